@@ -8,6 +8,8 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
+#include "forms/entry/ui/FocusSpelling.h"
+#include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowCommands.h"
@@ -289,6 +291,10 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
   // EDITED TEXT reads the form window's text entry.
   language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
+  // 40 inside a program dialog runs a project form through the dialog loop.
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = forms::RunFormDialogLoop;
+  // SPELL CHECK checks the focused object's text frame.
+  language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
 }
@@ -317,6 +323,8 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
   language::commands::EditedTextHooks().editedText = nullptr;
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
+  language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
 }
 

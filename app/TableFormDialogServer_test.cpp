@@ -375,4 +375,39 @@ TEST_F(TableFormDialogServerTest, TheLanguagesAlertsRunOnTheApplicationsForms) {
   }
 }
 
+// SPELL CHECK inside the server, a person's answers scripted: the form's
+// button checks the focused Name, and the spell checker's dialog shows the
+// application's form "Spelling" stopped on "Ths"; its window at the
+// question matches a golden. Cancelled, the check ends and the form is
+// cancelled in its turn.
+TEST_F(TableFormDialogInProcessTest, TheSpellingDialogShowsItsFormAtTheQuestion) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7spelling.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Spell",
+                                platform::ItemAnswer(1));
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "Spelling", [](const platform::Question& question) {
+        std::ofstream(scratch + "/question.txt") << question.source << " " << question.texts.back();
+        WriteFrontWindowPng(scratch + "/window.png");
+        return platform::CancelAnswer();
+      });
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Spell",
+                                platform::CancelAnswer());
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ofstream(scratch + "/results.txt")
+        << "ran " << RunProjectMethod("SpellDialog") << " " << InterprocessText("vSpelled");
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "ran 1 Ths text has a tset")
+      << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/question.txt"), "Spelling Ths");
+  ExpectPngMatchesGolden(scratch + "/window.png", "spelling-dialog-at-question");
+  platform::test::RemoveTempFolder(scratch);
+}
+
 }  // namespace

@@ -677,29 +677,33 @@ void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
   }
 }
 
-// A project form: a 'FOQ7' under a new id named as the form, in no form
-// list, found by its name as the form dialogs find theirs.
-void BuildProjectForm(toolsform::FormText* form, const std::vector<StructureTable>& tables,
-                      const std::map<std::string, SInt16>& lists, const std::string& folder,
-                      const std::string& file) {
-  const std::string where = folder + "/" + file;
-  if (!form->methodFile.empty()) Fail(where + ": a project form takes no method line");
-  const std::string name = MacRomanOf(form->name, where);
+// A form of no table: a 'FOQ7' known by its name, whose form method is the
+// 'CCQ7' of the form's own id (how the form dialog toolkit finds it).
+void AddProjectForm(toolsform::FormText& form, const std::string& name, const std::string& folder,
+                    const std::string& where) {
   Str255 pname;
   PString(name, pname);
   if (GetNamedPseudoResource('FOQ7', pname, true) != 0)
-    Fail(where + ": a project form " + form->name + " exists already");
-  for (auto& page : form->pages) ResolveFormObjects(page, tables, lists, folder, file);
-  OSErr err = noErr;
-  const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(*form), &err);
-  Check(err, where);
+    Fail(where + ": a form of no table named " + form.name + " exists already");
+  const SInt16 id = form.methodFile.empty() ? UniquePseudoResID('FOQ7')
+                                            : SaveFormMethod(folder, form.methodFile, where);
+  if (id == 0 || GetPseudoResourceSize('FOQ7', id) > 0)
+    Fail(where + ": no free form id for " + form.name);
+  form.methodId = form.methodFile.empty() ? SInt16(0) : id;
+  const std::vector<UInt8> bytes = toolsform::WriteCompactForm(form);
+  Handle h = nullptr;
+  Check(PtrToHand(bytes.data(), &h, Size(bytes.size())), where);
+  AddPseudoResource(h, 'FOQ7', id);
+  if (PseudoResError() != noErr) DisposeHandle(h);
+  Check(PseudoResError(), where);
   SetPseudoResourceName('FOQ7', id, pname);
   Check(PseudoResError(), where);
 }
 
 // The forms of a folder: every "<name>.form" (docs/formats/form-text.md),
 // in the order of the file names, written as a compact 'FOQ7' under a new
-// id and entered in its table's form list, with its objects' methods.
+// id and entered in its table's form list, with its objects' methods; a
+// form without a table line is a project form, known by its name.
 void BuildForms(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -727,7 +731,8 @@ void BuildForms(const std::string& folder) {
       Fail(error);
     const std::string where = folder + "/" + file;
     if (form.table.empty()) {
-      BuildProjectForm(&form, tables, choiceLists, folder, file);
+      for (auto& page : form.pages) ResolveFormObjects(page, tables, choiceLists, folder, file);
+      AddProjectForm(form, MacRomanOf(form.name, where), folder, where);
       continue;
     }
     const std::string tableName = MacRomanOf(form.table, where);

@@ -23,6 +23,11 @@ struct FormChoiceHooks {
   // accepted, false when cancelled or when the table has no such form.
   // Empty, 40 raises 67 in a process allowed dialogs.
   bool (*runTableFormDialog)(SInt16 table, ConstStr255Param formName) = nullptr;
+
+  // Running a project form (a form of no table) as a dialog (40 inside a
+  // program dialog): true when it was accepted, false when cancelled or when
+  // no form has that name. Empty, 40 raises 67 there.
+  bool (*runProjectFormDialog)(ConstStr255Param formName) = nullptr;
 };
 FormChoiceHooks& GetFormChoiceHooks();
 

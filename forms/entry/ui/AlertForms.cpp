@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
@@ -19,23 +20,6 @@ void ToPString(const std::string& text, Str255 out) {
   out[0] = UInt8(n);
   std::memcpy(out + 1, text.data(), n);
 }
-
-// The process runs the application's forms while the alert loads and runs,
-// and its own again afterwards.
-class ApplicationFormsMode {
- public:
-  explicit ApplicationFormsMode(shell::taskuser* process)
-      : process_(process), saved_(process->useApplicationForms) {
-    process_->useApplicationForms = 1;
-  }
-  ~ApplicationFormsMode() { process_->useApplicationForms = saved_; }
-  ApplicationFormsMode(const ApplicationFormsMode&) = delete;
-  ApplicationFormsMode& operator=(const ApplicationFormsMode&) = delete;
-
- private:
-  shell::taskuser* process_;
-  UInt8 saved_;
-};
 
 FormDialogRecord* gRunningAlertForm = nullptr;
 

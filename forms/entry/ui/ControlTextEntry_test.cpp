@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/data/records/CurrentRecord.h"
-#include "engine/data/records/RelationModes.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/RelationModes.h"
 #include "engine/data/records/TestTableAppend.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -866,7 +866,6 @@ TEST_F(ControlTextEntryTest, UndoRightAfterAFocusMoveWithNoUndoStateDoesNothing)
   EXPECT_EQ(FrameText(Object(context, "f3")), "");
 }
 
-
 // ---- Related records: the entry's last step.
 
 // Leaving a field that is the many end of an automatic relation with the
@@ -892,7 +891,8 @@ TEST_F(ControlTextEntryTest, LeavingARelatedFieldLooksUpTheRecordItsPrefixNames)
   relation.SetRelatedField(1);
   relation.SetFlags2(kRelationManyToOneAutomatic | kRelationWildcardChoice);
 
-  KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
   struct Case {
     const char* typed;
     const char* shown;

@@ -8,6 +8,7 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/VUniString.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -19,6 +20,8 @@ namespace forms {
 namespace {
 
 constexpr UInt8 kDefaultButtonKind = 28;
+// A variable shown as text that is not entered.
+constexpr UInt8 kShownTextKind = 1;
 constexpr UInt8 kCancelAction = 1;
 constexpr UInt8 kAcceptAction = 2;
 
@@ -105,7 +108,18 @@ platform::Question FormWindowQuestion(saisierec* context, bool destroysData) {
     if (action == kCancelAction && question.cancelItem == 0) question.cancelItem = item;
   }
   if (question.defaultItem == 0) question.defaultItem = firstAccept;
-  ForEachShownRecord(context, [&](Handle r, VFormObject*) {
+  ForEachShownRecord(context, [&](Handle r, VFormObject* object) {
+    // A variable shown as text that cannot be entered is read as a static
+    // text is: an alert's message, the word a checker stopped on.
+    if (FormObjectRecord::kind::Get(r) == kVariableObject &&
+        VariableObjectRecord::displayKind::Get(r) == kShownTextKind && object != nullptr) {
+      VText shown;
+      if (!object->GetValueText(shown)) return;
+      std::string bytes(size_t(shown.GetLength()) * 2 + 1, '\0');
+      bytes.resize(size_t(shown.ToBlock(bytes.data(), SInt32(bytes.size()), kCharSetMacRoman)));
+      if (!bytes.empty()) question.texts.push_back(bytes);
+      return;
+    }
     if (FormObjectRecord::kind::Get(r) != kTextObject) return;
     Handle text = TextObjectRecord::text::GetHandle(r);
     if (text == nullptr || *text == nullptr) return;

@@ -419,10 +419,16 @@ bool RunFormDialog(FormDialogRecord* record, Str31 objectName, UInt8* cancelled,
     }
     // Headless, nothing happens in a modal step that waits for a person:
     // the Responder says what a person would do.
-    if (!done && !received && !context->closeRequested) {
-      if (!AnswerWaitingFormWindow(context, &record->responderAnswers, record->destroysData != 0,
-                                   record->askedQuestion))
-        done = context->closeRequested != 0 || context->cancelled != 0;
+    // The question reads what the objects show, the dialog's variables; it
+    // waits for the input of the last answer to come in first.
+    if (!done && !received && !context->closeRequested &&
+        !shell::EventAvailForProcess(everyEvent, nullptr)) {
+      FormDialogContextFrame frame;
+      PushFormDialogContext(record, &frame);
+      const bool asked = AnswerWaitingFormWindow(context, &record->responderAnswers,
+                                                 record->destroysData != 0, record->askedQuestion);
+      if (IsInputContextAlive(context)) PopFormDialogContext(record, &frame);
+      if (!asked) done = context->closeRequested != 0 || context->cancelled != 0;
     }
   }
   if (objectName != nullptr) CopyName(objectName, name);
@@ -730,8 +736,13 @@ void ReportFormEventToDialog(saisierec* context, UInt8 event, VFormObject* objec
     Handle objectRecord = object->GetObjectRecord();
     const UInt8 kind = FormObjectRecord::kind::Get(objectRecord);
     if (kind == kVariableObject || kind == kListBoxObject) {
+      // A variable is known by its variable's name: a compact form's
+      // variables carry no object name of their own.
       Str255 name;
-      FormObjectRecord::name::Get(objectRecord, name);
+      if (kind == kVariableObject)
+        VariableObjectRecord::variableName::Get(objectRecord, name);
+      else
+        FormObjectRecord::name::Get(objectRecord, name);
       CopyName(context->dialogObjectName, name);
       if (kind == kVariableObject && VariableObjectRecord::displayKind::Get(objectRecord) != 0)
         objectFlag = 1;

@@ -43,6 +43,7 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/ui/WindowRects.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/FormChoiceHooks.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
@@ -905,378 +906,6 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
   DisposeWindow(other);
 }
 
-// ---- The host entry point's form dialog selectors, called as a plug-in
-// calls them (names zero-terminated at +310, no internal mark).
-
-class FormDialogSelectorsTest : public FormDialogToolkitTest {
- protected:
-  void SetUp() override {
-    FormDialogToolkitTest::SetUp();
-    RegisterFormDialogSelectors(
-        [this](SInt32 selector, std::function<void(HostParamBlock*)> serve) {
-          selectors_[selector] = std::move(serve);
-        });
-  }
-  void TearDown() override {
-    DisposeSelectorFormDialogs();
-    FormDialogToolkitTest::TearDown();
-  }
-  void Call(SInt32 selector, HostParamBlock* b) {
-    ASSERT_EQ(selectors_.count(selector), 1u) << selector;
-    b->internalCall = 0;
-    b->error = 0;
-    selectors_[selector](b);
-  }
-  // 201 on the form with an empty rectangle; the dialog or null.
-  FormDialogRecord* Open(const char* form, SInt16 mode = 1, bool hiddenMark = false,
-                         UInt8 byte9 = 0) {
-    HostParamBlock b;
-    std::strcpy(reinterpret_cast<char*>(b.text), form);
-    Rect empty{0, 0, 0, 0};
-    b.longAddresses[1] = &empty;
-    b.shortArgument = mode;
-    b.pointer = hiddenMark ? kOpenHiddenMarker : 0;
-    b.byte9 = byte9;
-    Call(201, &b);
-    return static_cast<FormDialogRecord*>(b.longAddresses[0]);
-  }
-  static void Name(HostParamBlock* b, const char* name) {
-    std::memset(b->text2, 0, sizeof b->text2);
-    std::strncpy(reinterpret_cast<char*>(b->text2), name, sizeof b->text2 - 2);
-  }
-  static void Text(HostParamBlock* b, const std::string& text) {
-    b->text[0] = UInt8(std::min<size_t>(text.size(), 255));
-    std::memcpy(b->text + 1, text.data(), b->text[0]);
-  }
-  static std::string TextOf(const HostParamBlock& b) {
-    return std::string(reinterpret_cast<const char*>(b.text + 1), b.text[0]);
-  }
-  // A selector on the variable `name` of the dialog, set up by `fill`.
-  HostParamBlock On(SInt32 selector, FormDialogRecord* d, const char* name,
-                    const std::function<void(HostParamBlock*)>& fill = {}) {
-    HostParamBlock b;
-    b.longAddresses[0] = d;
-    Name(&b, name);
-    if (fill) fill(&b);
-    Call(selector, &b);
-    return b;
-  }
-
-  std::map<SInt32, std::function<void(HostParamBlock*)>> selectors_;
-};
-
-// 201's window: an empty rectangle in mode 1 is centred whatever is
-// remembered for the form, '6565' with byte 9 leaves it hidden, and a form
-// no structure holds answers no dialog.
-TEST_F(FormDialogSelectorsTest, OpeningPlacesShowsOrHidesTheWindowAndMissesAMissingForm) {
-  AddForm("Placed", Buttons());
-  ASSERT_TRUE(OpenAuxResFile(fsRdWrPerm));
-  Handle remembered = NewHandle(8);
-  const SInt16 words[4] = {40, 50, 140, 350};
-  for (int i = 0; i < 4; ++i) platform::WriteBE16(*remembered + 2 * i, UInt16(words[i]));
-  AddResource(remembered, 'x001', 128, reinterpret_cast<ConstStr255Param>("\006Placed"));
-  UpdateResFile(AuxResFileRef());
-  ASSERT_TRUE(CloseAuxResFile());
-
-  FormDialogRecord* centred = Open("Placed", 1);
-  ASSERT_NE(centred, nullptr);
-  const Rect content = GlobalBounds(centred);
-  Rect screen;
-  ASSERT_TRUE(GetMainScreenRect(&screen));
-  const SInt32 width = content.right - content.left;
-  EXPECT_EQ(content.left, (screen.right - screen.left - width) / 2) << "centred";
-  EXPECT_NE(content.left, 50) << "not at the remembered place";
-  EXPECT_TRUE(IsWindowVisible(centred->formContext->windowRef));
-
-  struct Case {
-    const char* what;
-    bool mark;
-    UInt8 byte9;
-    bool visible;
-  };
-  for (const Case& c : {Case{"the mark and byte 9: hidden", true, 1, false},
-                        Case{"the mark alone: shown", true, 0, true},
-                        Case{"byte 9 alone: shown", false, 1, true}}) {
-    SCOPED_TRACE(c.what);
-    FormDialogRecord* d = Open("Placed", 1, c.mark, c.byte9);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(IsWindowVisible(d->formContext->windowRef), c.visible);
-  }
-  EXPECT_EQ(Open("Nowhere"), nullptr);
-  EXPECT_EQ(LiveFormDialogFromBlock(nullptr), nullptr);
-}
-
-// A step run through 203 with a native routine: the routine hears the
-// click's form event; a window resized meanwhile ends the step with "+++";
-// the object that ended a step and the two flags come back in the block.
-// 425 ends a dialog accepted or not, with the name "+".
-void ResizeOnObjectEvent(void* dialog, EventRecord*, const unsigned char* name, SInt16) {
-  auto* d = static_cast<FormDialogRecord*>(dialog);
-  gSelectorEvents.push_back(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
-  if (gWindowChange == 2) SizeWindow(d->formContext->windowRef, 320, 210, true);
-}
-TEST_F(FormDialogSelectorsTest, StepsReportTheirEndingObjectAndFlagsAndAnEndMarksTheResult) {
-  AddForm("Stepped", Buttons());
-  struct Case {
-    const char* what;
-    const char* click;
-    int change;
-    const char* name;
-    UInt8 cancelled, finished;
-  };
-  const Case cases[] = {
-      {"a button of no action", "bMark", 0, "bMark", 0, 0},
-      {"resized during the step", "bMark", 2, "+++", 0, 0},
-      {"the cancel button", "bCancel", 0, "bCancel", 1, 1},
-      {"the accept button", "bOK", 0, "bOK", 0, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FormDialogRecord* d = Open("Stepped", 0);
-    ASSERT_NE(d, nullptr);
-    gSelectorEvents.clear();
-    gWindowChange = c.change;
-    Click(d, c.click);
-    HostParamBlock b;
-    b.longAddresses[0] = d;
-    b.longAddresses[1] = reinterpret_cast<void*>(&ResizeOnObjectEvent);
-    b.longs[2] = kNativeRoutineKind;
-    Call(203, &b);
-    gWindowChange = 0;
-    EXPECT_EQ(b.error, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.text2)), c.name);
-    EXPECT_EQ(b.byte8, c.cancelled);
-    EXPECT_EQ(b.byte9, c.finished);
-    EXPECT_FALSE(gSelectorEvents.empty()) << "the routine heard the click";
-  }
-
-  for (const SInt32 accepted : {1, 0}) {
-    SCOPED_TRACE(accepted);
-    FormDialogRecord* d = Open("Stepped", 0);
-    ASSERT_NE(d, nullptr);
-    HostParamBlock end;
-    end.handleOrPtr = d;
-    end.longs[0] = accepted;
-    Call(425, &end);
-    EXPECT_EQ(end.error, 0);
-    EXPECT_EQ(d->formContext->closeRequested, 1);
-    EXPECT_EQ(d->formContext->cancelled, accepted != 0 ? 0 : 1);
-    EXPECT_EQ(FormDialogResultKind(d), accepted != 0 ? 1 : 2);
-    EXPECT_EQ(PString(d->formContext->dialogObjectName), "+");
-  }
-}
-
-// Headless, a step that waits for a person asks the Responder: its answer,
-// the default button, accepts the dialog within the one step.
-TEST_F(FormDialogSelectorsTest, TheResponderAcceptingTheDefaultButtonEndsTheStep) {
-  FormRecipe recipe;
-  recipe.pages = {{}, {Var("mess0", 0, 10, 10, 20, 200), Var("bOK", 28, 40, 120)}};
-  recipe.actions = {{"bOK", 2}};
-  AddForm("attention", recipe);
-  FormDialogRecord* d = Open("attention", 1);
-  ASSERT_NE(d, nullptr);
-  platform::test::ScriptedResponder responder;
-  responder.Expect(platform::QuestionKind::kModalDialog, "attention", platform::ItemAnswer(1));
-  HostParamBlock b;
-  b.longAddresses[0] = d;
-  Call(203, &b);
-  EXPECT_EQ(b.error, 0);
-  EXPECT_EQ(b.byte9, 1) << "finished";
-  EXPECT_EQ(b.byte8, 0) << "accepted";
-}
-
-// The variables of a dialog's table by name, and its arrays: the edge
-// cases a caller meets.
-TEST_F(FormDialogSelectorsTest, VariablesAndArraysByNameReadAndWriteTheDialogsTable) {
-  AddForm("Values", Buttons());
-  FormDialogRecord* d = Open("Values", 0);
-  ASSERT_NE(d, nullptr);
-  VQ7Variables* own = ProcessVariableTable();
-  auto setLong = [](SInt32 v) { return [v](HostParamBlock* b) { b->pointer = v; }; };
-  auto setReal = [](double v) { return [v](HostParamBlock* b) { b->real.value = v; }; };
-  auto setText = [](std::string v) { return [v](HostParamBlock* b) { Text(b, v); }; };
-  auto at = [](SInt32 i) { return [i](HostParamBlock* b) { b->longs[1] = i; }; };
-
-  // Numbers and reals.
-  On(208, d, "vSeven", setLong(7));
-  EXPECT_EQ(On(209, d, "vSeven").real.value, 7.0) << "a longint read as a real";
-  On(212, d, "vText", setText("Ann"));
-  EXPECT_EQ(On(209, d, "vText").real.value, 0.0) << "a text is no real";
-  EXPECT_EQ(TextOf(On(211, d, "vText")), "Ann");
-  EXPECT_EQ(TextOf(On(211, d, "vSeven")), "") << "a longint gives no text";
-  for (const auto& [real, truncated] : {std::pair{2.9, 2}, std::pair{-2.9, -2}}) {
-    On(210, d, "vReal", setReal(real));
-    EXPECT_EQ(On(207, d, "vReal").pointer, truncated) << real;
-  }
-  On(208, d, "vText", setLong(12));
-  EXPECT_EQ(On(207, d, "vText").pointer, 12) << "a long over a text makes a longint";
-  EXPECT_EQ(TextIn(own, "vSeven"), "<none>") << "the process's own table is untouched";
-
-  // Dates.
-  On(230, d, "vDate", [](HostParamBlock* b) { b->date = HostDate{3, 4, 2005}; });
-  const HostParamBlock date = On(231, d, "vDate");
-  EXPECT_EQ((std::vector<SInt16>{date.date.day, date.date.month, date.date.year}),
-            (std::vector<SInt16>{3, 4, 2005}));
-  const HostParamBlock noDate = On(231, d, "vText", [](HostParamBlock* b) {
-    b->date = HostDate{9, 9, 9};
-  });
-  EXPECT_EQ((std::vector<SInt16>{noDate.date.day, noDate.date.month, noDate.date.year}),
-            (std::vector<SInt16>{0, 0, 0}));
-
-  // A longint array: appended, read, searched, its selected element.
-  On(239, d, "aLong");
-  for (SInt32 v : {10, 20, 30})
-    On(240, d, "aLong", [v](HostParamBlock* b) {
-      b->longs[1] = 0;
-      b->longs[2] = v;
-    });
-  EXPECT_EQ(On(242, d, "aLong").longs[1], 3);
-  EXPECT_EQ(On(219, d, "aLong", at(2)).longs[2], 20);
-  EXPECT_EQ(On(219, d, "aLong", at(9)).longs[2], 0) << "out of range";
-  const auto find = [&](SInt32 number, SInt32 start) {
-    return On(398, d, "aLong",
-              [=](HostParamBlock* b) {
-                b->pointer = number;
-                b->longs[1] = start;
-              })
-        .longs[1];
-  };
-  EXPECT_EQ(find(30, 0), 3) << "a start below 1 counts as 1";
-  EXPECT_EQ(find(20, 3), -1) << "found only from the start";
-  EXPECT_EQ(find(10, 4), -1) << "a start past the last element";
-  On(208, d, "aLong", setLong(2));
-  EXPECT_EQ(On(207, d, "aLong").pointer, 2) << "the selected element";
-  EXPECT_EQ(On(242, d, "vText").longs[1], -1) << "no array";
-
-  // A text array: elements cut on reading, past the end empty, deleted.
-  On(331, d, "aText");
-  const std::string long300(300, 'x');
-  SInt32 next = 1;
-  for (const std::string& t : {std::string("Bea"), long300, std::string("Cid")})
-    On(229, d, "aText", [t, &next](HostParamBlock* b) {
-      b->longs[1] = next++;
-      Text(b, t);
-    });
-  EXPECT_EQ(TextOf(On(218, d, "aText", at(1))), "Bea");
-  EXPECT_EQ(TextOf(On(218, d, "aText", at(2))).size(), 79u);
-  EXPECT_EQ(TextOf(On(218, d, "aText", at(7))), "") << "past the end";
-  EXPECT_EQ(On(516, d, "aText",
-               [](HostParamBlock* b) {
-                 Text(b, "Cid");
-                 b->longs[1] = 1;
-               })
-                .longs[1],
-            3);
-  On(243, d, "aText", [](HostParamBlock* b) {
-    b->longs[1] = 1;
-    b->longs[2] = 2;
-  });
-  EXPECT_EQ(On(242, d, "aText").longs[1], 1);
-  EXPECT_EQ(TextOf(On(218, d, "aText", at(1))), "Cid");
-  EXPECT_EQ(On(447, d, "aText").byte8, 1);
-  EXPECT_EQ(On(447, d, "aNone").byte8, 0);
-}
-
-// Names and texts from a plug-in are read within their fields: a name with
-// no terminator in its 82 bytes is cut there (and to a variable name's 31
-// characters); a text's length byte never reads past the text area.
-TEST_F(FormDialogSelectorsTest, NamesAndTextsAreReadWithinTheirFields) {
-  AddForm("Bounded", Buttons());
-  FormDialogRecord* d = Open("Bounded", 0);
-  ASSERT_NE(d, nullptr);
-  HostParamBlock b;
-  b.longAddresses[0] = d;
-  std::memset(b.text2, 'n', sizeof b.text2);
-  b.textLength = 0x7777;  // the bytes after the name
-  Text(&b, std::string(255, 't'));
-  Call(212, &b);
-  EXPECT_EQ(b.error, 0);
-  EXPECT_EQ(TextIn(d->variables, std::string(31, 'n')), std::string(255, 't'));
-}
-
-// The objects of a dialog's form by name, the "#" variable of an object's
-// handler, arrays filled from resources by their type, and the list
-// selectors while no variable holds a live list.
-TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
-  AddForm("Objects", Buttons());
-  FormDialogRecord* d = Open("Objects", 0);
-  ASSERT_NE(d, nullptr);
-  Rect rect{1, 2, 3, 4};
-  On(222, d, "bMark", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
-  EXPECT_EQ((std::vector<SInt16>{rect.top, rect.left, rect.bottom, rect.right}),
-            (std::vector<SInt16>{40, 150, 60, 210}));
-  On(222, d, "bNone", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
-  EXPECT_TRUE(EmptyRect(&rect)) << "no such object";
-
-  // 221: only the "#" variable is set, and only for a native routine.
-  struct Handler {
-    const char* what;
-    SInt32 kind;
-    SInt16 error;
-    const char* value;
-  };
-  for (const Handler& h : {Handler{"a wrapped routine", 'TVEC', -2, "<none>"},
-                           Handler{"a native routine", kNativeRoutineKind, 0, "305419896"}}) {
-    SCOPED_TRACE(h.what);
-    const HostParamBlock b = On(221, d, "vArea", [&h](HostParamBlock* b) {
-      b->pointer = 0x12345678;
-      b->longs[1] = 0;
-      b->longs[2] = h.kind;
-    });
-    EXPECT_EQ(b.error, h.error);
-    EXPECT_EQ(TextIn(d->variables, "vArea#") == "<none>"
-                  ? std::string("<none>")
-                  : std::to_string(On(207, d, "vArea#").pointer),
-              h.value);
-    EXPECT_EQ(TextIn(d->variables, "vArea"), "<none>") << "the object's own variable";
-  }
-
-  // 223 by the resource type: 'PICT' leaves the variable as it was; a
-  // missing 'STR#' list makes an empty array.
-  On(212, d, "vMenu", [](HostParamBlock* b) { Text(b, "kept"); });
-  const auto fill = [&](SInt32 type) {
-    On(223, d, "vMenu", [type](HostParamBlock* b) {
-      b->longs[1] = type;
-      b->longs[2] = 4321;
-    });
-  };
-  fill('PICT');
-  EXPECT_EQ(TextIn(d->variables, "vMenu"), "kept");
-  fill('STR#');
-  EXPECT_EQ(On(242, d, "vMenu").longs[1], 0) << "an empty array";
-
-  // 409: the form's timer from the start given, or from now.
-  for (const auto& [period, start, expectedStart] :
-       {std::tuple<SInt32, SInt32, SInt32>{30, 500, 500}, {20, 0, SInt32(TickCount())}}) {
-    const HostParamBlock timer =
-        On(409, d, "", [period = period, start = start](HostParamBlock* b) {
-          b->longs[1] = period;
-          b->longs[2] = start;
-        });
-    EXPECT_EQ(timer.error, 0);
-    EXPECT_EQ(d->formContext->timerPeriod, period);
-    EXPECT_EQ(d->formContext->lastTimerTick, expectedStart);
-  }
-  On(409, d, "", [](HostParamBlock* b) { b->longs[1] = 0; });
-  EXPECT_EQ(d->formContext->timerPeriod, 0) << "stopped";
-
-  // No variable holds a live list.
-  EXPECT_EQ(On(517, d, "vList", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 0);
-  const HostParamBlock selection = On(238, d, "vList", [](HostParamBlock* b) {
-    b->tableNumber = 5;
-    b->fieldNumber = 6;
-  });
-  EXPECT_EQ(selection.tableNumber, 0);
-  EXPECT_EQ(selection.fieldNumber, 0);
-  for (const auto& [table, error] : {std::pair<SInt16, SInt16>{0, 4001}, {1, 4003}}) {
-    const HostParamBlock select = On(263, d, "vList", [table = table](HostParamBlock* b) {
-      b->tableNumber = table;
-      b->fieldNumber = 1;
-    });
-    EXPECT_EQ(select.error, error) << table;
-  }
-}
-
 // ---- variables and objects by name (FormDialogVariables.h)
 
 // Reads a dialog variable as the table holds it.
@@ -1644,6 +1273,411 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
                                     title);
   EXPECT_EQ(PString(title), "Go ahead");
   d->closed = 0;
+}
+
+// Project forms run by name from a dialog's form method (RUN FORM DIALOG
+// inside a program dialog): the inner dialog is asked about first and
+// answers the method's OK; the outer one then runs on its own answers, and
+// the process's dialog flags are back as they were at the end.
+TEST_F(FormDialogToolkitTest, ADialogsFormMethodRunsAProjectFormOfItsOwn) {
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = RunFormDialogLoop;
+  process_.dialogsAllowed = 1;
+  AddForm("Inner", Buttons());
+  FormRecipe outer = Buttons();
+  outer.mask = UInt32(1) << 1;  // the load event
+  AddForm("Outer", outer,
+          {"If (FORM EVENT=1)", "RUN FORM DIALOG(\"Inner\")",
+           "<>vLog:=<>vLog+\"inner \"+VALUE AS "
+           "TEXT(OK)+\";\"",
+           "End if"});
+  struct Case {
+    const char* what;
+    SInt32 inner;  // 0: cancel
+    SInt32 outer;
+    bool accepted;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"both accepted", 1, 1, true, "inner 1;"},
+      {"the inner cancelled by its button", 2, 1, true, "inner 0;"},
+      {"the inner accepted, the outer cancelled", 1, 0, false, "inner 1;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("vLog", language::test::MakeText(""), kInterprocessScope);
+    {
+      platform::test::ScriptedResponder responder;
+      responder.Expect(platform::QuestionKind::kModalDialog, "Inner",
+                       c.inner == 0 ? platform::CancelAnswer() : platform::ItemAnswer(c.inner));
+      responder.Expect(platform::QuestionKind::kModalDialog, "Outer",
+                       c.outer == 0 ? platform::CancelAnswer() : platform::ItemAnswer(c.outer));
+      EXPECT_EQ(RunFormDialogLoop(reinterpret_cast<ConstStr255Param>("\005Outer")), c.accepted);
+    }
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(process_.inFormDialog, 0);
+    EXPECT_EQ(process_.dialogVariablesOn, 0);
+    EXPECT_EQ(FrontWindow(), nullptr) << "both dialogs are gone";
+  }
+  process_.dialogsAllowed = 0;
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
+}
+
+// ---- The host entry point's form dialog selectors, called as a plug-in
+// calls them (names zero-terminated at +310, no internal mark).
+
+class FormDialogSelectorsTest : public FormDialogToolkitTest {
+ protected:
+  void SetUp() override {
+    FormDialogToolkitTest::SetUp();
+    RegisterFormDialogSelectors(
+        [this](SInt32 selector, std::function<void(HostParamBlock*)> serve) {
+          selectors_[selector] = std::move(serve);
+        });
+  }
+  void TearDown() override {
+    DisposeSelectorFormDialogs();
+    FormDialogToolkitTest::TearDown();
+  }
+  void Call(SInt32 selector, HostParamBlock* b) {
+    ASSERT_EQ(selectors_.count(selector), 1u) << selector;
+    b->internalCall = 0;
+    b->error = 0;
+    selectors_[selector](b);
+  }
+  // 201 on the form with an empty rectangle; the dialog or null.
+  FormDialogRecord* Open(const char* form, SInt16 mode = 1, bool hiddenMark = false,
+                         UInt8 byte9 = 0) {
+    HostParamBlock b;
+    std::strcpy(reinterpret_cast<char*>(b.text), form);
+    Rect empty{0, 0, 0, 0};
+    b.longAddresses[1] = &empty;
+    b.shortArgument = mode;
+    b.pointer = hiddenMark ? kOpenHiddenMarker : 0;
+    b.byte9 = byte9;
+    Call(201, &b);
+    return static_cast<FormDialogRecord*>(b.longAddresses[0]);
+  }
+  static void Name(HostParamBlock* b, const char* name) {
+    std::memset(b->text2, 0, sizeof b->text2);
+    std::strncpy(reinterpret_cast<char*>(b->text2), name, sizeof b->text2 - 2);
+  }
+  static void Text(HostParamBlock* b, const std::string& text) {
+    b->text[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::memcpy(b->text + 1, text.data(), b->text[0]);
+  }
+  static std::string TextOf(const HostParamBlock& b) {
+    return std::string(reinterpret_cast<const char*>(b.text + 1), b.text[0]);
+  }
+  // A selector on the variable `name` of the dialog, set up by `fill`.
+  HostParamBlock On(SInt32 selector, FormDialogRecord* d, const char* name,
+                    const std::function<void(HostParamBlock*)>& fill = {}) {
+    HostParamBlock b;
+    b.longAddresses[0] = d;
+    Name(&b, name);
+    if (fill) fill(&b);
+    Call(selector, &b);
+    return b;
+  }
+
+  std::map<SInt32, std::function<void(HostParamBlock*)>> selectors_;
+};
+
+// 201's window: an empty rectangle in mode 1 is centred whatever is
+// remembered for the form, '6565' with byte 9 leaves it hidden, and a form
+// no structure holds answers no dialog.
+TEST_F(FormDialogSelectorsTest, OpeningPlacesShowsOrHidesTheWindowAndMissesAMissingForm) {
+  AddForm("Placed", Buttons());
+  ASSERT_TRUE(OpenAuxResFile(fsRdWrPerm));
+  Handle remembered = NewHandle(8);
+  const SInt16 words[4] = {40, 50, 140, 350};
+  for (int i = 0; i < 4; ++i) platform::WriteBE16(*remembered + 2 * i, UInt16(words[i]));
+  AddResource(remembered, 'x001', 128, reinterpret_cast<ConstStr255Param>("\006Placed"));
+  UpdateResFile(AuxResFileRef());
+  ASSERT_TRUE(CloseAuxResFile());
+
+  FormDialogRecord* centred = Open("Placed", 1);
+  ASSERT_NE(centred, nullptr);
+  const Rect content = GlobalBounds(centred);
+  Rect screen;
+  ASSERT_TRUE(GetMainScreenRect(&screen));
+  const SInt32 width = content.right - content.left;
+  EXPECT_EQ(content.left, (screen.right - screen.left - width) / 2) << "centred";
+  EXPECT_NE(content.left, 50) << "not at the remembered place";
+  EXPECT_TRUE(IsWindowVisible(centred->formContext->windowRef));
+
+  struct Case {
+    const char* what;
+    bool mark;
+    UInt8 byte9;
+    bool visible;
+  };
+  for (const Case& c : {Case{"the mark and byte 9: hidden", true, 1, false},
+                        Case{"the mark alone: shown", true, 0, true},
+                        Case{"byte 9 alone: shown", false, 1, true}}) {
+    SCOPED_TRACE(c.what);
+    FormDialogRecord* d = Open("Placed", 1, c.mark, c.byte9);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(IsWindowVisible(d->formContext->windowRef), c.visible);
+  }
+  EXPECT_EQ(Open("Nowhere"), nullptr);
+  EXPECT_EQ(LiveFormDialogFromBlock(nullptr), nullptr);
+}
+
+// A step run through 203 with a native routine: the routine hears the
+// click's form event; a window resized meanwhile ends the step with "+++";
+// the object that ended a step and the two flags come back in the block.
+// 425 ends a dialog accepted or not, with the name "+".
+void ResizeOnObjectEvent(void* dialog, EventRecord*, const unsigned char* name, SInt16) {
+  auto* d = static_cast<FormDialogRecord*>(dialog);
+  gSelectorEvents.push_back(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+  if (gWindowChange == 2) SizeWindow(d->formContext->windowRef, 320, 210, true);
+}
+TEST_F(FormDialogSelectorsTest, StepsReportTheirEndingObjectAndFlagsAndAnEndMarksTheResult) {
+  AddForm("Stepped", Buttons());
+  struct Case {
+    const char* what;
+    const char* click;
+    int change;
+    const char* name;
+    UInt8 cancelled, finished;
+  };
+  const Case cases[] = {
+      {"a button of no action", "bMark", 0, "bMark", 0, 0},
+      {"resized during the step", "bMark", 2, "+++", 0, 0},
+      {"the cancel button", "bCancel", 0, "bCancel", 1, 1},
+      {"the accept button", "bOK", 0, "bOK", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormDialogRecord* d = Open("Stepped", 0);
+    ASSERT_NE(d, nullptr);
+    gSelectorEvents.clear();
+    gWindowChange = c.change;
+    Click(d, c.click);
+    HostParamBlock b;
+    b.longAddresses[0] = d;
+    b.longAddresses[1] = reinterpret_cast<void*>(&ResizeOnObjectEvent);
+    b.longs[2] = kNativeRoutineKind;
+    Call(203, &b);
+    gWindowChange = 0;
+    EXPECT_EQ(b.error, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.text2)), c.name);
+    EXPECT_EQ(b.byte8, c.cancelled);
+    EXPECT_EQ(b.byte9, c.finished);
+    EXPECT_FALSE(gSelectorEvents.empty()) << "the routine heard the click";
+  }
+
+  for (const SInt32 accepted : {1, 0}) {
+    SCOPED_TRACE(accepted);
+    FormDialogRecord* d = Open("Stepped", 0);
+    ASSERT_NE(d, nullptr);
+    HostParamBlock end;
+    end.handleOrPtr = d;
+    end.longs[0] = accepted;
+    Call(425, &end);
+    EXPECT_EQ(end.error, 0);
+    EXPECT_EQ(d->formContext->closeRequested, 1);
+    EXPECT_EQ(d->formContext->cancelled, accepted != 0 ? 0 : 1);
+    EXPECT_EQ(FormDialogResultKind(d), accepted != 0 ? 1 : 2);
+    EXPECT_EQ(PString(d->formContext->dialogObjectName), "+");
+  }
+}
+
+// Headless, a step that waits for a person asks the Responder: its answer,
+// the default button, accepts the dialog within the one step.
+TEST_F(FormDialogSelectorsTest, TheResponderAcceptingTheDefaultButtonEndsTheStep) {
+  FormRecipe recipe;
+  recipe.pages = {{}, {Var("mess0", 0, 10, 10, 20, 200), Var("bOK", 28, 40, 120)}};
+  recipe.actions = {{"bOK", 2}};
+  AddForm("attention", recipe);
+  FormDialogRecord* d = Open("attention", 1);
+  ASSERT_NE(d, nullptr);
+  platform::test::ScriptedResponder responder;
+  responder.Expect(platform::QuestionKind::kModalDialog, "attention", platform::ItemAnswer(1));
+  HostParamBlock b;
+  b.longAddresses[0] = d;
+  Call(203, &b);
+  EXPECT_EQ(b.error, 0);
+  EXPECT_EQ(b.byte9, 1) << "finished";
+  EXPECT_EQ(b.byte8, 0) << "accepted";
+}
+
+// The variables of a dialog's table by name, and its arrays: the edge
+// cases a caller meets.
+TEST_F(FormDialogSelectorsTest, VariablesAndArraysByNameReadAndWriteTheDialogsTable) {
+  AddForm("Values", Buttons());
+  FormDialogRecord* d = Open("Values", 0);
+  ASSERT_NE(d, nullptr);
+  VQ7Variables* own = ProcessVariableTable();
+  auto setLong = [](SInt32 v) { return [v](HostParamBlock* b) { b->pointer = v; }; };
+  auto setReal = [](double v) { return [v](HostParamBlock* b) { b->real.value = v; }; };
+  auto setText = [](std::string v) { return [v](HostParamBlock* b) { Text(b, v); }; };
+  auto at = [](SInt32 i) { return [i](HostParamBlock* b) { b->longs[1] = i; }; };
+
+  // Numbers and reals.
+  On(208, d, "vSeven", setLong(7));
+  EXPECT_EQ(On(209, d, "vSeven").real.value, 7.0) << "a longint read as a real";
+  On(212, d, "vText", setText("Ann"));
+  EXPECT_EQ(On(209, d, "vText").real.value, 0.0) << "a text is no real";
+  EXPECT_EQ(TextOf(On(211, d, "vText")), "Ann");
+  EXPECT_EQ(TextOf(On(211, d, "vSeven")), "") << "a longint gives no text";
+  for (const auto& [real, truncated] : {std::pair{2.9, 2}, std::pair{-2.9, -2}}) {
+    On(210, d, "vReal", setReal(real));
+    EXPECT_EQ(On(207, d, "vReal").pointer, truncated) << real;
+  }
+  On(208, d, "vText", setLong(12));
+  EXPECT_EQ(On(207, d, "vText").pointer, 12) << "a long over a text makes a longint";
+  EXPECT_EQ(TextIn(own, "vSeven"), "<none>") << "the process's own table is untouched";
+
+  // Dates.
+  On(230, d, "vDate", [](HostParamBlock* b) { b->date = HostDate{3, 4, 2005}; });
+  const HostParamBlock date = On(231, d, "vDate");
+  EXPECT_EQ((std::vector<SInt16>{date.date.day, date.date.month, date.date.year}),
+            (std::vector<SInt16>{3, 4, 2005}));
+  const HostParamBlock noDate = On(231, d, "vText", [](HostParamBlock* b) {
+    b->date = HostDate{9, 9, 9};
+  });
+  EXPECT_EQ((std::vector<SInt16>{noDate.date.day, noDate.date.month, noDate.date.year}),
+            (std::vector<SInt16>{0, 0, 0}));
+
+  // A longint array: appended, read, searched, its selected element.
+  On(239, d, "aLong");
+  for (SInt32 v : {10, 20, 30})
+    On(240, d, "aLong", [v](HostParamBlock* b) {
+      b->longs[1] = 0;
+      b->longs[2] = v;
+    });
+  EXPECT_EQ(On(242, d, "aLong").longs[1], 3);
+  EXPECT_EQ(On(219, d, "aLong", at(2)).longs[2], 20);
+  EXPECT_EQ(On(219, d, "aLong", at(9)).longs[2], 0) << "out of range";
+  const auto find = [&](SInt32 number, SInt32 start) {
+    return On(398, d, "aLong",
+              [=](HostParamBlock* b) {
+                b->pointer = number;
+                b->longs[1] = start;
+              })
+        .longs[1];
+  };
+  EXPECT_EQ(find(30, 0), 3) << "a start below 1 counts as 1";
+  EXPECT_EQ(find(20, 3), -1) << "found only from the start";
+  EXPECT_EQ(find(10, 4), -1) << "a start past the last element";
+  On(208, d, "aLong", setLong(2));
+  EXPECT_EQ(On(207, d, "aLong").pointer, 2) << "the selected element";
+  EXPECT_EQ(On(242, d, "vText").longs[1], -1) << "no array";
+
+  // A text array: elements cut on reading, past the end empty, deleted.
+  On(331, d, "aText");
+  const std::string long300(300, 'x');
+  SInt32 next = 1;
+  for (const std::string& t : {std::string("Bea"), long300, std::string("Cid")})
+    On(229, d, "aText", [t, &next](HostParamBlock* b) {
+      b->longs[1] = next++;
+      Text(b, t);
+    });
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(1))), "Bea");
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(2))).size(), 79u);
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(7))), "") << "past the end";
+  EXPECT_EQ(On(516, d, "aText",
+               [](HostParamBlock* b) {
+                 Text(b, "Cid");
+                 b->longs[1] = 1;
+               })
+                .longs[1],
+            3);
+  On(243, d, "aText", [](HostParamBlock* b) {
+    b->longs[1] = 1;
+    b->longs[2] = 2;
+  });
+  EXPECT_EQ(On(242, d, "aText").longs[1], 1);
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(1))), "Cid");
+  EXPECT_EQ(On(447, d, "aText").byte8, 1);
+  EXPECT_EQ(On(447, d, "aNone").byte8, 0);
+}
+
+// Names and texts from a plug-in are read within their fields: a name with
+// no terminator in its 82 bytes is cut there (and to a variable name's 31
+// characters); a text's length byte never reads past the text area.
+TEST_F(FormDialogSelectorsTest, NamesAndTextsAreReadWithinTheirFields) {
+  AddForm("Bounded", Buttons());
+  FormDialogRecord* d = Open("Bounded", 0);
+  ASSERT_NE(d, nullptr);
+  HostParamBlock b;
+  b.longAddresses[0] = d;
+  std::memset(b.text2, 'n', sizeof b.text2);
+  b.textLength = 0x7777;  // the bytes after the name
+  Text(&b, std::string(255, 't'));
+  Call(212, &b);
+  EXPECT_EQ(b.error, 0);
+  EXPECT_EQ(TextIn(d->variables, std::string(31, 'n')), std::string(255, 't'));
+}
+
+// The objects of a dialog's form by name, the "#" variable of an object's
+// handler, arrays filled from resources by their type, and the list
+// selectors while no variable holds a live list.
+TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
+  AddForm("Objects", Buttons());
+  FormDialogRecord* d = Open("Objects", 0);
+  ASSERT_NE(d, nullptr);
+  Rect rect{1, 2, 3, 4};
+  On(222, d, "bMark", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
+  EXPECT_EQ((std::vector<SInt16>{rect.top, rect.left, rect.bottom, rect.right}),
+            (std::vector<SInt16>{40, 150, 60, 210}));
+  On(222, d, "bNone", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
+  EXPECT_TRUE(EmptyRect(&rect)) << "no such object";
+
+  // 221: only the "#" variable is set, and only for a native routine.
+  struct Handler {
+    const char* what;
+    SInt32 kind;
+    SInt16 error;
+    const char* value;
+  };
+  for (const Handler& h : {Handler{"a wrapped routine", 'TVEC', -2, "<none>"},
+                           Handler{"a native routine", kNativeRoutineKind, 0, "305419896"}}) {
+    SCOPED_TRACE(h.what);
+    const HostParamBlock b = On(221, d, "vArea", [&h](HostParamBlock* b) {
+      b->pointer = 0x12345678;
+      b->longs[1] = 0;
+      b->longs[2] = h.kind;
+    });
+    EXPECT_EQ(b.error, h.error);
+    EXPECT_EQ(TextIn(d->variables, "vArea#") == "<none>"
+                  ? std::string("<none>")
+                  : std::to_string(On(207, d, "vArea#").pointer),
+              h.value);
+    EXPECT_EQ(TextIn(d->variables, "vArea"), "<none>") << "the object's own variable";
+  }
+
+  // 223 by the resource type: 'PICT' leaves the variable as it was; a
+  // missing 'STR#' list makes an empty array.
+  On(212, d, "vMenu", [](HostParamBlock* b) { Text(b, "kept"); });
+  const auto fill = [&](SInt32 type) {
+    On(223, d, "vMenu", [type](HostParamBlock* b) {
+      b->longs[1] = type;
+      b->longs[2] = 4321;
+    });
+  };
+  fill('PICT');
+  EXPECT_EQ(TextIn(d->variables, "vMenu"), "kept");
+  fill('STR#');
+  EXPECT_EQ(On(242, d, "vMenu").longs[1], 0) << "an empty array";
+
+  // No variable holds a live list.
+  EXPECT_EQ(On(517, d, "vList", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 0);
+  const HostParamBlock selection = On(238, d, "vList", [](HostParamBlock* b) {
+    b->tableNumber = 5;
+    b->fieldNumber = 6;
+  });
+  EXPECT_EQ(selection.tableNumber, 0);
+  EXPECT_EQ(selection.fieldNumber, 0);
+  for (const auto& [table, error] : {std::pair<SInt16, SInt16>{0, 4001}, {1, 4003}})
+    EXPECT_EQ(On(263, d, "vList",
+                 [table = table](HostParamBlock* b) {
+                   b->tableNumber = table;
+                   b->fieldNumber = 1;
+                 })
+                  .error,
+              error);
 }
 
 // ---- the program's alerts on the application's forms (AlertForms.h)

@@ -121,6 +121,32 @@ void RunFormDialog(CommandArgs* args, SInt16 table, SInt16 next) {
   SetOK(run(table, name) ? 1 : 0);
 }
 
+// Inside a program dialog (its flags raised by the form dialog toolkit, its
+// variables not left), 40 names a project form: a leading table is skipped,
+// and no default table is needed.
+bool InProgramDialog(const shell::taskuser* process) {
+  return process != nullptr && process->inFormDialog != 0 && process->dialogVariablesSuspended == 0;
+}
+
+void RunProjectFormDialog(CommandArgs* args) {
+  const shell::taskuser* process = shell::CurrentProcessRecord();
+  SetOK(0);
+  if (process->dialogsAllowed == 0) {
+    (void)RaiseArgumentError(kErrNoDialogNow);
+    return;
+  }
+  const auto run = GetFormChoiceHooks().runProjectFormDialog;
+  if (run == nullptr) {
+    (void)RaiseArgumentError(kUnknownCommandError);
+    return;
+  }
+  SInt16 next = 1;
+  (void)LeadingTable(args, &next, 0);
+  Str255 name;
+  ParamText(args, next, name, kFormNameLength);
+  SetOK(run(name) ? 1 : 0);
+}
+
 // The table's form list as stored now: the structure's resource read again
 // (the list kept since the opening when the resource cannot be read).
 std::vector<UInt8> FreshFormList(const TableStructure& structure) {
@@ -160,6 +186,10 @@ SInt16 CheckForm(ConstStr255Param name, SInt16 table) {
 
 void Command5(CommandArgs* args, const CommandConstants& constants) {
   const SInt32 mode = constants.count > 0 ? constants.values[0] : kPrintFormMode;
+  if (mode == kFormDialogMode && InProgramDialog(shell::CurrentProcessRecord())) {
+    RunProjectFormDialog(args);
+    return;
+  }
   SInt16 next = 1;
   const SInt16 table = LeadingTable(args, &next);
   if (table == 0) return;

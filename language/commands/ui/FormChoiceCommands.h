@@ -10,6 +10,9 @@
 // - 40 runs a table's form as a dialog through FormChoiceHooks'
 //   runTableFormDialog, OK 1 when it was accepted, else 0; a process not
 //   allowed dialogs gets 79 and OK 0; without the hook, 67 and OK 0;
+//   inside a program dialog (a form dialog runs and its variables are the
+//   current ones) the name is a project form's, run through
+//   runProjectFormDialog with the same answers, and no table is needed;
 // - 5 and 299 print, which is not built: 67;
 // - the asterisk of 54 and 55 presets the next window from the output form
 //   once forms load; it is read and changes nothing meanwhile.

@@ -256,6 +256,61 @@ TEST_F(FormChoiceCommandsTest, FormDialogsRunThroughTheFormsLoop) {
   GetFormChoiceHooks().runTableFormDialog = nullptr;
 }
 
+// Inside a program dialog whose variables are current, 40 runs the name as
+// a project form (a table given first is skipped, none is needed); with the
+// dialog's variables left, or outside a dialog, it is the table's form.
+TEST_F(FormChoiceCommandsTest, InsideAProgramDialogTheFormIsAProjectForm) {
+  static std::string ran;
+  GetFormChoiceHooks().runTableFormDialog = [](SInt16 table, ConstStr255Param name) {
+    ran += "table " + std::to_string(table) + ":" +
+           std::string(reinterpret_cast<const char*>(name + 1), name[0]) + ";";
+    return true;
+  };
+  GetFormChoiceHooks().runProjectFormDialog = [](ConstStr255Param name) {
+    ran += "project:" + std::string(reinterpret_cast<const char*>(name + 1), name[0]) + ";";
+    return name[0] != 0 && name[1] == 'A';
+  };
+  struct Case {
+    const char* line;
+    UInt8 inDialog;
+    UInt8 suspended;
+    UInt8 dialogsAllowed;
+    SInt16 error;
+    SInt32 ok;
+    const char* ran;
+  } cases[] = {
+      {"RUN FORM DIALOG(\"About\")", 1, 0, 1, 0, 1, "project:About;"},
+      {"RUN FORM DIALOG(\"Box\")", 1, 0, 1, 0, 0, "project:Box;"},
+      {"RUN FORM DIALOG([People];\"About\")", 1, 0, 1, 0, 1, "project:About;"},
+      {"RUN FORM DIALOG(\"About\")", 1, 0, 0, kErrNoDialogNow, 0, ""},
+      {"RUN FORM DIALOG([People];\"Input\")", 1, 1, 1, 0, 1, "table 1:Input;"},
+      {"RUN FORM DIALOG([People];\"Input\")", 0, 0, 1, 0, 1, "table 1:Input;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " in dialog " + std::to_string(c.inDialog) + " left " +
+                 std::to_string(c.suspended));
+    ran.clear();
+    process_.inFormDialog = c.inDialog;
+    process_.dialogVariablesOn = c.inDialog;
+    process_.dialogVariablesSuspended = c.suspended;
+    process_.dialogsAllowed = c.dialogsAllowed;
+    ProcessOKValue() = 5;
+    EXPECT_EQ(Run(c.line), c.error);
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+    EXPECT_EQ(ran, c.ran);
+  }
+  // Without the loop, a project form is not run: 67.
+  GetFormChoiceHooks().runProjectFormDialog = nullptr;
+  process_.inFormDialog = 1;
+  process_.dialogsAllowed = 1;
+  EXPECT_EQ(Run("RUN FORM DIALOG(\"About\")"), kUnknownCommandError);
+  process_.inFormDialog = 0;
+  process_.dialogVariablesOn = 0;
+  process_.dialogVariablesSuspended = 0;
+  process_.dialogsAllowed = 0;
+  GetFormChoiceHooks().runTableFormDialog = nullptr;
+}
+
 TEST(FormListLookupTest, FormsAreFoundInListOrderUnderTheVariableNameComparison) {
   const std::vector<UInt8> list =
       StoredFormList({{"Entry", 11, 0}, {"Entry list", 12, 7}, {"x", 13, 0}});

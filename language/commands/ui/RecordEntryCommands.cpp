@@ -169,6 +169,10 @@ void Command276(CommandArgs* args, const CommandConstants&) {
   SetNumber(args, TargetPages(&pages) ? pages.shown : 0);
 }
 
+void Command900(CommandArgs*, const CommandConstants&) {
+  if (const auto check = RecordEntryHooks().checkFocusSpelling) (void)check();
+}
+
 void Command278(CommandArgs* args, const CommandConstants&) {
   PointerRecord source = NilFieldPointer();
   const auto& read = RecordEntryHooks().eventStartFocusSource;
@@ -235,11 +239,6 @@ void Command892(CommandArgs* args, const CommandConstants& constants) {
 
 void Command645(CommandArgs* args, const CommandConstants&) {
   if (const auto& set = RecordEntryHooks().setFormTimer) (void)set(ParamLong(args, 1));
-}
-
-void Command900(CommandArgs*, const CommandConstants&) {
-  // The spell checker runs on the focused object's text frame, which the
-  // form windows do not give out yet.
 }
 
 void Command627(CommandArgs* args, const CommandConstants&) {

@@ -9,8 +9,10 @@
 // window commands act on the target form window (RecordEntryHooks, filled
 // from the forms' input contexts); a method that runs for no form window
 // gets their no-window answers:
-// - 247, 248, 249 (pages), 891, 892, 893 (size rules), 645 (timer) and 900
-//   (spell check) change nothing, and 891 to 893 check no value;
+// - 247, 248, 249 (pages), 891, 892, 893 (size rules) and 645 (timer)
+//   change nothing, and 891 to 893 check no value;
+// - 900 (spell check) checks the focused object's text through
+//   RecordEntryHooks, and changes nothing without them;
 // - 276 (current page) and 897 (drawn row) answer 0;
 // - 278 (focus object) answers the nil pointer;
 // - 607 (drag source) writes the nil field pointer, -1 and 0; 608 (drop
@@ -72,6 +74,10 @@ struct RecordEntryCommandHooks {
   // maximum when given (null: kept); then the size rule is applied again.
   bool (*setFormResizing)(bool vertical, bool resizable, const SInt16* minimum,
                           const SInt16* maximum) = nullptr;
+  // 900: runs the spell checker on the text frame of the object that has
+  // the focus in the form window the running method belongs to; false when
+  // there is none (no focus, or an object edited without a text frame).
+  bool (*checkFocusSpelling)() = nullptr;
 };
 RecordEntryCommandHooks& RecordEntryHooks();
 

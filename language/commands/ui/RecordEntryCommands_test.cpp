@@ -90,6 +90,26 @@ TEST_F(RecordEntryCommandsTest, WithoutAFormWindowTheWindowCommandsChangeNothing
                       "SET FORM VERTICAL RESIZING(False)", "SET TIMER(60)", "SPELL CHECK"});
 }
 
+// SPELL CHECK hands the check to the form window's side, which answers
+// whether it found a text to check: either way the command raises nothing
+// and leaves OK as it was.
+TEST_F(RecordEntryCommandsTest, TheSpellCheckGoesToTheFormWindowsSide) {
+  static int calls = 0;
+  static bool found = false;
+  RecordEntryHooks().checkFocusSpelling = [] {
+    ++calls;
+    return found;
+  };
+  for (bool f : {true, false}) {
+    SCOPED_TRACE(f);
+    calls = 0;
+    found = f;
+    ExpectLinesLeaveOK({"SPELL CHECK"});
+    EXPECT_EQ(calls, 1);
+  }
+  RecordEntryHooks().checkFocusSpelling = nullptr;
+}
+
 TEST_F(RecordEntryCommandsTest, WithoutAFormWindowTheReadersAnswerNothing) {
   Put("n", MakeLongint(7));
   ASSERT_EQ(Run("n:=CURRENT FORM PAGE"), 0);
