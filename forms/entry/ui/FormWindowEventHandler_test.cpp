@@ -24,6 +24,8 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormDialogRecord.h"
+#include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
@@ -759,6 +761,28 @@ TEST_F(FormWindowTest, TheAcceptAndCancelKeysCloseUnlessTheFormMethodRequestsEnt
   ClearLog();
   EXPECT_EQ(Run("REQUEST ENTRY"), 1004) << "outside a form event it still refuses";
   language::commands::RecordEntryHooks().requestEntry = nullptr;
+}
+
+// While the process runs one of the program's form dialogs (its context
+// pushed by the toolkit), the accept key of a form window does nothing: the
+// dialog's own loop owns the accept, and event 4 never reaches the form.
+TEST_F(FormWindowTest, TheAcceptKeyDoesNothingWhileTheProcessRunsAFormDialog) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(4), Logger("F"));
+  FormDialogRecord dialog;
+  dialog.variables = ProcessVariableTable();
+  dialog.resourceFile = CurResFile();
+  FormDialogContextFrame frame;
+  PushFormDialogContext(&dialog, &frame);
+  ASSERT_EQ(process_.inFormDialog, 1);
+  ClearLog();
+  Send(context, keyDown, 0x4C03);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(context->closeRequested, 0);
+  PopFormDialogContext(&dialog, &frame);
+  EXPECT_EQ(process_.inFormDialog, 0);
+  Send(context, keyDown, 0x4C03);
+  EXPECT_EQ(Log(), "F4;") << "outside the dialog the key accepts again";
+  EXPECT_EQ(context->closeRequested, 1);
 }
 
 // A form without any extent whose stored maximum lies below its minimum:
