@@ -17,6 +17,9 @@
 
 #include "app/HostServices.h"
 #include "app/InProcessServerForTests.h"
+#include "engine/structure/PseudoResources.h"
+#include "forms/entry/ui/FormDialogLoop.h"
+#include "forms/runtime/CompactFormBytesForTests.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VString.h"
 #include "framework/core/VUniString.h"
@@ -209,6 +212,60 @@ TEST_F(FormDialogEntryPointTest, AScriptedToolkitInTheEntryPointRunsADialogToIts
   EXPECT_EQ(record->contextDepth, 0);
   EXPECT_EQ(host.Selectors({234, 226, 227}),
             (std::vector<SInt32>{200, 258, 208, 201, 262, 203, 212, 363, 202}));
+}
+
+// A form run as a dialog by the form dialog toolkit inside the running
+// server: nobody is at the screen, so its modal step asks the Responder
+// once, naming the form, and the daemon's policy takes the default button,
+// which accepts it; the window is gone afterwards.
+TEST_F(FormDialogServerTest, AFormDialogInTheRunningServerEndsOnTheDaemonsAnswer) {
+  static std::string results;
+  static std::string logFile;
+  results = platform::test::TempRoot() + "/q7-toolkit-results-" + std::to_string(getpid());
+  logFile = results + ".log";
+  std::remove(results.c_str());
+  std::remove(logFile.c_str());
+  Body() = [] {
+    platform::SetLogSink([](platform::LogLevel, std::string_view line) {
+      std::ofstream(logFile, std::ios::app) << line << "\n";
+    });
+    // A form of the structure named "Choose": a cancel button and the
+    // default button, which accepts (the action byte follows the display
+    // kind in a variable item).
+    namespace ft = forms::test;
+    ft::Bytes cancel = ft::VariableItem("bCancel", 2, 12, 0, "Cancel", 10, 30, 3, 0);
+    ft::Bytes accept = ft::VariableItem("bOK", 28, 12, 0, "OK", 40, 60, 3, 0);
+    cancel.b[35] = 1;
+    accept.b[35] = 2;
+    const ft::Bytes form = ft::FormHead(1).Append(cancel).Append(accept).Step(0);
+    OSErr err = noErr;
+    const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', form.b, &err);
+    SetPseudoResourceName('FOQ7', id, reinterpret_cast<ConstStr255Param>("\006Choose"));
+    std::ostringstream out;
+    out << "added " << err << "\n";
+    out << "accepted " << forms::RunFormDialogLoop(reinterpret_cast<ConstStr255Param>("\006Choose"))
+        << "\n";
+    out << "missing " << forms::RunFormDialogLoop(reinterpret_cast<ConstStr255Param>("\004None"))
+        << "\n";
+    out << "windows " << (FrontWindow() != nullptr ? "left" : "none") << "\n";
+    std::ofstream(results) << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("window-commands-methods", "CountWindows"), 0) << log_;
+
+  std::ifstream in(results);
+  const std::string outcome((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(outcome, "added 0\naccepted 1\nmissing 0\nwindows none\n");
+  std::ifstream logIn(logFile);
+  std::vector<std::string> asked;
+  std::string all;
+  for (std::string line; std::getline(logIn, line);) {
+    all += line + "\n";
+    if (line.find("dialog (Choose)") != std::string::npos) asked.push_back(line);
+  }
+  ASSERT_EQ(asked.size(), 1u) << all;
+  EXPECT_NE(asked[0].find("-> item 2"), std::string::npos) << asked[0];
+  std::remove(results.c_str());
+  std::remove(logFile.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowCommands.h"
@@ -284,6 +285,8 @@ void InstallFormsRuntimeServices() {
   // their windows' events and idle turns to the open form-dialog list.
   shell::CurrentWindowKindHandlers().formDialog = forms::FormDialogWindowKind;
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
+  // EDITED TEXT reads the form window's text entry.
+  language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -309,6 +312,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
+  language::commands::EditedTextHooks().editedText = nullptr;
 }
 
 }  // namespace app

@@ -225,4 +225,21 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
   platform::test::RemoveTempFolder(scratch);
 }
 
+// "Coded" shows Name through an entry filter of three capitals: the field
+// that has the focus when the form opens edits its value in its text frame,
+// laid into the filter's mask ("bea" shows "BEA"), which EDITED TEXT reads
+// in the default button's method. The daemon presses that button, which
+// closes nothing, three times; the form is then cancelled (OK 0) and the
+// entry nobody typed into leaves the record as it was.
+TEST_F(TableFormDialogServerTest, TheFocusedFieldEditsItsValueThroughItsEntryFilter) {
+  ServeForms();
+  Run("CodedDialog");
+  for (const auto& [variable, value] : std::vector<std::pair<const char*, const char*>>{
+           {"<>vCodedOK", "0\n"}, {"<>vEdited", "BEA\n"}, {"<>vName", "bea\n"}})
+    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Coded): OK / Name: -> item 1")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("form \"Coded\": still open after 3 answers; cancelled"))
+      << Log();
+}
+
 }  // namespace

@@ -26,21 +26,26 @@ endfunction()
 # Every test file parses the GoogleTest headers, which cost more than most test
 # files themselves. One precompiled header of them (and of the standard headers
 # most tests include) is built once per configuration and reused by every test
-# executable through q7_use_test_pch.
+# executable through q7_use_test_pch; a unity batch of test files parses them
+# once per batch otherwise, a tenth of its compile time.
 #
-# A unity build parses those headers once per batch anyway, and ccache cannot
-# cache a compile that uses a precompiled header (nor share one across clones),
-# so there the test programs go without it.
+# ccache caches the compiles that use it when told to ignore the header's
+# time stamps and macros (CMakeLists.txt's compiler launcher tells it); the
+# header records no time stamp and is checked by its content, which is the
+# same in every clone.
 function(q7_test_pch)
-  if(Q7_UNITY_BUILD)
-    return()
-  endif()
   file(WRITE ${CMAKE_BINARY_DIR}/q7_test_pch.cpp "// precompiled test headers\n")
   add_library(q7_test_pch OBJECT ${CMAKE_BINARY_DIR}/q7_test_pch.cpp)
   target_link_libraries(q7_test_pch PRIVATE GTest::gtest Boost::context)
   target_precompile_headers(q7_test_pch PRIVATE
-    <gtest/gtest.h> <algorithm> <cstdint> <cstring> <functional> <map> <memory> <set> <string>
-    <vector>)
+    <gtest/gtest.h> <algorithm> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <set> <string> <vector>)
+  # The header is compiled with the flags of the test files that reuse it.
+  q7_test_driver_flags(q7_test_pch)
+  target_compile_options(q7_test_pch PRIVATE -pthread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(q7_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
 endfunction()
 
 function(q7_use_test_pch target)
@@ -48,6 +53,22 @@ function(q7_use_test_pch target)
     return()
   endif()
   target_precompile_headers(${target} REUSE_FROM q7_test_pch)
+  # Some test programs get -pthread from the libraries they link (through
+  # pkg-config), others do not; the header must be compiled alike for all.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-pthread>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -fpch-validate-input-files-content)
+  endif()
+endfunction()
+
+# The compile flags of a test program's own files.
+function(q7_test_driver_flags target)
+  if(Q7_FUZZ)
+    # The fuzzers need coverage of the libraries only; without it the test
+    # files compile a quarter faster.
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  q7_uninstrumented_driver(${target})
 endfunction()
 
 # Test programs and benchmarks are drivers: the sanitizers watch the
@@ -57,9 +78,14 @@ endfunction()
 # inline function or template instantiated in both may keep the driver's
 # uninstrumented copy in a test program; the server and the tools keep every
 # check.
+#
+# Nor do they carry line tables there (-g0, a seventh of their compile time):
+# a failing assertion names its own file and line, and a sanitizer's report
+# names the library's lines where it found the fault and the driver's
+# functions that called it.
 function(q7_uninstrumented_driver target)
   if(Q7_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined -g0)
   endif()
 endfunction()
 
@@ -109,12 +135,7 @@ const DefaultEnvironment kDefaultEnvironment;
 " @ONLY)
   target_sources(${exe} PRIVATE ${defaults})
   q7_use_test_pch(${exe})
-  if(Q7_FUZZ)
-    # The fuzzers need coverage of the libraries only; without it the test
-    # files compile a quarter faster.
-    target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
-  q7_uninstrumented_driver(${exe})
+  q7_test_driver_flags(${exe})
   if(Q7_TEST_PROCESS_PER_CASE)
     # The environment goes through `env` as the tests' launcher: a list given to
     # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
@@ -405,3 +426,56 @@ function(q7_unity_all)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL q7_unity_all)
+
+# Fuzzing (Q7_FUZZ): libFuzzer is guided by the coverage of the code a fuzz
+# target runs, which is the target's own and that of the libraries it links,
+# directly or through others. Those libraries are compiled with coverage once
+# every folder has added its targets; the rest are not, since no fuzzer runs
+# them. A new fuzz target (q7_fuzz_target in fuzz/CMakeLists.txt) brings its
+# libraries in by linking them.
+function(q7_fuzz_coverage_collect target)
+  get_property(seen GLOBAL PROPERTY Q7_FUZZ_COVERED)
+  if(target IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY Q7_FUZZ_COVERED ${target})
+  get_target_property(type ${target} TYPE)
+  set(links)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct)
+      list(APPEND links ${direct})
+    endif()
+  endif()
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  if(interface)
+    list(APPEND links ${interface})
+  endif()
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+    if(TARGET ${link})
+      get_target_property(imported ${link} IMPORTED)
+      if(NOT imported)
+        q7_fuzz_coverage_collect(${link})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+function(q7_fuzz_coverage_all)
+  if(NOT Q7_FUZZ)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY Q7_FUZZ_TARGETS)
+  foreach(target IN LISTS targets)
+    q7_fuzz_coverage_collect(${target})
+  endforeach()
+  get_property(covered GLOBAL PROPERTY Q7_FUZZ_COVERED)
+  foreach(target IN LISTS covered)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY)$")
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL q7_fuzz_coverage_all)

@@ -9,11 +9,12 @@
 #include "forms/entry/EntryFilters.h"
 
 #include <cstring>
+#include <vector>
 
+#include "forms/runtime/EntryFilterText.h"
 #include "forms/runtime/FormRecords.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
-#include "language/core/DisplayFormats.h"
 #include "platform/Memory.h"
 
 namespace forms {
@@ -70,8 +71,6 @@ SInt32 ReadQuotedList(ConstStr255Param f, SInt32 j, CharacterSet* set) {
   return j + 1;
 }
 
-bool IsFilterCommand(UInt8 c) { return c == '!' || c == '#' || c == '&' || c == '~'; }
-
 // Grows the handle so that it holds the header, `segments` segments and the
 // room for one more; false when memory is short.
 bool MakeRoom(Handle filter, SInt32 segments) {
@@ -107,12 +106,7 @@ SInt32 LastPlaceholderEnd(Handle filter, SInt32 fallback) {
 Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask) {
   mask[0] = 0;
   Str255 f = {0};
-  if (filterText != nullptr) std::memcpy(f, filterText, size_t(filterText[0]) + 1);
-  if (f[0] > 0 && f[1] == '|') {
-    Str255 named = {0};
-    language::LookUpNamedFormat(named, f);
-    std::memcpy(f, named, size_t(named[0]) + 1);
-  }
+  const std::vector<EntryFilterTextStep> steps = ReadEntryFilterText(filterText, f);
 
   Handle filter = AllocHandle(Size(SegmentOffset(1)));
   if (filter == nullptr) return nullptr;
@@ -125,20 +119,14 @@ Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask) {
   CharacterSet set;
   set.All();
   UInt8 uppercase = 0;
-  SInt32 j = 1;
-  while (j <= length) {
-    const UInt8 c = f[j];
-    if (c == '!') {
-      if (j < length) placeholder = f[j + 1];
-      j += 2;
+  for (const EntryFilterTextStep& step : steps) {
+    if (step.kind == EntryFilterTextStep::kPlaceholderCharacter) {
+      if (step.count > 0) placeholder = step.character;
       continue;
     }
-    if (c == '&' || c == '~') {
-      if (j == length) break;
-      uppercase = c == '~' ? 1 : 0;
-      const UInt8 specifier = f[j + 1];
-      j += 2;
-      switch (specifier) {
+    if (step.kind == EntryFilterTextStep::kCharacterSet) {
+      uppercase = step.character == '~' ? 1 : 0;
+      switch (step.specifier) {
         case '9':
           set.Clear();
           set.AddRange('0', '9');
@@ -158,31 +146,24 @@ Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask) {
           set.AddRange('A', 'Z');
           set.AddRange('a', 'z');
           break;
-        case '"': j = ReadQuotedList(f, j, &set); break;
-        case '#': --j; break;  // the set stays; the '#' is a placeholder
-        default: break;        // skipped, the set stays
+        case '"': (void)ReadQuotedList(f, step.first, &set); break;
+        default: break;  // '#' and any other: the set stays
       }
       continue;
     }
     if (!MakeRoom(filter, n + 1)) return Abandon(filter, mask);
     EntryFilterSegment s;
     s.first = SInt16(k);
-    if (c == '#') {
+    if (step.kind == EntryFilterTextStep::kPlaceholderRun) {
       s.kind = kEntrySegmentPlaceholder;
       s.placeholder = placeholder;
       std::memcpy(s.allowed, set.bits, sizeof s.allowed);
       s.uppercase = uppercase;
-      while (j <= length && f[j] == '#') {
-        mask[++k] = placeholder;
-        ++j;
-      }
+      for (SInt32 i = 0; i < step.count; ++i) mask[++k] = placeholder;
     } else {
       s.kind = kEntrySegmentLiteral;
       s.placeholder = 0;
-      while (j <= length && !IsFilterCommand(f[j])) {
-        mask[++k] = f[j];
-        ++j;
-      }
+      for (SInt32 i = 0; i < step.count; ++i) mask[++k] = f[step.first + i];
     }
     s.last = SInt16(k - 1);
     WriteSegment(filter, n, s);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "forms/runtime/EntryFilterText.h"
 #include "framework/core/DateRecord.h"
 #include "framework/core/VString.h"
 #include "framework/system/DateTimeText.h"
@@ -105,41 +106,14 @@ SInt16 DisplayFormatCode(ConstStr255Param format) {
 
 SInt32 EntryFilterMaskLength(ConstStr255Param entryFilter) {
   if (entryFilter == nullptr) return -1;
-  // A '|' names a filter of the structure's named formats: its placeholders
-  // are the named filter's.
-  Str255 named = {0};
-  if (entryFilter[0] > 0 && entryFilter[1] == '|') {
-    language::LookUpNamedFormat(named, entryFilter);
-    entryFilter = named;
-  }
-  const SInt32 length = entryFilter[0];
+  Str255 read;
   bool mask = false;
   SInt32 positions = 0;
-  SInt32 j = 1;
-  while (j <= length) {
-    const UInt8 c = entryFilter[j];
-    if (c == '!') {
-      j += 2;  // the next character is the placeholder shown
-    } else if (c == '#') {
+  for (const EntryFilterTextStep& step : ReadEntryFilterText(entryFilter, read)) {
+    if (step.kind == EntryFilterTextStep::kPlaceholderRun) positions += step.count;
+    if (step.kind == EntryFilterTextStep::kPlaceholderRun ||
+        step.kind == EntryFilterTextStep::kLiteralRun)
       mask = true;
-      ++positions;
-      ++j;
-    } else if (c == '&' || c == '~') {
-      if (j == length) break;
-      const UInt8 specifier = entryFilter[j + 1];
-      if (specifier == '#') {
-        ++j;  // the set stays; the '#' is read as a placeholder
-      } else if (specifier == '"') {
-        j += 2;
-        while (j <= length && entryFilter[j] != '"') ++j;
-        ++j;  // past the closing quote
-      } else {
-        j += 2;
-      }
-    } else {
-      mask = true;  // a literal of the mask
-      ++j;
-    }
   }
   return mask ? positions : -1;
 }

@@ -149,9 +149,15 @@ void Command210(CommandArgs*, const CommandConstants&) {
   // window's entry context; without a window nothing is stored.
 }
 
+EditedTextHookTable& EditedTextHooks() {
+  static EditedTextHookTable hooks;
+  return hooks;
+}
+
 void Command655(CommandArgs* args, const CommandConstants&) {
-  // The text being edited in the form window's focus object: none.
-  SetTextResult(args, "", 0);
+  std::string text;
+  if (EditedTextHooks().editedText == nullptr || !EditedTextHooks().editedText(&text)) text.clear();
+  SetTextResult(args, text.data(), SInt32(text.size()));
 }
 
 void Command174(CommandArgs* args, const CommandConstants& constants) {

@@ -27,7 +27,8 @@
 // - 209 (the text selection): -1 and -2 in the start and end variables
 //   (the object, a field or variable, is there only with three
 //   parameters);
-// - 655 (the text being edited): the empty text;
+// - 655 (the text being edited): the empty text (with a form window: the
+//   focus object's text while it is edited, through EditedTextHooks);
 // - 174 (redraw objects): sets the process's redraw-requested flag, as it
 //   does in every case;
 // - the list box setters 829, 830, 833, 835, 841, 842, 912, 913, 914 and
@@ -36,6 +37,8 @@
 //   box's arrays): OK 0, the arrays untouched; 837, 844 (recorded cell
 //   positions) and 971 (the current cell): nothing written.
 #pragma once
+
+#include <string>
 
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
@@ -52,6 +55,14 @@ struct FormObjectCommandHooks {
                          SInt32* height) = nullptr;
 };
 FormObjectCommandHooks& FormObjectHooks();
+
+// ---- The text being edited (655). Installed by app/FormsRuntimeServices.cpp:
+// the text of the running process's form window's focus object while it is
+// edited, as 8-bit text; false when none is. Empty: EDITED TEXT answers "".
+struct EditedTextHookTable {
+  bool (*editedText)(std::string* out) = nullptr;
+};
+EditedTextHookTable& EditedTextHooks();
 
 void Command164(CommandArgs* args, const CommandConstants& constants);
 void Command235(CommandArgs* args, const CommandConstants& constants);

@@ -21,8 +21,8 @@ struct KindWord {
 
 constexpr KindWord kKinds[] = {
     {"field", kItemField,
-     "rect source font justify colours mask format method mandatory choices required excluded max "
-     "min"},
+     "rect source font justify colours mask format method choices required excluded max min "
+     "mandatory filter"},
     {"rectangle", kItemRectangle, "rect pen colours"},
     {"roundrect", kItemRoundRectangle, "rect pen colours"},
     {"oval", kItemOval, "rect pen colours"},
@@ -31,7 +31,7 @@ constexpr KindWord kKinds[] = {
     {"groupbox", kItemGroupBox, "rect font justify colours text"},
     {"variable", kItemVariable,
      "rect name font justify colours display action mask format method choices required excluded "
-     "max min"},
+     "max min filter"},
     {"picture", kItemPicture, "rect data"},
     {"subform", kItemSubform, "rect source form"},
     {"matrix", kItemMatrix, "rect colours"},
@@ -204,13 +204,13 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
       return false;
     }
     o->mandatory = value == "1";
-  } else if (key == "format" || key == "text" || key == "form") {
+  } else if (key == "format" || key == "text" || key == "form" || key == "filter") {
     const size_t most = key == "text" ? 65535 : key == "form" ? 15 : 255;
     if (value.size() > most) {
       *fault = key + " is at most " + std::to_string(most) + " characters";
       return false;
     }
-    (key == "format" ? o->format : o->text) = value;
+    (key == "format" ? o->format : key == "filter" ? o->entryFilter : o->text) = value;
   } else if (key == "data") {
     if (!Hex(value, &o->pictureData)) {
       *fault = "data=HEX BYTES expected";
@@ -377,10 +377,10 @@ struct Writer {
     for (int i = 0; i < 10; ++i) U8(given ? x.bytes[i] : 0);
   }
   // No -2 value; the entry options as the extra-properties part when any
-  // is given: the 68-byte block, then an empty entry filter.
+  // is given: the 68-byte block, then the entry filter text.
   void OptionalParts(const FormObjectText& o) {
     if (o.choiceListId == -1 && o.requiredListId == -1 && o.excludedListId == -1 && !o.hasMaximum &&
-        !o.hasMinimum && !o.mandatory) {
+        !o.hasMinimum && !o.mandatory && o.entryFilter.empty()) {
       NoOptionalParts();
       return;
     }
@@ -396,7 +396,7 @@ struct Writer {
     U8(1);  // enterable
     U8(0);
     for (int i = 36; i < 68; ++i) U8(0);  // no default text
-    PStr("");
+    PStr(o.entryFilter);
   }
 };
 

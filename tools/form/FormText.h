@@ -68,6 +68,8 @@ struct FormObjectText {
   SInt16 choiceListId = -1, requiredListId = -1, excludedListId = -1;
   bool hasMaximum = false, hasMinimum = false;
   double maximum = 0, minimum = 0;
+  // The entry filter text of a field or variable (empty: none).
+  std::string entryFilter;
   // The line of the text the object was written on.
   SInt32 line = 0;
 };

@@ -317,6 +317,43 @@ TEST_F(FormTextTest, EntryOptionsBecomeTheObjectsExtraRecord) {
   EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(page[2]), nullptr);
 }
 
+// An entry filter alone makes the extra record, which holds its text; an
+// object without one keeps none.
+TEST_F(FormTextTest, AnEntryFilterIsKeptInTheObjectsExtraRecord) {
+  FormText parsed;
+  std::string error;
+  ASSERT_TRUE(
+      ParseFormText("table T\nform F\npage\n"
+                    "field rect=1,2,3,4 source=[T]F filter=\"~A##-##\"\n"
+                    "variable rect=1,2,3,4 name=vCode filter=&9\n"
+                    "variable rect=1,2,3,4 name=vPlain\n",
+                    "t.form", &parsed, &error))
+      << error;
+  parsed.pages[0][0].table = 2, parsed.pages[0][0].field = 3;
+  const std::vector<UInt8> bytes = WriteCompactForm(parsed);
+  OSErr err = noErr;
+  form_ = ReadCompactForm(bytes.data(), Size(bytes.size()), 77, &err);
+  ASSERT_NE(form_, nullptr) << err;
+  const std::vector<Handle> page = Page(1);
+  ASSERT_EQ(page.size(), 3u);
+  struct Expected {
+    Handle extra;
+    std::string filter;
+  };
+  for (const Expected& e :
+       {Expected{FieldObjectRecord::extraRecord::GetHandle(page[0]), "~A##-##"},
+        Expected{VariableObjectRecord::extraRecord::GetHandle(page[1]), "&9"}}) {
+    SCOPED_TRACE(e.filter);
+    ASSERT_NE(e.extra, nullptr);
+    Str255 text;
+    ObjectExtraRecord::filterText::Get(e.extra, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), e.filter);
+    EXPECT_EQ(ObjectExtraRecord::enterable::Get(e.extra), 1);
+    EXPECT_EQ(ObjectExtraRecord::reference1::Get(e.extra), -1);
+  }
+  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(page[2]), nullptr);
+}
+
 TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
   const struct {
     const char* text;
@@ -346,13 +383,13 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
        "t.form:4: method FILE expected once"},
       {"table T\nform F\npage\nmethod A.txt\n", "t.form:4: method FILE expected once, before"},
       {"table T\nform F\nmethod\npage\n", "t.form:3: method FILE expected"},
-      {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F mandatory=2\n",
-       "t.form:4: mandatory=0 or 1 expected"},
-      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mandatory=1\n", "t.form:4:"},
       {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F max=ten\n", "t.form:4: max=NUMBER"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v min=\n", "min=NUMBER"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v choices=\n", "choices=LIST NAME"},
       {"table T\nform F\npage\ntext rect=1,2,3,4 required=L\n", "a text takes rect font"},
+      {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F mandatory=2\n",
+       "t.form:4: mandatory=0 or 1 expected"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mandatory=1\n", "t.form:4:"},
   };
   for (const auto& c : cases) {
     FormText form;

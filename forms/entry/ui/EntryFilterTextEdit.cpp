@@ -11,6 +11,7 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/DataEntryHelpers.h"
 #include "forms/entry/EntryFilters.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormValueText.h"
@@ -29,8 +30,6 @@ namespace forms {
 namespace {
 
 constexpr SInt16 kWholeText = 30000;
-constexpr SInt16 kEightPlaceDateFormat = 7;
-constexpr SInt16 kPlainDateFormat = 4;
 constexpr SInt16 kLimitBeep = 8;
 
 bool IsArrowKey(UInt8 ch) { return ch >= 28 && ch <= 31; }
@@ -187,8 +186,9 @@ void ShowValueInEntryTE(const LangValue& value, Handle objectExtraRecord, TEHand
   Str255 mask = {0};
   Handle filter = CompileEntryFilter(objectExtraRecord, mask);
   std::vector<UInt8> text;
-  const SInt16 dateFormat =
-      GetEntryMaskLength(filter) == 8 ? kEightPlaceDateFormat : kPlainDateFormat;
+  // The record has no display format: the filter alone decides.
+  const Str255 noFormat = {0};
+  const SInt16 dateFormat = GetDateFormatForFilter(filter, noFormat);
   (void)ValueEntryBytes(value, dateFormat, true, text);
   if (mask[0] != 0) {
     TESetText(mask + 1, mask[0], te);

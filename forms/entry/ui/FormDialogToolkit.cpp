@@ -367,7 +367,10 @@ bool RunFormDialog(FormDialogRecord* record, Str31 objectName, UInt8* cancelled,
   shell::VQ7MenuBar* bar = shell::GetProcessMenuBar(process);
   (void)shell::RetainMenuBar(bar);
   if (!WindowTakesMenuBar(context->windowRef)) record->wantsMenuBar = 0;
-  if (record->wantsMenuBar && !record->menuBarInstalled) InstallDialogMenuBar(record, process, bar);
+  // A process that shows no menu bar (every process of the headless
+  // server) has none to save or replace.
+  if (record->wantsMenuBar && !record->menuBarInstalled && bar != nullptr)
+    InstallDialogMenuBar(record, process, bar);
   context->closeRequested = 0;
   context->cancelled = 0;
 
@@ -450,7 +453,11 @@ bool HandleFormDialogEvent(FormDialogRecord* record, EventRecord* event, Str31 o
   if (objectName != nullptr) CopyName(objectName, name);
   const bool cancelledNow =
       !alive || (context->cancelled != 0 && what != updateEvt && what != activateEvt);
-  if (done != nullptr) *done = name[0] != 0 || cancelledNow ? 1 : 0;
+  // A close that named no object (a default button or key whose accept
+  // raised no event of its own) ends the step as well: nothing else would,
+  // and a modal step asks no more once a close is requested.
+  const bool closing = alive && context->closeRequested != 0;
+  if (done != nullptr) *done = name[0] != 0 || cancelledNow || closing ? 1 : 0;
   if (alive) context->dialogEventRecord = nullptr;
   PopFormDialogContext(record, &frame);
   return true;
@@ -641,7 +648,12 @@ void CloseFormDialogWindow(FormDialogRecord* record) {
   if (context == nullptr) return;
   const WindowRef window = context->windowRef;
   context->SetFormWindow(nullptr);
-  if (window != nullptr && IsValidWindowPtr(window)) shell::DisposeAppWindow(window);
+  if (window != nullptr && IsValidWindowPtr(window)) {
+    shell::DisposeAppWindow(window);
+    // The shown menu bar followed the dialog's window to its process: it
+    // goes back to the owner of the front window that is left.
+    shell::RecomputeMenuOwner();
+  }
   context->windowRef = nullptr;
 }
 

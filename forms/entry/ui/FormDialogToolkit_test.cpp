@@ -113,8 +113,9 @@ Obj Var(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 left, SIn
   o.right = SInt16(left + width);
   return o;
 }
-// Button display kind.
+// Button display kinds.
 constexpr UInt8 kButton = 2;
+constexpr UInt8 kDefaultButton = 28;
 
 std::string PString(ConstStr255Param p) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
@@ -242,13 +243,15 @@ class FormDialogToolkitTest : public language::commands::test::PackCommandFixtur
     return r;
   }
 
-  // A dialog with three buttons: accept, cancel and one without action.
+  // A dialog with four buttons: accept, cancel, one without action and a
+  // default button that accepts.
   FormRecipe Buttons() {
     FormRecipe recipe;
     recipe.pages = {{},
                     {Var("vName", 0, 10, 10, 20, 120), Var("bOK", kButton, 40, 10),
-                     Var("bCancel", kButton, 40, 80), Var("bMark", kButton, 40, 150)}};
-    recipe.actions = {{"bOK", 2}, {"bCancel", 1}};
+                     Var("bCancel", kButton, 40, 80), Var("bMark", kButton, 40, 150),
+                     Var("bDefault", kDefaultButton, 70, 10)}};
+    recipe.actions = {{"bOK", 2}, {"bCancel", 1}, {"bDefault", 2}};
     return recipe;
   }
 
@@ -305,6 +308,7 @@ TEST_F(FormDialogToolkitTest, AStepEndsOnTheObjectThatEndedItOrOnTheClose) {
       {"bMark", false, 0, "bMark"},
       {"bCancel", true, 1, "bCancel"},
       {"bOK", true, 0, "bOK"},
+      {"bDefault", true, 0, "bDefault"},
   };
   AddForm("Three", Buttons());
   for (const Case& c : cases) {

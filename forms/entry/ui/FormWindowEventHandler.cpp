@@ -454,9 +454,11 @@ void FormWindowKey(saisierec* context, EventRecord* event) {
   if (context->entryAllowed || context->IsProgramDialog()) {
     VFormObject* focused = FocusedObject(context);
     const bool navigation = c == 9 || c == 13 || c == 3;
-    if ((event->modifiers & kCommandKey) == 0 && navigation &&
-        (focused == nullptr || !focused->OfferKey(VKeySwitch(*event, false)))) {
-      MoveFocusToNextObject(context, (event->modifiers & kShiftKey) == 0);
+    if ((event->modifiers & kCommandKey) == 0 && navigation) {
+      // The object that takes the key (a field of several lines takes
+      // Return) has it once; else it moves the focus.
+      if (focused == nullptr || !focused->OfferKey(VKeySwitch(*event, false)))
+        MoveFocusToNextObject(context, (event->modifiers & kShiftKey) == 0);
     } else if (focused != nullptr) {
       (void)focused->DispatchKey(VKeySwitch(*event, false));
     }

@@ -20,6 +20,7 @@
 #include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
+#include "platform/draw/TextEdit.h"
 
 namespace forms {
 
@@ -94,7 +95,11 @@ VFormObject* MakeControlObject(VFormContext* context, Handle record, SInt32 page
 VFormObject_Control::VFormObject_Control(VFormContext* context, Handle objectRecord, SInt32 page)
     : VFormObject(context, objectRecord, page) {}
 
-VFormObject_Control::~VFormObject_Control() { DisposeNativeControl(); }
+VFormObject_Control::~VFormObject_Control() {
+  if (textEdit != nullptr) TEDispose(reinterpret_cast<TEHandle>(textEdit));
+  DeleteTextFrame();
+  DisposeNativeControl();
+}
 
 SInt32 VFormObject_Control::GetStandardAction() const {
   if (!IsVariable(objectRecord)) return 0;
@@ -198,7 +203,8 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
   VariableAccess().oldContentsReleased = 0;
 }
 
-void VFormObject_Control::ResetForRecord(bool) {
+void VFormObject_Control::ResetForRecord(bool loadDefaults) {
+  if (loadDefaults) ApplyDefaultValue();
   NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
   // A list-fed variable takes its items; what a dialog's caller put there
   // stays.
@@ -229,6 +235,7 @@ void VFormObject_Control::Attach(SInt32) {
   // (HiddenChanged), not before.
   if ((field || kind <= 1) && textFrame == nullptr && IsHidden() && NeedsTextFrame())
     loadPending = 1;
+  if (field || kind <= 1) MakeTextFrame();
 }
 
 void VFormObject_Control::TakeCurrentPageAsValue() {
@@ -254,7 +261,10 @@ bool VFormObject_Control::NeedsTextFrame() {
   return type != kPictureType && type != kBooleanType && type != 3 && type != 7;
 }
 
-void VFormObject_Control::Detach(SInt32) { DisposeNativeControl(); }
+void VFormObject_Control::Detach(SInt32) {
+  DeleteTextFrame();
+  DisposeNativeControl();
+}
 
 void VFormObject_Control::MakeNativeDefaultButton() {
   if (GetNativeControl() != nullptr) return;
@@ -288,9 +298,8 @@ void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::V
   if (pageNumber != 0 && pageNumber != context->currentPage) return;
   if (IsVariable(objectRecord) && DisplayKindOf(objectRecord) > 1) return;
   if (!NeedsTextFrame()) return;
-  // Here the object's text frame is made, visible and, for a field or an
-  // enterable variable, writable; the frames come with text entry.
   loadPending = 0;
+  MakeTextFrame();
 }
 
 void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
@@ -467,6 +476,11 @@ void VFormObject_Control::PressByKeyboard(const VKeySwitch&) {
 
 bool VFormObject_Control::HandleKey(const VKeySwitch& key) {
   const UniChar c = key.character;
+  if (IsTextObject()) return HandleTextKey(key);
+  if (!IsVariable(objectRecord) && GetValueType() == kPictureType) return HandlePictureKey(key);
+  if (IsVariable(objectRecord) && DisplayKindOf(objectRecord) == 0 &&
+      GetValueType() == kPictureType)
+    return HandlePictureKey(key);
   if (!IsVariable(objectRecord)) {
     if (GetValueType() == kBooleanType && c == kSpace) TrackBooleanField(this, kClickEvent);
     return false;

@@ -17,6 +17,8 @@
 // push button of the window, drawn by the theme.
 #pragma once
 
+#include <set>
+
 #include "forms/runtime/ui/VFormObject.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Controls.h"
@@ -24,6 +26,8 @@
 class VFilteredTextEdit;
 
 namespace forms {
+
+class VFormWindow;
 
 // The look number of the theme (native controls).
 inline constexpr SInt32 kThemeLookNumber = 5;
@@ -78,6 +82,70 @@ class VFormObject_Control : public VFormObject {
   ControlRef GetNativeControl() const;
   bool IsLoadPending() const { return loadPending != 0; }
 
+  // ---- Text entry (ControlTextEntry.cpp): the text frame a field or a
+  // variable of display kind 0 or 1 shows its value in and is edited in.
+  void GetText(VString& out) override;
+  void SetText(const VString& text) override;
+  bool IsEnterable() override;
+  // Also turns a variable of display kind 1 into 0 when made enterable,
+  // and 0 into 1 when not.
+  void SetEnterable(bool enterable) override;
+  void SetEntryFilter(ConstStr255Param filter) override;
+  // The record's display format; none for a text field.
+  void GetFormat(Str255 out, bool forDisplay) override;
+  // Stored when the record can grow to hold it; marks the object.
+  void SetFormat(ConstStr255Param format) override;
+  // 9 right, 11 centre, 8 left, else automatic; kept in the record of a
+  // field and of a variable of display kind 0, 1, 6, 25 or 26.
+  void SetAlignment(SInt16 code) override;
+  SInt16 GetAlignment() override;
+  void SetFont(SInt16 fontNumber) override;
+  void SetFontSize(SInt16 fontSize) override;
+  // Bits 0 bold, 1 italic, 2 underline (3 outline is only kept).
+  void SetFontStyle(UInt8 fontStyle) override;
+  // Both colours kept in the record when either changed (the looks draw
+  // with them).
+  void SetColors(SInt32 fore, SInt32 ignored, SInt32 back) override;
+  // The choice list the object offers (-1 none).
+  void SetEntryCode(SInt16 code) override;
+  // Tab, Return and Enter, less Return and Enter where the object edits
+  // several lines.
+  void GetFormKeys(std::set<SInt16>& out) override;
+  bool HasTextEditor() override;
+  // Undo as the input context's undo state says; cut and copy with a
+  // selection (a picture value: always); paste when the scrap holds what
+  // the object takes ('TEXT' for text, 'PICT' for a picture); clear and
+  // select all always.
+  void GetEditMenuState(FormEditMenuState& out) override;
+  VObject* GetTextEditor() override;
+  void GotFocus(SInt32 how) override;
+  // Event 14, then ValidateEntry; false keeps the edit and the focus.
+  bool LostFocus(bool raise) override;
+  // The entered text converted and checked into the value, event 20; a
+  // refusal puts the text back (but through a mask) and keeps it modified.
+  bool ValidateEntry(bool accepting) override;
+  void Undo() override;
+  void Cut() override;
+  void Copy() override;
+  void Paste() override;
+  void Clear() override;
+  void SelectAll() override;
+  void SetSelection(SInt32 start, SInt32 end) override;
+  // A field's or text variable's value that changed is shown again: the
+  // edit text while the object has the focus, else the display text.
+  bool RefreshContent(bool redraw) override;
+
+  // Whether the object shows and edits its value as text now.
+  bool IsTextObject();
+  bool IsMultiLineText();
+  bool IsModified();
+  void SetModified(bool on);
+  // The option word this object's text frame is made with.
+  UInt32 ComputeTextFrameOptions();
+  VFilteredTextEdit* GetTextFrame() const { return textFrame; }
+  // The extra record's default value, expanded, into the value.
+  void ApplyDefaultValue();
+
  protected:
   // -- fields, after those of VFormObject --
   Handle textEdit = nullptr;
@@ -91,6 +159,22 @@ class VFormObject_Control : public VFormObject {
   void TakeCurrentPageAsValue();
   void MakeNativeDefaultButton();
   void DisposeNativeControl();
+
+  // -- text entry --
+  Handle ExtraRecord() const;
+  SInt16 LineHeight() const;
+  void MakeTextFrame();
+  // The TextEdit record of an edit in an object without a frame (needs a
+  // port).
+  void MakeTextEditRecord();
+  void DeleteTextFrame();
+  void ShowDisplayText();
+  void SetEditText(bool selectAll);
+  bool HandleTextKey(const VKeySwitch& key);
+  bool HandlePictureKey(const VKeySwitch& key);
+  void RaiseAfterEdit();
+  // The window the frame was made in: a frame outlives only that window.
+  VFormWindow* textFrameOwner = nullptr;
 };
 
 // The factory's maker of the control class (installed from app/).

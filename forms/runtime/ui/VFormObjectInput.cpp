@@ -176,10 +176,13 @@ void VFormObject::MouseDown(const VClic& click) {
 // ---- Keys, wheel, idle and activation.
 
 bool VFormObject::OfferKey(const VKeySwitch& key) {
-  if (key.character < kFirstPrintable) {
+  // A switch keeps no control character of its own (0): the event's byte
+  // says which it is.
+  const UInt8 c = key.GetMacChar();
+  if (c < kFirstPrintable) {
     std::set<SInt16> windowKeys;
     GetFormKeys(windowKeys);
-    if (windowKeys.count(SInt16(key.character)) != 0) return false;
+    if (windowKeys.count(SInt16(c)) != 0) return false;
   }
   return DispatchKey(key);
 }

@@ -238,7 +238,14 @@ void VFormObject::SetValue(const LangValue& value, bool bumpStamp) {
     return;
   const UInt8 fieldType = fieldTable->Field(field).Type();
   OSErr err = noErr;
-  if (value.type == fieldType) {
+  // A picture value's type code is not the picture field's: its data goes
+  // in as it is.
+  const bool picture =
+      value.type == kPictureType && (fieldType == kFieldPicture || fieldType == kFieldPictureLike);
+  if (picture) {
+    err = language::StoreFieldValue(*fieldTable, *record, field, value,
+                                    language::FieldConversion::kDataCopy);
+  } else if (value.type == fieldType) {
     err = language::SetFieldValueExactType(fieldTable, record, field, value);
   } else {
     LangValue converted;

@@ -1,0 +1,869 @@
+// Text entry in control objects over the engine's records: a form on a table
+// of every field type in a shown window, keys typed through the window's
+// handler as the event loop hands them over, pastes from another program's
+// copy (platform::sim::ReplaceScrapFromOutside), object methods that write
+// down the events they see, and the virtual clock for today's date.
+#include "forms/entry/ui/ControlTextEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/TestTableAppend.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "engine/structure/TableStructureList.h"
+#include "forms/entry/EntryFilters.h"
+#include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFilteredTextEdit.h"
+#include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/FormValueText.h"
+#include "forms/runtime/FormsRuntimeState.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormTestSupport.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VUniString.h"
+#include "framework/ui/controls/text/MLTEText.h"
+#include "framework/ui/controls/text/TypedKeysForTests.h"
+#include "framework/ui/controls/text/VFrameTextEdit.h"
+#include "framework/ui/views/VKeySwitch.h"
+#include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
+#include "language/commands/ui/UiCommands.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/VariableAccess.h"
+#include "language/ui/ProcessWindowStack.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "platform/Memory.h"
+#include "platform/Responder.h"
+#include "platform/Scrap.h"
+#include "platform/draw/TextMetrics.h"
+#include "platform/ui/Windows.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ui/AppWindows.h"
+#include "shell/ui/WindowList.h"
+#include "shell/ui/WindowUpdates.h"
+
+namespace forms {
+namespace {
+
+using test::BuildForm;
+using test::Obj;
+
+std::string NameOf(Handle record) {
+  Str255 name;
+  FormObjectRecord::name::Get(record, name);
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// The window's data-entry context; the events raised on objects are
+// written down, and a test may play the method that rewrites the key of
+// the before-keystroke event (17).
+class KeyRewritingContext : public saisierec {
+ public:
+  explicit KeyRewritingContext(TableStructure* table)
+      : VFormContext(table, false), saisierec(table) {}
+  SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object, VFormContext* subform,
+                               bool refresh) override {
+    if (object != nullptr)
+      log += NameOf(object->GetObjectRecord()) + ":" + std::to_string(event) + ";";
+    if (event == 17 && rewrite) {
+      const UInt8 c = rewrite(UInt8(pendingKeystroke.event.message & charCodeMask));
+      pendingKeystroke.event.message = (pendingKeystroke.event.message & ~UInt32(charCodeMask)) | c;
+    }
+    return saisierec::RunObjectAndFormEvent(event, object, subform, refresh);
+  }
+  std::function<UInt8(UInt8)> rewrite;
+  std::string log;
+};
+
+Obj Field(SInt16 field, SInt16 top, SInt16 height = 20) {
+  Obj o;
+  o.name = "f" + std::to_string(field);
+  o.kind = kFieldObject;
+  o.top = top;
+  o.left = 10;
+  o.bottom = SInt16(top + height);
+  o.right = 200;
+  return o;
+}
+
+Obj EntryVar(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 height = 20) {
+  Obj o;
+  o.name = name;
+  o.kind = kVariableObject;
+  o.displayKind = displayKind;
+  o.top = top;
+  o.left = 10;
+  o.bottom = SInt16(top + height);
+  o.right = 200;
+  return o;
+}
+
+class ControlTextEntryTest : public language::commands::test::EngineCommandFixture {
+ protected:
+  void SetUp() override {
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
+    framework::ResetForTests();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+    MLTEResetProgramState();
+    queue_.Install();
+    platform::SetClock(&clock_);
+    clock_.AdvanceTicks(1000);
+    ResetFormsRuntime();
+    ResetFormObjectFactory();
+    FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
+    VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
+      return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
+    };
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    shell::InitWindowList();
+    language::commands::test::StartPackCommands();
+    language::commands::RegisterLanguageUiCommands();
+    shell::AppGlobals().databaseOpen = 1;
+    table_ = AppendTestTable(recordtest::EveryTypeTable(0), "People");
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    platform::sim::ResetInputState();
+    platform::sim::ResetScrap();
+    (void)platform::sim::TakeAskedQuestions();
+  }
+  void TearDown() override {
+    for (saisierec* c : contexts_) delete c;
+    contexts_.clear();
+    language::DisposeProcessWindows(&process_);
+    shell::AppGlobals().databaseOpen = 0;
+    shell::DiscardAllWindowUpdateRecords();
+    shell::DisposeWindowList();
+    platform::sim::ResetInputState();
+    platform::sim::ResetWindows();
+    platform::sim::ResetScrap();
+    queue_.Release();
+    MLTEResetProgramState();
+    ResetFormObjectFactory();
+    EXPECT_EQ(LiveFormSlotCount(), 0);
+    VariableAccessHooks().providerTable = nullptr;
+    UnloadCurrentRecord(table_);
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    engine_structure::ResetForTests();
+    SetPseudoResVolume(nullptr);
+    platform::SetClock(nullptr);
+    framework::ResetForTests();
+    StopEngineAndLanguage();
+  }
+
+  TableStructure* Structure() { return OpenTableStructures().Structure(table_); }
+  RecordBuffer* Current() { return GetTableState(table_)->record; }
+  FieldValue Stored(SInt16 field) {
+    FieldValue v;
+    EXPECT_EQ(GetRecordFieldValue(*Structure(), *Current(), field, &v), noErr);
+    return v;
+  }
+  static std::string Alpha(const FieldValue& v) {
+    return std::string(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]);
+  }
+
+  // The form on the People table in a shown window, opened through event
+  // 16; fields show the field their name gives ("f1" field 1), variables
+  // are named as their objects.
+  KeyRewritingContext* Open(const std::vector<Obj>& objects,
+                            const std::function<void(Handle)>& adjust = {}) {
+    auto* context = new KeyRewritingContext(Structure());
+    contexts_.push_back(context);
+    Handle form = BuildForm({{}, objects});
+    for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next()) {
+      Handle r = it.Current();
+      Str255 name;
+      FormObjectRecord::name::Get(r, name);
+      if (FormObjectRecord::kind::Get(r) == kVariableObject) {
+        VariableObjectRecord::variableName::Set(r, name);
+        VariableObjectRecord::takesFocus::Set(r, 1);
+        VariableObjectRecord::takesTabFocus::Set(r, 1);
+        VariableObjectRecord::fontSize::Set(r, 12);
+      } else if (FormObjectRecord::kind::Get(r) == kFieldObject) {
+        FieldObjectRecord::fieldNumber::Set(r, SInt16(std::stoi(NameOf(r).substr(1))));
+        FieldObjectRecord::fieldOption97::Set(r, 1);
+        FieldObjectRecord::fontSize::Set(r, 12);
+      }
+      if (adjust) adjust(r);
+    }
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
+    window->MoveTo(50, 40, false);
+    window->ResizeTo(300, 300, false);
+    window->SetVisible(true);
+    context->SetFormWindow(window);
+    context->entryAllowed = 1;
+    EXPECT_TRUE(
+        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
+    Send(context, kFormEventOpenForm);
+    EXPECT_EQ(context->live, 1);
+    context->log.clear();
+    return context;
+  }
+  static void Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0) {
+    EventRecord e;
+    e.what = what;
+    e.message = message;
+    e.modifiers = modifiers;
+    e.when = TickCount();
+    FormWindowEventHandler(context, &e);
+  }
+  // Keys as the event loop hands them to the form window: the window's
+  // keyboard handler posts each as the event node the framework handles
+  // while the form window's handler runs.
+  void Type(saisierec* context, const std::string& keys) {
+    for (const char k : keys) {
+      UInt32 code = 0;
+      if (k == '\t') code = 0x30;
+      if (k == '\r') code = 0x24;
+      if (k == 3) code = 0x4C;
+      if (k == 8) code = 0x33;
+      EventRecord e{};
+      e.what = keyDown;
+      e.message = (code << 8) | UInt8(k);
+      e.when = TickCount();
+      const size_t before = queue_.posted.size();
+      EXPECT_TRUE(platform::SendEventToDispatcher(e));
+      if (queue_.posted.size() == before + 1) queue_.handled = queue_.posted.back();
+      FormWindowEventHandler(context, &e);
+      queue_.handled = nullptr;
+    }
+  }
+  VFormObject_Control* Object(saisierec* context, const std::string& name) {
+    Str255 p;
+    p[0] = UInt8(name.size());
+    std::memcpy(p + 1, name.data(), name.size());
+    return dynamic_cast<VFormObject_Control*>(
+        VFormObject::OfRecord(FindObjectByName(context->form, p)));
+  }
+  static std::string FocusName(saisierec* context) {
+    return context->focusObject != nullptr ? NameOf(context->focusObject) : "";
+  }
+  static std::string FrameText(VFormObject_Control* object) {
+    VText t;
+    object->GetText(t);
+    std::string s;
+    for (SInt32 i = 1; i <= t.GetLength(); ++i) s.push_back(char(t.GetUniChar(i)));
+    return s;
+  }
+  static void Focus(saisierec* context, VFormObject* object) {
+    ASSERT_TRUE(context->MoveFocusToObject(object, 2));
+  }
+  static void CopyFromOutside(const std::string& text) {
+    platform::sim::ReplaceScrapFromOutside(
+        {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
+  }
+  static std::vector<std::string> Alerts() {
+    std::vector<std::string> texts;
+    for (const platform::Question& q : platform::sim::TakeAskedQuestions())
+      if (q.kind == platform::QuestionKind::kAlert && !q.texts.empty())
+        texts.push_back(q.texts.front());
+    return texts;
+  }
+  static Handle ExtraWith(Handle record, const std::function<void(Handle)>& fill) {
+    Handle extra = NewHandleClear(70 + 256);
+    ObjectExtraRecord::reference1::Set(extra, -1);
+    ObjectExtraRecord::reference2::Set(extra, -1);
+    ObjectExtraRecord::reference3::Set(extra, -1);
+    UInt8 noLimit[12] = {5};
+    ObjectExtraRecord::value1::Set(extra, noLimit);
+    ObjectExtraRecord::value2::Set(extra, noLimit);
+    ObjectExtraRecord::enterable::Set(extra, 1);
+    fill(extra);
+    if (FormObjectRecord::kind::Get(record) == kVariableObject)
+      VariableObjectRecord::extraRecord::Set(record, extra);
+    else
+      FieldObjectRecord::extraRecord::Set(record, extra);
+    return extra;
+  }
+  static void SetFilter(Handle extra, const std::string& filter) {
+    Str255 p;
+    p[0] = UInt8(filter.size());
+    std::memcpy(p + 1, filter.data(), filter.size());
+    ObjectExtraRecord::filterText::Set(extra, p);
+  }
+
+  platform::ManualClock clock_;
+  MemoryPseudoResVolume volume_;
+  SInt16 table_ = 0;
+  std::vector<saisierec*> contexts_;
+  text::test::TypedKeyQueue queue_;
+};
+
+// ---- The frame.
+
+TEST(ControlTextFrameOptions, FollowTheObjectsHeightScrollBarsAndFocus) {
+  struct Case {
+    const char* what;
+    TextFrameTraits traits;
+    UInt32 set, clear;
+  };
+  auto traits = [](SInt32 height) {
+    TextFrameTraits t;
+    t.height = height;
+    t.lineHeight = 16;
+    t.acceptsClick = true;
+    return t;
+  };
+  TextFrameTraits readOnly = traits(20);
+  readOnly.acceptsClick = false;
+  TextFrameTraits vertical = traits(20);
+  vertical.verticalScrollBar = true;
+  TextFrameTraits verticalRtl = vertical;
+  verticalRtl.rightToLeft = true;
+  TextFrameTraits horizontal = traits(60);
+  horizontal.horizontalScrollBar = true;
+  TextFrameTraits password = traits(20);
+  password.fontNumber = kPasswordFontNumber;
+  password.tabFocus = true;
+  password.transparent = true;
+  password.visible = false;
+  const Case cases[] = {
+      {"20 high in a line of 16: single-line", traits(20), 0x10 | 0x8000 | 0x40000 | 0x430000,
+       0x80000 | 0x1 | 0x400},
+      {"23 still single-line", traits(23), 0x10, 0x80000},
+      {"24 multi-line", traits(24), 0x80085, 0x10},
+      {"no click focus: read-only", readOnly, 0x400, 0x8000},
+      {"a vertical scroll bar wins over the height", vertical, 0x87, 0x10 | 0x80000},
+      {"right to left", verticalRtl, 0xA7 | 0x100, 0},
+      {"a horizontal scroll bar", horizontal, 0x98, 0x80000},
+      {"font 102, Tab, transparent, hidden", password, 0x200 | 4096 | 0x40, 0x40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UInt32 options = TextFrameOptions(c.traits);
+    EXPECT_EQ(options & c.set, c.set);
+    EXPECT_EQ(options & c.clear, 0u);
+  }
+}
+
+TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
+  FontInfo info{};
+  platform::FontMetricsFor(0, 12, 0, &info);
+  const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
+  const SInt16 threshold = SInt16((3 * line + 1) / 2);
+  saisierec* context =
+      Open({EntryVar("vLow", 0, 10, SInt16(threshold - 1)), EntryVar("vHigh", 0, 100, threshold)});
+  struct Case {
+    const char* name;
+    bool multi;
+    bool returnIsTheForms;
+  };
+  for (const Case& c : {Case{"vLow", false, true}, Case{"vHigh", true, false}}) {
+    SCOPED_TRACE(c.name);
+    VFormObject_Control* v = Object(context, c.name);
+    ASSERT_NE(v->GetTextFrame(), nullptr) << "made when the page is attached";
+    EXPECT_EQ((v->GetTextFrame()->GetOptionFlags() & kFrameTextMultiLine) != 0, c.multi);
+    std::set<SInt16> keys;
+    v->GetFormKeys(keys);
+    EXPECT_EQ(keys.count(13) != 0, c.returnIsTheForms);
+    EXPECT_EQ(keys.count(9), 1u);
+  }
+}
+
+// ---- Typing, leaving and the record.
+
+TEST_F(ControlTextEntryTest, TypedTextBecomesTheFieldsValueWhenTheFieldIsLeft) {
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
+  Focus(context, Object(context, "f1"));
+  Type(context, "Ann");
+  EXPECT_EQ(FrameText(Object(context, "f1")), "Ann");
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "") << "not before the field is left";
+  EXPECT_TRUE(Object(context, "f1")->IsModified());
+  Type(context, "\t");
+  EXPECT_EQ(FocusName(context), "f8");
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "Ann");
+  EXPECT_FALSE(Object(context, "f1")->IsModified());
+  Type(context, "42\t");
+  EXPECT_EQ(Stored(recordtest::kLongint).longValue, 42);
+  EXPECT_NE(context->log.find("f8:17;f8:28;f8:45;"), std::string::npos) << context->log;
+  EXPECT_NE(context->log.find("f8:20;f8:14;"), std::string::npos)
+      << "the value is stored before the object is told it lost the focus: " << context->log;
+}
+
+TEST_F(ControlTextEntryTest, ARefusedEntryKeepsTheFocusTheTextAndTheModifiedMark) {
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kInteger, 40)});
+  Focus(context, Object(context, "f7"));
+  Type(context, "40000\t");
+  EXPECT_EQ(FocusName(context), "f7") << "an integer refuses 40000";
+  EXPECT_EQ(Alerts().size(), 1u) << "the application's message, once";
+  EXPECT_EQ(FrameText(Object(context, "f7")), "40000") << "the entered text is put back";
+  EXPECT_TRUE(Object(context, "f7")->IsModified());
+  EXPECT_EQ(Stored(recordtest::kInteger).word, 0);
+  Object(context, "f7")->SelectAll();
+  Type(context, "32767\t");
+  EXPECT_EQ(FocusName(context), "f1");
+  EXPECT_EQ(Stored(recordtest::kInteger).word, 32767);
+}
+
+TEST_F(ControlTextEntryTest, EnterAndReturnInSingleAndMultiLineFields) {
+  struct Case {
+    const char* what;
+    SInt16 height;
+    std::string keys;
+    bool enterFromMethod;  // the before-keystroke method makes the 'x' an Enter
+    std::string text;      // in the field afterwards
+    std::string focus;     // where the focus is afterwards
+    UInt8 closeRequested;
+  };
+  const Case cases[] = {
+      {"Enter in a single-line field is the form's: it accepts", 20, "ab\x03", false, "ab", "", 1},
+      {"Return in a single-line field moves the focus", 20, "ab\r", false, "ab", "f1", 0},
+      {"Return in a multi-line text field is typed", 80, "a\rb", false, "a\rb", "f3", 0},
+      {"Enter reaching a multi-line field is not typed and moves the focus", 80, "abx", true, "ab",
+       "f1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    KeyRewritingContext* context =
+        Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40, c.height)});
+    Focus(context, Object(context, "f3"));
+    if (c.enterFromMethod) context->rewrite = [](UInt8 k) { return UInt8(k == 'x' ? 3 : k); };
+    Type(context, c.keys);
+    context->rewrite = nullptr;
+    EXPECT_EQ(FocusName(context), c.focus);
+    EXPECT_EQ(FrameText(Object(context, "f3")), c.text);
+    EXPECT_EQ(context->closeRequested, c.closeRequested);
+  }
+}
+
+TEST_F(ControlTextEntryTest, TheBeforeKeystrokeMethodDropsOrReplacesTheKey) {
+  struct Case {
+    const char* what;
+    std::function<UInt8(UInt8)> rewrite;
+    std::string text;
+    std::string events;
+  };
+  const Case cases[] = {
+      {"dropped", [](UInt8) { return UInt8(0); }, "", "f1:17;"},
+      {"replaced", [](UInt8 c) { return UInt8(c == 'a' ? 'b' : c); }, "b", "f1:17;f1:28;f1:45;"},
+      {"kept", nullptr, "a", "f1:17;f1:28;f1:45;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10)});
+    Focus(context, Object(context, "f1"));
+    context->log.clear();
+    context->rewrite = c.rewrite;
+    Type(context, "a");
+    EXPECT_EQ(FrameText(Object(context, "f1")), c.text);
+    EXPECT_EQ(context->log, c.events);
+    EXPECT_TRUE(Object(context, "f1")->IsModified()) << "a dropped key still counts";
+    context->rewrite = nullptr;
+  }
+}
+
+// A filter of the extra record holds while the field is edited; a mask that
+// becomes full moves the focus on.
+TEST_F(ControlTextEntryTest, TheEntryFilterHoldsWhileTheFieldIsEdited) {
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40)}, [](Handle r) {
+        if (NameOf(r) == "f1") ExtraWith(r, [](Handle e) { SetFilter(e, "&9##-##"); });
+      });
+  Focus(context, Object(context, "f1"));
+  EXPECT_EQ(FrameText(Object(context, "f1")), "__-__");
+  Type(context, "1a23");
+  EXPECT_EQ(FrameText(Object(context, "f1")), "12-3_");
+  EXPECT_EQ(FocusName(context), "f1");
+  Type(context, "4");
+  EXPECT_EQ(FocusName(context), "f3") << "the full mask moves on";
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "1234");
+}
+
+// A value that changes under the object is shown again: the display text
+// while the object is not edited, the edit text while it is.
+TEST_F(ControlTextEntryTest, AChangedValueIsShownAgainInTheFrame) {
+  KeyRewritingContext* context = Open({EntryVar("vName", 0, 10), Field(recordtest::kAlpha, 40)});
+  VFormObject_Control* v = Object(context, "vName");
+  struct Step {
+    const char* value;
+    bool focused;
+    std::string shown;
+  };
+  for (const Step& s :
+       {Step{"Ann", false, "Ann"}, Step{"Bob", true, "Bob"}, Step{"Cy", false, "Cy"}}) {
+    SCOPED_TRACE(s.value);
+    if (s.focused)
+      Focus(context, v);
+    else
+      Focus(context, Object(context, "f1"));
+    Put("vName", language::test::MakeText(s.value));
+    RefreshFormValues(context);
+    EXPECT_EQ(FrameText(v), s.shown);
+    EXPECT_FALSE(v->RefreshContent(false)) << "unchanged: nothing to do";
+  }
+}
+
+// The display format shows the value while the field is not edited; the
+// edit shows it plain. A text field has no format; alignment codes go to the
+// frame and the record.
+TEST_F(ControlTextEntryTest, TheDisplayFormatShowsTheValueOutsideTheEdit) {
+  KeyRewritingContext* context = Open(
+      {Field(recordtest::kReal, 10), Field(recordtest::kText, 40), Field(recordtest::kAlpha, 70)},
+      [](Handle r) {
+        Str255 format;
+        format[0] = 10;
+        std::memcpy(format + 1, "###,##0.00", 10);
+        FieldObjectRecord::format::Set(r, format);
+      });
+  VFormObject_Control* amount = Object(context, "f2");
+  Str255 none;
+  Object(context, "f3")->GetFormat(none, true);
+  EXPECT_EQ(none[0], 0) << "a text field has no format";
+  Str255 format;
+  amount->GetFormat(format, true);
+  EXPECT_EQ(format[0], 10);
+  Focus(context, amount);
+  Type(context, "1234.5\t");
+  EXPECT_EQ(FocusName(context), "f3");
+  EXPECT_EQ(Stored(recordtest::kReal).real, 1234.5);
+  LangValue stored;
+  stored.type = kRealType;
+  stored.real = 1234.5;
+  VText formatted;
+  ASSERT_TRUE(FormatValueToPString(stored, format, formatted, nullptr, nullptr));
+  std::string expected;
+  for (SInt32 i = 1; i <= formatted.GetLength(); ++i)
+    expected.push_back(char(formatted.GetUniChar(i)));
+  EXPECT_NE(expected, "1234.5");
+  EXPECT_EQ(FrameText(amount), expected) << "through the display format once left";
+  Type(context, "\t\t");
+  ASSERT_EQ(FocusName(context), "f2");
+  EXPECT_EQ(FrameText(amount), "1234.5") << "plain while edited";
+  struct Case {
+    SInt16 code;
+    SInt32 justification;
+  };
+  for (const Case& c : {Case{9, 2}, Case{11, 3}, Case{8, 1}}) {
+    amount->SetAlignment(c.code);
+    EXPECT_EQ(amount->GetAlignment(), c.code);
+    EXPECT_EQ(amount->GetTextFrame()->GetJustification(), c.justification);
+  }
+}
+
+// ---- Enterable and default values.
+
+TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKindZero) {
+  saisierec* context = Open({EntryVar("vShown", 1, 10)});
+  VFormObject_Control* v = Object(context, "vShown");
+  Handle record = v->GetObjectRecord();
+  struct Step {
+    bool enterable;
+    UInt8 kind;
+  };
+  for (const Step& s : {Step{true, 0}, Step{false, 1}, Step{true, 0}}) {
+    v->SetEnterable(s.enterable);
+    EXPECT_EQ(VariableObjectRecord::displayKind::Get(record), s.kind);
+    EXPECT_EQ(v->IsEnterable(), s.enterable);
+  }
+  // The other setters of the object's entry and look land in its records.
+  v->SetEntryCode(301);
+  Handle extra = VariableObjectRecord::extraRecord::GetHandle(record);
+  EXPECT_EQ(ObjectExtraRecord::reference1::Get(extra), 301);
+  EXPECT_EQ(ObjectExtraRecord::option2::Get(extra), 1);
+  v->SetEntryCode(-1);
+  EXPECT_EQ(ObjectExtraRecord::option2::Get(extra), 0);
+  v->SetEntryFilter(reinterpret_cast<ConstStr255Param>("\x03&9#"));
+  extra = VariableObjectRecord::extraRecord::GetHandle(record);
+  Str255 filter;
+  ObjectExtraRecord::filterText::Get(extra, filter);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(filter + 1), filter[0]), "&9#");
+  EXPECT_EQ(GetHandleSize(extra), 3 + 71);
+  v->SetColors(3, 0, 7);
+  EXPECT_EQ(VariableObjectRecord::foreColor::Get(record), 3);
+  EXPECT_EQ(VariableObjectRecord::backColor::Get(record), 7);
+  v->SetFontStyle(1);
+  EXPECT_EQ(VariableObjectRecord::fontStyle::Get(record), 1);
+  SInt16 bold = 0;
+  v->GetTextFrame()->GetBold(&bold, 0);
+  EXPECT_NE(bold, 0) << "the frame follows the style";
+}
+
+TEST_F(ControlTextEntryTest, DefaultValuesOfANewRecord) {
+  clock_.SetUnixSeconds(1700000000);  // 14 November 2023
+  ASSERT_EQ(SetNextSequenceNumber(table_, 41), noErr);
+  saisierec* context = Open(
+      {Field(recordtest::kDate, 10), Field(recordtest::kAlpha, 40), Field(recordtest::kText, 70)},
+      [](Handle r) {
+        const std::string name = NameOf(r);
+        const char* text = name == "f5" ? "#D" : name == "f1" ? "#N" : "A#";
+        ExtraWith(r, [&](Handle e) {
+          Str255 p;
+          p[0] = UInt8(std::strlen(text));
+          std::memcpy(p + 1, text, p[0]);
+          ObjectExtraRecord::defaultText::Set(e, p);
+        });
+      });
+  for (int pass = 0; pass < 2; ++pass)
+    for (const char* name : {"f5", "f1", "f3"}) Object(context, name)->CallResetForRecord(true);
+  const FieldValue born = Stored(recordtest::kDate);
+  EXPECT_EQ(born.day, 14);
+  EXPECT_EQ(born.month, 11);
+  EXPECT_EQ(born.year, 2023);
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "41") << "the number taken once for the record";
+  EXPECT_EQ(GetNextSequenceNumber(table_), 42);
+  LangValue v;
+  ASSERT_TRUE(ExpandDefaultToken(reinterpret_cast<ConstStr255Param>("\x02"
+                                                                    "A#"),
+                                 table_, &v));
+  EXPECT_EQ(language::test::TextOf(v), "A#") << "a '#' at the end is text";
+  DisposeValue(&v);
+}
+
+// ---- Edit commands.
+
+TEST(ControlTextEntryPaste, ATextEditRecordNeverPassesItsLimit) {
+  struct Case {
+    SInt32 length, selection, limit;
+  };
+  for (const Case& c : {Case{0, 0, 32700}, Case{100, 0, 32600}, Case{100, 100, 32700},
+                        Case{32700, 0, 0}, Case{40000, 0, 0}}) {
+    SCOPED_TRACE(c.length);
+    EXPECT_EQ(TextEditPasteLimit(c.length, c.selection), c.limit);
+  }
+}
+
+// A form without a window of its own edits its fields in TextEdit records
+// made, in the port in use, for the time of the edit.
+TEST_F(ControlTextEntryTest, WithoutAWindowAFieldIsEditedInATextEditRecord) {
+  auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
+  window->SetVisible(true);
+  SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window->GetWindowRef())));
+  struct Case {
+    const char* what;
+    std::string filter;
+    SInt32 copied;    // characters of another program's copy, all '7'
+    SInt32 caret;     // where the paste goes in "abc" (-1: all of it selected)
+    SInt32 length;    // the field's text length afterwards
+    bool cutRemoves;  // Cut then removes the selection
+  };
+  const Case cases[] = {
+      {"40,000 into a caret after 3 kept: 32,700 in all", "", 40000, 3, 32700, true},
+      {"40,000 over the whole text: 32,700", "", 40000, -1, 32700, true},
+      {"a character filter keeps what it allows", "&9", 10, 3, 13, true},
+      {"a mask pastes nothing and Cut only copies", "&9###", 10, -1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* context = new KeyRewritingContext(Structure());
+    contexts_.push_back(context);
+    Handle form = BuildForm({{}, {Field(recordtest::kText, 10)}});
+    Handle record = FormRecord::PageFirst(form, 1);
+    FieldObjectRecord::fieldNumber::Set(record, recordtest::kText);
+    FieldObjectRecord::fieldOption97::Set(record, 1);
+    ExtraWith(record, [&](Handle e) { SetFilter(e, c.filter); });
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    context->entryAllowed = 1;
+    VFormObject_Control* f = Object(context, "f3");
+    f->Attach(0);
+    EXPECT_EQ(f->GetTextFrame(), nullptr) << "no window, no frame";
+    LangValue abc = language::test::MakeText(c.filter == "&9###" ? "123" : "abc");
+    f->SetValue(abc, true);
+    DisposeValue(&abc);
+    Focus(context, f);
+    ASSERT_TRUE(f->HasTextEditor()) << "a TextEdit record for the edit";
+    if (c.caret >= 0)
+      f->SetSelection(c.caret, c.caret);
+    else
+      f->SelectAll();
+    CopyFromOutside(std::string(size_t(c.copied), '7'));
+    f->Paste();
+    VText text;
+    f->GetText(text);
+    EXPECT_EQ(text.GetLength(), c.length);
+    f->SelectAll();
+    f->Cut();
+    f->GetText(text);
+    EXPECT_EQ(text.GetLength() == 0, c.cutRemoves);
+    ScrapRef scrap = nullptr;
+    Size size = 0;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    EXPECT_EQ(GetScrapFlavorSize(scrap, 'TEXT', &size), noErr) << "Cut copies in every case";
+    EXPECT_EQ(size, c.length);
+    ASSERT_TRUE(context->MoveFocusToObject(nullptr, 2));
+    EXPECT_FALSE(f->HasTextEditor()) << "the record goes with the edit";
+  }
+  // Keys go through the record's filter, and the entry becomes the field's
+  // value when the field is left.
+  auto* context = new KeyRewritingContext(Structure());
+  contexts_.push_back(context);
+  Handle form = BuildForm({{}, {Field(recordtest::kAlpha, 10)}});
+  Handle record = FormRecord::PageFirst(form, 1);
+  FieldObjectRecord::fieldNumber::Set(record, recordtest::kAlpha);
+  FieldObjectRecord::fieldOption97::Set(record, 1);
+  ExtraWith(record, [](Handle e) { SetFilter(e, "&9"); });
+  context->BuildFormObjects(form);
+  context->form = form;
+  context->SetCurrentPage(1);
+  context->entryAllowed = 1;
+  VFormObject_Control* f = Object(context, "f1");
+  f->Attach(0);
+  Focus(context, f);
+  ASSERT_TRUE(f->HasTextEditor());
+  context->log.clear();
+  for (const char k : std::string("1a2")) {
+    EventRecord e{};
+    e.what = keyDown;
+    e.message = UInt8(k);
+    EXPECT_TRUE(f->DispatchKey(VKeySwitch(e, false)));
+  }
+  EXPECT_EQ(FrameText(f), "12");
+  EXPECT_EQ(context->log, "f1:17;f1:28;f1:45;f1:17;f1:28;f1:45;f1:17;f1:28;f1:45;")
+      << "a refused key still raises its events";
+  ASSERT_TRUE(context->MoveFocusToObject(nullptr, 2));
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "12");
+  SetPort(nullptr);
+  delete window;
+}
+
+TEST_F(ControlTextEntryTest, PastingThroughTheFieldsFilter) {
+  struct Case {
+    const char* what;
+    std::string filter;
+    std::string copied;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no filter", "", "a1b2", "a1b2"},
+      {"a character filter keeps the digits", "&9", "a1b2", "12"},
+      {"a mask takes nothing from a paste", "&9##-##", "1234", "__-__"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10)}, [&](Handle r) {
+      ExtraWith(r, [&](Handle e) { SetFilter(e, c.filter); });
+    });
+    VFormObject_Control* f = Object(context, "f1");
+    Focus(context, f);
+    CopyFromOutside(c.copied);
+    context->log.clear();
+    f->Paste();
+    EXPECT_EQ(FrameText(f), c.text);
+    EXPECT_EQ(context->log, "f1:45;") << "after edit";
+  }
+}
+
+TEST_F(ControlTextEntryTest, APictureFieldGoesToTheScrapWithoutItsTrailerAndComesBackWithIt) {
+  KeyRewritingContext* context = Open({Field(recordtest::kPicture, 10, 60)});
+  VFormObject_Control* f = Object(context, "f4");
+  EXPECT_EQ(f->GetTextFrame(), nullptr) << "a picture has no text frame";
+  // A picture of 20 data bytes and its 6-byte trailer.
+  std::vector<UInt8> bytes(26);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = UInt8(i + 1);
+  LangValue picture;
+  picture.type = kPictureType;
+  picture.handle = NewHandle(Size(bytes.size()));
+  picture.size = SInt32(bytes.size());
+  std::memcpy(*picture.handle, bytes.data(), bytes.size());
+  f->SetValue(picture, true);
+  DisposeHandle(picture.handle);
+  EXPECT_EQ(Stored(recordtest::kPicture).size, 26) << "stored in the record";
+  LangValue read;
+  ASSERT_TRUE(f->GetValue(&read, nullptr, false));
+  ASSERT_EQ(read.type, kPictureType);
+  ASSERT_EQ(GetHandleSize(read.handle), 26);
+  f->Copy();
+  ScrapRef scrap = nullptr;
+  ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+  Size size = 0;
+  ASSERT_EQ(GetScrapFlavorSize(scrap, 'PICT', &size), noErr);
+  EXPECT_EQ(size, 20);
+  f->Clear();
+  ASSERT_TRUE(f->GetValue(&read, nullptr, false));
+  EXPECT_EQ(GetHandleSize(read.handle), 0) << "cleared";
+  context->log.clear();
+  f->Paste();
+  ASSERT_TRUE(f->GetValue(&read, nullptr, false));
+  ASSERT_EQ(GetHandleSize(read.handle), 26) << "the trailer added back";
+  EXPECT_EQ(std::memcmp(*read.handle, bytes.data(), 20), 0);
+  EXPECT_EQ(context->log, "f4:20;f4:45;");
+}
+
+TEST_F(ControlTextEntryTest, TheEditMenuFollowsTheSelectionTheScrapAndTheUndoState) {
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kPicture, 40, 60)});
+  VFormObject_Control* name = Object(context, "f1");
+  Focus(context, name);
+  Type(context, "ab");
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    VFormObject_Control* object;
+    bool cut, paste, undo;
+  };
+  const Case cases[] = {
+      {"a caret, nothing on the scrap", [&] { name->SetSelection(2, 2); }, name, false, false,
+       false},
+      {"a selection and a text copied elsewhere",
+       [&] {
+         name->SelectAll();
+         CopyFromOutside("x");
+       },
+       name, true, true, false},
+      {"a picture field takes a picture",
+       [] {
+         platform::sim::ReplaceScrapFromOutside({{'PICT', std::vector<UInt8>(10, 1)}});
+       },
+       Object(context, "f4"), true, true, false},
+      {"a text copied elsewhere is no picture", [] { CopyFromOutside("x"); }, Object(context, "f4"),
+       true, false, false},
+      {"the undo state", [&] { context->undoValid = 1; }, name, true, false, true},
+  };
+  EXPECT_EQ(context->undoValid, 1) << "typing leaves something to undo";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    context->undoValid = 0;
+    platform::sim::ResetScrap();
+    c.setUp();
+    FormEditMenuState state;
+    c.object->GetEditMenuState(state);
+    EXPECT_EQ(state.canCut, c.cut);
+    EXPECT_EQ(state.canCopy, c.cut);
+    EXPECT_EQ(state.canPaste, c.paste);
+    EXPECT_EQ(state.canUndo, c.undo);
+    EXPECT_FALSE(state.canRedo);
+    EXPECT_TRUE(state.canClear);
+    EXPECT_TRUE(state.canSelectAll);
+  }
+}
+
+TEST_F(ControlTextEntryTest, UndoRightAfterAFocusMoveWithNoUndoStateDoesNothing) {
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40)});
+  Focus(context, Object(context, "f1"));
+  Type(context, "ab\t");
+  ASSERT_EQ(FocusName(context), "f3");
+  EXPECT_EQ(context->undoValid, 0);
+  context->log.clear();
+  Object(context, "f3")->Undo();
+  EXPECT_EQ(context->log, "") << "no after-edit event";
+  EXPECT_EQ(FrameText(Object(context, "f3")), "");
+}
+
+}  // namespace
+}  // namespace forms
