@@ -68,6 +68,7 @@ class FormWindowFixture : public language::commands::test::PackCommandFixture {
     shell::AppGlobals().quitRequested = 0;
     shell::DiscardAllWindowUpdateRecords();
     shell::DisposeWindowList();
+    platform::sim::ResetEvents();
     platform::sim::ResetInputState();
     platform::sim::ResetWindows();
     ResetFormObjectFactory();
@@ -97,11 +98,12 @@ class FormWindowFixture : public language::commands::test::PackCommandFixture {
     return context;
   }
   // A shown, registered window for the context, open for entry: its
-  // content 200 x 100 at (50, 40) on the screen.
-  static void ShowFormWindow(saisierec* context, bool sizeBox, bool zoomBox) {
+  // content width x height at (50, 40) on the screen.
+  static void ShowFormWindow(saisierec* context, bool sizeBox, bool zoomBox, SInt16 width = 200,
+                             SInt16 height = 100) {
     auto* window = new VFormWindow(nullptr, VWindow::kDocument, sizeBox, zoomBox, true);
     window->MoveTo(50, 40, false);
-    window->ResizeTo(200, 100, false);
+    window->ResizeTo(width, height, false);
     window->SetVisible(true);
     context->SetFormWindow(window);
     context->entryAllowed = 1;
