@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
@@ -25,6 +30,7 @@
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/VariableAccess.h"
@@ -39,12 +45,15 @@
 
 namespace forms::test {
 
-class FormWindowFixture : public language::commands::test::PackCommandFixture {
+// The part both language fixtures share: what a form window needs, started
+// after the language fixture's own SetUp and stopped before its end.
+template <class LanguageFixture>
+class FormWindowFixtureOn : public LanguageFixture {
  protected:
   // The object makers are the factory's defaults; a test's SetUp installs
-  // its own after this one.
-  void SetUp() override {
-    PackCommandFixture::SetUp();
+  // its own after this. `startPackCommands` for a language fixture that
+  // does not start them itself.
+  void StartFormWindows(bool startPackCommands) {
     framework::ResetForTests();
     FakeHost::Instance().Reset();
     ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
@@ -56,14 +65,16 @@ class FormWindowFixture : public language::commands::test::PackCommandFixture {
     InitPseudoResources();
     ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
     shell::InitWindowList();
+    if (startPackCommands) language::commands::test::StartPackCommands();
     language::commands::RegisterLanguageUiCommands();
     shell::AppGlobals().databaseOpen = 1;
     ClearLogVariable();
   }
-  void TearDown() override {
+  // The windows and their contexts gone, every form slot freed.
+  void StopFormWindows() {
     for (saisierec* c : contexts) delete c;
     contexts.clear();
-    language::DisposeProcessWindows(&process_);
+    language::DisposeProcessWindows(&this->process_);
     shell::AppGlobals().databaseOpen = 0;
     shell::AppGlobals().quitRequested = 0;
     shell::DiscardAllWindowUpdateRecords();
@@ -73,13 +84,16 @@ class FormWindowFixture : public language::commands::test::PackCommandFixture {
     platform::sim::ResetWindows();
     ResetFormObjectFactory();
     EXPECT_EQ(LiveFormSlotCount(), 0);
+  }
+  // Then the base's files, the clock and the framework; the engine's own
+  // state only where no engine runs under the fixture.
+  void StopFormBase(bool resetEngineBase) {
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
+    if (resetEngineBase) engine_base::ResetForTests();
     engine_structure::ResetForTests();
     SetPseudoResVolume(nullptr);
     platform::SetClock(nullptr);
     framework::ResetForTests();
-    PackCommandFixture::TearDown();
   }
 
   // A context on `onTable` (owned by the fixture) holding the hand-built
@@ -135,13 +149,58 @@ class FormWindowFixture : public language::commands::test::PackCommandFixture {
   }
 
   // The interprocess text the tests' methods append to.
-  std::string Log() { return language::test::TextOf(Get("vLog", kInterprocessScope)); }
-  void ClearLogVariable() { Put("vLog", language::test::MakeText(""), kInterprocessScope); }
+  std::string Log() { return language::test::TextOf(this->Get("vLog", kInterprocessScope)); }
+  void ClearLogVariable() { this->Put("vLog", language::test::MakeText(""), kInterprocessScope); }
 
   platform::ManualClock clock;
   MemoryPseudoResVolume volume_;
-  TableStructure table;
   std::vector<saisierec*> contexts;
+};
+
+// Over a language process of its own (no engine): forms on a bare table.
+class FormWindowFixture : public FormWindowFixtureOn<language::commands::test::PackCommandFixture> {
+ protected:
+  void SetUp() override {
+    PackCommandFixture::SetUp();
+    StartFormWindows(false);
+  }
+  void TearDown() override {
+    StopFormWindows();
+    StopFormBase(true);
+    PackCommandFixture::TearDown();
+  }
+
+  TableStructure table;
+};
+
+// Over the real engine: forms on its table "People" (every field type),
+// a new record current, variables read through the form's context.
+class EngineFormWindowFixture
+    : public FormWindowFixtureOn<language::commands::test::EngineCommandFixture> {
+ protected:
+  void SetUp() override {
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
+    StartFormWindows(true);
+    if (HasFatalFailure()) return;
+    VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
+      return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
+    };
+    table_ = AppendTestTable(recordtest::EveryTypeTable(0), "People");
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+  }
+  void TearDown() override {
+    StopFormWindows();
+    VariableAccessHooks().providerTable = nullptr;
+    UnloadCurrentRecord(table_);
+    StopFormBase(false);
+    StopEngineAndLanguage();
+  }
+
+  TableStructure* Structure() { return OpenTableStructures().Structure(table_); }
+  RecordBuffer* Current() { return GetTableState(table_)->record; }
+
+  SInt16 table_ = 0;
 };
 
 }  // namespace forms::test
