@@ -63,13 +63,8 @@ namespace forms {
 namespace {
 
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
-
-std::string NameOf(Handle record) {
-  Str255 name;
-  FormObjectRecord::name::Get(record, name);
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-}
 
 // The window's data-entry context; the events raised on objects are
 // written down, and a test may play the method that rewrites the key of

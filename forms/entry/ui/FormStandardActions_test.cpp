@@ -64,6 +64,7 @@ namespace forms::standard_actions_test {
 namespace {
 
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
 
 constexpr UInt32 Bit(int n) { return UInt32(1) << n; }
@@ -74,12 +75,6 @@ std::string gCalls;
 std::set<std::string> gRefusing;
 std::set<std::string> gTextEditors;
 std::set<std::string> gNoFocus;
-
-std::string NameOf(Handle record) {
-  Str255 name;
-  FormObjectRecord::name::Get(record, name);
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-}
 
 // A control that writes down the edit commands it gets and refuses its
 // entry while its name is in gRefusing.
