@@ -1,16 +1,15 @@
-// The form dialogs of the running server. The framework's dialog class
-// opens its forms through the host entry point (selector 201, then the
-// steps, variables and closing around it); the toolkit that would serve them
-// shows windows to a person, which a headless server has none of. Until it
-// exists the opening answers "unknown selector" (-1) with one log line
-// naming the form, so every dialog ends on its failure path: closed without
-// being shown, not accepted, its owner told that it ended. The other form
-// dialog selectors stay unserved and answer -1 as well.
+// The form dialogs of the running server: the host entry point's form
+// dialog selectors (forms/entry/ui/FormDialogSelectors.h) registered in its
+// table, so that the framework's dialog class and plug-ins open forms of the
+// structure and of the application as dialogs, step them, read and write
+// their variables and arrays, and close them. Headless, a step that waits
+// for a person asks the Responder, whose answers end the dialog.
 #pragma once
 
 namespace app {
 
 void InstallFormDialogServices();
+// Empties the selectors' slots and disposes of the dialogs they left open.
 void RemoveFormDialogServices();
 
 }  // namespace app

@@ -1,11 +1,14 @@
 // The framework's form dialogs in the application. Inside the running
-// server, which shows no form: a dialog's opening is refused with one log
-// line naming its form, and the run ends on its failure path (closed, its
-// owner told, not accepted) with the list of open dialogs empty again when
-// the server ends. Through the entry point as the application installs it,
-// with the form dialog toolkit scripted in its selectors: the dialog's calls
-// reach the toolkit with their fields intact, as internal calls, and a run
-// ends accepted.
+// server a dialog opens its form (a project form the structure holds),
+// runs its steps, which the Responder's daemon answers with the default
+// button, and ends accepted with the variables its hooks set kept in the
+// dialog; a form the structure lacks opens nothing and the run ends on its
+// failure path (closed, its owner told, not accepted), the list of open
+// dialogs empty again when the server ends. Through the entry point as the
+// application installs it: references the selectors did not hand out and
+// routines that are not native are refused, and a scripted toolkit in its
+// selectors sees the dialog's calls with their fields intact, as internal
+// calls.
 #include "app/FormDialogServices.h"
 
 #include <gtest/gtest.h>
@@ -83,41 +86,92 @@ std::string Joined(const std::vector<std::string>& items) {
   return out;
 }
 
-class FormDialogServerTest : public apptest::InProcessServerFixture {};
+// One run of ProbeDialog on a form in the running server: PrepareProbe
+// puts it in the method's place, TakeProbeOutcome reads what it left (its
+// outcome in lines and the server's log from the run on).
+struct ProbeFiles {
+  std::string form, results, log;
+};
+ProbeFiles& Probe() {
+  static ProbeFiles files;
+  return files;
+}
+std::string TakeProbeOutcome(std::string* log) {
+  const ProbeFiles& p = Probe();
+  std::string outcome;
+  if (std::ifstream in(p.results); in)
+    outcome.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (std::ifstream in(p.log); in)
+    log->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::remove(p.results.c_str());
+  std::remove(p.log.c_str());
+  return outcome;
+}
 
-TEST_F(FormDialogServerTest,
-       TheServerRefusesTheFormWithOneLogLineAndTheDialogEndsOnItsFailurePath) {
-  static std::string results;
-  static std::string logFile;
-  results = platform::test::TempRoot() + "/q7-form-dialog-results-" + std::to_string(getpid());
-  logFile = results + ".log";
-  std::remove(results.c_str());
-  std::remove(logFile.c_str());
-  // In the server's copy: its log goes to a file from here to its end (the
-  // framework's end included), and the outcome of one run to another.
-  Body() = [] {
-    platform::SetLogSink([](platform::LogLevel, std::string_view line) {
-      std::ofstream(logFile, std::ios::app) << line << "\n";
-    });
-    std::ostringstream out;
-    VChainListOf<VObject*>* list = OpenDialogList();
-    out << "list " << (list != nullptr ? "made" : "none") << " "
-        << (list != nullptr ? list->GetCount() : -1) << "\n";
-    {
-      OwnerFrame owner;
-      ProbeDialog dialog(&owner, "Probe Settings");
-      out << "open " << (list != nullptr ? list->GetCount() : -1) << "\n";
-      out << "accepted " << dialog.Run() << "\n";
-      for (const std::string& h : dialog.hooks) out << "hook " << h << "\n";
-      for (SInt32 m : owner.messages) out << "message " << m << "\n";
-    }
-    out << "after " << (list != nullptr ? list->GetCount() : -1) << "\n";
-    std::ofstream(results) << out.str();
-  };
-  EXPECT_EQ(RunMethodInProcess("window-commands-methods", "CountWindows"), 0) << log_;
+class FormDialogServerTest : public apptest::InProcessServerFixture {
+ protected:
+  static void PrepareProbe(const char* form) {
+    ProbeFiles& p = Probe();
+    p.form = form;
+    p.results = platform::test::TempRoot() + "/q7-form-dialog-results-" + std::to_string(getpid());
+    p.log = p.results + ".log";
+    std::remove(p.results.c_str());
+    std::remove(p.log.c_str());
+    // In the server's copy: its log goes to a file from here to its end (the
+    // framework's end included), and the outcome of one run to another.
+    Body() = [] {
+      platform::SetLogSink([](platform::LogLevel, std::string_view line) {
+        std::ofstream(Probe().log, std::ios::app) << line << "\n";
+      });
+      std::ostringstream out;
+      VChainListOf<VObject*>* list = OpenDialogList();
+      out << "list " << (list != nullptr ? "made" : "none") << " "
+          << (list != nullptr ? list->GetCount() : -1) << "\n";
+      {
+        OwnerFrame owner;
+        ProbeDialog dialog(&owner, Probe().form.c_str());
+        out << "open " << (list != nullptr ? list->GetCount() : -1) << "\n";
+        out << "accepted " << dialog.Run() << "\n";
+        for (const std::string& h : dialog.hooks) out << "hook " << h << "\n";
+        for (SInt32 m : owner.messages) out << "message " << m << "\n";
+        out << "count " << dialog.GetLong("vCount") << "\n";
+      }
+      out << "after " << (list != nullptr ? list->GetCount() : -1) << "\n";
+      std::ofstream(Probe().results) << out.str();
+    };
+  }
+};
 
-  std::ifstream in(results);
-  const std::string outcome((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+TEST_F(FormDialogServerTest, TheServerOpensTheDialogsFormAndTheDaemonsAnswerAcceptsIt) {
+  PrepareProbe("Probe Settings");
+  EXPECT_EQ(RunMethodInProcess("window-commands-methods", "CountWindows", "form-dialog-forms"), 0)
+      << log_;
+  std::string log;
+  const std::string outcome = TakeProbeOutcome(&log);
+  EXPECT_EQ(outcome,
+            "list made 0\n"
+            "open 1\n"
+            "accepted 1\n"
+            "hook init\n"
+            "hook load\n"
+            "hook validate  1\n"
+            "hook accepted\n"
+            "hook close\n"
+            "message -998\n"
+            "message -997\n"
+            "count 3\n"
+            "after 0\n")
+      << log;
+  EXPECT_NE(log.find("dialog (Probe Settings): OK"), std::string::npos) << log;
+  EXPECT_EQ(log.find("still open"), std::string::npos) << log;
+}
+
+TEST_F(FormDialogServerTest, AFormTheStructureLacksOpensNothingAndTheDialogEndsOnItsFailurePath) {
+  PrepareProbe("Nowhere");
+  EXPECT_EQ(RunMethodInProcess("window-commands-methods", "CountWindows", "form-dialog-forms"), 0)
+      << log_;
+  std::string log;
+  const std::string outcome = TakeProbeOutcome(&log);
   EXPECT_EQ(outcome,
             "list made 0\n"
             "open 1\n"
@@ -126,20 +180,10 @@ TEST_F(FormDialogServerTest,
             "hook close\n"
             "message -998\n"
             "message -997\n"
-            "after 0\n");
-  std::ifstream logIn(logFile);
-  std::vector<std::string> named;
-  std::string all;
-  for (std::string line; std::getline(logIn, line);) {
-    all += line + "\n";
-    if (line.find("Probe Settings") != std::string::npos) named.push_back(line);
-  }
-  ASSERT_EQ(named.size(), 1u) << all;
-  EXPECT_NE(named[0].find("form dialog \"Probe Settings\" not opened"), std::string::npos)
-      << named[0];
-  EXPECT_EQ(all.find("still open"), std::string::npos) << all;
-  std::remove(results.c_str());
-  std::remove(logFile.c_str());
+            "count 3\n"
+            "after 0\n")
+      << log;
+  EXPECT_EQ(log.find("dialog (Nowhere)"), std::string::npos) << log;
 }
 
 // The entry point with the application's services, the toolkit's selectors
@@ -160,21 +204,88 @@ class FormDialogEntryPointTest : public ::testing::Test {
   }
 };
 
-TEST_F(FormDialogEntryPointTest, TheUnservedFormAnswersUnknownSelector) {
+// A dialog reference the selectors did not hand out (or disposed of) is
+// refused with -1 and nothing is touched; a form the structure lacks opens
+// nothing and is no error; a step's routine of a kind other than native is
+// refused with a log line and the caller's loop is told the dialog ended.
+TEST_F(FormDialogEntryPointTest, ReferencesAndRoutinesFromOutsideAreCheckedFirst) {
   std::string log;
   platform::SetLogSink([&log](platform::LogLevel, std::string_view line) {
     log.append(line);
     log += '\n';
   });
-  HostParamBlock b;
-  std::strcpy(reinterpret_cast<char*>(b.text), "Nowhere");
-  int dummy = 0;
-  b.longAddresses[0] = &dummy;
-  CallHost(kDialogSelOpen, &b);
+  HostParamBlock made;
+  CallHost(200, &made);
+  ASSERT_EQ(made.error, 0);
+  void* const live = made.longAddresses[0];
+  ASSERT_NE(live, nullptr);
+  HostParamBlock other;
+  CallHost(200, &other);
+  void* const disposed = other.longAddresses[0];
+  CallHost(202, &other);
+  ASSERT_EQ(other.error, 0);
+  int stranger = 0;
+
+  struct Case {
+    const char* what;
+    SInt32 selector;
+    void* dialog;   // value1 (425: handle)
+    void* shared;   // value4 of 201
+    SInt32 kind;    // value3 of 203
+    void* routine;  // value2 of 203
+    SInt16 error;
+    bool record;  // 201 answers a record
+    const char* logged;
+  };
+  int routine = 0;
+  const Case cases[] = {
+      {"a step of a stranger", 203, &stranger, nullptr, 'MACH', nullptr, -1, false, nullptr},
+      {"a step of a disposed record", 203, disposed, nullptr, 'MACH', nullptr, -1, false, nullptr},
+      {"a dispose of a stranger", 202, &stranger, nullptr, 0, nullptr, -1, false, nullptr},
+      {"the end of a stranger", 425, &stranger, nullptr, 0, nullptr, -1, false, nullptr},
+      {"a text of a stranger", 212, &stranger, nullptr, 0, nullptr, -1, false, nullptr},
+      {"an array of a stranger", 239, &stranger, nullptr, 0, nullptr, -1, false, nullptr},
+      {"an open sharing a stranger", 201, nullptr, &stranger, 0, nullptr, -1, false, nullptr},
+      {"an open of a missing form", 201, nullptr, nullptr, 0, nullptr, 0, false, nullptr},
+      {"a step with a wrapped routine", 203, live, nullptr, 'TVEC', &routine, -2, false,
+       "form dialog selector 203: a routine of kind 0x54564543 is not native"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    HostParamBlock b;
+    std::strcpy(reinterpret_cast<char*>(b.text), "Nowhere");
+    std::strcpy(reinterpret_cast<char*>(b.name), "vName");
+    if (c.selector == 425)
+      b.handleOrPtr = c.dialog;
+    else
+      b.longAddresses[0] = c.dialog;
+    b.longAddresses[3] = c.shared;
+    if (c.selector == 203) {
+      b.longAddresses[1] = c.routine;
+      b.longs[2] = c.kind;
+    }
+    CallHost(c.selector, &b);
+    EXPECT_EQ(b.error, c.error);
+    if (c.selector == 201) {
+      EXPECT_EQ(b.longAddresses[0] != nullptr, c.record);
+    }
+    if (c.selector == 203 && c.error == -2) {
+      EXPECT_EQ(b.byte8, 1) << "cancelled";
+      EXPECT_EQ(b.byte9, 1) << "finished";
+    }
+    if (c.logged != nullptr) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("form dialog"), std::string::npos) << log;
+    }
+  }
+  EXPECT_EQ(stranger, 0);
+  HostParamBlock end;
+  end.longAddresses[0] = live;
+  CallHost(202, &end);
+  EXPECT_EQ(end.error, 0);
   platform::SetLogSink(nullptr);
-  EXPECT_EQ(b.error, -1);
-  EXPECT_EQ(b.longAddresses[0], nullptr);
-  EXPECT_NE(log.find("form dialog \"Nowhere\" not opened"), std::string::npos) << log;
 }
 
 TEST_F(FormDialogEntryPointTest, AScriptedToolkitInTheEntryPointRunsADialogToItsAcceptance) {

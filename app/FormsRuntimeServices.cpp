@@ -6,6 +6,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
@@ -39,6 +40,7 @@
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/draw/QuickDraw.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
 
 namespace app {
@@ -287,6 +289,8 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
   // EDITED TEXT reads the form window's text entry.
   language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
+  // The program's alerts run on the application's forms.
+  shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -313,6 +317,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
   language::commands::EditedTextHooks().editedText = nullptr;
+  shell::CurrentAlertFormHooks().runAlertForm = nullptr;
 }
 
 }  // namespace app

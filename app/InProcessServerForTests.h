@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -39,8 +40,10 @@
 #include "server/clients/ResetForTests.h"
 #include "shell/AppFolders.h"
 #include "shell/CommandLine.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
+#include "shell/ProcessTable.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/ui/ResetUiForTests.h"
@@ -175,7 +178,14 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
             Body()();
           else if (!RunProjectMethod(Method()))
             platform::Logf(platform::LogLevel::kError, "no method %s", Method().c_str());
-          if (!app::SessionStopRequested) shell::PostCommandEvent(0, 'QUIT', 0);
+          // To the server window's process, as a quit signal goes: the menu
+          // bar shown may be the method's own by now (a form dialog it ran
+          // leaves its process's bar installed).
+          SInt16 server = 0;
+          for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n)
+            if (shell::IsProcessAlive(n) && shell::GetProcessKind(n) == shell::kServerWindowKind)
+              server = n;
+          if (!app::SessionStopRequested) shell::PostCommandEvent(server, 'QUIT', 0);
         },
         1, 0, kName, 0, shell::kBackgroundProcessKind);
   }

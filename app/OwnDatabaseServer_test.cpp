@@ -286,6 +286,9 @@ TEST_F(OwnDatabaseServerTest, AFileItCannotReadIsRefusedByLineAndNothingIsMade) 
        "line 2: the table t has a field a already"},
       {"a relation to a later table", "A R longint related B.ID\nB ID longint\n", nullptr,
        "line 1: \"related B.ID\" names no table of the lines above"},
+      {"a relation's option without the relation", "A ID longint offer-create\n", nullptr,
+       "line 1: \"offer-create\" is an option of a relation: expected it after \"related "
+       "TABLE.FIELD\""},
       {"a relation of another type", "A ID longint\nB R real related A.ID\n", nullptr,
        "line 2: a real field cannot be related to the longint field A.ID (expected a field of "
        "the same type)"},

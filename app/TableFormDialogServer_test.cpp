@@ -21,6 +21,8 @@
 
 #include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
+#include "forms/entry/EnteredValues.h"
+#include "forms/entry/ui/EnteredValueEntry.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
@@ -133,12 +135,11 @@ TEST_F(TableFormDialogServerTest, OnlyAClientsMethodAndTheProcessesItStartsShowF
 
 // The same dialog inside the server, a person's answers scripted: at the
 // first question the screen shows the form window sized to the form (a
-// golden of it; the objects are drawn by the looks, which draw nothing yet),
-// and the answer's click on "bMark" runs its method, which counts in
-// <>vMarked; at the second, a click on "bOK" accepts the dialog. The
-// answer's "Ann" is typed only into a focused enterable object: until
-// fields take text entry none takes the focus, the text is logged as not
-// typed, and the record keeps its Name.
+// golden of it: the Name field has the focus, its text selected; the other
+// objects are drawn by the looks, which draw nothing yet). The first answer
+// types "Ann" into the focused Name and clicks "bMark", whose method counts
+// in <>vMarked; at the second, a click on "bOK" accepts the dialog. The
+// method saves the record, and the engine finds it by its new Name.
 class TableFormDialogInProcessTest : public apptest::InProcessServerFixture {};
 
 std::string InterprocessText(const char* name) {
@@ -171,9 +172,8 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
         platform::RGBImage screen;
         EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
         Rect frame{0, 0, 0, 0};
-        if (WindowRef front = FrontWindow()) {
+        if (WindowRef front = FrontWindow())
           EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
-        }
         platform::RGBImage window;
         window.width = std::min<SInt32>(frame.right - frame.left, 256);
         window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
@@ -197,7 +197,7 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;
     out << "ran " << RunProjectMethod("EditDialog") << "\n";
-    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName"})
+    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName", "vStored"})
       out << name << " " << InterprocessText(name) << "\n";
     std::ofstream(scratch + "/results.txt") << out.str();
   };
@@ -210,7 +210,8 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
             "vEditOK 1\n"
             "vMarked 1\n"
             "vLoaded Bea\n"
-            "vName Bea\n")
+            "vName Ann\n"
+            "vStored 1\n")
       << log_;
   std::ifstream q(scratch + "/question.txt");
   const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
@@ -240,6 +241,138 @@ TEST_F(TableFormDialogServerTest, TheFocusedFieldEditsItsValueThroughItsEntryFil
   EXPECT_TRUE(harness_->server().WaitFor("dialog (Coded): OK / Name: -> item 1")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("form \"Coded\": still open after 3 answers; cancelled"))
       << Log();
+}
+
+// The front window as a person sees it, at most 256 x 256 from its top
+// left, written as a PNG file.
+void WriteFrontWindowPng(const std::string& path) {
+  platform::RGBImage screen;
+  EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
+  Rect frame{0, 0, 0, 0};
+  if (WindowRef front = FrontWindow())
+    EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
+  platform::RGBImage window;
+  window.width = std::min<SInt32>(frame.right - frame.left, 256);
+  window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
+  for (SInt32 y = 0; y < window.height; ++y)
+    for (SInt32 x = 0; x < window.width; ++x)
+      for (SInt32 c = 0; c < 3; ++c)
+        window.rgb.push_back(
+            screen.rgb[(size_t(frame.top + y) * size_t(screen.width) + size_t(frame.left + x)) * 3 +
+                       size_t(c)]);
+  EXPECT_TRUE(platform::draw::test::WritePngFile(path, window));
+}
+
+void ExpectPngMatchesGolden(const std::string& path, const std::string& golden) {
+  const std::string png = platform::test::ReadWholeFile(path);
+  platform::RGBImage window;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), 256, 256, &window),
+            noErr);
+  platform::draw::test::ExpectImageMatchesGolden(window, golden, "app/testdata/golden");
+}
+
+// REQUEST inside the server, a person's answers scripted: "Ask2" asks the
+// request's question; the first answer's "Ann" is typed into "Ent0" through
+// the input simulation and its accept button clicked (the answer, OK 1); the
+// second is cancelled (an empty answer, OK 0). The window at the question
+// matches a golden (its objects are drawn by the looks, which draw nothing
+// yet).
+TEST_F(TableFormDialogInProcessTest, TheRequestsFormTakesThePersonsTypedAnswer) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7alertform.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kAlert, "Ask2",
+                                    [](const platform::Question& question) {
+                                      std::ofstream(scratch + "/question.txt")
+                                          << question.source << " " << question.texts.size() << " "
+                                          << question.defaultItem << " " << question.cancelItem;
+                                      WriteFrontWindowPng(scratch + "/window.png");
+                                      return platform::Answer{noErr, 1, "Ann"};
+                                    });
+  platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "Ask2", platform::CancelAnswer());
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("RequestTwice") << "\n";
+    for (const char* name : {"vFirst", "vFirstOK", "vSecond", "vSecondOK"})
+      out << name << " " << InterprocessText(name) << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  std::ifstream in(scratch + "/results.txt");
+  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(results,
+            "ran 1\n"
+            "vFirst Ann\n"
+            "vFirstOK 1\n"
+            "vSecond \n"
+            "vSecondOK 0\n")
+      << log_;
+  std::ifstream q(scratch + "/question.txt");
+  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(question, "Ask2 4 1 2");
+  ExpectPngMatchesGolden(scratch + "/window.png", "alert-form-ask2-at-question");
+  platform::test::RemoveTempFolder(scratch);
+}
+
+// An entry refused by its limit inside the server: its message runs on the
+// "attention" form, the question's text the application's message with the
+// limit in place; the window at the question matches a golden.
+TEST_F(TableFormDialogInProcessTest, ARefusalsAlertRunsOnTheAttentionForm) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7alertform.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kAlert, "attention", [](const platform::Question& question) {
+        std::ofstream(scratch + "/question.txt")
+            << question.source << ": " << (question.texts.empty() ? "" : question.texts[0]);
+        WriteFrontWindowPng(scratch + "/window.png");
+        return platform::ItemAnswer(1);
+      });
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    forms::ShowEntryMessage(forms::EntryMessage{122, 2, "100"});
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  std::ifstream q(scratch + "/question.txt");
+  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(question, "attention: The value must not be greater than 100.");
+  ExpectPngMatchesGolden(scratch + "/window.png", "alert-form-attention-refusal");
+  platform::test::RemoveTempFolder(scratch);
+}
+
+// The language's alert, confirmation and request run on the application's
+// forms "runAlert", "doconfirm" and "Ask2", asking the questions they asked
+// without them: the alert takes its OK and leaves OK as it was, the daemon
+// cancels the confirmation (OK 0) and the request (an empty answer, OK 0).
+TEST_F(TableFormDialogServerTest, TheLanguagesAlertsRunOnTheApplicationsForms) {
+  ServeForms();
+  Run("AlertsAsForms");
+  for (const auto& [variable, value] :
+       std::vector<std::pair<const char*, const char*>>{{"<>vAlertOK", "5\n"},
+                                                        {"<>vConfirmOK", "0\n"},
+                                                        {"<>vRequest", "\n"},
+                                                        {"<>vRequestOK", "0\n"}}) {
+    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  }
+  EXPECT_TRUE(harness_->server().WaitFor("alert (runAlert): Hello / OK -> OK")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("confirm (doconfirm): Drop? / OK / Cancel -> cancelled"))
+      << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("request (Ask2): Name? / Bob / OK / Cancel -> cancelled"))
+      << Log();
+  for (const char* form : {"runAlert", "doconfirm", "Ask2"}) {
+    EXPECT_TRUE(
+        harness_->server().WaitFor(std::string("form \"") + form + "\" ran as the alert's dialog"))
+        << form << "\n"
+        << Log();
+  }
 }
 
 }  // namespace

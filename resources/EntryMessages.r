@@ -21,3 +21,10 @@ resource 'STR#' (122, "Entry: lists and limits") {
   "The date must not be later than ^."                              # 4: latest date
   "The date must not be earlier than ^."                            # 5: earliest date
 }
+
+# Entering a relation field whose related record does not exist, by a user
+# who may not create records in the related table
+# (forms/entry/ui/RelatedRecordEntry.h); '^' is the table's name.
+resource 'STR#' (160, "Entry: related records") {
+  @2 "You may not create records in the table ^."                  # 2: creating a linked record
+}

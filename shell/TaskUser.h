@@ -156,6 +156,9 @@ class taskuser : public TaskUserBasic {
   // then) and while a form event runs.
   UInt8 headerDrawing = 0;
   UInt8 inFormEvent = 0;
+  // Set while a list form runs the display events of one row: objects over
+  // the list's detail band are then neither marked nor invalidated.
+  UInt8 rowDisplayInProgress = 0;
   // The window a window command opened while a form dialog runs (a window
   // number, 0 none): it stays off the window stack.
   SInt32 dialogWindow = 0;

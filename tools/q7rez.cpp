@@ -31,7 +31,10 @@
 // its own drawing),
 // png "path" (the 'cicn' colour icon
 // of a PNG file, its path relative to the source's folder: 8-bit pixels,
-// the mask from the PNG's opacity; the drawing layer reads and writes it).
+// the mask from the PNG's opacity; the drawing layer reads and writes it),
+// form "path" (a form written as text, docs/formats/form-text.md, beside
+// the source: the compact bytes of a 'FOQ7' of the application's own
+// forms, which belong to no table and hold no fields, subforms or methods).
 //
 // String literals take the escapes \" \\ \n \r \t and \xNN; other text is
 // UTF-8 and is stored in Mac Roman, so a character with no Mac Roman byte is
@@ -56,6 +59,7 @@
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "tools/form/FormText.h"
 #include "tools/pack/LanguagePack.h"
 
 namespace {
@@ -396,6 +400,9 @@ class Parser {
       } else if (field == "picture") {
         std::string name;
         if (!ParseString(&name) || !AppendRecordedPicture(name, data)) return false;
+      } else if (field == "form") {
+        std::string path;
+        if (!ParseString(&path) || !AppendCompactForm(path, data)) return false;
       } else if (field == "png") {
         std::string path;
         if (!ParseString(&path) || !AppendColorIconOfPng(path, data)) return false;
@@ -403,6 +410,37 @@ class Parser {
         return Fail("unknown field '" + field + "'");
       }
     }
+    return true;
+  }
+
+  // The compact bytes of a form text named relative to the source's folder.
+  // Its names are the application's: nothing refers to a structure.
+  bool AppendCompactForm(const std::string& name, std::string* data) {
+    const size_t slash = file_.rfind('/');
+    const std::string path = (slash == std::string::npos ? "" : file_.substr(0, slash + 1)) + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Fail("cannot read " + path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    toolsform::FormText form;
+    std::string error;
+    if (!toolsform::ParseFormText(text, path, &form, &error, false)) return Fail(error);
+    if (!form.table.empty()) return Fail(path + ": an application form belongs to no table");
+    if (!form.methodFile.empty()) return Fail(path + ": an application form has no method");
+    bool structural = false;
+    const auto check = [&](const auto& self,
+                           const std::vector<toolsform::FormObjectText>& list) -> void {
+      for (const toolsform::FormObjectText& o : list) {
+        if (o.kind == toolsform::kItemField || o.kind == toolsform::kItemSubform ||
+            !o.methodFile.empty())
+          structural = true;
+        self(self, o.members);
+      }
+    };
+    for (const auto& page : form.pages) check(check, page);
+    if (structural)
+      return Fail(path + ": an application form holds no fields, subforms or object methods");
+    const std::vector<UInt8> bytes = toolsform::WriteCompactForm(form);
+    data->append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
   }
 

@@ -61,6 +61,7 @@
 #include "app/StructureBuildingServices.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/records/RelationModes.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/FieldDescriptor.h"
@@ -676,6 +677,26 @@ void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
   }
 }
 
+// A project form: a 'FOQ7' under a new id named as the form, in no form
+// list, found by its name as the form dialogs find theirs.
+void BuildProjectForm(toolsform::FormText* form, const std::vector<StructureTable>& tables,
+                      const std::map<std::string, SInt16>& lists, const std::string& folder,
+                      const std::string& file) {
+  const std::string where = folder + "/" + file;
+  if (!form->methodFile.empty()) Fail(where + ": a project form takes no method line");
+  const std::string name = MacRomanOf(form->name, where);
+  Str255 pname;
+  PString(name, pname);
+  if (GetNamedPseudoResource('FOQ7', pname, true) != 0)
+    Fail(where + ": a project form " + form->name + " exists already");
+  for (auto& page : form->pages) ResolveFormObjects(page, tables, lists, folder, file);
+  OSErr err = noErr;
+  const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(*form), &err);
+  Check(err, where);
+  SetPseudoResourceName('FOQ7', id, pname);
+  Check(PseudoResError(), where);
+}
+
 // The forms of a folder: every "<name>.form" (docs/formats/form-text.md),
 // in the order of the file names, written as a compact 'FOQ7' under a new
 // id and entered in its table's form list, with its objects' methods.
@@ -701,10 +722,14 @@ void BuildForms(const std::string& folder) {
   for (const std::string& file : files) {
     toolsform::FormText form;
     std::string error;
-    if (!toolsform::ParseFormText(ReadFile(folder + "/" + file), folder + "/" + file, &form,
-                                  &error))
+    if (!toolsform::ParseFormText(ReadFile(folder + "/" + file), folder + "/" + file, &form, &error,
+                                  false))
       Fail(error);
     const std::string where = folder + "/" + file;
+    if (form.table.empty()) {
+      BuildProjectForm(&form, tables, choiceLists, folder, file);
+      continue;
+    }
     const std::string tableName = MacRomanOf(form.table, where);
     const auto table = std::find_if(tables.begin(), tables.end(),
                                     [&](const StructureTable& t) { return t.name == tableName; });
@@ -1320,6 +1345,7 @@ struct NewField {
   SInt16 length = 0;
   bool indexed = false, unique = false, mandatory = false;
   SInt16 relatedTable = 0, relatedField = 0;
+  UInt8 relationBits = 0;  // the relation byte's options (RelationModes.h)
 };
 struct NewTable {
   std::string name;  // Mac Roman
@@ -1348,6 +1374,16 @@ const char* TypeWordOf(UInt8 type) {
   for (const TypeWord& t : kTypeWords)
     if (t.type == type) return t.word;
   return "?";
+}
+
+// The relation byte's bit an option after "related TABLE.FIELD" sets; 0
+// for a word that is none.
+UInt8 RelationOptionBit(const std::string& option) {
+  if (option == "automatic") return UInt8(kRelationManyToOneAutomatic);
+  if (option == "wildcard") return UInt8(kRelationWildcardChoice);
+  if (option == "offer-create") return UInt8(kRelationProposeCreation);
+  if (option == "offer-create-empty") return UInt8(kRelationCreateEvenWhenEmpty);
+  return 0;
 }
 
 // The tables of a tables file; every fault names the file, the line and
@@ -1423,6 +1459,11 @@ std::vector<NewTable> ReadTablesFile(const std::string& path) {
         f.relatedTable = SInt16(to - tables.data() + 1);
         f.relatedField = SInt16(n + 1);
         ++i;
+      } else if (const UInt8 bit = RelationOptionBit(option); bit != 0) {
+        if (f.relatedTable == 0)
+          Fail(place + ": \"" + option + "\" is an option of a relation: expected it after " +
+               "\"related TABLE.FIELD\"");
+        f.relationBits |= bit;
       } else {
         Fail(place + ": expected an option (indexed, unique, mandatory, related TABLE.FIELD)" +
              (f.type != kFieldAlpha && i == 3 && std::isdigit(UInt8(w[i][0]))
@@ -1575,6 +1616,7 @@ std::vector<UInt8> TableDefinition(const NewTable& t, const Rect& box) {
                      (f.mandatory ? kFieldMandatory : 0)));
     d.SetRelatedTable(f.relatedTable);
     d.SetRelatedField(f.relatedField);
+    d.SetFlags2(f.relationBits);
   }
   return structure.Bytes();
 }

@@ -23,6 +23,12 @@ struct FormLayoutServicesTable {
   Drawer drawGroupObject = nullptr;      // kind 18
   Drawer drawMatrixObject = nullptr;     // kind 19
   Drawer drawGroupBoxObject = nullptr;   // kind 20
+  // -- the values of fields and variables --
+  // The value drawing of field and variable objects (kinds 1 and 9), in
+  // a list's rows too, where the row's record is current; not for the row
+  // open for entry, whose objects draw through their text frames. Empty:
+  // the values show nothing.
+  Drawer drawObjectValue = nullptr;
 };
 FormLayoutServicesTable& FormLayoutServices();
 

@@ -34,10 +34,28 @@ bool Ask(AlertKind kind, const char* form, std::string message) {
   q.defaultItem = kAlertOKItem;
   q.cancelItem = kind == AlertKind::kConfirm ? kAlertCancelItem : 0;
   q.destroysData = kind == AlertKind::kConfirm;
-  return !platform::IsCancelAnswer(q, platform::Ask(q));
+  AlertFormRun run;
+  run.formName = form;
+  run.message = message;
+  run.question = std::move(q);
+  return AskThroughAlertForm(&run);
 }
 
 }  // namespace
+
+AlertFormHooks& CurrentAlertFormHooks() {
+  static AlertFormHooks hooks;
+  return hooks;
+}
+
+bool AskThroughAlertForm(AlertFormRun* run) {
+  if (auto form = CurrentAlertFormHooks().runAlertForm; form != nullptr && form(run))
+    return run->accepted;
+  const platform::Answer answer = platform::Ask(run->question);
+  run->accepted = !platform::IsCancelAnswer(run->question, answer);
+  if (run->accepted && run->hasEntry && !answer.text.empty()) run->entry = answer.text;
+  return run->accepted;
+}
 
 void ShowAlert(ConstStr255Param message) { Ask(AlertKind::kAlert, "attention", Text(message)); }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
+#include "platform/Responder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace shell {
@@ -28,6 +29,40 @@ AlertDebuggerHooks& CurrentAlertDebuggerHooks();
 
 // The items of the alert forms' buttons.
 enum : SInt32 { kAlertOKItem = 1, kAlertCancelItem = 2 };
+
+// ---- alerts run on their forms
+// An alert, confirmation or request run on the application's form of its
+// name: the message its "mess0" variable shows, the line of text of "Ent0"
+// (requests), the replacement titles of its "bOK" and "bCancel" buttons,
+// and the question its modal steps ask, which is the one asked without a
+// form, so that scripts and the daemon's answers are the same either way
+// (item 1 the accept button, item 2 the cancel button).
+struct AlertFormRun {
+  const char* formName = nullptr;
+  std::string message;
+  // Requests: in, the proposed text; out, the entered one when accepted.
+  bool hasEntry = false;
+  std::string entry;
+  bool acceptTitleGiven = false;
+  std::string acceptTitle;
+  bool cancelTitleGiven = false;
+  std::string cancelTitle;
+  platform::Question question;
+  // Out: the form ended accepted.
+  bool accepted = false;
+};
+// The form dialog toolkit's runner, installed by app/FormsRuntimeServices.cpp.
+// It answers false when it ran no form (none of that name, or the process
+// may not run form dialogs). Empty, or false: the question is asked
+// directly, as it always was.
+struct AlertFormHooks {
+  bool (*runAlertForm)(AlertFormRun* run) = nullptr;
+};
+AlertFormHooks& CurrentAlertFormHooks();
+// Runs the alert on its form through the hook, else asks its question;
+// true when accepted (for a request, run->entry then holds the answer's
+// text, or the proposed text when the answer typed none).
+bool AskThroughAlertForm(AlertFormRun* run);
 
 void ShowAlert(ConstStr255Param message);
 // True when the confirmation was accepted.

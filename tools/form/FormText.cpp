@@ -252,7 +252,7 @@ const char* FormItemKindName(UInt8 kind) {
 }
 
 bool ParseFormText(const std::string& text, const std::string& fileName, FormText* form,
-                   std::string* error) {
+                   std::string* error, bool needsTable) {
   *form = FormText{};
   std::istringstream in(text);
   std::string line;
@@ -328,7 +328,8 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
   }
   ++number;
   if (!open.empty()) return fail("a group is not closed with end");
-  if (form->table.empty() || form->name.empty()) return fail("table NAME and form NAME expected");
+  if (form->name.empty() || (needsTable && form->table.empty()))
+    return fail(needsTable ? "table NAME and form NAME expected" : "form NAME expected");
   if (form->pages.empty()) return fail("a form needs a page line");
   return true;
 }

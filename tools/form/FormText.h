@@ -75,6 +75,7 @@ struct FormObjectText {
 };
 
 struct FormText {
+  // Empty for a project form, which belongs to no table.
   std::string table;
   std::string name;
   // The form method's file as written (beside the form's text) and its
@@ -86,9 +87,10 @@ struct FormText {
 };
 
 // Reads a form's text. False with `*error` naming `fileName`, the line and
-// what was expected.
+// what was expected. The application's own forms belong to no table
+// (needsTable false: the table line may be left out).
 bool ParseFormText(const std::string& text, const std::string& fileName, FormText* form,
-                   std::string* error);
+                   std::string* error, bool needsTable = true);
 
 // The compact bytes of a form whose numbers are filled in.
 std::vector<UInt8> WriteCompactForm(const FormText& form);

@@ -11,9 +11,16 @@ class TableStructure;
 struct TableState;
 
 // Bits of the descriptor's relation byte (offset 49).
+// The same byte tells what an entry into the relation field does with the
+// related table: an alpha value is looked up as a prefix (wildcard choice);
+// a value no related record holds offers to create one (propose creation),
+// an empty value too (create even when empty).
 enum : UInt8 {
   kRelationManyToOneAutomatic = 0x40,
   kRelationOneToManyAutomatic = 0x20,
+  kRelationProposeCreation = 0x80,
+  kRelationWildcardChoice = 0x08,
+  kRelationCreateEvenWhenEmpty = 0x02,
 };
 
 // True when the field has a relation that may be followed (a related table

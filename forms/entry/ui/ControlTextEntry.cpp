@@ -17,6 +17,7 @@
 #include "forms/entry/DataEntryHelpers.h"
 #include "forms/entry/EntryFilters.h"
 #include "forms/entry/ui/EnteredValueEntry.h"
+#include "forms/entry/ui/RelatedRecordEntry.h"
 #include "forms/entry/ui/EntryFilterTextEdit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -708,6 +709,8 @@ bool VFormObject_Control::ValidateEntry(bool) {
     if (RecordBuffer* current = context->tableContext->GetCurrentRecord())
       record = current->recordNumber;
   bool accepted = StoreEnteredText(this, quiet, record, text);
+  // The related table follows the value, or offers to create its record.
+  if (accepted && !quiet) accepted = CheckRelatedRecordsAtEntry(this, &text);
   DisposeValue(&text);
   if (accepted && input != nullptr) RefreshFormValues(input);
   if (accepted && IsFocusedObject() && input != nullptr) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RelationModes.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TestTableAppend.h"
@@ -98,7 +99,7 @@ Obj Field(SInt16 field, SInt16 top, SInt16 height = 20) {
   return o;
 }
 
-Obj EntryVar(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 height = 20) {
+Obj TextVar(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 height = 20) {
   Obj o;
   o.name = name;
   o.kind = kVariableObject;
@@ -302,7 +303,7 @@ TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
   const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
   const SInt16 threshold = SInt16((3 * line + 1) / 2);
   saisierec* context =
-      Open({EntryVar("vLow", 0, 10, SInt16(threshold - 1)), EntryVar("vHigh", 0, 100, threshold)});
+      Open({TextVar("vLow", 0, 10, SInt16(threshold - 1)), TextVar("vHigh", 0, 100, threshold)});
   struct Case {
     const char* name;
     bool multi;
@@ -435,7 +436,7 @@ TEST_F(ControlTextEntryTest, TheEntryFilterHoldsWhileTheFieldIsEdited) {
 // A value that changes under the object is shown again: the display text
 // while the object is not edited, the edit text while it is.
 TEST_F(ControlTextEntryTest, AChangedValueIsShownAgainInTheFrame) {
-  KeyRewritingContext* context = Open({EntryVar("vName", 0, 10), Field(recordtest::kAlpha, 40)});
+  KeyRewritingContext* context = Open({TextVar("vName", 0, 10), Field(recordtest::kAlpha, 40)});
   VFormObject_Control* v = Object(context, "vName");
   struct Step {
     const char* value;
@@ -506,7 +507,7 @@ TEST_F(ControlTextEntryTest, TheDisplayFormatShowsTheValueOutsideTheEdit) {
 // ---- Enterable and default values.
 
 TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKindZero) {
-  saisierec* context = Open({EntryVar("vShown", 1, 10)});
+  saisierec* context = Open({TextVar("vShown", 1, 10)});
   VFormObject_Control* v = Object(context, "vShown");
   Handle record = v->GetObjectRecord();
   struct Step {
@@ -802,6 +803,56 @@ TEST_F(ControlTextEntryTest, UndoRightAfterAFocusMoveWithNoUndoStateDoesNothing)
   Object(context, "f3")->Undo();
   EXPECT_EQ(context->log, "") << "no after-edit event";
   EXPECT_EQ(FrameText(Object(context, "f3")), "");
+}
+
+
+// ---- Related records: the entry's last step.
+
+// Leaving a field that is the many end of an automatic relation with the
+// wildcard option looks the typed prefix up: the customer found becomes
+// current and the field shows its whole name; with none, the text as typed.
+TEST_F(ControlTextEntryTest, LeavingARelatedFieldLooksUpTheRecordItsPrefixNames) {
+  auto customers = std::make_unique<TableStructure>();
+  customers->AddField("Name", kFieldAlpha);
+  customers->Field(1).SetAlphaLength(20);
+  const SInt16 table = AppendTestTable(std::move(customers), "Customers");
+  TableStructure* related = OpenTableStructures().Structure(table);
+  for (const std::string name : {"Adams", "Smith"}) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table), noErr);
+    FieldValue v;
+    v.alpha[0] = UInt8(name.size());
+    std::memcpy(v.alpha + 1, name.data(), name.size());
+    ASSERT_EQ(SetRecordFieldValue(*related, *GetTableState(table)->record, 1, v), noErr);
+    ASSERT_EQ(SaveCurrentRecord(table), noErr);
+  }
+  UnloadCurrentRecord(table);
+  FieldDescriptor relation = Structure()->Field(recordtest::kAlpha);
+  relation.SetRelatedTable(table);
+  relation.SetRelatedField(1);
+  relation.SetFlags2(kRelationManyToOneAutomatic | kRelationWildcardChoice);
+
+  KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* current;
+  };
+  const Case cases[] = {{"Sm\t", "Smith", "Smith"}, {"Zz\t", "Zz", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Focus(context, Object(context, "f1"));
+    Object(context, "f1")->SelectAll();
+    Type(context, c.typed);
+    EXPECT_EQ(FocusName(context), "f8");
+    EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), c.shown);
+    EXPECT_EQ(FrameText(Object(context, "f1")), c.shown);
+    FieldValue current;
+    if (RecordBuffer* r = GetTableState(table)->record) {
+      ASSERT_EQ(GetRecordFieldValue(*related, *r, 1, &current), noErr);
+    }
+    EXPECT_EQ(Alpha(current), c.current);
+  }
+  UnloadCurrentRecord(table);
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ bool RunFormDialogLoop(ConstStr255Param formName) {
     DisposeFormDialog(record, false);
     return false;
   }
+  const bool accepted = RunFormDialogToItsEnd(record);
+  DisposeFormDialog(record, false);
+  return accepted;
+}
+
+bool RunFormDialogToItsEnd(FormDialogRecord* record) {
   Str31 objectName;
   UInt8 cancelled = 0;
   // A step that ends on a named object or a moved window leaves the dialog
@@ -28,7 +34,6 @@ bool RunFormDialogLoop(ConstStr255Param formName) {
       break;
     }
   }
-  DisposeFormDialog(record, false);
   return cancelled == 0;
 }
 

@@ -13,6 +13,9 @@
 
 class VQ7Variables;
 struct CompiledHostInterface;
+namespace platform {
+struct Question;
+}
 namespace shell {
 class VQ7MenuBar;
 }
@@ -60,6 +63,12 @@ struct FormDialogRecord {
   // modal steps were given, which end it as cancelled at the limit.
   UInt8 destroysData = 0;
   SInt32 responderAnswers = 0;
+
+  // Alert forms: the question the modal steps ask instead of the window's
+  // own, so that an alert run on its form asks what it asked without one
+  // (its item n is the form's nth button); null: the window's question.
+  // The caller keeps it alive while the dialog runs.
+  const platform::Question* askedQuestion = nullptr;
 };
 
 // One push of a dialog's context, on the caller's stack (or allocated for a

@@ -148,7 +148,8 @@ void PostFormWindowAnswer(saisierec* context, const platform::Question& question
   platform::sim::QueueMousePath({{where, true, 1}, {where, false, 1}});
 }
 
-bool AnswerWaitingFormWindow(saisierec* context, SInt32* answersInARow, bool destroysData) {
+bool AnswerWaitingFormWindow(saisierec* context, SInt32* answersInARow, bool destroysData,
+                             const platform::Question* asked) {
   if (!IsInputContextAlive(context)) return false;
   const std::string name = platform::LogTextFromStructure(FormName(context));
   if (*answersInARow >= kFormWindowAnswerLimit) {
@@ -171,7 +172,8 @@ bool AnswerWaitingFormWindow(saisierec* context, SInt32* answersInARow, bool des
   }
   DrawPendingUpdate(context);
   if (!IsInputContextAlive(context)) return false;
-  const platform::Question question = FormWindowQuestion(context, destroysData);
+  const platform::Question question =
+      asked != nullptr ? *asked : FormWindowQuestion(context, destroysData);
   const platform::Answer answer = platform::Ask(question);
   ++*answersInARow;
   if (IsInputContextAlive(context)) PostFormWindowAnswer(context, question, answer);

@@ -54,6 +54,9 @@ void PostFormWindowAnswer(saisierec* context, const platform::Question& question
 // window is ended as cancelled instead, logged: the cancel key is given to
 // the window's handler, and when that leaves it open its closeRequested
 // and cancelled are set (false).
-bool AnswerWaitingFormWindow(saisierec* context, SInt32* answersInARow, bool destroysData);
+// `asked`, when given, is the question asked instead of the window's own
+// (its items still name the window's buttons in Tab order).
+bool AnswerWaitingFormWindow(saisierec* context, SInt32* answersInARow, bool destroysData,
+                             const platform::Question* asked = nullptr);
 
 }  // namespace forms

@@ -276,10 +276,15 @@ FormDialogRecord* CreateFormDialog(ConstStr255Param title, ConstStr255Param form
     const WindowRef savedCurrent = globals.currentFormWindow;
     globals.currentFormWindow = window;
     SendWindowEvent(context, kFormEventOpenForm);
-    if (IsInputContextAlive(context) && !keepHidden && context->windowRef != nullptr &&
+    if (IsInputContextAlive(context) && context->windowRef != nullptr &&
         IsValidWindowPtr(context->windowRef)) {
-      shell::ShowAppWindow(context->windowRef);
-      shell::SelectWindowForProcess(context->windowRef);
+      if (!keepHidden) {
+        shell::ShowAppWindow(context->windowRef);
+        shell::SelectWindowForProcess(context->windowRef);
+      } else {
+        // Made visible by its kind; the caller shows it when it is ready.
+        shell::HideAppWindow(context->windowRef);
+      }
     }
     globals.currentFormWindow = savedCurrent;
   }
@@ -399,6 +404,9 @@ bool RunFormDialog(FormDialogRecord* record, Str31 objectName, UInt8* cancelled,
     if (DispatchFormDialogEvent(&event, 0) != 0) continue;
     (void)HandleFormDialogEvent(record, &event, name, &done, callback);
     if (!IsInputContextAlive(context)) break;
+    // An accept or cancel the form carried out after the event that asked
+    // for it (an entry checked when its object was left) ends the step too.
+    if (context->closeRequested) done = 1;
     if (context->windowRef != nullptr) {
       Rect after;
       GetWindowGlobalBounds(context->windowRef, &after);
@@ -412,7 +420,8 @@ bool RunFormDialog(FormDialogRecord* record, Str31 objectName, UInt8* cancelled,
     // Headless, nothing happens in a modal step that waits for a person:
     // the Responder says what a person would do.
     if (!done && !received && !context->closeRequested) {
-      if (!AnswerWaitingFormWindow(context, &record->responderAnswers, record->destroysData != 0))
+      if (!AnswerWaitingFormWindow(context, &record->responderAnswers, record->destroysData != 0,
+                                   record->askedQuestion))
         done = context->closeRequested != 0 || context->cancelled != 0;
     }
   }

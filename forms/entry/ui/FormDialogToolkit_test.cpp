@@ -10,8 +10,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
@@ -19,9 +21,14 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/FormDialogValues.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
+#include "forms/entry/ui/FormDialogResponder.h"
+#include "forms/entry/ui/FormDialogSelectors.h"
+#include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -38,6 +45,7 @@
 #include "framework/ui/WindowRects.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
+#include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/VQ7Variables.h"
@@ -49,10 +57,13 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -298,6 +309,8 @@ TEST_F(FormDialogToolkitTest, AStepEndsOnTheObjectThatEndedItOrOnTheClose) {
 // What the dialog's callback does after a form event: nothing, move or
 // resize the dialog's window.
 int gWindowChange = 0;
+// The object names a selector step's routine heard.
+std::vector<std::string> gSelectorEvents;
 void ChangeWindow(FormDialogRecord* d, EventRecord*, ConstStr255Param, SInt32, SInt32) {
   WindowRef window = d->formContext->windowRef;
   if (gWindowChange == 1) MoveWindow(window, 120, 130, false);
@@ -859,6 +872,923 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
     EXPECT_EQ(gCalls, toDialog ? "A:1;" : "");
   }
   DisposeWindow(other);
+}
+
+// ---- The host entry point's form dialog selectors, called as a plug-in
+// calls them (names zero-terminated at +310, no internal mark).
+
+class FormDialogSelectorsTest : public FormDialogToolkitTest {
+ protected:
+  void SetUp() override {
+    FormDialogToolkitTest::SetUp();
+    RegisterFormDialogSelectors(
+        [this](SInt32 selector, std::function<void(HostParamBlock*)> serve) {
+          selectors_[selector] = std::move(serve);
+        });
+  }
+  void TearDown() override {
+    DisposeSelectorFormDialogs();
+    FormDialogToolkitTest::TearDown();
+  }
+  void Call(SInt32 selector, HostParamBlock* b) {
+    ASSERT_EQ(selectors_.count(selector), 1u) << selector;
+    b->internalCall = 0;
+    b->error = 0;
+    selectors_[selector](b);
+  }
+  // 201 on the form with an empty rectangle; the dialog or null.
+  FormDialogRecord* Open(const char* form, SInt16 mode = 1, bool hiddenMark = false,
+                         UInt8 byte9 = 0) {
+    HostParamBlock b;
+    std::strcpy(reinterpret_cast<char*>(b.text), form);
+    Rect empty{0, 0, 0, 0};
+    b.longAddresses[1] = &empty;
+    b.shortArgument = mode;
+    b.pointer = hiddenMark ? kOpenHiddenMarker : 0;
+    b.byte9 = byte9;
+    Call(201, &b);
+    return static_cast<FormDialogRecord*>(b.longAddresses[0]);
+  }
+  static void Name(HostParamBlock* b, const char* name) {
+    std::memset(b->text2, 0, sizeof b->text2);
+    std::strncpy(reinterpret_cast<char*>(b->text2), name, sizeof b->text2 - 2);
+  }
+  static void Text(HostParamBlock* b, const std::string& text) {
+    b->text[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::memcpy(b->text + 1, text.data(), b->text[0]);
+  }
+  static std::string TextOf(const HostParamBlock& b) {
+    return std::string(reinterpret_cast<const char*>(b.text + 1), b.text[0]);
+  }
+  // A selector on the variable `name` of the dialog, set up by `fill`.
+  HostParamBlock On(SInt32 selector, FormDialogRecord* d, const char* name,
+                    const std::function<void(HostParamBlock*)>& fill = {}) {
+    HostParamBlock b;
+    b.longAddresses[0] = d;
+    Name(&b, name);
+    if (fill) fill(&b);
+    Call(selector, &b);
+    return b;
+  }
+
+  std::map<SInt32, std::function<void(HostParamBlock*)>> selectors_;
+};
+
+// 201's window: an empty rectangle in mode 1 is centred whatever is
+// remembered for the form, '6565' with byte 9 leaves it hidden, and a form
+// no structure holds answers no dialog.
+TEST_F(FormDialogSelectorsTest, OpeningPlacesShowsOrHidesTheWindowAndMissesAMissingForm) {
+  AddForm("Placed", Buttons());
+  ASSERT_TRUE(OpenAuxResFile(fsRdWrPerm));
+  Handle remembered = NewHandle(8);
+  const SInt16 words[4] = {40, 50, 140, 350};
+  for (int i = 0; i < 4; ++i) platform::WriteBE16(*remembered + 2 * i, UInt16(words[i]));
+  AddResource(remembered, 'x001', 128, reinterpret_cast<ConstStr255Param>("\006Placed"));
+  UpdateResFile(AuxResFileRef());
+  ASSERT_TRUE(CloseAuxResFile());
+
+  FormDialogRecord* centred = Open("Placed", 1);
+  ASSERT_NE(centred, nullptr);
+  const Rect content = GlobalBounds(centred);
+  Rect screen;
+  ASSERT_TRUE(GetMainScreenRect(&screen));
+  const SInt32 width = content.right - content.left;
+  EXPECT_EQ(content.left, (screen.right - screen.left - width) / 2) << "centred";
+  EXPECT_NE(content.left, 50) << "not at the remembered place";
+  EXPECT_TRUE(IsWindowVisible(centred->formContext->windowRef));
+
+  struct Case {
+    const char* what;
+    bool mark;
+    UInt8 byte9;
+    bool visible;
+  };
+  for (const Case& c : {Case{"the mark and byte 9: hidden", true, 1, false},
+                        Case{"the mark alone: shown", true, 0, true},
+                        Case{"byte 9 alone: shown", false, 1, true}}) {
+    SCOPED_TRACE(c.what);
+    FormDialogRecord* d = Open("Placed", 1, c.mark, c.byte9);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(IsWindowVisible(d->formContext->windowRef), c.visible);
+  }
+  EXPECT_EQ(Open("Nowhere"), nullptr);
+  EXPECT_EQ(LiveFormDialogFromBlock(nullptr), nullptr);
+}
+
+// A step run through 203 with a native routine: the routine hears the
+// click's form event; a window resized meanwhile ends the step with "+++";
+// the object that ended a step and the two flags come back in the block.
+// 425 ends a dialog accepted or not, with the name "+".
+void ResizeOnObjectEvent(void* dialog, EventRecord*, const unsigned char* name, SInt16) {
+  auto* d = static_cast<FormDialogRecord*>(dialog);
+  gSelectorEvents.push_back(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+  if (gWindowChange == 2) SizeWindow(d->formContext->windowRef, 320, 210, true);
+}
+TEST_F(FormDialogSelectorsTest, StepsReportTheirEndingObjectAndFlagsAndAnEndMarksTheResult) {
+  AddForm("Stepped", Buttons());
+  struct Case {
+    const char* what;
+    const char* click;
+    int change;
+    const char* name;
+    UInt8 cancelled, finished;
+  };
+  const Case cases[] = {
+      {"a button of no action", "bMark", 0, "bMark", 0, 0},
+      {"resized during the step", "bMark", 2, "+++", 0, 0},
+      {"the cancel button", "bCancel", 0, "bCancel", 1, 1},
+      {"the accept button", "bOK", 0, "bOK", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormDialogRecord* d = Open("Stepped", 0);
+    ASSERT_NE(d, nullptr);
+    gSelectorEvents.clear();
+    gWindowChange = c.change;
+    Click(d, c.click);
+    HostParamBlock b;
+    b.longAddresses[0] = d;
+    b.longAddresses[1] = reinterpret_cast<void*>(&ResizeOnObjectEvent);
+    b.longs[2] = kNativeRoutineKind;
+    Call(203, &b);
+    gWindowChange = 0;
+    EXPECT_EQ(b.error, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.text2)), c.name);
+    EXPECT_EQ(b.byte8, c.cancelled);
+    EXPECT_EQ(b.byte9, c.finished);
+    EXPECT_FALSE(gSelectorEvents.empty()) << "the routine heard the click";
+  }
+
+  for (const SInt32 accepted : {1, 0}) {
+    SCOPED_TRACE(accepted);
+    FormDialogRecord* d = Open("Stepped", 0);
+    ASSERT_NE(d, nullptr);
+    HostParamBlock end;
+    end.handleOrPtr = d;
+    end.longs[0] = accepted;
+    Call(425, &end);
+    EXPECT_EQ(end.error, 0);
+    EXPECT_EQ(d->formContext->closeRequested, 1);
+    EXPECT_EQ(d->formContext->cancelled, accepted != 0 ? 0 : 1);
+    EXPECT_EQ(FormDialogResultKind(d), accepted != 0 ? 1 : 2);
+    EXPECT_EQ(PString(d->formContext->dialogObjectName), "+");
+  }
+}
+
+// Headless, a step that waits for a person asks the Responder: its answer,
+// the default button, accepts the dialog within the one step.
+TEST_F(FormDialogSelectorsTest, TheResponderAcceptingTheDefaultButtonEndsTheStep) {
+  FormRecipe recipe;
+  recipe.pages = {{}, {Var("mess0", 0, 10, 10, 20, 200), Var("bOK", 28, 40, 120)}};
+  recipe.actions = {{"bOK", 2}};
+  AddForm("attention", recipe);
+  FormDialogRecord* d = Open("attention", 1);
+  ASSERT_NE(d, nullptr);
+  platform::test::ScriptedResponder responder;
+  responder.Expect(platform::QuestionKind::kModalDialog, "attention", platform::ItemAnswer(1));
+  HostParamBlock b;
+  b.longAddresses[0] = d;
+  Call(203, &b);
+  EXPECT_EQ(b.error, 0);
+  EXPECT_EQ(b.byte9, 1) << "finished";
+  EXPECT_EQ(b.byte8, 0) << "accepted";
+}
+
+// The variables of a dialog's table by name, and its arrays: the edge
+// cases a caller meets.
+TEST_F(FormDialogSelectorsTest, VariablesAndArraysByNameReadAndWriteTheDialogsTable) {
+  AddForm("Values", Buttons());
+  FormDialogRecord* d = Open("Values", 0);
+  ASSERT_NE(d, nullptr);
+  VQ7Variables* own = ProcessVariableTable();
+  auto setLong = [](SInt32 v) { return [v](HostParamBlock* b) { b->pointer = v; }; };
+  auto setReal = [](double v) { return [v](HostParamBlock* b) { b->real.value = v; }; };
+  auto setText = [](std::string v) { return [v](HostParamBlock* b) { Text(b, v); }; };
+  auto at = [](SInt32 i) { return [i](HostParamBlock* b) { b->longs[1] = i; }; };
+
+  // Numbers and reals.
+  On(208, d, "vSeven", setLong(7));
+  EXPECT_EQ(On(209, d, "vSeven").real.value, 7.0) << "a longint read as a real";
+  On(212, d, "vText", setText("Ann"));
+  EXPECT_EQ(On(209, d, "vText").real.value, 0.0) << "a text is no real";
+  EXPECT_EQ(TextOf(On(211, d, "vText")), "Ann");
+  EXPECT_EQ(TextOf(On(211, d, "vSeven")), "") << "a longint gives no text";
+  for (const auto& [real, truncated] : {std::pair{2.9, 2}, std::pair{-2.9, -2}}) {
+    On(210, d, "vReal", setReal(real));
+    EXPECT_EQ(On(207, d, "vReal").pointer, truncated) << real;
+  }
+  On(208, d, "vText", setLong(12));
+  EXPECT_EQ(On(207, d, "vText").pointer, 12) << "a long over a text makes a longint";
+  EXPECT_EQ(TextIn(own, "vSeven"), "<none>") << "the process's own table is untouched";
+
+  // Dates.
+  On(230, d, "vDate", [](HostParamBlock* b) { b->date = HostDate{3, 4, 2005}; });
+  const HostParamBlock date = On(231, d, "vDate");
+  EXPECT_EQ((std::vector<SInt16>{date.date.day, date.date.month, date.date.year}),
+            (std::vector<SInt16>{3, 4, 2005}));
+  const HostParamBlock noDate = On(231, d, "vText", [](HostParamBlock* b) {
+    b->date = HostDate{9, 9, 9};
+  });
+  EXPECT_EQ((std::vector<SInt16>{noDate.date.day, noDate.date.month, noDate.date.year}),
+            (std::vector<SInt16>{0, 0, 0}));
+
+  // A longint array: appended, read, searched, its selected element.
+  On(239, d, "aLong");
+  for (SInt32 v : {10, 20, 30})
+    On(240, d, "aLong", [v](HostParamBlock* b) {
+      b->longs[1] = 0;
+      b->longs[2] = v;
+    });
+  EXPECT_EQ(On(242, d, "aLong").longs[1], 3);
+  EXPECT_EQ(On(219, d, "aLong", at(2)).longs[2], 20);
+  EXPECT_EQ(On(219, d, "aLong", at(9)).longs[2], 0) << "out of range";
+  const auto find = [&](SInt32 number, SInt32 start) {
+    return On(398, d, "aLong",
+              [=](HostParamBlock* b) {
+                b->pointer = number;
+                b->longs[1] = start;
+              })
+        .longs[1];
+  };
+  EXPECT_EQ(find(30, 0), 3) << "a start below 1 counts as 1";
+  EXPECT_EQ(find(20, 3), -1) << "found only from the start";
+  EXPECT_EQ(find(10, 4), -1) << "a start past the last element";
+  On(208, d, "aLong", setLong(2));
+  EXPECT_EQ(On(207, d, "aLong").pointer, 2) << "the selected element";
+  EXPECT_EQ(On(242, d, "vText").longs[1], -1) << "no array";
+
+  // A text array: elements cut on reading, past the end empty, deleted.
+  On(331, d, "aText");
+  const std::string long300(300, 'x');
+  SInt32 next = 1;
+  for (const std::string& t : {std::string("Bea"), long300, std::string("Cid")})
+    On(229, d, "aText", [t, &next](HostParamBlock* b) {
+      b->longs[1] = next++;
+      Text(b, t);
+    });
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(1))), "Bea");
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(2))).size(), 79u);
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(7))), "") << "past the end";
+  EXPECT_EQ(On(516, d, "aText",
+               [](HostParamBlock* b) {
+                 Text(b, "Cid");
+                 b->longs[1] = 1;
+               })
+                .longs[1],
+            3);
+  On(243, d, "aText", [](HostParamBlock* b) {
+    b->longs[1] = 1;
+    b->longs[2] = 2;
+  });
+  EXPECT_EQ(On(242, d, "aText").longs[1], 1);
+  EXPECT_EQ(TextOf(On(218, d, "aText", at(1))), "Cid");
+  EXPECT_EQ(On(447, d, "aText").byte8, 1);
+  EXPECT_EQ(On(447, d, "aNone").byte8, 0);
+}
+
+// Names and texts from a plug-in are read within their fields: a name with
+// no terminator in its 82 bytes is cut there (and to a variable name's 31
+// characters); a text's length byte never reads past the text area.
+TEST_F(FormDialogSelectorsTest, NamesAndTextsAreReadWithinTheirFields) {
+  AddForm("Bounded", Buttons());
+  FormDialogRecord* d = Open("Bounded", 0);
+  ASSERT_NE(d, nullptr);
+  HostParamBlock b;
+  b.longAddresses[0] = d;
+  std::memset(b.text2, 'n', sizeof b.text2);
+  b.textLength = 0x7777;  // the bytes after the name
+  Text(&b, std::string(255, 't'));
+  Call(212, &b);
+  EXPECT_EQ(b.error, 0);
+  EXPECT_EQ(TextIn(d->variables, std::string(31, 'n')), std::string(255, 't'));
+}
+
+// The objects of a dialog's form by name, the "#" variable of an object's
+// handler, arrays filled from resources by their type, and the list
+// selectors while no variable holds a live list.
+TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
+  AddForm("Objects", Buttons());
+  FormDialogRecord* d = Open("Objects", 0);
+  ASSERT_NE(d, nullptr);
+  Rect rect{1, 2, 3, 4};
+  On(222, d, "bMark", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
+  EXPECT_EQ((std::vector<SInt16>{rect.top, rect.left, rect.bottom, rect.right}),
+            (std::vector<SInt16>{40, 150, 60, 210}));
+  On(222, d, "bNone", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
+  EXPECT_TRUE(EmptyRect(&rect)) << "no such object";
+
+  // 221: only the "#" variable is set, and only for a native routine.
+  struct Handler {
+    const char* what;
+    SInt32 kind;
+    SInt16 error;
+    const char* value;
+  };
+  for (const Handler& h : {Handler{"a wrapped routine", 'TVEC', -2, "<none>"},
+                           Handler{"a native routine", kNativeRoutineKind, 0, "305419896"}}) {
+    SCOPED_TRACE(h.what);
+    const HostParamBlock b = On(221, d, "vArea", [&h](HostParamBlock* b) {
+      b->pointer = 0x12345678;
+      b->longs[1] = 0;
+      b->longs[2] = h.kind;
+    });
+    EXPECT_EQ(b.error, h.error);
+    EXPECT_EQ(TextIn(d->variables, "vArea#") == "<none>"
+                  ? std::string("<none>")
+                  : std::to_string(On(207, d, "vArea#").pointer),
+              h.value);
+    EXPECT_EQ(TextIn(d->variables, "vArea"), "<none>") << "the object's own variable";
+  }
+
+  // 223 by the resource type: 'PICT' leaves the variable as it was; a
+  // missing 'STR#' list makes an empty array.
+  On(212, d, "vMenu", [](HostParamBlock* b) { Text(b, "kept"); });
+  const auto fill = [&](SInt32 type) {
+    On(223, d, "vMenu", [type](HostParamBlock* b) {
+      b->longs[1] = type;
+      b->longs[2] = 4321;
+    });
+  };
+  fill('PICT');
+  EXPECT_EQ(TextIn(d->variables, "vMenu"), "kept");
+  fill('STR#');
+  EXPECT_EQ(On(242, d, "vMenu").longs[1], 0) << "an empty array";
+
+  // 409: the form's timer from the start given, or from now.
+  for (const auto& [period, start, expectedStart] :
+       {std::tuple<SInt32, SInt32, SInt32>{30, 500, 500}, {20, 0, SInt32(TickCount())}}) {
+    const HostParamBlock timer =
+        On(409, d, "", [period = period, start = start](HostParamBlock* b) {
+          b->longs[1] = period;
+          b->longs[2] = start;
+        });
+    EXPECT_EQ(timer.error, 0);
+    EXPECT_EQ(d->formContext->timerPeriod, period);
+    EXPECT_EQ(d->formContext->lastTimerTick, expectedStart);
+  }
+  On(409, d, "", [](HostParamBlock* b) { b->longs[1] = 0; });
+  EXPECT_EQ(d->formContext->timerPeriod, 0) << "stopped";
+
+  // No variable holds a live list.
+  EXPECT_EQ(On(517, d, "vList", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 0);
+  const HostParamBlock selection = On(238, d, "vList", [](HostParamBlock* b) {
+    b->tableNumber = 5;
+    b->fieldNumber = 6;
+  });
+  EXPECT_EQ(selection.tableNumber, 0);
+  EXPECT_EQ(selection.fieldNumber, 0);
+  for (const auto& [table, error] : {std::pair<SInt16, SInt16>{0, 4001}, {1, 4003}}) {
+    const HostParamBlock select = On(263, d, "vList", [table = table](HostParamBlock* b) {
+      b->tableNumber = table;
+      b->fieldNumber = 1;
+    });
+    EXPECT_EQ(select.error, error) << table;
+  }
+}
+
+// ---- variables and objects by name (FormDialogVariables.h)
+
+// Reads a dialog variable as the table holds it.
+LangValue StoredIn(FormDialogRecord* d, const std::string& name) {
+  LangValue v;
+  GetFormDialogValue(d, name.c_str(), &v);
+  return v;
+}
+
+TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
+  // Each case puts a value into the dialog's table, runs one operation and
+  // reads what it answers and what the variable holds after it.
+  const std::string long300(300, 'x');
+  struct Case {
+    const char* what;
+    std::function<LangValue()> before;  // none: the variable is absent
+    std::function<std::string(FormDialogRecord*)> run;
+    std::string answer;
+    UInt8 typeAfter;
+  };
+  auto longText = [&] {
+    LangValue v;
+    NewTextArrayValue(&v);
+    EXPECT_TRUE(AppendArrayElement(&v, language::test::PStr("one")));
+    EXPECT_TRUE(AppendTextArrayHandle(&v, language::test::NewTextHandle(long300)));
+    v.array.current = 2;
+    return v;
+  };
+  auto text = [](FormDialogRecord* d) {
+    Str255 out;
+    GetFormDialogText(d, "v", out);
+    return PString(out);
+  };
+  auto number = [](SInt32 n) { return std::to_string(n); };
+  const Case cases[] = {
+      {"long of 2.9", [] { return language::test::MakeReal(2.9); },
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "2", kRealType},
+      {"long of -2.9", [] { return language::test::MakeReal(-2.9); },
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "-2", kRealType},
+      {"long of an array is its selected element",
+       [] {
+         LangValue v = language::test::MakeLongintArray({5, 6, 7});
+         v.array.current = 3;
+         return v;
+       },
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "3",
+       kLongintArrayType},
+      {"long of a missing variable", nullptr,
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "0", kUndefinedType},
+      {"set long on an array selects an element",
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
+       [&](FormDialogRecord* d) {
+         SetFormDialogLong(d, "v", 2);
+         const LangValue v = StoredIn(d, "v");
+         return number(v.array.current) + "/" + number(v.array.count) + "/" +
+                number(GetLongintArrayElement(&v, 3));
+       },
+       "2/3/7", kLongintArrayType},
+      {"set long on a text makes a longint", [] { return language::test::MakeText("abc"); },
+       [&](FormDialogRecord* d) {
+         SetFormDialogLong(d, "v", 7);
+         return number(StoredIn(d, "v").longint);
+       },
+       "7", kLongintType},
+      {"set long creates a missing variable", nullptr,
+       [&](FormDialogRecord* d) {
+         SetFormDialogLong(d, "v", -4);
+         return number(StoredIn(d, "v").longint);
+       },
+       "-4", kLongintType},
+      {"set real on an array truncates the element number",
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
+       [&](FormDialogRecord* d) {
+         SetFormDialogReal(d, "v", 2.9);
+         return number(StoredIn(d, "v").array.current);
+       },
+       "2", kLongintArrayType},
+      {"real of a longint", [] { return language::test::MakeLongint(7); },
+       [&](FormDialogRecord* d) {
+         double r = -1;
+         EXPECT_TRUE(GetFormDialogReal(d, "v", &r));
+         return std::to_string(r);
+       },
+       std::to_string(7.0), kLongintType},
+      {"real of a text", [] { return language::test::MakeText("7"); },
+       [&](FormDialogRecord* d) {
+         double r = -1;
+         GetFormDialogReal(d, "v", &r);
+         return std::to_string(r);
+       },
+       std::to_string(0.0), kTextType},
+      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "", kLongintType},
+      {"text of a text cut to 255", [&] { return language::test::MakeText(long300); }, text,
+       std::string(255, 'x'), kTextType},
+      {"text of a text array's long element", longText, text, std::string(255, 'x'),
+       kTextArrayType},
+      {"text of a fixed-length string", [] { return language::test::MakeFixed(10, "abc"); }, text,
+       "abc", kFixedStringType},
+      {"set text on an array replaces it", [] { return language::test::MakeLongintArray({1}); },
+       [&](FormDialogRecord* d) {
+         SetFormDialogText(d, "v", language::test::PStr("Ann"));
+         return language::test::TextOf(StoredIn(d, "v"));
+       },
+       "Ann", kTextType},
+      {"text handle of an empty text is none", [] { return language::test::MakeText(""); },
+       [&](FormDialogRecord* d) {
+         Handle h = GetFormDialogTextHandle(d, "v");
+         const std::string out = h == nullptr ? "none" : language::test::HandleText(h);
+         if (h != nullptr) DisposeHandle(h);
+         return out;
+       },
+       "none", kTextType},
+      {"text handle of a text is a copy", [] { return language::test::MakeText("abc"); },
+       [&](FormDialogRecord* d) {
+         Handle h = GetFormDialogTextHandle(d, "v");
+         const std::string out = h == nullptr ? "none" : language::test::HandleText(h);
+         EXPECT_NE(h, StoredIn(d, "v").handle);
+         if (h != nullptr) DisposeHandle(h);
+         return out;
+       },
+       "abc", kTextType},
+      {"text handle of a longint is none", [] { return language::test::MakeLongint(3); },
+       [&](FormDialogRecord* d) {
+         Handle h = GetFormDialogTextHandle(d, "v");
+         if (h != nullptr) DisposeHandle(h);
+         return std::string(h == nullptr ? "none" : "some");
+       },
+       "none", kLongintType},
+      {"set text handle takes the handle", nullptr,
+       [&](FormDialogRecord* d) {
+         Handle h = language::test::NewTextHandle("Bob");
+         SetFormDialogTextHandle(d, "v", h);
+         const LangValue v = StoredIn(d, "v");
+         return std::string(v.handle == h ? "owned " : "copied ") + number(v.size);
+       },
+       "owned 3", kTextType},
+      {"date of a longint is three zeros", [] { return language::test::MakeLongint(3); },
+       [&](FormDialogRecord* d) {
+         SInt16 day = 9, month = 9, year = 9;
+         GetFormDialogDate(d, "v", &day, &month, &year);
+         return number(day) + number(month) + number(year);
+       },
+       "000", kLongintType},
+      {"set date", nullptr,
+       [&](FormDialogRecord* d) {
+         SetFormDialogDate(d, "v", 24, 12, 2026);
+         SInt16 day = 0, month = 0, year = 0;
+         GetFormDialogDate(d, "v", &day, &month, &year);
+         return number(day) + "." + number(month) + "." + number(year);
+       },
+       "24.12.2026", kDateType},
+      {"time of a longint is 0", [] { return language::test::MakeLongint(60); },
+       [&](FormDialogRecord* d) { return number(GetFormDialogTime(d, "v")); }, "0", kLongintType},
+      {"set time", nullptr,
+       [&](FormDialogRecord* d) {
+         SetFormDialogTime(d, "v", 3600);
+         return number(GetFormDialogTime(d, "v"));
+       },
+       "3600", kTimeType},
+      {"set picture owns the handle", nullptr,
+       [&](FormDialogRecord* d) {
+         Handle h = NewHandleClear(12);
+         SetFormDialogPicture(d, "v", h);
+         const LangValue v = StoredIn(d, "v");
+         return std::string(v.handle == h ? "owned " : "copied ") + number(v.size);
+       },
+       "owned 12", kPictureType},
+  };
+  VQ7Variables* own = ProcessVariableTable();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormDialogRecord* d = Keep(NewFormDialog(true));
+    if (c.before) PutIn(d->variables, "v", c.before());
+    EXPECT_EQ(c.run(d), c.answer);
+    EXPECT_EQ(StoredIn(d, "v").type, c.typeAfter);
+    EXPECT_EQ(TextIn(own, "v"), "<none>") << "the process's own table is untouched";
+    EXPECT_EQ(ProcessVariableTable(), own);
+  }
+}
+
+TEST_F(FormDialogToolkitTest, AnInterprocessNameReachesTheInterprocessTable) {
+  FormDialogRecord* d = Keep(NewFormDialog(true));
+  SetFormDialogText(d, "<>vShared", language::test::PStr("from the dialog"));
+  EXPECT_EQ(language::test::TextOf(Get("vShared", kInterprocessScope)), "from the dialog");
+  EXPECT_EQ(TextIn(d->variables, "vShared"), "<none>");
+  Str255 out;
+  GetFormDialogText(d, "<>vShared", out);
+  EXPECT_EQ(PString(out), "from the dialog");
+}
+
+TEST_F(FormDialogToolkitTest, TheVariableFlagCountsOneChangePerSwitch) {
+  FormDialogRecord* d = Keep(NewFormDialog(true));
+  PutIn(d->variables, "v", language::test::MakeLongint(1));
+  auto counter = [&] {
+    UInt32 n = 0;
+    d->variables->GetValue(language::test::PStr("v"), nullptr, nullptr, nullptr, &n);
+    return n;
+  };
+  const UInt32 start = counter();
+  EXPECT_TRUE(GetFormDialogVariableFlag(d, "v"));
+  EXPECT_TRUE(SetFormDialogVariableFlag(d, "v", 0));
+  EXPECT_EQ(counter(), start + 1);
+  EXPECT_NE(
+      reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))
+              ->flags &
+          kVariableMarkChanged,
+      0);
+  EXPECT_FALSE(GetFormDialogVariableFlag(d, "v"));
+  EXPECT_FALSE(SetFormDialogVariableFlag(d, "v", 0)) << "already off: no change";
+  EXPECT_EQ(counter(), start + 1);
+  EXPECT_TRUE(SetFormDialogVariableFlag(d, "v", 1));
+  EXPECT_TRUE(GetFormDialogVariableFlag(d, "v"));
+  EXPECT_FALSE(SetFormDialogVariableFlag(d, "missing", 0));
+  EXPECT_FALSE(GetFormDialogVariableFlag(d, "missing"));
+  LangValue none;
+  GetFormDialogValue(d, "missing", &none);
+  EXPECT_EQ(none.type, kUndefinedType);
+  Str31 list = {0};
+  SInt32 data = 5;
+  EXPECT_FALSE(GetFormDialogListSelection(d, "v", &data, nullptr, list));
+  EXPECT_EQ(data, 5) << "no list reference is valid yet: outputs untouched";
+}
+
+TEST_F(FormDialogToolkitTest, NamesFromOutsideAreReadOnlyUpToTheirField) {
+  // A name without its terminator inside its field is cut at the field's
+  // end; a longer text at 255 characters.
+  struct Case {
+    std::string bytes;
+    size_t field;
+    std::string name;
+    size_t after;
+  };
+  const Case cases[] = {
+      {std::string("vName\0rest", 10), 10, "vName", 6},
+      {"vNameWithoutEnd", 5, "vName", 5},
+      {std::string(300, 'a'), 300, std::string(255, 'a'), 256},
+      {std::string("\0", 1), 1, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Str255 out;
+    const char* next = CToPStringCopy(c.bytes.data(), c.field, out);
+    EXPECT_EQ(PString(out), c.name);
+    EXPECT_EQ(size_t(next - c.bytes.data()), c.after);
+  }
+  char small[4];
+  PToCStringCopy(language::test::PStr("abcdef"), small, sizeof small);
+  EXPECT_STREQ(small, "abc");
+  EXPECT_TRUE(PStringEqualsCString(language::test::PStr("vName"), "vName"));
+  EXPECT_FALSE(NameEqualsCString(language::test::PStr("vName"), "vNam"));
+  LangValue a = language::test::MakeLongintArray({1, 2});
+  LangValue t = language::test::MakeText("x");
+  EXPECT_EQ(GetArraySize(&a), 2);
+  EXPECT_EQ(GetArraySize(&t), -1);
+  DisposeValue(&a);
+  DisposeValue(&t);
+}
+
+TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
+  FormRecipe recipe;
+  recipe.pages = {{Var("vShared", 0, 10, 200)},
+                  {Var("vName", 0, 10, 10, 20, 120), Var("bOK", kButton, 40, 10),
+                   Var("bCancel", kButton, 40, 80)},
+                  {Var("vShared", 0, 60, 200, 30, 40)}};
+  recipe.actions = {{"bOK", 2}, {"bCancel", 1}};
+  AddForm("Named", recipe);
+  FormDialogRecord* d =
+      Keep(LoadFormDialog("Named", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+  ASSERT_NE(d, nullptr);
+  Handle form = d->formContext->form;
+  std::vector<Handle> shared;
+  for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next()) {
+    Str255 n;
+    FormObjectRecord::name::Get(it.Current(), n);
+    if (PString(n) == "vShared") shared.push_back(it.Current());
+  }
+  ASSERT_EQ(shared.size(), 2u);
+  auto hidden = [&](Handle r) {
+    VFormObject* o = VFormObject::OfRecord(r);
+    return o != nullptr && o->IsHidden();
+  };
+  for (UInt8 show : {UInt8(0), UInt8(1)}) {
+    ShowFormDialogVariable(d, "vShared", show);
+    EXPECT_EQ(hidden(shared[0]), show == 0);
+    EXPECT_EQ(hidden(shared[1]), show == 0);
+  }
+  ShowFormDialogObject(d, "vShared", 0);
+  EXPECT_TRUE(hidden(shared[0]) && hidden(shared[1]));
+  ShowFormDialogVariable(d, "nothing", 1);
+
+  Rect r;
+  GetFormDialogObjectRect(d, "vShared", &r);
+  EXPECT_EQ(r.top, 10) << "the first match from page 0 up";
+  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r),
+            shared[0] == FormRecord::PageFirst(form, 0) ? shared[0] : shared[1]);
+  GetFormDialogObjectRect(d, "nothing", &r);
+  EXPECT_TRUE(EqualRect(&r, &ZeroRect));
+  EXPECT_EQ(GetFormDialogVariableRect(d, "nothing", &r), nullptr);
+
+  // The last match in page order gives the style.
+  VariableObjectRecord::fontSize::Set(shared[0], 9);
+  VariableObjectRecord::fontSize::Set(shared[1], 14);
+  SInt16 size = 0, font = -1;
+  UInt8 style = 9, justification = 9;
+  GetFormDialogVariableStyle(d, "vShared", &style, &font, &size, &justification);
+  EXPECT_EQ(size, 14);
+  size = 77;
+  GetFormDialogVariableStyle(d, "nothing", &style, &font, &size, &justification);
+  EXPECT_EQ(size, 77) << "untouched when nothing matches";
+
+  // Enabling and disabling entry.
+  EnableFormDialogVariable(d, "vName", 0);
+  Handle name = FindVariableObjectByName(form, language::test::PStr("vName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(VFormObject::OfRecord(name)->IsEnterable());
+  EnableFormDialogVariable(d, "vName", 1);
+  EXPECT_TRUE(VFormObject::OfRecord(name)->IsEnterable());
+
+  // A button's title is its format, which the question shows.
+  SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Go ahead"));
+  Str255 title;
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
+  EXPECT_EQ(PString(title), "Go ahead");
+  const platform::Question q = FormWindowQuestion(d->formContext, false);
+  ASSERT_FALSE(q.texts.empty());
+  EXPECT_EQ(q.texts[0], "Go ahead");
+
+  // Format, filter, limit and check box option by variable name.
+  SetFormDialogFormat(d, "vName", language::test::PStr("###"));
+  Str255 format;
+  VariableObjectRecord::format::Get(name, format);
+  EXPECT_EQ(PString(format), "###");
+  SetFormDialogEntryFilter(d, "vName", language::test::PStr("~A"));
+  Handle extra = VariableObjectRecord::extraRecord::GetHandle(name);
+  ASSERT_NE(extra, nullptr);
+  Str255 filter;
+  ObjectExtraRecord::filterText::Get(extra, filter);
+  EXPECT_EQ(PString(filter), "~A");
+  UInt8 limit[12] = {1, 0xEE, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  UInt8 before[12];
+  ObjectExtraRecord::value1::Get(extra, before);
+  SetFormDialogVariableLimit(d, "vName", limit, 1);
+  UInt8 after[12];
+  ObjectExtraRecord::value1::Get(extra, after);
+  EXPECT_EQ(after[0], 1);
+  EXPECT_EQ(after[1], before[1]) << "byte 1 is not the caller's";
+  EXPECT_EQ(after[11], 10);
+  SetFormDialogCheckBoxOption(d, "vName", 3);
+  EXPECT_EQ(VariableObjectRecord::varOption123::Get(name), 3);
+  // A button (display kind 2) takes no filter.
+  SetFormDialogEntryFilter(d, "bOK", language::test::PStr("&9"));
+  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(
+                FindVariableObjectByName(form, language::test::PStr("bOK"))),
+            nullptr);
+
+  // A closed dialog takes no title.
+  d->closed = 1;
+  SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Later"));
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
+  EXPECT_EQ(PString(title), "Go ahead");
+  d->closed = 0;
+}
+
+// ---- the program's alerts on the application's forms (AlertForms.h)
+
+// What the question's callback saw of the alert's form while it waited.
+struct AlertSeen {
+  std::string form;
+  std::string message;
+  std::string entry;
+  size_t questions = 0;
+};
+
+class AlertFormTest : public FormDialogToolkitTest {
+ protected:
+  void SetUp() override {
+    FormDialogToolkitTest::SetUp();
+    shell::CurrentAlertFormHooks().runAlertForm = RunAlertForm;
+    process_.dialogsAllowed = 1;
+    platform::sim::DrawEveryFamilyWithTestFont(true);
+  }
+  void TearDown() override {
+    platform::sim::DrawEveryFamilyWithTestFont(false);
+    shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+    FormDialogToolkitTest::TearDown();
+  }
+
+  // Expects one question from the form; the answer is given after the
+  // callback read the dialog's variables and, with a golden name, matched
+  // the dialog's window with it.
+  void ExpectAlert(platform::QuestionKind kind, const std::string& form, platform::Answer answer,
+                   AlertSeen* seen, const std::string& golden = "") {
+    platform::sim::ExpectQuestionCall(kind, form, [=](const platform::Question& q) {
+      ++seen->questions;
+      seen->form = q.source;
+      FormDialogRecord* d = RunningAlertForm();
+      EXPECT_NE(d, nullptr);
+      if (d == nullptr) return answer;
+      Str255 text;
+      GetFormDialogText(d, kAlertMessageVariable, text);
+      seen->message = PString(text);
+      GetFormDialogText(d, kAlertEntryVariable, text);
+      seen->entry = PString(text);
+      if (!golden.empty())
+        platform::draw::test::ExpectPortMatchesGoldenTiles(
+            GetWindowPort(d->formContext->windowRef), golden, "forms/entry/ui/testdata/golden");
+      return answer;
+    });
+  }
+};
+
+TEST_F(AlertFormTest, TheRequestRunsOnItsFormWithItsProposedText) {
+  struct Case {
+    const char* line;
+    platform::Answer answer;
+    const char* result;
+    SInt32 ok;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {"vAnswer:=Request(\"Your name?\";\"Bob\")", platform::CancelAnswer(), "", 0, ""},
+      {"vAnswer:=Request(\"Your name?\";\"Bob\")", platform::ItemAnswer(1), "Bob", 1, ""},
+      {"vAnswer:=Request(\"Your name?\")", platform::ItemAnswer(2), "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, "Ask2", c.answer, &seen, c.golden);
+    ProcessOKValue() = 7;
+    ASSERT_EQ(Run(c.line), 0);
+    script.Check();
+    EXPECT_EQ(seen.questions, 1u);
+    EXPECT_EQ(seen.form, "Ask2");
+    EXPECT_EQ(seen.message, "Your name?") << "the message is in mess0";
+    EXPECT_EQ(language::test::TextOf(Get("vAnswer")), c.result);
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+    EXPECT_EQ(RunningAlertForm(), nullptr) << "the form is gone";
+    EXPECT_EQ(process_.useApplicationForms, 0);
+  }
+}
+
+TEST_F(AlertFormTest, MessagesAreCutAsTheirFormsShowThem) {
+  // A 300-character message shows its first 255 characters, a request's its
+  // first 80; an alert leaves OK, a confirmation answered with its accept
+  // button sets it.
+  Put("vLong", language::test::MakeText(std::string(300, 'm')));
+  const std::string quoted = "vLong";
+  struct Case {
+    std::string line;
+    const char* form;
+    platform::Answer answer;
+    size_t shown;
+    SInt32 ok;
+  };
+  const Case cases[] = {
+      {"ALERT(" + quoted + ")", "runAlert", platform::ItemAnswer(1), 255, 7},
+      {"CONFIRM(" + quoted + ")", "doconfirm", platform::ItemAnswer(1), 255, 1},
+      {"CONFIRM(" + quoted + ")", "doconfirm", platform::CancelAnswer(), 255, 0},
+      {"vAnswer:=Request(" + quoted + ")", "Ask2", platform::CancelAnswer(), 80, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, c.form, c.answer, &seen);
+    ProcessOKValue() = 7;
+    ASSERT_EQ(Run(c.line), 0);
+    script.Check();
+    EXPECT_EQ(seen.message, std::string(c.shown, 'm'));
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+  }
+}
+
+TEST_F(AlertFormTest, TheProgramsAlertsRunOnTheirFormsWithTheirQuestions) {
+  struct Case {
+    const char* form;
+    std::function<bool()> run;
+    platform::Answer answer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"attention",
+       [] {
+         shell::ShowAlert(language::test::PStr("Disk full"));
+         return true;
+       },
+       platform::ItemAnswer(1), true},
+      {"daccord",
+       [] { return shell::ShowConfirmDialog(nullptr, language::test::PStr("Delete all?")); },
+       platform::ItemAnswer(1), true},
+      {"daccord",
+       [] { return shell::ShowConfirmDialog(nullptr, language::test::PStr("Delete all?")); },
+       platform::CancelAnswer(), false},
+      {"areyousur", [] { return shell::AskAreYouSure(nullptr); }, platform::ItemAnswer(1), true},
+      {"areyousur", [] { return shell::AskAreYouSure(nullptr); }, platform::CancelAnswer(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, c.form, c.answer, &seen);
+    EXPECT_EQ(c.run(), c.accepted);
+    script.Check();
+    EXPECT_EQ(seen.questions, 1u);
+    EXPECT_EQ(RunningAlertForm(), nullptr);
+  }
+
+  // A refusal's alert shows its message in mess0.
+  platform::test::ScriptedResponder script;
+  AlertSeen seen;
+  ExpectAlert(platform::QuestionKind::kAlert, "attention", platform::ItemAnswer(1), &seen);
+  shell::ShowAlert(language::test::PStr("The value must be at most 100."));
+  script.Check();
+  EXPECT_EQ(seen.message, "The value must be at most 100.");
+}
+
+TEST_F(AlertFormTest, WithoutFormDialogsTheQuestionIsAskedDirectly) {
+  // A process that may not run form dialogs, and the hook left empty, ask
+  // the landed question: no form opens.
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    process_.dialogsAllowed = allowed ? 1 : 0;
+    if (allowed) shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+    platform::test::ScriptedResponder script;
+    bool formOpen = true;
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kAlert, "Ask2",
+                                      [&](const platform::Question&) {
+                                        formOpen = RunningAlertForm() != nullptr;
+                                        return platform::Answer{noErr, 1, "Zed"};
+                                      });
+    ASSERT_EQ(Run("vAnswer:=Request(\"Your name?\")"), 0);
+    script.Check();
+    EXPECT_FALSE(formOpen);
+    EXPECT_EQ(language::test::TextOf(Get("vAnswer")), "Zed");
+    EXPECT_EQ(ProcessOKValue(), 1);
+  }
 }
 
 }  // namespace

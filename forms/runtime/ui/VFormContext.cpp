@@ -194,38 +194,40 @@ SInt16 VFormContext::GetVisibleHeight() {
   return Clamp16(SInt32(r.bottom) - r.top);
 }
 
+bool VFormContext::ScrollToShowH(SInt64 l, SInt64 r, SInt64 L, SInt64 R) {
+  if (l >= L && r <= R) return false;
+  const bool wider = R - L > r - l;
+  const SInt64 m = wider ? 10 : 0;
+  if (!(wider || l < L || l > R)) return false;
+  const SInt32 before = scrollH;
+  if (l < L) {
+    SetScrollH(ClampScroll(SInt64(scrollH) - (L - l + m)), true, false);
+  } else if (r > R) {
+    SInt64 g = r - R + m;
+    if (l - g < L) g = l >= R ? l - L + m : 0;
+    if (g > 0) SetScrollH(ClampScroll(SInt64(scrollH) + g), true, false);
+  }
+  return scrollH != before;
+}
+
+bool VFormContext::ScrollToShowV(SInt64 t, SInt64 b, SInt64 T, SInt64 B) {
+  if (t >= T && b <= B) return false;
+  // A band taller than the area that covers it stays where it is.
+  if (!(B - T > b - t || t > T || b < B)) return false;
+  const SInt32 before = scrollV;
+  if (t < T)
+    SetScrollV(ClampScroll(SInt64(scrollV) - (T - t + 10)), true, false);
+  else
+    SetScrollV(ClampScroll(SInt64(scrollV) + (b - B) + 10), true, false);
+  return scrollV != before;
+}
+
 void VFormContext::ScrollToShow(const Rect& rect, SInt32 row) {
   Rect mapped, area;
   MapFormRect(&mapped, rect, row);
   GetFormBounds(&area, false);
-  bool scrolledH = false, scrolledV = false;
-  const SInt32 l = mapped.left, r = mapped.right, L = area.left, R = area.right;
-  if (!(l >= L && r <= R)) {
-    const bool wider = R - L > r - l;
-    const SInt32 m = wider ? 10 : 0;
-    if (wider || l < L || l > R) {
-      const SInt32 before = scrollH;
-      if (l < L) {
-        SetScrollH(scrollH - (L - l + m), true, false);
-      } else if (r > R) {
-        SInt32 g = r - R + m;
-        if (l - g < L) g = l >= R ? l - L + m : 0;
-        if (g > 0) SetScrollH(scrollH + g, true, false);
-      }
-      scrolledH = scrollH != before;
-    }
-  }
-  const SInt32 t = mapped.top, b = mapped.bottom, T = area.top, B = area.bottom;
-  if (!(t >= T && b <= B)) {
-    if (B - T > b - t || t > T || b < B) {
-      const SInt32 before = scrollV;
-      if (t < T)
-        SetScrollV(scrollV - (T - t + 10), true, false);
-      else
-        SetScrollV(scrollV + (b - B) + 10, true, false);
-      scrolledV = scrollV != before;
-    }
-  }
+  const bool scrolledH = ScrollToShowH(mapped.left, mapped.right, area.left, area.right);
+  const bool scrolledV = ScrollToShowV(mapped.top, mapped.bottom, area.top, area.bottom);
   if (scrolledH || scrolledV) {
     Rect scrollArea;
     GetScrollArea(&scrollArea, scrolledH, scrolledV);
@@ -765,9 +767,13 @@ void VFormContext::DrawForm(RgnHandle area) {
       shell::BeginOffscreenDraw(&box);
       if (auto paint = FormLookServices().drawInterfaceRect)
         paint(form != nullptr ? FormRecord::formLook::Get(form) : nullptr, 0, bounds);
-      // List forms draw their rows through their own context (DrawList);
-      // here every object of the page is drawn once.
-      DrawObjectsInRegion(formRegion, false, -1);
+      // A list context draws its bands and rows itself, with the header
+      // event and the footer at the window's bottom; any other context
+      // draws every object of the page once.
+      if (listMode != 0 && IsListContext())
+        DrawListForm(formRegion, true, true);
+      else
+        DrawObjectsInRegion(formRegion, false, -1);
       shell::EndOffscreenDraw();
     }
     if (scroller != nullptr) scroller->Draw();

@@ -13,6 +13,8 @@
 // object record of a form, page 0 first, each record once.
 #pragma once
 
+#include <cstdint>
+
 #include "framework/core/VObject.h"
 #include "framework/ui/views/VWindow.h"
 #include "platform/MacTypes.h"
@@ -180,6 +182,21 @@ class VFormContext : public VObject {
   // A drag step moved the splitter: its click runs (form event 4).
   virtual void RunSplitterClick(VFormObject* splitter);
 
+  // -- list contexts: what the objects ask of the list they lie in --
+  // forms/entry's list context (VFormListContext) answers these; the base
+  // is no list: no open row, no drawing row, nothing selected.
+
+  virtual bool IsListContext() { return false; }
+  virtual SInt32 GetListEntryRow() { return -1; }
+  virtual SInt32 GetListDrawRow() { return -1; }
+  virtual bool IsListRowSelected(SInt32) { return false; }
+  virtual bool IsListDrawRowHighlighted() { return false; }
+  // A marker (kHeaderMarker...) placed in the window: the header's at the
+  // rows area's top, the detail's at its bottom; 0 here.
+  virtual SInt16 GetListMarkerInWindow(SInt32) { return 0; }
+  // DrawForm's drawing of a context in list mode; nothing here.
+  virtual void DrawListForm(RgnHandle, bool, bool) {}
+
   // -- construction and loading --
 
   // Loads the referenced form of the table once (a second call only takes
@@ -276,6 +293,17 @@ class VFormContext : public VObject {
   // Clamps to 0..max; the current value does nothing at all.
   void SetScrollH(SInt32 value, bool updateScroller, bool redrawNow);
   void SetScrollV(SInt32 value, bool updateScroller, bool redrawNow);
+  // The rules of ScrollToShow for one direction: the span from lo to hi
+  // (window coordinates) into the area's span, with 10 pixels of margin;
+  // true when the position moved. A span taller than the area that covers
+  // it does not move the form vertically.
+  bool ScrollToShowH(SInt64 lo, SInt64 hi, SInt64 areaLo, SInt64 areaHi);
+  bool ScrollToShowV(SInt64 lo, SInt64 hi, SInt64 areaLo, SInt64 areaHi);
+  // A 64-bit scroll position pinned to the 32-bit range (SetScroll clamps
+  // it further to the form's).
+  static SInt32 ClampScroll(SInt64 value) {
+    return SInt32(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+  }
   void SetAreaWidth(SInt16 width) { areaWidth = width; }
   void SetAreaHeight(SInt16 height) { areaHeight = height; }
   void UpdateFormScrollLimits(bool force);

@@ -19,6 +19,8 @@
 #include "language/core/MethodResources.h"
 #include "platform/Memory.h"
 #include "platform/ui/Windows.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/AppWindowHelpers.h"
 
 namespace forms {
@@ -305,7 +307,10 @@ void VFormObject::UpdateIfNeeded() {
   if (IsOnShownPage()) {
     const bool taken = needsRedraw;
     needsRedraw = false;
-    if (RefreshContent(taken)) return;
+    // The row template shows nothing of its own while no row is open.
+    const bool rowTemplateOnly =
+        IsInDetailBand(false) && context != nullptr && context->GetListEntryRow() == -1;
+    if (!rowTemplateOnly && RefreshContent(taken)) return;
     if (taken) Invalidate(true);
   } else if (!IsInDetailBand(false)) {
     UpdateOffPage();
@@ -345,6 +350,10 @@ void VFormObject::Draw(VPainter*, bool) {
     case kGroupBoxObject:
       ResolveTextReferences(nullptr);
       drawer = layout.drawGroupBoxObject;
+      break;
+    case kFieldObject:
+    case kVariableObject:
+      if (!DrawsInOpenListRow()) drawer = layout.drawObjectValue;
       break;
     default: break;
   }
@@ -394,12 +403,46 @@ Rect VFormObject::GetRectInWindow(SInt32 row) const {
   context->MapFormRect(&out, r, row);
   return out;
 }
+// The band tests read the markers of a list context; outside one they
+// answer false.
+namespace {
+struct BandEdges {
+  SInt32 top, bottom, h, d, b, f;
+};
+bool ListBandEdges(const VFormContext* context, Handle objectRecord, BandEdges* out) {
+  if (context == nullptr || context->listMode == 0 ||
+      !const_cast<VFormContext*>(context)->IsListContext())
+    return false;
+  const Rect r = FormObjectRecord::GetRect(objectRecord);
+  *out = BandEdges{r.top,
+                   r.bottom,
+                   context->markers[kHeaderMarker],
+                   context->markers[kDetailMarker],
+                   context->markers[kBreakMarker],
+                   context->markers[kFooterMarker]};
+  return true;
+}
+}  // namespace
 // List forms narrow the extent by band; without a list context the form
 // area is the object's whole clip.
 Rect VFormObject::GetClipRect() const {
   if (context == nullptr) return GetRecordRect();
   Rect bounds;
   context->GetFormBounds(&bounds, true);
+  BandEdges e;
+  if (ListBandEdges(context, objectRecord, &e)) {
+    VFormContext* list = context;
+    const SInt16 rowsTop = list->GetListMarkerInWindow(kHeaderMarker);
+    const SInt16 rowsBottom = list->GetListMarkerInWindow(kDetailMarker);
+    if (e.top >= e.h && e.bottom <= e.d) {
+      bounds.top = rowsTop;
+      bounds.bottom = rowsBottom;
+    } else if (e.bottom < e.h) {
+      bounds.bottom = rowsTop;
+    } else if (e.top > e.b) {
+      bounds.top = rowsBottom;
+    }
+  }
   return bounds;
 }
 void VFormObject::SaveClip(ClipSaver& saver, bool intersect) const {
@@ -433,13 +476,35 @@ void VFormObject::RestoreClip(ClipSaver& saver) const {
   DisposeRgn(saver.savedClip);
   saver.savedClip = nullptr;
 }
-bool VFormObject::IsInHeaderBand(bool) const { return false; }
-bool VFormObject::IsInDetailBand(bool) const { return false; }
-bool VFormObject::IsInBreakBand(bool, bool) const { return false; }
+bool VFormObject::IsInHeaderBand(bool byTop) const {
+  BandEdges e;
+  if (!ListBandEdges(context, objectRecord, &e)) return false;
+  return (byTop ? e.top : e.bottom) < e.h;
+}
+bool VFormObject::IsInDetailBand(bool overlapOnly) const {
+  BandEdges e;
+  if (!ListBandEdges(context, objectRecord, &e)) return false;
+  return overlapOnly ? e.top < e.d && e.bottom > e.h : e.top >= e.h && e.bottom <= e.d;
+}
+bool VFormObject::IsInBreakBand(bool byBottom, bool ignoreFooter) const {
+  BandEdges e;
+  if (!ListBandEdges(context, objectRecord, &e)) return false;
+  return (byBottom ? e.bottom : e.top) > e.b && (e.bottom <= e.f || ignoreFooter);
+}
 bool VFormObject::MatchesBandFilter(UInt32 filter) const {
   if (filter == 0xFFFFFFFFu) return true;
-  // Without a list context no band bit matches on its own.
   bool matches = (filter & 0xF) == 0xF;
+  BandEdges e;
+  if (!matches && ListBandEdges(context, objectRecord, &e)) {
+    const bool touching = (filter & 0x20) != 0;
+    if (filter & 0x2)
+      matches = touching ? e.top < e.d && e.bottom > e.h : e.top >= e.h && e.bottom <= e.d;
+    if (!matches && (filter & 0x1)) matches = touching ? e.top < e.h : e.bottom < e.h;
+    if (!matches && (filter & 0x8)) matches = touching ? e.bottom > e.b : e.top > e.b;
+    if (!matches && (filter & 0x4))
+      matches = touching ? (e.d < e.bottom && e.bottom <= e.b) || (e.d <= e.top && e.top < e.b)
+                         : e.top >= e.d && e.bottom <= e.b;
+  }
   if (filter & 0x10) matches = !matches;
   if (matches && (filter & 0x100) != 0) {
     const UInt32 passes = filter >> 16;
@@ -465,7 +530,16 @@ bool VFormObject::IsOpaqueKind() const {
     default: return true;
   }
 }
-bool VFormObject::IsShownInCurrentRow() const { return !IsHidden() && IsOnShownPage(); }
+bool VFormObject::IsShownInCurrentRow() const {
+  if (IsHidden() || !IsOnShownPage()) return false;
+  if (!IsInDetailBand(false)) return true;
+  if (context->GetListEntryRow() == -1) return false;
+  switch (FormObjectRecord::rowCondition::Get(objectRecord)) {
+    case 1: return context->IsListRowSelected(context->GetListDrawRow());
+    case 2: return !context->IsListRowSelected(context->GetListDrawRow());
+    default: return true;
+  }
+}
 void VFormObject::MarkDirty(bool force) {
   if (SuppressedByRowDisplay()) return;
   if (force || !IsHidden()) needsRedraw = true;
@@ -670,9 +744,15 @@ SInt16 VFormObject::FrameThickness(SInt32 borderStyle) {
   static constexpr SInt16 kThickness[8] = {0, 2, 2, 3, 3, 4, 3, 2};
   return borderStyle >= 0 && borderStyle <= 7 ? kThickness[borderStyle] : SInt16(0);
 }
-// The row-display flag matters only for objects over a list's detail band,
-// and no object overlaps one outside a list context.
-bool VFormObject::SuppressedByRowDisplay() const { return false; }
+bool VFormObject::DrawsInOpenListRow() const {
+  if (context == nullptr || !context->IsListContext()) return false;
+  const SInt32 open = context->GetListEntryRow();
+  return open != -1 && open == context->GetListDrawRow();
+}
+bool VFormObject::SuppressedByRowDisplay() const {
+  const shell::taskuser* process = shell::CurrentProcessRecord();
+  return process != nullptr && process->rowDisplayInProgress != 0 && IsInDetailBand(true);
+}
 bool VFormObject::IsOnShownPage() const {
   return pageNumber == 0 || (context != nullptr && pageNumber == context->currentPage);
 }

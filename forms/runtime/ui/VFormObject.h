@@ -181,6 +181,9 @@ class VFormObject : public VObject {
   bool IsInDetailBand(bool overlapOnly) const;
   bool IsInBreakBand(bool byBottom, bool ignoreFooter) const;
   bool MatchesBandFilter(UInt32 filter) const;
+  // -- the pass bits a list sets before it draws its rows --
+  UInt32 GetRowPassMask() const { return rowPassMask; }
+  void SetRowPassMask(UInt32 mask) { rowPassMask = mask; }
   bool IsOpaqueKind() const;
   bool IsShownInCurrentRow() const;
   void MarkDirty(bool force);
@@ -331,6 +334,9 @@ class VFormObject : public VObject {
   // overlaps the list's detail band: such an object is neither marked nor
   // invalidated.
   bool SuppressedByRowDisplay() const;
+  // Drawn on the list row that is open for entry (its value is the text
+  // frame's, not the value drawer's).
+  bool DrawsInOpenListRow() const;
   // Gives a degenerate line its pen's thickness.
   void ThickenLine(Rect& r) const;
   // On page 0 or the page the context shows.

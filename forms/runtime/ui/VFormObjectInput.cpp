@@ -99,10 +99,16 @@ bool VFormObject::IsHovered() const {
   return input != nullptr && input->GetHoveredObject() == this;
 }
 
-bool VFormObject::CanFocusAt(SInt32) {
-  // The row matters only to objects of a list's detail band, and only list
-  // contexts place objects there.
-  return !IsHidden() && IsOnShownPage() && CanHaveFocus();
+bool VFormObject::CanFocusAt(SInt32 row) {
+  if (IsHidden() || !IsOnShownPage() || !CanHaveFocus()) return false;
+  // Objects of the row template shown only on selected (or unselected)
+  // rows refuse the others.
+  if (!IsInDetailBand(false)) return true;
+  switch (FormObjectRecord::rowCondition::Get(objectRecord)) {
+    case 1: return context->IsListRowSelected(row);
+    case 2: return !context->IsListRowSelected(row);
+    default: return true;
+  }
 }
 
 bool VFormObject::AcceptsFocusAt(SInt32 reason, SInt32 row) {

@@ -98,12 +98,26 @@ bool RunDialogForm(DialogKind kind, ConstStr255Param message, Str255 entry,
     q.cancelItem = shell::kAlertCancelItem;
     q.destroysData = true;
   }
-  const platform::Answer answer = platform::Ask(q);
-  const bool accepted = !platform::IsCancelAnswer(q, answer);
-  if (accepted && kind == DialogKind::kRequest && !answer.text.empty()) {
-    const size_t length = std::min<size_t>(answer.text.size(), 255);
+  // The form shows the message in "mess0" and the request's line in
+  // "Ent0"; its buttons take the replacement titles.
+  shell::AlertFormRun run;
+  run.formName = kind == DialogKind::kAlert     ? kAlertForm
+                 : kind == DialogKind::kConfirm ? kConfirmForm
+                                                : kRequestForm;
+  run.message = AlertText(message);
+  run.hasEntry = kind == DialogKind::kRequest;
+  run.entry = AlertText(entry);
+  run.acceptTitleGiven = accept.given;
+  run.acceptTitle = AlertText(accept.text);
+  run.cancelTitleGiven = kind != DialogKind::kAlert && cancel.given;
+  run.cancelTitle = AlertText(cancel.text);
+  const std::string proposed = run.entry;
+  run.question = std::move(q);
+  const bool accepted = shell::AskThroughAlertForm(&run);
+  if (accepted && run.hasEntry && run.entry != proposed) {
+    const size_t length = std::min<size_t>(run.entry.size(), 255);
     entry[0] = UInt8(length);
-    std::memcpy(entry + 1, answer.text.data(), length);
+    std::memcpy(entry + 1, run.entry.data(), length);
     if (entry[0] > kRequestTextLength) TruncatePString(entry, kRequestTextLength);
   }
   return accepted;

@@ -20,6 +20,13 @@
  *   6 CloseGraph:L       closes that window (68); answers its index
  *   7 NewLog(&S):L       asks the host for a new log file under the name
  *                        given (124); answers the error word
+ *   8 RunDialog(&S;&S):L opens the form named by the first string as a
+ *                        modal dialog (201), sets its variable mess0 to the
+ *                        second (212), steps it (203) until it finishes, reads
+ *                        mess0 back into the second string (211) and disposes
+ *                        of it (202); answers 1 accepted, 0 cancelled, -1 no
+ *                        such form, -3 not finished after 20 steps, or
+ *                        -100 - the error word of a step
  *
  * The area's notification procedure counts its calls in
  * WalkNotifications and keeps the last id it was given in WalkLastId.
@@ -148,6 +155,48 @@ static int32_t NewLog(const unsigned char* name) {
   return Host(124, &block);
 }
 
+static int32_t RunDialog(const unsigned char* form, unsigned char* message) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  const size_t length = form[0] < 31 ? form[0] : 31;
+  memcpy(block.text, form + 1, length);
+  /* An empty rectangle: the dialog is centred. */
+  int16_t bounds[4] = {0, 0, 0, 0};
+  block.longAddresses[1] = bounds;
+  block.shortArgument = 1;
+  Host(201, &block);
+  void* dialog = block.longAddresses[0];
+  if (dialog == 0) return -1;
+  memset(&block, 0, sizeof block);
+  block.longAddresses[0] = dialog;
+  strcpy((char*)block.text2, "mess0");
+  memcpy(block.text, message, (size_t)message[0] + 1);
+  Host(212, &block);
+  int32_t outcome = -3;
+  for (int step = 0; step < 20; ++step) {
+    memset(&block, 0, sizeof block);
+    block.longAddresses[0] = dialog;
+    block.longs[2] = 0x4D414348; /* 'MACH' */
+    if (Host(203, &block) != 0) {
+      outcome = -100 - block.error;
+      break;
+    }
+    if (block.byte9) {
+      outcome = block.byte8 ? 0 : 1;
+      break;
+    }
+  }
+  memset(&block, 0, sizeof block);
+  block.longAddresses[0] = dialog;
+  strcpy((char*)block.text2, "mess0");
+  Host(211, &block);
+  memcpy(message, block.text, (size_t)block.text[0] + 1);
+  memset(&block, 0, sizeof block);
+  block.longAddresses[0] = dialog;
+  Host(202, &block);
+  return outcome;
+}
+
 EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
   (void)data;
   void** p = (void**)params;
@@ -170,6 +219,10 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
     case 5: HostSetResultNumber(result, OpenGraph()); break;
     case 6: HostSetResultNumber(result, CloseGraph()); break;
     case 7: HostSetResultNumber(result, NewLog((const unsigned char*)p[0])); break;
+    case 8:
+      HostSetResultNumber(result,
+                          RunDialog((const unsigned char*)p[0], (unsigned char*)p[1]));
+      break;
     default: break;
   }
 }

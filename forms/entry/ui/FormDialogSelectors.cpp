@@ -1,0 +1,855 @@
+#include "forms/entry/ui/FormDialogSelectors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/entry/ui/FormDialogRegistry.h"
+#include "forms/entry/ui/FormDialogToolkit.h"
+#include "forms/entry/ui/FormDialogVariables.h"
+#include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormRecords.h"
+#include "language/core/DialogVariables.h"
+#include "language/core/LangArrays.h"
+#include "language/core/LangValue.h"
+#include "language/core/VQ7Variables.h"
+#include "language/core/VariableAccess.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/draw/QuickDraw.h"
+#include "shell/ProcessTable.h"
+#include "shell/ui/WindowList.h"
+
+namespace forms {
+namespace {
+
+// Variable and object names: the toolkit's names hold 31 characters.
+constexpr size_t kNameLimit = 31;
+// The longest element text 218 answers.
+constexpr SInt16 kArrayElementTextLimit = 79;
+// Texts answered in the block's text area.
+constexpr SInt16 kAnsweredTextLimit = 247;
+// 224 and 225 with this in value4 list the structure the process shows.
+constexpr SInt32 kShownStructure = 911;
+
+// What the selectors keep with a dialog besides its record: the caller's
+// user value, the routines it handed in, how 425 ended it, and the context
+// frames 215 pushed for it.
+struct SelectorDialog {
+  bool made = false;  // by 200, 449 or 201
+  void* userAddress = nullptr;
+  SInt32 userNumber = 0;
+  HostObjectEventProc stepCallback = nullptr;
+  HostModelessEventProc modeless = nullptr;
+  SInt16 resultKind = 0;
+  std::vector<FormDialogContextFrame*> frames;
+};
+std::map<FormDialogRecord*, SelectorDialog>& Dialogs() {
+  static std::map<FormDialogRecord*, SelectorDialog> dialogs;
+  return dialogs;
+}
+
+FormDialogRecord* Live(void* reference) {
+  auto* record = static_cast<FormDialogRecord*>(reference);
+  if (record == nullptr) return nullptr;
+  const auto found = Dialogs().find(record);
+  if (found != Dialogs().end() && found->second.made) return record;
+  return IsOpenFormDialog(record) ? record : nullptr;
+}
+
+// The dialog of value1, or -1 in the block.
+FormDialogRecord* Target(HostParamBlock* b) {
+  FormDialogRecord* record = Live(b->longAddresses[0]);
+  if (record == nullptr) b->error = -1;
+  return record;
+}
+
+void Forget(FormDialogRecord* record) {
+  const auto found = Dialogs().find(record);
+  if (found == Dialogs().end()) return;
+  for (FormDialogContextFrame* frame : found->second.frames) delete frame;
+  Dialogs().erase(found);
+}
+
+// The routine handed in is a native function only when its kind says so;
+// anything else would need generated code, which is never made.
+bool NativeRoutine(SInt32 selector, const void* routine, SInt32 kind) {
+  if (routine == nullptr || kind == kNativeRoutineKind) return true;
+  platform::Logf(platform::LogLevel::kWarning,
+                 "form dialog selector %d: a routine of kind 0x%08X is not native; it is not "
+                 "called",
+                 int(selector), unsigned(UInt32(kind)));
+  return false;
+}
+
+void ToPascal(const std::string& text, size_t limit, Str255 out) {
+  const size_t length = std::min(text.size(), limit);
+  out[0] = UInt8(length);
+  if (length != 0) std::memcpy(out + 1, text.data(), length);
+}
+
+// The variable or object name of the block.
+void BlockName(const HostParamBlock* b, Str255 out) { ToPascal(HostBlockName(b), kNameLimit, out); }
+
+// The form name at +10: zero-terminated within its 32 bytes.
+std::string FormNameOf(const HostParamBlock* b) {
+  const char* text = reinterpret_cast<const char*>(b->text);
+  return std::string(text, strnlen(text, kNameLimit));
+}
+
+// A window title: the program's callers pass it length-prefixed in `name`,
+// outside callers zero-terminated at +310.
+void TitleOf(const HostParamBlock* b, Str255 out) {
+  if (b->internalCall != 0) {
+    const size_t length = std::min<size_t>(b->name[0], sizeof b->name - 1);
+    out[0] = UInt8(length);
+    if (length != 0) std::memcpy(out + 1, b->name + 1, length);
+    return;
+  }
+  ToPascal(HostBlockName(b), 80, out);
+}
+
+// The object that ended a step: length-prefixed in `name` for the program's
+// callers, zero-terminated at +310 for the others.
+void WriteObjectName(HostParamBlock* b, ConstStr255Param name) {
+  const size_t length = name != nullptr ? name[0] : 0;
+  if (b->internalCall != 0) {
+    std::memset(b->name, 0, sizeof b->name);
+    b->name[0] = UInt8(length);
+    if (length != 0) std::memcpy(b->name + 1, name + 1, length);
+    return;
+  }
+  std::memset(b->text2, 0, sizeof b->text2);
+  const size_t cut = std::min(length, sizeof b->text2 - 2);
+  if (cut != 0) std::memcpy(b->text2, name + 1, cut);
+}
+
+// A length-prefixed text of the block's text area.
+void BlockText(const HostParamBlock* b, Str255 out) {
+  std::memcpy(out, b->text, size_t(b->text[0]) + 1);
+}
+void WriteText(HostParamBlock* b, ConstStr255Param text, SInt16 limit) {
+  const UInt8 length = std::min<UInt8>(text[0], UInt8(limit));
+  b->text[0] = length;
+  if (length != 0) std::memcpy(b->text + 1, text + 1, length);
+}
+
+SInt32 Low32(intptr_t value) { return SInt32(UInt32(uintptr_t(value))); }
+
+// ---- The dialog's callbacks, through the routines the caller handed in.
+
+void StepCallback(FormDialogRecord* dialog, EventRecord* event, ConstStr255Param objectName,
+                  SInt32 eventCode, SInt32 /*flag*/) {
+  const auto found = Dialogs().find(dialog);
+  if (found == Dialogs().end() || found->second.stepCallback == nullptr) return;
+  found->second.stepCallback(dialog, event, objectName, SInt16(eventCode));
+}
+
+SInt32 ModelessCallback(FormDialogRecord* dialog, EventRecord* event, WindowRef /*window*/) {
+  const auto found = Dialogs().find(dialog);
+  if (found == Dialogs().end() || found->second.modeless == nullptr) return 0;
+  return found->second.modeless(dialog, event) ? 1 : 0;
+}
+
+// ---- Dialog records.
+
+void NewRecord(HostParamBlock* b, bool ownVariables) {
+  FormDialogRecord* record = NewFormDialog(ownVariables);
+  Dialogs()[record].made = true;
+  b->longAddresses[0] = record;
+}
+
+void Dispose(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  const bool made = Dialogs()[record].made;
+  Forget(record);
+  if (made) DisposeFormDialog(record, false);
+}
+
+void Open(HostParamBlock* b) {
+  void* const shared = b->longAddresses[3];
+  FormDialogRecord* existing = nullptr;
+  if (shared != nullptr) {
+    existing = Live(shared);
+    if (existing == nullptr) {
+      b->longAddresses[0] = nullptr;
+      b->error = -1;
+      return;
+    }
+  }
+  b->longAddresses[0] = nullptr;
+  const std::string form = FormNameOf(b);
+  Str255 title;
+  TitleOf(b, title);
+  const Rect* given = static_cast<const Rect*>(b->longAddresses[1]);
+  const Rect bounds = given != nullptr ? *given : ZeroRect;
+  const UInt8 keepHidden = Low32(b->pointer) == kOpenHiddenMarker && b->byte9 != 0 ? 1 : 0;
+  FormDialogRecord* record =
+      OpenFormDialogByName(form.c_str(), title, &bounds, b->shortArgument, SInt16(b->longs[2]),
+                           b->byte8, existing, keepHidden);
+  if (record == nullptr) return;
+  if (!record->formContext->HasForm()) {
+    if (record != existing) DisposeFormDialog(record, false);
+    return;
+  }
+  Dialogs()[record].made = true;
+  b->longAddresses[0] = record;
+}
+
+void Window(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) b->longAddresses[1] = record->formContext->windowRef;
+}
+
+void DialogOfWindow(HostParamBlock* b) {
+  const auto window = static_cast<WindowRef>(b->longAddresses[1]);
+  b->longAddresses[0] = nullptr;
+  if (window == nullptr) return;
+  if (FormDialogRecord* listed = FindFormDialogByWindow(window)) {
+    b->longAddresses[0] = listed;
+    return;
+  }
+  for (const auto& [record, state] : Dialogs())
+    if (state.made && record->formContext != nullptr && record->formContext->windowRef == window) {
+      b->longAddresses[0] = record;
+      return;
+    }
+}
+
+void SetUserValue(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) {
+    SelectorDialog& state = Dialogs()[record];
+    state.userAddress = b->longAddresses[1];
+    state.userNumber = b->longs[1];
+  }
+}
+
+void GetUserValue(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) {
+    const SelectorDialog& state = Dialogs()[record];
+    b->longAddresses[1] = state.userAddress;
+    b->longs[1] = state.userNumber;
+  }
+}
+
+void CloseWindow(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) CloseFormDialogWindow(record);
+}
+
+// 359 and 448: the window's place remembered for the form, the dialog out
+// of the open list, its window and menu bar gone.
+void CloseProgramDialog(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  SaveFormDialogWindowRect(record, nullptr);
+  if (IsOpenFormDialog(record)) UnregisterFormDialog(record);
+  CloseFormDialogWindow(record);
+  Dialogs()[record].modeless = nullptr;
+}
+
+void RegisterModeless(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Dialogs()[record].modeless = reinterpret_cast<HostModelessEventProc>(b->longAddresses[1]);
+  RegisterFormDialog(record, ModelessCallback);
+  if (WindowRef window = record->formContext->windowRef)
+    shell::SetWindowProcess(window, shell::GetCurrentProcessNumber());
+}
+
+void ModalStep(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  void* const routine = b->longAddresses[1];
+  if (!NativeRoutine(203, routine, b->longs[2])) {
+    // The caller's loop ends: the dialog is reported cancelled and finished.
+    b->error = -2;
+    b->byte8 = 1;
+    b->byte9 = 1;
+    WriteObjectName(b, nullptr);
+    return;
+  }
+  Dialogs()[record].stepCallback = reinterpret_cast<HostObjectEventProc>(routine);
+  Str31 name = {0};
+  UInt8 cancelled = 0;
+  const bool finished =
+      RunFormDialog(record, name, &cancelled, routine != nullptr ? StepCallback : nullptr);
+  if (Live(record) != nullptr) Dialogs()[record].stepCallback = nullptr;
+  WriteObjectName(b, name);
+  b->byte8 = cancelled;
+  b->byte9 = finished ? 1 : 0;
+}
+
+void ModelessEvent(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  auto* event = static_cast<EventRecord*>(b->longAddresses[2]);
+  if (event == nullptr) {
+    b->error = -2;
+    return;
+  }
+  void* const routine = b->longAddresses[1];
+  Dialogs()[record].stepCallback = reinterpret_cast<HostObjectEventProc>(routine);
+  Str31 name = {0};
+  UInt8 done = 0;
+  const bool handled = HandleFormDialogEvent(record, event, name, &done,
+                                             routine != nullptr ? StepCallback : nullptr);
+  if (Live(record) == nullptr) return;
+  Dialogs()[record].stepCallback = nullptr;
+  saisierec* context = record->formContext;
+  const bool alive = context != nullptr && IsInputContextAlive(context);
+  b->pointer = handled ? 1 : 0;
+  b->shortArgument = done;
+  WriteObjectName(b, name);
+  b->byte8 = alive ? context->closeRequested : 1;
+  b->byte9 = alive ? context->cancelled : 1;
+}
+
+void DispatchToDialogs(HostParamBlock* b) {
+  auto* event = static_cast<EventRecord*>(b->handleOrPtr);
+  if (event == nullptr) {
+    b->error = -2;
+    return;
+  }
+  b->longs[1] = DispatchFormDialogEvent(event, b->longs[0] & 0xFF) != 0 ? 1 : 0;
+}
+
+// 425: the dialog (or its form context) in `handle`; value1 non-zero
+// accepts.
+void EndDialog(HostParamBlock* b) {
+  FormDialogRecord* record = Live(b->handleOrPtr);
+  if (record == nullptr) {
+    for (const auto& [r, state] : Dialogs())
+      if (state.made && r->formContext == b->handleOrPtr) record = r;
+  }
+  if (record == nullptr || record->formContext == nullptr) {
+    b->error = -1;
+    return;
+  }
+  saisierec* context = record->formContext;
+  const bool accepted = b->longs[0] != 0;
+  context->closeRequested = 1;
+  context->cancelled = accepted ? 0 : 1;
+  Dialogs()[record].resultKind = accepted ? 1 : 2;
+  Str255 ended;
+  ToPascal(kFormDialogEndedName, kNameLimit, ended);
+  std::memcpy(context->dialogObjectName, ended, size_t(ended[0]) + 1);
+}
+
+void Enter(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) EnterFormDialog(record);
+}
+void Leave(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) LeaveFormDialog(record);
+}
+
+void GotoPage(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) GotoFormDialogPage(record, SInt16(b->longs[1]));
+}
+void CurrentPage(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b)) b->longs[1] = GetFormDialogPage(record);
+}
+
+// 409 on a dialog: its form's timer, the period in ticks (0 stops it)
+// counted from the start tick given, or from now.
+void Timer(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr || record->formContext == nullptr) return;
+  saisierec* context = record->formContext;
+  context->timerPeriod = b->longs[1];
+  if (b->longs[1] != 0)
+    context->lastTimerTick = b->longs[2] != 0 ? b->longs[2] : SInt32(TickCount());
+}
+
+void PushContext(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  auto* frame = new FormDialogContextFrame;
+  PushFormDialogContext(record, frame);
+  Dialogs()[record].frames.push_back(frame);
+  b->longAddresses[1] = frame;
+}
+
+// Only the frame 215 pushed last for the dialog: a frame out of order would
+// restore a state that is no longer the one before it.
+void PopContext(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  std::vector<FormDialogContextFrame*>& frames = Dialogs()[record].frames;
+  auto* frame = static_cast<FormDialogContextFrame*>(b->longAddresses[1]);
+  if (frames.empty() || frames.back() != frame) {
+    b->error = -2;
+    return;
+  }
+  frames.pop_back();
+  PopFormDialogContext(record, frame);
+  delete frame;
+}
+
+// ---- Objects of the dialog's form by name.
+
+Handle ObjectNamed(FormDialogRecord* record, const HostParamBlock* b) {
+  if (record->formContext == nullptr || record->formContext->form == nullptr) return nullptr;
+  Str255 name;
+  BlockName(b, name);
+  return name[0] != 0 ? FindObjectByName(record->formContext->form, name) : nullptr;
+}
+
+// 222: the object's rectangle into the caller's.
+void ObjectRect(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  auto* out = static_cast<Rect*>(b->longAddresses[1]);
+  if (record == nullptr || out == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  GetFormDialogObjectRect(record, text.c_str(), out);
+}
+
+// 244: the object's rectangle joins the window's pending update.
+void RedrawObject(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Handle object = ObjectNamed(record, b);
+  WindowRef window = record->formContext != nullptr ? record->formContext->windowRef : nullptr;
+  if (object == nullptr || window == nullptr) return;
+  const Rect bounds = FormObjectRecord::GetRect(object);
+  InvalWindowRect(window, &bounds);
+}
+
+void FocusObject(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  FocusFormDialogObject(record, text.c_str());
+}
+
+// ---- Arrays of a variable table: the dialog's of value1, or the running
+// process's current table when value1 is empty.
+
+class TableScope {
+ public:
+  explicit TableScope(HostParamBlock* b) {
+    if (b->longAddresses[0] == nullptr) {
+      table_ = ProcessVariableTable();
+      return;
+    }
+    record_ = Target(b);
+    if (record_ == nullptr) return;
+    PushFormDialogContext(record_, &frame_);
+    table_ = record_->variables;
+  }
+  ~TableScope() {
+    if (record_ != nullptr) PopFormDialogContext(record_, &frame_);
+  }
+  TableScope(const TableScope&) = delete;
+  TableScope& operator=(const TableScope&) = delete;
+  VQ7Variables* table() const { return table_; }
+
+ private:
+  FormDialogRecord* record_ = nullptr;
+  FormDialogContextFrame frame_;
+  VQ7Variables* table_ = nullptr;
+};
+
+using TableOperation = void (*)(HostParamBlock* b, VQ7Variables* table, ConstStr255Param name);
+
+template <TableOperation Operation>
+void InTable(HostParamBlock* b) {
+  TableScope scope(b);
+  if (scope.table() == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  Operation(b, scope.table(), name);
+}
+
+// The variable's value read shallow (it stays the table's).
+bool ReadVariable(VQ7Variables* table, ConstStr255Param name, LangValue* value) {
+  return table->GetValue(name, value, nullptr, nullptr, nullptr);
+}
+
+SInt16 Position(SInt32 value) { return SInt16(std::clamp<SInt32>(value, -32768, 32767)); }
+
+void LongintArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
+  ResetDialogLongintArray(t, n);
+}
+void RealArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) { ResetDialogRealArray(t, n); }
+void PictureArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
+  ResetDialogPictureArray(t, n);
+}
+void DateArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) { ResetDialogDateArray(t, n); }
+void BooleanArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
+  ResetDialogBooleanArray(t, n);
+}
+void TextArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
+  CreateTextArrayVariable(t, n);
+}
+void StringArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
+  ResetDialogStringArray(t, n, kAlphaMaxLength);
+}
+void TableNames(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  FillTableNamesArray(t, n, b->longs[3] == kShownStructure);
+}
+void FieldNames(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  const SInt16 number = b->tableNumber;
+  // A table number outside a byte names no table (the routine takes a byte).
+  FillFieldNamesArray(t, n, number >= 1 && number <= 255 ? UInt8(number) : UInt8(0),
+                      b->longs[3] == kShownStructure, nullptr);
+}
+// 241: the text block is read up to the length given and never past the
+// handle's end.
+void TextLines(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  auto source = static_cast<Handle>(b->handleOrPtr);
+  if (source == nullptr) return;
+  const Size length = std::clamp<Size>(b->longs[1], 0, GetHandleSize(source));
+  Handle copy = NewHandle(length);
+  if (copy == nullptr) {
+    b->error = -108;
+    return;
+  }
+  if (length != 0) std::memcpy(*copy, *source, size_t(length));
+  FillTextArrayFromText(t, n, copy, 0);
+  DisposeHandle(copy);
+}
+// Element 0 is no place to set here: it appends, as one past the end does.
+void SetNumberElement(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  SetDialogNumberElement(t, n, b->longs[1] == 0 ? SInt16(-1) : Position(b->longs[1]), b->longs[2]);
+}
+void SetRealElement(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  SetDialogRealElement(t, n, Position(b->longs[1]), b->real.value);
+}
+void SetTextElement(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  Str255 text;
+  BlockText(b, text);
+  SetTextArrayVariableElement(t, n, Position(b->longs[1]), text);
+}
+void SetTextFromHandle(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  SetTextArrayVariableElementFromHandle(t, n, Position(b->longs[1]),
+                                        static_cast<Handle>(b->handleOrPtr));
+}
+void SetPicture(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  SetDialogPictureElement(t, n, Position(b->longs[1]), static_cast<Handle>(b->handleOrPtr));
+}
+void AppendPictures(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  const auto* ids = static_cast<const SInt16*>(b->handleOrPtr);
+  const SInt32 count = b->longs[1];
+  if (ids == nullptr || count <= 0) return;
+  AppendDialogPictureResources(t, n, Position(count), ids);
+}
+void SetDateElement(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  SetDialogDateElement(t, n, Position(b->longs[1]), b->date.day, b->date.month, b->date.year);
+}
+void SetBoolean(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  SetDialogBooleanElement(t, n, Position(b->longs[1]), b->byteArgument3 != 0);
+}
+void DeleteElements(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  DeleteDialogArrayElements(t, n, Position(b->longs[1]), b->longs[2]);
+}
+void HasVariable(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  SInt32 position = 0;
+  b->byte8 = n[0] != 0 && t->Find(n, &position) ? 1 : 0;
+}
+
+void ArraySize(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  LangValue value;
+  b->longs[1] = ReadVariable(t, n, &value) && IsArrayType(value.type) ? value.array.count : -1;
+}
+void ElementReal(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  LangValue value;
+  b->real.value = ReadVariable(t, n, &value) ? GetArrayElementAsReal(&value, b->longs[1]) : 0.0;
+}
+void ElementText(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  Str255 text = {0};
+  LangValue value;
+  if (ReadVariable(t, n, &value)) {
+    if (value.type == kStringArrayType)
+      GetStringArrayElement(&value, b->longs[1], text, kArrayElementTextLimit);
+    else
+      GetTextArrayElement(&value, b->longs[1], text, kArrayElementTextLimit);
+  }
+  WriteText(b, text, kArrayElementTextLimit);
+}
+void ElementLongint(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  LangValue value;
+  b->longs[2] = ReadVariable(t, n, &value) ? GetLongintArrayElement(&value, b->longs[1]) : 0;
+}
+void ElementBoolean(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  LangValue value;
+  b->longs[2] = ReadVariable(t, n, &value) ? GetBooleanArrayElement(&value, b->longs[1]) : 0;
+}
+void ElementTextIntoHandle(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  auto handle = static_cast<Handle>(b->handleOrPtr);
+  LangValue value;
+  if (handle == nullptr || !ReadVariable(t, n, &value)) return;
+  GetTextArrayElementHandle(&value, b->longs[1], handle);
+}
+
+// ---- Plain variables and objects by name, through the dialog's own
+// operations (FormDialogVariables.h).
+
+using DialogOperation = void (*)(HostParamBlock* b, FormDialogRecord* d, const char* name);
+
+template <DialogOperation Operation>
+void ByName(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  Operation(b, record, text.c_str());
+}
+
+void GetLong(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  b->pointer = GetFormDialogLong(d, n);
+}
+void SetLong(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogLong(d, n, Low32(b->pointer));
+}
+void GetReal(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  double real = 0.0;
+  if (!GetFormDialogReal(d, n, &real)) real = 0.0;
+  b->real.value = real;
+}
+void SetReal(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogReal(d, n, b->real.value);
+}
+void GetText(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  Str255 text = {0};
+  GetFormDialogText(d, n, text);
+  WriteText(b, text, 255);
+}
+void SetText(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  Str255 text;
+  BlockText(b, text);
+  SetFormDialogText(d, n, text);
+}
+void SetDate(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogDate(d, n, b->date.day, b->date.month, b->date.year);
+}
+void GetDate(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SInt16 day = 0, month = 0, year = 0;
+  GetFormDialogDate(d, n, &day, &month, &year);
+  b->date.day = day;
+  b->date.month = month;
+  b->date.year = year;
+}
+void GetTime(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  b->pointer = GetFormDialogTime(d, n);
+}
+void SetTime(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogTime(d, n, Low32(b->pointer));
+}
+void SetTextHandle(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogTextHandle(d, n, static_cast<Handle>(b->handleOrPtr));
+}
+void GetTextHandle(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  b->handleOrPtr = GetFormDialogTextHandle(d, n);
+}
+void SetPictureValue(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogPicture(d, n, static_cast<Handle>(b->handleOrPtr));
+}
+void VariableFlag(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  (void)SetFormDialogVariableFlag(d, n, b->byte8);
+}
+void ShowVariable(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  ShowFormDialogVariable(d, n, b->longs[1] != 0 ? 1 : 0);
+}
+void ShowObject(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  ShowFormDialogObject(d, n, b->longs[1] != 0 ? 1 : 0);
+}
+void EnableVariable(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  EnableFormDialogVariable(d, n, b->byte8);
+}
+void Ignore(HostParamBlock*, FormDialogRecord* d, const char* n) { IgnoreFormDialogRequest(d, n); }
+void ObjectTitle(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  Str255 title;
+  BlockText(b, title);
+  SetFormDialogObjectTitle(d, n, b->byte8, title);
+}
+
+// 223: a text array filled from a resource of the dialog's file chain.
+void FillFromResource(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  const SInt16 id = SInt16(b->longs[2]);
+  switch (UInt32(b->longs[1])) {
+    case 'MENU': FillTextArrayFromMenu(t, n, id); break;
+    case 'STR#': FillTextArrayFromStringList(t, n, id); break;
+    case 'TXT#': FillTextArrayFromTextList(t, n, id); break;
+    default: break;
+  }
+}
+
+// 221: the number variable named after the object with "#" appended; the
+// routine it carries is taken only as a native function.
+void ObjectHandler(HostParamBlock* b) {
+  if (!NativeRoutine(221, reinterpret_cast<const void*>(b->pointer), b->longs[2])) {
+    b->error = -2;
+    return;
+  }
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  if (name[0] == 0) return;
+  name[0] = UInt8(std::min<size_t>(name[0], kNameLimit - 1));
+  name[++name[0]] = '#';
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  SetLong(b, record, text.c_str());
+}
+
+// ---- Searches in arrays (the start index below 1 counts as 1).
+
+void FindNumber(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  LangValue value;
+  const SInt32 number = Low32(b->pointer);
+  b->longs[1] = ReadVariable(t, n, &value) ? FindArrayElement(&value, number, b->longs[1]) : -1;
+}
+void FindReal(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  LangValue value;
+  b->longs[1] =
+      ReadVariable(t, n, &value) ? FindRealArrayElement(&value, b->real.value, b->longs[1]) : -1;
+}
+void FindText(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  Str255 text;
+  BlockText(b, text);
+  LangValue value;
+  b->longs[1] = ReadVariable(t, n, &value) ? FindTextArrayElement(&value, text, b->longs[1]) : -1;
+}
+
+// ---- Hierarchical lists held by dialog variables. No list is live yet
+// (the lists come with the list forms), so no variable holds one: the
+// counts are 0, nothing is selected and nothing can be selected.
+
+void ListRows(HostParamBlock* b) {
+  if (Target(b) != nullptr) b->longs[1] = 0;
+}
+void ListNothing(HostParamBlock* b) { (void)Target(b); }
+void ListSelection(HostParamBlock* b) {
+  if (Target(b) == nullptr) return;
+  b->tableNumber = 0;
+  b->fieldNumber = 0;
+}
+void SelectInList(HostParamBlock* b) {
+  if (Target(b) == nullptr) return;
+  b->error = b->tableNumber <= 0 ? 4001 : 4003;
+}
+
+struct Served {
+  SInt32 selector;
+  void (*serve)(HostParamBlock*);
+};
+constexpr Served kSelectors[] = {
+    // Dialog records, opening, steps and events.
+    {200, [](HostParamBlock* b) { NewRecord(b, true); }},
+    {449, [](HostParamBlock* b) { NewRecord(b, false); }},
+    {202, Dispose},
+    {336, Dispose},
+    {201, Open},
+    {262, Window},
+    {261, DialogOfWindow},
+    {258, SetUserValue},
+    {259, GetUserValue},
+    {363, CloseWindow},
+    {359, CloseProgramDialog},
+    {448, CloseProgramDialog},
+    {358, RegisterModeless},
+    {203, ModalStep},
+    {385, ModelessEvent},
+    {360, DispatchToDialogs},
+    {425, EndDialog},
+    {226, Enter},
+    {227, Leave},
+    {233, GotoPage},
+    {234, CurrentPage},
+    {409, Timer},
+    {215, PushContext},
+    {216, PopContext},
+    // Variables of a variable table.
+    {207, ByName<GetLong>},
+    {208, ByName<SetLong>},
+    {209, ByName<GetReal>},
+    {210, ByName<SetReal>},
+    {211, ByName<GetText>},
+    {212, ByName<SetText>},
+    {230, ByName<SetDate>},
+    {231, ByName<GetDate>},
+    {339, ByName<GetTime>},
+    {338, ByName<SetTime>},
+    {308, ByName<SetTextHandle>},
+    {309, ByName<GetTextHandle>},
+    {213, ByName<SetPictureValue>},
+    {204, ByName<VariableFlag>},
+    {232, ByName<ShowVariable>},
+    {337, ByName<ShowObject>},
+    {251, ByName<EnableVariable>},
+    {341, ByName<Ignore>},
+    {340, ByName<ObjectTitle>},
+    // Objects of the dialog's form.
+    {222, ObjectRect},
+    {244, RedrawObject},
+    {416, FocusObject},
+    {221, ObjectHandler},
+    // Hierarchical lists.
+    {517, ListRows},
+    {528, ListNothing},
+    {529, ListNothing},
+    {238, ListSelection},
+    {263, SelectInList},
+    // Arrays of a variable table.
+    {223, InTable<FillFromResource>},
+    {239, InTable<LongintArray>},
+    {327, InTable<RealArray>},
+    {245, InTable<PictureArray>},
+    {587, InTable<DateArray>},
+    {589, InTable<BooleanArray>},
+    {331, InTable<TextArray>},
+    {228, InTable<StringArray>},
+    {224, InTable<TableNames>},
+    {225, InTable<FieldNames>},
+    {241, InTable<TextLines>},
+    {240, InTable<SetNumberElement>},
+    {328, InTable<SetRealElement>},
+    {229, InTable<SetTextElement>},
+    {332, InTable<SetTextFromHandle>},
+    {246, InTable<SetPicture>},
+    {247, InTable<AppendPictures>},
+    {588, InTable<SetDateElement>},
+    {590, InTable<SetBoolean>},
+    {243, InTable<DeleteElements>},
+    {447, InTable<HasVariable>},
+    {242, InTable<ArraySize>},
+    {217, InTable<ElementReal>},
+    {218, InTable<ElementText>},
+    {219, InTable<ElementLongint>},
+    {594, InTable<ElementBoolean>},
+    {333, InTable<ElementTextIntoHandle>},
+    {398, InTable<FindNumber>},
+    {399, InTable<FindReal>},
+    {516, InTable<FindText>},
+};
+
+}  // namespace
+
+void RegisterFormDialogSelectors(const HostSelectorAdder& add) {
+  for (const Served& s : kSelectors) add(s.selector, s.serve);
+}
+
+FormDialogRecord* LiveFormDialogFromBlock(void* reference) { return Live(reference); }
+
+SInt16 FormDialogResultKind(const FormDialogRecord* record) {
+  const auto found = Dialogs().find(const_cast<FormDialogRecord*>(record));
+  return found != Dialogs().end() ? found->second.resultKind : SInt16(0);
+}
+
+void DisposeSelectorFormDialogs() {
+  std::vector<FormDialogRecord*> made;
+  for (const auto& [record, state] : Dialogs())
+    if (state.made) made.push_back(record);
+  while (!Dialogs().empty()) Forget(Dialogs().begin()->first);
+  for (FormDialogRecord* record : made) DisposeFormDialog(record, false);
+}
+
+}  // namespace forms

@@ -1,0 +1,12 @@
+# The application's own forms, run as dialogs by name in application-forms
+# mode: the alerts, confirmations and request of the program and of the
+# language, the offer to create a related record and the tool bars dialog.
+# Their texts are under forms/.
+resource 'FOQ7' (21001, "attention") { form "forms/attention.form" }
+resource 'FOQ7' (21002, "daccord") { form "forms/daccord.form" }
+resource 'FOQ7' (21003, "areyousur") { form "forms/areyousur.form" }
+resource 'FOQ7' (21004, "runAlert") { form "forms/runAlert.form" }
+resource 'FOQ7' (21005, "doconfirm") { form "forms/doconfirm.form" }
+resource 'FOQ7' (21006, "Ask2") { form "forms/Ask2.form" }
+resource 'FOQ7' (21007, "CreateLinkedRecord") { form "forms/CreateLinkedRecord.form" }
+resource 'FOQ7' (21009, "ToolbarsUser") { form "forms/ToolbarsUser.form" }
