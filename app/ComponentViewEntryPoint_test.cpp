@@ -47,6 +47,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextObjects.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "plugins/host/HostEntryPoint.h"
@@ -152,7 +153,12 @@ class ComponentEntryPointTest : public ::testing::Test {
     platform::sim::ResetInputState();
     platform::SetClock(nullptr);
     platform::sim::ResetWindows();
+    // The text engine keeps the advances it measured while every family
+    // drew with the test font; the fonts' reset ends that mode, so the
+    // engine forgets them with it, or later measures in this program would
+    // take the test font's widths.
     platform::sim::ResetFonts();
+    platform::sim::ResetTextObjects();
     platform::CloseAllResFiles();
     if (!folder_.empty()) platform::test::RemoveTempFolder(folder_);
   }

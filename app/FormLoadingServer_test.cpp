@@ -23,7 +23,6 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
 #include "framework/ui/controls/ControlsState.h"
-#include "framework/ui/controls/text/MLTEText.h"
 #include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
@@ -33,7 +32,6 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
-#include "platform/draw/TextObjects.h"
 
 namespace {
 
@@ -300,13 +298,8 @@ TEST_F(FormWindowCommandsServerTest, TheBestSizeOfAFieldIsItsTextMeasuredInItsFo
   EXPECT_EQ(Number("<>vPageAtLoad"), 1);
   EXPECT_NE(Number("<>vFormWindow"), 0) << "the dialog's window";
 
-  // Measured here from a framework started afresh as the server starts it,
-  // on the server's fonts, whatever earlier tests of this program left.
-  framework::ResetForTests();
-  framework_ui_controls::ResetForTests();
-  platform::sim::ResetFonts();
-  platform::sim::ResetTextObjects();
-  MLTEResetProgramState();
+  // Measured here from a framework started as the server starts it, on the
+  // server's fonts.
   app::InstallFrameworkHooks();
   FakeHost::Instance().Reset();
   ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);

@@ -34,7 +34,7 @@ void* CurrentSelf() {
 // their identity, so the debugger never names the program's own code.
 bool InsideApplicationDialog() {
   const shell::taskuser* ctx = shell::CurrentProcessRecord();
-  return ctx && ctx->dialogContextFlags[0];
+  return ctx && ctx->inFormDialog;
 }
 
 // The running chain when code may be tracked on it; null otherwise.

@@ -152,7 +152,7 @@ TEST_F(ProcessDebuggerTest, NothingIsTrackedWhileNativeCodeRunsOrInsideAnApplica
         PushDBProcDesc(2);
         counts[0] = RunningCallChain()->Count();
         CurrentDebuggerHooks().codeRunnerInstalled = nullptr;
-        shell::CurrentProcessRecord()->dialogContextFlags[0] = 1;
+        shell::CurrentProcessRecord()->inFormDialog = 1;
         PushProcDescByName(reinterpret_cast<const unsigned char*>("\x01m"));
         PushProcDesc(4, true);
         counts[1] = RunningCallChain()->Count();

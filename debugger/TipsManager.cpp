@@ -85,12 +85,12 @@ const shell::taskuser* RunningProcess() { return shell::CurrentProcessRecord(); 
 
 bool TipsFromApplicationDialog() {
   const shell::taskuser* ctx = RunningProcess();
-  return ctx && ctx->dialogContextFlags[0];
+  return ctx && ctx->inFormDialog;
 }
 
 bool InActiveApplicationDialog() {
   const shell::taskuser* ctx = RunningProcess();
-  return ctx && ctx->dialogContextFlags[0] && ctx->dialogContextFlags[1];
+  return ctx && ctx->inFormDialog && ctx->dialogVariablesOn;
 }
 
 // The bytes of an object's companion resource of that id (at most 255).

@@ -292,8 +292,8 @@ TEST_F(TipsTest, GetTipTextRunsItsStepsInOrder) {
       {"an active dialog does not", kActive, 0, 0, 0, true, 9, 256, ""},
   };
   for (const Case& c : cases) {
-    process.dialogContextFlags[0] = c.dialog != kNone;
-    process.dialogContextFlags[1] = c.dialog == kActive;
+    process.inFormDialog = c.dialog != kNone;
+    process.dialogVariablesOn = c.dialog == kActive;
     char text[256];
     std::memset(text, '?', sizeof text);
     const bool found =

@@ -153,7 +153,7 @@ ErrorReportingServices& CurrentErrorReportingServices() {
 bool ShowErrorDialog(ConstStr255Param line1, ConstStr255Param line2, ConstStr255Param line4,
                      SInt16 code) {
   taskuser* ctx = CurrentProcessRecord();
-  if (ctx && ctx->dialogContextFlags[0] && !ctx->dialogContextFlags[1]) return false;
+  if (ctx && ctx->inFormDialog && !ctx->dialogVariablesOn) return false;
   ErrorDialogRequest request;
   request.lines[0] = ToText(line1);
   request.lines[1] = ToText(line2);

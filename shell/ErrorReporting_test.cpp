@@ -200,11 +200,11 @@ TEST_F(ErrorReportingTest, WebProcessesAndProgramDialogsSeeNoDialog) {
   ctx.webReplyWord = 1;
   ReportFileError(1, -43, P("data"));
   ctx.webReplyWord = 0;
-  ctx.dialogContextFlags[0] = 1;
+  ctx.inFormDialog = 1;
   ReportFileError(1, -43, P("data"));
   EXPECT_TRUE(dialogs_.empty());
   EXPECT_EQ(LanguageErrorCode(), -43);
-  ctx.dialogContextFlags[1] = 1;
+  ctx.dialogVariablesOn = 1;
   ReportFileError(1, -43, P("data"));
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0].lines[1], "92.1data");

@@ -152,9 +152,6 @@ class taskuser : public TaskUserBasic {
   // Set where the process has a user interface of its own; clear in every
   // process of this server, which shows nothing.
   UInt8 interfaceFlag = 0;
-  // Inside an application dialog form, that dialog active, that dialog
-  // suspended.
-  UInt8 dialogContextFlags[3] = {};
   // Set around a list form's header event (dialog commands refuse to run
   // then) and while a form event runs.
   UInt8 headerDrawing = 0;

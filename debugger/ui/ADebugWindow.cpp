@@ -944,7 +944,7 @@ void DebugStopAtLine(SInt16 line, language::MethodRunState* run) {
   shell::taskuser* process = shell::CurrentProcessRecord();
   if (!process || !run || !run->frame) return;
   // Inside an application dialog that is up, the program's own code runs.
-  if (process->dialogContextFlags[1] && !process->dialogContextFlags[2]) return;
+  if (process->dialogVariablesOn && !process->dialogVariablesSuspended) return;
   if (!CodeUsable(run->methodId)) return;
   shell::FlushProcessInputEvents();
   GrafPtr port = nullptr;

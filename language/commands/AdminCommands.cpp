@@ -76,13 +76,6 @@ OSErr AdminFileOfPath(const std::string& text, FSRef* file) {
   return FSMakeRefFromColonPath(colonPath, file);
 }
 
-// The boolean parameter i (a number counts as true when it is not 0).
-bool AdminParamFlag(const CommandArgs* args, SInt16 i) {
-  const LangValue* value = ArgumentValue(*args, i);
-  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
-  return ParamLong(args, i) != 0;
-}
-
 std::string AdminParamString(const CommandArgs* args, SInt16 i) {
   Str255 text;
   ParamText(args, i, text);
@@ -151,7 +144,7 @@ void Command344(CommandArgs* args, const CommandConstants&) {
   if (!AdminFieldTypeIndexable(place.type)) return;
   TableStructure& structure = *const_cast<TableStructure*>(place.structure);
   const FieldDescriptor field = structure.Field(place.field);
-  if (AdminParamFlag(args, 2)) {
+  if (ParamFlag(args, 2)) {
     if (field.IsIndexed()) return;
     // Records that other processes keep locked would hold the build up, and
     // the caller with it.

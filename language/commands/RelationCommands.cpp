@@ -76,19 +76,12 @@ SInt32 RelationModeParameter(const CommandArgs* args, SInt16 i) {
   return mode >= kRelationModeUnchanged && mode <= kHighestRelationMode ? mode : -1;
 }
 
-// A boolean parameter (a number counts as true when not 0).
-bool RelationFlagParameter(const CommandArgs* args, SInt16 i) {
-  const LangValue* value = ArgumentValue(*args, i);
-  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
-  return ParamLong(args, i) != 0;
-}
-
 }  // namespace
 
 void Command310(CommandArgs* args, const CommandConstants&) {
   EngineProcessGlobals& globals = GetEngineProcessGlobals();
-  globals.allManyToOneAutomatic = RelationFlagParameter(args, 1);
-  if (args->count >= 2) globals.allOneToManyAutomatic = RelationFlagParameter(args, 2);
+  globals.allManyToOneAutomatic = ParamFlag(args, 1);
+  if (args->count >= 2) globals.allOneToManyAutomatic = ParamFlag(args, 2);
   SetOK(1);
 }
 

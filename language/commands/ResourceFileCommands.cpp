@@ -36,8 +36,7 @@ bool DatabaseOpen() { return shell::AppGlobals().databaseOpen != 0; }
 // Working inside a form dialog: the dialog's own file stays current.
 bool InsideFormDialog() {
   const shell::taskuser* process = shell::CurrentProcessRecord();
-  return process != nullptr && process->dialogContextFlags[0] != 0 &&
-         process->dialogContextFlags[1] == 0;
+  return process != nullptr && process->inFormDialog != 0 && process->dialogVariablesOn == 0;
 }
 
 // Appends the entry; memFullErr (the stack as it was) when it cannot grow.

@@ -233,13 +233,13 @@ TEST_F(ResourceFileCommandsTest, UseCurrentResourceFileChoosesTheInnermostOrTheS
   shell::taskuser* process = shell::CurrentProcessRecord();
   ASSERT_NE(process, nullptr);
   UseResFile(application);
-  process->dialogContextFlags[0] = 1;
+  process->inFormDialog = 1;
   UseCurrentResourceFile();
   EXPECT_EQ(CurResFile(), application);
-  process->dialogContextFlags[1] = 1;
+  process->dialogVariablesOn = 1;
   UseCurrentResourceFile();
   EXPECT_EQ(CurResFile(), Ref("b"));
-  process->dialogContextFlags[0] = process->dialogContextFlags[1] = 0;
+  process->inFormDialog = process->dialogVariablesOn = 0;
 
   // Without a database nothing changes.
   UseResFile(application);

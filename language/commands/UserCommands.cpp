@@ -188,8 +188,7 @@ void SleepRunningProcess(SInt32 ticks) {
 
 bool ProcessRunsWithoutInterface() {
   const shell::taskuser* process = shell::CurrentProcessRecord();
-  return process != nullptr && process->dialogContextFlags[0] != 0 &&
-         process->dialogContextFlags[1] == 0;
+  return process != nullptr && process->inFormDialog != 0 && process->dialogVariablesOn == 0;
 }
 
 // --- Lists.

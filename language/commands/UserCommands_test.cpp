@@ -347,10 +347,10 @@ TEST_F(UserCommandsTest, LogInChangesTheUserAndThrottlesRepeatedFailures) {
   EXPECT_EQ(gSleeps.size(), 1u);
 
   // A process without a user interface never sleeps.
-  process_.dialogContextFlags[0] = 1;
+  process_.inFormDialog = 1;
   for (int i = 0; i < 3; ++i) (void)Run("b:=IS VALID PASSWORD(3;\"wrong\")");
   EXPECT_EQ(gSleeps.size(), 1u);
-  process_.dialogContextFlags[0] = 0;
+  process_.inFormDialog = 0;
 
   // A right password is no failure; in a web process nothing changes.
   ASSERT_EQ(Run("b:=IS VALID PASSWORD(3;\"x\")"), 0);

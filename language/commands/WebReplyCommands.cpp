@@ -192,13 +192,6 @@ Handle WithZeroByte(const std::string& text) {
   return h;
 }
 
-// The boolean of parameter i.
-bool ParamFlag(const CommandArgs* args, SInt16 i) {
-  const LangValue* value = ArgumentValue(*args, i);
-  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
-  return ParamLong(args, i) != 0;
-}
-
 }  // namespace
 
 Handle PrepareWebUrl(Handle url, bool asGiven, UInt8 mode) {

@@ -745,6 +745,17 @@ SInt32 ParamLong(const CommandArgs* args, SInt16 i) {
   }
 }
 
+bool ParamFlag(const CommandArgs* args, SInt16 i) {
+  const LangValue* value = ArgumentValue(*args, i);
+  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
+  return ParamLong(args, i) != 0;
+}
+
+bool ParamBoolean(const CommandArgs* args, SInt16 i) {
+  const LangValue* value = ArgumentValue(*args, i);
+  return value != nullptr && value->type == kBooleanType && value->boolean != 0;
+}
+
 SInt16 ParamShort(const CommandArgs* args, SInt16 i) {
   const LangValue* value = ArgumentValue(*args, i);
   if (value == nullptr) return 0;

@@ -218,6 +218,12 @@ void ParamText(const CommandArgs* args, SInt16 i, Str255 text, UInt8 limit = 255
 // Parameter i as a table number: a table or field reference's table, a
 // number's low 16 bits; 0 when absent or another reference.
 SInt16 ParamTable(const CommandArgs* args, SInt16 i);
+// The two readings of a yes-or-no parameter. ParamFlag: a boolean as it is,
+// any other value true when its number (ParamLong) is not 0. ParamBoolean:
+// true only for a boolean that is true, so a number or a text is false.
+// Both are false when the parameter is absent or a reference.
+bool ParamFlag(const CommandArgs* args, SInt16 i);
+bool ParamBoolean(const CommandArgs* args, SInt16 i);
 // The command's numeric result: a longint when the result slot holds one,
 // else a real. Nothing without a result slot.
 void SetNumber(CommandArgs* args, SInt32 number);

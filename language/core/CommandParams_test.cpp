@@ -23,6 +23,7 @@
 namespace language {
 namespace command_params_test {
 
+using test::MakeBoolean;
 using test::MakeData;
 using test::MakeFixed;
 using test::MakeInteger;
@@ -139,6 +140,37 @@ TEST_F(CommandParamsTest, SharedReadersTakeNumbersAs32And16Bits) {
   table.field.table = 4;
   CommandArgs byTable = Args({&table});
   EXPECT_EQ(ParamTable(&byTable, 1), 4);
+}
+
+// The two yes-or-no readings differ on everything but a boolean: a number
+// that is not 0 is a flag but never a boolean.
+TEST_F(CommandParamsTest, FlagAndBooleanReadersDifferOnNumbers) {
+  struct Case {
+    const char* name;
+    LangValue value;
+    bool flag, boolean;
+  } cases[] = {
+      {"boolean true", MakeBoolean(true), true, true},
+      {"boolean false", MakeBoolean(false), false, false},
+      {"longint 2", MakeLongint(2), true, false},
+      {"longint 0", MakeLongint(0), false, false},
+      {"integer -1", MakeInteger(-1), true, false},
+      {"real rounding to 0", MakeReal(0.4), false, false},
+      {"real rounding to 1", MakeReal(0.6), true, false},
+      {"text is no number", MakeText("1"), false, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandArgs args = Args({&c.value});
+    EXPECT_EQ(ParamFlag(&args, 1), c.flag);
+    EXPECT_EQ(ParamBoolean(&args, 1), c.boolean);
+    EXPECT_FALSE(ParamFlag(&args, 2)) << "past the count";
+    EXPECT_FALSE(ParamBoolean(&args, 2)) << "past the count";
+  }
+  CommandParam reference = VariableParam("v");
+  CommandArgs byReference = Args({&reference});
+  EXPECT_FALSE(ParamFlag(&byReference, 1));
+  EXPECT_FALSE(ParamBoolean(&byReference, 1));
 }
 
 TEST_F(CommandParamsTest, SharedTextReaderAndResultWriters) {

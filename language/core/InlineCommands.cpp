@@ -68,11 +68,6 @@ InlineCommandsState& Inline() {
 // and for a reference.
 const LangValue* Param(const CommandArgs* args, SInt16 i) { return ArgumentValue(*args, i); }
 
-bool ParamBoolean(const CommandArgs* args, SInt16 i) {
-  const LangValue* value = Param(args, i);
-  return value && value->type == kBooleanType && value->boolean != 0;
-}
-
 // The guarded routine call of 40, 56, 57, 59 and 204: a process asked to
 // stop only gives others their turn.
 void RunUnlessAborting(CommandArgs* args) {

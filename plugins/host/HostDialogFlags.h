@@ -4,8 +4,6 @@
 // same before and after the call.
 #pragma once
 
-#include <cstring>
-
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 
@@ -15,18 +13,23 @@ class DialogFlagsCleared {
  public:
   DialogFlagsCleared() : self_(shell::CurrentProcessRecord()) {
     if (self_ == nullptr) return;
-    std::memcpy(saved_, self_->dialogContextFlags, sizeof saved_);
-    std::memset(self_->dialogContextFlags, 0, sizeof saved_);
+    saved_[0] = self_->inFormDialog;
+    saved_[1] = self_->dialogVariablesOn;
+    saved_[2] = self_->dialogVariablesSuspended;
+    self_->inFormDialog = self_->dialogVariablesOn = self_->dialogVariablesSuspended = 0;
   }
   ~DialogFlagsCleared() {
-    if (self_ != nullptr) std::memcpy(self_->dialogContextFlags, saved_, sizeof saved_);
+    if (self_ == nullptr) return;
+    self_->inFormDialog = saved_[0];
+    self_->dialogVariablesOn = saved_[1];
+    self_->dialogVariablesSuspended = saved_[2];
   }
   DialogFlagsCleared(const DialogFlagsCleared&) = delete;
   DialogFlagsCleared& operator=(const DialogFlagsCleared&) = delete;
 
  private:
   shell::taskuser* self_;
-  UInt8 saved_[sizeof(shell::taskuser::dialogContextFlags)] = {};
+  UInt8 saved_[3] = {};
 };
 
 }  // namespace plugins

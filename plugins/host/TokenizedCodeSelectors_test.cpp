@@ -191,9 +191,9 @@ TEST_F(TokenizedCodeSelectorsTest, ExternalCodeEvaluatesAndRuns) {
 
   // Method text run as statements and evaluated.
   Handle statement = language::test::NewTextHandle("vPlugin:=6*7");
-  process_.dialogContextFlags[0] = 1;
+  process_.inFormDialog = 1;
   EXPECT_EQ(Run(30, statement).error, 0);
-  EXPECT_EQ(process_.dialogContextFlags[0], 1);
+  EXPECT_EQ(process_.inFormDialog, 1);
   EXPECT_EQ(Get("vPlugin").real, 42);
   DisposeHandle(statement);
   Handle expression = language::test::NewTextHandle("vPlugin+1");

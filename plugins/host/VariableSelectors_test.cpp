@@ -288,8 +288,8 @@ TEST_F(VariableSelectorsTest, MethodCallConvertsOutsideRealsAndKeepsTheDialogSta
   v[1] = ExtendedReal(6.25);
   v[2] = MakeLongint(3);
   v[1].flag = 1;
-  process_.dialogContextFlags[0] = 1;
-  process_.dialogContextFlags[1] = 1;
+  process_.inFormDialog = 1;
+  process_.dialogVariablesOn = 1;
   HostParamBlock b;
   b.longs[0] = 3;
   b.longs[1] = 2;
@@ -300,8 +300,8 @@ TEST_F(VariableSelectorsTest, MethodCallConvertsOutsideRealsAndKeepsTheDialogSta
   EXPECT_EQ(v[1].real, 6.25);        // a parameter: a double now
   EXPECT_EQ(v[1].flag, 0);
   EXPECT_EQ(v[2].longint, 3);
-  EXPECT_EQ(process_.dialogContextFlags[0], 1);
-  EXPECT_EQ(process_.dialogContextFlags[1], 1);
+  EXPECT_EQ(process_.inFormDialog, 1);
+  EXPECT_EQ(process_.dialogVariablesOn, 1);
   EXPECT_EQ(b.error, 0);
   // A count past the handle reads only what it holds.
   b.longs[1] = 50;

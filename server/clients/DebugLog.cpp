@@ -57,7 +57,7 @@ std::string DebugLogLocalTime() {
 bool DebugLogEnabled() {
   if (gDebugLogState.level == 0 || !shell::AppGlobals().databaseOpen) return false;
   const shell::taskuser* process = shell::CurrentProcessRecord();
-  return process == nullptr || process->dialogContextFlags[0] == 0;
+  return process == nullptr || process->inFormDialog == 0;
 }
 
 std::string CommandName(SInt16 command) {

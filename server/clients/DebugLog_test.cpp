@@ -447,13 +447,13 @@ TEST_F(DebugLogTest, NothingIsWrittenWhereTheLogMustStayQuiet) {
 
   // Inside one of the program's own form dialogs nothing is traced.
   shell::taskuser process;
-  process.dialogContextFlags[0] = 1;
+  process.inFormDialog = 1;
   RunIn(&process, 4);
   D::BeginMethod(kReport);
   D::BeginCommand(2);
   D::EndCall();
   D::EndMethod(kReport);
-  process.dialogContextFlags[0] = 0;
+  process.inFormDialog = 0;
   D::BeginMethod(kReport);
   EXPECT_EQ(ReadLog(), opened + "0 [4] meth: Report\r\n");
 }

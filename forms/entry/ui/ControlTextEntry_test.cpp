@@ -25,6 +25,7 @@
 #include "forms/entry/EntryFilters.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -63,13 +64,8 @@ namespace forms {
 namespace {
 
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
-
-std::string NameOf(Handle record) {
-  Str255 name;
-  FormObjectRecord::name::Get(record, name);
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-}
 
 // The window's data-entry context; the events raised on objects are
 // written down, and a test may play the method that rewrites the key of
@@ -115,63 +111,25 @@ Obj TextVar(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 heigh
   return o;
 }
 
-class ControlTextEntryTest : public language::commands::test::EngineCommandFixture {
+class ControlTextEntryTest : public test::EngineFormWindowFixture {
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    EngineFormWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     MLTEResetProgramState();
     queue_.Install();
-    platform::SetClock(&clock_);
-    clock_.AdvanceTicks(1000);
-    ResetFormsRuntime();
-    ResetFormObjectFactory();
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
-    VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
-      return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
-    };
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    shell::InitWindowList();
-    language::commands::test::StartPackCommands();
-    language::commands::RegisterLanguageUiCommands();
-    shell::AppGlobals().databaseOpen = 1;
-    table_ = AppendTestTable(recordtest::EveryTypeTable(0), "People");
-    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
     platform::sim::ResetInputState();
     platform::sim::ResetScrap();
     (void)platform::sim::TakeAskedQuestions();
   }
   void TearDown() override {
-    for (saisierec* c : contexts_) delete c;
-    contexts_.clear();
-    language::DisposeProcessWindows(&process_);
-    shell::AppGlobals().databaseOpen = 0;
-    shell::DiscardAllWindowUpdateRecords();
-    shell::DisposeWindowList();
-    platform::sim::ResetInputState();
-    platform::sim::ResetWindows();
     platform::sim::ResetScrap();
     queue_.Release();
     MLTEResetProgramState();
-    ResetFormObjectFactory();
-    EXPECT_EQ(LiveFormSlotCount(), 0);
-    VariableAccessHooks().providerTable = nullptr;
-    UnloadCurrentRecord(table_);
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
-    platform::SetClock(nullptr);
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    EngineFormWindowFixture::TearDown();
   }
 
-  TableStructure* Structure() { return OpenTableStructures().Structure(table_); }
-  RecordBuffer* Current() { return GetTableState(table_)->record; }
   FieldValue Stored(SInt16 field) {
     FieldValue v;
     EXPECT_EQ(GetRecordFieldValue(*Structure(), *Current(), field, &v), noErr);
@@ -187,7 +145,7 @@ class ControlTextEntryTest : public language::commands::test::EngineCommandFixtu
   KeyRewritingContext* Open(const std::vector<Obj>& objects,
                             const std::function<void(Handle)>& adjust = {}) {
     auto* context = new KeyRewritingContext(Structure());
-    contexts_.push_back(context);
+    contexts.push_back(context);
     Handle form = BuildForm({{}, objects});
     for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next()) {
       Handle r = it.Current();
@@ -208,26 +166,11 @@ class ControlTextEntryTest : public language::commands::test::EngineCommandFixtu
     context->BuildFormObjects(form);
     context->form = form;
     context->SetCurrentPage(1);
-    auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
-    window->MoveTo(50, 40, false);
-    window->ResizeTo(300, 300, false);
-    window->SetVisible(true);
-    context->SetFormWindow(window);
-    context->entryAllowed = 1;
-    EXPECT_TRUE(
-        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
+    ShowFormWindow(context, false, false, 300, 300);
     Send(context, kFormEventOpenForm);
     EXPECT_EQ(context->live, 1);
     context->log.clear();
     return context;
-  }
-  static void Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0) {
-    EventRecord e;
-    e.what = what;
-    e.message = message;
-    e.modifiers = modifiers;
-    e.when = TickCount();
-    FormWindowEventHandler(context, &e);
   }
   // Keys as the event loop hands them to the form window: the window's
   // keyboard handler posts each as the event node the framework handles
@@ -304,10 +247,6 @@ class ControlTextEntryTest : public language::commands::test::EngineCommandFixtu
     ObjectExtraRecord::filterText::Set(extra, p);
   }
 
-  platform::ManualClock clock_;
-  MemoryPseudoResVolume volume_;
-  SInt16 table_ = 0;
-  std::vector<saisierec*> contexts_;
   text::test::TypedKeyQueue queue_;
 };
 
@@ -604,7 +543,7 @@ TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKi
 }
 
 TEST_F(ControlTextEntryTest, DefaultValuesOfANewRecord) {
-  clock_.SetUnixSeconds(1700000000);  // 14 November 2023
+  clock.SetUnixSeconds(1700000000);  // 14 November 2023
   ASSERT_EQ(SetNextSequenceNumber(table_, 41), noErr);
   saisierec* context = Open(
       {Field(recordtest::kDate, 10), Field(recordtest::kAlpha, 40), Field(recordtest::kText, 70)},
@@ -670,7 +609,7 @@ TEST_F(ControlTextEntryTest, WithoutAWindowAFieldIsEditedInATextEditRecord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto* context = new KeyRewritingContext(Structure());
-    contexts_.push_back(context);
+    contexts.push_back(context);
     Handle form = BuildForm({{}, {Field(recordtest::kText, 10)}});
     Handle record = FormRecord::PageFirst(form, 1);
     FieldObjectRecord::fieldNumber::Set(record, recordtest::kText);
@@ -712,7 +651,7 @@ TEST_F(ControlTextEntryTest, WithoutAWindowAFieldIsEditedInATextEditRecord) {
   // Keys go through the record's filter, and the entry becomes the field's
   // value when the field is left.
   auto* context = new KeyRewritingContext(Structure());
-  contexts_.push_back(context);
+  contexts.push_back(context);
   Handle form = BuildForm({{}, {Field(recordtest::kAlpha, 10)}});
   Handle record = FormRecord::PageFirst(form, 1);
   FieldObjectRecord::fieldNumber::Set(record, recordtest::kAlpha);

@@ -18,6 +18,7 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -58,47 +59,17 @@ struct Button {
   const char* title;
 };
 
-class FormDialogResponderTest : public language::commands::test::PackCommandFixture {
+class FormDialogResponderTest : public test::FormWindowFixture {
  protected:
   void SetUp() override {
-    PackCommandFixture::SetUp();
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    platform::SetClock(&clock);
-    clock.AdvanceTicks(1000);
-    ResetFormsRuntime();
-    ResetFormObjectFactory();
+    FormWindowFixture::SetUp();
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    shell::InitWindowList();
-    language::commands::RegisterLanguageUiCommands();
-    shell::AppGlobals().databaseOpen = 1;
     language::commands::RecordEntryHooks().requestEntry = RequestEntryForRunningMethod;
     platform::sim::ResetEvents();
   }
   void TearDown() override {
-    for (saisierec* c : contexts) delete c;
-    contexts.clear();
-    language::DisposeProcessWindows(&process_);
     language::commands::RecordEntryHooks().requestEntry = nullptr;
-    shell::AppGlobals().databaseOpen = 0;
-    shell::DiscardAllWindowUpdateRecords();
-    shell::DisposeWindowList();
-    platform::sim::ResetEvents();
-    platform::sim::ResetInputState();
-    platform::sim::ResetWindows();
-    ResetFormObjectFactory();
-    EXPECT_EQ(LiveFormSlotCount(), 0);
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
-    platform::SetClock(nullptr);
-    framework::ResetForTests();
-    PackCommandFixture::TearDown();
+    FormWindowFixture::TearDown();
   }
 
   // A shown window whose content is 300 x 150 at (50, 40), its form named
@@ -133,14 +104,7 @@ class FormDialogResponderTest : public language::commands::test::PackCommandFixt
       context->formMethod =
           language::LoadMethodResource(formMethod, &context->formMethodLines, nullptr);
     }
-    auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
-    window->MoveTo(50, 40, false);
-    window->ResizeTo(300, 150, false);
-    window->SetVisible(true);
-    context->SetFormWindow(window);
-    context->entryAllowed = 1;
-    EXPECT_TRUE(
-        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
+    ShowFormWindow(context, false, false, 300, 150);
     EventRecord open{kFormEventOpenForm, 0, 0, {0, 0}, 0};
     FormWindowEventHandler(context, &open);
     return context;
@@ -153,11 +117,6 @@ class FormDialogResponderTest : public language::commands::test::PackCommandFixt
       if (e.what == mouseDown || e.what == keyDown) events.push_back(e);
     return events;
   }
-
-  platform::ManualClock clock;
-  MemoryPseudoResVolume volume_;
-  TableStructure table;
-  std::vector<saisierec*> contexts;
 };
 
 // The question names the form; its texts are the buttons' titles in Tab

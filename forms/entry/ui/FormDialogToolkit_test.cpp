@@ -29,6 +29,7 @@
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormDialogSelectors.h"
 #include "forms/entry/ui/FormDialogVariables.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -133,31 +134,17 @@ std::string PString(ConstStr255Param p) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
-class FormDialogToolkitTest : public language::commands::test::PackCommandFixture {
+class FormDialogToolkitTest : public test::FormWindowFixture {
  protected:
   void SetUp() override {
-    PackCommandFixture::SetUp();
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    platform::SetClock(&clock);
-    clock.AdvanceTicks(1000);
+    FormWindowFixture::SetUp();
     platform::SetEventSource(&source);
     // The dialogs run on the main fiber: no scheduler pass may take their
     // input away to route it to a process.
     shell::Scheduler().noSliceYield = 1;
-    ResetFormsRuntime();
-    ResetFormObjectFactory();
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
     GetFormLoadingHooks().readLayoutStream = ReadRecipe;
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    shell::InitWindowList();
-    language::commands::RegisterLanguageUiCommands();
-    shell::AppGlobals().databaseOpen = 1;
     ResetOpenFormDialogListForTests();
-    Put("vLog", language::test::MakeText(""), kInterprocessScope);
     prefsDir_ = std::filesystem::temp_directory_path() /
                 ("q7-dialogs-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -174,24 +161,9 @@ class FormDialogToolkitTest : public language::commands::test::PackCommandFixtur
     std::filesystem::remove_all(prefsDir_);
     gRecipes.clear();
     GetFormLoadingHooks().readLayoutStream = nullptr;
-    language::DisposeProcessWindows(&process_);
-    shell::AppGlobals().databaseOpen = 0;
-    shell::DiscardAllWindowUpdateRecords();
-    shell::DisposeWindowList();
-    platform::sim::ResetInputState();
-    platform::sim::ResetEvents();
-    platform::sim::ResetWindows();
-    ResetFormObjectFactory();
-    EXPECT_EQ(LiveFormSlotCount(), 0);
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    FormWindowFixture::TearDown();
     shell::Scheduler().noSliceYield = 0;
     platform::SetEventSource(nullptr);
-    platform::SetClock(nullptr);
-    framework::ResetForTests();
-    PackCommandFixture::TearDown();
   }
 
   // Stores the form under a name: its method (text lines, none when empty)
@@ -217,7 +189,6 @@ class FormDialogToolkitTest : public language::commands::test::PackCommandFixtur
   }
   void Forget(FormDialogRecord* d) { std::erase(dialogs, d); }
 
-  std::string Log() { return language::test::TextOf(Get("vLog", kInterprocessScope)); }
   static std::string TextIn(VQ7Variables* table, const std::string& name) {
     Str255 p;
     p[0] = UInt8(name.size());
@@ -267,9 +238,7 @@ class FormDialogToolkitTest : public language::commands::test::PackCommandFixtur
     return recipe;
   }
 
-  platform::ManualClock clock;
   platform::sim::ManualEventSource source{clock};
-  MemoryPseudoResVolume volume_;
   std::filesystem::path prefsDir_;
   std::vector<FormDialogRecord*> dialogs;
 };

@@ -25,6 +25,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -63,6 +64,7 @@ namespace forms::standard_actions_test {
 namespace {
 
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
 
 constexpr UInt32 Bit(int n) { return UInt32(1) << n; }
@@ -73,12 +75,6 @@ std::string gCalls;
 std::set<std::string> gRefusing;
 std::set<std::string> gTextEditors;
 std::set<std::string> gNoFocus;
-
-std::string NameOf(Handle record) {
-  Str255 name;
-  FormObjectRecord::name::Get(record, name);
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-}
 
 // A control that writes down the edit commands it gets and refuses its
 // entry while its name is in gRefusing.
@@ -135,33 +131,13 @@ Obj Field(SInt16 field, SInt16 top, SInt16 left) {
   return o;
 }
 
-class FormActionsTest : public language::commands::test::EngineCommandFixture {
+class FormActionsTest : public test::EngineFormWindowFixture {
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    EngineFormWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    platform::SetClock(&clock_);
-    clock_.AdvanceTicks(1000);
-    ResetFormsRuntime();
-    ResetFormObjectFactory();
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeRecordingControl;
-    VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
-      return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
-    };
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    shell::InitWindowList();
-    language::commands::test::StartPackCommands();
-    language::commands::RegisterLanguageUiCommands();
     language::commands::RecordEntryHooks().requestEntry = RequestEntryForRunningMethod;
-    shell::AppGlobals().databaseOpen = 1;
-    table_ = AppendTestTable(recordtest::EveryTypeTable(0), "People");
-    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
-    Put("vLog", language::test::MakeText(""), kInterprocessScope);
     gCalls.clear();
     gRefusing.clear();
     gTextEditors.clear();
@@ -170,33 +146,14 @@ class FormActionsTest : public language::commands::test::EngineCommandFixture {
   }
   void TearDown() override {
     platform::sim::EndResponderScript();
-    for (saisierec* c : contexts_) delete c;
-    contexts_.clear();
-    language::DisposeProcessWindows(&process_);
     language::commands::RecordEntryHooks().requestEntry = nullptr;
-    shell::AppGlobals().databaseOpen = 0;
-    shell::DiscardAllWindowUpdateRecords();
-    shell::DisposeWindowList();
-    platform::sim::ResetInputState();
-    platform::sim::ResetWindows();
-    ResetFormObjectFactory();
-    EXPECT_EQ(LiveFormSlotCount(), 0);
-    VariableAccessHooks().providerTable = nullptr;
-    UnloadCurrentRecord(table_);
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
-    platform::SetClock(nullptr);
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    EngineFormWindowFixture::TearDown();
   }
 
-  TableStructure* Structure() { return OpenTableStructures().Structure(table_); }
   void SetMandatory(SInt16 field, bool on) {
     FieldDescriptor d = Structure()->Field(field);
     d.SetFlags(UInt8(on ? d.Flags() | kFieldMandatory : d.Flags() & ~kFieldMandatory));
   }
-  RecordBuffer* Current() { return GetTableState(table_)->record; }
   void SetName(const char* text) {
     FieldValue v;
     v.alpha[0] = UInt8(std::strlen(text));
@@ -210,9 +167,8 @@ class FormActionsTest : public language::commands::test::EngineCommandFixture {
     text.insert(text.end(), extra.begin(), extra.end());
     return language::test::StorePackMethod(text);
   }
-  std::string Log() { return language::test::TextOf(Get("vLog", kInterprocessScope)); }
   void ClearLog() {
-    Put("vLog", language::test::MakeText(""), kInterprocessScope);
+    ClearLogVariable();
     gCalls.clear();
   }
 
@@ -223,7 +179,7 @@ class FormActionsTest : public language::commands::test::EngineCommandFixture {
   saisierec* Open(const std::vector<std::vector<Obj>>& pages, SInt16 formMethod = 0,
                   UInt32 formMask = 0) {
     auto* context = new saisierec(Structure());
-    contexts_.push_back(context);
+    contexts.push_back(context);
     Handle form = BuildForm(pages);
     FormRecord::eventMask1::Set(form, formMask);
     for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next()) {
@@ -249,28 +205,10 @@ class FormActionsTest : public language::commands::test::EngineCommandFixture {
       context->formMethod =
           language::LoadMethodResource(formMethod, &context->formMethodLines, nullptr);
     }
-    auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
-    window->MoveTo(50, 40, false);
-    window->ResizeTo(300, 200, false);
-    window->SetVisible(true);
-    context->SetFormWindow(window);
-    context->entryAllowed = 1;
-    EXPECT_TRUE(
-        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
+    ShowFormWindow(context, false, false, 300, 200);
     Send(context, kFormEventOpenForm);
     EXPECT_EQ(context->live, 1);
     return context;
-  }
-  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
-                          Point where = {0, 0}) {
-    EventRecord e;
-    e.what = what;
-    e.message = message;
-    e.modifiers = modifiers;
-    e.where = where;
-    e.when = TickCount();
-    FormWindowEventHandler(context, &e);
-    return e;
   }
   VFormObject* Object(saisierec* context, const std::string& name) {
     Str255 p;
@@ -295,11 +233,6 @@ class FormActionsTest : public language::commands::test::EngineCommandFixture {
     context->cancelled = 0;
     context->closingAction = 0;
   }
-
-  platform::ManualClock clock_;
-  MemoryPseudoResVolume volume_;
-  SInt16 table_ = 0;
-  std::vector<saisierec*> contexts_;
 };
 
 // ---- The standard actions, one table.

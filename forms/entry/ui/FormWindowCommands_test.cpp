@@ -20,6 +20,7 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -73,45 +74,16 @@ void InstallFormWindowCommandHooks(bool on) {
   windows.formSizeLimits = on ? FormWindowSizeLimits : nullptr;
 }
 
-class FormWindowCommandsTest : public language::commands::test::PackCommandFixture {
+class FormWindowCommandsTest : public test::FormWindowFixture {
  protected:
   void SetUp() override {
-    PackCommandFixture::SetUp();
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    platform::SetClock(&clock);
-    clock.AdvanceTicks(1000);
-    ResetFormsRuntime();
-    ResetFormObjectFactory();
+    FormWindowFixture::SetUp();
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    shell::InitWindowList();
-    language::commands::RegisterLanguageUiCommands();
-    shell::AppGlobals().databaseOpen = 1;
     InstallFormWindowCommandHooks(true);
-    Put("vLog", language::test::MakeText(""), kInterprocessScope);
   }
   void TearDown() override {
     InstallFormWindowCommandHooks(false);
-    for (saisierec* c : contexts) delete c;
-    contexts.clear();
-    language::DisposeProcessWindows(&process_);
-    shell::AppGlobals().databaseOpen = 0;
-    shell::DiscardAllWindowUpdateRecords();
-    shell::DisposeWindowList();
-    platform::sim::ResetWindows();
-    ResetFormObjectFactory();
-    EXPECT_EQ(LiveFormSlotCount(), 0);
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
-    platform::SetClock(nullptr);
-    framework::ResetForTests();
-    PackCommandFixture::TearDown();
+    FormWindowFixture::TearDown();
   }
 
   // A shown window of content 200 x 100 whose form method runs `lines` on
@@ -119,15 +91,7 @@ class FormWindowCommandsTest : public language::commands::test::PackCommandFixtu
   // report among them). The form is resizable (it scrolls) unless told.
   saisierec* Open(const std::vector<std::vector<Obj>>& pages, const std::vector<std::string>& lines,
                   UInt32 mask = EventMaskBit(10)) {
-    auto* context = new saisierec(&table);
-    contexts.push_back(context);
-    Handle form = BuildForm(pages);
-    FormRecord::resizable::Set(form, 1);
-    FormRecord::eventMask1::Set(form, mask | EventMaskBit(10));
-    FormRecord::eventMask2::Set(form, 0);
-    context->BuildFormObjects(form);
-    context->form = form;
-    context->SetCurrentPage(1);
+    saisierec* context = NewFormContext(&table, pages, true, mask | EventMaskBit(10));
     std::vector<std::string> text = {"If (FORM EVENT#10)",
                                      "<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\"", "Else"};
     text.insert(text.end(), lines.begin(), lines.end());
@@ -135,43 +99,19 @@ class FormWindowCommandsTest : public language::commands::test::PackCommandFixtu
     context->formMethodId = language::test::StorePackMethod(text);
     context->formMethod =
         language::LoadMethodResource(context->formMethodId, &context->formMethodLines, nullptr);
-    auto* window = new VFormWindow(nullptr, VWindow::kDocument, true, true, true);
-    window->MoveTo(50, 40, false);
-    window->ResizeTo(200, 100, false);
-    window->SetVisible(true);
-    context->SetFormWindow(window);
-    context->entryAllowed = 1;
-    EXPECT_TRUE(
-        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
+    ShowFormWindow(context, true, true);
     Send(context, kFormEventOpenForm);
-    Put("vLog", language::test::MakeText(""), kInterprocessScope);
+    ClearLogVariable();
     return context;
-  }
-  static void Send(saisierec* context, UInt16 what) {
-    EventRecord e{};
-    e.what = what;
-    e.when = TickCount();
-    FormWindowEventHandler(context, &e);
   }
   // The form method's lines run for the form, then the handler's common
   // steps.
   static void RunMethod(saisierec* context) { Send(context, kFormEventOutsideCall); }
-  std::string Log() { return language::test::TextOf(Get("vLog", kInterprocessScope)); }
   // An interprocess number a method assigned.
   SInt32 Number(std::string_view name) {
     const LangValue v = Get(name, kInterprocessScope);
     return v.type == kLongintType ? v.longint : SInt32(v.real);
   }
-  static Rect Content(saisierec* context) {
-    Rect r;
-    GetWindowBounds(context->windowRef, kWindowContentRgn, &r);
-    return r;
-  }
-
-  platform::ManualClock clock;
-  MemoryPseudoResVolume volume_;
-  TableStructure table;
-  std::vector<saisierec*> contexts;
 };
 
 const std::vector<std::vector<Obj>> kPagesOneTwoThree = {

@@ -102,7 +102,7 @@ bool AcceptOrCancelKey(saisierec* context, const EventRecord& event) {
   if (!accept && !cancel) return false;
   if (accept) {
     const shell::taskuser* process = shell::CurrentProcessRecord();
-    if (process != nullptr && process->dialogContextFlags[0] != 0) return true;
+    if (process != nullptr && process->inFormDialog != 0) return true;
     if (!ReleaseFocusForAction(context, true)) return true;
   }
   context->closeRequested = 1;

@@ -24,9 +24,12 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormDialogRecord.h"
+#include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
@@ -112,48 +115,14 @@ VFormObject* MakeProbe(VFormContext* context, Handle record, SInt32 page) {
   return new Probe(context, record, page);
 }
 
-class FormWindowTest : public language::commands::test::PackCommandFixture {
+class FormWindowTest : public test::FormWindowFixture {
  protected:
   void SetUp() override {
-    PackCommandFixture::SetUp();
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    platform::SetClock(&clock);
-    clock.AdvanceTicks(1000);
-    ResetFormsRuntime();
-    ResetFormObjectFactory();
+    FormWindowFixture::SetUp();
     // Plain objects and controls alike are probes here.
     FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakeProbe;
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeProbe;
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    shell::InitWindowList();
-    language::commands::RegisterLanguageUiCommands();
-    shell::AppGlobals().databaseOpen = 1;
-    Put("vLog", language::test::MakeText(""), kInterprocessScope);
     gCalls.clear();
-  }
-  void TearDown() override {
-    for (saisierec* c : contexts) delete c;
-    contexts.clear();
-    language::DisposeProcessWindows(&process_);
-    shell::AppGlobals().databaseOpen = 0;
-    shell::AppGlobals().quitRequested = 0;
-    shell::DiscardAllWindowUpdateRecords();
-    shell::DisposeWindowList();
-    platform::sim::ResetInputState();
-    platform::sim::ResetWindows();
-    ResetFormObjectFactory();
-    EXPECT_EQ(LiveFormSlotCount(), 0);
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
-    platform::SetClock(nullptr);
-    framework::ResetForTests();
-    PackCommandFixture::TearDown();
   }
 
   SInt16 StoreMethod(const std::vector<std::string>& text) {
@@ -166,9 +135,8 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     text.insert(text.end(), extra.begin(), extra.end());
     return StoreMethod(text);
   }
-  std::string Log() { return language::test::TextOf(Get("vLog", kInterprocessScope)); }
   void ClearLog() {
-    Put("vLog", language::test::MakeText(""), kInterprocessScope);
+    ClearLogVariable();
     gCalls.clear();
   }
 
@@ -176,15 +144,7 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
   // window's content is 200 x 100 at (50, 40) on the screen.
   saisierec* Open(const std::vector<std::vector<Obj>>& pages, UInt32 formMask, SInt16 formMethod,
                   bool withScrollBars = false) {
-    auto* context = new saisierec(openTable);
-    contexts.push_back(context);
-    Handle form = BuildForm(pages);
-    FormRecord::resizable::Set(form, withScrollBars ? 1 : 0);
-    FormRecord::eventMask1::Set(form, formMask);
-    FormRecord::eventMask2::Set(form, 0);
-    context->BuildFormObjects(form);
-    context->form = form;
-    context->SetCurrentPage(1);
+    saisierec* context = NewFormContext(openTable, pages, withScrollBars, formMask);
     if (formMethod != 0) {
       context->formMethodId = formMethod;
       context->formMethod =
@@ -196,37 +156,13 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
   }
   // A shown, registered window for the context, its content 200 x 100.
   static void AttachWindow(saisierec* context, bool withScrollBars) {
-    auto* window = new VFormWindow(nullptr, VWindow::kDocument, withScrollBars, false, true);
-    window->MoveTo(50, 40, false);
-    window->ResizeTo(200, 100, false);
-    window->SetVisible(true);
-    context->SetFormWindow(window);
+    ShowFormWindow(context, withScrollBars, false);
     context->withScrollBars = withScrollBars ? 1 : 0;
-    context->entryAllowed = 1;
-    EXPECT_TRUE(
-        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
-  }
-  static EventRecord Event(UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
-                           Point where = {0, 0}) {
-    EventRecord e;
-    e.what = what;
-    e.message = message;
-    e.modifiers = modifiers;
-    e.where = where;
-    e.when = TickCount();
-    return e;
-  }
-  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
-                          Point where = {0, 0}) {
-    EventRecord e = Event(what, message, modifiers, where);
-    FormWindowEventHandler(context, &e);
-    return e;
   }
   static UInt32 WindowMessage(saisierec* context) { return WindowToMessage(context->windowRef); }
   // A point of the last opened window's content, in global coordinates.
   Point Global(SInt16 v, SInt16 h) {
-    Rect content;
-    GetWindowBounds(contexts.back()->windowRef, kWindowContentRgn, &content);
+    const Rect content = Content(contexts.back());
     return Point{SInt16(content.top + v), SInt16(content.left + h)};
   }
   SInt32 TableNumberOf() { return table.TableNumber(); }
@@ -236,12 +172,8 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     return VFormObject::OfRecord(r);
   }
 
-  platform::ManualClock clock;
-  MemoryPseudoResVolume volume_;
-  TableStructure table;
   // The table Open shows its forms on.
   TableStructure* openTable = &table;
-  std::vector<saisierec*> contexts;
 };
 
 // The form events the handler's tests watch: load, outside call,
@@ -759,6 +691,28 @@ TEST_F(FormWindowTest, TheAcceptAndCancelKeysCloseUnlessTheFormMethodRequestsEnt
   ClearLog();
   EXPECT_EQ(Run("REQUEST ENTRY"), 1004) << "outside a form event it still refuses";
   language::commands::RecordEntryHooks().requestEntry = nullptr;
+}
+
+// While the process runs one of the program's form dialogs (its context
+// pushed by the toolkit), the accept key of a form window does nothing: the
+// dialog's own loop owns the accept, and event 4 never reaches the form.
+TEST_F(FormWindowTest, TheAcceptKeyDoesNothingWhileTheProcessRunsAFormDialog) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(4), Logger("F"));
+  FormDialogRecord dialog;
+  dialog.variables = ProcessVariableTable();
+  dialog.resourceFile = CurResFile();
+  FormDialogContextFrame frame;
+  PushFormDialogContext(&dialog, &frame);
+  ASSERT_EQ(process_.inFormDialog, 1);
+  ClearLog();
+  Send(context, keyDown, 0x4C03);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(context->closeRequested, 0);
+  PopFormDialogContext(&dialog, &frame);
+  EXPECT_EQ(process_.inFormDialog, 0);
+  Send(context, keyDown, 0x4C03);
+  EXPECT_EQ(Log(), "F4;") << "outside the dialog the key accepts again";
+  EXPECT_EQ(context->closeRequested, 1);
 }
 
 // A form without any extent whose stored maximum lies below its minimum:

@@ -15,6 +15,7 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/text/MLTEText.h"
+#include "framework/ui/controls/text/TextFrameTestFixture.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/ViewsTestFixture.h"
@@ -30,25 +31,8 @@ using language::test::PStr;
 
 constexpr UInt32 kEnterable = kFrameTextEnterable | kFrameTextVisible;
 
-class FilteredTextAreaTest : public views::test::ViewsTest {
+class FilteredTextAreaTest : public text::test::TextFrameTest {
  protected:
-  void SetUp() override {
-    ViewsTest::SetUp();
-    platform::sim::ResetTextObjects();
-    platform::sim::ResetScrap();
-    MLTEResetProgramState();
-    queue_.Install();
-    window_ = MakeShownWindow(50, 50, 400, 300);
-  }
-  void TearDown() override {
-    window_.reset();
-    queue_.Release();
-    MLTEResetProgramState();
-    platform::sim::ResetTextObjects();
-    platform::sim::ResetScrap();
-    platform::sim::ResetEvents();
-    ViewsTest::TearDown();
-  }
   // A focused area with the filter (none when empty).
   VFilteredTextEdit* Make(const std::string& filter, VFormObject* owner = nullptr) {
     const VRect r(10, 10, 200, 20);
@@ -82,9 +66,6 @@ class FilteredTextAreaTest : public views::test::ViewsTest {
     platform::sim::ReplaceScrapFromOutside(
         {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
   }
-
-  std::unique_ptr<VWindow> window_;
-  text::test::TypedKeyQueue queue_;
 };
 
 TEST_F(FilteredTextAreaTest, KeysThroughTheFilter) {

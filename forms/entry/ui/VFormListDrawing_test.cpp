@@ -51,15 +51,10 @@ namespace forms::list_drawing_test {
 namespace {
 
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
 
 constexpr UInt32 Bit(int n) { return UInt32(1) << n; }
-
-std::string NameOf(Handle record) {
-  Str255 name;
-  FormObjectRecord::name::Get(record, name);
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-}
 
 VFormObject* MakeControl(VFormContext* context, Handle record, SInt32 page) {
   return new VFormObject_Control(context, record, page);

@@ -82,11 +82,6 @@ bool KeepsBoolean(UInt8 kind) {
   }
 }
 
-UInt8 VariableScopeOf(Handle record) {
-  return VariableObjectRecord::scope::Get(record) != 0 ? UInt8(kInterprocessScope)
-                                                       : UInt8(kProcessScope);
-}
-
 saisierec* InputOf(VFormContext* context) {
   return context != nullptr ? context->GetEnclosingInputContext() : nullptr;
 }
@@ -196,7 +191,7 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
   Str255 name;
   VariableObjectRecord::variableName::Get(objectRecord, name);
   VariableProvider* provider = context != nullptr ? context->AsVariableProvider() : nullptr;
-  const UInt8 scope = VariableScopeOf(objectRecord);
+  const UInt8 scope = VariableObjectScope(objectRecord);
   LangValue current;
   if (GetTypedVariable(provider, scope, name, &current, nullptr, nullptr, nullptr))
     DisposeValue(&current);
@@ -248,7 +243,7 @@ void VFormObject_Control::TakeCurrentPageAsValue() {
   Str255 name;
   VariableObjectRecord::variableName::Get(objectRecord, name);
   VariableProvider* provider = context->AsVariableProvider();
-  const UInt8 scope = VariableScopeOf(objectRecord);
+  const UInt8 scope = VariableObjectScope(objectRecord);
   // The value shares the variable's storage; storing it back only moves
   // the selection.
   LangValue value;
@@ -519,10 +514,10 @@ bool VFormObject_Control::HandleKey(const VKeySwitch& key) {
 void VFormObject_Control::GetDataSource(PointerRecord& out) {
   out = PointerRecord{};
   if (IsVariable(objectRecord)) {
-    const bool interprocess = VariableObjectRecord::scope::Get(objectRecord) != 0;
     language::PointerTarget target;
     target.kind = language::kVariablePointerKind;
-    target.scope = interprocess ? kInterprocessScope : kProcessScope;
+    target.scope = VariableObjectScope(objectRecord);
+    const bool interprocess = target.scope == kInterprocessScope;
     Str255 name;
     VariableObjectRecord::variableName::Get(objectRecord, name);
     name[0] = std::min<UInt8>(name[0], 31);

@@ -17,6 +17,11 @@ inline void SetName(Handle record, const std::string& name) {
   std::memcpy(p + 1, name.data(), name.size());
   FormObjectRecord::name::Set(record, p);
 }
+inline std::string NameOf(Handle record) {
+  Str255 name;
+  FormObjectRecord::name::Get(record, name);
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
 
 // One object of a hand-built form.
 struct Obj {

@@ -37,13 +37,8 @@
 namespace forms {
 namespace {
 
-std::string NameOf(Handle record) {
-  Str255 name;
-  FormObjectRecord::name::Get(record, name);
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-}
-
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
 using test::SetName;
 

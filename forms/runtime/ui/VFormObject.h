@@ -391,6 +391,9 @@ bool IsFormEventEnabled(Handle record, SInt32 event);
 bool TestObjectEventMask(Handle record, SInt32 event, UInt8* reportedAs);
 // A variable record showing a plug-in area (display kind 10 or 11).
 bool IsExternalAreaObject(Handle record);
+// The variable table a variable record names: the interprocess scope when
+// its scope byte is set, the process's otherwise.
+UInt8 VariableObjectScope(Handle record);
 
 // The keyboard back to the default dialect and the framework's text input,
 // when an object that switched them gives up the focus.

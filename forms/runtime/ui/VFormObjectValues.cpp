@@ -69,13 +69,6 @@ bool VFormContext::GetQueryFieldEntry(const TableStructure* fieldTable, SInt16 f
 
 namespace {
 
-// A variable object's scope: non-zero in the record is an interprocess
-// variable, zero a process variable.
-UInt8 ValueVariableScope(Handle record) {
-  return VariableObjectRecord::scope::Get(record) != 0 ? UInt8(kInterprocessScope)
-                                                       : UInt8(kProcessScope);
-}
-
 VariableProvider* ValueProviderOf(VFormContext* context) {
   return context != nullptr ? context->AsVariableProvider() : nullptr;
 }
@@ -187,7 +180,7 @@ bool VFormObject::GetValue(LangValue* out, UInt8* flag, bool useRowCache) {
     LangValue local;
     Str255 name;
     VariableObjectRecord::variableName::Get(objectRecord, name);
-    answer = GetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name,
+    answer = GetTypedVariable(ValueProviderOf(context), VariableObjectScope(objectRecord), name,
                               out != nullptr ? out : &local, nullptr, flag, nullptr);
   }
   if (useRowCache) rowCache.Put(row, out, flag);
@@ -199,7 +192,7 @@ void VFormObject::SetValue(const LangValue& value, bool bumpStamp) {
   const UInt8 kind = GetKind();
   if (kind == kVariableObject) {
     VariableProvider* provider = ValueProviderOf(context);
-    const UInt8 scope = ValueVariableScope(objectRecord);
+    const UInt8 scope = VariableObjectScope(objectRecord);
     Str255 name;
     VariableObjectRecord::variableName::Get(objectRecord, name);
     // current shares the variable's storage, which the assignment reuses
@@ -366,7 +359,7 @@ bool VFormObject::HasSourceChanged(bool remember) {
     VariableObjectRecord::variableName::Get(objectRecord, name);
     LangValue value;
     UInt32 counter = 0;
-    if (GetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name, &value,
+    if (GetTypedVariable(ValueProviderOf(context), VariableObjectScope(objectRecord), name, &value,
                          nullptr, nullptr, &counter))
       stamp = SInt32(counter);
   } else {
@@ -386,7 +379,7 @@ bool VFormObject::HasNoValue() {
   VariableObjectRecord::variableName::Get(objectRecord, name);
   LangValue value;
   UInt8 mark = 0;
-  GetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name, &value,
+  GetTypedVariable(ValueProviderOf(context), VariableObjectScope(objectRecord), name, &value,
                    nullptr, &mark, nullptr);
   return mark != 0;
 }
@@ -395,8 +388,13 @@ void VFormObject::SetVariableFlag(UInt8 mark) {
   if (GetKind() != kVariableObject) return;
   Str255 name;
   VariableObjectRecord::variableName::Get(objectRecord, name);
-  SetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name, nullptr, &mark,
-                   nullptr);
+  SetTypedVariable(ValueProviderOf(context), VariableObjectScope(objectRecord), name, nullptr,
+                   &mark, nullptr);
+}
+
+UInt8 VariableObjectScope(Handle record) {
+  return VariableObjectRecord::scope::Get(record) != 0 ? UInt8(kInterprocessScope)
+                                                       : UInt8(kProcessScope);
 }
 
 }  // namespace forms

@@ -403,6 +403,21 @@ TEST_F(FormObjectValuesTest, VariablesKeepTheirTypeWhenTheValueConverts) {
   EXPECT_FALSE(flag->GetBoolValue());
 }
 
+// Every reader of a variable object's table (the value, the control's data
+// source) goes through one scope reading: any set byte is interprocess.
+TEST_F(FormObjectValuesTest, AnySetScopeByteNamesTheInterprocessTable) {
+  const struct {
+    UInt8 byte, scope;
+  } cases[] = {{0, kProcessScope}, {1, kInterprocessScope}, {0x80, kInterprocessScope}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.byte));
+    Handle record = VariableRecord("vValue");
+    VariableObjectRecord::scope::Set(record, c.byte);
+    EXPECT_EQ(VariableObjectScope(record), c.scope);
+    DisposeHandle(record);
+  }
+}
+
 TEST_F(FormObjectValuesTest, SourceStampsReportChangesSinceTheLastRemembered) {
   Put("vCount", MakeLongint(1));
   HeldValueObject variable(context_, VariableRecord("vCount"));

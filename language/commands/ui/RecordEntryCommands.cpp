@@ -124,13 +124,6 @@ bool IsTextArgument(CommandArgs* args, SInt16 i) {
   return type == kAlphaType || type == kTextType || type == kFixedStringType;
 }
 
-// 892's first parameter: a boolean, or a number that is not 0.
-bool ResizableParam(const CommandArgs* args) {
-  const LangValue* value = ArgumentValue(*args, 1);
-  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
-  return ParamLong(args, 1) != 0;
-}
-
 bool FormSizeInRange(SInt32 value) { return value >= 0 && value <= kMostFormSize; }
 
 // Whether the running method has a target form window: the size rule
@@ -222,7 +215,7 @@ void Command891(CommandArgs* args, const CommandConstants&) {
 void Command892(CommandArgs* args, const CommandConstants& constants) {
   if (!HasTargetForm()) return;
   const bool vertical = constants.count > 0 && constants.values[0] == 1;
-  const bool resizable = ResizableParam(args);
+  const bool resizable = ParamFlag(args, 1);
   SInt16 limits[2] = {0, 0};
   for (SInt16 i = 2; i <= 3 && i <= args->count; ++i) {
     const SInt32 value = ParamLong(args, i);

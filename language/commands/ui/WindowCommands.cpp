@@ -65,8 +65,7 @@ const shell::MeasuredLine& WindowTextMeasures() { return shell::AppGlobals().win
 // Inside a form dialog (its in-dialog flag set, its dialog-left flag clear)
 // a new window goes into the dialog's slot.
 bool WorksInFormDialog(const shell::taskuser* process) {
-  return process != nullptr && process->dialogContextFlags[0] != 0 &&
-         process->dialogContextFlags[1] == 0;
+  return process != nullptr && process->inFormDialog != 0 && process->dialogVariablesOn == 0;
 }
 
 // The sixth byte of 'PRQ7' 0 of the open structure; -1 without one.

@@ -291,14 +291,14 @@ TEST_F(WindowCommandsTest, CloseWindowClosesOnlyTheTopWindow) {
 // stack, and is still where the text goes; it closes with the process.
 TEST_F(WindowCommandsTest, InsideAFormDialogTheWindowTakesTheDialogSlot) {
   WindowRef below = OpenWith("OPEN WINDOW(10;40;210;240)");
-  process_.dialogContextFlags[0] = 1;
+  process_.inFormDialog = 1;
   WindowRef inDialog = OpenWith("OPEN WINDOW(20;50;220;250)");
   ASSERT_NE(inDialog, nullptr);
   EXPECT_EQ(process_.dialogWindow, SInt32(WindowToMessage(inDialog)));
   EXPECT_EQ(ProcessWindowStackCount(), 1);
   EXPECT_EQ(ProcessCurrentWindow(), inDialog);
   // Once the dialog is left, windows go on the stack again.
-  process_.dialogContextFlags[1] = 1;
+  process_.dialogVariablesOn = 1;
   WindowRef after = OpenWith("OPEN WINDOW(30;60;230;260)");
   EXPECT_EQ(ProcessWindowStackCount(), 2);
   EXPECT_EQ(process_.dialogWindow, SInt32(WindowToMessage(inDialog)));

@@ -60,8 +60,7 @@ WindowRef WindowNamed(SInt32 number) {
 // The window a command given none works on.
 WindowRef DefaultWindow() {
   const shell::taskuser* process = shell::CurrentProcessRecord();
-  if (process != nullptr && process->dialogContextFlags[0] != 0 &&
-      process->dialogContextFlags[1] == 0) {
+  if (process != nullptr && process->inFormDialog != 0 && process->dialogVariablesOn == 0) {
     // Inside a form dialog only the dialog's form window is meant.
     return CurrentWindowManagementHooks().targetFormWindow
                ? CurrentWindowManagementHooks().targetFormWindow()

@@ -204,15 +204,15 @@ TEST_F(WindowManagementCommandsTest, AWindowIsNamedByItsNumberOrTheProcesssDefau
       ASSERT_EQ(PushProcessWindow(current, 0, true), noErr);
     }
     shell::WindowList().serverWindow = c.serverWindow ? server : nullptr;
-    process_.dialogContextFlags[0] = c.inDialog ? 1 : 0;
-    process_.dialogContextFlags[1] = c.dialogLeft ? 1 : 0;
+    process_.inFormDialog = c.inDialog ? 1 : 0;
+    process_.dialogVariablesOn = c.dialogLeft ? 1 : 0;
     CurrentWindowManagementHooks().targetFormWindow = nullptr;
     if (c.targetHook) CurrentWindowManagementHooks().targetFormWindow = [] { return target; };
     EXPECT_EQ(Title(c.call), c.title);
     DisposeHandle(ProcessWindowStack().entries);
     ProcessWindowStack() = {};
   }
-  process_.dialogContextFlags[0] = 0;
+  process_.inFormDialog = 0;
 }
 
 // A web request has no screen: every command does nothing, answers 0 and

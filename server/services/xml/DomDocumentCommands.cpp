@@ -285,12 +285,6 @@ void Command861(CommandArgs* args, const CommandConstants&) {
   }
 }
 
-bool BooleanArgument(CommandArgs* args, SInt16 i) {
-  const LangValue* value = language::ArgumentValue(*args, i);
-  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
-  return language::ParamLong(args, i) != 0;
-}
-
 // 859: encoding, standalone and pretty printing of a document.
 void Command859(CommandArgs* args, const CommandConstants&) {
   XmlTarget target;
@@ -304,11 +298,11 @@ void Command859(CommandArgs* args, const CommandConstants&) {
     FailXmlCommand(kXmlErrBadEncoding);
   }
   if (args->count > 2) {
-    d.document->setXmlStandalone(BooleanArgument(args, 3));
+    d.document->setXmlStandalone(language::ParamFlag(args, 3));
     language::SetOK(1);
   }
   if (args->count > 3) {
-    d.prettyPrint = BooleanArgument(args, 4);
+    d.prettyPrint = language::ParamFlag(args, 4);
     language::SetOK(1);
   }
 }

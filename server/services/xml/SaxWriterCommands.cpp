@@ -43,13 +43,6 @@ void WriteSaxMarkup(CommandArgs* args, const char16_t* before, const char16_t* a
   language::SetCommandOK(true);
 }
 
-// A boolean argument (a number counts as true when not 0).
-bool SaxFlagArgument(CommandArgs* args, SInt16 i) {
-  const LangValue* value = language::ArgumentValue(*args, i);
-  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
-  return language::ParamLong(args, i) != 0;
-}
-
 bool IsSaxTextKind(UInt8 type) {
   return type == kTextType || type == kFixedStringType || type == kAlphaType;
 }
@@ -213,8 +206,8 @@ void SaxStartDocumentCommand(CommandArgs* args, const CommandConstants&) {
     FailXmlCommand(kXmlErrBadEncoding);
     ok = false;
   }
-  if (args->count >= 3) options.standalone = SaxFlagArgument(args, 3);
-  if (args->count >= 4) options.indent = SaxFlagArgument(args, 4);
+  if (args->count >= 3) options.standalone = language::ParamFlag(args, 3);
+  if (args->count >= 4) options.indent = language::ParamFlag(args, 4);
   SInt16 error = 0;
   XMLQ7SaxWriter* writer = FindOrMakeSaxWriter(docRef, &error);
   options.Reset();

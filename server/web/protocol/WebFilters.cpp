@@ -36,18 +36,18 @@ class RunAsSessionForFilter {
     savedKind_ = self_->kind;
     savedDialogs_ = self_->dialogsAllowed;
     savedInterface_ = self_->interfaceFlag;
-    savedDialogContext_ = self_->dialogContextFlags[0];
+    savedDialogContext_ = self_->inFormDialog;
     self_->kind = kWebFilterProcessKind;
     self_->dialogsAllowed = 0;
     self_->interfaceFlag = 0;
-    self_->dialogContextFlags[0] = 0;
+    self_->inFormDialog = 0;
   }
   ~RunAsSessionForFilter() {
     if (self_ == nullptr) return;
     self_->kind = savedKind_;
     self_->dialogsAllowed = savedDialogs_;
     self_->interfaceFlag = savedInterface_;
-    self_->dialogContextFlags[0] = savedDialogContext_;
+    self_->inFormDialog = savedDialogContext_;
   }
   RunAsSessionForFilter(const RunAsSessionForFilter&) = delete;
   RunAsSessionForFilter& operator=(const RunAsSessionForFilter&) = delete;

@@ -9,6 +9,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VQ7Event.h"
+#include "framework/ui/controls/text/TextFrameTestFixture.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VDragDropDragger.h"
@@ -28,23 +29,8 @@
 // focus manager, drops and the spell checker's chunks.
 namespace {
 
-class VFrameTextEditTest : public views::test::ViewsTest {
+class VFrameTextEditTest : public text::test::TextFrameTest {
  protected:
-  void SetUp() override {
-    ViewsTest::SetUp();
-    platform::sim::ResetTextObjects();
-    MLTEResetProgramState();
-    queue_.Install();
-    window_ = MakeShownWindow(50, 50, 400, 300);
-  }
-  void TearDown() override {
-    window_.reset();
-    queue_.Release();
-    MLTEResetProgramState();
-    platform::sim::ResetTextObjects();
-    platform::sim::ResetEvents();
-    ViewsTest::TearDown();
-  }
   VFrameTextEdit* Make(UInt32 options, const VRect& r = VRect(10, 10, 200, 60)) {
     auto* f = new VFrameTextEdit(window_.get(), options | kFrameTextVisible, &r);
     f->SetActive(true);
@@ -62,9 +48,6 @@ class VFrameTextEditTest : public views::test::ViewsTest {
   // window's handler posts it, the window's key path brings it to the
   // focused frame with the node current.
   void Type(UInt8 c, UInt8 keyCode = 0) { (void)queue_.Type(window_.get(), nullptr, c, keyCode); }
-
-  std::unique_ptr<VWindow> window_;
-  text::test::TypedKeyQueue queue_;
 };
 
 TEST_F(VFrameTextEditTest, CreationFlagsAndTheOptionWordAsTables) {
