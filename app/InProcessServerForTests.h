@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "app/MethodRunner.h"
@@ -31,7 +32,10 @@
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureDataPairing.h"
+#include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodLookup.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
@@ -196,5 +200,24 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
   std::string support_;
   std::string savedConf_;
 };
+
+// An interprocess variable of the in-process server as text, read inside a
+// test body: a real, a text, or its type.
+inline std::string InterprocessText(const char* name) {
+  Str255 pname;
+  pname[0] = UInt8(std::strlen(name));
+  std::memcpy(pname + 1, name, pname[0]);
+  LangValue value;
+  GetVariableByName(kInterprocessScope, pname, &value, 0);
+  std::ostringstream out;
+  if (value.type == kRealType)
+    out << value.real;
+  else if (value.type == kTextType)
+    out << language::test::TextOf(value);
+  else
+    out << "type " << int(value.type);
+  // The table's own value, not a copy: nothing to dispose.
+  return out.str();
+}
 
 }  // namespace apptest

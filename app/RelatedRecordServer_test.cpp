@@ -81,23 +81,6 @@ TEST_F(RelatedRecordServerTest, TheDaemonsOkKeepsAValueNobodyEnteredAndCreatesNo
 // that customer's Name after the dialog.
 class RelatedRecordInProcessTest : public apptest::InProcessServerFixture {};
 
-std::string InterprocessValue(const char* name) {
-  Str255 pname;
-  pname[0] = UInt8(std::strlen(name));
-  std::memcpy(pname + 1, name, pname[0]);
-  LangValue value;
-  GetVariableByName(kInterprocessScope, pname, &value, 0);
-  std::ostringstream out;
-  if (value.type == kRealType)
-    out << value.real;
-  else if (value.type == kTextType)
-    out << language::test::TextOf(value);
-  else
-    out << "type " << int(value.type);
-  // The table's own value, not a copy: nothing to dispose.
-  return out.str();
-}
-
 TEST_F(RelatedRecordInProcessTest, ACustomerNumberTypedIntoAnInvoiceMakesThatCustomerCurrent) {
   static std::string scratch;
   scratch = platform::test::MakeTempFolder("q7relatedentry.");
@@ -114,7 +97,7 @@ TEST_F(RelatedRecordInProcessTest, ACustomerNumberTypedIntoAnInvoiceMakesThatCus
     std::ostringstream out;
     out << "ran " << RunProjectMethod("InvoiceDialog") << "\n";
     for (const char* name : {"vInvoiceOK", "vInvoiceCustomer", "vCustomerName"})
-      out << name << " " << InterprocessValue(name) << "\n";
+      out << name << " " << apptest::InterprocessText(name) << "\n";
     std::ofstream(scratch + "/results.txt") << out.str();
   };
   EXPECT_EQ(RunMethodInProcess("related-record-sample-methods", "", "related-record-sample-forms"),

@@ -142,107 +142,6 @@ TEST_F(TableFormDialogServerTest, OnlyAClientsMethodAndTheProcessesItStartsShowF
 // method saves the record, and the engine finds it by its new Name.
 class TableFormDialogInProcessTest : public apptest::InProcessServerFixture {};
 
-std::string InterprocessText(const char* name) {
-  Str255 pname;
-  pname[0] = UInt8(std::strlen(name));
-  std::memcpy(pname + 1, name, pname[0]);
-  LangValue value;
-  GetVariableByName(kInterprocessScope, pname, &value, 0);
-  std::ostringstream out;
-  if (value.type == kRealType)
-    out << value.real;
-  else if (value.type == kTextType)
-    out << language::test::TextOf(value);
-  else
-    out << "type " << int(value.type);
-  // The table's own value, not a copy: nothing to dispose.
-  return out.str();
-}
-
-TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheForm) {
-  static std::string scratch;
-  scratch = platform::test::MakeTempFolder("q7formdialog.");
-  ASSERT_FALSE(scratch.empty());
-  platform::test::ScriptedResponder script;
-  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
-                        [](const platform::Question&) {});
-  platform::sim::ExpectQuestionCall(
-      platform::QuestionKind::kModalDialog, "Mark", [](const platform::Question& question) {
-        // The form window as a person sees it when asked.
-        platform::RGBImage screen;
-        EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
-        Rect frame{0, 0, 0, 0};
-        if (WindowRef front = FrontWindow())
-          EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
-        platform::RGBImage window;
-        window.width = std::min<SInt32>(frame.right - frame.left, 256);
-        window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
-        for (SInt32 y = 0; y < window.height; ++y)
-          for (SInt32 x = 0; x < window.width; ++x)
-            for (SInt32 c = 0; c < 3; ++c)
-              window.rgb.push_back(
-                  screen
-                      .rgb[(size_t(frame.top + y) * size_t(screen.width) + size_t(frame.left + x)) *
-                               3 +
-                           size_t(c)]);
-        EXPECT_TRUE(platform::draw::test::WritePngFile(scratch + "/window.png", window));
-        std::ofstream(scratch + "/question.txt")
-            << question.source << " " << question.defaultItem << " " << question.cancelItem;
-        return platform::Answer{noErr, 1, "Ann"};
-      });
-  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Mark",
-                                platform::ItemAnswer(3));
-  Body() = [] {
-    // As in the process of a client's run request.
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("EditDialog") << "\n";
-    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName", "vStored"})
-      out << name << " " << InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
-  };
-  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
-
-  std::ifstream in(scratch + "/results.txt");
-  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(results,
-            "ran 1\n"
-            "vEditOK 1\n"
-            "vMarked 1\n"
-            "vLoaded Bea\n"
-            "vName Ann\n"
-            "vStored 1\n")
-      << log_;
-  std::ifstream q(scratch + "/question.txt");
-  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(question, "Edit 3 2");
-  const std::string png = platform::test::ReadWholeFile(scratch + "/window.png");
-  platform::RGBImage window;
-  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
-                                      SInt64(png.size()), 256, 256, &window),
-            noErr);
-  platform::draw::test::ExpectImageMatchesGolden(window, "table-form-dialog-at-question",
-                                                 "app/testdata/golden");
-  platform::test::RemoveTempFolder(scratch);
-}
-
-// "Coded" shows Name through an entry filter of three capitals: the field
-// that has the focus when the form opens edits its value in its text frame,
-// laid into the filter's mask ("bea" shows "BEA"), which EDITED TEXT reads
-// in the default button's method. The daemon presses that button, which
-// closes nothing, three times; the form is then cancelled (OK 0) and the
-// entry nobody typed into leaves the record as it was.
-TEST_F(TableFormDialogServerTest, TheFocusedFieldEditsItsValueThroughItsEntryFilter) {
-  ServeForms();
-  Run("CodedDialog");
-  for (const auto& [variable, value] : std::vector<std::pair<const char*, const char*>>{
-           {"<>vCodedOK", "0\n"}, {"<>vEdited", "BEA\n"}, {"<>vName", "bea\n"}})
-    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
-  EXPECT_TRUE(harness_->server().WaitFor("dialog (Coded): OK / Name: -> item 1")) << Log();
-  EXPECT_TRUE(harness_->server().WaitFor("form \"Coded\": still open after 3 answers; cancelled"))
-      << Log();
-}
-
 // The front window as a person sees it, at most 256 x 256 from its top
 // left, written as a PNG file.
 void WriteFrontWindowPng(const std::string& path) {
@@ -272,6 +171,68 @@ void ExpectPngMatchesGolden(const std::string& path, const std::string& golden) 
   platform::draw::test::ExpectImageMatchesGolden(window, golden, "app/testdata/golden");
 }
 
+TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheForm) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7formdialog.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "Mark", [](const platform::Question& question) {
+        // The form window as a person sees it when asked.
+        WriteFrontWindowPng(scratch + "/window.png");
+        std::ofstream(scratch + "/question.txt")
+            << question.source << " " << question.defaultItem << " " << question.cancelItem;
+        return platform::Answer{noErr, 1, "Ann"};
+      });
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Mark",
+                                platform::ItemAnswer(3));
+  Body() = [] {
+    // As in the process of a client's run request.
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("EditDialog") << "\n";
+    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName", "vStored"})
+      out << name << " " << apptest::InterprocessText(name) << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+
+  std::ifstream in(scratch + "/results.txt");
+  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(results,
+            "ran 1\n"
+            "vEditOK 1\n"
+            "vMarked 1\n"
+            "vLoaded Bea\n"
+            "vName Ann\n"
+            "vStored 1\n")
+      << log_;
+  std::ifstream q(scratch + "/question.txt");
+  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(question, "Edit 3 2");
+  ExpectPngMatchesGolden(scratch + "/window.png", "table-form-dialog-at-question");
+  platform::test::RemoveTempFolder(scratch);
+}
+
+// "Coded" shows Name through an entry filter of three capitals: the field
+// that has the focus when the form opens edits its value in its text frame,
+// laid into the filter's mask ("bea" shows "BEA"), which EDITED TEXT reads
+// in the default button's method. The daemon presses that button, which
+// closes nothing, three times; the form is then cancelled (OK 0) and the
+// entry nobody typed into leaves the record as it was.
+TEST_F(TableFormDialogServerTest, TheFocusedFieldEditsItsValueThroughItsEntryFilter) {
+  ServeForms();
+  Run("CodedDialog");
+  for (const auto& [variable, value] : std::vector<std::pair<const char*, const char*>>{
+           {"<>vCodedOK", "0\n"}, {"<>vEdited", "BEA\n"}, {"<>vName", "bea\n"}})
+    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Coded): OK / Name: -> item 1")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("form \"Coded\": still open after 3 answers; cancelled"))
+      << Log();
+}
+
 // REQUEST inside the server, a person's answers scripted: "Ask2" asks the
 // request's question; the first answer's "Ann" is typed into "Ent0" through
 // the input simulation and its accept button clicked (the answer, OK 1); the
@@ -299,7 +260,7 @@ TEST_F(TableFormDialogInProcessTest, TheRequestsFormTakesThePersonsTypedAnswer) 
     std::ostringstream out;
     out << "ran " << RunProjectMethod("RequestTwice") << "\n";
     for (const char* name : {"vFirst", "vFirstOK", "vSecond", "vSecondOK"})
-      out << name << " " << InterprocessText(name) << "\n";
+      out << name << " " << apptest::InterprocessText(name) << "\n";
     std::ofstream(scratch + "/results.txt") << out.str();
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
@@ -399,8 +360,8 @@ TEST_F(TableFormDialogInProcessTest, TheSpellingDialogShowsItsFormAtTheQuestion)
                                 platform::CancelAnswer());
   Body() = [] {
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ofstream(scratch + "/results.txt")
-        << "ran " << RunProjectMethod("SpellDialog") << " " << InterprocessText("vSpelled");
+    std::ofstream(scratch + "/results.txt") << "ran " << RunProjectMethod("SpellDialog") << " "
+                                            << apptest::InterprocessText("vSpelled");
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "ran 1 Ths text has a tset")
