@@ -38,11 +38,6 @@ std::string InterprocessNumber(const char* name) {
   return value.type == kRealType ? std::to_string(SInt32(value.real)) : std::string("none");
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // "Outer" runs as a program dialog; when it loads, its form method runs the
 // project form "About" by name, which a person accepts with its button:
 // OK 1 inside the method. "Outer" itself is then cancelled, and the loop
@@ -65,7 +60,8 @@ TEST_F(ProgramFormDialogsInProcessTest, AProgramDialogsFormMethodRunsAProjectFor
         << int(process->inFormDialog) << int(process->dialogVariablesOn) << "\n";
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
-  EXPECT_EQ(ReadText(scratch + "/results.txt"), "outer 0 about 1 flags 00\n") << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "outer 0 about 1 flags 00\n")
+      << log_;
   platform::test::RemoveTempFolder(scratch);
 }
 
@@ -121,7 +117,7 @@ TEST_F(ProgramFormDialogsInProcessTest, SpellCheckIgnoresOneWordAndIsCancelledOn
     out << "\n" << asked;
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
-  EXPECT_EQ(ReadText(scratch + "/results.txt"),
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
             "ran 1 ok 0 vSpelled \"Ths text has a tset\" vLoadedText \"\"\n"
             "Spell: Check Name: (default 1);"
             "Spelling: Ignore Change Add Cancel Not in the dictionary: Ths (default 4);"

@@ -103,8 +103,7 @@ TEST_F(RelatedRecordInProcessTest, ACustomerNumberTypedIntoAnInvoiceMakesThatCus
   EXPECT_EQ(RunMethodInProcess("related-record-sample-methods", "", "related-record-sample-forms"),
             0)
       << log_;
-  std::ifstream in(scratch + "/results.txt");
-  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string results = platform::test::ReadWholeFile(scratch + "/results.txt");
   EXPECT_EQ(results,
             "ran 1\n"
             "vInvoiceOK 1\n"

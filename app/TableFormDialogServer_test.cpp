@@ -199,8 +199,7 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
 
-  std::ifstream in(scratch + "/results.txt");
-  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string results = platform::test::ReadWholeFile(scratch + "/results.txt");
   EXPECT_EQ(results,
             "ran 1\n"
             "vEditOK 1\n"
@@ -209,8 +208,7 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
             "vName Ann\n"
             "vStored 1\n")
       << log_;
-  std::ifstream q(scratch + "/question.txt");
-  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  const std::string question = platform::test::ReadWholeFile(scratch + "/question.txt");
   EXPECT_EQ(question, "Edit 3 2");
   ExpectPngMatchesGolden(scratch + "/window.png", "table-form-dialog-at-question");
   platform::test::RemoveTempFolder(scratch);
@@ -264,8 +262,7 @@ TEST_F(TableFormDialogInProcessTest, TheRequestsFormTakesThePersonsTypedAnswer) 
     std::ofstream(scratch + "/results.txt") << out.str();
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
-  std::ifstream in(scratch + "/results.txt");
-  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string results = platform::test::ReadWholeFile(scratch + "/results.txt");
   EXPECT_EQ(results,
             "ran 1\n"
             "vFirst Ann\n"
@@ -273,8 +270,7 @@ TEST_F(TableFormDialogInProcessTest, TheRequestsFormTakesThePersonsTypedAnswer) 
             "vSecond \n"
             "vSecondOK 0\n")
       << log_;
-  std::ifstream q(scratch + "/question.txt");
-  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  const std::string question = platform::test::ReadWholeFile(scratch + "/question.txt");
   EXPECT_EQ(question, "Ask2 4 1 2");
   ExpectPngMatchesGolden(scratch + "/window.png", "alert-form-ask2-at-question");
   platform::test::RemoveTempFolder(scratch);
@@ -302,8 +298,7 @@ TEST_F(TableFormDialogInProcessTest, ARefusalsAlertRunsOnTheAttentionForm) {
     forms::ShowEntryMessage(forms::EntryMessage{122, 2, "100"});
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
-  std::ifstream q(scratch + "/question.txt");
-  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  const std::string question = platform::test::ReadWholeFile(scratch + "/question.txt");
   EXPECT_EQ(question, "attention: The value must not be greater than 100.");
   ExpectPngMatchesGolden(scratch + "/window.png", "alert-form-attention-refusal");
   platform::test::RemoveTempFolder(scratch);
