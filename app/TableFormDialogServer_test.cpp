@@ -148,8 +148,9 @@ void WriteFrontWindowPng(const std::string& path) {
   platform::RGBImage screen;
   EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
   Rect frame{0, 0, 0, 0};
-  if (WindowRef front = FrontWindow())
+  if (WindowRef front = FrontWindow()) {
     EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
+  }
   platform::RGBImage window;
   window.width = std::min<SInt32>(frame.right - frame.left, 256);
   window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
