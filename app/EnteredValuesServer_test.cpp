@@ -16,26 +16,13 @@
 
 namespace {
 
-class EnteredValuesServerTest : public apptest::MethodsServerFixture {
- protected:
-  void ServeForms() {
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    dir_ = platform::test::MakeTempFolder("q7entered.");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(
-        apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
-                              "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
-    ServeFolder();
-  }
-};
+class EnteredValuesServerTest : public apptest::MethodsServerFixture {};
 
 // The pop-up's variable, undefined before the dialog, receives the items of
 // its choice list when the form loads, and keeps them after the dialog.
 TEST_F(EnteredValuesServerTest, APopUpReceivesItsChoiceListsItemsWhenTheFormLoads) {
-  ServeForms();
-  const apptest::CliOutcome run = Cli({"run", "PickDialog"});
-  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  ServeSampleWithForms();
+  RunToItsEnd("PickDialog");
   for (const auto& [variable, value] :
        std::vector<std::pair<const char*, const char*>>{{"<>vPickOK", "1\n"},
                                                         {"<>vPickCount", "4\n"},

@@ -29,8 +29,7 @@ class FormActionsServerTest : public apptest::MethodsServerFixture {};
 // - "Pages" goes to its second page, whose own default button accepts.
 TEST_F(FormActionsServerTest, TheDefaultButtonsStandardActionRunsAsTheDaemonAnswers) {
   ServeSampleWithForms();
-  const apptest::CliOutcome run = Cli({"run", "ActionDialogs"});
-  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  RunToItsEnd("ActionDialogs");
   for (const auto& [variable, value] :
        std::vector<std::pair<const char*, const char*>>{{"<>vRequiredOK", "0\n"},
                                                         {"<>vFilledOK", "1\n"},

@@ -50,6 +50,12 @@ class MethodsServerFixture : public ::testing::Test {
     ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
   }
 
+  // Runs a project method through q7cli and checks that it ran to its end.
+  void RunToItsEnd(const std::string& method) {
+    const CliOutcome run = Cli({"run", method});
+    EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  }
+
   // -- The sample with forms --
   // Generates the sample with the methods of app/form-loading-methods and
   // the form texts of app/form-loading-forms (q7sample compiles them) and

@@ -165,8 +165,7 @@ TEST_F(ProgramFormDialogsServerTest, APluginsDialogRunsAProjectFormByName) {
 // TEXT; the form's own question is asked three times, then cancelled.
 TEST_F(ProgramFormDialogsServerTest, SpellCheckInAFormDialogIsCancelledByTheDaemon) {
   ServeSampleWithForms();
-  const apptest::CliOutcome run = Cli({"run", "SpellDialog"});
-  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  RunToItsEnd("SpellDialog");
   EXPECT_EQ(Value("<>vSpelled"), "Ths text has a tset\n") << Log();
   EXPECT_EQ(Value("<>vSpellOK"), "0\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor(

@@ -49,10 +49,6 @@ class RelatedRecordServerTest : public apptest::MethodsServerFixture {
                               "--forms", std::string(source) + "/app/related-record-forms"}));
     ServeFolder();
   }
-  void Run(const std::string& method) {
-    const apptest::CliOutcome run = Cli({"run", method});
-    EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
-  }
 };
 
 // The tables file's relation options reach the served structure, and a
@@ -62,7 +58,7 @@ class RelatedRecordServerTest : public apptest::MethodsServerFixture {
 // neither the lookup nor the offer to create runs; no customer is made.
 TEST_F(RelatedRecordServerTest, TheDaemonsOkKeepsAValueNobodyEnteredAndCreatesNoCustomer) {
   ServeRelatedTables();
-  Run("RelatedDialog");
+  RunToItsEnd("RelatedDialog");
   EXPECT_EQ(Value("<>vRelatedTable"), "1\n") << Log();
   EXPECT_EQ(Value("<>vRelatedField"), "1\n") << Log();
   EXPECT_EQ(Value("<>vAutomatic"), "true\n") << Log();

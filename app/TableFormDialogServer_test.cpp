@@ -36,31 +36,15 @@
 
 namespace {
 
-class TableFormDialogServerTest : public apptest::MethodsServerFixture {
- protected:
-  void ServeForms() {
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    dir_ = platform::test::MakeTempFolder("q7formdialog.");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(
-        apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
-                              "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
-    ServeFolder();
-  }
-  void Run(const std::string& method) {
-    const apptest::CliOutcome run = Cli({"run", method});
-    EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
-  }
-};
+class TableFormDialogServerTest : public apptest::MethodsServerFixture {};
 
 // "Edit" loads the new record (its form method keeps the Name it saw in
 // event 1), asks one question naming the form with its buttons' titles in
 // Tab order and the texts it shows, and the daemon's answer, the default
 // button, accepts it: OK 1, the button's click method not run.
 TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAnswer) {
-  ServeForms();
-  Run("EditDialog");
+  ServeSampleWithForms();
+  RunToItsEnd("EditDialog");
   for (const auto& [variable, value] :
        std::vector<std::pair<const char*, const char*>>{{"<>vEditOK", "1\n"},
                                                         {"<>vLoaded", "Bea\n"},
@@ -78,8 +62,8 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
 // form window shows it in the runtime error dialog (the daemon closes it),
 // and the dialog goes on to the daemon's accept.
 TEST_F(TableFormDialogServerTest, AStackErrorOfTheFormsMethodIsShownAfterTheEvent) {
-  ServeForms();
-  Run("DeepDialog");
+  ServeSampleWithForms();
+  RunToItsEnd("DeepDialog");
   EXPECT_TRUE(harness_->server().WaitFor("The stack is full.")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (s_mess): ")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (Deep): Cancel / OK")) << Log();
@@ -91,8 +75,8 @@ TEST_F(TableFormDialogServerTest, AStackErrorOfTheFormsMethodIsShownAfterTheEven
 // the window then ends cancelled, logged, with OK 0, rather than asking for
 // ever.
 TEST_F(TableFormDialogServerTest, ADialogThatRefusesEveryAnswerEndsCancelledAfterThree) {
-  ServeForms();
-  Run("StrictDialog");
+  ServeSampleWithForms();
+  RunToItsEnd("StrictDialog");
   EXPECT_EQ(Value("<>vStrictOK"), "0\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("form \"Strict\": still open after 3 answers; cancelled"))
       << Log();
@@ -108,11 +92,11 @@ TEST_F(TableFormDialogServerTest, ADialogThatRefusesEveryAnswerEndsCancelledAfte
 // process that opened a window, the dialog shows in that window and is
 // accepted as in a window of its own.
 TEST_F(TableFormDialogServerTest, NoSuchFormShowsNothingAndAnOpenWindowShowsTheForm) {
-  ServeForms();
-  Run("MissingDialog");
+  ServeSampleWithForms();
+  RunToItsEnd("MissingDialog");
   EXPECT_EQ(Value("<>vMissingOK"), "0\n") << Log();
   EXPECT_EQ(Log().find("dialog (Missing)"), std::string::npos) << Log();
-  Run("EditInWindow");
+  RunToItsEnd("EditInWindow");
   EXPECT_EQ(Value("<>vWindowOK"), "1\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (Edit): Mark / Cancel / OK")) << Log();
 }
@@ -122,12 +106,12 @@ TEST_F(TableFormDialogServerTest, NoSuchFormShowsNothingAndAnOpenWindowShowsTheF
 // server's own, whose start-up method gets 79 from RUN FORM DIALOG (the
 // landed no-dialog answer) with OK 0 and asks nothing.
 TEST_F(TableFormDialogServerTest, OnlyAClientsMethodAndTheProcessesItStartsShowForms) {
-  ServeForms();
+  ServeSampleWithForms();
   EXPECT_EQ(Value("<>vStartupOK"), "0\n") << Log();
   EXPECT_EQ(Value("<>vStartupErrors"), "79;\n") << Log();
   EXPECT_EQ(Log().find("dialog (Edit)"), std::string::npos) << Log();
 
-  Run("EditInNewProcess");
+  RunToItsEnd("EditInNewProcess");
   EXPECT_EQ(Value("<>vEditOK"), "1\n") << Log();
   EXPECT_EQ(Value("<>vLoaded"), "Bea\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (Edit): Mark / Cancel / OK")) << Log();
@@ -222,8 +206,8 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
 // closes nothing, three times; the form is then cancelled (OK 0) and the
 // entry nobody typed into leaves the record as it was.
 TEST_F(TableFormDialogServerTest, TheFocusedFieldEditsItsValueThroughItsEntryFilter) {
-  ServeForms();
-  Run("CodedDialog");
+  ServeSampleWithForms();
+  RunToItsEnd("CodedDialog");
   for (const auto& [variable, value] : std::vector<std::pair<const char*, const char*>>{
            {"<>vCodedOK", "0\n"}, {"<>vEdited", "BEA\n"}, {"<>vName", "bea\n"}})
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
@@ -310,8 +294,8 @@ TEST_F(TableFormDialogInProcessTest, ARefusalsAlertRunsOnTheAttentionForm) {
 // without them: the alert takes its OK and leaves OK as it was, the daemon
 // cancels the confirmation (OK 0) and the request (an empty answer, OK 0).
 TEST_F(TableFormDialogServerTest, TheLanguagesAlertsRunOnTheApplicationsForms) {
-  ServeForms();
-  Run("AlertsAsForms");
+  ServeSampleWithForms();
+  RunToItsEnd("AlertsAsForms");
   for (const auto& [variable, value] :
        std::vector<std::pair<const char*, const char*>>{{"<>vAlertOK", "5\n"},
                                                         {"<>vConfirmOK", "0\n"},
