@@ -31,6 +31,7 @@
 #include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -1242,6 +1243,140 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
                                     title);
   EXPECT_EQ(PString(title), "Go ahead");
   d->closed = 0;
+}
+
+// Moving objects by name, the focused object's selection, the last drop's
+// report and the list editing that waits for the hierarchical lists.
+TEST_F(FormDialogToolkitTest, ObjectsMoveTheFocusSelectsAndTheLastDropIsReported) {
+  FormRecipe recipe;
+  recipe.pages = {{Var("vShared", 0, 10, 200)},
+                  {Var("vName", 0, 10, 10, 20, 120), Var("vOther", 0, 40, 10, 20, 120),
+                   Var("bOK", kButton, 70, 10)},
+                  {Var("vShared", 0, 60, 200, 30, 40)}};
+  recipe.actions = {{"bOK", 2}};
+  AddForm("Moved", recipe);
+  auto rectOf = [](Handle r) {
+    const Rect b = FormObjectRecord::GetRect(r);
+    return std::vector<SInt16>{b.top, b.left, b.bottom, b.right};
+  };
+  auto objectsNamed = [](Handle form, const std::string& name) {
+    std::vector<Handle> found;
+    for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next()) {
+      Str255 n;
+      FormObjectRecord::name::Get(it.Current(), n);
+      if (PString(n) == name) found.push_back(it.Current());
+    }
+    return found;
+  };
+  struct Move {
+    const char* what;
+    const char* name;
+    const char* moved;    // the object name of the records that move
+    const char* resting;  // one that stays where it was
+  };
+  const Move moves[] = {
+      {"by object name, on every page", "vShared", "vShared", "vName"},
+      {"a variable lends its object's name", "vRenamed", "vName", "vShared"},
+      {"no match moves nothing", "nothing", "", "vName"},
+  };
+  const Rect target{100, 110, 130, 250};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    FormDialogRecord* d =
+        Keep(LoadFormDialog("Moved", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+    ASSERT_NE(d, nullptr);
+    Handle form = d->formContext->form;
+    // The variable "vRenamed" is shown by the object named "vName".
+    VariableObjectRecord::variableName::Set(objectsNamed(form, "vName").at(0),
+                                            language::test::PStr("vRenamed"));
+    const std::vector<SInt16> resting = rectOf(objectsNamed(form, m.resting).at(0));
+    SetFormDialogObjectRect(d, m.name, target);
+    for (Handle r : objectsNamed(form, m.moved))
+      EXPECT_EQ(rectOf(r), (std::vector<SInt16>{100, 110, 130, 250}));
+    EXPECT_EQ(rectOf(objectsNamed(form, m.resting).at(0)), resting);
+    EXPECT_EQ(process_.dialogVariablesOn, 0) << "the dialog's context is popped";
+  }
+
+  // The selection goes to the focused enterable object's text frame only.
+  FormDialogRecord* d =
+      Keep(LoadFormDialog("Moved", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+  ASSERT_NE(d, nullptr);
+  Handle name = FindVariableObjectByName(d->formContext->form, language::test::PStr("vName"));
+  Handle other = FindVariableObjectByName(d->formContext->form, language::test::PStr("vOther"));
+  auto frameOf = [](Handle r) {
+    auto* o = dynamic_cast<VFormObject_Control*>(VFormObject::OfRecord(r));
+    return o != nullptr ? o->GetTextFrame() : nullptr;
+  };
+  auto selection = [&](Handle r) {
+    SInt32 start = -1, end = -1;
+    if (VFilteredTextEdit* f = frameOf(r)) f->GetSelection(&start, &end);
+    return std::pair{start, end};
+  };
+  for (Handle r : {name, other}) {
+    ASSERT_NE(frameOf(r), nullptr) << "each field has its text frame";
+    frameOf(r)->SetMacText(reinterpret_cast<const UInt8*>("abcdefgh"), 8, false);
+    frameOf(r)->SetSelection(0, 0);
+  }
+  d->formContext->focusObject = nullptr;
+  SetFormDialogTextSelection(d, 2, 5);  // no focus: nothing, no crash
+  EXPECT_EQ(selection(name), (std::pair<SInt32, SInt32>{0, 0}));
+  struct Select {
+    const char* what;
+    Handle focus;
+    bool enterable;
+    std::pair<SInt32, SInt32> name, other;
+  };
+  for (const Select& c : {Select{"the focused field", name, true, {2, 5}, {-2, -2}},
+                          Select{"a focus that takes no entry", other, false, {2, 5}, {-2, -2}},
+                          Select{"the other field", other, true, {2, 5}, {1, 3}}}) {
+    SCOPED_TRACE(c.what);
+    VFormObject::OfRecord(c.focus)->SetEnterable(c.enterable);
+    d->formContext->focusObject = c.focus;
+    const auto otherBefore = selection(other);
+    SetFormDialogTextSelection(d, c.focus == name ? 2 : 1, c.focus == name ? 5 : 3);
+    EXPECT_EQ(selection(name), c.name);
+    EXPECT_EQ(selection(other), c.other.first == -2 ? otherBefore : c.other);
+  }
+
+  // The last drop: the variable names of its two records, its point, its
+  // element numbers and its reference; a record of another kind names none.
+  PendingKeystroke& report = d->formContext->pendingKeystroke;
+  struct Drop {
+    const char* what;
+    Handle source, destination;
+    const char* sourceName;
+    const char* destinationName;
+  };
+  Handle button = FindVariableObjectByName(d->formContext->form, language::test::PStr("bOK"));
+  Handle shared = objectsNamed(d->formContext->form, "vShared").at(0);
+  FormObjectRecord::kind::Set(shared, kTextObject);
+  for (const Drop& c : {Drop{"between two variables", name, other, "vName", "vOther"},
+                        Drop{"from a button to nothing", button, nullptr, "bOK", ""},
+                        Drop{"from an object that shows no variable", shared, name, "", "vName"}}) {
+    SCOPED_TRACE(c.what);
+    report.object = c.source;
+    report.subform = c.destination;
+    report.firstElement = 3;
+    report.secondElement = 7;
+    report.dropPoint = Point{25, 40};
+    report.dropReference = 0x51;
+    FormDialogDragInfo info;
+    GetFormDialogDragInfo(d, &info);
+    EXPECT_EQ(PString(info.sourceName), c.sourceName);
+    EXPECT_EQ(PString(info.destinationName), c.destinationName);
+    EXPECT_EQ((std::vector<SInt32>{info.where.v, info.where.h, info.sourceElement,
+                                   info.destinationElement, info.reference}),
+              (std::vector<SInt32>{25, 40, 3, 7, 0x51}));
+  }
+  FormObjectRecord::kind::Set(shared, kVariableObject);
+  report = PendingKeystroke{};
+  FormDialogDragInfo none;
+  none.sourceElement = 9;
+  GetFormDialogDragInfo(nullptr, &none);
+  EXPECT_EQ(none.sourceElement, 0) << "cleared without a dialog";
+
+  // No reference names a live list yet: a made-up one is never read.
+  EndFormDialogListEdit(d, reinterpret_cast<HListRecord*>(uintptr_t(0x1234)));
 }
 
 // Project forms run by name from a dialog's form method (RUN FORM DIALOG

@@ -5,13 +5,19 @@
 #include "forms/entry/FormDialogValues.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFilteredTextEdit.h"
+#include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StructureHelpers.h"
+#include "language/commands/FormObjectRefs.h"
 #include "language/core/VQ7Variables.h"
 #include "platform/Memory.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextEdit.h"
 
 namespace forms {
 
@@ -419,5 +425,70 @@ void GetFormDialogFocusObjectName(FormDialogRecord* record, Str31 out) {
   if (name[0] > 31) name[0] = 31;
   std::memcpy(out, name, size_t(name[0]) + 1);
 }
+
+// ---- moving objects, the focus's selection, the last drop, list editing
+
+namespace {
+
+// The variable name of a variable object record; empty for any other.
+void VariableNameOf(Handle r, Str31 out) {
+  out[0] = 0;
+  if (r == nullptr || FormObjectRecord::kind::Get(r) != kVariableObject) return;
+  Str255 name;
+  VariableObjectRecord::variableName::Get(r, name);
+  if (name[0] > 31) name[0] = 31;
+  std::memcpy(out, name, size_t(name[0]) + 1);
+}
+
+}  // namespace
+
+void SetFormDialogObjectRect(FormDialogRecord* record, const char* name, const Rect& rect) {
+  if (!Usable(record, name) || DialogForm(record) == nullptr) return;
+  Str255 p;
+  Name(name, p);
+  InContext(record, [&] {
+    // A variable's objects are moved by their object name, which is what
+    // the reference matches.
+    if (Handle variable = FirstUp(record, [&](Handle h) { return MatchesVariable(h, p); }))
+      FormObjectRecord::name::Get(variable, p);
+    if (p[0] == 0) return;
+    auto* reference = language::commands::VFormObjectRef::FromObjectName(p);
+    if (reference == nullptr) return;
+    MoveObjectsByReference(record->formContext, reference, rect, true);
+    reference->Release();
+  });
+}
+
+void SetFormDialogTextSelection(FormDialogRecord* record, SInt32 start, SInt32 end) {
+  if (record == nullptr || record->formContext == nullptr) return;
+  saisierec* context = record->formContext;
+  if (context->focusObject == nullptr) return;
+  auto* focused = dynamic_cast<VFormObject_Control*>(VFormObject::OfRecord(context->focusObject));
+  if (focused == nullptr || !focused->IsEnterable()) return;
+  if (Handle te = focused->GetTextEditRecord()) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    if (context->windowRef != nullptr) SetPortWindowPort(context->windowRef);
+    TESetSelect(start, end, reinterpret_cast<TEHandle>(te));
+    SetPort(saved);
+    return;
+  }
+  if (VFilteredTextEdit* frame = focused->GetTextFrame()) frame->SetSelection(start, end);
+}
+
+void GetFormDialogDragInfo(FormDialogRecord* record, FormDialogDragInfo* info) {
+  if (info == nullptr) return;
+  *info = FormDialogDragInfo{};
+  if (record == nullptr || record->formContext == nullptr) return;
+  const PendingKeystroke& report = record->formContext->pendingKeystroke;
+  VariableNameOf(report.object, info->sourceName);
+  VariableNameOf(report.subform, info->destinationName);
+  info->where = report.dropPoint;
+  info->sourceElement = report.firstElement;
+  info->destinationElement = report.secondElement;
+  info->reference = report.dropReference;
+}
+
+void EndFormDialogListEdit(FormDialogRecord*, HListRecord*) {}
 
 }  // namespace forms

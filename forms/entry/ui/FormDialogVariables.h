@@ -25,6 +25,8 @@
 
 namespace forms {
 
+struct HListRecord;
+
 // ---- values through the language, inside the dialog's context
 
 SInt32 GetFormDialogLong(FormDialogRecord* record, const char* name);
@@ -92,5 +94,32 @@ void SetFormDialogCheckBoxOption(FormDialogRecord* record, const char* name, UIn
 // The object name of the record that had the focus when the current event
 // began; empty when none.
 void GetFormDialogFocusObjectName(FormDialogRecord* record, Str31 out);
+
+// ---- moving objects, the focus's selection, the last drop, list editing
+
+// Inside the dialog's context: a variable object of that name lends its
+// object name, then every object of that object name (every page) takes
+// the rectangle. Nothing matches: nothing moves.
+void SetFormDialogObjectRect(FormDialogRecord* record, const char* name, const Rect& rect);
+// The focused enterable object's selection, through its TextEdit record or
+// its text frame; nothing when no enterable object has the focus.
+void SetFormDialogTextSelection(FormDialogRecord* record, SInt32 start, SInt32 end);
+// What the form context recorded of the last drag and drop: the variable
+// names of the source and destination objects (empty when none), the
+// point, the two element numbers and the reference. Every output may be
+// null; without a dialog they are cleared.
+struct FormDialogDragInfo {
+  Str31 sourceName = {0};
+  Point where = {0, 0};
+  SInt32 sourceElement = 0;
+  SInt32 reference = 0;
+  Str31 destinationName = {0};
+  SInt32 destinationElement = 0;
+};
+void GetFormDialogDragInfo(FormDialogRecord* record, FormDialogDragInfo* info);
+// Ends the in-place editing of a hierarchical list shown by the dialog.
+// Until the hierarchical lists exist no reference names a live list, so
+// this does nothing (and never reads the reference).
+void EndFormDialogListEdit(FormDialogRecord* record, HListRecord* list);
 
 }  // namespace forms

@@ -46,6 +46,12 @@ struct PendingKeystroke {
   Handle subform = nullptr;
   EventRecord event;
   WindowRef externalWindow = nullptr;
+  // The last drag and drop, which shares the record: its source is the
+  // first object record, its destination the second.
+  SInt32 firstElement = 0;
+  SInt32 secondElement = 0;
+  Point dropPoint = {0, 0};
+  SInt32 dropReference = 0;
 };
 
 // Standard actions that request a close (closingAction).

@@ -143,6 +143,8 @@ class VFormObject_Control : public VFormObject {
   // The option word this object's text frame is made with.
   UInt32 ComputeTextFrameOptions();
   VFilteredTextEdit* GetTextFrame() const { return textFrame; }
+  // The TextEdit record a form without a window edits in (null otherwise).
+  Handle GetTextEditRecord() const { return textEdit; }
   // The extra record's default value, expanded, into the value.
   void ApplyDefaultValue();
 
