@@ -22,6 +22,8 @@
 #include "app/InProcessServerForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "forms/entry/ui/FormDialogLoop.h"
+#include "forms/entry/ui/FormDialogSelectors.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VString.h"
@@ -185,6 +187,52 @@ TEST_F(FormDialogServerTest, AFormTheStructureLacksOpensNothingAndTheDialogEndsO
             "after 0\n")
       << log;
   EXPECT_EQ(log.find("dialog (Nowhere)"), std::string::npos) << log;
+}
+
+// A dialog that accepts itself from its load hook (Accept, selector 425):
+// the host's record ends accepted, not cancelled, with result kind 1. (The
+// run still takes its first step, which the daemon's answer ends.)
+class SelfAcceptingDialog : public ProbeDialog {
+ public:
+  using ProbeDialog::ProbeDialog;
+  bool OnLoad() override {
+    ProbeDialog::OnLoad();
+    Accept();
+    auto* record = forms::LiveFormDialogFromBlock(GetHostDialog());
+    if (record != nullptr && record->formContext != nullptr)
+      ended = "kind " + std::to_string(forms::FormDialogResultKind(record)) + " cancelled " +
+              std::to_string(record->formContext->cancelled) + " closing " +
+              std::to_string(record->formContext->closeRequested);
+    return true;
+  }
+  std::string ended = "no record";
+};
+
+TEST_F(FormDialogServerTest, ADialogThatAcceptsItselfEndsAcceptedOnTheHostsSide) {
+  PrepareProbe("Probe Settings");
+  Body() = [] {
+    OwnerFrame owner;
+    std::ostringstream out;
+    {
+      SelfAcceptingDialog dialog(&owner, Probe().form.c_str());
+      out << "accepted " << dialog.Run() << "\n" << dialog.ended << "\n";
+      for (const std::string& h : dialog.hooks) out << "hook " << h << "\n";
+    }
+    std::ofstream(Probe().results) << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("window-commands-methods", "CountWindows", "form-dialog-forms"), 0)
+      << log_;
+  std::string log;
+  EXPECT_EQ(TakeProbeOutcome(&log),
+            "accepted 1\n"
+            "kind 1 cancelled 0 closing 1\n"
+            "hook init\n"
+            "hook load\n"
+            "hook object bOK 1\n"
+            "hook validate bOK 1\n"
+            "hook accepted\n"
+            "hook close\n")
+      << log;
 }
 
 // The entry point with the application's services, the toolkit's selectors

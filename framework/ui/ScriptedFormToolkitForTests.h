@@ -519,7 +519,7 @@ class ScriptedFormToolkit {
   void EndDialog(HostParamBlock* b) {
     if (Record* r = Target(b, b->handleOrPtr)) {
       r->ended = true;
-      r->endCancelled = b->longs[0] != 0;
+      r->endCancelled = b->longs[0] == 0;
     }
   }
   void ToolBarInfo(HostParamBlock* b) {

@@ -31,7 +31,9 @@ constexpr SInt32 kArrayElementLimit = 80;
 constexpr SInt32 kDragNameLimit = 82;
 constexpr SInt32 kDragTextLimit = 248;
 constexpr SInt32 kRectNameLimit = 39;
-constexpr SInt32 kSortNameLimit = 41;
+// A sort line names its array in a Str31 at +8, after the unused byte 7.
+constexpr SInt32 kSortNameLimit = 31;
+constexpr SInt32 kSortNameOffset = 8;
 constexpr SInt16 kEditMenuId = 262;
 constexpr SInt32 kSortBlockSize = 402 + kDialogSortMaxNames * kDialogSortEntrySize;
 
@@ -498,8 +500,8 @@ void VDialQ7::Cancel() { Finish(false); }
 void VDialQ7::Finish(bool accepted) {
   HostParamBlock block;
   block.handleOrPtr = fHostDialog;
-  // The host reads 0 as accept, 1 as cancel.
-  block.longs[0] = accepted ? 0 : 1;
+  // The host reads value1 non-zero as accepted.
+  block.longs[0] = accepted ? 1 : 0;
   block.longs[1] = 0;
   Call(kDialogSelAcceptCancel, block);
   fRunning = false;
@@ -903,8 +905,8 @@ void VDialQ7::SortArrays(bool flag, const char* name1, ...) {
     entry[6] = block->lineCount == 0 ? (flag ? 3 : 5) : 0;
     SInt32 n = 0;
     while (n < kSortNameLimit && name[n] != 0) ++n;
-    entry[7] = UInt8(n);
-    std::memcpy(entry + 8, name, size_t(n));
+    entry[kSortNameOffset] = UInt8(n);
+    std::memcpy(entry + kSortNameOffset + 1, name, size_t(n));
     ++block->lineCount;
     name = va_arg(names, const char*);
   }

@@ -304,7 +304,7 @@ TEST_F(DialQ7Test, AcceptFromAHookEndsTheRunAfterTheStepWithoutValidating) {
                       "OnObjectEvent Done 1", "OnAccepted", "OnClose"}));
   const auto& end = host().Last(kDialogSelAcceptCancel);
   EXPECT_EQ(end.in.handleOrPtr, dialog.GetHostDialog());
-  EXPECT_EQ(end.in.longs[0], 0);
+  EXPECT_EQ(end.in.longs[0], 1) << "value1 non-zero accepts";
 }
 
 TEST_F(DialQ7Test, CancelFromAHookEndsTheRunNotAccepted) {
@@ -313,7 +313,7 @@ TEST_F(DialQ7Test, CancelFromAHookEndsTheRunNotAccepted) {
   dialog.onObjectEvent = [](TestDialog& d, const std::string&) { d.Cancel(); };
   toolkit().AddStep(Event("Stop"));
   EXPECT_FALSE(dialog.Run());
-  EXPECT_EQ(host().Last(kDialogSelAcceptCancel).in.longs[0], 1);
+  EXPECT_EQ(host().Last(kDialogSelAcceptCancel).in.longs[0], 0) << "value1 0 cancels";
   EXPECT_EQ(log.back(), "OnClose");
 }
 
@@ -894,7 +894,8 @@ TEST_F(DialQ7Test, SortArraysTakesTheFirstTwentyNames) {
     EXPECT_EQ(two, 1);
     EXPECT_EQ(four, -1);
     EXPECT_EQ(e[6], i == 0 ? 3 : 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 8), e[7]), n[i]);
+    EXPECT_EQ(e[7], 0) << "byte 7 is not used";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 9), e[8]), n[i]) << "a Str31 at +8";
   }
   EXPECT_EQ(sorts[1]->in.lineCount, 1);
   EXPECT_EQ(sorts[1]->in.lines[0].bytes[6], 5);
