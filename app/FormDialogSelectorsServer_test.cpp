@@ -38,6 +38,12 @@ class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
           << "<>vMessage:=\"Hello from a plug-in\"\n"
           << "<>vOutcome:=\xD4"
              "15200;8\xD4(<>vForm;<>vMessage)\n";
+    // The plug-in's SortInDialog (command 9): two arrays of the dialog
+    // sorted together through 553.
+    std::ofstream(dir_ + "/methods/SortInDialog.txt") << "<>vForm:=\"attention\"\n"
+                                                      << "<>vSorted:=\"\"\n"
+                                                      << "<>vOutcome:=\xD4"
+                                                         "15200;9\xD4(<>vForm;<>vSorted)\n";
     ASSERT_TRUE(
         apptest::RunQ7sample({"--methods", dir_ + "/methods", "--forms",
                               std::string(source) + "/app/form-dialog-forms", dir_ + "/db"}));
@@ -58,6 +64,15 @@ TEST_F(FormDialogSelectorsServerTest, APluginsDialogOnAFormEndsAcceptedByTheDaem
   EXPECT_EQ(Value("<>vMessage"), "Hello from a plug-in\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (attention): OK")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("-> item 1 (no one to answer)")) << Log();
+}
+
+// A plug-in sorts two arrays of its dialog together: the sort line names
+// each array in a Str31 at +8, the first one is the ascending key and the
+// other follows it.
+TEST_F(FormDialogSelectorsServerTest, APluginSortsItsDialogsArraysTogether) {
+  ASSERT_NO_FATAL_FAILURE(Run("SortInDialog"));
+  EXPECT_EQ(Value("<>vOutcome"), "0\n") << Log();
+  EXPECT_EQ(Value("<>vSorted"), "Ann,Bea,Cid/10,20,30\n") << Log();
 }
 
 // A name no form has opens nothing: the plug-in is told so (no record) and

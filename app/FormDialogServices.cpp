@@ -4,6 +4,7 @@
 
 #include "forms/entry/ui/FormDialogSelectors.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "plugins/host/ValueImage.h"
 
 namespace app {
 
@@ -12,6 +13,11 @@ void InstallFormDialogServices() {
       [](SInt32 selector, std::function<void(HostParamBlock*)> serve) {
         plugins::SetHostSelector(selector, std::move(serve));
       });
+  // Values handed by address (205, 206) cross as the plug-in host carries
+  // them.
+  forms::FormDialogValueCarrierHooks() = {plugins::ImageRealToDouble, plugins::ImageRealToExtended,
+                                          plugins::ValueToHostVariable,
+                                          plugins::HostVariableToValue};
 }
 
 void RemoveFormDialogServices() {
@@ -20,6 +26,7 @@ void RemoveFormDialogServices() {
         plugins::SetHostSelector(selector, nullptr);
       });
   forms::DisposeSelectorFormDialogs();
+  forms::FormDialogValueCarrierHooks() = {};
 }
 
 }  // namespace app

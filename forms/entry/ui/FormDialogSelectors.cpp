@@ -6,17 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/FormSizing.h"
+#include "framework/system/HandleUtilities.h"
+#include "language/core/ArrayStorage.h"
 #include "language/core/DialogVariables.h"
+#include "language/core/EditorServices.h"
+#include "language/core/FormulaTokenizer.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
+#include "language/core/MultiArraySort.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
+#include "language/core/VariableRef.h"
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
@@ -831,10 +840,309 @@ constexpr Served kSelectors[] = {
     {516, InTable<FindText>},
 };
 
+// ---- Values handed in and out, entry bounds, objects' options, rectangles
+// and selections, the focus's name, window sizes, formula texts and the
+// multi-array sort.
+
+// 205: the variable's value as the table holds it. An outside caller's image
+// shares the table's handles (it does not dispose them); a variable record
+// of the program's own gets a copy of the handle, which it disposes.
+void ValueOut(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  if (b->handleOrPtr == nullptr) {
+    b->error = -2;
+    return;
+  }
+  LangValue stored;
+  GetFormDialogValue(d, n, &stored);
+  const FormDialogValueCarriers& carry = FormDialogValueCarrierHooks();
+  if (b->internalCall == 0) {
+    auto* image = static_cast<LangValue*>(b->handleOrPtr);
+    CopyValueShallow(&stored, image);
+    if (carry.imageRealToExtended != nullptr) carry.imageRealToExtended(image);
+    return;
+  }
+  if (carry.valueToHostVariable == nullptr) {
+    b->error = -1;
+    return;
+  }
+  auto* variable = static_cast<HostVariable*>(b->handleOrPtr);
+  carry.valueToHostVariable(stored, variable);
+  if (variable->handle != nullptr) {
+    Handle copy = nullptr;
+    DuplicateHandleQuiet(variable->handle, &copy);
+    variable->handle = copy;
+    if (copy == nullptr) b->error = -108;
+  }
+}
+
+// 206: the value handed in replaces the variable's (the old one disposed);
+// the table takes over its handles.
+void ValueIn(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  if (b->handleOrPtr == nullptr) {
+    b->error = -2;
+    return;
+  }
+  const FormDialogValueCarriers& carry = FormDialogValueCarrierHooks();
+  LangValue value;
+  if (b->internalCall == 0) {
+    CopyValueShallow(static_cast<const LangValue*>(b->handleOrPtr), &value);
+    if (carry.imageRealToDouble != nullptr) carry.imageRealToDouble(&value);
+  } else {
+    if (carry.hostVariableToValue == nullptr) {
+      b->error = -1;
+      return;
+    }
+    LangValue shared;
+    carry.hostVariableToValue(*static_cast<const HostVariable*>(b->handleOrPtr), &shared);
+    // The record keeps its own handles: the table gets copies.
+    CopyValue(&shared, &value);
+  }
+  if (!SetFormDialogValue(d, n, &value, 1)) b->error = -1;
+}
+
+// 252 and 253: the bound the host builds from the kind (value2's low byte):
+// a real or a time the double in realValue, a date the three words of
+// short1 to short3, 5 no bound; other kinds change nothing. It is written
+// as the entry check reads it: the kind byte, a pad byte, then the payload
+// big-endian (docs/formats/form-dialog-calls.md).
+enum : UInt8 { kBoundReal = 1, kBoundDate = 4, kBoundNone = 5, kBoundTime = 11 };
+template <UInt8 Maximum>
+void EntryBound(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  UInt8 bound[12] = {0};
+  const UInt8 kind = UInt8(b->longs[1] & 0xFF);
+  switch (kind) {
+    case kBoundReal:
+    case kBoundTime: platform::WriteBEDouble(bound + 2, b->real.value); break;
+    case kBoundDate:
+      platform::WriteBE16(bound + 2, UInt16(b->date.day));
+      platform::WriteBE16(bound + 4, UInt16(b->date.month));
+      platform::WriteBE16(bound + 6, UInt16(b->date.year));
+      break;
+    case kBoundNone: break;
+    default: return;
+  }
+  bound[0] = kind;
+  SetFormDialogVariableLimit(d, n, bound, Maximum);
+}
+
+void CheckBoxOption(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogCheckBoxOption(d, n, b->byte8);
+}
+void EntryFilter(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  Str255 text;
+  BlockText(b, text);
+  SetFormDialogEntryFilter(d, n, text);
+}
+void Format(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  Str255 text;
+  BlockText(b, text);
+  SetFormDialogFormat(d, n, text);
+}
+// 393: the rectangle value2 points to.
+void MoveObject(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  const auto* rect = static_cast<const Rect*>(b->longAddresses[1]);
+  if (rect == nullptr) {
+    b->error = -2;
+    return;
+  }
+  SetFormDialogObjectRect(d, n, *rect);
+}
+
+// 428: characters value2 to value3 of the focused enterable object.
+void Selection(HostParamBlock* b) {
+  if (FormDialogRecord* record = Target(b))
+    SetFormDialogTextSelection(record, b->longs[1], b->longs[2]);
+}
+
+// 405: the name of the object that had the focus when the event began.
+void FocusName(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Str31 name = {0};
+  GetFormDialogFocusObjectName(record, name);
+  WriteText(b, name, kNameLimit);
+}
+
+// 396: per axis the form's size, whether the window may grow along it and
+// the window's smallest size along it, in 16-bit halves: value1 the width
+// and the grow flag, value2 the smallest width, value3 the height and its
+// grow flag, value4 the smallest height (docs/formats/form-dialog-calls.md).
+void FormSizes(HostParamBlock* b) {
+  for (SInt32& word : b->longs) word = 0;
+  FormDialogRecord* record = Live(b->longAddresses[0]);
+  saisierec* context = record != nullptr ? record->formContext : nullptr;
+  if (context == nullptr || context->form == nullptr) return;
+  Rect bounds;
+  context->GetFormBounds(&bounds, false);
+  b->longHalves[0][0] = SInt16(bounds.right - bounds.left);
+  b->longHalves[0][1] = FormRecord::fixedWidth::Get(context->form) != 0 ? 0 : 1;
+  b->longs[1] = GetMinimumWindowWidth(context);
+  b->longHalves[2][0] = SInt16(bounds.bottom - bounds.top);
+  b->longHalves[2][1] = FormRecord::fixedHeight::Get(context->form) != 0 ? 0 : 1;
+  b->longs[3] = GetMinimumWindowHeight(context);
+}
+
+// 397: the window takes width value2 and height value3; the form then lays
+// itself out for the new content (its scroll bars taken off) and redraws.
+void SizeDialogWindow(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr || record->formContext == nullptr) return;
+  WindowRef window = record->formContext->windowRef;
+  if (window == nullptr || b->longs[1] <= 0 || b->longs[2] <= 0) return;
+  SizeWindow(window, SInt16(std::min<SInt32>(b->longs[1], 32767)),
+             SInt16(std::min<SInt32>(b->longs[2], 32767)), true);
+  ResizeFormDialog(record);
+}
+
+// 248: the formula text is tokenized for the table and, when the
+// language's check of tokenized code passes, replaced by the text the code
+// gives back; value1 says whether it was.
+constexpr SInt32 kFormulaCheckMode = 3;  // the check a formula text of a plug-in passes
+void RewriteFormula(HostParamBlock* b) {
+  b->longs[0] = 0;
+  auto text = static_cast<Handle>(b->handleOrPtr);
+  if (text == nullptr) return;
+  TableStructure* table = OpenTableStructures().Structure(b->tableNumber);
+  const std::string source(*text, size_t(GetHandleSize(text)));
+  language::CParser parser;
+  (void)parser.Parse(table, CUniString(source.c_str()), 0, nullptr);
+  Handle code = parser.TakeCode();
+  if (code != nullptr && language::CheckTokenizedCode(kFormulaCheckMode, &code, 1, false)) {
+    Handle rewritten = nullptr;
+    SInt32 length = 0;
+    if (language::CodeToText(table, code, &rewritten, &length) == noErr && rewritten != nullptr) {
+      SetHandleSize(text, length);
+      if (MemError() == noErr) {
+        std::memcpy(*text, *rewritten, size_t(length));
+        b->longs[0] = 1;
+      }
+      DisposeHandle(rewritten);
+    }
+  }
+  if (code != nullptr) DisposeHandle(code);
+}
+
+// ---- 518 and 553: arrays sorted together. Each 50-byte line: +2 the
+// variable's scope (-1: an index array), +4 its element index word, +6 0
+// for no key, 5 a descending key, any other an ascending key, +8 the name
+// as a Str31, or for an index array a handle of 32-bit values.
+constexpr SInt16 kIndexLine = -1;
+constexpr UInt8 kDescendingKey = 5;
+
+struct SortLine {
+  SInt16 scope = 0;
+  SInt16 element = -1;
+  UInt8 key = 0;
+  Str31 name = {0};
+  Handle index = nullptr;
+};
+
+SortLine ReadSortLine(const HostLine& line) {
+  SortLine out;
+  std::memcpy(&out.scope, line.bytes + 2, 2);
+  std::memcpy(&out.element, line.bytes + 4, 2);
+  out.key = line.bytes[6];
+  if (out.scope == kIndexLine) {
+    std::memcpy(&out.index, line.bytes + 8, sizeof out.index);
+  } else {
+    out.name[0] = std::min<UInt8>(line.bytes[8], 31);
+    std::memcpy(out.name + 1, line.bytes + 9, out.name[0]);
+  }
+  return out;
+}
+
+void SortArraysTogether(HostParamBlock* b) {
+  const SInt16 count = b->lineCount;
+  if (count <= 0) return;
+  std::vector<SortLine> lines;
+  for (SInt16 i = 0; i < count; ++i) lines.push_back(ReadSortLine(b->lines[i]));
+  std::vector<LangValue> values(static_cast<size_t>(count));
+  // The index array is as long as the first key's array.
+  SInt32 keyCount = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].scope == kIndexLine) continue;
+    VariableRef ref;
+    std::memcpy(ref.name, lines[i].name, size_t(lines[i].name[0]) + 1);
+    ref.scope = UInt8(lines[i].scope);
+    ref.elementIndex = lines[i].element;
+    GetVariableRefValue(&ref, &values[i]);
+    if (!IsArrayType(values[i].type)) {
+      b->error = kErrElementOfNonArray;
+      return;
+    }
+    if (lines[i].key != 0 && keyCount == 0) keyCount = values[i].array.count;
+  }
+  Handle heads = NewHandle(Size(count) * Size(sizeof(ArrayRow)));
+  if (heads == nullptr) {
+    b->error = -108;
+    return;
+  }
+  MultiArraySortRequest request;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].scope == kIndexLine) {
+      Handle index = lines[i].index;
+      if (index == nullptr) {
+        b->error = kErrElementOfNonArray;
+        break;
+      }
+      SetHandleSize(index, Size(keyCount + 1) * 4);
+      if (MemError() != noErr) {
+        b->error = -108;
+        break;
+      }
+      for (SInt32 e = 0; e <= keyCount; ++e) StoreArrayElement<SInt32>(index, e * 4, e);
+      values[i] = LangValue{};
+      values[i].type = kLongintArrayType;
+      values[i].array.count = keyCount;
+      values[i].array.storage = index;
+    }
+    ArrayRow head;
+    ValueToRow(&values[i], &head);
+    StoreArrayElement(heads, SInt32(i * sizeof(ArrayRow)), head);
+    if (lines[i].key != 0)
+      request.levels.push_back({SInt16(i), UInt8(lines[i].key == kDescendingKey ? 0 : 1), 0});
+  }
+  if (b->error == 0 && !request.levels.empty()) {
+    request.arrayCount = count;
+    request.heads = heads;
+    if (QSortMultiArray::Sort(&request) != noErr) b->error = -108;
+  }
+  DisposeHandle(heads);
+}
+
+// 553: the same within the dialog's variables.
+void SortDialogArraysTogether(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  FormDialogContextFrame frame;
+  PushFormDialogContext(record, &frame);
+  SortArraysTogether(b);
+  PopFormDialogContext(record, &frame);
+}
+
+constexpr Served kMoreSelectors[] = {
+    {205, ByName<ValueOut>},
+    {206, ByName<ValueIn>},
+    {252, ByName<EntryBound<0>>},
+    {253, ByName<EntryBound<1>>},
+    {260, ByName<CheckBoxOption>},
+    {329, ByName<EntryFilter>},
+    {330, ByName<Format>},
+    {393, ByName<MoveObject>},
+    {428, Selection},
+    {405, FocusName},
+    {396, FormSizes},
+    {397, SizeDialogWindow},
+    {248, RewriteFormula},
+    {518, SortArraysTogether},
+    {553, SortDialogArraysTogether},
+};
+
 }  // namespace
 
 void RegisterFormDialogSelectors(const HostSelectorAdder& add) {
   for (const Served& s : kSelectors) add(s.selector, s.serve);
+  for (const Served& s : kMoreSelectors) add(s.selector, s.serve);
 }
 
 FormDialogRecord* LiveFormDialogFromBlock(void* reference) { return Live(reference); }
@@ -842,6 +1150,11 @@ FormDialogRecord* LiveFormDialogFromBlock(void* reference) { return Live(referen
 SInt16 FormDialogResultKind(const FormDialogRecord* record) {
   const auto found = Dialogs().find(const_cast<FormDialogRecord*>(record));
   return found != Dialogs().end() ? found->second.resultKind : SInt16(0);
+}
+
+FormDialogValueCarriers& FormDialogValueCarrierHooks() {
+  static FormDialogValueCarriers carriers;
+  return carriers;
 }
 
 void DisposeSelectorFormDialogs() {

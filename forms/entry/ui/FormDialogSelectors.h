@@ -21,6 +21,7 @@
 
 #include "forms/entry/ui/FormDialogRecord.h"
 #include "framework/system/HostCallback.h"
+#include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
 namespace forms {
@@ -46,5 +47,20 @@ SInt16 FormDialogResultKind(const FormDialogRecord* record);
 // Disposes of every dialog the selectors made and forgets them (tests, and
 // the end of the application).
 void DisposeSelectorFormDialogs();
+
+// ---- language values crossing selectors 205 and 206
+// An outside caller hands the address of a value image (the language value
+// itself, its real in the outside 10-byte form); the program's own callers
+// the address of a variable record, whose handle they own afterwards.
+// app/FormDialogServices installs the plug-in host's conversions; without
+// them an image's real crosses as the double it holds, and a variable
+// record is refused with -1.
+struct FormDialogValueCarriers {
+  void (*imageRealToDouble)(LangValue* value) = nullptr;
+  void (*imageRealToExtended)(LangValue* value) = nullptr;
+  void (*valueToHostVariable)(const LangValue& value, HostVariable* variable) = nullptr;
+  void (*hostVariableToValue)(const HostVariable& variable, LangValue* value) = nullptr;
+};
+FormDialogValueCarriers& FormDialogValueCarrierHooks();
 
 }  // namespace forms

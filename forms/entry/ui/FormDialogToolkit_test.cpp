@@ -21,6 +21,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/EnteredValues.h"
 #include "forms/entry/FormDialogValues.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/AlertForms.h"
@@ -1782,6 +1783,249 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
                  })
                   .error,
               error);
+}
+
+// The entry bounds a plug-in sets by kind, as the entry check then reads
+// them; options, filters, formats, rectangles, the selection and the focus
+// name of a dialog's objects by name.
+TEST_F(FormDialogSelectorsTest, BoundsOptionsRectanglesAndTheFocusByName) {
+  AddForm("Bounded", Buttons());
+  struct Bound {
+    const char* what;
+    std::vector<std::pair<SInt32, std::function<void(HostParamBlock*)>>> calls;
+    double number;  // checked against the bounds
+    bool accepted;
+  };
+  auto real = [](SInt32 kind, double v) {
+    return [kind, v](HostParamBlock* b) {
+      b->longs[1] = kind;
+      b->real.value = v;
+    };
+  };
+  const Bound bounds[] = {
+      {"253 sets the maximum", {{253, real(1, 100)}}, 101, false},
+      {"the maximum itself passes", {{253, real(1, 100)}}, 100, true},
+      {"252 sets the minimum", {{252, real(1, 10)}}, 9, false},
+      {"kind 5 clears the bound", {{253, real(1, 100)}, {253, real(5, 0)}}, 101, true},
+      {"kind 2 changes nothing", {{253, real(1, 100)}, {253, real(2, 500)}}, 101, false},
+      {"the kind is value2's low byte", {{253, real(0x7701, 100)}}, 101, false},
+  };
+  for (const Bound& c : bounds) {
+    SCOPED_TRACE(c.what);
+    FormDialogRecord* d = Open("Bounded", 0);
+    ASSERT_NE(d, nullptr);
+    for (const auto& [selector, fill] : c.calls) EXPECT_EQ(On(selector, d, "vName", fill).error, 0);
+    Handle name = FindVariableObjectByName(d->formContext->form, language::test::PStr("vName"));
+    Handle extra = VariableObjectRecord::extraRecord::GetHandle(name);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(CheckNumberLimits(c.number, extra, nullptr), c.accepted);
+  }
+  {
+    FormDialogRecord* d = Open("Bounded", 0);
+    ASSERT_NE(d, nullptr);
+    On(252, d, "vName", [](HostParamBlock* b) {
+      b->longs[1] = 4;
+      b->date = HostDate{10, 2, 2026};
+    });
+    Handle extra = VariableObjectRecord::extraRecord::GetHandle(
+        FindVariableObjectByName(d->formContext->form, language::test::PStr("vName")));
+    ASSERT_NE(extra, nullptr);
+    EXPECT_FALSE(CheckDateLimits(DateRecord{9, 2, 2026}, extra, nullptr)) << "before the minimum";
+    EXPECT_TRUE(CheckDateLimits(DateRecord{10, 2, 2026}, extra, nullptr));
+  }
+
+  FormDialogRecord* d = Open("Bounded", 0);
+  ASSERT_NE(d, nullptr);
+  Handle form = d->formContext->form;
+  Handle name = FindVariableObjectByName(form, language::test::PStr("vName"));
+  auto text = [](const std::string& t) { return [t](HostParamBlock* b) { Text(b, t); }; };
+  On(329, d, "vName", text("~A"));
+  Str255 got;
+  ObjectExtraRecord::filterText::Get(VariableObjectRecord::extraRecord::GetHandle(name), got);
+  EXPECT_EQ(PString(got), "~A") << "329 stores the entry filter";
+  On(330, d, "vName", text("###"));
+  VariableObjectRecord::format::Get(name, got);
+  EXPECT_EQ(PString(got), "###") << "330 stores the format";
+  On(260, d, "vName", [](HostParamBlock* b) { b->byte8 = 2; });
+  EXPECT_EQ(VariableObjectRecord::varOption123::Get(name), 2) << "260 sets the option";
+
+  Rect to{120, 30, 150, 230};
+  EXPECT_EQ(On(393, d, "bMark", [&to](HostParamBlock* b) { b->longAddresses[1] = &to; }).error, 0);
+  const Rect moved =
+      FormObjectRecord::GetRect(FindVariableObjectByName(form, language::test::PStr("bMark")));
+  EXPECT_EQ((std::vector<SInt16>{moved.top, moved.left, moved.bottom, moved.right}),
+            (std::vector<SInt16>{120, 30, 150, 230}));
+  EXPECT_EQ(On(393, d, "bMark").error, -2) << "no rectangle";
+
+  // 428 selects in the focused enterable object; 405 names the object that
+  // had the focus when the event began.
+  auto* control = dynamic_cast<VFormObject_Control*>(VFormObject::OfRecord(name));
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(control->GetTextFrame(), nullptr);
+  control->GetTextFrame()->SetMacText(reinterpret_cast<const UInt8*>("abcdef"), 6, false);
+  d->formContext->focusObject = name;
+  On(428, d, "", [](HostParamBlock* b) {
+    b->longs[1] = 1;
+    b->longs[2] = 4;
+  });
+  SInt32 start = 0, end = 0;
+  control->GetTextFrame()->GetSelection(&start, &end);
+  EXPECT_EQ((std::pair{start, end}), (std::pair<SInt32, SInt32>{1, 4}));
+  d->formContext->focusAtEventStart = name;
+  EXPECT_EQ(TextOf(On(405, d, "")), "vName");
+  d->formContext->focusAtEventStart = nullptr;
+  EXPECT_EQ(TextOf(On(405, d, "", text("stale"))), "") << "no focus: empty";
+
+  // 397 sizes the window, 396 answers the form's sizes.
+  On(397, d, "", [](HostParamBlock* b) {
+    b->longs[1] = 330;
+    b->longs[2] = 190;
+  });
+  Rect port;
+  GetWindowPortBounds(d->formContext->windowRef, &port);
+  EXPECT_EQ((std::pair{port.right - port.left, port.bottom - port.top}), (std::pair{330, 190}));
+  const HostParamBlock sizes = On(396, d, "");
+  EXPECT_GT(sizes.longHalves[0][0], 0);
+  EXPECT_EQ(sizes.longHalves[0][1], 1) << "the width may grow";
+  FormRecord::fixedHeight::Set(form, 1);
+  EXPECT_EQ(On(396, d, "").longHalves[2][1], 0) << "a fixed height may not grow";
+  HostParamBlock stranger;
+  int other = 0;
+  stranger.longAddresses[0] = &other;
+  stranger.longs[0] = 5;
+  Call(396, &stranger);
+  EXPECT_EQ(stranger.longs[0], 0) << "without a dialog all 0";
+}
+
+// Values by address (205, 206), the formula rewrite (248) and the arrays
+// sorted together (518 in the process's variables, 553 in a dialog's).
+void SortLineFor(HostParamBlock* b, SInt16 scope, UInt8 key, const std::string& name,
+                 Handle index = nullptr) {
+  UInt8* line = b->lines[b->lineCount++].bytes;
+  std::memset(line, 0, kHostLineSize);
+  const SInt16 element = -1;
+  std::memcpy(line + 2, &scope, 2);
+  std::memcpy(line + 4, &element, 2);
+  line[6] = key;
+  if (index != nullptr) {
+    std::memcpy(line + 8, &index, sizeof index);
+    return;
+  }
+  line[8] = UInt8(name.size());
+  std::memcpy(line + 9, name.data(), name.size());
+}
+TEST_F(FormDialogSelectorsTest, ValuesByAddressFormulasAndArraysSortedTogether) {
+  AddForm("Sorted", Buttons());
+  FormDialogRecord* d = Open("Sorted", 0);
+  ASSERT_NE(d, nullptr);
+  LangValue in = language::test::MakeLongint(42);
+  EXPECT_EQ(On(206, d, "vNum", [&in](HostParamBlock* b) { b->handleOrPtr = &in; }).error, 0);
+  EXPECT_EQ(On(207, d, "vNum").pointer, 42);
+  On(212, d, "vText", [](HostParamBlock* b) { Text(b, "shared"); });
+  LangValue out;
+  On(205, d, "vText", [&out](HostParamBlock* b) { b->handleOrPtr = &out; });
+  EXPECT_EQ(language::test::TextOf(out), "shared");
+  EXPECT_EQ(out.handle, StoredIn(d, "vText").handle) << "the table's own handle, not a copy";
+  EXPECT_EQ(On(205, d, "vText").error, -2) << "no address";
+  HostVariable record;
+  HostParamBlock internal;
+  internal.longAddresses[0] = d;
+  std::strcpy(reinterpret_cast<char*>(internal.name), "vText");
+  internal.handleOrPtr = &record;
+  internal.error = 0;
+  internal.internalCall = 1;
+  selectors_[205](&internal);
+  EXPECT_EQ(internal.error, -1) << "no conversion installed for the program's record";
+
+  // 248 never rewrites: the language's check of tokenized code passes none.
+  Handle formula = language::test::NewTextHandle("[Table 1]Field 1 + 1");
+  HostParamBlock rewrite;
+  rewrite.handleOrPtr = formula;
+  rewrite.tableNumber = 1;
+  rewrite.longs[0] = 9;
+  Call(248, &rewrite);
+  EXPECT_EQ(rewrite.longs[0], 0);
+  EXPECT_EQ(language::test::HandleText(formula), "[Table 1]Field 1 + 1");
+  DisposeHandle(formula);
+
+  // 518: an index line and a key line give the key's permutation; a line
+  // naming no array sorts nothing and answers 52.
+  VQ7Variables* process = ProcessVariableTable();
+  struct Sort {
+    const char* what;
+    std::vector<std::string> names;  // "#": the index line
+    std::vector<UInt8> keys;
+    SInt16 error;
+    std::vector<SInt32> index;   // elements 0 to N
+    std::vector<SInt32> values;  // aKey after the call
+  };
+  const Sort sorts[] = {
+      {"ascending by the key", {"#", "aKey"}, {0, 3}, 0, {0, 2, 3, 1}, {10, 20, 30}},
+      {"descending by the key", {"aKey", "#"}, {5, 0}, 0, {0, 1, 3, 2}, {30, 20, 10}},
+      {"a line that names no array", {"aKey", "vNothing", "#"}, {3, 0, 0}, 52, {}, {30, 10, 20}},
+      {"no key sorts nothing", {"aKey"}, {0}, 0, {}, {30, 10, 20}},
+  };
+  for (const Sort& c : sorts) {
+    SCOPED_TRACE(c.what);
+    PutIn(process, "aKey", language::test::MakeLongintArray({30, 10, 20}));
+    PutIn(process, "vNothing", language::test::MakeLongint(1));
+    Handle index = NewHandle(0);
+    HostParamBlock b;
+    for (size_t i = 0; i < c.names.size(); ++i)
+      SortLineFor(&b, c.names[i] == "#" ? -1 : 1, c.keys[i], c.names[i],
+                  c.names[i] == "#" ? index : nullptr);
+    Call(518, &b);
+    EXPECT_EQ(b.error, c.error);
+    if (!c.index.empty()) {
+      ASSERT_EQ(GetHandleSize(index), Size(4 * c.index.size()));
+      std::vector<SInt32> got(c.index.size());
+      std::memcpy(got.data(), *index, 4 * got.size());
+      EXPECT_EQ(got, c.index) << "a permutation of 0 to N";
+    }
+    LangValue key;
+    ASSERT_TRUE(process->GetValue(language::test::PStr("aKey"), &key, nullptr, nullptr, nullptr));
+    EXPECT_EQ((std::vector<SInt32>{GetLongintArrayElement(&key, 1), GetLongintArrayElement(&key, 2),
+                                   GetLongintArrayElement(&key, 3)}),
+              c.values);
+    DisposeHandle(index);
+  }
+
+  // 553 sorts the dialog's arrays, parallel ones alongside, and leaves the
+  // process's arrays of the same names alone.
+  On(331, d, "aNames");
+  SInt32 next = 1;
+  for (const char* t : {"Cid", "Ann", "Bea"})
+    On(229, d, "aNames", [t, &next](HostParamBlock* b) {
+      b->longs[1] = next++;
+      Text(b, t);
+    });
+  On(239, d, "aAges");
+  for (SInt32 v : {3, 1, 2})
+    On(240, d, "aAges", [v](HostParamBlock* b) {
+      b->longs[1] = 0;
+      b->longs[2] = v;
+    });
+  PutIn(process, "aNames", language::test::MakeTextArray({"z", "y"}));
+  HostParamBlock dialogSort;
+  dialogSort.longAddresses[0] = d;
+  SortLineFor(&dialogSort, 1, 3, "aNames");
+  SortLineFor(&dialogSort, 1, 0, "aAges");
+  Call(553, &dialogSort);
+  EXPECT_EQ(dialogSort.error, 0);
+  EXPECT_EQ(TextOf(On(218, d, "aNames", [](HostParamBlock* b) { b->longs[1] = 1; })), "Ann");
+  EXPECT_EQ(On(219, d, "aAges", [](HostParamBlock* b) { b->longs[1] = 3; }).longs[2], 3);
+  LangValue processNames;
+  ASSERT_TRUE(
+      process->GetValue(language::test::PStr("aNames"), &processNames, nullptr, nullptr, nullptr));
+  Str255 first;
+  GetTextArrayElement(&processNames, 1, first, 80);
+  EXPECT_EQ(PString(first), "z") << "the process's array is not the dialog's";
+  HostParamBlock stranger;
+  int other = 0;
+  stranger.longAddresses[0] = &other;
+  SortLineFor(&stranger, 1, 3, "aNames");
+  Call(553, &stranger);
+  EXPECT_EQ(stranger.error, -1);
 }
 
 // ---- the program's alerts on the application's forms (AlertForms.h)

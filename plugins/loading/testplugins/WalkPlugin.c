@@ -27,6 +27,14 @@
  *                        of it (202); answers 1 accepted, 0 cancelled, -1 no
  *                        such form, -3 not finished after 20 steps, or
  *                        -100 - the error word of a step
+ *   9 SortInDialog(&S;&S):L opens the form named by the first string
+ *                        (201), fills the text array aNames with Cid, Ann,
+ *                        Bea (331, 229) and the longint array aOrder with
+ *                        30, 10, 20 (239, 240), sorts them together by
+ *                        aNames (553), and writes "names/order" read back
+ *                        (218, 219) into the second string, then disposes of
+ *                        the dialog (202); answers the sort's error word, or
+ *                        -1 when no such form
  *
  * The area's notification procedure counts its calls in
  * WalkNotifications and keeps the last id it was given in WalkLastId.
@@ -197,6 +205,92 @@ static int32_t RunDialog(const unsigned char* form, unsigned char* message) {
   return outcome;
 }
 
+/* One line of a sort: the process scope (1), the whole variable (-1), the
+ * key mode and the array's name as a Str31 at +8. */
+static void SortLine(HostLine* line, const char* name, uint8_t mode) {
+  memset(line, 0, sizeof *line);
+  const int16_t scope = 1, whole = -1;
+  memcpy(line->bytes + 2, &scope, 2);
+  memcpy(line->bytes + 4, &whole, 2);
+  line->bytes[6] = mode;
+  line->bytes[8] = (uint8_t)strlen(name);
+  memcpy(line->bytes + 9, name, strlen(name));
+}
+
+static void Append(unsigned char* out, const unsigned char* text, size_t length) {
+  size_t room = 255 - out[0];
+  if (length > room) length = room;
+  memcpy(out + 1 + out[0], text, length);
+  out[0] = (unsigned char)(out[0] + length);
+}
+
+static int32_t SortInDialog(const unsigned char* form, unsigned char* out) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  const size_t length = form[0] < 31 ? form[0] : 31;
+  memcpy(block.text, form + 1, length);
+  int16_t bounds[4] = {0, 0, 0, 0};
+  block.longAddresses[1] = bounds;
+  block.shortArgument = 1;
+  block.pointer = 0x36353635; /* '6565' with byte 9: left hidden */
+  block.byte9 = 1;
+  Host(201, &block);
+  void* dialog = block.longAddresses[0];
+  if (dialog == 0) return -1;
+  const char* names[3] = {"Cid", "Ann", "Bea"};
+  const int32_t order[3] = {30, 10, 20};
+  memset(&block, 0, sizeof block);
+  block.longAddresses[0] = dialog;
+  strcpy((char*)block.text2, "aNames");
+  Host(331, &block);
+  strcpy((char*)block.text2, "aOrder");
+  Host(239, &block);
+  for (int i = 0; i < 3; ++i) {
+    memset(&block, 0, sizeof block);
+    block.longAddresses[0] = dialog;
+    strcpy((char*)block.text2, "aNames");
+    block.longs[1] = i + 1;
+    block.text[0] = (unsigned char)strlen(names[i]);
+    memcpy(block.text + 1, names[i], block.text[0]);
+    Host(229, &block);
+    strcpy((char*)block.text2, "aOrder");
+    block.longs[1] = 0;
+    block.longs[2] = order[i];
+    Host(240, &block);
+  }
+  memset(&block, 0, sizeof block);
+  block.longAddresses[0] = dialog;
+  block.lineCount = 2;
+  SortLine(&block.lines[0], "aNames", 3);
+  SortLine(&block.lines[1], "aOrder", 0);
+  Host(553, &block);
+  const int32_t sorted = block.error;
+  out[0] = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) Append(out, (const unsigned char*)"/", 1);
+    for (int i = 1; i <= 3; ++i) {
+      memset(&block, 0, sizeof block);
+      block.longAddresses[0] = dialog;
+      strcpy((char*)block.text2, pass == 0 ? "aNames" : "aOrder");
+      block.longs[1] = i;
+      if (i > 1) Append(out, (const unsigned char*)",", 1);
+      if (pass == 0) {
+        Host(218, &block);
+        Append(out, block.text + 1, block.text[0]);
+      } else {
+        Host(219, &block);
+        char number[16];
+        snprintf(number, sizeof number, "%d", (int)block.longs[2]);
+        Append(out, (const unsigned char*)number, strlen(number));
+      }
+    }
+  }
+  memset(&block, 0, sizeof block);
+  block.longAddresses[0] = dialog;
+  Host(202, &block);
+  return sorted;
+}
+
 EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
   (void)data;
   void** p = (void**)params;
@@ -222,6 +316,10 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
     case 8:
       HostSetResultNumber(result,
                           RunDialog((const unsigned char*)p[0], (unsigned char*)p[1]));
+      break;
+    case 9:
+      HostSetResultNumber(result,
+                          SortInDialog((const unsigned char*)p[0], (unsigned char*)p[1]));
       break;
     default: break;
   }
