@@ -1120,7 +1120,26 @@ void SortDialogArraysTogether(HostParamBlock* b) {
   PopFormDialogContext(record, &frame);
 }
 
+// 237: what the form context recorded of the last drop: the source's
+// variable name where a step's object name goes, the point's two words in
+// value2, the source element in value3, the reference in value4, the
+// destination's variable name in `text` and its element in `pointer`.
+void DropDetails(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  FormDialogDragInfo info;
+  GetFormDialogDragInfo(record, &info);
+  WriteObjectName(b, info.sourceName);
+  b->longHalves[1][0] = info.where.v;
+  b->longHalves[1][1] = info.where.h;
+  b->longs[2] = info.sourceElement;
+  b->longAddresses[3] = reinterpret_cast<void*>(intptr_t(info.reference));
+  WriteText(b, info.destinationName, kNameLimit);
+  b->pointer = info.destinationElement;
+}
+
 constexpr Served kMoreSelectors[] = {
+    {237, DropDetails},
     {205, ByName<ValueOut>},
     {206, ByName<ValueIn>},
     {252, ByName<EntryBound<0>>},

@@ -1787,7 +1787,7 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
 
 // The entry bounds a plug-in sets by kind, as the entry check then reads
 // them; options, filters, formats, rectangles, the selection and the focus
-// name of a dialog's objects by name.
+// name of a dialog's objects by name, and the last drop's report.
 TEST_F(FormDialogSelectorsTest, BoundsOptionsRectanglesAndTheFocusByName) {
   AddForm("Bounded", Buttons());
   struct Bound {
@@ -1875,6 +1875,21 @@ TEST_F(FormDialogSelectorsTest, BoundsOptionsRectanglesAndTheFocusByName) {
   EXPECT_EQ(TextOf(On(405, d, "")), "vName");
   d->formContext->focusAtEventStart = nullptr;
   EXPECT_EQ(TextOf(On(405, d, "", text("stale"))), "") << "no focus: empty";
+
+  // 237 reports the last drop the form context recorded.
+  PendingKeystroke& report = d->formContext->pendingKeystroke;
+  report.object = name;
+  report.subform = FindVariableObjectByName(form, language::test::PStr("bMark"));
+  report.firstElement = 2;
+  report.secondElement = 5;
+  report.dropPoint = Point{12, 34};
+  const HostParamBlock drop = On(237, d, "");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(drop.text2)), "vName");
+  EXPECT_EQ(TextOf(drop), "bMark");
+  EXPECT_EQ((std::vector<SInt32>{drop.longHalves[1][0], drop.longHalves[1][1], drop.longs[2],
+                                 SInt32(drop.pointer)}),
+            (std::vector<SInt32>{12, 34, 2, 5}));
+  report = PendingKeystroke{};
 
   // 397 sizes the window, 396 answers the form's sizes.
   On(397, d, "", [](HostParamBlock* b) {
