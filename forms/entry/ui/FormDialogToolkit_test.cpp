@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
@@ -527,36 +528,62 @@ TEST_F(FormDialogToolkitTest, TheWindowTitleComesFromTheFormAStringReferenceOrTh
   }
 }
 
-TEST_F(FormDialogToolkitTest, InApplicationFormsModeTheFormComesFromTheApplicationsResources) {
-  // The same name in the structure and in a file of the application's
-  // resource chain, each with its own recipe: the mode decides which loads.
+TEST_F(FormDialogToolkitTest, TheStructuresFormComesFirstAndTheApplicationsAfterIt) {
+  // "Both" is a form of the structure and of a file of the application's
+  // resource chain, each with its own recipe; "OnlyApp" is the
+  // application's alone, "OnlyStructure" the structure's alone.
   FormRecipe structureForm = Buttons();
   structureForm.title = "From the structure";
   AddForm("Both", structureForm);
+  AddForm("OnlyStructure", structureForm);
   const std::string appFile = (prefsDir_ / "AppForms.rsrc").string();
   ASSERT_EQ(platform::CreateResFileAtPath(appFile), noErr);
   ASSERT_GT(platform::OpenResFileAtPath(appFile, fsRdWrPerm), 0);
-  const SInt16 appId = 7001;
   FormRecipe appForm = Buttons();
   appForm.title = "From the application";
-  gRecipes[appId] = appForm;
-  Handle bytes = NewHandleClear(6);
-  std::memcpy(*bytes, "FORM", 4);
-  platform::WriteBE16(*bytes + 4, UInt16(appId));
-  AddResource(bytes, kFormResourceType, appId, reinterpret_cast<ConstStr255Param>("\004Both"));
-  ASSERT_EQ(ResError(), noErr);
+  const SInt16 bothId = 7001;
+  const SInt16 onlyAppId = 7002;
+  for (const auto& [id, name] :
+       {std::pair<SInt16, const char*>{bothId, "\004Both"}, {onlyAppId, "\007OnlyApp"}}) {
+    gRecipes[id] = appForm;
+    Handle bytes = NewHandleClear(6);
+    std::memcpy(*bytes, "FORM", 4);
+    platform::WriteBE16(*bytes + 4, UInt16(id));
+    AddResource(bytes, kFormResourceType, id, reinterpret_cast<ConstStr255Param>(name));
+    ASSERT_EQ(ResError(), noErr);
+  }
 
   struct Case {
     UInt8 applicationForms;
-    const char* title;
+    const char* form;
+    const char* title;  // none: no dialog
+    SInt16 appId;       // the application's form id, 0 for the structure's
   };
-  for (const Case& c : {Case{0, "From the structure"}, Case{1, "From the application"}}) {
-    SCOPED_TRACE(c.title);
+  const Case cases[] = {
+      // The program's own dialogs see only the application's forms.
+      {1, "Both", "From the application", bothId},
+      {1, "OnlyApp", "From the application", onlyAppId},
+      {1, "OnlyStructure", nullptr, 0},
+      // Any other caller (a plug-in, the framework's dialogs) sees the
+      // structure's first, then the application's.
+      {0, "Both", "From the structure", 0},
+      {0, "OnlyApp", "From the application", onlyAppId},
+      {0, "OnlyStructure", "From the structure", 0},
+      {0, "Nowhere", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + (c.applicationForms ? " (application forms)" : ""));
     process_.useApplicationForms = c.applicationForms;
     FormDialogRecord* d =
-        Keep(LoadFormDialog("Both", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+        Keep(LoadFormDialog(c.form, &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+    // The caller's mode is its own again afterwards.
+    EXPECT_EQ(process_.useApplicationForms, c.applicationForms);
+    if (c.title == nullptr) {
+      EXPECT_EQ(d, nullptr);
+      continue;
+    }
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->formId, c.applicationForms ? appId : d->formId);
+    if (c.appId != 0) EXPECT_EQ(d->formId, c.appId);
     Str255 title;
     GetWTitle(d->formContext->windowRef, title);
     EXPECT_EQ(PString(title), c.title);
