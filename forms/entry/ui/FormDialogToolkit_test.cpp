@@ -583,7 +583,9 @@ TEST_F(FormDialogToolkitTest, TheStructuresFormComesFirstAndTheApplicationsAfter
       continue;
     }
     ASSERT_NE(d, nullptr);
-    if (c.appId != 0) EXPECT_EQ(d->formId, c.appId);
+    if (c.appId != 0) {
+      EXPECT_EQ(d->formId, c.appId);
+    }
     Str255 title;
     GetWTitle(d->formContext->windowRef, title);
     EXPECT_EQ(PString(title), c.title);
