@@ -226,8 +226,11 @@ FormDialogRecord* OpenFormDialogByName(const char* formName, ConstStr255Param ti
     // application's resources, whatever mode the caller runs in.
     applicationForm.emplace(shell::CurrentProcessRecord());
   }
-  return CreateFormDialog(title, name, formId, hasMethod ? formId : SInt16(0), rect, kind,
-                          windowType, modalWindow, existing, keepHidden);
+  FormDialogRecord* record =
+      CreateFormDialog(title, name, formId, hasMethod ? formId : SInt16(0), rect, kind, windowType,
+                       modalWindow, existing, keepHidden);
+  if (record != nullptr) record->applicationForm = applicationForm.has_value() ? 1 : 0;
+  return record;
 }
 
 FormDialogRecord* LoadFormDialog(const char* formName, const Rect* rect, SInt16 kind,
@@ -509,6 +512,8 @@ void PushFormDialogContext(FormDialogRecord* record, FormDialogContextFrame* fra
   frame->next = record->contextChain;
   record->contextChain = frame;
   SaveFlags(process, frame->savedFlags);
+  frame->savedApplicationForms = process != nullptr ? process->useApplicationForms : 0;
+  if (record->applicationForm != 0 && process != nullptr) process->useApplicationForms = 1;
   frame->switched = 0;
   if (record->variables == ProcessVariableTable() && shell::DialogVariablesCurrent(process)) return;
   frame->savedResourceFile = CurResFile();
@@ -536,6 +541,7 @@ void PopFormDialogContext(FormDialogRecord* record, FormDialogContextFrame* fram
   }
   record->contextChain = frame->next;
   RestoreFlags(process, frame->savedFlags);
+  if (process != nullptr) process->useApplicationForms = frame->savedApplicationForms;
 }
 
 void SuspendFormDialogContext(FormDialogContextFrame* frame) {

@@ -50,6 +50,7 @@
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
 #include "language/ui/ProcessWindowStack.h"
@@ -184,6 +185,26 @@ class FormDialogToolkitTest : public test::FormWindowFixture {
     SetPseudoResourceName(kFormResourceType, id, p);
     return id;
   }
+  // Stores the form under a name and an id in a file of the application's
+  // resource chain (made and opened the first time).
+  void AddApplicationForm(const std::string& name, SInt16 id, FormRecipe recipe) {
+    if (applicationFile_ == 0) {
+      const std::string path = (prefsDir_ / "AppForms.rsrc").string();
+      ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+      applicationFile_ = platform::OpenResFileAtPath(path, fsRdWrPerm);
+      ASSERT_GT(applicationFile_, 0);
+    }
+    gRecipes[id] = std::move(recipe);
+    Handle bytes = NewHandleClear(6);
+    std::memcpy(*bytes, "FORM", 4);
+    platform::WriteBE16(*bytes + 4, UInt16(id));
+    Str255 p;
+    p[0] = UInt8(name.size());
+    std::memcpy(p + 1, name.data(), name.size());
+    UseResFile(applicationFile_);
+    AddResource(bytes, kFormResourceType, id, p);
+    ASSERT_EQ(ResError(), noErr);
+  }
   FormDialogRecord* Keep(FormDialogRecord* d) {
     if (d != nullptr) dialogs.push_back(d);
     return d;
@@ -241,6 +262,7 @@ class FormDialogToolkitTest : public test::FormWindowFixture {
 
   platform::sim::ManualEventSource source{clock};
   std::filesystem::path prefsDir_;
+  SInt16 applicationFile_ = 0;
   std::vector<FormDialogRecord*> dialogs;
 };
 
@@ -536,22 +558,12 @@ TEST_F(FormDialogToolkitTest, TheStructuresFormComesFirstAndTheApplicationsAfter
   structureForm.title = "From the structure";
   AddForm("Both", structureForm);
   AddForm("OnlyStructure", structureForm);
-  const std::string appFile = (prefsDir_ / "AppForms.rsrc").string();
-  ASSERT_EQ(platform::CreateResFileAtPath(appFile), noErr);
-  ASSERT_GT(platform::OpenResFileAtPath(appFile, fsRdWrPerm), 0);
   FormRecipe appForm = Buttons();
   appForm.title = "From the application";
   const SInt16 bothId = 7001;
   const SInt16 onlyAppId = 7002;
-  for (const auto& [id, name] :
-       {std::pair<SInt16, const char*>{bothId, "\004Both"}, {onlyAppId, "\007OnlyApp"}}) {
-    gRecipes[id] = appForm;
-    Handle bytes = NewHandleClear(6);
-    std::memcpy(*bytes, "FORM", 4);
-    platform::WriteBE16(*bytes + 4, UInt16(id));
-    AddResource(bytes, kFormResourceType, id, reinterpret_cast<ConstStr255Param>(name));
-    ASSERT_EQ(ResError(), noErr);
-  }
+  AddApplicationForm("Both", bothId, appForm);
+  AddApplicationForm("OnlyApp", onlyAppId, appForm);
 
   struct Case {
     UInt8 applicationForms;
@@ -591,6 +603,51 @@ TEST_F(FormDialogToolkitTest, TheStructuresFormComesFirstAndTheApplicationsAfter
     EXPECT_EQ(PString(title), c.title);
   }
   process_.useApplicationForms = 0;
+}
+
+// An object's method is loaded on its first event. On a form of the
+// application's, opened by a caller outside application-forms mode (a
+// plug-in, the framework's dialogs), it is the application's code of that
+// id, not the structure's; on the structure's form, the structure's.
+TEST_F(FormDialogToolkitTest, AnApplicationsFormRunsItsObjectsMethodsFromTheApplication) {
+  const SInt16 methodId = language::test::StorePackMethod({"<>vLog:=<>vLog+\"structure;\""});
+  const SInt16 otherId = language::test::StorePackMethod({"<>vLog:=<>vLog+\"application;\""});
+  FormRecipe recipe = Buttons();
+  for (Obj& o : recipe.pages[1]) {
+    if (o.name != "bMark") continue;
+    o.methodId = methodId;
+    o.mask1 = UInt32(1) << 4;  // clicked
+  }
+  AddForm("StructureMethods", recipe);
+  AddApplicationForm("ApplicationMethods", 7003, recipe);
+  // The application's code under the same id.
+  Handle stored = GetPseudoResource(language::kMethodCodeType, otherId, true);
+  ASSERT_NE(stored, nullptr);
+  Handle code = NewHandle(GetHandleSize(stored));
+  std::memcpy(*code, *stored, size_t(GetHandleSize(stored)));
+  UseResFile(applicationFile_);
+  AddResource(code, language::kMethodCodeType, methodId, reinterpret_cast<ConstStr255Param>("\0"));
+  ASSERT_EQ(ResError(), noErr);
+
+  struct Case {
+    const char* form;
+    const char* log;
+  };
+  for (const Case& c :
+       {Case{"StructureMethods", "structure;"}, Case{"ApplicationMethods", "application;"}}) {
+    SCOPED_TRACE(c.form);
+    ClearLogVariable();
+    FormDialogRecord* d =
+        Keep(LoadFormDialog(c.form, &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+    ASSERT_NE(d, nullptr);
+    Click(d, "bMark");
+    Str31 name;
+    UInt8 cancelled = 9;
+    EXPECT_FALSE(RunFormDialog(d, name, &cancelled, nullptr));
+    EXPECT_EQ(PString(name), "bMark");
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(process_.useApplicationForms, 0) << "the caller's mode is its own again";
+  }
 }
 
 TEST_F(FormDialogToolkitTest, PagesLevelsAndAMissingForm) {
