@@ -1,13 +1,13 @@
-// A plug-in's form dialog in the running server: the real q7sample compiles
-// a project form ("attention", app/form-dialog-forms) into the structure,
-// the real q7server serves it with the C plug-in Walk in its trusted
-// plug-in folder, and q7cli runs a method that hands the plug-in the form's
+// A plug-in's form dialog in the running server: the real q7server serves a
+// sample of the real q7sample with the C plug-in Walk in its trusted
+// plug-in folder, and q7cli runs a method that hands the plug-in a form's
 // name and a message. The plug-in opens the form through the host entry
 // point (201), sets its message variable (212), steps it (203) until it
-// ends, reads the variable back (211) and disposes of it (202). Nobody is
-// at the server: the step asks the Responder, whose daemon policy answers
-// the default button, and the plug-in's answer says the dialog was
-// accepted.
+// ends, reads the variable back (211) and disposes of it (202). The form
+// is the program's own alert "attention": the structure holds no form of
+// that name, so 201 finds the application's. Nobody is at the server: the
+// step asks the Responder, whose daemon policy answers the default button,
+// and the plug-in's answer says the dialog was accepted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,8 +25,6 @@ class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
   void SetUp() override {
     MakeFolderWithTrustedPlugin("q7dialogsel.",
                                 std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     std::filesystem::create_directories(dir_ + "/methods");
     // The plug-in's RunDialog (id 15200, command 8) on a form name and a
     // message, its answer and the message it read back kept for getvar.
@@ -44,9 +42,7 @@ class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
                                                       << "<>vSorted:=\"\"\n"
                                                       << "<>vOutcome:=\xD4"
                                                          "15200;9\xD4(<>vForm;<>vSorted)\n";
-    ASSERT_TRUE(
-        apptest::RunQ7sample({"--methods", dir_ + "/methods", "--forms",
-                              std::string(source) + "/app/form-dialog-forms", dir_ + "/db"}));
+    ASSERT_TRUE(apptest::RunQ7sample({"--methods", dir_ + "/methods", dir_ + "/db"}));
     ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db");
   }
   void Run(const std::string& method) {
@@ -56,14 +52,17 @@ class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
   }
 };
 
-TEST_F(FormDialogSelectorsServerTest, APluginsDialogOnAFormEndsAcceptedByTheDaemonsAnswer) {
+TEST_F(FormDialogSelectorsServerTest, APluginOpensTheProgramsAttentionFormAndTheDaemonAcceptsIt) {
   ASSERT_NO_FATAL_FAILURE(Run("ShowAttention"));
   EXPECT_EQ(Value("<>vOutcome"), "1\n") << Log();
   // The variable the plug-in set is the dialog's own, read back after the
   // run.
   EXPECT_EQ(Value("<>vMessage"), "Hello from a plug-in\n") << Log();
-  EXPECT_TRUE(harness_->server().WaitFor("dialog (attention): OK")) << Log();
-  EXPECT_TRUE(harness_->server().WaitFor("-> item 1 (no one to answer)")) << Log();
+  // The question shows the form's one button and the message in its
+  // "mess0"; the daemon takes the button.
+  EXPECT_TRUE(harness_->server().WaitFor(
+      "dialog (attention): OK / Hello from a plug-in -> item 1 (no one to answer)"))
+      << Log();
 }
 
 // A plug-in sorts two arrays of its dialog together: the sort line names
@@ -75,9 +74,9 @@ TEST_F(FormDialogSelectorsServerTest, APluginSortsItsDialogsArraysTogether) {
   EXPECT_EQ(Value("<>vSorted"), "Ann,Bea,Cid/10,20,30\n") << Log();
 }
 
-// A name no form has opens nothing: the plug-in is told so (no record) and
-// asks no question.
-TEST_F(FormDialogSelectorsServerTest, AFormNoStructureHoldsOpensNoDialog) {
+// A name neither the structure nor the application has a form of opens
+// nothing: the plug-in is told so (no record) and asks no question.
+TEST_F(FormDialogSelectorsServerTest, AFormNobodyHoldsOpensNoDialog) {
   ASSERT_NO_FATAL_FAILURE(Run("ShowMissing"));
   EXPECT_EQ(Value("<>vOutcome"), "-1\n") << Log();
   EXPECT_EQ(Log().find("dialog (Nowhere)"), std::string::npos) << Log();

@@ -4,7 +4,8 @@
 // button, and ends accepted with the variables its hooks set kept in the
 // dialog; a form the structure lacks opens nothing and the run ends on its
 // failure path (closed, its owner told, not accepted), the list of open
-// dialogs empty again when the server ends. Through the entry point as the
+// dialogs empty again when the server ends; a dock view's tool bars dialog
+// runs on the application's form. Through the entry point as the
 // application installs it: references the selectors did not hand out and
 // routines that are not native are refused, and a scripted toolkit in its
 // selectors sees the dialog's calls with their fields intact, as internal
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/HostServices.h"
@@ -26,14 +29,21 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "framework/core/VChainListOf.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VScalarArrays.h"
 #include "framework/core/VString.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
+#include "framework/ui/controls/bars/VDockView.h"
+#include "framework/ui/controls/bars/VToolBar.h"
+#include "framework/ui/controls/bars/VToolbarsUserDialog.h"
 #include "framework/ui/views/VFrame.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
 #include "platform/Log.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
 #include "platform/ui/Windows.h"
 #include "plugins/host/HostEntryPoint.h"
 
@@ -426,6 +436,124 @@ TEST_F(FormDialogServerTest, AFormDialogInTheRunningServerEndsOnTheDaemonsAnswer
   EXPECT_NE(asked[0].find("-> item 2"), std::string::npos) << asked[0];
   std::remove(results.c_str());
   std::remove(logFile.c_str());
+}
+
+// A dock view's tool bars dialog (command 33) in the running server: the
+// framework's dialog opens the application's form "ToolbarsUser" through
+// the toolkit (the structure has no form of that name), with the names of
+// the listed bars in its arrays and its plug-in area still empty (the
+// area's procedure waits for the area calls). Cancelled, by the daemon
+// (the form's default button is its cancel button) or by a person, no bar
+// changes and nobody hears of a new arrangement; accepted, each bar takes
+// the flag its (untouched) check box holds and the parents are told.
+constexpr SInt32 kToolbarsUserOkItem = 1;
+
+class ArrangementListener : public VView {
+ public:
+  ArrangementListener() : VView(nullptr) {}
+  SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override {
+    if (message == kToolBarMsgArrangementChanged) ++arrangementChanged;
+    return VView::HandleMessage(sender, message, param);
+  }
+  int arrangementChanged = 0;
+};
+
+TEST_F(FormDialogServerTest, TheToolBarsDialogRunsOnTheApplicationsFormAndCancelledChangesNoBar) {
+  static std::string results;
+  static std::string asked;
+  static std::string logFile;
+  results = platform::test::TempRoot() + "/q7-toolbars-results-" + std::to_string(getpid());
+  asked = results + ".question";
+  logFile = results + ".log";
+  enum class Answer { kDaemon, kPersonCancels, kPersonAccepts };
+  struct Case {
+    const char* what;
+    Answer answer;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"the daemon", Answer::kDaemon,
+       "answered 1\nTools shown 1 enabled 1\nExtra shown 0 enabled 0\narrangement 0\n"},
+      {"a person cancels", Answer::kPersonCancels,
+       "answered 1\nTools shown 1 enabled 1\nExtra shown 0 enabled 0\narrangement 0\n"},
+      {"a person accepts", Answer::kPersonAccepts,
+       "answered 1\nTools shown 1 enabled 1\nExtra shown 0 enabled 0\narrangement 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& file : {results, asked, logFile}) std::remove(file.c_str());
+    std::optional<platform::test::ScriptedResponder> script;
+    if (c.answer != Answer::kDaemon) {
+      script.emplace();
+      script->ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                             [](const platform::Question&) {});
+      // At the question: the dialog's arrays and its empty area.
+      const platform::Answer answer = c.answer == Answer::kPersonAccepts
+                                          ? platform::ItemAnswer(kToolbarsUserOkItem)
+                                          : platform::CancelAnswer();
+      platform::sim::ExpectQuestionCall(
+          platform::QuestionKind::kModalDialog, "ToolbarsUser",
+          [answer](const platform::Question& question) {
+            std::ostringstream out;
+            out << question.source << " default " << question.defaultItem << " cancel "
+                << question.cancelItem << "\n";
+            auto* dialog = dynamic_cast<VToolbarsUserDialog*>(OpenDialogList()->GetLast());
+            if (dialog != nullptr) {
+              for (SInt32 i = 1; i <= dialog->GetNames()->GetCount(); ++i) {
+                VStr<255> name;
+                dialog->GetNames()->GetString(name, i);
+                out << ProbeDialog::Text(name) << " " << dialog->GetFlags()->GetBoolean(i) << "\n";
+              }
+              out << "check list " << (dialog->GetCheckList() != nullptr ? "made" : "none") << "\n";
+            }
+            std::ofstream(asked) << out.str();
+            return answer;
+          });
+    }
+    Body() = [] {
+      platform::SetLogSink([](platform::LogLevel, std::string_view line) {
+        std::ofstream(logFile, std::ios::app) << line << "\n";
+      });
+      ArrangementListener listener;
+      auto* dock = new VDockView(&listener);
+      dock->VView::ResizeTo(300, 200, false);
+      std::vector<VToolBar*> bars;
+      for (const auto& [id, title, shown] :
+           {std::tuple<SInt16, const char*, bool>{500, "Tools", true}, {501, "Extra", false}}) {
+        // No bar resource: an empty bar of that id, placed here.
+        auto* bar = new VToolBar(dock, nullptr, nullptr, id);
+        bar->SetSpare(id);
+        bar->SetTitle(VStr<255>(title));
+        bar->SetVisible(shown);
+        bar->SetEnabled(shown);
+        dock->InsertToolBar(bar, kToolBarTop, 0, 0, false);
+        bars.push_back(bar);
+      }
+      dock->Layout();
+      std::ostringstream out;
+      out << "answered " << dock->HandleMessage(dock, kToolBarMsgBarsDialog, 0) << "\n";
+      for (VToolBar* bar : bars)
+        out << ProbeDialog::Text(*bar->VFrame::GetTitle()) << " shown " << bar->GetOwnVisible()
+            << " enabled " << bar->IsEnabled() << "\n";
+      out << "arrangement " << listener.arrangementChanged << "\n";
+      std::ofstream(results) << out.str();
+      delete dock;
+    };
+    EXPECT_EQ(RunMethodInProcess("window-commands-methods", "CountWindows"), 0) << log_;
+    EXPECT_EQ(platform::test::ReadWholeFile(results), c.outcome) << log_;
+    const std::string log = platform::test::ReadWholeFile(logFile);
+    if (c.answer == Answer::kDaemon) {
+      EXPECT_NE(log.find("dialog (ToolbarsUser): OK / Cancel / Tool bars shown: -> cancelled (no "
+                         "one to answer)"),
+                std::string::npos)
+          << log;
+    } else {
+      EXPECT_EQ(platform::test::ReadWholeFile(asked),
+                "ToolbarsUser default 2 cancel 2\nTools 1\nExtra 0\ncheck list none\n");
+    }
+    log_.clear();
+  }
+  for (const std::string& file : {results, asked, logFile}) std::remove(file.c_str());
 }
 
 }  // namespace

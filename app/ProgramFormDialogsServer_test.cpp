@@ -161,12 +161,18 @@ TEST_F(ProgramFormDialogsServerTest, APluginsDialogRunsAProjectFormByName) {
 
 // The same check in the running server, answered by the daemon: the
 // spelling question names "Spelling" and shows "Ths"; its default button
-// is the cancel, so the text stays as it was, read back through EDITED
-// TEXT; the form's own question is asked three times, then cancelled.
+// is the cancel, so the text stays as it was: read back through EDITED
+// TEXT after the button's check, and from the field once the dialog is
+// over. The form's own question is asked three times, then cancelled. The
+// focus GO TO OBJECT gives in the load event is applied once that event is
+// over, so the load's own SPELL CHECK finds no focused object and edits
+// nothing.
 TEST_F(ProgramFormDialogsServerTest, SpellCheckInAFormDialogIsCancelledByTheDaemon) {
   ServeSampleWithForms();
   RunToItsEnd("SpellDialog");
-  EXPECT_EQ(Value("<>vSpelled"), "Ths text has a tset\n") << Log();
+  for (const char* variable : {"<>vSpelled", "<>vSpellName"})
+    EXPECT_EQ(Value(variable), "Ths text has a tset\n") << variable << "\n" << Log();
+  EXPECT_EQ(Value("<>vLoadedText"), "\n") << Log();
   EXPECT_EQ(Value("<>vSpellOK"), "0\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor(
       "dialog (Spelling): Ignore / Change / Add / Cancel / Not in the dictionary: / Ths -> "

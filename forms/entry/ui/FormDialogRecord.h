@@ -69,6 +69,11 @@ struct FormDialogRecord {
   // (its item n is the form's nth button); null: the window's question.
   // The caller keeps it alive while the dialog runs.
   const platform::Question* askedQuestion = nullptr;
+
+  // Forms of the application's: the form was read from the application's
+  // resources, so its context runs in application-forms mode and the
+  // methods its objects load on their first event come from there too.
+  UInt8 applicationForm = 0;
 };
 
 // One push of a dialog's context, on the caller's stack (or allocated for a
@@ -81,6 +86,8 @@ struct FormDialogContextFrame {
   void (*savedHook)(CompiledHostInterface* host) = nullptr;
   UInt8 switched = 0;
   FormDialogContextFrame* next = nullptr;
+  // The process's application-forms mode before the push.
+  UInt8 savedApplicationForms = 0;
 };
 
 }  // namespace forms

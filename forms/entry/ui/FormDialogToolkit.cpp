@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/structure/PseudoResources.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
@@ -197,9 +199,20 @@ FormDialogRecord* OpenFormDialogByName(const char* formName, ConstStr255Param ti
   Str255 name;
   ToPascal(formName, name);
   if (name[0] == 0) return nullptr;
+  // One walk finds the form: the structure's forms come first, as a file in
+  // front of the application's, then the application's own resources. So a
+  // plug-in or the framework's own dialog naming one of the program's forms
+  // ("attention", "ToolbarsUser") gets it unless the structure holds a form
+  // of that name, and the program's own dialogs (application-forms mode)
+  // never see the structure's.
   SInt16 formId = 0;
   bool hasMethod = false;
-  if (shell::ProcessUsesApplicationForms()) {
+  std::optional<ApplicationFormsMode> applicationForm;
+  if (!shell::ProcessUsesApplicationForms()) {
+    formId = GetNamedPseudoResource(kFormResourceType, name, true);
+    if (formId != 0) hasMethod = GetPseudoResourceSize(kFormMethodType, formId) > 0;
+  }
+  if (formId == 0) {
     Handle form = GetNamedResource(kFormResourceType, name);
     if (form == nullptr) return nullptr;
     ResType type = 0;
@@ -209,13 +222,15 @@ FormDialogRecord* OpenFormDialogByName(const char* formName, ConstStr255Param ti
     UseResFile(HomeResFile(form));
     hasMethod = Get1Resource(kFormMethodType, formId) != nullptr;
     UseResFile(saved);
-  } else {
-    formId = GetNamedPseudoResource(kFormResourceType, name, true);
-    if (formId == 0) return nullptr;
-    hasMethod = GetPseudoResourceSize(kFormMethodType, formId) > 0;
+    // A form of the application's is read, with its method, from the
+    // application's resources, whatever mode the caller runs in.
+    applicationForm.emplace(shell::CurrentProcessRecord());
   }
-  return CreateFormDialog(title, name, formId, hasMethod ? formId : SInt16(0), rect, kind,
-                          windowType, modalWindow, existing, keepHidden);
+  FormDialogRecord* record =
+      CreateFormDialog(title, name, formId, hasMethod ? formId : SInt16(0), rect, kind, windowType,
+                       modalWindow, existing, keepHidden);
+  if (record != nullptr) record->applicationForm = applicationForm.has_value() ? 1 : 0;
+  return record;
 }
 
 FormDialogRecord* LoadFormDialog(const char* formName, const Rect* rect, SInt16 kind,
@@ -497,6 +512,8 @@ void PushFormDialogContext(FormDialogRecord* record, FormDialogContextFrame* fra
   frame->next = record->contextChain;
   record->contextChain = frame;
   SaveFlags(process, frame->savedFlags);
+  frame->savedApplicationForms = process != nullptr ? process->useApplicationForms : 0;
+  if (record->applicationForm != 0 && process != nullptr) process->useApplicationForms = 1;
   frame->switched = 0;
   if (record->variables == ProcessVariableTable() && shell::DialogVariablesCurrent(process)) return;
   frame->savedResourceFile = CurResFile();
@@ -524,6 +541,7 @@ void PopFormDialogContext(FormDialogRecord* record, FormDialogContextFrame* fram
   }
   record->contextChain = frame->next;
   RestoreFlags(process, frame->savedFlags);
+  if (process != nullptr) process->useApplicationForms = frame->savedApplicationForms;
 }
 
 void SuspendFormDialogContext(FormDialogContextFrame* frame) {

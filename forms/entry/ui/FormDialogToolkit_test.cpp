@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
@@ -51,6 +52,7 @@
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
 #include "language/ui/ProcessWindowStack.h"
@@ -185,6 +187,26 @@ class FormDialogToolkitTest : public test::FormWindowFixture {
     SetPseudoResourceName(kFormResourceType, id, p);
     return id;
   }
+  // Stores the form under a name and an id in a file of the application's
+  // resource chain (made and opened the first time).
+  void AddApplicationForm(const std::string& name, SInt16 id, FormRecipe recipe) {
+    if (applicationFile_ == 0) {
+      const std::string path = (prefsDir_ / "AppForms.rsrc").string();
+      ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+      applicationFile_ = platform::OpenResFileAtPath(path, fsRdWrPerm);
+      ASSERT_GT(applicationFile_, 0);
+    }
+    gRecipes[id] = std::move(recipe);
+    Handle bytes = NewHandleClear(6);
+    std::memcpy(*bytes, "FORM", 4);
+    platform::WriteBE16(*bytes + 4, UInt16(id));
+    Str255 p;
+    p[0] = UInt8(name.size());
+    std::memcpy(p + 1, name.data(), name.size());
+    UseResFile(applicationFile_);
+    AddResource(bytes, kFormResourceType, id, p);
+    ASSERT_EQ(ResError(), noErr);
+  }
   FormDialogRecord* Keep(FormDialogRecord* d) {
     if (d != nullptr) dialogs.push_back(d);
     return d;
@@ -242,6 +264,7 @@ class FormDialogToolkitTest : public test::FormWindowFixture {
 
   platform::sim::ManualEventSource source{clock};
   std::filesystem::path prefsDir_;
+  SInt16 applicationFile_ = 0;
   std::vector<FormDialogRecord*> dialogs;
 };
 
@@ -529,41 +552,104 @@ TEST_F(FormDialogToolkitTest, TheWindowTitleComesFromTheFormAStringReferenceOrTh
   }
 }
 
-TEST_F(FormDialogToolkitTest, InApplicationFormsModeTheFormComesFromTheApplicationsResources) {
-  // The same name in the structure and in a file of the application's
-  // resource chain, each with its own recipe: the mode decides which loads.
+TEST_F(FormDialogToolkitTest, TheStructuresFormComesFirstAndTheApplicationsAfterIt) {
+  // "Both" is a form of the structure and of a file of the application's
+  // resource chain, each with its own recipe; "OnlyApp" is the
+  // application's alone, "OnlyStructure" the structure's alone.
   FormRecipe structureForm = Buttons();
   structureForm.title = "From the structure";
   AddForm("Both", structureForm);
-  const std::string appFile = (prefsDir_ / "AppForms.rsrc").string();
-  ASSERT_EQ(platform::CreateResFileAtPath(appFile), noErr);
-  ASSERT_GT(platform::OpenResFileAtPath(appFile, fsRdWrPerm), 0);
-  const SInt16 appId = 7001;
+  AddForm("OnlyStructure", structureForm);
   FormRecipe appForm = Buttons();
   appForm.title = "From the application";
-  gRecipes[appId] = appForm;
-  Handle bytes = NewHandleClear(6);
-  std::memcpy(*bytes, "FORM", 4);
-  platform::WriteBE16(*bytes + 4, UInt16(appId));
-  AddResource(bytes, kFormResourceType, appId, reinterpret_cast<ConstStr255Param>("\004Both"));
-  ASSERT_EQ(ResError(), noErr);
+  const SInt16 bothId = 7001;
+  const SInt16 onlyAppId = 7002;
+  AddApplicationForm("Both", bothId, appForm);
+  AddApplicationForm("OnlyApp", onlyAppId, appForm);
 
   struct Case {
     UInt8 applicationForms;
-    const char* title;
+    const char* form;
+    const char* title;  // none: no dialog
+    SInt16 appId;       // the application's form id, 0 for the structure's
   };
-  for (const Case& c : {Case{0, "From the structure"}, Case{1, "From the application"}}) {
-    SCOPED_TRACE(c.title);
+  const Case cases[] = {
+      // The program's own dialogs see only the application's forms.
+      {1, "Both", "From the application", bothId},
+      {1, "OnlyApp", "From the application", onlyAppId},
+      {1, "OnlyStructure", nullptr, 0},
+      // Any other caller (a plug-in, the framework's dialogs) sees the
+      // structure's first, then the application's.
+      {0, "Both", "From the structure", 0},
+      {0, "OnlyApp", "From the application", onlyAppId},
+      {0, "OnlyStructure", "From the structure", 0},
+      {0, "Nowhere", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + (c.applicationForms ? " (application forms)" : ""));
     process_.useApplicationForms = c.applicationForms;
     FormDialogRecord* d =
-        Keep(LoadFormDialog("Both", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+        Keep(LoadFormDialog(c.form, &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+    // The caller's mode is its own again afterwards.
+    EXPECT_EQ(process_.useApplicationForms, c.applicationForms);
+    if (c.title == nullptr) {
+      EXPECT_EQ(d, nullptr);
+      continue;
+    }
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->formId, c.applicationForms ? appId : d->formId);
+    if (c.appId != 0) {
+      EXPECT_EQ(d->formId, c.appId);
+    }
     Str255 title;
     GetWTitle(d->formContext->windowRef, title);
     EXPECT_EQ(PString(title), c.title);
   }
   process_.useApplicationForms = 0;
+}
+
+// An object's method is loaded on its first event. On a form of the
+// application's, opened by a caller outside application-forms mode (a
+// plug-in, the framework's dialogs), it is the application's code of that
+// id, not the structure's; on the structure's form, the structure's.
+TEST_F(FormDialogToolkitTest, AnApplicationsFormRunsItsObjectsMethodsFromTheApplication) {
+  const SInt16 methodId = language::test::StorePackMethod({"<>vLog:=<>vLog+\"structure;\""});
+  const SInt16 otherId = language::test::StorePackMethod({"<>vLog:=<>vLog+\"application;\""});
+  FormRecipe recipe = Buttons();
+  for (Obj& o : recipe.pages[1]) {
+    if (o.name != "bMark") continue;
+    o.methodId = methodId;
+    o.mask1 = UInt32(1) << 4;  // clicked
+  }
+  AddForm("StructureMethods", recipe);
+  AddApplicationForm("ApplicationMethods", 7003, recipe);
+  // The application's code under the same id.
+  Handle stored = GetPseudoResource(language::kMethodCodeType, otherId, true);
+  ASSERT_NE(stored, nullptr);
+  Handle code = NewHandle(GetHandleSize(stored));
+  std::memcpy(*code, *stored, size_t(GetHandleSize(stored)));
+  UseResFile(applicationFile_);
+  AddResource(code, language::kMethodCodeType, methodId, reinterpret_cast<ConstStr255Param>("\0"));
+  ASSERT_EQ(ResError(), noErr);
+
+  struct Case {
+    const char* form;
+    const char* log;
+  };
+  for (const Case& c :
+       {Case{"StructureMethods", "structure;"}, Case{"ApplicationMethods", "application;"}}) {
+    SCOPED_TRACE(c.form);
+    ClearLogVariable();
+    FormDialogRecord* d =
+        Keep(LoadFormDialog(c.form, &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+    ASSERT_NE(d, nullptr);
+    Click(d, "bMark");
+    Str31 name;
+    UInt8 cancelled = 9;
+    EXPECT_FALSE(RunFormDialog(d, name, &cancelled, nullptr));
+    EXPECT_EQ(PString(name), "bMark");
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(process_.useApplicationForms, 0) << "the caller's mode is its own again";
+  }
 }
 
 TEST_F(FormDialogToolkitTest, PagesLevelsAndAMissingForm) {

@@ -21,6 +21,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/EnteredValues.h"
+#include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
@@ -198,9 +199,7 @@ bool AskToCreate(saisierec* input, SInt16 table) {
   SetFormDialogText(dialog, "mess0", name);
   UInt8 cancelled = 1;
   // The dialog is one of the program's own forms, not the structure's.
-  shell::taskuser* process = shell::CurrentProcessRecord();
-  const UInt8 applicationForms = process != nullptr ? process->useApplicationForms : 0;
-  if (process != nullptr) process->useApplicationForms = 1;
+  const ApplicationFormsMode mode(shell::CurrentProcessRecord());
   const bool loaded = LoadFormDialog(kCreateLinkedRecordForm, &ZeroRect, kFormDialogModal, 1, 0,
                                      dialog, 0) == dialog;
   if (loaded) {
@@ -213,7 +212,6 @@ bool AskToCreate(saisierec* input, SInt16 table) {
                       platform::LogTextFromStructure(tableName) + "] created");
   }
   DisposeFormDialog(dialog, false);
-  if (process != nullptr) process->useApplicationForms = applicationForms;
   if (port != nullptr) SetPort(port);
   return cancelled == 0;
 }
