@@ -17,40 +17,16 @@
 #pragma once
 
 #include "forms/entry/ui/InputFormContext.h"
-#include "forms/entry/ui/VFormListContext.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 
-class TableStructure;
 class VDBTableContext;
 
 namespace forms {
 
-// The input context of a window that shows a list form: a saisierec and a
-// VFormListContext over one shared VFormContext. Its rows' records are made
-// current through LoadRowRecord and LoadNewRecord, each raising form event
-// 25 on the window.
-class saisierec_list : public saisierec, public VFormListContext {
- public:
-  // A list window of the table (null: the open structure's first table).
-  explicit saisierec_list(TableStructure* table);
-  ~saisierec_list() override;
-
-  // The input context's answer, else the list's (a row other than the open
-  // one is being drawn).
-  bool AskParent() override;
-  void Scrolled(SInt32 dx, SInt32 dy, bool redrawNow) override;
-  // Makes the record of the selection's row current, read-only unless
-  // entry is allowed, raises form event 25 and, when the method left
-  // another record current, makes the row's record current again.
-  bool LoadRowRecord(SInt32 row, bool lock) override;
-  // The same with a new record (record -3, marked new in its buffer).
-  bool LoadNewRecord() override;
-};
-
 // Opens the record of the table context's current row (or a new record) in
-// a new input context in the parent's window. `rowData` names the list's
-// subform object when the list is a subform's, else null. False when the
+// a new input context in the parent's window. `rowData` is the list's
+// VFormObject_Subform when the list is a subform's, else null. False when the
 // parent's focused object (or subform) refused to give up the focus.
 bool OpenListRowRecord(saisierec* parent, VDBTableContext* tableContext, void* rowData,
                        bool newRecord, bool entryAllowed, bool withScrollBars, SInt16 firstPage);
