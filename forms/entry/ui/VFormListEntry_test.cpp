@@ -603,13 +603,15 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
     size_t questions;
     std::string rows;
     std::string log;
+    std::string selected;  // the selected rows afterwards
   };
   const Case cases[] = {
-      {"nothing selected asks nothing", 2, {}, false, -1, 0, "Eel,Dove,Cart,Boat,Bottle", ""},
-      {"the daemon declines", 2, {1, 3}, false, -1, 1, "Eel,Dove,Cart,Boat,Bottle", ""},
-      {"accepted in mode 2", 2, {1, 3}, true, -1, 1, "Eel,Cart,Bottle", "L31;"},
-      {"accepted in mode 1", 1, {2}, true, -1, 1, "Eel,Dove,Boat,Bottle", "L31;"},
-      {"one held by process 2 stays", 2, {1, 3}, true, 3, 1, "Eel,Cart,Boat,Bottle", "L31;"},
+      {"nothing selected asks nothing", 2, {}, false, -1, 0, "Eel,Dove,Cart,Boat,Bottle", "", ""},
+      {"the daemon declines", 2, {1, 3}, false, -1, 1, "Eel,Dove,Cart,Boat,Bottle", "",
+       "Dove,Boat"},
+      {"accepted in mode 2", 2, {1, 3}, true, -1, 1, "Eel,Cart,Bottle", "L31;", ""},
+      {"accepted in mode 1", 1, {2}, true, -1, 1, "Eel,Dove,Boat,Bottle", "L31;", ""},
+      {"one held by process 2 stays", 2, {1, 3}, true, 3, 1, "Eel,Cart,Boat,Bottle", "L31;", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -641,7 +643,7 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
     }
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(Log(), c.log);
-    EXPECT_EQ(Selected(list), c.log.empty() ? Selected(list) : "") << "deleted: nothing selected";
+    EXPECT_EQ(Selected(list), c.selected);
     delete list;
     contexts.pop_back();
     EngineProcess::Run(2);
@@ -793,7 +795,9 @@ TEST_F(ListEntryTest, TheTransactionOptionOpensATransactionBeforeARowChanges) {
     else
       (void)list->OpenRowForEntry(2);
     EXPECT_EQ(InTransaction(), c.opened);
-    if (InTransaction()) ASSERT_EQ(CancelTransaction(), noErr);
+    if (InTransaction()) {
+      ASSERT_EQ(CancelTransaction(), noErr);
+    }
     delete inner;
     delete window;
     contexts.pop_back();
