@@ -91,7 +91,11 @@ void ClearLastErrors() {
   if (shell::taskuser* process = shell::CurrentProcessRecord()) process->lastShownFormError = 0;
 }
 
-bool ProcessInTransaction() { return InTransaction(); }
+// The process's transaction flag, which follows the engine's transactions.
+bool ProcessInTransaction() {
+  const shell::taskuser* process = shell::CurrentProcessRecord();
+  return process != nullptr && process->inTransaction != 0;
+}
 
 // An accepted subrecord is new no more: its buffer's new marks go.
 void ClearNewRecordMarks(RecordBuffer& buffer) {
