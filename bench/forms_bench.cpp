@@ -19,6 +19,8 @@
 //     draws it: each row's record made current, its one filled rectangle
 //     drawn by a drawer that frames it and writes the record's name in it
 //     (the stand-in for the value drawer; the form raises no events);
+//   - BM_DrawListRows: the same rows drawn by the list alone, without the
+//     window's double buffer around the drawing;
 //   - BM_DrawRowsAlone, the peer: the drawing layer framing the same 40
 //     rectangles and writing the same names;
 //   - BM_ScrollListByRow: the list scrolled down by one row, 1,000 times an
@@ -38,12 +40,12 @@
 #include "bench/EngineBenchSupport.h"
 #include "bench/LanguageBenchSupport.h"
 #include "debugger/ProcessDebugger.h"
-#include "engine/structure/PseudoResStorage.h"
-#include "engine/structure/PseudoResources.h"
-#include "forms/runtime/CompactFormBytesForTests.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
 #include "forms/entry/ui/VFormListContext.h"
+#include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -215,7 +217,6 @@ BENCHMARK(BM_LoadForm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DispatchFormEvent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpreterAlone)->Unit(benchmark::kMicrosecond);
 
-
 // ---- A list form over a million records
 
 constexpr long kListRecords = 1000000;
@@ -234,6 +235,7 @@ void RecordName(long record, Str255 out) {
 }
 
 SInt16 gListTable = 0;
+long gRowsDrawn = 0;
 
 // Frames the object's rectangle and writes the current record's name in it,
 // the same calls the peers make for a row.
@@ -242,6 +244,7 @@ void DrawRowObject(Handle record) {
   const TableState* state = GetTableState(gListTable);
   if (object == nullptr || state == nullptr || state->record == nullptr) return;
   const Rect r = object->GetOuterBounds(false);
+  ++gRowsDrawn;
   FrameRect(&r);
   FieldValue v;
   if (GetRecordFieldValue(*OpenTableStructures().Structure(gListTable), *state->record,
@@ -278,8 +281,8 @@ struct ListWorld {
     }
     bench::UseServerCacheMemory(size_t(256) << 20, true);
     bench::Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(folder.Path() + "/list.Q7D"),
-                                 &file) == noErr,
-          "path");
+                                        &file) == noErr,
+                 "path");
     bench::FormatBenchDataFile(file);
     gListTable = bench::MakeTable(bench::CustomerStructure(bench::CustomerSixth::kQuantity));
     bench::CheckErr(OpenCacheJournal(file), "journal");
@@ -294,7 +297,8 @@ struct ListWorld {
         bench::CustomerSixth::kQuantity, 10000);
     std::vector<SInt32> records(static_cast<size_t>(kListRecords));
     for (long i = 0; i < kListRecords; ++i) records[size_t(i)] = SInt32(i);
-    bench::CheckErr(SelectionFromList(gListTable, records.data(), SInt32(kListRecords)), "selection");
+    bench::CheckErr(SelectionFromList(gListTable, records.data(), SInt32(kListRecords)),
+                    "selection");
 
     forms::FormLayoutServices().drawRectObject = DrawRowObject;
     shell::InitWindowList();
@@ -331,9 +335,15 @@ struct ListWorld {
   ListWorld& operator=(const ListWorld&) = delete;
 
   WindowRef Ref() const { return window->GetWindowRef(); }
+  // The window's port current, clipped to the whole list.
+  void UsePort() {
+    SetPortWindowPort(Ref());
+    const Rect all{0, 0, kListHeight, kListWidth};
+    ClipRect(&all);
+  }
   // The list as its window's update draws it, the port the window's.
   void DrawWhole() {
-    SetPortWindowPort(Ref());
+    UsePort();
     list->DrawForm(nullptr);
   }
   // The first row shown.
@@ -354,14 +364,33 @@ void BM_DrawListForm(benchmark::State& state) {
   if (!ListReady(state)) return;
   ListWorld& world = TheListWorld();
   world.list->SetScrollV(SInt32(kListRecords / 2) * kListRowHeight, false, false);
+  gRowsDrawn = 0;
   for (auto _ : state) world.DrawWhole();
+  state.counters["rows"] = double(gRowsDrawn) / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kVisibleRows);
+}
+
+// The list's own drawing of its bands and rows, without the window's double
+// buffer around it.
+void BM_DrawListRows(benchmark::State& state) {
+  if (!ListReady(state)) return;
+  ListWorld& world = TheListWorld();
+  world.list->SetScrollV(SInt32(kListRecords / 2) * kListRowHeight, false, false);
+  world.UsePort();
+  const Rect all{0, 0, kListHeight, kListWidth};
+  RgnHandle region = NewRgn();
+  RectRgn(region, &all);
+  gRowsDrawn = 0;
+  for (auto _ : state) world.list->DrawList(region, false, true);
+  DisposeRgn(region);
+  state.counters["rows"] = double(gRowsDrawn) / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * kVisibleRows);
 }
 
 void BM_DrawRowsAlone(benchmark::State& state) {
   if (!ListReady(state)) return;
   ListWorld& world = TheListWorld();
-  SetPortWindowPort(world.Ref());
+  world.UsePort();
   const long first = kListRecords / 2;
   for (auto _ : state)
     for (SInt32 r = 0; r < kVisibleRows; ++r)
@@ -374,6 +403,7 @@ void BM_ScrollListByRow(benchmark::State& state) {
   ListWorld& world = TheListWorld();
   world.list->SetScrollV(0, false, false);
   world.DrawWhole();
+  world.UsePort();
   for (auto _ : state) {
     for (int i = 0; i < kScrollsPerIteration; ++i)
       world.list->SetScrollV(world.list->scrollV + kListRowHeight, false, true);
@@ -390,7 +420,7 @@ void BM_ScrollListByRow(benchmark::State& state) {
 void BM_ScrollRowsAlone(benchmark::State& state) {
   if (!ListReady(state)) return;
   ListWorld& world = TheListWorld();
-  SetPortWindowPort(world.Ref());
+  world.UsePort();
   const Rect rows{kListHeader, 0, kListHeight, kListWidth};
   RgnHandle uncovered = NewRgn();
   long first = 0;
@@ -406,6 +436,7 @@ void BM_ScrollRowsAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrawListForm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawListRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawRowsAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollListByRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollRowsAlone)->Unit(benchmark::kMillisecond);
