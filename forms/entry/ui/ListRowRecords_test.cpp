@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/selection/Selection.h"
-#include "engine/data/locks/RecordLocks.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
@@ -95,9 +95,9 @@ class ListRowRecordsTest : public test::EngineFormWindowFixture {
     if (HasFatalFailure()) return;
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
     GetFormLoadingHooks().readLayoutStream = ReadRowForm;
-    gRowPages = {{},
-                 {Button("bOK", 10), Button("bCancel", 70), Button("bNext", 130),
-                  Button("bPrevious", 190)}};
+    gRowPages = {
+        {},
+        {Button("bOK", 10), Button("bCancel", 70), Button("bNext", 130), Button("bPrevious", 190)}};
     AddPseudoResource(NewHandleClear(kStructurePrefsHeaderSize + kTableListEntrySize * 40), 'PRQ7',
                       0);
     UnloadCurrentRecord(table_);
@@ -175,8 +175,8 @@ class ListRowRecordsTest : public test::EngineFormWindowFixture {
     list->form = form;
     list->SetCurrentPage(1);
     list->formMethodId = Logger("L");
-    list->formMethod = language::LoadMethodResource(list->formMethodId, &list->formMethodLines,
-                                                    nullptr);
+    list->formMethod =
+        language::LoadMethodResource(list->formMethodId, &list->formMethodLines, nullptr);
     ShowFormWindow(list, false, false, 300, 200);
     Send(list, kFormEventOpenForm);
     EXPECT_EQ(list->live, 1);
@@ -245,8 +245,8 @@ TEST_F(ListRowRecordsTest, TheWindowsEventsGoToTheRowWindowExceptWhileTheRowIsBu
     SInt32 row;
     SInt16 clickLeft;  // the button's left edge
     bool busy;
-    bool open;          // the row window is still open afterwards
-    SInt32 onRecord;    // and shows this record
+    bool open;        // the row window is still open afterwards
+    SInt32 onRecord;  // and shows this record
     UInt8 closingAction;
     const char* storedName;  // record 1's or 2's name as stored afterwards
   };
