@@ -73,16 +73,12 @@ void SetRowRecordNumber(saisierec* parent, saisierec* row, bool newRecord) {
   }
 }
 
-// The focused object and its subform give up the focus, validating; a
-// list form's open row then ends (its answer is not used).
+// The focused object and its subform give up the focus, validating (a
+// list window's open row ends as well), with the focus nesting raised.
 bool ReleaseFocusForRow(saisierec* context) {
   ++context->focusNesting;
   const bool released = ReleaseFocusForAction(context, true);
-  if (IsInputContextAlive(context)) {
-    --context->focusNesting;
-    if (released)
-      if (VFormListContext* list = ListOf(context)) (void)list->EndRowEntry(true);
-  }
+  if (IsInputContextAlive(context)) --context->focusNesting;
   return released;
 }
 
