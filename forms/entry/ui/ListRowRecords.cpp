@@ -311,8 +311,17 @@ void ForwardEventToRowWindow(saisierec* parent, EventRecord* event) {
     const bool wasNew = row->recordNumber == -3 && buffer != nullptr && buffer->IsNew();
     const UInt8 action = CloseListRowRecord(parent);
     if ((action == kClosingDelete || wasNew) && entry && list != nullptr &&
-        tableContext != nullptr && tableContext->GetCurrentRow() >= 0)
-      list->DeleteRecordOfRow(tableContext->GetCurrentRow());
+        tableContext != nullptr && tableContext->GetCurrentRow() >= 0) {
+      const SInt32 position = tableContext->GetCurrentRow();
+      // A new record that never joined the selection has no row: the
+      // position is another record's, which a cancel must not delete.
+      TableState* parentState = nullptr;
+      SInt16 field = 0;
+      const bool subtable = tableContext->GetParent(&parentState, &field);
+      if (action == kClosingDelete || subtable ||
+          GetSelectedRecordNumber(position, tableContext->GetTableNumber()) == kNewCurrentRecord)
+        list->DeleteRecordOfRow(position);
+    }
     if (IsInputContextAlive(parent)) CheckFormWindowSize(parent, false, false);
   } else if (list != nullptr && tableContext != nullptr) {
     const SInt32 position = tableContext->GetCurrentRow();

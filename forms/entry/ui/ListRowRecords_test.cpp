@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/TableGlobals.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
@@ -47,11 +48,11 @@ using test::Obj;
 constexpr UInt8 kButton = 2;
 constexpr UInt32 Bit(int n) { return UInt32(1) << n; }
 
-// The row form: the alpha field and four buttons with standard actions
-// (accept, cancel, next, previous), each 20 high at row 40.
+// The row form: five buttons with standard actions (accept, cancel, next,
+// previous, delete), each 20 high at row 40.
 std::vector<std::vector<Obj>> gRowPages;
 const std::map<std::string, UInt8> kRowActions = {
-    {"bOK", 2}, {"bCancel", 1}, {"bNext", 3}, {"bPrevious", 4}};
+    {"bOK", 2}, {"bCancel", 1}, {"bNext", 3}, {"bPrevious", 4}, {"bDelete", 7}};
 
 Obj Button(const std::string& name, SInt16 left) {
   Obj o;
@@ -95,9 +96,9 @@ class ListRowRecordsTest : public test::EngineFormWindowFixture {
     if (HasFatalFailure()) return;
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
     GetFormLoadingHooks().readLayoutStream = ReadRowForm;
-    gRowPages = {
-        {},
-        {Button("bOK", 10), Button("bCancel", 70), Button("bNext", 130), Button("bPrevious", 190)}};
+    gRowPages = {{},
+                 {Button("bOK", 10), Button("bCancel", 70), Button("bNext", 130),
+                  Button("bPrevious", 190), Button("bDelete", 250)}};
     AddPseudoResource(NewHandleClear(kStructurePrefsHeaderSize + kTableListEntrySize * 40), 'PRQ7',
                       0);
     UnloadCurrentRecord(table_);
@@ -283,6 +284,94 @@ TEST_F(ListRowRecordsTest, TheWindowsEventsGoToTheRowWindowExceptWhileTheRowIsBu
     delete list;
     contexts.pop_back();
     ClearLogVariable();
+  }
+}
+
+// The closing actions that move the row window through the list's own
+// record window operations: the next record (the shown one saved first),
+// and after an accepted new record another new one on the same page; a
+// cancelled new record leaves the list as it was, its stored records
+// untouched.
+TEST_F(ListRowRecordsTest, TheClosingActionMovesTheWindowThroughTheList) {
+  gRowPages.push_back(gRowPages[1]);  // page 2: the same buttons
+  saisierec_list* list = OpenList();
+
+  // Next from the first record: the window stays, on the second record,
+  // the first saved.
+  ASSERT_TRUE(OpenRow(list, 0));
+  saisierec* row = list->rowContext;
+  SetName("Zed");
+  Click(list, Point{50, 135});
+  ASSERT_EQ(list->rowContext, row) << "the same window moved";
+  EXPECT_EQ(row->recordNumber, 1);
+  EXPECT_EQ(list->suspended, 1);
+  Click(list, Point{50, 75});
+  ASSERT_EQ(list->rowContext, nullptr);
+  EXPECT_EQ(StoredName(0), "Zed");
+  EXPECT_EQ(StoredName(1), "Bob");
+
+  // A new record accepted on page 2: saved as the list's last row, and a
+  // new record opens in the same window on page 2.
+  list->AddRecord(2);
+  row = list->rowContext;
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->recordNumber, -3);
+  EXPECT_EQ(row->currentPage, 2);
+  SetName("New");
+  Click(list, Point{50, 15});
+  ASSERT_EQ(list->rowContext, row);
+  EXPECT_EQ(row->recordNumber, -3) << "another new record";
+  EXPECT_EQ(row->currentPage, 2);
+  EXPECT_EQ(list->GetRowCount(), 4);
+  const SInt32 added = GetSelectedRecordNumber(3, table_);
+  EXPECT_GE(added, 3);
+
+  // That second new record cancelled: nothing is added, nothing deleted.
+  SetName("Gone");
+  Click(list, Point{50, 75});
+  EXPECT_EQ(list->rowContext, nullptr);
+  EXPECT_EQ(list->GetRowCount(), 4);
+  EXPECT_EQ(GetTableDescriptor(table_)->recordCount, 4);
+  EXPECT_EQ(StoredName(added), "New");
+  EXPECT_EQ(StoredName(2), "Cy");
+}
+
+// The row window's delete button: confirmed, the list deletes the shown
+// record and the window closes; declined (the daemon's policy: it destroys
+// data), nothing is deleted and the window stays.
+TEST_F(ListRowRecordsTest, DeletingFromTheRowWindowDeletesTheListsRowOnlyWhenConfirmed) {
+  struct Case {
+    const char* what;
+    bool scripted;
+    bool open;
+    SInt32 rows;
+    const char* storedName;
+  };
+  const Case cases[] = {
+      {"declined by the daemon's policy", false, true, 3, "Bob"},
+      {"confirmed", true, false, 2, "?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec_list* list = OpenList();
+    ASSERT_TRUE(OpenRow(list, 1));
+    if (c.scripted) {
+      platform::sim::BeginResponderScript();
+      platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "", platform::ItemAnswer(1));
+    }
+    Click(list, Point{50, 255});
+    if (c.scripted) {
+      EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+      platform::sim::EndResponderScript();
+    }
+    EXPECT_EQ(list->rowContext != nullptr, c.open);
+    if (c.open) Click(list, Point{50, 75});
+    EXPECT_EQ(list->GetRowCount(), c.rows);
+    EXPECT_EQ(StoredName(1), c.storedName);
+    EXPECT_EQ(StoredName(0), "Ann");
+    EXPECT_EQ(StoredName(2), "Cy");
+    delete list;
+    contexts.pop_back();
   }
 }
 

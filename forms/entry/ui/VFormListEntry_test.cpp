@@ -5,13 +5,11 @@
 // to let go. The window goes through its real event handler on the
 // simulated screen; the list's form method appends each event it sees to
 // the interprocess variable vLog.
-#include "forms/entry/ui/VFormListContext.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +33,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputListFormContext.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/VDBTableContext.h"
@@ -204,8 +203,7 @@ class ListEntryTest : public test::EngineFormWindowFixture {
     std::string out;
     for (SInt32 row = 0; row < list->GetRowCount(); ++row)
       if (list->IsRowSelected(row))
-        out += (out.empty() ? "" : ",") +
-               NameOfRecord(GetSelectedRecordNumber(row, table_));
+        out += (out.empty() ? "" : ",") + NameOfRecord(GetSelectedRecordNumber(row, table_));
     return out;
   }
 
@@ -214,7 +212,8 @@ class ListEntryTest : public test::EngineFormWindowFixture {
   // 60..80 (so the rows area is 20..160, seven rows). The detail band holds
   // the Name field and the Long field; the form method logs the events of
   // `mask` as "L<event>;".
-  saisierec_list* OpenList(SInt32 mode, bool enterable, Events mask = {}, bool numberFirst = false) {
+  saisierec_list* OpenList(SInt32 mode, bool enterable, Events mask = {},
+                           bool numberFirst = false) {
     auto* list = new saisierec_list(Structure());
     contexts.push_back(list);
     Handle form = ListForm(numberFirst);
@@ -230,8 +229,8 @@ class ListEntryTest : public test::EngineFormWindowFixture {
     list->selectionMode = mode;
     list->enterableInList = enterable ? 1 : 0;
     if (mask.mask1 != 0 || mask.mask2 != 0) {
-      list->formMethodId = language::test::StorePackMethod(
-          {"<>vLog:=<>vLog+\"L\"+VALUE AS TEXT(FORM EVENT)+\";\""});
+      list->formMethodId =
+          language::test::StorePackMethod({"<>vLog:=<>vLog+\"L\"+VALUE AS TEXT(FORM EVENT)+\";\""});
       list->formMethod =
           language::LoadMethodResource(list->formMethodId, &list->formMethodLines, nullptr);
     }
@@ -320,23 +319,76 @@ TEST_F(ListEntryTest, ClicksBelowTheRecordsAndDoubleClicks) {
   };
   const Point below{130, 40};  // row 5: past the fifth record
   const Case cases[] = {
-      {"mode 2, two selected", 2, {0, 3}, below, false, 0, 12, "L31;L4;", "", -1,
+      {"mode 2, two selected",
+       2,
+       {0, 3},
+       below,
+       false,
+       0,
+       12,
+       "L31;L4;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"mode 2, nothing selected: no 31", 2, {}, below, false, 0, 12, "L4;", "", -1,
+      {"mode 2, nothing selected: no 31",
+       2,
+       {},
+       below,
+       false,
+       0,
+       12,
+       "L4;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"mode 1, one selected", 1, {2}, below, false, 0, 12, "L31;L4;", "", -1,
+      {"mode 1, one selected",
+       1,
+       {2},
+       below,
+       false,
+       0,
+       12,
+       "L31;L4;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"double click below adds a row in place", 2, {}, below, true, 33, 12,
-       "L4;L13;L1;L31;L4;L40;", "", 5, "Eel,Dove,Cart,Boat,Bottle,"},
-      {"double click below without an action", 2, {}, below, true, 0, 12, "L4;L13;", "", -1,
+      {"double click below adds a row in place",
+       2,
+       {},
+       below,
+       true,
+       33,
+       12,
+       "L4;L13;L1;L31;L4;L40;",
+       "",
+       5,
+       "Eel,Dove,Cart,Boat,Bottle,"},
+      {"double click below without an action",
+       2,
+       {},
+       below,
+       true,
+       0,
+       12,
+       "L4;L13;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"double click on a row enters it (29)", 2, {}, OnRow(2), true, 0, 29, "L31;L4;L13;L4;L40;",
-       "Cart", 2, "Eel,Dove,Cart,Boat,Bottle"},
+      {"double click on a row enters it (29)",
+       2,
+       {},
+       OnRow(2),
+       true,
+       0,
+       29,
+       "L31;L4;L13;L4;L40;",
+       "Cart",
+       2,
+       "Eel,Dove,Cart,Boat,Bottle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    saisierec_list* list =
-        OpenList(c.mode, false, Events{1, 4, 13, 31, 40});
+    saisierec_list* list = OpenList(c.mode, false, Events{1, 4, 13, 31, 40});
     list->emptyDoubleClickAction = c.emptyAction;
     list->rowDoubleClickAction = c.rowAction;
     for (SInt32 row : c.selectedRows) list->SelectRow(row, VFormListContext::kSelectToggle, false);
@@ -416,13 +468,17 @@ TEST_F(ListEntryTest, ArrowKeysMoveTheSelectionAndStopAtTheEnds) {
     std::string log;
   };
   const Case cases[] = {
-      {"down from nothing selects the first row", 2, {}, kKeyCharDownArrow, false, "Eel",
+      {"down from nothing selects the first row",
+       2,
+       {},
+       kKeyCharDownArrow,
+       false,
+       "Eel",
        "L31;L4;"},
       {"down moves to the next row", 2, {1}, kKeyCharDownArrow, false, "Cart", "L31;L4;"},
       {"shift-down extends", 2, {1}, kKeyCharDownArrow, true, "Dove,Cart", "L31;L4;"},
       {"down on the last row only scrolls", 2, {4}, kKeyCharDownArrow, false, "Bottle", ""},
-      {"up from nothing selects the last row", 2, {}, kKeyCharUpArrow, false, "Bottle",
-       "L31;L4;"},
+      {"up from nothing selects the last row", 2, {}, kKeyCharUpArrow, false, "Bottle", "L31;L4;"},
       {"up on the first row changes nothing", 2, {0}, kKeyCharUpArrow, false, "Eel", ""},
       {"up in mode 1", 1, {3}, kKeyCharUpArrow, false, "Cart", "L31;L4;"},
       {"mode 0: no selection", 0, {}, kKeyCharDownArrow, false, "", ""},
@@ -540,7 +596,7 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
     const char* what;
     SInt32 mode;
     std::vector<SInt32> selectedRows;
-    bool scripted;  // the confirmation accepted by a script; else the daemon
+    bool scripted;           // the confirmation accepted by a script; else the daemon
     SInt32 lockedElsewhere;  // the row whose record process 2 holds; -1 none
     size_t questions;
     std::string rows;
@@ -644,8 +700,11 @@ TEST_F(ListEntryTest, AFocusedObjectThatRefusesStopsEveryOperation) {
       {"a click on another row",
        [](ListEntryTest* t, saisierec_list* l) { t->Click(l, OnRow(3)); }},
       {"a click below the rows",
-       [](ListEntryTest* t, saisierec_list* l) { t->Click(l, Point{130, 40}); }},
-      {"the down arrow", [](ListEntryTest*, saisierec_list* l) { l->HandleKey(Key(kKeyCharDownArrow)); }},
+       [](ListEntryTest* t, saisierec_list* l) {
+         t->Click(l, Point{130, 40});
+       }},
+      {"the down arrow",
+       [](ListEntryTest*, saisierec_list* l) { l->HandleKey(Key(kKeyCharDownArrow)); }},
       {"entering another row", [](ListEntryTest*, saisierec_list* l) { (void)l->EnterRow(4); }},
       {"going to a row", [](ListEntryTest*, saisierec_list* l) { l->GoToRow(5); }},
       {"deleting", [](ListEntryTest*, saisierec_list* l) { l->DeleteSelectedRecords(false); }},
@@ -676,8 +735,9 @@ TEST_F(ListEntryTest, GoToRowTakesRowsFromOneAndClampsThem) {
     SInt32 row;
     SInt32 entered;
   };
-  const Case cases[] = {{1, 0}, {5, 4}, {6, -1}, {0, 0}, {-7, 0}, {0x7FFFFFFF, -1},
-                        {SInt32(0x80000000), 0}, {0x40000001, -1}};
+  const Case cases[] = {
+      {1, 0},          {5, 4}, {6, -1}, {0, 0}, {-7, 0}, {0x7FFFFFFF, -1}, {SInt32(0x80000000), 0},
+      {0x40000001, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     saisierec_list* list = OpenList(1, true);
@@ -746,7 +806,7 @@ TEST_F(ListEntryTest, TheDrawnRowNumberIsTheListsRowFromOne) {
   // As the server connects them: a form method runs for its form.
   language::MethodCallSeams().targetFormContext = [](void* subject) -> void* {
     return dynamic_cast<VFormContext*>(static_cast<VObject*>(subject)) != nullptr ? subject
-                                                                                   : nullptr;
+                                                                                  : nullptr;
   };
   saisierec_list* list = OpenList(1, true);
   list->formMethodId =
