@@ -7,6 +7,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/ListRowRecords.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "forms/runtime/ui/VPanesArray.h"
@@ -368,6 +369,9 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
           break;
         default: break;
       }
+    } else if (!consumed && context->live && context->rowContext != nullptr) {
+      // A list row's record shows in the window: the event is its.
+      ForwardEventToRowWindow(context, event);
     }
   }
   // An event another window took, or one that belongs to a list row's

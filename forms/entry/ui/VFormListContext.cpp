@@ -68,6 +68,10 @@ class OwnerPort {
 
 }  // namespace
 
+// The structure's data-entry transaction option, for the record windows of
+// list rows as well.
+bool StructureOpensEntryTransactions() { return ListsOpenTransactions(); }
+
 VFormListContext::VFormListContext(TableStructure* givenTable) : VFormContext(givenTable, true) {}
 
 VFormListContext::VFormListContext(TableStructure* givenTable, VFormContext* givenParent)

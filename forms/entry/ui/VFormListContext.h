@@ -271,6 +271,11 @@ class VFormListContext : public virtual VFormContext {
   SInt32 TypeAheadRow(ConstStr255Param text);
 };
 
+// -- The structure's data-entry transaction option (bit 7 of byte 3 of
+//    its preferences): lists and list rows' record windows open a
+//    transaction before a record changes --
+bool StructureOpensEntryTransactions();
+
 // Loads each row's record while a list draws; one per DrawList call.
 class VDrawListFormIterator : public VObject {
  public:

@@ -38,7 +38,9 @@ bool VFormListContext::OpenRecordWindow(bool, SInt32, bool, SInt16) { return fal
 void VFormListContext::ModifyRecord(SInt32 row, bool modify, SInt16 firstPage) {
   (void)OpenRecordWindow(false, row, modify, firstPage);
 }
-void VFormListContext::AddRecord(SInt16 firstPage) { (void)OpenRecordWindow(true, -1, true, firstPage); }
+void VFormListContext::AddRecord(SInt16 firstPage) {
+  (void)OpenRecordWindow(true, -1, true, firstPage);
+}
 bool VFormListContext::LoadRowRecord(SInt32, bool) { return false; }
 bool VFormListContext::LoadNewRecord() { return false; }
 bool VFormListContext::AddRecordInList() { return false; }
@@ -46,7 +48,9 @@ void VFormListContext::DeleteRecordOfRow(SInt32) {}
 void VFormListContext::DeleteSelectedRecords(bool) {}
 void VFormListContext::RecordsChanged() {}
 void VFormListContext::StartTransactionIfNeeded() {}
-bool VFormListContext::MatchesTableReference(const language::commands::VFormObjectRef&) { return false; }
+bool VFormListContext::MatchesTableReference(const language::commands::VFormObjectRef&) {
+  return false;
+}
 
 // ---- events from the window
 
