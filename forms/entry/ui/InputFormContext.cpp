@@ -647,4 +647,7 @@ saisierec* CurrentInputFormContext() {
   return process != nullptr ? static_cast<saisierec*>(process->currentInputFormContext) : nullptr;
 }
 
+// -- the tables in entry (subform lists) --
+bool IsTableInEntry(SInt32 table) { return TableBit(shell::CurrentProcessRecord(), table); }
+
 }  // namespace forms
