@@ -234,6 +234,10 @@ TEST_F(ListRowRecordsTest, TheListLendsItsWindowToTheRowAndTakesItBack) {
   EXPECT_EQ(EventHandlerOf(list->windowRef).data, own.data);
   EXPECT_NE(list->scroller, nullptr);
   EXPECT_EQ(Log(), "L26;") << "back from a record window";
+
+  // A list deleted with a row window open takes the row window with it
+  // (the fixture deletes the list; the sanitizer sees nothing left).
+  ASSERT_TRUE(OpenRow(list, 2));
 }
 
 // Every event of the window goes to the row window while it exists: a
