@@ -19,6 +19,7 @@
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/entry/ui/VFormObject_Subform.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -256,6 +257,18 @@ void InstallFormWindowCommands(bool on) {
   windows.formSizeLimits = on ? forms::FormWindowSizeLimits : nullptr;
 }
 
+// -- subforms: their objects, and their redraw after a subrecord command --
+void MarkObjectForRedraw(void* objectRecord) {
+  if (forms::VFormObject* object = forms::VFormObject::OfRecord(static_cast<Handle>(objectRecord)))
+    object->MarkDirty(false);
+}
+
+void InstallSubforms(bool on) {
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kSubform)] =
+      on ? forms::MakeSubformObject : nullptr;
+  language::commands::FormObjectHooks().markForRedraw = on ? MarkObjectForRedraw : nullptr;
+}
+
 // RUN FORM DIALOG with a table form: run in the process's form window.
 bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
   TableStructureList& tables = OpenTableStructures();
@@ -303,6 +316,8 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+  // Subform objects and their lists.
+  InstallSubforms(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -332,6 +347,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+  InstallSubforms(false);
 }
 
 }  // namespace app

@@ -164,6 +164,9 @@ saisierec::saisierec(FormDialogRecord* dialog) : VFormContext(nullptr, false) {
 }
 
 saisierec::~saisierec() {
+  // A list row's record window still open goes with the window it borrowed.
+  if (rowContext != nullptr && IsInputContextAlive(rowContext)) delete rowContext;
+  rowContext = nullptr;
   LiveContexts().erase(this);
   shell::taskuser* process = shell::CurrentProcessRecord();
   if (process != nullptr && process->currentInputFormContext == this)
@@ -646,5 +649,8 @@ saisierec* CurrentInputFormContext() {
   shell::taskuser* process = shell::CurrentProcessRecord();
   return process != nullptr ? static_cast<saisierec*>(process->currentInputFormContext) : nullptr;
 }
+
+// -- the tables in entry (subform lists) --
+bool IsTableInEntry(SInt32 table) { return TableBit(shell::CurrentProcessRecord(), table); }
 
 }  // namespace forms

@@ -70,6 +70,12 @@ class VFormObject_Subform : public VFormObject {
   // -- fields, in declaration order --
   VFormListContext* listContext = nullptr;
   Rect savedArea = {0, 0, 0, 0};
+
+ private:
+  bool HasFlag(UInt8 flag) const;
+  void SetFlag(UInt8 flag, bool on);
+  // A new scroller for the list, its bars brought up to date.
+  void MakeScroller(bool vertical, bool horizontal, bool visible);
 };
 
 // The maker app/ registers in the object factory for subform records.
