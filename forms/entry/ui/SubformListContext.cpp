@@ -230,7 +230,8 @@ void VDrawListFormIterator_Subform::LoadRow(SInt32 row) {
     // Rows are read without their locks.
     const UInt8 savedReadOnly = state->readOnlyTable;
     state->readOnlyTable = 1;
-    const bool loaded = record >= 0 && GotoRecord(record, table) == noErr && state->record != nullptr;
+    const bool loaded =
+        record >= 0 && GotoRecord(record, table) == noErr && state->record != nullptr;
     if (TableState* after = GetTableState(table)) after->readOnlyTable = savedReadOnly;
     if (!loaded) {
       UnloadCurrentRecord(table);

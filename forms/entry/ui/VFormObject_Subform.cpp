@@ -168,7 +168,8 @@ void VFormObject_Subform::Draw(VPainter*, bool drawValueOnly) {
 void VFormObject_Subform::SetFocusActive(bool active, bool flag) {
   if (listContext == nullptr) return;
   if (listContext->entryRow != -1) {
-    for (Handle r = listContext->pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r))
+    for (Handle r = listContext->pageObjects; r != nullptr;
+         r = FormObjectRecord::next::GetHandle(r))
       if (VFormObject* object = VFormObject::OfRecord(r))
         if (object->IsShownInCurrentRow()) object->DispatchFocusActive(active, flag);
   }
@@ -225,8 +226,7 @@ void VFormObject_Subform::GotFocus(SInt32 reason) {
       break;
     }
   }
-  if (VFormObject* first = listContext->NextTabFormObject(nullptr, false))
-    first->TakeFocus(reason);
+  if (VFormObject* first = listContext->NextTabFormObject(nullptr, false)) first->TakeFocus(reason);
 }
 
 bool VFormObject_Subform::LostFocus(bool raise) {
