@@ -27,6 +27,12 @@ class saisierec_list : public saisierec, public VFormListContext {
   bool LoadRowRecord(SInt32 row, bool lock) override;
   // The same with a new record (record -3, marked new in its buffer).
   bool LoadNewRecord() override;
+
+ private:
+  // The record (a number, or -3 for a new one) made current, event 25
+  // raised, and the record made current again when the event's method left
+  // another one.
+  bool LoadRecordForRow(SInt32 record);
 };
 
 }  // namespace forms

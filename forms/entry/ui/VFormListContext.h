@@ -276,6 +276,12 @@ class VFormListContext : public virtual VFormContext {
 //    transaction before a record changes --
 bool StructureOpensEntryTransactions();
 
+// -- What the language asks of the lists (VFormListEntry.cpp) --
+
+// DRAWN ROW NUMBER: the row (from 1) the running method's list form is
+// drawing or has open; 0 when the method runs for no list form.
+SInt32 DrawnRowOfRunningMethod();
+
 // Loads each row's record while a list draws; one per DrawList call.
 class VDrawListFormIterator : public VObject {
  public:
