@@ -607,7 +607,14 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
   };
   const Case cases[] = {
       {"nothing selected asks nothing", 2, {}, false, -1, 0, "Eel,Dove,Cart,Boat,Bottle", "", ""},
-      {"the daemon declines", 2, {1, 3}, false, -1, 1, "Eel,Dove,Cart,Boat,Bottle", "",
+      {"the daemon declines",
+       2,
+       {1, 3},
+       false,
+       -1,
+       1,
+       "Eel,Dove,Cart,Boat,Bottle",
+       "",
        "Dove,Boat"},
       {"accepted in mode 2", 2, {1, 3}, true, -1, 1, "Eel,Cart,Bottle", "L31;", ""},
       {"accepted in mode 1", 1, {2}, true, -1, 1, "Eel,Dove,Boat,Bottle", "L31;", ""},
