@@ -17,7 +17,9 @@
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/entry/ui/VFormObject_Subform.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -30,6 +32,7 @@
 #include "framework/system/VPointer.h"
 #include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "language/commands/AdminCommands.h"
 #include "language/commands/FormChoiceHooks.h"
 #include "language/commands/FormObjectCommands.h"
 #include "language/commands/ui/RecordEntryCommands.h"
@@ -242,12 +245,28 @@ void InstallFormWindowCommands(bool on) {
   entry.setFormTimer = on ? forms::SetTargetFormTimer : nullptr;
   entry.setFormSizeRule = on ? forms::SetTargetFormSizeRule : nullptr;
   entry.setFormResizing = on ? forms::SetTargetFormResizing : nullptr;
+  // DRAWN ROW NUMBER reads the row of the running method's list form.
+  entry.drawnRowNumber = on ? forms::DrawnRowOfRunningMethod : nullptr;
+  // SCROLL LIST TO ROW scrolls the lists of the method's form.
+  language::commands::AdminHooks().scrollListsToRow = on ? forms::ScrollListsToRow : nullptr;
   language::commands::FormObjectHooks().bestObjectSize = on ? BestObjectSize : nullptr;
   auto& windows = language::commands::CurrentWindowManagementHooks();
   windows.targetFormWindow = on ? forms::TargetFormWindow : nullptr;
   windows.formWindowResized = on ? forms::FormWindowResized : nullptr;
   windows.formMaximumSize = on ? forms::FormWindowMaximumSize : nullptr;
   windows.formSizeLimits = on ? forms::FormWindowSizeLimits : nullptr;
+}
+
+// -- subforms: their objects, and their redraw after a subrecord command --
+void MarkObjectForRedraw(void* objectRecord) {
+  if (forms::VFormObject* object = forms::VFormObject::OfRecord(static_cast<Handle>(objectRecord)))
+    object->MarkDirty(false);
+}
+
+void InstallSubforms(bool on) {
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kSubform)] =
+      on ? forms::MakeSubformObject : nullptr;
+  language::commands::FormObjectHooks().markForRedraw = on ? MarkObjectForRedraw : nullptr;
 }
 
 // RUN FORM DIALOG with a table form: run in the process's form window.
@@ -297,6 +316,8 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+  // Subform objects and their lists.
+  InstallSubforms(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -326,6 +347,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+  InstallSubforms(false);
 }
 
 }  // namespace app

@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -578,6 +579,8 @@ std::string MacRomanOf(const std::string& utf8, const std::string& where) {
 
 // The form list entry's word holding the form method's code id.
 constexpr SInt32 kFormListEntryMethodId = 40;
+// The four band markers of a list form.
+constexpr SInt32 kFormListEntryMarkers = 222;
 
 // A form's or an object's method: its text beside the form's, tokenized as
 // a project method's is and saved as method code of its own; its id.
@@ -721,6 +724,7 @@ void BuildForms(const std::string& folder) {
     std::string name;
     SInt16 id = 0;
     SInt16 methodId = 0;
+    std::array<SInt16, 4> bands{};
   };
   std::map<SInt16, std::vector<Entry>> lists;
   for (const std::string& file : files) {
@@ -749,7 +753,8 @@ void BuildForms(const std::string& folder) {
     OSErr err = noErr;
     const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(form), &err);
     Check(err, where);
-    entries.push_back(Entry{name, id, form.methodId});
+    entries.push_back(Entry{
+        name, id, form.methodId, {form.bands[0], form.bands[1], form.bands[2], form.bands[3]}});
   }
   for (const auto& [number, entries] : lists) {
     const StructureTable& table = tables[size_t(number - 1)];
@@ -768,6 +773,12 @@ void BuildForms(const std::string& folder) {
       std::memcpy(entry, name, size_t(name[0]) + 1);
       platform::WriteBE16(entry + kFormListEntryId, UInt16(entries[i].id));
       platform::WriteBE16(entry + kFormListEntryMethodId, UInt16(entries[i].methodId));
+      // The markers as the list forms read them: footer, header, detail,
+      // break.
+      const std::array<SInt16, 4>& b = entries[i].bands;
+      const SInt16 markers[4] = {b[3], b[0], b[1], b[2]};
+      for (size_t m = 0; m < 4; ++m)
+        platform::WriteBE16(entry + kFormListEntryMarkers + 2 * m, UInt16(markers[m]));
     }
     SetHandleSize(list, Size(bytes.size()));
     Check(MemError(), "the form list of [" + table.name + "]");
@@ -968,6 +979,8 @@ void ListForms(std::ostringstream& out) {
             SubformObjectRecord::secondFormName::Get(r, text);
             out << " table " << SubformObjectRecord::source::Get(r) << " form \""
                 << Utf8OfMacRoman(FromPString(text)) << "\"";
+            SubformObjectRecord::listFormName::Get(r, text);
+            if (text[0] != 0) out << " list \"" << Utf8OfMacRoman(FromPString(text)) << "\"";
           }
           if (method != 0) out << ", method 'CCQ7' " << method;
           out << "\n";

@@ -53,6 +53,10 @@ struct FormObjectCommandHooks {
   // maxWidth 0 for no maximum.
   void (*bestObjectSize)(void* objectRecord, SInt32 maxWidth, SInt32* width,
                          SInt32* height) = nullptr;
+  // -- redrawing after a change of what objects show --
+  // Marks the object (its record) for redrawing at the window's next
+  // refresh: the subrecord commands' subforms over the changed subtable.
+  void (*markForRedraw)(void* objectRecord) = nullptr;
 };
 FormObjectCommandHooks& FormObjectHooks();
 

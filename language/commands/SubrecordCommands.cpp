@@ -12,6 +12,8 @@
 #include "framework/system/SortOrder.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/FormObjectCommands.h"
+#include "language/commands/FormObjectRefs.h"
 #include "language/commands/QueryCommands.h"
 #include "language/commands/RecordCommands.h"
 #include "language/core/Expressions.h"
@@ -138,6 +140,21 @@ void DeleteSubrecordOf(const SubtableField& f) {
   f.CountSelectionChange();
 }
 
+void MarkShowingObject(void* objectRecord, bool, void*, void*, void*, VFormObjectRef*) {
+  if (FormObjectHooks().markForRedraw != nullptr) FormObjectHooks().markForRedraw(objectRecord);
+}
+
+// After the subselection changed: the objects of the running method's form
+// that show the field (its subforms) redraw, when the reference names the
+// field's own table or none.
+void RedrawObjectsShowing(const CommandArgs* args, const SubtableField& f) {
+  const CommandParam* param = ArgumentParam(*args, 1);
+  if (param == nullptr || args->frame == nullptr) return;
+  if (param->field.table != 0 && param->field.table != f.table) return;
+  ForEachMatchingFormObject(args->frame->formContext, param, nullptr, &MarkShowingObject, nullptr,
+                            nullptr, nullptr, f.table);
+}
+
 bool SubrecordNumberAfter(double placed, double scanned, bool* differ) {
   *differ = placed != scanned;
   return placed >= scanned;
@@ -190,6 +207,12 @@ void Command61(CommandArgs* args, const CommandConstants& constants) {
     }
     case kCreateSubrecordMode: CreateSubrecordOf(f); break;
     case kDeleteSubrecordMode: DeleteSubrecordOf(f); break;
+    default: break;
+  }
+  switch (constants.values[0]) {
+    case kAllSubrecordsMode:
+    case kCreateSubrecordMode:
+    case kDeleteSubrecordMode: RedrawObjectsShowing(args, f); break;
     default: break;
   }
 }
@@ -270,6 +293,7 @@ void Command73(CommandArgs* args, const CommandConstants& constants) {
     f.MakeCurrent(kept.empty() ? nullptr : kept.front());
   }
   if (formula != code) DisposeHandle(formula);
+  RedrawObjectsShowing(args, f);
 }
 
 void Command37(CommandArgs* args, const CommandConstants&) {

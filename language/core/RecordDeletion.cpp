@@ -381,6 +381,8 @@ SInt16 TableAddGroup(SInt16 table) { return TableGroupAt(table, kTleLoadGroup + 
 
 SInt16 TableDeleteGroup(SInt16 table) { return TableGroupAt(table, kTleDeleteGroup); }
 
+SInt16 TableSaveGroup(SInt16 table) { return TableGroupAt(table, kTleLoadGroup + 2); }
+
 RecordDeletionHooksTable& RecordDeletionHooks() {
   static RecordDeletionHooksTable hooks;
   return hooks;

@@ -71,6 +71,8 @@ SInt16 TableLoadGroup(SInt16 table);
 // and fourth); 0 (everybody) without one.
 SInt16 TableAddGroup(SInt16 table);
 SInt16 TableDeleteGroup(SInt16 table);
+// The group that may modify the table's records (the second).
+SInt16 TableSaveGroup(SInt16 table);
 // Makes a record current (-1: none); with select the selection becomes that
 // record alone (empty when none could be loaded).
 void GotoRecordAndSelect(SInt32 record, SInt16 table, bool select);

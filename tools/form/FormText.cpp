@@ -33,7 +33,7 @@ constexpr KindWord kKinds[] = {
      "rect name font justify colours display action mask format method choices required excluded "
      "max min filter"},
     {"picture", kItemPicture, "rect data"},
-    {"subform", kItemSubform, "rect source form"},
+    {"subform", kItemSubform, "rect source form list flags selection actions"},
     {"matrix", kItemMatrix, "rect colours"},
     {"group", kItemGroup, "rect"},
 };
@@ -204,6 +204,26 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
       return false;
     }
     o->mandatory = value == "1";
+  } else if (key == "list") {
+    if (value.size() > 11) {
+      *fault = "list is at most 11 characters";
+      return false;
+    }
+    o->listForm = value;
+  } else if (key == "flags" || key == "selection") {
+    UInt8 b = 0;
+    if (!Byte(value, &b) || (key == "selection" && b > 2)) {
+      *fault = key + (key == "selection" ? "=0, 1 or 2 expected" : "=0 to 255 expected");
+      return false;
+    }
+    (key == "flags" ? o->subformFlags : o->selectionMode) = b;
+  } else if (key == "actions") {
+    if (!Numbers(value, 2, 2, &n) || n[0] < 0 || n[0] > 255 || n[1] < 0 || n[1] > 255) {
+      *fault = "actions=ROW,EMPTY expected (0 to 255 each)";
+      return false;
+    }
+    o->rowDoubleClickAction = UInt8(n[0]);
+    o->emptyDoubleClickAction = UInt8(n[1]);
   } else if (key == "format" || key == "text" || key == "form" || key == "filter") {
     const size_t most = key == "text" ? 65535 : key == "form" ? 15 : 255;
     if (value.size() > most) {
@@ -283,6 +303,15 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
       if (words.size() != 2 || !form->methodFile.empty() || !form->pages.empty())
         return fail("method FILE expected once, before the first page line");
       form->methodFile = words[1];
+      continue;
+    }
+    if (head == "bands") {
+      std::vector<SInt32> n;
+      if (words.size() != 2 || !Numbers(words[1], 4, 4, &n) || n[0] < 0 || n[1] <= n[0] ||
+          n[2] < n[1] || n[3] < n[2] || !form->pages.empty())
+        return fail(
+            "bands HEADER,DETAIL,BREAK,FOOTER expected (ordered), before the first page line");
+      for (size_t i = 0; i < 4; ++i) form->bands[i] = SInt16(n[i]);
       continue;
     }
     if (head == "page") {
@@ -467,10 +496,14 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.Pad();
       break;
     case kItemSubform:
-      w.W(0);
+      w.U8(o.subformFlags);
+      w.U8(0);
       w.W(o.source);
-      w.W(0);
-      for (int i = 14; i < 30; ++i) w.U8(0);
+      w.U8(o.rowDoubleClickAction);
+      w.U8(o.emptyDoubleClickAction);
+      w.L(o.selectionMode);
+      w.U8(UInt8(o.listForm.size()));
+      for (size_t i = 0; i < 11; ++i) w.U8(i < o.listForm.size() ? UInt8(o.listForm[i]) : 0);
       w.U8(UInt8(o.text.size()));
       for (size_t i = 0; i < 15; ++i) w.U8(i < o.text.size() ? UInt8(o.text[i]) : 0);
       w.W(0);

@@ -38,8 +38,18 @@ struct FormObjectText {
   std::string sourceText;
   SInt16 table = 0;
   SInt16 field = 0;
-  // A subform's source table.
+  // A subform's source as the record keeps it: above 0 a subtable field of
+  // the form's table, below 0 minus the number of the table it lists.
   SInt16 source = 0;
+  // -- a subform's list --
+  // The list form's name (at most 11 characters), its subformFlags byte,
+  // selection mode and the actions of a double click on a row and below
+  // the rows.
+  std::string listForm;
+  UInt8 subformFlags = 0;
+  UInt8 selectionMode = 0;
+  UInt8 rowDoubleClickAction = 0;
+  UInt8 emptyDoubleClickAction = 0;
   UInt8 displayKind = 0;
   UInt8 action = 0;
   std::string format;
@@ -82,6 +92,9 @@ struct FormText {
   // 'CCQ7' id, which the table's form list entry holds.
   std::string methodFile;
   SInt16 methodId = 0;
+  // A list form's band markers, header, detail, break and footer (the
+  // table's form list entry holds them); all 0 when not given.
+  SInt16 bands[4] = {0, 0, 0, 0};
   // Pages 1 to n; compact forms have no page 0.
   std::vector<std::vector<FormObjectText>> pages;
 };

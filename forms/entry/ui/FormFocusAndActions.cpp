@@ -5,6 +5,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/views/VClic.h"
@@ -44,12 +45,16 @@ class FocusMove {
 
 bool ReleaseFocusForAction(saisierec* context, bool validate) {
   FocusMove move(context);
-  VFormObject* focused = Focused(context);
-  if (focused == nullptr) return true;
-  if (!focused->ReleaseFocus(validate, true)) return false;
-  if (!IsInputContextAlive(context)) return false;
-  // The focus went up to the subform that shows the object's form.
-  if (VFormObject* enclosing = Focused(context)) return enclosing->ReleaseFocus(validate, true);
+  if (VFormObject* focused = Focused(context)) {
+    if (!focused->ReleaseFocus(validate, true)) return false;
+    if (!IsInputContextAlive(context)) return false;
+    // The focus went up to the subform that shows the object's form.
+    if (VFormObject* enclosing = Focused(context))
+      if (!enclosing->ReleaseFocus(validate, true)) return false;
+  }
+  // A list window's open row ends as well.
+  if (auto* list = dynamic_cast<VFormListContext*>(static_cast<VFormContext*>(context)))
+    (void)list->EndRowEntry(validate);
   return true;
 }
 
@@ -173,7 +178,14 @@ void ApplyPendingFocus(saisierec* context) {
     return;
   }
   VFormObject* target = FindReferencedObject(context, reference, kProgramFocusReason);
+  // No object for a reference to a list window's table: its list enters
+  // the row.
+  auto* list = target == nullptr
+                   ? dynamic_cast<VFormListContext*>(static_cast<VFormContext*>(context))
+                   : nullptr;
+  const bool toListRow = list != nullptr && list->MatchesTableReference(*reference);
   reference->Release();
+  if (toListRow) list->GoToRow(row);
   if (target == nullptr || !MoveFocusToObject(context, target, kProgramFocusReason)) return;
   if (IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) target->GoToRow(row);
 }
@@ -215,6 +227,11 @@ SInt32 FocusedObjectEditKind(saisierec* context) {
 
 void FormContentClick(saisierec* context, const VClic& click) {
   if (context->ClickScrollBars(click)) return;
+  // A list window's rows take their clicks through the list.
+  if (auto* list = dynamic_cast<VFormListContext*>(static_cast<VFormContext*>(context))) {
+    list->HandleClick(click, false);
+    return;
+  }
   const Point where{SInt16(click.clickV), SInt16(click.clickH)};
   if (VFormObject* object = context->FindObjectAtPoint(where, false)) object->MouseDown(click);
 }

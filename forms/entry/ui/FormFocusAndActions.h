@@ -119,6 +119,20 @@ bool IsRejectedFieldFocused(saisierec* context, VFormObject* object);
 bool EntryWasRequested(const saisierec* context);
 // The focused object unless it is a subform; null otherwise.
 VFormObject* GetFocusedNonSubformObject(saisierec* context);
+
+// -- The list the form's list actions act on (FocusedListContext.cpp) --
+
+class VFormListContext;
+// The focused object's list: a subform's own list when the focused object
+// is a subform, else the list that holds the focused object; null.
+VFormListContext* GetFocusedListContext(saisierec* context);
+// The list of the row whose record this window shows, else the focused
+// object's list, else the form's own list (a list window); null.
+VFormListContext* GetFocusedSubformListContext(saisierec* context);
+// The list actions 12 to 14, 28 to 30 and 33 on that list (ModifyRecord,
+// DeleteSelectedRecords, AddRecordInList, AddRecord, EnterRow); nothing
+// without a list (VFormListEntry.cpp).
+void RunListAction(saisierec* context, SInt16 action);
 // The action-bar buttons' actions (1 to 11; others do nothing).
 void RunActionBarAction(SInt16 action, saisierec* context);
 // The mandatory attribute of the fields of `table` in `record`, subtables

@@ -196,8 +196,14 @@ bool RunButtonAction(SInt16 action, Handle objectRecord, VFormContext* formConte
       shell::PostCommandEvent(kMainProcessNumber, 'QUIT', 1);
       return true;
     case kActionDatabaseProperties: (void)ShowDatabasePropertiesDialog(0, true); return true;
-    // The subform list actions (12 to 14, 28 to 30, 33) find no list
-    // context to act on; 24, 26 and unknown codes do nothing.
+    case kActionEditSubrecord:
+    case kActionDeleteSubrecords:
+    case kActionAddSubrecord:
+    case kActionAddSubrecordInWindow:
+    case kActionEnterRow:
+    case kActionDisplaySubrecord:
+    case kActionAddRowInList: RunListAction(context, action); return true;
+    // 24, 26 and unknown codes do nothing.
     default: return true;
   }
 }

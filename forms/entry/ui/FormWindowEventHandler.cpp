@@ -7,6 +7,8 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/ListRowRecords.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "forms/runtime/ui/VPanesArray.h"
@@ -34,6 +36,11 @@
 namespace forms {
 
 namespace {
+
+// The list of a list window (null for any other form).
+VFormListContext* OwnList(saisierec* context) {
+  return dynamic_cast<VFormListContext*>(static_cast<VFormContext*>(context));
+}
 
 constexpr UInt16 kKeyModifierMask = kShortcutModifierMask;
 constexpr UInt16 kShiftKey = 0x0200;
@@ -368,6 +375,9 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
           break;
         default: break;
       }
+    } else if (!consumed && context->live && context->rowContext != nullptr) {
+      // A list row's record shows in the window: the event is its.
+      ForwardEventToRowWindow(context, event);
     }
   }
   // An event another window took, or one that belongs to a list row's
@@ -461,7 +471,12 @@ void FormWindowKey(saisierec* context, EventRecord* event) {
         MoveFocusToNextObject(context, (event->modifiers & kShiftKey) == 0);
     } else if (focused != nullptr) {
       (void)focused->DispatchKey(VKeySwitch(*event, false));
+    } else if (VFormListContext* list = OwnList(context)) {
+      list->HandleKey(VKeySwitch(*event, false));
     }
+  } else if (VFormListContext* list = OwnList(context)) {
+    // Without entry a list window still moves its selection by key.
+    if (c < 32 && (event->modifiers & kCommandKey) == 0) list->HandleKey(VKeySwitch(*event, false));
   }
   if (IsInputContextAlive(context)) {
     context->menusDirty = 1;
@@ -525,6 +540,10 @@ void FormWindowIdle(saisierec* context, EventRecord*) {
   if (!Usable(context)) return;
   CheckFormWindowSize(context, true, false);
   if (!Usable(context)) return;
+  if (VFormListContext* list = OwnList(context)) {
+    list->IdleDeferredClick();
+    if (!Usable(context)) return;
+  }
   if (current && context->windowRef != nullptr) {
     Point global;
     GetGlobalMouse(&global);

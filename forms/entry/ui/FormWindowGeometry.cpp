@@ -160,7 +160,7 @@ void ReportFormResized(saisierec* context) {
   RunObjectAndFormEvent(context, kFormResizedEvent, 0, nullptr, nullptr, false);
 }
 
-void MoveObjectsForWidthChange(saisierec* context, SInt16 startX, SInt16 deltaX) {
+void MoveObjectsForWidthChange(VFormContext* context, SInt16 startX, SInt16 deltaX) {
   if (!context->AllowsScrollBars() || context->form == nullptr || deltaX == 0) return;
   SInt32 start = startX, delta = deltaX;
   if (!context->WantsHorizontalScrollBar()) {
@@ -180,7 +180,7 @@ void MoveObjectsForWidthChange(saisierec* context, SInt16 startX, SInt16 deltaX)
     FormRecord::widthProperty::Set(form, Geometry16(FormRecord::widthProperty::Get(form) + d));
 }
 
-void MoveObjectsForHeightChange(saisierec* context, SInt16 startY, SInt16 deltaY) {
+void MoveObjectsForHeightChange(VFormContext* context, SInt16 startY, SInt16 deltaY) {
   if (!context->AllowsScrollBars() || context->form == nullptr || deltaY == 0 || context->listMode)
     return;
   SInt32 start = startY, delta = deltaY;

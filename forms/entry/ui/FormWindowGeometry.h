@@ -48,8 +48,8 @@ void CheckFormWindowSize(saisierec* context, bool reportNow, bool force);
 void ReportFormResized(saisierec* context);
 // The objects of every page right of `start` (form coordinates) move by
 // delta, as far as the form's extent lets them.
-void MoveObjectsForWidthChange(saisierec* context, SInt16 start, SInt16 delta);
-void MoveObjectsForHeightChange(saisierec* context, SInt16 start, SInt16 delta);
+void MoveObjectsForWidthChange(VFormContext* context, SInt16 start, SInt16 delta);
+void MoveObjectsForHeightChange(VFormContext* context, SInt16 start, SInt16 delta);
 
 // Leaves the current page for `page`: the focus given up, the page's
 // objects unloaded, the new page's loaded at scroll 0, the values refreshed

@@ -6,6 +6,7 @@
 
 #include "debugger/LineBreaks.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
@@ -13,6 +14,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/ListRowRecords.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -162,6 +164,9 @@ saisierec::saisierec(FormDialogRecord* dialog) : VFormContext(nullptr, false) {
 }
 
 saisierec::~saisierec() {
+  // A list row's record window still open goes with the window it borrowed.
+  if (rowContext != nullptr && IsInputContextAlive(rowContext)) delete rowContext;
+  rowContext = nullptr;
   LiveContexts().erase(this);
   shell::taskuser* process = shell::CurrentProcessRecord();
   if (process != nullptr && process->currentInputFormContext == this)
@@ -356,6 +361,13 @@ void OpenFormInWindow(saisierec* context) {
   bool denied = false;
   if (!context->HasForm() && context->table != nullptr) {
     const std::vector<UInt8>& list = context->table->formList;
+    // Without a position, the table's current input form (a list's current
+    // output form) of the process.
+    if (context->formIndex == 0 && !context->subrecords)
+      if (TableState* state = GetTableState(SInt16(context->tableNumber)))
+        context->formIndex =
+            language::GetTableFormIndex(context->listMode ? language::TableOutputForm(*state)
+                                                          : language::TableInputForm(*state));
     const UInt8* entry =
         language::FormListEntryAt(list.data(), SInt32(list.size()), context->formIndex);
     if (entry != nullptr) {
@@ -430,6 +442,10 @@ void OpenFormInWindow(saisierec* context) {
 
 void CloseFormInWindow(saisierec* context) {
   shell::taskuser* process = shell::CurrentProcessRecord();
+  if (context->live && context->rowContext != nullptr) {
+    (void)CloseListRowRecord(context);
+    if (!IsInputContextAlive(context)) return;
+  }
   context->LockOwnerWindowUpdates(false);
   if (context->live) {
     ++context->eventNesting;
@@ -504,6 +520,13 @@ void BeginRecordEntry(saisierec* context) {
 }
 
 void EndRecordEntry(saisierec* context) {
+  // A list row's record shown in the window closes first.
+  if (context->rowContext != nullptr) {
+    EventRecord unload{};
+    unload.what = kFormEventUnloadRecord;
+    ForwardEventToRowWindow(context, &unload);
+    if (!IsInputContextAlive(context)) return;
+  }
   if (context->focusObject != nullptr)
     if (VFormObject* focused = VFormObject::OfRecord(context->focusObject))
       (void)focused->ReleaseFocus(false, true);
@@ -626,5 +649,8 @@ saisierec* CurrentInputFormContext() {
   shell::taskuser* process = shell::CurrentProcessRecord();
   return process != nullptr ? static_cast<saisierec*>(process->currentInputFormContext) : nullptr;
 }
+
+// -- the tables in entry (subform lists) --
+bool IsTableInEntry(SInt32 table) { return TableBit(shell::CurrentProcessRecord(), table); }
 
 }  // namespace forms

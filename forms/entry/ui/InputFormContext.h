@@ -260,4 +260,8 @@ void RegisterSplitterMove(saisierec* context, Handle record, SInt32 value);
 // handler) and whether the window handler runs.
 saisierec* CurrentInputFormContext();
 
+// -- the tables in entry (subform lists) --
+// Whether the running process has an input window open over the table.
+bool IsTableInEntry(SInt32 table);
+
 }  // namespace forms

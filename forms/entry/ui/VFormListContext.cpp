@@ -68,6 +68,10 @@ class OwnerPort {
 
 }  // namespace
 
+// The structure's data-entry transaction option, for the record windows of
+// list rows as well.
+bool StructureOpensEntryTransactions() { return ListsOpenTransactions(); }
+
 VFormListContext::VFormListContext(TableStructure* givenTable) : VFormContext(givenTable, true) {}
 
 VFormListContext::VFormListContext(TableStructure* givenTable, VFormContext* givenParent)
@@ -310,9 +314,6 @@ void VFormListContext::ScrollToShow(const Rect& rect, SInt32 row) {
   }
 }
 
-void VFormListContext::ModifyRecord(SInt32, bool, SInt16) {}
-void VFormListContext::AddRecord(SInt16) {}
-
 void VFormListContext::ClampBounds(SInt16 givenMarkers[kFormMarkerCount]) {
   VFormContext::ClampBounds(givenMarkers);
   UInt8 entry[language::kFormListEntrySize];
@@ -323,9 +324,6 @@ void VFormListContext::ClampBounds(SInt16 givenMarkers[kFormMarkerCount]) {
        StructureVersionOf(Get1PseudoResource('PRQ7', 0)) >= kStructureVersionWithHighlight);
   redrawHighlight = carried ? entry[kEntryHighlightOffset] : 0;
 }
-
-bool VFormListContext::LoadRowRecord(SInt32, bool) { return false; }
-bool VFormListContext::LoadNewRecord() { return false; }
 
 void VFormListContext::Scrolled(SInt32 dx, SInt32 dy, bool redrawNow) {
   if (dy != 0) (void)EndRowEntry(true);
@@ -645,31 +643,6 @@ void VFormListContext::SelectAllRows() {
     RefreshVisibleSelection();
   }
   RaiseSelectionEvents(true);
-}
-
-// ---- entry
-
-bool VFormListContext::EndRowEntry(bool validate) {
-  if (entryRow == -1) return true;
-  if (saisierec* input = GetEnclosingInputContext())
-    if (!ReleaseFocusForAction(input, validate)) return false;
-  if (tableContext != nullptr) (void)tableContext->ReleaseRow(true);
-  for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
-    VFormObject* object = VFormObject::OfRecord(r);
-    if (object != nullptr && object->IsInDetailBand(false)) object->DetachInWindow(currentPage);
-  }
-  Rect rect;
-  GetRowRect(&rect, entryRow);
-  InvalidateOwnerRect(rect);
-  entryRecord = 0;
-  entryRow = -1;
-  drawRow = -1;
-  return true;
-}
-
-void VFormListContext::CancelDeferredClick() {
-  delete pendingClick;
-  pendingClick = nullptr;
 }
 
 // ---- synchronisation and scrolling

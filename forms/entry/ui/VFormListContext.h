@@ -24,7 +24,12 @@
 #include "platform/MacTypes.h"
 
 class VClic;
+class VKeySwitch;
 class VUserSet;
+
+namespace language::commands {
+class VFormObjectRef;
+}
 
 namespace forms {
 
@@ -138,13 +143,59 @@ class VFormListContext : public virtual VFormContext {
   // highlight colours.
   bool IsDrawRowHighlighted();
 
-  // -- entry (the parts the geometry and selection need) --
+  // -- entry and commands (VFormListEntry.cpp) --
+  // Every operation that changes rows first closes the open row with
+  // validation; a focused object that refuses to give up the focus stops it
+  // (false, nothing changed). Rows count from 0 unless said otherwise.
 
   // Closes the open row; with validate the focused object first gives up
-  // the focus, validating (false when it refuses and the row stays open).
+  // the focus, validating (false when it refuses and the row stays open),
+  // and the row's record is saved (its outcome ignored).
   bool EndRowEntry(bool validate);
+  // Saves the record of the open row: a new record becomes the selection's
+  // last row; nothing for a subtable, an unloaded record or an input
+  // context that does not allow entry.
+  void SaveRowRecord();
+  // Opens a row in place: its record loaded and current, the detail band's
+  // objects attached to it, form event 40 raised; false when the record
+  // cannot be loaded.
+  bool OpenRowForEntry(SInt32 row);
+  // Opens the row and gives the focus to its first object taking the focus
+  // by Tab; whether the row was entered.
+  bool EnterRow(SInt32 row);
+  // Row counted from 1; below 1 the first selected row.
+  void GoToRow(SInt32 row);
+  // The record of a row (add false) or a new record (add true) in the
+  // record window of the list's input context, or the open record window
+  // moved to it; false when a step fails.
+  bool OpenRecordWindow(bool add, SInt32 row, bool modify, SInt16 firstPage);
+  // A new record added at the end of the rows and entered in place.
+  bool AddRecordInList();
+  void DeleteRecordOfRow(SInt32 row);
+  // With confirm, asked first (destroying data, so the daemon declines).
+  void DeleteSelectedRecords(bool confirm);
+  // After records were added or deleted: selection cleared, event 31, the
+  // objects refreshed.
+  void RecordsChanged();
+  // A transaction for the row's record when startTransaction asks for one
+  // and none is open.
+  void StartTransactionIfNeeded();
+  // Whether the reference designates this list's table.
+  bool MatchesTableReference(const language::commands::VFormObjectRef& ref);
+
+  // -- events from the window (VFormListEntry.cpp) --
+
+  // A mouse-down in the list (replay: a kept click delivered again).
+  void HandleClick(const VClic& click, bool replay);
+  // Replays a kept click once the double-click time passed or the mouse
+  // moved.
+  void IdleDeferredClick();
   // Drops a single click kept for the double-click time.
   void CancelDeferredClick();
+  void HandleKey(const VKeySwitch& key);
+  // Selects and shows the first row of the selection whose record's value
+  // in the first qualifying indexed field of the detail band matches text.
+  void TypeAheadSearch(ConstStr255Param text);
 
   // -- scrolling --
 
@@ -212,7 +263,29 @@ class VFormListContext : public virtual VFormContext {
   bool ScrollBandIntoRows(SInt64 top, SInt64 bottom);
   void RaiseSelectionEvents(bool changed);
   void RecomputeScrollHeight();
+  // The click cases of HandleClick (VFormListEntry.cpp); ClickOnRow
+  // answers whether the click is kept for the double-click time.
+  bool ClickOnRow(const VClic& click, VFormObject* object, SInt32 row, bool replay);
+  void ClickBelowRows(const VClic& click);
+  // The row of a record of the selection for type-ahead; -1 none.
+  SInt32 TypeAheadRow(ConstStr255Param text);
 };
+
+// -- The structure's data-entry transaction option (bit 7 of byte 3 of
+//    its preferences): lists and list rows' record windows open a
+//    transaction before a record changes --
+bool StructureOpensEntryTransactions();
+
+// -- What the language asks of the lists (VFormListEntry.cpp) --
+
+// DRAWN ROW NUMBER: the row (from 1) the running method's list form is
+// drawing or has open; 0 when the method runs for no list form.
+SInt32 DrawnRowOfRunningMethod();
+// SCROLL LIST TO ROW on the form a method runs for (a VObject-based form
+// context): its list when the reference names the list's table, else each
+// object the reference designates (a subform passes it to its list).
+void ScrollListsToRow(void* formContext, const language::commands::VFormObjectRef& reference,
+                      SInt32 row, bool always);
 
 // Loads each row's record while a list draws; one per DrawList call.
 class VDrawListFormIterator : public VObject {

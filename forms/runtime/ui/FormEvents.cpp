@@ -94,8 +94,8 @@ SInt32 CallWithResult(Handle code, SInt16 lines, VFormContext* context, UInt8 ev
   return ValueToLongint(result.Value());
 }
 
-// The subtable a subform record shows: a subform whose source is a
-// subtable field of the form's table. Null for every other record.
+}  // namespace
+
 TableStructure* SubtableShownBy(const TableStructure* table, Handle record) {
   if (table == nullptr || record == nullptr ||
       FormObjectRecord::kind::Get(record) != kSubformObject)
@@ -105,9 +105,6 @@ TableStructure* SubtableShownBy(const TableStructure* table, Handle record) {
   return table->Subtable(field);
 }
 
-// The form a subform shows its subrecords with: the one its record names
-// among the subtable's forms, else the subtable's current output form where
-// the process keeps one. False when there is none.
 bool FindSubformForm(const TableStructure& rows, Handle record, language::TableFormRef* out) {
   Str255 name;
   SubformObjectRecord::listFormName::Get(record, name);
@@ -126,8 +123,6 @@ bool FindSubformForm(const TableStructure& rows, Handle record, language::TableF
   }
   return false;
 }
-
-}  // namespace
 
 bool IsFormEventEnabled(Handle record, SInt32 event) {
   if (event == kLoadEvent || event == kAlwaysEvent) return true;

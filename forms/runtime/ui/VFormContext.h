@@ -432,6 +432,15 @@ class VFormContext : public VObject {
   bool DispatchToSubformRows(Handle record, SInt32 event, bool skipTrigger);
 };
 
+// -- the forms of subform records (FormEvents.cpp) --
+// The subtable a subform record shows: a subform whose source is a subtable
+// field of `table`. Null for every other record.
+TableStructure* SubtableShownBy(const TableStructure* table, Handle record);
+// The form a subform shows its rows with: the one its record names among
+// the rows' forms, else the rows' current output form where the process
+// keeps one (a table; a subtable has none). False when there is none.
+bool FindSubformForm(const TableStructure& rows, Handle record, language::TableFormRef* out);
+
 // Walks every object record of a form: page 0's, then pages 1 to n, each
 // exactly once although page 0's last record may be linked onward.
 class VFormObjectIterator : public VObject {

@@ -162,6 +162,11 @@ void Command276(CommandArgs* args, const CommandConstants&) {
   SetNumber(args, TargetPages(&pages) ? pages.shown : 0);
 }
 
+void Command897(CommandArgs* args, const CommandConstants&) {
+  const auto drawn = RecordEntryHooks().drawnRowNumber;
+  SetNumber(args, drawn != nullptr ? drawn() : 0);
+}
+
 void Command900(CommandArgs*, const CommandConstants&) {
   if (const auto check = RecordEntryHooks().checkFocusSpelling) (void)check();
 }
@@ -263,7 +268,7 @@ void RegisterRecordEntryCommands() {
   RegisterCommandRoutine(645, Command645);
   RegisterCommandRoutine(900, Command900);
   RegisterCommandRoutine(276, Command276);
-  RegisterCommandRoutine(897, Command276);
+  RegisterCommandRoutine(897, Command897);
   RegisterCommandRoutine(278, Command278);
   RegisterCommandRoutine(627, Command627);
   RegisterCommandRoutine(607, Command607);

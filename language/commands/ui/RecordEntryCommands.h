@@ -78,6 +78,11 @@ struct RecordEntryCommandHooks {
   // the focus in the form window the running method belongs to; false when
   // there is none (no focus, or an object edited without a text frame).
   bool (*checkFocusSpelling)() = nullptr;
+
+  // -- the list forms --
+  // 897: the row (from 1) that the running method's list form is drawing
+  // or has open; 0 when the method runs for no list form.
+  SInt32 (*drawnRowNumber)() = nullptr;
 };
 RecordEntryCommandHooks& RecordEntryHooks();
 
@@ -92,8 +97,8 @@ void Command891(CommandArgs* args, const CommandConstants& constants);
 void Command892(CommandArgs* args, const CommandConstants& constants);
 void Command645(CommandArgs* args, const CommandConstants& constants);
 void Command900(CommandArgs* args, const CommandConstants& constants);
-// 276 and 897.
 void Command276(CommandArgs* args, const CommandConstants& constants);
+void Command897(CommandArgs* args, const CommandConstants& constants);
 void Command278(CommandArgs* args, const CommandConstants& constants);
 void Command627(CommandArgs* args, const CommandConstants& constants);
 void Command607(CommandArgs* args, const CommandConstants& constants);
