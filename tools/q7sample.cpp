@@ -753,8 +753,8 @@ void BuildForms(const std::string& folder) {
     OSErr err = noErr;
     const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(form), &err);
     Check(err, where);
-    entries.push_back(
-        Entry{name, id, form.methodId, {form.bands[0], form.bands[1], form.bands[2], form.bands[3]}});
+    entries.push_back(Entry{
+        name, id, form.methodId, {form.bands[0], form.bands[1], form.bands[2], form.bands[3]}});
   }
   for (const auto& [number, entries] : lists) {
     const StructureTable& table = tables[size_t(number - 1)];

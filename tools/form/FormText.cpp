@@ -309,7 +309,8 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
       std::vector<SInt32> n;
       if (words.size() != 2 || !Numbers(words[1], 4, 4, &n) || n[0] < 0 || n[1] <= n[0] ||
           n[2] < n[1] || n[3] < n[2] || !form->pages.empty())
-        return fail("bands HEADER,DETAIL,BREAK,FOOTER expected (ordered), before the first page line");
+        return fail(
+            "bands HEADER,DETAIL,BREAK,FOOTER expected (ordered), before the first page line");
       for (size_t i = 0; i < 4; ++i) form->bands[i] = SInt16(n[i]);
       continue;
     }

@@ -195,6 +195,19 @@ TEST_F(FormTextTest, EveryKindRoundTripsThroughTheReader) {
          EXPECT_EQ(SubformObjectRecord::source::Get(r), 3);
          EXPECT_EQ(Str(r, SubformObjectRecord::secondFormName::Get), "Lines");
        }},
+      {"subform rect=0,0,50,60 source=-2 list=Invoices flags=26 selection=2 actions=12,29 "
+       "form=Entry",
+       kSubformObject,
+       [](Handle r) {
+         EXPECT_EQ(SubformObjectRecord::source::Get(r), -2);
+         EXPECT_EQ(Str(r, SubformObjectRecord::listFormName::Get), "Invoices");
+         EXPECT_EQ(SubformObjectRecord::subformFlags::Get(r), 26);
+         EXPECT_EQ(SubformObjectRecord::selectionMode::Get(r), 2);
+         EXPECT_EQ(SubformObjectRecord::rowDoubleClickAction::Get(r), 12);
+         EXPECT_EQ(SubformObjectRecord::emptyDoubleClickAction::Get(r), 29);
+         EXPECT_EQ(Str(r, SubformObjectRecord::secondFormName::Get), "Entry")
+             << "an 11-character list name leaves the second name whole";
+       }},
       {"matrix rect=0,0,5,5 colours=2,9", kMatrixObject,
        [](Handle r) {
          ExpectRect(r, 0, 0, 5, 5);
@@ -243,6 +256,16 @@ TEST_F(FormTextTest, PagesAndGroupsKeepTheirOrder) {
 
 // The form method is the form's own, not an object's: it stays out of the
 // compact bytes, which have no place for it.
+// A list form's bands, given before its pages, are kept in order: header,
+// detail, break, footer.
+TEST(FormTextParse, AListFormsBandsAreReadBeforeThePages) {
+  FormText form;
+  std::string error;
+  ASSERT_TRUE(ParseFormText("table T\nform F\nbands 16,32,40,48\npage\n", "t.form", &form, &error))
+      << error;
+  EXPECT_EQ(std::vector<SInt16>(form.bands, form.bands + 4), (std::vector<SInt16>{16, 32, 40, 48}));
+}
+
 TEST(FormTextParse, TheFormMethodIsReadBeforeThePages) {
   FormText form;
   std::string error;
@@ -390,6 +413,14 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
       {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F mandatory=2\n",
        "t.form:4: mandatory=0 or 1 expected"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mandatory=1\n", "t.form:4:"},
+      {"table T\nform F\npage\nsubform rect=1,2,3,4 list=abcdefghijkl\n",
+       "t.form:4: list is at most 11 characters"},
+      {"table T\nform F\npage\nsubform rect=1,2,3,4 selection=3\n", "selection=0, 1 or 2"},
+      {"table T\nform F\npage\nsubform rect=1,2,3,4 flags=256\n", "flags=0 to 255"},
+      {"table T\nform F\npage\nsubform rect=1,2,3,4 actions=12\n", "actions=ROW,EMPTY"},
+      {"table T\nform F\nbands 16,16,20,30\npage\n", "t.form:3: bands HEADER,DETAIL"},
+      {"table T\nform F\nbands 0,10,30,20\npage\n", "t.form:3: bands"},
+      {"table T\nform F\npage\nbands 0,10,20,30\n", "t.form:4: bands"},
   };
   for (const auto& c : cases) {
     FormText form;

@@ -19,6 +19,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexTable.h"
@@ -41,6 +42,7 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "language/commands/FormObjectRefs.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodCalls.h"
@@ -601,13 +603,15 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
     size_t questions;
     std::string rows;
     std::string log;
+    std::string selected;  // the selected rows afterwards
   };
   const Case cases[] = {
-      {"nothing selected asks nothing", 2, {}, false, -1, 0, "Eel,Dove,Cart,Boat,Bottle", ""},
-      {"the daemon declines", 2, {1, 3}, false, -1, 1, "Eel,Dove,Cart,Boat,Bottle", ""},
-      {"accepted in mode 2", 2, {1, 3}, true, -1, 1, "Eel,Cart,Bottle", "L31;"},
-      {"accepted in mode 1", 1, {2}, true, -1, 1, "Eel,Dove,Boat,Bottle", "L31;"},
-      {"one held by process 2 stays", 2, {1, 3}, true, 3, 1, "Eel,Cart,Boat,Bottle", "L31;"},
+      {"nothing selected asks nothing", 2, {}, false, -1, 0, "Eel,Dove,Cart,Boat,Bottle", "", ""},
+      {"the daemon declines", 2, {1, 3}, false, -1, 1, "Eel,Dove,Cart,Boat,Bottle", "",
+       "Dove,Boat"},
+      {"accepted in mode 2", 2, {1, 3}, true, -1, 1, "Eel,Cart,Bottle", "L31;", ""},
+      {"accepted in mode 1", 1, {2}, true, -1, 1, "Eel,Dove,Boat,Bottle", "L31;", ""},
+      {"one held by process 2 stays", 2, {1, 3}, true, 3, 1, "Eel,Cart,Boat,Bottle", "L31;", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -639,7 +643,7 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
     }
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(Log(), c.log);
-    EXPECT_EQ(Selected(list), c.log.empty() ? Selected(list) : "") << "deleted: nothing selected";
+    EXPECT_EQ(Selected(list), c.selected);
     delete list;
     contexts.pop_back();
     EngineProcess::Run(2);
@@ -791,7 +795,9 @@ TEST_F(ListEntryTest, TheTransactionOptionOpensATransactionBeforeARowChanges) {
     else
       (void)list->OpenRowForEntry(2);
     EXPECT_EQ(InTransaction(), c.opened);
-    if (InTransaction()) ASSERT_EQ(CancelTransaction(), noErr);
+    if (InTransaction()) {
+      ASSERT_EQ(CancelTransaction(), noErr);
+    }
     delete inner;
     delete window;
     contexts.pop_back();
@@ -820,6 +826,137 @@ TEST_F(ListEntryTest, TheDrawnRowNumberIsTheListsRowFromOne) {
   EXPECT_EQ(DrawnRowOfRunningMethod(), 0) << "no method runs";
   language::MethodCallSeams().targetFormContext = nullptr;
   language::commands::RecordEntryHooks().drawnRowNumber = nullptr;
+}
+
+}  // namespace
+}  // namespace forms::list_entry_test
+
+namespace forms::list_entry_test {
+namespace {
+
+// SCROLL LIST TO ROW on a list form: a reference to the list's table
+// scrolls it to the row (from 1), at the top in the always mode, to the
+// first selected row for -1; rows past the place after the last row,
+// negative or near 2^31 move nothing; a reference to another table or to an object of the
+// row scrolls no list.
+TEST_F(ListEntryTest, ScrollListToRowScrollsTheListItsReferenceNames) {
+  std::vector<SInt32> twenty;
+  for (int i = 0; i < 4; ++i) twenty.insert(twenty.end(), std::begin(kOrder), std::end(kOrder));
+  ASSERT_EQ(SelectionFromList(table_, twenty.data(), 20), noErr);
+  const SInt16 other = AppendTestTable(recordtest::EveryTypeTable(0), "Other");
+  struct Case {
+    const char* what;
+    SInt16 table;  // the reference's table; 0: the object "f1" by name
+    SInt32 row;
+    bool always;
+    SInt32 scrollV;
+  };
+  // Twenty rows of 20 in a rows area of 140; row 6 is selected.
+  const Case cases[] = {
+      {"row 10 brought into view by the form's rule", table_, 10, false, 70},
+      {"row 10 at the top", table_, 10, true, 180},
+      {"the selected row at the top", table_, -1, true, 100},
+      {"the place after the last row: as far as the rows go", table_, 21, false, 260},
+      {"past the selection", table_, 22, false, 0},
+      {"negative", table_, -5, true, 0},
+      {"near 2^31", table_, 0x7FFFFFFF, false, 0},
+      {"near 2^31 at the top", table_, 0x7FFFFFFF, true, 0},
+      {"the lowest row", table_, SInt32(0x80000000), true, 0},
+      {"another table", other, 10, true, 0},
+      {"an object of the row", 0, 10, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec_list* list = OpenList(1, false);
+    list->SelectRow(5, VFormListContext::kSelectPlain, false);
+    const language::CommandParam field = language::test::TableParam(c.table, 0);
+    Str255 name = {2, 'f', '1'};
+    auto* reference =
+        new language::commands::VFormObjectRef(c.table != 0 ? &field : nullptr, name, 0);
+    ScrollListsToRow(static_cast<VObject*>(static_cast<VFormContext*>(list)), *reference, c.row,
+                     c.always);
+    reference->Release();
+    (void)list->Synchronize();
+    EXPECT_EQ(list->scrollV, c.scrollV);
+    delete list;
+    contexts.pop_back();
+  }
+}
+
+}  // namespace
+}  // namespace forms::list_entry_test
+
+namespace forms::list_entry_test {
+namespace {
+
+// The list window's row loaders: the row's record made current (locked
+// only when the window allows entry), form event 25 raised, and the row's
+// record made current again when the event's method left another one; a
+// new record is marked new.
+TEST_F(ListEntryTest, TheListWindowLoadsItsRowsRecordsWithEvent25) {
+  struct Case {
+    const char* what;
+    UInt8 entryAllowed;
+    std::vector<std::string> method;  // the form method, run for event 25
+    UInt8 locked;                     // this process holds the row's record's lock
+  };
+  const std::string note = "<>vLog:=<>vLog+[People]Name+\";\"";
+  const Case cases[] = {
+      {"entry allowed: locked", 1, {note}, 1},
+      {"no entry: read-only", 0, {note}, 0},
+      {"the method goes elsewhere", 1, {note, "GO TO RECORD NUMBER([People];3)"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec_list* list = OpenList(1, true);
+    list->entryAllowed = c.entryAllowed;
+    list->formMethodId = language::test::StorePackMethod(c.method);
+    list->formMethod =
+        language::LoadMethodResource(list->formMethodId, &list->formMethodLines, nullptr);
+    FormRecord::eventMask1::Set(list->form, Events{25}.mask1);
+    ClearLogVariable();
+    ASSERT_TRUE(list->LoadRowRecord(2, true));
+    EXPECT_EQ(Log(), "Cart;");
+    const TableState* state = GetTableState(table_);
+    EXPECT_EQ(state->currentRecord, kOrder[2]);
+    EXPECT_EQ(state->position, 2);
+    EXPECT_EQ(state->locked, c.locked);
+    EXPECT_FALSE(list->LoadRowRecord(5, true)) << "no such row";
+    ClearLogVariable();
+    ASSERT_TRUE(list->LoadNewRecord());
+    EXPECT_EQ(GetTableState(table_)->currentRecord, kNewCurrentRecord);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_TRUE(Current()->IsNew());
+    EXPECT_EQ(Log(), ";");
+    UnloadCurrentRecord(table_);
+    delete list;
+    contexts.pop_back();
+  }
+}
+
+// The list actions of buttons act on the window's list: 29 enters the
+// first selected row, 33 adds a row in place, 13 deletes the selected
+// records after the confirmation (the daemon declines it), 14 adds in
+// place when the rows are entered in place.
+TEST_F(ListEntryTest, TheListActionsActOnTheWindowsList) {
+  struct Case {
+    SInt16 action;
+    SInt32 entryRow;
+    SInt32 rows;
+  };
+  const Case cases[] = {{29, 2, 5}, {33, 5, 6}, {13, -1, 5}, {14, 5, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    Restock();
+    saisierec_list* list = OpenList(1, true);
+    list->SelectRow(2, VFormListContext::kSelectPlain, false);
+    EXPECT_TRUE(RunButtonAction(c.action, nullptr, list));
+    EXPECT_EQ(list->entryRow, c.entryRow);
+    EXPECT_EQ(list->GetRowCount(), c.rows);
+    (void)list->EndRowEntry(false);
+    delete list;
+    contexts.pop_back();
+  }
 }
 
 }  // namespace

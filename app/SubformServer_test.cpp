@@ -1,0 +1,80 @@
+// Subforms in the server: their lists redrawn by the subrecord commands
+// through the server's own wiring, and (through the real q7server, q7sample
+// compiling the forms of app/form-loading-forms) a form whose subform lists
+// another table's selection run as a dialog by a client's method.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/FormsRuntimeServices.h"
+#include "app/MethodsServerForTests.h"
+#include "forms/entry/ui/SubformTestSupport.h"
+#include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
+#include "platform/Events.h"
+#include "platform/ui/Windows.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ui/WindowUpdates.h"
+
+namespace {
+
+// The subrecord commands in the server's own wiring: a method of the form
+// that changes which subrecords of Lines the record has marks the subform
+// showing Lines for redraw, and the window's next refresh draws its rows
+// again (their row events run once more); a command that only moves the
+// current subrecord redraws nothing.
+class SubrecordRedrawTest : public forms::test::SubformFixture {
+ protected:
+  void SetUp() override {
+    SubformFixture::SetUp();
+    app::InstallFormsRuntimeServices();
+  }
+  void TearDown() override {
+    app::RemoveFormsRuntimeServices();
+    SubformFixture::TearDown();
+  }
+};
+
+TEST_F(SubrecordRedrawTest, TheSubformsOfAChangedSubtableRedrawTheirRows) {
+  struct Case {
+    std::vector<std::string> method;
+    const char* redrawn;  // the rows drawn again; empty: no redraw
+  };
+  const Case cases[] = {
+      {{"CREATE SUBRECORD([People]Lines)"}, "Ra;Rb;Rc;R;"},
+      {{"ALL SUBRECORDS([People]Lines)"}, "Ra;Rb;Rc;"},
+      {{"FIRST SUBRECORD([People]Lines)", "DELETE SUBRECORD([People]Lines)"}, "Rb;Rc;"},
+      // The rows are the field's whole chain, whatever its subselection.
+      {{"QUERY SUBRECORDS([People]Lines;[People]Lines'Item#\"b\")"}, "Ra;Rb;Rc;"},
+      {{"APPLY TO SUBSELECTION([People]Lines;[People]Lines'Qty:=1)"}, "Ra;Rb;Rc;"},
+      {{"FIRST SUBRECORD([People]Lines)", "NEXT SUBRECORD([People]Lines)"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method.back());
+    // Each case starts from a new record holding a, b and c.
+    UnloadCurrentRecord(table_);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    for (const char* item : {"a", "b", "c"})
+      SetItem(AddSubrecord(*Current(), recordtest::kLines), item);
+    forms::saisierec* parent = ShowSubform(recordtest::kLines, "Rows");
+    AttachAndDraw(parent);
+    ASSERT_EQ(Log(), "Ra;Rb;Rc;");
+    ClearLogVariable();
+    shell::DiscardWindowUpdates(parent->windowRef);
+    parent->formMethodId = language::test::StorePackMethod(c.method);
+    parent->formMethod =
+        language::LoadMethodResource(parent->formMethodId, &parent->formMethodLines, nullptr);
+    (void)parent->RunFormMethod(1, -1, nullptr);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    EXPECT_EQ(SubformOf(parent)->NeedsRedraw(), c.redrawn[0] != 0);
+    parent->UpdateObjects();
+    EXPECT_EQ(shell::WindowHasPendingUpdate(parent->windowRef), c.redrawn[0] != 0);
+    shell::InvalidatePendingUpdate(parent->windowRef);
+    Send(parent, updateEvt, WindowToMessage(parent->windowRef));
+    EXPECT_EQ(Log(), c.redrawn);
+    ClearLogVariable();
+  }
+}
+
+}  // namespace
