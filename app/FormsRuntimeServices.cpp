@@ -17,6 +17,7 @@
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
 #include "forms/runtime/FormObjectTextStyle.h"
@@ -31,6 +32,7 @@
 #include "framework/system/VPointer.h"
 #include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "language/commands/AdminCommands.h"
 #include "language/commands/FormChoiceHooks.h"
 #include "language/commands/FormObjectCommands.h"
 #include "language/commands/ui/RecordEntryCommands.h"
@@ -243,6 +245,10 @@ void InstallFormWindowCommands(bool on) {
   entry.setFormTimer = on ? forms::SetTargetFormTimer : nullptr;
   entry.setFormSizeRule = on ? forms::SetTargetFormSizeRule : nullptr;
   entry.setFormResizing = on ? forms::SetTargetFormResizing : nullptr;
+  // DRAWN ROW NUMBER reads the row of the running method's list form.
+  entry.drawnRowNumber = on ? forms::DrawnRowOfRunningMethod : nullptr;
+  // SCROLL LIST TO ROW scrolls the lists of the method's form.
+  language::commands::AdminHooks().scrollListsToRow = on ? forms::ScrollListsToRow : nullptr;
   language::commands::FormObjectHooks().bestObjectSize = on ? BestObjectSize : nullptr;
   auto& windows = language::commands::CurrentWindowManagementHooks();
   windows.targetFormWindow = on ? forms::TargetFormWindow : nullptr;

@@ -39,7 +39,8 @@ namespace {
 class TableFormDialogServerTest : public apptest::MethodsServerFixture {};
 
 // "Edit" loads the new record (its form method keeps the Name it saw in
-// event 1), asks one question naming the form with its buttons' titles in
+// event 1, and DRAWN ROW NUMBER, 0 in a form that is no list), asks one
+// question naming the form with its buttons' titles in
 // Tab order and the texts it shows, and the daemon's answer, the default
 // button, accepts it: OK 1, the button's click method not run.
 TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAnswer) {
@@ -48,6 +49,7 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
   for (const auto& [variable, value] :
        std::vector<std::pair<const char*, const char*>>{{"<>vEditOK", "1\n"},
                                                         {"<>vLoaded", "Bea\n"},
+                                                        {"<>vDrawnRow", "0\n"},
                                                         {"<>vMarked", "0\n"},
                                                         {"<>vName", "Bea\n"}}) {
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();

@@ -12,20 +12,46 @@
 //     methods one after the other as it runs a method it calls, each on a
 //     call chain entry of its own, with a result and no form object.
 // The dispatch should take at most 1.5 times the peer.
+//
+// A list form over the records of a data file (its own block below):
+//   - BM_DrawListForm: a list window's form of 40 visible rows over a
+//     selection of 1,000,000 records drawn whole as its window's update
+//     draws it: each row's record made current, its one filled rectangle
+//     drawn by a drawer that frames it and writes the record's name in it
+//     (the stand-in for the value drawer; the form raises no events);
+//   - BM_DrawListRows: the same rows drawn by the list alone, without the
+//     window's double buffer around the drawing;
+//   - BM_DrawRowsAlone, the peer: the drawing layer framing the same 40
+//     rectangles and writing the same names;
+//   - BM_ScrollListByRow: the list scrolled down by one row, 1,000 times an
+//     iteration: the rows moved on the screen and the uncovered row drawn;
+//   - BM_ScrollRowsAlone, the peer: the drawing layer moving the same
+//     pixels and drawing the same strip.
+// The drawing should take at most 1.5 times its peer, the scroll 2 times.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/DebugLogServices.h"
 #include "app/FormsRuntimeServices.h"
+#include "bench/CustomerBenchSupport.h"
+#include "bench/EngineBenchSupport.h"
 #include "bench/LanguageBenchSupport.h"
 #include "debugger/ProcessDebugger.h"
+#include "engine/data/cache/CacheJournal.h"
+#include "engine/index/selection/Selection.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
+#include "forms/runtime/FormLayoutServices.h"
+#include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodCalls.h"
@@ -34,8 +60,13 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
+#include "platform/ui/Windows.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/WindowList.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace {
 
@@ -185,5 +216,229 @@ void BM_InterpreterAlone(benchmark::State& state) {
 BENCHMARK(BM_LoadForm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DispatchFormEvent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpreterAlone)->Unit(benchmark::kMicrosecond);
+
+// ---- A list form over a million records
+
+constexpr long kListRecords = 1000000;
+constexpr SInt32 kVisibleRows = 40;
+constexpr SInt16 kListRowHeight = 16;
+constexpr SInt16 kListHeader = 20;
+constexpr SInt16 kListWidth = 400;
+constexpr SInt16 kListHeight = SInt16(kListHeader + kVisibleRows * kListRowHeight);
+constexpr int kScrollsPerIteration = 1000;
+
+// The name record i holds, as a Pascal string.
+void RecordName(long record, Str255 out) {
+  const std::string name = "customer " + std::to_string(record);
+  out[0] = UInt8(name.size());
+  std::memcpy(out + 1, name.data(), name.size());
+}
+
+SInt16 gListTable = 0;
+long gRowsDrawn = 0;
+
+// Frames the object's rectangle and writes the current record's name in it,
+// the same calls the peers make for a row.
+void DrawRowObject(Handle record) {
+  forms::VFormObject* object = forms::VFormObject::OfRecord(record);
+  const TableState* state = GetTableState(gListTable);
+  if (object == nullptr || state == nullptr || state->record == nullptr) return;
+  const Rect r = object->GetOuterBounds(false);
+  ++gRowsDrawn;
+  FrameRect(&r);
+  FieldValue v;
+  if (GetRecordFieldValue(*OpenTableStructures().Structure(gListTable), *state->record,
+                          bench::kCustomerName, &v) != noErr)
+    return;
+  MoveTo(SInt16(r.left + 3), SInt16(r.bottom - 4));
+  DrawString(v.alpha);
+}
+
+// The peers' row: the rectangle the list's row object has at `top`.
+void DrawRowAlone(SInt16 top, long record) {
+  const Rect r{top, 0, SInt16(top + kListRowHeight), kListWidth};
+  FrameRect(&r);
+  Str255 name;
+  RecordName(record, name);
+  MoveTo(SInt16(r.left + 3), SInt16(r.bottom - 4));
+  DrawString(name);
+}
+
+// The data file of a million customers selected in record order, and a
+// list window on it: a header band of 20 and rows of 16 whose one object
+// is a filled rectangle across the row (so a scroll moves the rows' pixels).
+struct ListWorld {
+  bench::ScratchFolder folder;
+  FSRef file{};
+  forms::VFormListContext* list = nullptr;
+  forms::VFormWindow* window = nullptr;
+  std::string failure;
+
+  ListWorld() {
+    if (!TheWorld().failure.empty()) {
+      failure = TheWorld().failure;
+      return;
+    }
+    bench::UseServerCacheMemory(size_t(256) << 20, true);
+    bench::Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(folder.Path() + "/list.Q7D"),
+                                        &file) == noErr,
+                 "path");
+    bench::FormatBenchDataFile(file);
+    gListTable = bench::MakeTable(bench::CustomerStructure(bench::CustomerSixth::kQuantity));
+    bench::CheckErr(OpenCacheJournal(file), "journal");
+    bench::CustomerRow row;
+    bench::InsertCustomerRecords(
+        gListTable, kListRecords,
+        [&row](long i) -> const bench::CustomerRow& {
+          row.name = "customer " + std::to_string(i);
+          row.id = SInt32(i);
+          return row;
+        },
+        bench::CustomerSixth::kQuantity, 10000);
+    std::vector<SInt32> records(static_cast<size_t>(kListRecords));
+    for (long i = 0; i < kListRecords; ++i) records[size_t(i)] = SInt32(i);
+    bench::CheckErr(SelectionFromList(gListTable, records.data(), SInt32(kListRecords)),
+                    "selection");
+
+    forms::FormLayoutServices().drawRectObject = DrawRowObject;
+    shell::InitWindowList();
+    list = new forms::VFormListContext(OpenTableStructures().Structure(gListTable));
+    forms::test::Obj rowObject{"row", kListHeader, 0, SInt16(kListHeader + kListRowHeight),
+                               kListWidth};
+    Handle form = forms::test::BuildForm({{}, {rowObject}});
+    forms::FormRecord::eventMask1::Set(form, 0);
+    forms::FormRecord::eventMask2::Set(form, 0);
+    list->BuildFormObjects(form);
+    list->form = form;
+    list->SetCurrentPage(1);
+    forms::ShapeObjectRecord::filled::Set(forms::FormRecord::PageFirst(form, 1), 1);
+    list->markers[forms::kHeaderMarker] = kListHeader;
+    list->markers[forms::kDetailMarker] = SInt16(kListHeader + kListRowHeight);
+    list->markers[forms::kBreakMarker] = SInt16(kListHeader + kListRowHeight);
+    list->markers[forms::kFooterMarker] = SInt16(kListHeader + kListRowHeight);
+    list->areaWidth = kListWidth;
+    list->areaHeight = kListHeight;
+    window = new forms::VFormWindow(nullptr, VWindow::kDocument, false, false, false);
+    window->ResizeTo(kListWidth, kListHeight, false);
+    window->SetVisible(true);
+    list->SetFormWindow(window);
+    list->UpdateFormScrollLimits(true);
+    if (list->GetRowCount() != kListRecords) failure = "the list does not show the selection";
+  }
+  ~ListWorld() {
+    delete list;
+    forms::FormLayoutServices().drawRectObject = nullptr;
+    if (TableState* state = GetTableState(gListTable)) bench::CloseBenchTable(*state, file);
+    bench::FreeServerCacheMemory();
+  }
+  ListWorld(const ListWorld&) = delete;
+  ListWorld& operator=(const ListWorld&) = delete;
+
+  WindowRef Ref() const { return window->GetWindowRef(); }
+  // The window's port current, clipped to the whole list.
+  void UsePort() {
+    SetPortWindowPort(Ref());
+    const Rect all{0, 0, kListHeight, kListWidth};
+    ClipRect(&all);
+  }
+  // The list as its window's update draws it, the port the window's.
+  void DrawWhole() {
+    UsePort();
+    list->DrawForm(nullptr);
+  }
+  // The first row shown.
+  long FirstRow() const { return list->scrollV / kListRowHeight; }
+};
+ListWorld& TheListWorld() {
+  static ListWorld world;
+  return world;
+}
+
+bool ListReady(benchmark::State& state) {
+  if (TheListWorld().failure.empty()) return true;
+  state.SkipWithError(TheListWorld().failure.c_str());
+  return false;
+}
+
+void BM_DrawListForm(benchmark::State& state) {
+  if (!ListReady(state)) return;
+  ListWorld& world = TheListWorld();
+  world.list->SetScrollV(SInt32(kListRecords / 2) * kListRowHeight, false, false);
+  gRowsDrawn = 0;
+  for (auto _ : state) world.DrawWhole();
+  state.counters["rows"] = double(gRowsDrawn) / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kVisibleRows);
+}
+
+// The list's own drawing of its bands and rows, without the window's double
+// buffer around it.
+void BM_DrawListRows(benchmark::State& state) {
+  if (!ListReady(state)) return;
+  ListWorld& world = TheListWorld();
+  world.list->SetScrollV(SInt32(kListRecords / 2) * kListRowHeight, false, false);
+  world.UsePort();
+  const Rect all{0, 0, kListHeight, kListWidth};
+  RgnHandle region = NewRgn();
+  RectRgn(region, &all);
+  gRowsDrawn = 0;
+  for (auto _ : state) world.list->DrawList(region, false, true);
+  DisposeRgn(region);
+  state.counters["rows"] = double(gRowsDrawn) / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kVisibleRows);
+}
+
+void BM_DrawRowsAlone(benchmark::State& state) {
+  if (!ListReady(state)) return;
+  ListWorld& world = TheListWorld();
+  world.UsePort();
+  const long first = kListRecords / 2;
+  for (auto _ : state)
+    for (SInt32 r = 0; r < kVisibleRows; ++r)
+      DrawRowAlone(SInt16(kListHeader + r * kListRowHeight), first + r);
+  state.SetItemsProcessed(state.iterations() * kVisibleRows);
+}
+
+void BM_ScrollListByRow(benchmark::State& state) {
+  if (!ListReady(state)) return;
+  ListWorld& world = TheListWorld();
+  world.list->SetScrollV(0, false, false);
+  world.DrawWhole();
+  world.UsePort();
+  for (auto _ : state) {
+    for (int i = 0; i < kScrollsPerIteration; ++i)
+      world.list->SetScrollV(world.list->scrollV + kListRowHeight, false, true);
+    state.PauseTiming();
+    if (world.FirstRow() > kListRecords - 2 * kScrollsPerIteration) {
+      world.list->SetScrollV(0, false, false);
+      world.DrawWhole();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kScrollsPerIteration);
+}
+
+void BM_ScrollRowsAlone(benchmark::State& state) {
+  if (!ListReady(state)) return;
+  ListWorld& world = TheListWorld();
+  world.UsePort();
+  const Rect rows{kListHeader, 0, kListHeight, kListWidth};
+  RgnHandle uncovered = NewRgn();
+  long first = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kScrollsPerIteration; ++i) {
+      ScrollRect(&rows, 0, SInt16(-kListRowHeight), uncovered);
+      ++first;
+      DrawRowAlone(SInt16(kListHeight - kListRowHeight), first + kVisibleRows - 1);
+    }
+  }
+  DisposeRgn(uncovered);
+  state.SetItemsProcessed(state.iterations() * kScrollsPerIteration);
+}
+
+BENCHMARK(BM_DrawListForm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawListRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawRowsAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollListByRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollRowsAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "language/commands/IndexSearchCommands.h"
 #include "language/commands/LogFileCommands.h"
 #include "language/commands/WebCommandServices.h"
+#include "language/core/MethodFrame.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
@@ -261,7 +262,27 @@ void Command699(CommandArgs* args, const CommandConstants&) {
 
 void Command870(CommandArgs* args, const CommandConstants&) { (void)ReadObjectArgument(args); }
 
-void Command906(CommandArgs* args, const CommandConstants&) { (void)ReadObjectArgument(args); }
+void Command906(CommandArgs* args, const CommandConstants&) {
+  const FormObjectArgument argument = ReadObjectArgument(args);
+  // The asterisk alone: the first selected row, shown at the top; a row,
+  // then the asterisk: shown at the top.
+  SInt32 row = -1;
+  bool always = false;
+  const CommandParam* given = ArgumentParam(*args, argument.next);
+  if (given != nullptr && given->kind == kParamOperator) {
+    always = true;
+  } else if (argument.next <= args->count) {
+    row = ParamLong(args, argument.next);
+    const CommandParam* star = ArgumentParam(*args, SInt16(argument.next + 1));
+    always = star != nullptr && star->kind == kParamOperator;
+  }
+  const auto scroll = AdminHooks().scrollListsToRow;
+  if (scroll == nullptr || args->frame == nullptr || args->frame->formContext == nullptr) return;
+  auto* reference =
+      new VFormObjectRef(argument.reference, argument.pattern, args->frame->tableNumber);
+  scroll(args->frame->formContext, *reference, row, always);
+  reference->Release();
+}
 
 void RegisterAdminCommands() {
   RegisterCommandRoutine(344, Command344);

@@ -16,9 +16,9 @@
 // What needs a person (the segments dialog, the properties dialog, the
 // choice of a log file) is a Responder question: the daemon's policy cancels
 // it. What waits for a subsystem not built yet:
-// - 870 and 906 read their object argument and then do nothing: the pending
-//   focus and the scrolling of lists belong to a displayed form, and no
-//   method runs for one until the forms run time exists;
+// - 870 reads its object argument and then does nothing: the pending focus
+//   belongs to a displayed form's window;
+// - 906 scrolls the lists of the method's form through AdminCommandHooks;
 // - 904 answers OK 0: there is no spell checker.
 #pragma once
 
@@ -28,6 +28,8 @@
 #include "platform/MacTypes.h"
 
 namespace language::commands {
+
+class VFormObjectRef;
 
 // STR# 91 item reported with the log's error when the log file cannot be
 // changed.
@@ -60,6 +62,14 @@ struct AdminCommandHooks {
   // Command 904: opens the spelling dictionaries of the language code; true
   // when the language was taken.
   bool (*setSpellLanguage)(SInt32 code) = nullptr;
+
+  // -- the lists of the running method's form --
+  // 906: the list form of `formContext` when the reference names its table,
+  // else every matching object of it, scrolls to the row (from 1; -1 the
+  // first selected row), showing it at the top when `always`. Installed by
+  // app/FormsRuntimeServices.cpp; empty: nothing scrolls.
+  void (*scrollListsToRow)(void* formContext, const VFormObjectRef& reference, SInt32 row,
+                           bool always) = nullptr;
 };
 AdminCommandHooks& AdminHooks();
 

@@ -24,9 +24,11 @@
 #include "engine/structure/TableStructureList.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
+#include "language/commands/FormObjectRefs.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/WebCommandServices.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/Statements.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
@@ -344,6 +346,65 @@ TEST_F(AdminCommandsTest, CommandsWithoutTheirSubsystemAnswerWhatTheyCan) {
 
   ExpectLinesLeaveOK({"GO TO OBJECT ELEMENT(*;\"aList\";3)", "GO TO OBJECT ELEMENT(vX)",
                       "SCROLL LIST TO ROW(*;\"aList\";*)", "SCROLL LIST TO ROW(vX;4;*)"});
+}
+
+// SCROLL LIST TO ROW hands the lists of the method's form the row and the
+// always mode its arguments give: the asterisk alone is the first selected
+// row (-1) shown at the top, a row and the asterisk shows it at the top.
+// A method that runs for no form scrolls nothing.
+TEST_F(AdminCommandsTest, ScrollListToRowPassesTheRowAndTheModeToTheForm) {
+  struct Seen {
+    void* form;
+    std::string name;
+    SInt32 row;
+    bool always;
+  };
+  static std::vector<Seen> seen;
+  seen.clear();
+  AdminHooks().scrollListsToRow = [](void* form, const VFormObjectRef& reference, SInt32 row,
+                                     bool always) {
+    Str255 name;
+    reference.GetName(name);
+    seen.push_back(
+        {form, std::string(reinterpret_cast<const char*>(name + 1), name[0]), row, always});
+  };
+  struct Case {
+    const char* line;
+    SInt32 row;
+    bool always;
+  };
+  const Case cases[] = {
+      {"SCROLL LIST TO ROW(*;\"aList\";12)", 12, false},
+      {"SCROLL LIST TO ROW(*;\"aList\";12;*)", 12, true},
+      {"SCROLL LIST TO ROW(*;\"aList\";*)", -1, true},
+      {"SCROLL LIST TO ROW(*;\"aList\";-3)", -3, false},
+      {"SCROLL LIST TO ROW(*;\"aList\")", -1, false},
+  };
+  int form = 0;
+  // The line run as a method of that form.
+  auto runFor = [&](const char* line) {
+    shell::LanguageErrorCode() = 0;
+    LangValue ignored;
+    Handle code = language::test::TokenizePackLine(line, nullptr);
+    ExecuteCode(nullptr, &form, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
+    DisposeValue(&ignored);
+    DisposeHandle(code);
+    return shell::LanguageErrorCode();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    seen.clear();
+    ASSERT_EQ(runFor(c.line), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].form, &form);
+    EXPECT_EQ(seen[0].name, "aList");
+    EXPECT_EQ(seen[0].row, c.row);
+    EXPECT_EQ(seen[0].always, c.always);
+  }
+  seen.clear();
+  ASSERT_EQ(Run("SCROLL LIST TO ROW(*;\"aList\";12)"), 0);
+  EXPECT_TRUE(seen.empty());
+  AdminHooks().scrollListsToRow = nullptr;
 }
 
 // A loaded module maps the resources it lists; any other module name, type

@@ -89,11 +89,21 @@ PixMapHandle NewPixelMap(const Rect& bounds, SInt16 depth, CTabHandle table) {
   m.pmExt = pixels;
   // White: index 0 of the indexed tables, all ones of the direct depths.
   // (the unused top bits of a direct pixel stay 0).
-  std::memset(m.baseAddr, depth >= 16 ? 0xFF : 0x00, size_t(bytes));
-  if (depth == 16)
-    for (SInt64 i = 0; i + 1 < bytes; i += 2) m.baseAddr[i] = 0x7F;
-  if (depth == 32)
-    for (SInt64 i = 0; i + 3 < bytes; i += 4) m.baseAddr[i] = 0x00;
+  // One pass of whole pixels: a buffer is made for every double-buffered
+  // drawing, so its fill is on the drawing's path.
+  if (depth == 32) {
+    const UInt8 white[4] = {0x00, 0xFF, 0xFF, 0xFF};
+    UInt32 pixel = 0;
+    std::memcpy(&pixel, white, sizeof pixel);
+    std::fill_n(reinterpret_cast<UInt32*>(m.baseAddr), size_t(bytes / 4), pixel);
+  } else if (depth == 16) {
+    const UInt8 white[2] = {0x7F, 0xFF};
+    UInt16 pixel = 0;
+    std::memcpy(&pixel, white, sizeof pixel);
+    std::fill_n(reinterpret_cast<UInt16*>(m.baseAddr), size_t(bytes / 2), pixel);
+  } else {
+    std::memset(m.baseAddr, depth > 16 ? 0xFF : 0x00, size_t(bytes));
+  }
   platform::SetMemError(noErr);
   return pm;
 }

@@ -178,7 +178,14 @@ void ApplyPendingFocus(saisierec* context) {
     return;
   }
   VFormObject* target = FindReferencedObject(context, reference, kProgramFocusReason);
+  // No object for a reference to a list window's table: its list enters
+  // the row.
+  auto* list = target == nullptr
+                   ? dynamic_cast<VFormListContext*>(static_cast<VFormContext*>(context))
+                   : nullptr;
+  const bool toListRow = list != nullptr && list->MatchesTableReference(*reference);
   reference->Release();
+  if (toListRow) list->GoToRow(row);
   if (target == nullptr || !MoveFocusToObject(context, target, kProgramFocusReason)) return;
   if (IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) target->GoToRow(row);
 }

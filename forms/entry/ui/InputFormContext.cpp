@@ -164,6 +164,9 @@ saisierec::saisierec(FormDialogRecord* dialog) : VFormContext(nullptr, false) {
 }
 
 saisierec::~saisierec() {
+  // A list row's record window still open goes with the window it borrowed.
+  if (rowContext != nullptr && IsInputContextAlive(rowContext)) delete rowContext;
+  rowContext = nullptr;
   LiveContexts().erase(this);
   shell::taskuser* process = shell::CurrentProcessRecord();
   if (process != nullptr && process->currentInputFormContext == this)

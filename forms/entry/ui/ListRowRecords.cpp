@@ -73,16 +73,12 @@ void SetRowRecordNumber(saisierec* parent, saisierec* row, bool newRecord) {
   }
 }
 
-// The focused object and its subform give up the focus, validating; a
-// list form's open row then ends (its answer is not used).
+// The focused object and its subform give up the focus, validating (a
+// list window's open row ends as well), with the focus nesting raised.
 bool ReleaseFocusForRow(saisierec* context) {
   ++context->focusNesting;
   const bool released = ReleaseFocusForAction(context, true);
-  if (IsInputContextAlive(context)) {
-    --context->focusNesting;
-    if (released)
-      if (VFormListContext* list = ListOf(context)) (void)list->EndRowEntry(true);
-  }
+  if (IsInputContextAlive(context)) --context->focusNesting;
   return released;
 }
 
@@ -91,7 +87,11 @@ void ClearLastErrors() {
   if (shell::taskuser* process = shell::CurrentProcessRecord()) process->lastShownFormError = 0;
 }
 
-bool ProcessInTransaction() { return InTransaction(); }
+// The process's transaction flag, which follows the engine's transactions.
+bool ProcessInTransaction() {
+  const shell::taskuser* process = shell::CurrentProcessRecord();
+  return process != nullptr && process->inTransaction != 0;
+}
 
 // An accepted subrecord is new no more: its buffer's new marks go.
 void ClearNewRecordMarks(RecordBuffer& buffer) {
@@ -311,8 +311,17 @@ void ForwardEventToRowWindow(saisierec* parent, EventRecord* event) {
     const bool wasNew = row->recordNumber == -3 && buffer != nullptr && buffer->IsNew();
     const UInt8 action = CloseListRowRecord(parent);
     if ((action == kClosingDelete || wasNew) && entry && list != nullptr &&
-        tableContext != nullptr && tableContext->GetCurrentRow() >= 0)
-      list->DeleteRecordOfRow(tableContext->GetCurrentRow());
+        tableContext != nullptr && tableContext->GetCurrentRow() >= 0) {
+      const SInt32 position = tableContext->GetCurrentRow();
+      // A new record that never joined the selection has no row: the
+      // position is another record's, which a cancel must not delete.
+      TableState* parentState = nullptr;
+      SInt16 field = 0;
+      const bool subtable = tableContext->GetParent(&parentState, &field);
+      if (action == kClosingDelete || subtable ||
+          GetSelectedRecordNumber(position, tableContext->GetTableNumber()) == kNewCurrentRecord)
+        list->DeleteRecordOfRow(position);
+    }
     if (IsInputContextAlive(parent)) CheckFormWindowSize(parent, false, false);
   } else if (list != nullptr && tableContext != nullptr) {
     const SInt32 position = tableContext->GetCurrentRow();

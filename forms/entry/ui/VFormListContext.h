@@ -281,6 +281,11 @@ bool StructureOpensEntryTransactions();
 // DRAWN ROW NUMBER: the row (from 1) the running method's list form is
 // drawing or has open; 0 when the method runs for no list form.
 SInt32 DrawnRowOfRunningMethod();
+// SCROLL LIST TO ROW on the form a method runs for (a VObject-based form
+// context): its list when the reference names the list's table, else each
+// object the reference designates (a subform passes it to its list).
+void ScrollListsToRow(void* formContext, const language::commands::VFormObjectRef& reference,
+                      SInt32 row, bool always);
 
 // Loads each row's record while a list draws; one per DrawList call.
 class VDrawListFormIterator : public VObject {

@@ -639,3 +639,24 @@ SInt32 DrawnRowOfRunningMethod() {
 }
 
 }  // namespace forms
+
+namespace forms {
+
+void ScrollListsToRow(void* formContext, const language::commands::VFormObjectRef& reference,
+                      SInt32 row, bool always) {
+  auto* context = dynamic_cast<VFormContext*>(static_cast<VObject*>(formContext));
+  if (context == nullptr) return;
+  // The request is carried out by the list's next Synchronize, which
+  // clamps the row to the list's rows in 64 bits.
+  if (auto* list = dynamic_cast<VFormListContext*>(context);
+      list != nullptr && list->MatchesTableReference(reference)) {
+    list->RequestScroll(row, always);
+    return;
+  }
+  if (context->form == nullptr) return;
+  for (VFormObjectIterator it(context->form); it.Current() != nullptr; it.Next())
+    if (VFormObject* object = VFormObject::OfRecord(it.Current()))
+      if (object->MatchesReference(&reference)) object->RequestScroll(row, always);
+}
+
+}  // namespace forms

@@ -5,13 +5,11 @@
 // to let go. The window goes through its real event handler on the
 // simulated screen; the list's form method appends each event it sees to
 // the interprocess variable vLog.
-#include "forms/entry/ui/VFormListContext.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexTable.h"
@@ -35,6 +34,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputListFormContext.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/VDBTableContext.h"
@@ -42,6 +42,7 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "language/commands/FormObjectRefs.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodCalls.h"
@@ -204,8 +205,7 @@ class ListEntryTest : public test::EngineFormWindowFixture {
     std::string out;
     for (SInt32 row = 0; row < list->GetRowCount(); ++row)
       if (list->IsRowSelected(row))
-        out += (out.empty() ? "" : ",") +
-               NameOfRecord(GetSelectedRecordNumber(row, table_));
+        out += (out.empty() ? "" : ",") + NameOfRecord(GetSelectedRecordNumber(row, table_));
     return out;
   }
 
@@ -214,7 +214,8 @@ class ListEntryTest : public test::EngineFormWindowFixture {
   // 60..80 (so the rows area is 20..160, seven rows). The detail band holds
   // the Name field and the Long field; the form method logs the events of
   // `mask` as "L<event>;".
-  saisierec_list* OpenList(SInt32 mode, bool enterable, Events mask = {}, bool numberFirst = false) {
+  saisierec_list* OpenList(SInt32 mode, bool enterable, Events mask = {},
+                           bool numberFirst = false) {
     auto* list = new saisierec_list(Structure());
     contexts.push_back(list);
     Handle form = ListForm(numberFirst);
@@ -230,8 +231,8 @@ class ListEntryTest : public test::EngineFormWindowFixture {
     list->selectionMode = mode;
     list->enterableInList = enterable ? 1 : 0;
     if (mask.mask1 != 0 || mask.mask2 != 0) {
-      list->formMethodId = language::test::StorePackMethod(
-          {"<>vLog:=<>vLog+\"L\"+VALUE AS TEXT(FORM EVENT)+\";\""});
+      list->formMethodId =
+          language::test::StorePackMethod({"<>vLog:=<>vLog+\"L\"+VALUE AS TEXT(FORM EVENT)+\";\""});
       list->formMethod =
           language::LoadMethodResource(list->formMethodId, &list->formMethodLines, nullptr);
     }
@@ -320,23 +321,76 @@ TEST_F(ListEntryTest, ClicksBelowTheRecordsAndDoubleClicks) {
   };
   const Point below{130, 40};  // row 5: past the fifth record
   const Case cases[] = {
-      {"mode 2, two selected", 2, {0, 3}, below, false, 0, 12, "L31;L4;", "", -1,
+      {"mode 2, two selected",
+       2,
+       {0, 3},
+       below,
+       false,
+       0,
+       12,
+       "L31;L4;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"mode 2, nothing selected: no 31", 2, {}, below, false, 0, 12, "L4;", "", -1,
+      {"mode 2, nothing selected: no 31",
+       2,
+       {},
+       below,
+       false,
+       0,
+       12,
+       "L4;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"mode 1, one selected", 1, {2}, below, false, 0, 12, "L31;L4;", "", -1,
+      {"mode 1, one selected",
+       1,
+       {2},
+       below,
+       false,
+       0,
+       12,
+       "L31;L4;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"double click below adds a row in place", 2, {}, below, true, 33, 12,
-       "L4;L13;L1;L31;L4;L40;", "", 5, "Eel,Dove,Cart,Boat,Bottle,"},
-      {"double click below without an action", 2, {}, below, true, 0, 12, "L4;L13;", "", -1,
+      {"double click below adds a row in place",
+       2,
+       {},
+       below,
+       true,
+       33,
+       12,
+       "L4;L13;L1;L31;L4;L40;",
+       "",
+       5,
+       "Eel,Dove,Cart,Boat,Bottle,"},
+      {"double click below without an action",
+       2,
+       {},
+       below,
+       true,
+       0,
+       12,
+       "L4;L13;",
+       "",
+       -1,
        "Eel,Dove,Cart,Boat,Bottle"},
-      {"double click on a row enters it (29)", 2, {}, OnRow(2), true, 0, 29, "L31;L4;L13;L4;L40;",
-       "Cart", 2, "Eel,Dove,Cart,Boat,Bottle"},
+      {"double click on a row enters it (29)",
+       2,
+       {},
+       OnRow(2),
+       true,
+       0,
+       29,
+       "L31;L4;L13;L4;L40;",
+       "Cart",
+       2,
+       "Eel,Dove,Cart,Boat,Bottle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    saisierec_list* list =
-        OpenList(c.mode, false, Events{1, 4, 13, 31, 40});
+    saisierec_list* list = OpenList(c.mode, false, Events{1, 4, 13, 31, 40});
     list->emptyDoubleClickAction = c.emptyAction;
     list->rowDoubleClickAction = c.rowAction;
     for (SInt32 row : c.selectedRows) list->SelectRow(row, VFormListContext::kSelectToggle, false);
@@ -416,13 +470,17 @@ TEST_F(ListEntryTest, ArrowKeysMoveTheSelectionAndStopAtTheEnds) {
     std::string log;
   };
   const Case cases[] = {
-      {"down from nothing selects the first row", 2, {}, kKeyCharDownArrow, false, "Eel",
+      {"down from nothing selects the first row",
+       2,
+       {},
+       kKeyCharDownArrow,
+       false,
+       "Eel",
        "L31;L4;"},
       {"down moves to the next row", 2, {1}, kKeyCharDownArrow, false, "Cart", "L31;L4;"},
       {"shift-down extends", 2, {1}, kKeyCharDownArrow, true, "Dove,Cart", "L31;L4;"},
       {"down on the last row only scrolls", 2, {4}, kKeyCharDownArrow, false, "Bottle", ""},
-      {"up from nothing selects the last row", 2, {}, kKeyCharUpArrow, false, "Bottle",
-       "L31;L4;"},
+      {"up from nothing selects the last row", 2, {}, kKeyCharUpArrow, false, "Bottle", "L31;L4;"},
       {"up on the first row changes nothing", 2, {0}, kKeyCharUpArrow, false, "Eel", ""},
       {"up in mode 1", 1, {3}, kKeyCharUpArrow, false, "Cart", "L31;L4;"},
       {"mode 0: no selection", 0, {}, kKeyCharDownArrow, false, "", ""},
@@ -540,18 +598,20 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
     const char* what;
     SInt32 mode;
     std::vector<SInt32> selectedRows;
-    bool scripted;  // the confirmation accepted by a script; else the daemon
+    bool scripted;           // the confirmation accepted by a script; else the daemon
     SInt32 lockedElsewhere;  // the row whose record process 2 holds; -1 none
     size_t questions;
     std::string rows;
     std::string log;
+    std::string selected;  // the selected rows afterwards
   };
   const Case cases[] = {
-      {"nothing selected asks nothing", 2, {}, false, -1, 0, "Eel,Dove,Cart,Boat,Bottle", ""},
-      {"the daemon declines", 2, {1, 3}, false, -1, 1, "Eel,Dove,Cart,Boat,Bottle", ""},
-      {"accepted in mode 2", 2, {1, 3}, true, -1, 1, "Eel,Cart,Bottle", "L31;"},
-      {"accepted in mode 1", 1, {2}, true, -1, 1, "Eel,Dove,Boat,Bottle", "L31;"},
-      {"one held by process 2 stays", 2, {1, 3}, true, 3, 1, "Eel,Cart,Boat,Bottle", "L31;"},
+      {"nothing selected asks nothing", 2, {}, false, -1, 0, "Eel,Dove,Cart,Boat,Bottle", "", ""},
+      {"the daemon declines", 2, {1, 3}, false, -1, 1, "Eel,Dove,Cart,Boat,Bottle", "",
+       "Dove,Boat"},
+      {"accepted in mode 2", 2, {1, 3}, true, -1, 1, "Eel,Cart,Bottle", "L31;", ""},
+      {"accepted in mode 1", 1, {2}, true, -1, 1, "Eel,Dove,Boat,Bottle", "L31;", ""},
+      {"one held by process 2 stays", 2, {1, 3}, true, 3, 1, "Eel,Cart,Boat,Bottle", "L31;", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -583,7 +643,7 @@ TEST_F(ListEntryTest, DeletingTheSelectedRecords) {
     }
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(Log(), c.log);
-    EXPECT_EQ(Selected(list), c.log.empty() ? Selected(list) : "") << "deleted: nothing selected";
+    EXPECT_EQ(Selected(list), c.selected);
     delete list;
     contexts.pop_back();
     EngineProcess::Run(2);
@@ -644,8 +704,11 @@ TEST_F(ListEntryTest, AFocusedObjectThatRefusesStopsEveryOperation) {
       {"a click on another row",
        [](ListEntryTest* t, saisierec_list* l) { t->Click(l, OnRow(3)); }},
       {"a click below the rows",
-       [](ListEntryTest* t, saisierec_list* l) { t->Click(l, Point{130, 40}); }},
-      {"the down arrow", [](ListEntryTest*, saisierec_list* l) { l->HandleKey(Key(kKeyCharDownArrow)); }},
+       [](ListEntryTest* t, saisierec_list* l) {
+         t->Click(l, Point{130, 40});
+       }},
+      {"the down arrow",
+       [](ListEntryTest*, saisierec_list* l) { l->HandleKey(Key(kKeyCharDownArrow)); }},
       {"entering another row", [](ListEntryTest*, saisierec_list* l) { (void)l->EnterRow(4); }},
       {"going to a row", [](ListEntryTest*, saisierec_list* l) { l->GoToRow(5); }},
       {"deleting", [](ListEntryTest*, saisierec_list* l) { l->DeleteSelectedRecords(false); }},
@@ -676,8 +739,9 @@ TEST_F(ListEntryTest, GoToRowTakesRowsFromOneAndClampsThem) {
     SInt32 row;
     SInt32 entered;
   };
-  const Case cases[] = {{1, 0}, {5, 4}, {6, -1}, {0, 0}, {-7, 0}, {0x7FFFFFFF, -1},
-                        {SInt32(0x80000000), 0}, {0x40000001, -1}};
+  const Case cases[] = {
+      {1, 0},          {5, 4}, {6, -1}, {0, 0}, {-7, 0}, {0x7FFFFFFF, -1}, {SInt32(0x80000000), 0},
+      {0x40000001, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     saisierec_list* list = OpenList(1, true);
@@ -731,7 +795,9 @@ TEST_F(ListEntryTest, TheTransactionOptionOpensATransactionBeforeARowChanges) {
     else
       (void)list->OpenRowForEntry(2);
     EXPECT_EQ(InTransaction(), c.opened);
-    if (InTransaction()) ASSERT_EQ(CancelTransaction(), noErr);
+    if (InTransaction()) {
+      ASSERT_EQ(CancelTransaction(), noErr);
+    }
     delete inner;
     delete window;
     contexts.pop_back();
@@ -746,7 +812,7 @@ TEST_F(ListEntryTest, TheDrawnRowNumberIsTheListsRowFromOne) {
   // As the server connects them: a form method runs for its form.
   language::MethodCallSeams().targetFormContext = [](void* subject) -> void* {
     return dynamic_cast<VFormContext*>(static_cast<VObject*>(subject)) != nullptr ? subject
-                                                                                   : nullptr;
+                                                                                  : nullptr;
   };
   saisierec_list* list = OpenList(1, true);
   list->formMethodId =
@@ -760,6 +826,137 @@ TEST_F(ListEntryTest, TheDrawnRowNumberIsTheListsRowFromOne) {
   EXPECT_EQ(DrawnRowOfRunningMethod(), 0) << "no method runs";
   language::MethodCallSeams().targetFormContext = nullptr;
   language::commands::RecordEntryHooks().drawnRowNumber = nullptr;
+}
+
+}  // namespace
+}  // namespace forms::list_entry_test
+
+namespace forms::list_entry_test {
+namespace {
+
+// SCROLL LIST TO ROW on a list form: a reference to the list's table
+// scrolls it to the row (from 1), at the top in the always mode, to the
+// first selected row for -1; rows past the place after the last row,
+// negative or near 2^31 move nothing; a reference to another table or to an object of the
+// row scrolls no list.
+TEST_F(ListEntryTest, ScrollListToRowScrollsTheListItsReferenceNames) {
+  std::vector<SInt32> twenty;
+  for (int i = 0; i < 4; ++i) twenty.insert(twenty.end(), std::begin(kOrder), std::end(kOrder));
+  ASSERT_EQ(SelectionFromList(table_, twenty.data(), 20), noErr);
+  const SInt16 other = AppendTestTable(recordtest::EveryTypeTable(0), "Other");
+  struct Case {
+    const char* what;
+    SInt16 table;  // the reference's table; 0: the object "f1" by name
+    SInt32 row;
+    bool always;
+    SInt32 scrollV;
+  };
+  // Twenty rows of 20 in a rows area of 140; row 6 is selected.
+  const Case cases[] = {
+      {"row 10 brought into view by the form's rule", table_, 10, false, 70},
+      {"row 10 at the top", table_, 10, true, 180},
+      {"the selected row at the top", table_, -1, true, 100},
+      {"the place after the last row: as far as the rows go", table_, 21, false, 260},
+      {"past the selection", table_, 22, false, 0},
+      {"negative", table_, -5, true, 0},
+      {"near 2^31", table_, 0x7FFFFFFF, false, 0},
+      {"near 2^31 at the top", table_, 0x7FFFFFFF, true, 0},
+      {"the lowest row", table_, SInt32(0x80000000), true, 0},
+      {"another table", other, 10, true, 0},
+      {"an object of the row", 0, 10, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec_list* list = OpenList(1, false);
+    list->SelectRow(5, VFormListContext::kSelectPlain, false);
+    const language::CommandParam field = language::test::TableParam(c.table, 0);
+    Str255 name = {2, 'f', '1'};
+    auto* reference =
+        new language::commands::VFormObjectRef(c.table != 0 ? &field : nullptr, name, 0);
+    ScrollListsToRow(static_cast<VObject*>(static_cast<VFormContext*>(list)), *reference, c.row,
+                     c.always);
+    reference->Release();
+    (void)list->Synchronize();
+    EXPECT_EQ(list->scrollV, c.scrollV);
+    delete list;
+    contexts.pop_back();
+  }
+}
+
+}  // namespace
+}  // namespace forms::list_entry_test
+
+namespace forms::list_entry_test {
+namespace {
+
+// The list window's row loaders: the row's record made current (locked
+// only when the window allows entry), form event 25 raised, and the row's
+// record made current again when the event's method left another one; a
+// new record is marked new.
+TEST_F(ListEntryTest, TheListWindowLoadsItsRowsRecordsWithEvent25) {
+  struct Case {
+    const char* what;
+    UInt8 entryAllowed;
+    std::vector<std::string> method;  // the form method, run for event 25
+    UInt8 locked;                     // this process holds the row's record's lock
+  };
+  const std::string note = "<>vLog:=<>vLog+[People]Name+\";\"";
+  const Case cases[] = {
+      {"entry allowed: locked", 1, {note}, 1},
+      {"no entry: read-only", 0, {note}, 0},
+      {"the method goes elsewhere", 1, {note, "GO TO RECORD NUMBER([People];3)"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec_list* list = OpenList(1, true);
+    list->entryAllowed = c.entryAllowed;
+    list->formMethodId = language::test::StorePackMethod(c.method);
+    list->formMethod =
+        language::LoadMethodResource(list->formMethodId, &list->formMethodLines, nullptr);
+    FormRecord::eventMask1::Set(list->form, Events{25}.mask1);
+    ClearLogVariable();
+    ASSERT_TRUE(list->LoadRowRecord(2, true));
+    EXPECT_EQ(Log(), "Cart;");
+    const TableState* state = GetTableState(table_);
+    EXPECT_EQ(state->currentRecord, kOrder[2]);
+    EXPECT_EQ(state->position, 2);
+    EXPECT_EQ(state->locked, c.locked);
+    EXPECT_FALSE(list->LoadRowRecord(5, true)) << "no such row";
+    ClearLogVariable();
+    ASSERT_TRUE(list->LoadNewRecord());
+    EXPECT_EQ(GetTableState(table_)->currentRecord, kNewCurrentRecord);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_TRUE(Current()->IsNew());
+    EXPECT_EQ(Log(), ";");
+    UnloadCurrentRecord(table_);
+    delete list;
+    contexts.pop_back();
+  }
+}
+
+// The list actions of buttons act on the window's list: 29 enters the
+// first selected row, 33 adds a row in place, 13 deletes the selected
+// records after the confirmation (the daemon declines it), 14 adds in
+// place when the rows are entered in place.
+TEST_F(ListEntryTest, TheListActionsActOnTheWindowsList) {
+  struct Case {
+    SInt16 action;
+    SInt32 entryRow;
+    SInt32 rows;
+  };
+  const Case cases[] = {{29, 2, 5}, {33, 5, 6}, {13, -1, 5}, {14, 5, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    Restock();
+    saisierec_list* list = OpenList(1, true);
+    list->SelectRow(2, VFormListContext::kSelectPlain, false);
+    EXPECT_TRUE(RunButtonAction(c.action, nullptr, list));
+    EXPECT_EQ(list->entryRow, c.entryRow);
+    EXPECT_EQ(list->GetRowCount(), c.rows);
+    (void)list->EndRowEntry(false);
+    delete list;
+    contexts.pop_back();
+  }
 }
 
 }  // namespace
