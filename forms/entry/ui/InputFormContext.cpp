@@ -362,12 +362,14 @@ void OpenFormInWindow(saisierec* context) {
   if (!context->HasForm() && context->table != nullptr) {
     const std::vector<UInt8>& list = context->table->formList;
     // Without a position, the table's current input form (a list's current
-    // output form) of the process.
+    // output form) of the process. A subtable keeps no current form: its
+    // subrecords open in the first form of its list.
     if (context->formIndex == 0 && !context->subrecords)
       if (TableState* state = GetTableState(SInt16(context->tableNumber)))
         context->formIndex =
             language::GetTableFormIndex(context->listMode ? language::TableOutputForm(*state)
                                                           : language::TableInputForm(*state));
+    if (context->formIndex == 0 && context->subrecords) context->formIndex = 1;
     const UInt8* entry =
         language::FormListEntryAt(list.data(), SInt32(list.size()), context->formIndex);
     if (entry != nullptr) {

@@ -24,6 +24,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputListFormContext.h"
+#include "forms/entry/ui/SubformTestSupport.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -517,6 +518,62 @@ TEST_F(ListRowRecordsTest, ARecordNeedsSavingWhenItsWindowChangedSomething) {
   EXPECT_FALSE(RecordNeedsSave(row));
   ASSERT_EQ(CancelTransaction(), noErr);
   (void)CloseListRowRecord(list);
+}
+
+// The record window of a subform's row over the subrecords of People's
+// Lines, in the People window: the subform's object is the row data, the
+// subrecord opens in Lines' own form; a cancelled edit of an existing
+// subrecord brings its values back, a cancelled new subrecord leaves the
+// list, an accepted edit stays.
+class SubformRowRecordsTest : public test::SubformFixture {
+ protected:
+  // Closes the row window as its buttons would, through the People window.
+  void CloseRow(saisierec* parent, bool cancel) {
+    saisierec* row = parent->rowContext;
+    ASSERT_NE(row, nullptr);
+    row->closeRequested = 1;
+    row->cancelled = cancel ? 1 : 0;
+    row->closingAction = cancel ? kClosingCancel : kClosingAccept;
+    Send(parent, kFormEventIdle);
+    EXPECT_EQ(parent->rowContext, nullptr);
+    EXPECT_EQ(parent->rowData, nullptr);
+    EXPECT_EQ(parent->suspended, 0);
+  }
+};
+
+TEST_F(SubformRowRecordsTest, ASubrecordsWindowRestoresDropsOrKeepsItAsItCloses) {
+  AddListForm(Lines().formList, "Line", 5103, 0, {20, 0, 10, 10});
+  saisierec* parent = ShowSubform(recordtest::kLines, "Rows");
+  AttachAndDraw(parent);
+  sousrec* list = ListOf(parent);
+  ASSERT_NE(list, nullptr);
+
+  list->ModifyRecord(1, true, 1);
+  saisierec* row = parent->rowContext;
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(parent->rowData, SubformOf(parent)) << "the row data names the subform";
+  EXPECT_EQ(GetFocusedSubformListContext(parent), list);
+  EXPECT_EQ(row->subrecords, 1);
+  EXPECT_EQ(row->recordNumber, 0);
+  EXPECT_EQ(row->live, 1) << "the subtable's form";
+  SetItem(list->editedSubrecord, "z");
+  EXPECT_EQ(Items(), "a;z;c;");
+  CloseRow(parent, true);
+  EXPECT_EQ(Items(), "a;b;c;") << "the edit undone";
+
+  list->AddRecord(1);
+  ASSERT_NE(parent->rowContext, nullptr);
+  EXPECT_EQ(Items(), "a;b;c;;");
+  CloseRow(parent, true);
+  EXPECT_EQ(parent->closingAction, kClosingDelete);
+  EXPECT_EQ(Items(), "a;b;c;") << "the new subrecord left the list";
+
+  list->ModifyRecord(0, true, 1);
+  ASSERT_NE(parent->rowContext, nullptr);
+  SetItem(list->editedSubrecord, "y");
+  CloseRow(parent, false);
+  EXPECT_EQ(Items(), "y;b;c;");
+  EXPECT_EQ(list->savedSubrecord, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/SubformTestSupport.h"
+#include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormResources.h"
@@ -186,9 +187,9 @@ TEST_F(SubformListTest, ASubformWithoutSourceHasNoListAndRefusesFocusAndHits) {
   EXPECT_FALSE(s->HitTest(Point{20, 20}, -1));
   EXPECT_TRUE(s->ValidateEntry(true));
   s->SetScrollBars(true, false);
-  EXPECT_EQ(s->SubformFlags() & (VFormObject_Subform::kHorizontalBar |
-                                 VFormObject_Subform::kVerticalBar),
-            VFormObject_Subform::kHorizontalBar);
+  EXPECT_EQ(
+      s->SubformFlags() & (VFormObject_Subform::kHorizontalBar | VFormObject_Subform::kVerticalBar),
+      VFormObject_Subform::kHorizontalBar);
   EXPECT_EQ(s->GetMinWidth(), 30);
   EXPECT_EQ(s->GetMinHeight(), 30);
 }
@@ -216,6 +217,49 @@ TEST_F(SubformListTest, TheSubformsBarsAndLimitsFollowItsSettingsAndSize) {
   s->MoveResize(r, r);
   EXPECT_EQ(s->listContext->scrollHeight, 30) << "three rows of 10";
   EXPECT_TRUE(s->ValidateEntry(true));
+}
+
+// How the focus enters a subform whose rows are entered in place: a click
+// enters no row and gives the focus to none of the list's objects; Tab
+// enters the first row; Tab over no rows gives the focus to the list's first
+// object. Losing the focus closes the open row.
+TEST_F(SubformListTest, OnlyTabEntersARowAndTabOverNoRowsFocusesTheFirstObject) {
+  struct Case {
+    const char* what;
+    SInt32 reason;
+    bool empty;
+    SInt32 entryRow;
+    bool focusInList;
+  };
+  const Case cases[] = {
+      {"a click", 1, false, -1, false},
+      {"Tab over three rows", 2, false, 0, true},
+      {"Tab over no rows", 2, true, -1, true},
+  };
+  FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.empty) {
+      UnloadCurrentRecord(table_);
+      ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    }
+    saisierec* parent = ShowSubform(recordtest::kLines, "Rows", 0x1A);
+    FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
+    AttachAndDraw(parent);
+    sousrec* list = ListOf(parent);
+    ASSERT_NE(list, nullptr);
+    Handle row = FormRecord::PageFirst(list->form, 1);
+    VariableObjectRecord::takesFocus::Set(row, 1);
+    VariableObjectRecord::takesTabFocus::Set(row, 1);
+    SubformOf(parent)->TakeFocus(c.reason);
+    EXPECT_EQ(list->entryRow, c.entryRow);
+    const Handle focus = parent->GetFocusObject();
+    EXPECT_EQ(focus == row, c.focusInList);
+    if (c.entryRow >= 0) {
+      EXPECT_TRUE(SubformOf(parent)->LostFocus(false));
+      EXPECT_EQ(list->entryRow, -1) << "losing the focus closes the row";
+    }
+  }
 }
 
 }  // namespace

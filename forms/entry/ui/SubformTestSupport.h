@@ -89,16 +89,16 @@ class SubformFixture : public EngineFormWindowFixture {
     Handle h = nullptr;
     ASSERT_EQ(PtrToHand(form.b.data(), &h, Size(form.b.size())), noErr);
     AddPseudoResource(h, kFormResourceType, id);
-    const size_t count = list.size() < size_t(language::kFormListHeaderSize)
-                             ? 0
-                             : (list.size() - language::kFormListHeaderSize) /
-                                   size_t(language::kFormListEntrySize);
-    list.resize(size_t(language::kFormListHeaderSize) +
-                    (count + 1) * size_t(language::kFormListEntrySize),
-                0);
+    const size_t count =
+        list.size() < size_t(language::kFormListHeaderSize)
+            ? 0
+            : (list.size() - language::kFormListHeaderSize) / size_t(language::kFormListEntrySize);
+    list.resize(
+        size_t(language::kFormListHeaderSize) + (count + 1) * size_t(language::kFormListEntrySize),
+        0);
     platform::WriteBE16(list.data(), UInt16(count + 1));
-    UInt8* entry = list.data() + language::kFormListHeaderSize +
-                   count * size_t(language::kFormListEntrySize);
+    UInt8* entry =
+        list.data() + language::kFormListHeaderSize + count * size_t(language::kFormListEntrySize);
     entry[0] = UInt8(std::strlen(name));
     std::memcpy(entry + 1, name, entry[0]);
     platform::WriteBE16(entry + 32, UInt16(id));

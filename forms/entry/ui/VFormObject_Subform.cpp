@@ -220,7 +220,11 @@ void VFormObject_Subform::GotFocus(SInt32 reason) {
       VFormObject* object = VFormObject::OfRecord(r);
       if (object == nullptr || !object->AcceptsFocusAt(kFocusByTab, -1)) continue;
       if (object->IsInDetailBand(false)) {
+        // Entering the row hands the focus on to the row's object, which
+        // closes no row of this list.
+        enteringRow = true;
         (void)listContext->EnterRow(0);
+        enteringRow = false;
         return;
       }
       break;
@@ -230,6 +234,11 @@ void VFormObject_Subform::GotFocus(SInt32 reason) {
 }
 
 bool VFormObject_Subform::LostFocus(bool raise) {
+  // Closing the row asks the window's focused object to give up the focus,
+  // and that is still this one: the second call has nothing more to do. Nor
+  // has a loss to the row this object is entering.
+  if (losingFocus || enteringRow) return true;
+  losingFocus = true;
   if (listContext != nullptr) {
     listContext->CancelDeferredClick();
     // The row's record was saved by ValidateEntry, which the focus change
@@ -240,6 +249,7 @@ bool VFormObject_Subform::LostFocus(bool raise) {
       listContext->InvalidateOwnerRect(rows);
     }
   }
+  losingFocus = false;
   if (raise) (void)RunObjectEvent(kSubformLosingFocusEvent, 2);
   return true;
 }

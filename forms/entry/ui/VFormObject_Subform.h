@@ -76,6 +76,9 @@ class VFormObject_Subform : public VFormObject {
   void SetFlag(UInt8 flag, bool on);
   // A new scroller for the list, its bars brought up to date.
   void MakeScroller(bool vertical, bool horizontal, bool visible);
+
+  bool losingFocus = false;
+  bool enteringRow = false;
 };
 
 // The maker app/ registers in the object factory for subform records.
