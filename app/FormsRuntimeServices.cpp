@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "engine/data/records/RecordHooks.h"
+#include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FocusSpelling.h"
@@ -41,6 +43,7 @@
 #include "language/core/VariableAccess.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/draw/QuickDraw.h"
+#include "server/clients/ClientReplies.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
@@ -257,6 +260,10 @@ bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
   return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
 }
 
+void NotifyChoiceListSaved(SInt16 id) {
+  server::NotifyStructureResourceChanged(forms::kChoiceListResType, id);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -297,6 +304,10 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+  // Choice lists: the older ones taken in at opening, a saved one told to
+  // the other client groups.
+  forms::InstallChoiceListLayer();
+  forms::ChoiceListNotices().listSaved = NotifyChoiceListSaved;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -326,6 +337,8 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+  CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
+  forms::ChoiceListNotices().listSaved = nullptr;
 }
 
 }  // namespace app

@@ -46,7 +46,7 @@ constexpr SInt32 kOldSlot = 34;
 constexpr UInt8 kOldSlotText = 33;
 
 HListItemHandle ReadItemLevel(HandleBuffer* buffer, HListRecord* scratch, SInt32 depth,
-                          HListItemHandle* lastItem, OSErr* error) {
+                              HListItemHandle* lastItem, OSErr* error) {
   HListItemHandle first = nullptr;
   HListItemHandle last = nullptr;
   for (;;) {
@@ -133,8 +133,8 @@ OSErr AddTableEntry(ConstStr255Param name, SInt16 id, SInt16* index) {
   const Size size = GetHandleSize(table);
   SInt32 count = size >= kTableHead ? SInt16(platform::ReadBE16(*table)) : 0;
   // A count the bytes do not hold is cut to the whole entries there are.
-  count = std::clamp<SInt32>(count, 0, SInt32((std::max<Size>(size, kTableHead) - kTableHead) /
-                                               kTableEntry));
+  count = std::clamp<SInt32>(count, 0,
+                             SInt32((std::max<Size>(size, kTableHead) - kTableHead) / kTableEntry));
   SetHandleSize(table, Size(count + 1) * kTableEntry + kTableSlack);
   if (const OSErr err = MemError()) return err;
   UInt8* bytes = reinterpret_cast<UInt8*>(*table);
@@ -214,8 +214,7 @@ OSErr WriteChoiceListHeader(HandleBuffer* buffer, const HListRecord* list) {
   return PutBufferBytes(buffer, header, kChoiceListHeaderBytes);
 }
 
-HListItemHandle ReadChoiceListItems(HandleBuffer* buffer, HListItemHandle* lastItem,
-                                    OSErr* error) {
+HListItemHandle ReadChoiceListItems(HandleBuffer* buffer, HListItemHandle* lastItem, OSErr* error) {
   OSErr err = noErr;
   HListRecord scratch;
   InitHList(&scratch, 255);
@@ -339,6 +338,8 @@ OSErr ConvertOldChoiceList(SInt16 id) {
   return PseudoResError();
 }
 
-void InstallChoiceListLayer() { CurrentChoiceListUpgradeHooks().convertOldList = ConvertOldChoiceList; }
+void InstallChoiceListLayer() {
+  CurrentChoiceListUpgradeHooks().convertOldList = ConvertOldChoiceList;
+}
 
 }  // namespace forms

@@ -88,8 +88,8 @@ SInt64 TicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b)))
 SInt16 TrackTriangle(Point where, HListItemHandle item, HListRecord* list, SInt16 row) {
   if (HListInteraction().trackTriangle != nullptr)
     return HListInteraction().trackTriangle(where, item, list, row);
-  const bool inside = where.h >= list->listRect.left + 2 &&
-                      where.h < list->listRect.left + list->indentWidth - 2;
+  const bool inside =
+      where.h >= list->listRect.left + 2 && where.h < list->listRect.left + list->indentWidth - 2;
   return inside ? 1 : -1;
 }
 
@@ -215,8 +215,7 @@ bool SelectHListItemByKey(HListRecord* list, SInt32 data, SInt16 key, HListItemH
 void CollapseHListItemDeep(HListItemHandle item, HListRecord* list) {
   if (item == nullptr) return;
   (**item).expanded = 0;
-  for (HListItemHandle child = GetHListItemChildren(item); child != nullptr;
-       child = (**child).next)
+  for (HListItemHandle child = GetHListItemChildren(item); child != nullptr; child = (**child).next)
     CollapseHListItemDeep(child, list);
   if (list != nullptr) MarkHListDirty(list);
 }
@@ -322,9 +321,8 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   }
   CurrentRows(list);
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
-  const SInt32 row = rowHeight > 0 ? list->firstVisible +
-                                         (where.v - list->listRect.top) / rowHeight + 1
-                                   : 0;
+  const SInt32 row =
+      rowHeight > 0 ? list->firstVisible + (where.v - list->listRect.top) / rowHeight + 1 : 0;
   if (row <= 0 || row > list->rowCount) {
     list->acted = 1;
     SetHListMultiSelectMode(list, false);
@@ -420,9 +418,8 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
       ShowFirstVisible(list, list->rowCount - PageRows(list));
       return true;
     case 8:
-    case 127:
-      return editing && toEditor();
-    case 11:  // Page Up
+    case 127: return editing && toEditor();
+    case 11:    // Page Up
     case 12: {  // Page Down
       if (editing) return false;
       const SInt32 page = PageRows(list);
@@ -483,8 +480,7 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
       UpdateHListDialogButtons(list, nullptr);
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   if (editing) {
     if (list->filterOn != 0 && (list->filterSet[character >> 3] & (1 << (character & 7))) == 0) {
@@ -508,7 +504,8 @@ SInt16 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item) {
   CurrentRows(list);
   if (list->rowCount <= 0) return 0;
   HListItemHandle parent = nullptr;
-  if (item != nullptr) parent = HasChildren(item) && (**item).expanded != 0 ? item : (**item).parent;
+  if (item != nullptr)
+    parent = HasChildren(item) && (**item).expanded != 0 ? item : (**item).parent;
   SInt16 start = parent != nullptr ? GetHListItemRow(list, parent) : 1;
   if (start <= 0) start = 1;
   const ConstStr255Param typed = HListTypeAheadBuffer().text;
