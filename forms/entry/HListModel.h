@@ -28,8 +28,8 @@
 #include <cstddef>
 
 #include "platform/MacTypes.h"
-#include "platform/ui/Controls.h"
 
+struct OpaqueControlRef;
 class VFrameTextEdit;
 class VWindow;
 
@@ -66,7 +66,7 @@ inline constexpr PictureRef kHListTreeLineIcon = 138;
 
 // The item record. The list's fields in their order; links are handles.
 struct HListItem {
-  SInt16 mark = 0;  // > 0 the number; -1 the check text; < -1 the character -mark; 0 none
+  SInt16 mark = 0;       // > 0 the number; -1 the check text; < -1 the character -mark; 0 none
   SInt32 reference = 0;  // the language's item reference; NewHListItem leaves it
   SInt16 key = 0;        // internal key; the language keeps the reference's low 16 bits
   PictureRef iconRef = 0;
@@ -84,7 +84,7 @@ struct HListItem {
   UInt8 siblingsHaveChildren = 0;
   UInt8 expanded = 0;
   UInt8 marked = 0;
-  SInt32 color = -1;  // 0x00RRGGBB, a negative look colour; -1 the list's foreColor
+  SInt32 color = -1;    // 0x00RRGGBB, a negative look colour; -1 the list's foreColor
   UInt8 text[1] = {0};  // length byte and characters; the handle holds the rest
 };
 
@@ -120,7 +120,7 @@ struct HListRecord {
   VFormObject* owner = nullptr;
   // The vertical scroll bar, or none; popupPrepared stands for the bar of
   // -1 that PrepareHListForPopup sets (no bar, never one to make).
-  ControlRef scrollBar = nullptr;
+  OpaqueControlRef* scrollBar = nullptr;
   UInt8 popupPrepared = 0;
   SInt16 rowCount = 0;
   SInt16 firstVisible = 0;
@@ -135,7 +135,8 @@ struct HListRecord {
   Rect areaRect = {0, 0, 0, 0};
   Rect listRect = {0, 0, 0, 0};
   UInt32 lastClickTime = 0;
-  Handle rowTable = nullptr;  // HListItemHandle per row, display order; none before the first rebuild
+  Handle rowTable =
+      nullptr;  // HListItemHandle per row, display order; none before the first rebuild
   UInt8 dirty = 1;
   UInt8 enabled = 1;
   VFrameTextEdit* editor = nullptr;
