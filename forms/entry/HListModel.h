@@ -135,8 +135,8 @@ struct HListRecord {
   Rect areaRect = {0, 0, 0, 0};
   Rect listRect = {0, 0, 0, 0};
   UInt32 lastClickTime = 0;
-  Handle rowTable =
-      nullptr;  // HListItemHandle per row, display order; none before the first rebuild
+  // HListItemHandle per row, display order; none before the first rebuild.
+  Handle rowTable = nullptr;
   UInt8 dirty = 1;
   UInt8 enabled = 1;
   VFrameTextEdit* editor = nullptr;
