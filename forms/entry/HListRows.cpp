@@ -5,7 +5,6 @@ namespace forms {
 OSErr UpdateHListRows(HListRecord*) { return noErr; }
 SInt32 AppendHListRows(HListItemHandle, HListItemHandle, SInt16, HListRowBuild*) { return 0; }
 void CollapseHListSubtree(HListItemHandle, HListItemHandle, HListRecord*) {}
-void InstallHListInArea(HListRecord*, Handle, ControlRef, WindowRef, SInt16, const UInt8*, bool) {}
 void PrepareHListForPopup(HListRecord*) {}
 void FillHListViewAfterLayout(HListRecord*, Handle) {}
 HListRowMetrics PadHListRowMetrics(SInt16, SInt16, SInt16, SInt16) { return {}; }
@@ -14,8 +13,6 @@ void ScrollHListUpOneRow(HListRecord*) {}
 void ScrollHListDownOneRow(HListRecord*) {}
 void ScrollHListRows(HListRecord*, SInt32) {}
 void ScrollHListToSelection(HListRecord*, bool) {}
-void HListScrollBarAction(ControlRef, ControlPartCode) {}
-void TrackHListScrollBar(HListRecord*, const EventRecord*, ControlRef) {}
 HListRecord* CurrentHList() { return nullptr; }
 void SetCurrentHList(HListRecord*) {}
 SInt16 PreviousHListThumbValue() { return 0; }

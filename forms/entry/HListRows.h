@@ -1,25 +1,21 @@
 // The rows of a hierarchical list: the row table rebuilt from the tree (one
-// row per shown item, in pre-order), the layout of a list in its area with
-// its scroll bar, the flat rows of a list prepared for a pop-up, and
-// scrolling.
+// row per shown item, in pre-order), the flat rows of a list prepared for a
+// pop-up, and scrolling by rows.
 //
 // Row r (1-based) is drawn at listRect.top + rowHeight * (r - firstVisible -
 // 1). The rebuild also sets each item's depth, parent and sibling flag, and
 // resets the branches it does not show, so items added under a collapsed
 // parent come in collapsed.
 //
-// The pixels (drawing rows, moving them, the in-place editor) belong to the
-// list's drawing and editing, which sit above this library: they reach it
-// through HListViewHooks. Without them installed every step here still keeps
-// the list's numbers (firstVisible, the scroll bar, the editor's offset
-// request) right, which is all a list without a window needs.
+// Laying a list out in a window with its scroll bar, and tracking the bar,
+// are the screen's (forms/entry/ui/HListLayout.h). The pixels, the bar and
+// the in-place editor are reached through HListViewHooks; without them a
+// list keeps its numbers (rows, firstVisible, selection) right, which is all
+// a list without a window needs.
 #pragma once
 
 #include "forms/entry/HListModel.h"
 #include "platform/MacTypes.h"
-#include "platform/ui/Controls.h"
-
-struct EventRecord;
 
 namespace forms {
 
@@ -42,25 +38,15 @@ SInt32 AppendHListRows(HListItemHandle parent, HListItemHandle chain, SInt16 dep
 // live dirty sublists, forgets sublists that are no longer live.
 void CollapseHListSubtree(HListItemHandle parent, HListItemHandle chain, HListRecord* list);
 
-// Filter modes of InstallHListInArea.
-enum : SInt16 { kHListFilterOff = 0, kHListFilterSet = 1, kHListFilterKeep = 2 };
-
-// Lays the list out in areaRect (the caller set areaRect, listFont, listSize,
-// foreColor, backColor, editable and multiSelectAllowed): font metrics and
-// row height (minRowHeight pads descent and leading), the expand-icon
-// column, the rectangles, visible rows, the selection's position, and the
-// scroll bar: `existingBar`, or a new one in `host` (none without a host).
-// `filter` is 32 bytes, read for kHListFilterSet only.
-void InstallHListInArea(HListRecord* list, Handle objectRecord, ControlRef existingBar,
-                        WindowRef host, SInt16 filterMode, const UInt8* filter, bool selectFirst);
 // Flat rows for a pop-up or tab control: treeMode 0, no inset, no bar; the
 // selection follows its item.
 void PrepareHListForPopup(HListRecord* list);
 // Scrolls back one row when the last rows leave part of the view empty.
 void FillHListViewAfterLayout(HListRecord* list, Handle objectRecord);
 
-// The font metrics InstallHListInArea derives for a line of `ascent`,
-// `descent` and `leading` under minRowHeight; exposed for the drawing.
+// The row metrics of a font line of `ascent`, `descent` and `leading` under
+// minRowHeight: a taller minimum pads descent by half the difference and
+// leading by the rest.
 struct HListRowMetrics {
   SInt16 ascent = 0;
   SInt16 descent = 0;
@@ -81,11 +67,6 @@ void ScrollHListRows(HListRecord* list, SInt32 count);
 // Scrolls so that the selected row is fully visible; with `animate` a move
 // of one row scrolls the pixels, any other draws the list.
 void ScrollHListToSelection(HListRecord* list, bool animate);
-// The scroll bar's action routine while it is tracked (parts 20 to 23 and
-// 129), on the current list.
-void HListScrollBarAction(ControlRef control, ControlPartCode part);
-// Tracks a click in the list's scroll bar with HListScrollBarAction.
-void TrackHListScrollBar(HListRecord* list, const EventRecord* event, ControlRef control);
 // The list whose scroll bar is being tracked (HListClick and HListKey set it
 // too), or null.
 HListRecord* CurrentHList();
@@ -94,27 +75,30 @@ void SetCurrentHList(HListRecord* list);
 SInt16 PreviousHListThumbValue();
 void SetPreviousHListThumbValue(SInt16 value);
 
-// What the pixels need from the list's drawing and in-place editing (above
-// this library). Installed by forms/entry/ui (the list drawing and editing);
-// an empty member skips its step.
+// What the rows need from the list's screen (its layout and scroll bar, its
+// drawing and its in-place editing, all above this library). Installed by
+// app/ with forms/entry/ui's list functions; an empty member skips its step.
 struct HListViewHooks {
-  // Ends in-place editing, storing the text as a Return would not (the
-  // editing's EndHListEdit).
+  // Ends in-place editing (the editing's EndHListEdit).
   void (*endEdit)(HListRecord* list) = nullptr;
   // Draws one row (1-based) of the list, clipped to listRect.
-  void (*drawRow)(HListRecord* list, SInt16 row) = nullptr;
+  void (*drawRow)(HListRecord* list, SInt32 row) = nullptr;
   // Erases a row's rectangle in the list colours.
-  void (*eraseRow)(HListRecord* list, SInt16 row) = nullptr;
+  void (*eraseRow)(HListRecord* list, SInt32 row) = nullptr;
   // Draws the whole list; `offscreen` asks for double buffering.
   void (*drawList)(HListRecord* list, bool offscreen) = nullptr;
   // Moves listRect's pixels down by `dv` (negative: up), clipped to listRect.
   void (*scrollPixels)(HListRecord* list, SInt16 dv) = nullptr;
-  // Moves the editor by `dv` pixels; `deactivate` around a pixel scroll.
+  // Moves the editor by `dv` pixels.
   void (*moveEditor)(HListRecord* list, SInt16 dv) = nullptr;
+  // Deactivates the editor before a pixel scroll; reactivates it and draws
+  // the focus ring after.
   void (*activateEditor)(HListRecord* list, bool active) = nullptr;
-  // The width and height of a picture reference, as the drawing sizes it;
-  // 0, 0 for none.
-  void (*pictureSize)(PictureRef ref, SInt16* width, SInt16* height) = nullptr;
+  // Sets the bar's view size and maximum with the bar hidden, restores its
+  // visibility and adds its bounds to the window's pending update when
+  // visible; answers the bar's value afterwards.
+  SInt16 (*setScrollBarRange)(HListRecord* list, SInt16 viewSize, SInt16 maximum) = nullptr;
+  void (*setScrollBarValue)(HListRecord* list, SInt16 value) = nullptr;
 };
 HListViewHooks& HListView();
 
