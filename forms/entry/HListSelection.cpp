@@ -1,5 +1,6 @@
 #include "forms/entry/HListSelection.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "forms/entry/HListRows.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr UInt8 kTypeAheadCandidateLength = 35;
 constexpr UInt16 kModifierKeys = cmdKey | shiftKey | optionKey | controlKey;
 
-void DrawRow(HListRecord* list, SInt16 row) {
+void DrawRow(HListRecord* list, SInt32 row) {
   if (row >= 1 && row <= list->rowCount && HListView().drawRow != nullptr)
     HListView().drawRow(list, row);
 }
@@ -24,11 +25,11 @@ void DrawList(HListRecord* list) {
   if (HListView().drawList != nullptr) HListView().drawList(list, false);
 }
 
-void SetRowMarked(HListRecord* list, SInt16 row, bool marked) {
+void SetRowMarked(HListRecord* list, SInt32 row, bool marked) {
   if (HListItemHandle item = GetHListRowItem(list, row)) (**item).marked = marked ? 1 : 0;
 }
 
-bool RowMarked(HListRecord* list, SInt16 row) {
+bool RowMarked(HListRecord* list, SInt32 row) {
   HListItemHandle item = GetHListRowItem(list, row);
   return item != nullptr && (**item).marked != 0;
 }
@@ -42,15 +43,15 @@ bool HasScrollBar(const HListRecord* list) {
 }
 
 void ShowFirstVisible(HListRecord* list, SInt32 firstVisible) {
-  list->firstVisible = SInt16(firstVisible < 0 ? 0 : firstVisible);
-  if (HasScrollBar(list) && HListInteraction().setScrollBarValue != nullptr)
-    HListInteraction().setScrollBarValue(list, list->firstVisible);
+  list->firstVisible = firstVisible < 0 ? 0 : firstVisible;
+  if (HasScrollBar(list) && HListView().setScrollBarValue != nullptr)
+    HListView().setScrollBarValue(list, SInt16(std::min<SInt32>(list->firstVisible, 32767)));
   DrawList(list);
 }
 
-SInt16 PageRows(HListRecord* list) {
+SInt32 PageRows(HListRecord* list) {
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
-  return rowHeight > 0 ? SInt16((list->listRect.bottom - list->listRect.top) / rowHeight) : 0;
+  return rowHeight > 0 ? (list->listRect.bottom - list->listRect.top) / rowHeight : 0;
 }
 
 void ApplyColors(HListRecord* list) {
@@ -85,7 +86,7 @@ SInt64 TicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b)))
 
 // The triangle's answer when nothing above tracks it: released inside when
 // the point is in the expand column.
-SInt16 TrackTriangle(Point where, HListItemHandle item, HListRecord* list, SInt16 row) {
+SInt16 TrackTriangle(Point where, HListItemHandle item, HListRecord* list, SInt32 row) {
   if (HListInteraction().trackTriangle != nullptr)
     return HListInteraction().trackTriangle(where, item, list, row);
   const bool inside =
@@ -94,8 +95,8 @@ SInt16 TrackTriangle(Point where, HListItemHandle item, HListRecord* list, SInt1
 }
 
 // Moves the single selection from the selected row to `row`.
-void MoveSelection(HListRecord* list, SInt16 row) {
-  const SInt16 last = list->selectedRow;
+void MoveSelection(HListRecord* list, SInt32 row) {
+  const SInt32 last = list->selectedRow;
   SetRowMarked(list, last, false);
   DrawRow(list, last);
   list->selectedRow = row;
@@ -104,8 +105,8 @@ void MoveSelection(HListRecord* list, SInt16 row) {
 }
 
 // A click's selection (the algorithm's step 9).
-void SelectClickedRow(HListRecord* list, const EventRecord* event, SInt16 row) {
-  const SInt16 last = list->selectedRow;
+void SelectClickedRow(HListRecord* list, const EventRecord* event, SInt32 row) {
+  const SInt32 last = list->selectedRow;
   const UInt16 modifiers = event->modifiers;
   if (list->multiSelectAllowed != 0 && (modifiers & cmdKey) != 0) {
     SetHListMultiSelectMode(list, true);
@@ -120,9 +121,9 @@ void SelectClickedRow(HListRecord* list, const EventRecord* event, SInt16 row) {
     SetHListMultiSelectMode(list, true);
     if (last >= 1 && last <= list->rowCount) {
       list->selectedRow = row;
-      const SInt16 low = last < row ? last : row;
-      const SInt16 high = last < row ? row : last;
-      for (SInt16 r = low; r <= high; ++r) {
+      const SInt32 low = last < row ? last : row;
+      const SInt32 high = last < row ? row : last;
+      for (SInt32 r = low; r <= high; ++r) {
         SetRowMarked(list, r, true);
         DrawRow(list, r);
       }
@@ -188,7 +189,7 @@ bool SelectHListItem(HListRecord* list, HListItemHandle item, bool expandItem, S
     MarkHListDirty(list);
   }
   CurrentRows(list);
-  const SInt16 row = GetHListItemRow(list, item);
+  const SInt32 row = GetHListItemRow(list, item);
   if (row > 0) {
     if (row != list->selectedRow) SetHListMultiSelectMode(list, false);
     SetRowMarked(list, list->selectedRow, false);
@@ -220,7 +221,7 @@ void CollapseHListItemDeep(HListItemHandle item, HListRecord* list) {
   if (list != nullptr) MarkHListDirty(list);
 }
 
-void ToggleHListRow(HListRecord* list, WindowRef window, SInt16 row) {
+void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {
   if (!IsHListValid(list)) return;
   ApplyColors(list);
   CurrentRows(list);
@@ -247,7 +248,7 @@ void ToggleHListRow(HListRecord* list, WindowRef window, SInt16 row) {
 void SetHListMultiSelectMode(HListRecord* list, bool on) {
   if (list == nullptr) return;
   if ((list->multiSelectOn != 0) != on) {
-    for (SInt16 r = 1; r <= list->rowCount; ++r)
+    for (SInt32 r = 1; r <= list->rowCount; ++r)
       if (r != list->selectedRow) SetRowMarked(list, r, false);
     if (!on && list->owner != nullptr) DrawList(list);
   }
@@ -257,25 +258,25 @@ void SetHListMultiSelectMode(HListRecord* list, bool on) {
 void SelectAllHListRows(HListRecord* list) {
   if (list == nullptr || list->multiSelectOn == 0) return;
   CurrentRows(list);
-  for (SInt16 r = 1; r <= list->rowCount; ++r) SetRowMarked(list, r, true);
+  for (SInt32 r = 1; r <= list->rowCount; ++r) SetRowMarked(list, r, true);
   DrawList(list);
 }
 
-SInt16 GetHListFirstMarkedRow(HListRecord* list) {
+SInt32 GetHListFirstMarkedRow(HListRecord* list) {
   if (list == nullptr) return 0;
   if (list->multiSelectOn == 0) return list->selectedRow;
-  for (SInt16 r = 1; r <= list->rowCount; ++r)
+  for (SInt32 r = 1; r <= list->rowCount; ++r)
     if (RowMarked(list, r)) return r;
   return 0;
 }
 
-SInt16 GetHListSelectedRowIfMarked(HListRecord* list) {
+SInt32 GetHListSelectedRowIfMarked(HListRecord* list) {
   if (list == nullptr) return 0;
   if (list->multiSelectOn != 0 && GetHListFirstMarkedRow(list) == 0) return 0;
   return list->selectedRow;
 }
 
-void MoveHListSelectionMark(HListRecord* list, SInt16 fromRow, SInt16 toRow) {
+void MoveHListSelectionMark(HListRecord* list, SInt32 fromRow, SInt32 toRow) {
   if (list == nullptr) return;
   SetRowMarked(list, fromRow, false);
   SetRowMarked(list, toRow, true);
@@ -304,10 +305,9 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   list->editPending = 0;
   ApplyColors(list);
   const Point where = event->where;
-  if (HasScrollBar(list) && HListInteraction().pointInScrollBar != nullptr &&
-      HListInteraction().pointInScrollBar(list, where)) {
+  if (HasScrollBar(list) && HListInteraction().trackScrollBar != nullptr &&
+      HListInteraction().trackScrollBar(list, event)) {
     if (itemHit != nullptr) *itemHit += kHListScrollBarHit;
-    TrackHListScrollBar(list, event, list->scrollBar);
     return false;
   }
   if (!PtInRect(where, &list->frameRect)) return false;
@@ -326,14 +326,14 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   if (row <= 0 || row > list->rowCount) {
     list->acted = 1;
     SetHListMultiSelectMode(list, false);
-    const SInt16 last = list->selectedRow;
+    const SInt32 last = list->selectedRow;
     SetRowMarked(list, last, false);
     list->selectedRow = 0;
     DrawRow(list, last);
     list->selectionEvent = 1;
     return false;
   }
-  HListItemHandle item = GetHListRowItem(list, SInt16(row));
+  HListItemHandle item = GetHListRowItem(list, row);
   if (TicksApart(event->when, list->lastClickTime) < SInt64(GetDblTime()) &&
       row == list->selectedRow) {
     list->acted = 1;
@@ -342,11 +342,11 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
         if (itemHit != nullptr) *itemHit = list->openButtonItem;
         return true;
       }
-      ToggleHListRow(list, nullptr, SInt16(row));
+      ToggleHListRow(list, nullptr, row);
       return true;
     }
     if (HasChildren(item) && list->doubleClickToggles != 0) {
-      ToggleHListRow(list, nullptr, SInt16(row));
+      ToggleHListRow(list, nullptr, row);
       return true;
     }
     if (list->doubleClickEdits != 0 && EnterableInPlace(list, item)) {
@@ -357,24 +357,24 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   }
   SInt16 triangle = -1;
   if (HasChildren(item) && list->triangleStyle != 0) {
-    triangle = TrackTriangle(where, item, list, SInt16(row));
+    triangle = TrackTriangle(where, item, list, row);
     if (triangle == 0) return false;
   }
   list->acted = 1;
-  SelectClickedRow(list, event, SInt16(row));
+  SelectClickedRow(list, event, row);
   if ((event->modifiers & optionKey) == 0) {
     if (!HasChildren(item)) {
       list->lastClickTime = event->when;
     } else if (list->triangleStyle != 0) {
       if (triangle == 1)
-        ToggleHListRow(list, nullptr, SInt16(row));
+        ToggleHListRow(list, nullptr, row);
       else
         list->lastClickTime = event->when;
     } else {
       // The tree-line style's box sits in the item's own level column.
       const SInt16 unit = list->indentWidth > 0 ? list->indentWidth : 1;
       if ((where.h - list->listRect.left) / unit == (**item).depth)
-        ToggleHListRow(list, nullptr, SInt16(row));
+        ToggleHListRow(list, nullptr, row);
       else
         list->lastClickTime = event->when;
     }
@@ -475,7 +475,7 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
       else
         to = from + 1;
       if (to < 1 || to > list->rowCount) return false;
-      MoveSelection(list, SInt16(to));
+      MoveSelection(list, to);
       ScrollHListToSelection(list, true);
       UpdateHListDialogButtons(list, nullptr);
       return true;
@@ -500,18 +500,18 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
   return true;
 }
 
-SInt16 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item) {
+SInt32 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item) {
   CurrentRows(list);
   if (list->rowCount <= 0) return 0;
   HListItemHandle parent = nullptr;
   if (item != nullptr)
     parent = HasChildren(item) && (**item).expanded != 0 ? item : (**item).parent;
-  SInt16 start = parent != nullptr ? GetHListItemRow(list, parent) : 1;
+  SInt32 start = parent != nullptr ? GetHListItemRow(list, parent) : 1;
   if (start <= 0) start = 1;
   const ConstStr255Param typed = HListTypeAheadBuffer().text;
   Str255 best = {0};
-  SInt16 bestRow = 0;
-  for (SInt16 r = start; r <= list->rowCount; ++r) {
+  SInt32 bestRow = 0;
+  for (SInt32 r = start; r <= list->rowCount; ++r) {
     HListItemHandle candidate = GetHListRowItem(list, r);
     if (candidate == parent) continue;
     // Only the parent's direct children: the rows of an expanded child end
@@ -528,9 +528,9 @@ SInt16 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item) {
 }
 
 void SelectHListTypeAhead(HListRecord* list) {
-  const SInt16 row = FindHListTypeAheadRow(list, GetHListSelectedItem(list));
+  const SInt32 row = FindHListTypeAheadRow(list, GetHListSelectedItem(list));
   if (row == 0 || row == list->selectedRow) return;
-  const SInt16 last = list->selectedRow;
+  const SInt32 last = list->selectedRow;
   SetRowMarked(list, last, false);
   DrawRow(list, last);
   SetHListMultiSelectMode(list, false);

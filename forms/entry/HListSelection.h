@@ -48,7 +48,7 @@ bool SelectHListItemByKey(HListRecord* list, SInt32 data, SInt16 key, HListItemH
                           bool expandItem);
 // Expands or collapses the item of `row` (-1: the selected row) when it has
 // children, rebuilds the rows, keeps the selection in view and redraws.
-void ToggleHListRow(HListRecord* list, WindowRef window, SInt16 row);
+void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row);
 // Clears expanded on the item and every item below it.
 void CollapseHListItemDeep(HListItemHandle item, HListRecord* list);
 
@@ -60,11 +60,11 @@ void SetHListMultiSelectMode(HListRecord* list, bool on);
 void SelectAllHListRows(HListRecord* list);
 // selectedRow outside multiple selection; the first marked row inside it;
 // 0 none.
-SInt16 GetHListFirstMarkedRow(HListRecord* list);
+SInt32 GetHListFirstMarkedRow(HListRecord* list);
 // selectedRow, but 0 in multiple selection when no row is marked.
-SInt16 GetHListSelectedRowIfMarked(HListRecord* list);
+SInt32 GetHListSelectedRowIfMarked(HListRecord* list);
 // Unmarks `fromRow` and marks `toRow` (either may be outside the rows).
-void MoveHListSelectionMark(HListRecord* list, SInt16 fromRow, SInt16 toRow);
+void MoveHListSelectionMark(HListRecord* list, SInt32 fromRow, SInt32 toRow);
 // The two flags; false for no list.
 bool IsHListMultiSelectAllowed(const HListRecord* list);
 bool IsHListMultiSelectOn(const HListRecord* list);
@@ -97,7 +97,7 @@ HListTypeAhead& HListTypeAheadBuffer();
 // the direct children of the item when it is expanded with children, else
 // among its siblings, the first whose text does not sort before the buffer;
 // 0 none.
-SInt16 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item);
+SInt32 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item);
 // Selects FindHListTypeAheadRow's row of the selected item, when it differs.
 void SelectHListTypeAhead(HListRecord* list);
 
@@ -110,7 +110,7 @@ struct HListInteractionHooks {
   // -1 when `where` is outside the row's triangle; else tracks until the
   // button is released: 1 inside, 0 outside.
   SInt16 (*trackTriangle)(Point where, HListItemHandle item, HListRecord* list,
-                          SInt16 row) = nullptr;
+                          SInt32 row) = nullptr;
   // Starts in-place editing of the selected row (BeginHListEdit).
   void (*beginEdit)(HListRecord* list) = nullptr;
   // Deletes the editor without storing its text and tells the owner.
@@ -119,7 +119,7 @@ struct HListInteractionHooks {
   bool (*pointInEditor)(HListRecord* list, Point where) = nullptr;
   // True when the point lies in the row's text rectangle (a second click
   // there asks for in-place editing); empty: the whole row.
-  bool (*pointInRowText)(HListRecord* list, SInt16 row, Point where) = nullptr;
+  bool (*pointInRowText)(HListRecord* list, SInt32 row, Point where) = nullptr;
   // Passes a click or key to the editor; for a key, true when it changed
   // the text.
   bool (*editorEvent)(HListRecord* list, const EventRecord* event) = nullptr;
@@ -127,10 +127,9 @@ struct HListInteractionHooks {
   void (*updateDialogButtons)(HListRecord* list, WindowRef window) = nullptr;
   // Applies the list's colours to the current port (outside dialog mode).
   void (*applyColors)(HListRecord* list) = nullptr;
-  // True when the point lies in the list's visible scroll bar.
-  bool (*pointInScrollBar)(HListRecord* list, Point where) = nullptr;
-  // Sets the scroll bar's value (the list's firstVisible).
-  void (*setScrollBarValue)(HListRecord* list, SInt16 value) = nullptr;
+  // Tracks a click that lies in the list's visible scroll bar
+  // (TrackHListScrollBar); false, nothing done, for a click elsewhere.
+  bool (*trackScrollBar)(HListRecord* list, const EventRecord* event) = nullptr;
   // The system beep of a character the editor's filter refuses.
   void (*beep)() = nullptr;
 };
