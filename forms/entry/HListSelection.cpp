@@ -227,6 +227,7 @@ void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {
   CurrentRows(list);
   if (row == -1) row = list->selectedRow;
   HListItemHandle item = GetHListRowItem(list, row);
+  HListItemHandle selected = GetHListSelectedItem(list);
   if (item != nullptr) {
     if (HasChildren(item)) {
       if ((**item).expanded != 0) {
@@ -238,6 +239,14 @@ void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {
       }
       MarkHListDirty(list);
       (void)UpdateHListRows(list);
+      // The selection stays with its item; an item the collapse hid hands
+      // it to the collapsed row.
+      if (selected != nullptr) {
+        const SInt32 now = GetHListItemRow(list, selected);
+        (**selected).marked = 0;
+        list->selectedRow = now > 0 ? now : GetHListItemRow(list, item);
+        SetRowMarked(list, list->selectedRow, true);
+      }
     }
     ScrollHListToSelection(list, false);
     DrawList(list);
