@@ -286,8 +286,7 @@ OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
       err = SaveStructureObject(stored, true);
       if (err != noErr) {
         SetHandleSize(stored, GetHandleSize(former));
-        if (MemError() == noErr)
-          std::memcpy(*stored, *former, size_t(GetHandleSize(former)));
+        if (MemError() == noErr) std::memcpy(*stored, *former, size_t(GetHandleSize(former)));
       }
     }
     DisposeHandle(former);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/structure/PseudoResTestSupport.h"
@@ -34,6 +35,9 @@ void RecordNotice(SInt16 id) { gNotices.push_back(id); }
 
 // An item of a tree the tests build and compare.
 struct Node {
+  Node(std::string t, SInt32 r = 0, UInt8 s = 0, PictureRef i = 0, UInt8 e = 0,
+       std::vector<Node> c = {})
+      : text(std::move(t)), reference(r), style(s), icon(i), enterable(e), children(std::move(c)) {}
   std::string text;
   SInt32 reference = 0;
   UInt8 style = 0;
@@ -82,7 +86,7 @@ std::string Brief(HListItemHandle chain) {
   return out;
 }
 
-std::vector<UInt8> Bytes(Handle h) {
+std::vector<UInt8> HandleBytes(Handle h) {
   if (h == nullptr || *h == nullptr) return {};
   const auto* p = reinterpret_cast<const UInt8*>(*h);
   return std::vector<UInt8>(p, p + GetHandleSize(h));
@@ -117,7 +121,7 @@ void PutLevel(std::vector<UInt8>& out, const std::vector<Node>& nodes) {
   out.push_back(0);
 }
 
-std::vector<UInt8> ListBytes(const std::vector<Node>& nodes) {
+std::vector<UInt8> ChoiceBytes(const std::vector<Node>& nodes) {
   std::vector<UInt8> out(44, 0);
   out[36] = 255;
   PutLevel(out, nodes);
@@ -173,7 +177,7 @@ class ChoiceListTest : public pseudorestest::PseudoResTest {
     ASSERT_EQ(PseudoResError(), noErr);
   }
   static std::vector<UInt8> Stored(SInt16 id, ResType type = kChoiceListResType) {
-    return Bytes(Get1PseudoResource(type, id));
+    return HandleBytes(Get1PseudoResource(type, id));
   }
 
   SInt16 structure_ = 0;
@@ -183,7 +187,7 @@ class ChoiceListTest : public pseudorestest::PseudoResTest {
 TEST_F(ChoiceListTest, TextsOfFewerThan32CharactersStayInTheBlock) {
   struct Case {
     size_t length;
-    UInt8 longFlag;   // byte 47 of the block
+    UInt8 longFlag;    // byte 47 of the block
     size_t itemBytes;  // marker, block and long text
   };
   const Case cases[] = {{0, 0, 52}, {31, 0, 52}, {32, 1, 52 + 33}, {255, 1, 52 + 256}};
@@ -196,13 +200,17 @@ TEST_F(ChoiceListTest, TextsOfFewerThan32CharactersStayInTheBlock) {
     EXPECT_EQ(bytes[44 + 2 + 47], c.longFlag);
     EXPECT_EQ(bytes[44 + 2 + 10], c.longFlag ? 0 : c.length) << "the block's short text";
     if (c.longFlag) EXPECT_EQ(bytes[44 + 52], c.length) << "the long text's length byte";
-    EXPECT_EQ(bytes, ListBytes({{std::string(c.length, 'x'), 7}}));
+    EXPECT_EQ(bytes, ChoiceBytes({{std::string(c.length, 'x'), 7}}));
   }
 }
 
 TEST_F(ChoiceListTest, AThreeLevelListRoundTripsAllCollapsedWithRowOneSelected) {
   const std::vector<Node> tree = {
-      {"Fruit", 10, 1, 0x00010005, 1,
+      {"Fruit",
+       10,
+       1,
+       0x00010005,
+       1,
        {{"Apple", 11, 0, 5, 1, {{std::string(40, 'g') + " Granny", 111, 2, 0, 0, {}}}},
         {"Pear", 12, 4, 0x00020005, 0, {}}}},
       {"Vegetables", 70000, 0, 0, 1, {{"Leek", -3, 64, 0, 1, {}}}},
@@ -213,7 +221,7 @@ TEST_F(ChoiceListTest, AThreeLevelListRoundTripsAllCollapsedWithRowOneSelected) 
   saved->editable = 1;
   ASSERT_EQ(SaveChoiceList(9, saved), noErr);
   EXPECT_EQ(Stored(9), [&] {
-    std::vector<UInt8> bytes = ListBytes(tree);
+    std::vector<UInt8> bytes = ChoiceBytes(tree);
     platform::WriteBE32(bytes.data() + 32, 0x00010100);
     bytes[37] = 1;
     platform::WriteBE16(bytes.data() + 38, 22);
@@ -227,7 +235,8 @@ TEST_F(ChoiceListTest, AThreeLevelListRoundTripsAllCollapsedWithRowOneSelected) 
     ASSERT_EQ(LoadChoiceList(9, loaded, takeEditable), noErr);
     bool expandedSeen = false;
     bool savedExpanded = false;
-    EXPECT_EQ(Describe(loaded->firstItem, &expandedSeen), Describe(saved->firstItem, &savedExpanded));
+    EXPECT_EQ(Describe(loaded->firstItem, &expandedSeen),
+              Describe(saved->firstItem, &savedExpanded));
     EXPECT_FALSE(expandedSeen) << "every item comes in collapsed";
     EXPECT_EQ(HListText(loaded->lastItem), "Nuts");
     EXPECT_EQ(loaded->rowCount, 3);
@@ -243,11 +252,12 @@ TEST_F(ChoiceListTest, AThreeLevelListRoundTripsAllCollapsedWithRowOneSelected) 
 
 TEST_F(ChoiceListTest, AnAttachedSublistIsStoredAsItsItemsChildren) {
   HListRecord* list = ListOf({{"Colours", 1}, {"Shapes", 2}});
+  list->keepSublists = 1;  // the sublist is the test's to free
   HListRecord* sublist = ListOf({{"Red", 21}, {"Green", 22}});
   ASSERT_TRUE(AttachHListSublist(list, list->firstItem, sublist, true));
   ASSERT_EQ(SaveChoiceList(4, list), noErr);
-  EXPECT_EQ(Stored(4), ListBytes({{"Colours", 1, 0, 0, 0, {{"Red", 21}, {"Green", 22}}},
-                                  {"Shapes", 2}}));
+  EXPECT_EQ(Stored(4),
+            ChoiceBytes({{"Colours", 1, 0, 0, 0, {{"Red", 21}, {"Green", 22}}}, {"Shapes", 2}}));
   HListRecord* loaded = MakeList();
   ASSERT_EQ(LoadChoiceList(4, loaded, false), noErr);
   bool expanded = false;
@@ -257,7 +267,7 @@ TEST_F(ChoiceListTest, AnAttachedSublistIsStoredAsItsItemsChildren) {
 }
 
 TEST_F(ChoiceListTest, NewListsTakeAFreeIdWhenAskedForNoneOrForAUsedOne) {
-  Store(5, ListBytes({{"kept", 1}}));
+  Store(5, ChoiceBytes({{"kept", 1}}));
   struct Case {
     const char* what;
     SInt16 asked;
@@ -268,12 +278,12 @@ TEST_F(ChoiceListTest, NewListsTakeAFreeIdWhenAskedForNoneOrForAUsedOne) {
   SInt16 count = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<UInt8> bytes = ListBytes({{c.what, 2}});
+    const std::vector<UInt8> bytes = ChoiceBytes({{c.what, 2}});
     Handle h = nullptr;
     ASSERT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
-    const Str255 name = {36, 'A', ' ', 'n', 'a', 'm', 'e', ' ', 'l', 'o', 'n', 'g', 'e', 'r',
-                         ' ', 't', 'h', 'a', 'n', ' ', 't', 'h', 'i', 'r', 't', 'y', '-', 'o',
-                         'n', 'e', ' ', 'c', 'h', 'a', 'r', 's', '!'};
+    const Str255 name = {36,  'A', ' ', 'n', 'a', 'm', 'e', ' ', 'l', 'o', 'n', 'g', 'e',
+                         'r', ' ', 't', 'h', 'a', 'n', ' ', 't', 'h', 'i', 'r', 't', 'y',
+                         '-', 'o', 'n', 'e', ' ', 'c', 'h', 'a', 'r', 's', '!'};
     SInt16 id = c.asked;
     SInt16 index = 0;
     ASSERT_EQ(AddChoiceList(h, name, &id, &index), noErr);
@@ -285,7 +295,7 @@ TEST_F(ChoiceListTest, NewListsTakeAFreeIdWhenAskedForNoneOrForAUsedOne) {
       EXPECT_EQ(id, c.asked);
     }
     EXPECT_EQ(Stored(id), bytes);
-    EXPECT_EQ(Stored(5), ListBytes({{"kept", 1}})) << "the list of a used id stays";
+    EXPECT_EQ(Stored(5), ChoiceBytes({{"kept", 1}})) << "the list of a used id stays";
     EXPECT_EQ(language::FindChoiceListIndexById(id), index);
     Str255 entry;
     language::GetChoiceListNameAt(entry, index);
@@ -301,11 +311,11 @@ TEST_F(ChoiceListTest, NewListsTakeAFreeIdWhenAskedForNoneOrForAUsedOne) {
 TEST_F(ChoiceListTest, ADamagedOrTruncatedListKeepsTheItemsReadAndAnswersTheError) {
   const std::string fifty(50, 'b');
   const std::vector<Node> tree = {{"A", 1, 0, 0, 0, {{"A1", 2}, {fifty, 3}}}, {"C", 4}};
-  const std::vector<UInt8> whole = ListBytes(tree);
+  const std::vector<UInt8> whole = ChoiceBytes(tree);
   auto cut = [&](size_t drop) { return std::vector<UInt8>(whole.begin(), whole.end() - drop); };
-  std::vector<UInt8> longTextPastTheEnd = ListBytes({{"A", 1}, {std::string(40, 'z'), 2}});
+  std::vector<UInt8> longTextPastTheEnd = ChoiceBytes({{"A", 1}, {std::string(40, 'z'), 2}});
   longTextPastTheEnd.resize(longTextPastTheEnd.size() - 2 - 20);  // the end and half the text
-  std::vector<UInt8> damagedShortText = ListBytes({{"A", 1}});
+  std::vector<UInt8> damagedShortText = ChoiceBytes({{"A", 1}});
   damagedShortText[44 + 2 + 10] = 200;  // more than the block's field holds
   struct Case {
     const char* what;
@@ -322,10 +332,10 @@ TEST_F(ChoiceListTest, ADamagedOrTruncatedListKeepsTheItemsReadAndAnswersTheErro
        "A/1[A1/2;];", 1},
       {"a long text's length past the end", longTextPastTheEnd, -1, "A/1;", 1},
       {"a short text's length past its field", damagedShortText, noErr,
-       std::string(35, '\0') + "/1;", 1},
+       "A" + std::string(34, '\0') + "/1;", 1},
       {"the header cut", std::vector<UInt8>(whole.begin(), whole.begin() + 43), -1, "", 0},
-      {"32 levels", ListBytes({Nested(32)}), noErr, "", 1},
-      {"33 levels", ListBytes({Nested(33)}), kChoiceListTooDeep, "", 1},
+      {"32 levels", ChoiceBytes({Nested(32)}), noErr, "", 1},
+      {"33 levels", ChoiceBytes({Nested(33)}), kChoiceListTooDeep, "", 1},
   };
   SInt16 id = 20;
   for (const Case& c : cases) {
@@ -350,19 +360,17 @@ TEST_F(ChoiceListTest, AMissingListLeavesTheListEmptyWithTheResourceError) {
 }
 
 TEST_F(ChoiceListTest, AFailedSaveLeavesTheStoredListAsItWasAndTellsNobody) {
-  const std::vector<UInt8> before = ListBytes({{"before", 1}});
+  const std::vector<UInt8> before = ChoiceBytes({{"before", 1}});
+  enum Fault { kNoMemory, kNoWrite };
   struct Case {
     const char* what;
     bool storedBefore;
-    void (*fail)(ChoiceListTest*);
+    Fault fault;
   };
   const Case cases[] = {
-      {"no memory for the bytes", true,
-       [](ChoiceListTest*) { platform::sim::FailAllocationAfter(1); }},
-      {"the file cannot be written", true,
-       [](ChoiceListTest* t) { t->volume_.FailWritesAfter(1); }},
-      {"the file cannot be written, a new list", false,
-       [](ChoiceListTest* t) { t->volume_.FailWritesAfter(1); }},
+      {"no memory for the bytes", true, kNoMemory},
+      {"the file cannot be written", true, kNoWrite},
+      {"the file cannot be written, a new list", false, kNoWrite},
   };
   SInt16 id = 40;
   for (const Case& c : cases) {
@@ -371,7 +379,10 @@ TEST_F(ChoiceListTest, AFailedSaveLeavesTheStoredListAsItWasAndTellsNobody) {
     if (c.storedBefore) Store(id, before);
     UpdatePseudoResFile(structure_);
     HListRecord* list = ListOf({{"after", 2}, {std::string(200, 'l'), 3}});
-    c.fail(this);
+    if (c.fault == kNoMemory)
+      platform::sim::FailAllocationAfter(1);
+    else
+      volume_.FailWritesAfter(1);
     EXPECT_NE(SaveChoiceList(id, list), noErr);
     platform::sim::ResetMemoryHooks();
     volume_.FailWritesAfter(0);
@@ -380,7 +391,7 @@ TEST_F(ChoiceListTest, AFailedSaveLeavesTheStoredListAsItWasAndTellsNobody) {
   }
   HListRecord* list = ListOf({{"after", 2}});
   ASSERT_EQ(SaveChoiceList(id, list), noErr);
-  EXPECT_EQ(Stored(id), ListBytes({{"after", 2}}));
+  EXPECT_EQ(Stored(id), ChoiceBytes({{"after", 2}}));
   EXPECT_EQ(gNotices, std::vector<SInt16>{id}) << "one notice, with the list's id";
 }
 
@@ -428,10 +439,10 @@ TEST_F(ChoiceListTest, TheUpgradeTurnsOlderListsIntoListsOfTheSameId) {
   InstallChoiceListLayer();
   ConvertOldChoiceLists();
   EXPECT_EQ(CountPseudoResources(kOldChoiceListResType, true), 0);
-  EXPECT_EQ(Stored(3), ListBytes({{"One", 1, 0, 0, 1},
-                                  {std::string(31, 'q'), 2, 0, 0, 1},
-                                  {"Three", 3, 0, 0, 1}}));
-  EXPECT_EQ(Stored(4), ListBytes({{"Alone", 1, 0, 0, 1}}));
+  EXPECT_EQ(Stored(3),
+            ChoiceBytes(
+                {{"One", 1, 0, 0, 1}, {std::string(31, 'q'), 2, 0, 0, 1}, {"Three", 3, 0, 0, 1}}));
+  EXPECT_EQ(Stored(4), ChoiceBytes({{"Alone", 1, 0, 0, 1}}));
   EXPECT_EQ(gNotices.size(), 2u);
 }
 

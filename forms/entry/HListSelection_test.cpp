@@ -98,7 +98,13 @@ TEST_F(HListSelectionTest, KeysAndClicksMoveTheSelectionAndSayWhatTheyDid) {
       {"up without a selection selects the last row", five, 0, {Key(kUp, 1)}, true, 5, 1, 1},
       {"down without a selection selects row 1", five, 0, {Key(kDown, 1)}, true, 1, 1, 1},
       {"up on row 1 is reported but not handled", five, 1, {Key(kUp, 1)}, false, 1, 1, 1},
-      {"down on the last row is reported but not handled", five, 5, {Key(kDown, 1)}, false, 5, 1,
+      {"down on the last row is reported but not handled",
+       five,
+       5,
+       {Key(kDown, 1)},
+       false,
+       5,
+       1,
        1},
       {"up in an empty list", {}, 0, {Key(kUp, 1)}, false, 0, 1, 1},
       {"down moves one row", five, 2, {Key(kDown, 1)}, true, 3, 1, 1},
@@ -106,18 +112,41 @@ TEST_F(HListSelectionTest, KeysAndClicksMoveTheSelectionAndSayWhatTheyDid) {
       {"left on an item without children", five, 2, {Key(kLeft, 1)}, false, 2, 0, 0},
       {"Return without an editor", five, 2, {Key(kReturn, 1)}, false, 2, 0, 1},
       {"Escape without an editor", five, 2, {Key(kEscape, 1)}, false, 2, 0, 1},
-      {"\"bo\" within 45 ticks selects Boat", boats, 3, {Key('b', 100), Key('o', 145)}, true, 1, 0,
+      {"\"bo\" within 45 ticks selects Boat",
+       boats,
+       3,
+       {Key('b', 100), Key('o', 145)},
+       true,
+       1,
+       0,
        1},
       {"\"bz\" selects Cart", boats, 0, {Key('b', 100), Key('z', 120)}, true, 3, 1, 1},
       {"\"d\" selects nothing", boats, 2, {Key('d', 100)}, true, 2, 0, 1},
-      {"after a pause \"t\" starts a new search", {"Boat", "Bottle", "Tram"}, 0,
-       {Key('b', 100), Key('t', 146)}, true, 3, 1, 1},
-      {"within the pause \"bot\" finds Bottle", {"Boat", "Bottle", "Tram"}, 0,
-       {Key('b', 100), Key('o', 120), Key('t', 140)}, true, 2, 1, 1},
-      {"the eleventh character is ignored", {"aaaaaaaaaa", "aaaaaaaaaac"}, 0,
+      {"after a pause \"t\" starts a new search",
+       {"Boat", "Bottle", "Tram"},
+       0,
+       {Key('b', 100), Key('t', 146)},
+       true,
+       3,
+       1,
+       1},
+      {"within the pause \"bot\" finds Bottle",
+       {"Boat", "Bottle", "Tram"},
+       0,
+       {Key('b', 100), Key('o', 120), Key('t', 140)},
+       true,
+       2,
+       1,
+       1},
+      {"the eleventh character is ignored",
+       {"aaaaaaaaaa", "aaaaaaaaaac"},
+       0,
        {Key('a', 1), Key('a', 2), Key('a', 3), Key('a', 4), Key('a', 5), Key('a', 6), Key('a', 7),
         Key('a', 8), Key('a', 9), Key('a', 10), Key('b', 11)},
-       true, 1, 0, 1},
+       true,
+       1,
+       0,
+       1},
       {"a click below the rows clears the selection", five, 3, {Click(0, 1)}, false, 0, 1, 1},
       {"a click selects its row", five, 3, {Click(2, 1)}, false, 2, 1, 1},
   };
@@ -278,8 +307,8 @@ TEST_F(HListSelectionTest, SortingKeepsTheSelectedItemSelectedAndShowsIt) {
   AppendTop(list, "zebra", 6);
   (**fruit).expanded = 1;
   MarkHListDirty(list);
-  ASSERT_EQ(RowTexts(list), (std::vector<std::string>{"fruit", "apple", "Pear", "banana",
-                                                      "Animals", "zebra"}));
+  ASSERT_EQ(RowTexts(list),
+            (std::vector<std::string>{"fruit", "apple", "Pear", "banana", "Animals", "zebra"}));
   ASSERT_TRUE(SelectHListItem(list, pear, false, -1));
   // The program collapses fruit: Pear stays selected and has no row once
   // the rows are rebuilt.
@@ -297,6 +326,7 @@ TEST_F(HListSelectionTest, SortingKeepsTheSelectedItemSelectedAndShowsIt) {
 
 TEST_F(HListSelectionTest, SortingReachesTheItemsOfAnAttachedSublist) {
   HListRecord* list = ViewList();
+  list->keepSublists = 1;  // the sublist is the test's to free
   HListItemHandle colours = AppendTop(list, "colours", 1);
   HListRecord* sublist = MakeList();
   AppendTop(sublist, "red", 2);
