@@ -308,6 +308,44 @@ TEST_F(ChoiceListTest, NewListsTakeAFreeIdWhenAskedForNoneOrForAUsedOne) {
   EXPECT_EQ(table.size(), size_t(4 * 34 + 10));
 }
 
+TEST_F(ChoiceListTest, ListsAreFoundByNameOrById) {
+  const std::vector<UInt8> bytes = ChoiceBytes({{"S", 1}, {"M", 2}});
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+  SInt16 id = 0;
+  const Str255 sizes = {5, 'S', 'i', 'z', 'e', 's'};
+  ASSERT_EQ(AddChoiceList(h, sizes, &id, nullptr), noErr);
+  struct Case {
+    const char* what;
+    std::string name;
+    SInt16 id;
+    bool found;
+    SInt16 idAfter;
+    std::string nameAfter;
+  };
+  const Case cases[] = {
+      {"by name", "Sizes", 0, true, id, "Sizes"},
+      {"by name, another case", "SIZES", 0, true, id, "SIZES"},
+      {"an unknown name", "Colours", 5, false, 0, "Colours"},
+      {"by id", "", id, true, id, "Sizes"},
+      {"an id without an entry", "", 99, false, 99, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Str255 name;
+    name[0] = UInt8(c.name.size());
+    std::memcpy(name + 1, c.name.data(), c.name.size());
+    SInt16 asked = c.id;
+    OSErr error = 1;
+    Handle found = GetChoiceListResource(name, &asked, &error);
+    EXPECT_EQ(found != nullptr, c.found);
+    if (c.found) EXPECT_EQ(HandleBytes(found), bytes);
+    EXPECT_EQ(asked, c.idAfter);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.nameAfter);
+    EXPECT_EQ(error, noErr);
+  }
+}
+
 TEST_F(ChoiceListTest, ADamagedOrTruncatedListKeepsTheItemsReadAndAnswersTheError) {
   const std::string fifty(50, 'b');
   const std::vector<Node> tree = {{"A", 1, 0, 0, 0, {{"A1", 2}, {fifty, 3}}}, {"C", 4}};

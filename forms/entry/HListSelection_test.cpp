@@ -220,6 +220,22 @@ TEST_F(HListSelectionTest, ShiftAndCommandClicksMakeAMultipleSelection) {
   EXPECT_FALSE(IsHListMultiSelectOn(list));
   EXPECT_EQ(marked(), (std::vector<SInt32>{6}));
   EXPECT_EQ(GetHListSelectedRowIfMarked(list), 6);
+  // Selecting all marks nothing outside multiple selection, every row in it.
+  SelectAllHListRows(list);
+  EXPECT_EQ(marked(), (std::vector<SInt32>{6}));
+  SetHListMultiSelectMode(list, true);
+  SelectAllHListRows(list);
+  EXPECT_EQ(marked().size(), 7u);
+  MoveHListSelectionMark(list, 6, 0);
+  EXPECT_EQ(GetHListFirstMarkedRow(list), 1);
+  SetHListMultiSelectMode(list, false);
+  EXPECT_EQ(marked(), (std::vector<SInt32>{})) << "leaving keeps only the selected row's mark";
+  // Without the right to select several rows, modifiers select one row.
+  list->multiSelectAllowed = 0;
+  Play(list, Click(2, 600));
+  Play(list, Click(4, 700, shiftKey));
+  EXPECT_FALSE(IsHListMultiSelectOn(list));
+  EXPECT_EQ(marked(), (std::vector<SInt32>{4}));
 }
 
 TEST_F(HListSelectionTest, DoubleAndSecondClicksOnTheSelectedRow) {
