@@ -199,7 +199,9 @@ TEST_F(ChoiceListTest, TextsOfFewerThan32CharactersStayInTheBlock) {
     ASSERT_EQ(bytes.size(), 44 + c.itemBytes + 2);
     EXPECT_EQ(bytes[44 + 2 + 47], c.longFlag);
     EXPECT_EQ(bytes[44 + 2 + 10], c.longFlag ? 0 : c.length) << "the block's short text";
-    if (c.longFlag) EXPECT_EQ(bytes[44 + 52], c.length) << "the long text's length byte";
+    if (c.longFlag) {
+      EXPECT_EQ(bytes[44 + 52], c.length) << "the long text's length byte";
+    }
     EXPECT_EQ(bytes, ChoiceBytes({{std::string(c.length, 'x'), 7}}));
   }
 }
@@ -339,7 +341,9 @@ TEST_F(ChoiceListTest, ListsAreFoundByNameOrById) {
     OSErr error = 1;
     Handle found = GetChoiceListResource(name, &asked, &error);
     EXPECT_EQ(found != nullptr, c.found);
-    if (c.found) EXPECT_EQ(HandleBytes(found), bytes);
+    if (c.found) {
+      EXPECT_EQ(HandleBytes(found), bytes);
+    }
     EXPECT_EQ(asked, c.idAfter);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.nameAfter);
     EXPECT_EQ(error, noErr);
@@ -381,7 +385,9 @@ TEST_F(ChoiceListTest, ADamagedOrTruncatedListKeepsTheItemsReadAndAnswersTheErro
     Store(++id, c.bytes);
     HListRecord* list = MakeList();
     EXPECT_EQ(LoadChoiceList(id, list, true), c.result);
-    if (!c.items.empty()) EXPECT_EQ(Brief(list->firstItem), c.items);
+    if (!c.items.empty()) {
+      EXPECT_EQ(Brief(list->firstItem), c.items);
+    }
     EXPECT_EQ(list->rowCount, c.rows);
     EXPECT_EQ(list->selectedRow, c.rows > 0 ? 1 : 0);
   }

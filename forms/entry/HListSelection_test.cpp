@@ -165,7 +165,9 @@ TEST_F(HListSelectionTest, KeysAndClicksMoveTheSelectionAndSayWhatTheyDid) {
     EXPECT_EQ(list->selectedRow, c.selected);
     EXPECT_EQ(list->selectionEvent, c.selectionEvent);
     EXPECT_EQ(list->acted, c.acted);
-    if (c.selected > 0) EXPECT_EQ((**GetHListRowItem(list, c.selected)).marked, 1);
+    if (c.selected > 0) {
+      EXPECT_EQ((**GetHListRowItem(list, c.selected)).marked, 1);
+    }
   }
 }
 
