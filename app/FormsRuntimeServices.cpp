@@ -6,6 +6,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/HListRows.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FocusSpelling.h"
@@ -15,6 +16,7 @@
 #include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -297,6 +299,10 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+
+  // Hierarchical lists: the rows keep their window's scroll bar.
+  forms::HListView().setScrollBarRange = forms::SetHListScrollBarRange;
+  forms::HListView().setScrollBarValue = forms::SetHListScrollBarValue;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -326,6 +332,9 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+
+  forms::HListView().setScrollBarRange = nullptr;
+  forms::HListView().setScrollBarValue = nullptr;
 }
 
 }  // namespace app

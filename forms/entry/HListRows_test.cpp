@@ -73,7 +73,11 @@ TEST_F(HListTest, RowsFollowTheTree) {
       {"a open, a1 closed", true, false, false, 1, {"a", "a1", "a2", "b", "c"}},
       {"a1 open under a closed a shows nothing of it", false, true, true, 1, {"a", "b", "b1", "c"}},
       {"everything open", true, true, true, 1, {"a", "a1", "a11", "a2", "b", "b1", "c"}},
-      {"a pop-up's rows are every item", false, false, false, 0,
+      {"a pop-up's rows are every item",
+       false,
+       false,
+       false,
+       0,
        {"a", "a1", "a11", "a2", "b", "b1", "c"}},
   };
   for (const Case& c : cases) {
@@ -179,11 +183,22 @@ TEST_F(HListTest, ScrollingToTheSelection) {
     std::vector<std::string> screen;
   };
   const Case cases[] = {
-      {"the row just below scrolls one row", 0, 11, true, 150, 1,
+      {"the row just below scrolls one row",
+       0,
+       11,
+       true,
+       150,
+       1,
        {"pixels -15", "erase 11", "draw 10", "draw 11", "bar 1"}},
       {"ten rows below jumps and redraws", 0, 20, true, 150, 10, {"bar 10", "draw list"}},
       {"without animation nothing is drawn", 0, 20, false, 150, 10, {"bar 10"}},
-      {"the row just above scrolls one row up", 5, 5, true, 150, 4, {"pixels 15", "draw 5", "bar 4"}},
+      {"the row just above scrolls one row up",
+       5,
+       5,
+       true,
+       150,
+       4,
+       {"pixels 15", "draw 5", "bar 4"}},
       {"a visible row stays", 0, 10, true, 150, 0, {}},
       {"a partial last row counts as below", 0, 10, false, 155, 0, {}},
       {"a partial last row counts as below", 0, 11, false, 155, 1, {"bar 1"}},
@@ -214,8 +229,8 @@ TEST_F(HListTest, ScrollingByRowsAndBackAfterADeletion) {
   EXPECT_EQ(list->firstVisible, 1);
   EXPECT_EQ(ScreenCalls(),
             (std::vector<std::string>{"editor -15", "pixels -15", "draw 10", "draw 11",
-                                      "editor -15", "pixels -15", "draw 11", "draw 12",
-                                      "editor 15", "pixels 15", "draw 2"}));
+                                      "editor -15", "pixels -15", "draw 11", "draw 12", "editor 15",
+                                      "pixels 15", "draw 2"}));
   list->editor = nullptr;
 
   // The view shows rows 3..12; two deleted, the view shows 8 of 10 rows and

@@ -101,7 +101,8 @@ TEST_F(HListLayoutTest, LayoutAndTheScrollBarMadeBesideTheRows) {
   HListItemHandle selected = GetHListSelectedItem(list);
   Str255 text;
   ToPascal("new first", text);
-  InsertHListItemBefore(list, list->firstItem, NewHListItem(list, text, 0, 0, 0, nullptr, false, false, 0));
+  InsertHListItemBefore(list, list->firstItem,
+                        NewHListItem(list, text, 0, 0, 0, nullptr, false, false, 0));
   InstallHListInArea(list, nullptr, bar, window, kHListFilterKeep, nullptr, false);
   EXPECT_EQ(list->scrollBar, bar);
   EXPECT_EQ(GetHListSelectedItem(list), selected);
@@ -138,7 +139,7 @@ TEST_F(HListLayoutTest, TheBarsActionsMoveTheRowsAndTheEditor) {
   SetCurrentHList(list);
   struct Case {
     const char* name;
-    SInt16 before;      // the bar's value (and firstVisible) before
+    SInt16 before;  // the bar's value (and firstVisible) before
     ControlPartCode part;
     SInt16 thumbValue;  // for the thumb: where the drag put the control
     SInt32 after;
