@@ -230,8 +230,9 @@ TEST_F(HListTest, DisposingWhenSublistsAreGoneOrKept) {
     Forget(list);
     if (!c.disposeSublistFirst && !c.keepSublists) Forget(sublist);  // freed with its parent
     EXPECT_EQ(HListForReference(sublistReference) != nullptr, c.sublistLiveAfter);
-    if (c.sublistLiveAfter)
+    if (c.sublistLiveAfter) {
       EXPECT_EQ(ChainTexts(sublist->firstItem), (std::vector<std::string>{"two-one", "two-two"}));
+    }
   }
 }
 
@@ -295,7 +296,9 @@ TEST_F(HListTest, SublistsThatWouldLoopAreRefused) {
     SCOPED_TRACE(k.name);
     HListRecord* before = (**k.item).sublist;
     EXPECT_EQ(AttachHListSublist(k.list, k.item, k.sublist, true), k.attached);
-    if (!k.attached) EXPECT_EQ((**k.item).sublist, before);
+    if (!k.attached) {
+      EXPECT_EQ((**k.item).sublist, before);
+    }
   }
   // Every walk ends: c's items are reached twice, never forever.
   EXPECT_EQ(CountHListItems(a), 5);
