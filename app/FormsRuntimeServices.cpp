@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "engine/data/records/RecordHooks.h"
+#include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
@@ -43,6 +45,7 @@
 #include "language/core/VariableAccess.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/draw/QuickDraw.h"
+#include "server/clients/ClientReplies.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
@@ -259,6 +262,10 @@ bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
   return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
 }
 
+void NotifyChoiceListSaved(SInt16 id) {
+  server::NotifyStructureResourceChanged(forms::kChoiceListResType, id);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -303,6 +310,11 @@ void InstallFormsRuntimeServices() {
   // Hierarchical lists: the rows keep their window's scroll bar.
   forms::HListView().setScrollBarRange = forms::SetHListScrollBarRange;
   forms::HListView().setScrollBarValue = forms::SetHListScrollBarValue;
+
+  // Choice lists: the older ones taken in at opening, a saved one told to
+  // the other client groups.
+  forms::InstallChoiceListLayer();
+  forms::ChoiceListNotices().listSaved = NotifyChoiceListSaved;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -335,6 +347,9 @@ void RemoveFormsRuntimeServices() {
 
   forms::HListView().setScrollBarRange = nullptr;
   forms::HListView().setScrollBarValue = nullptr;
+
+  CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
+  forms::ChoiceListNotices().listSaved = nullptr;
 }
 
 }  // namespace app
