@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/structure/ShortcutKeysAndFonts.h"
+#include "forms/entry/HListSelection.h"
 #include "platform/Memory.h"
 #include "platform/draw/TextMetrics.h"
 
@@ -180,6 +181,7 @@ void PrepareHListForPopup(HListRecord* list) {
   IgnoreStatus(UpdateHListRows(list), "a short row table keeps the rows it could hold");
   list->frameRect = list->areaRect;
   list->listRect = list->areaRect;
+  UpdateHListDialogButtons(list, nullptr);
   if (selected) {
     const SInt32 row = GetHListItemRow(list, selected);
     if (row) list->selectedRow = row;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/entry/HListRows.h"
+#include "forms/entry/HListSelection.h"
 #include "framework/core/IconCache.h"
 #include "framework/system/PictureResources.h"
 #include "platform/Endian.h"
@@ -38,15 +39,6 @@ void PictureFrameSize(Handle picture, SInt16* height, SInt16* width) {
   const auto right = static_cast<SInt16>(platform::ReadBE16(bytes + 8));
   *height = PinToShort(SInt32(bottom) - top);
   *width = PinToShort(SInt32(right) - left);
-}
-
-// Selects the remembered item's row again after a layout; a list laid out
-// before keeps its scroll position.
-void ReselectAfterLayout(HListRecord* list, HListItemHandle item, bool wasInstalled) {
-  const SInt32 row = GetHListItemRow(list, item);
-  if (row == 0) return;
-  list->selectedRow = row;
-  if (!wasInstalled) ScrollHListToSelection(list, false);
 }
 
 }  // namespace
@@ -148,7 +140,12 @@ void InstallHListInArea(HListRecord* list, Handle objectRecord, ControlRef exist
   if (selected) {
     const SInt32 formerFirst = list->firstVisible;
     if (!wasInstalled) list->firstVisible = 0;
-    ReselectAfterLayout(list, selected, wasInstalled);
+    // A list laid out before keeps its scroll position: the same tag does
+    // not scroll. The tag of the program's last selection stays.
+    const SInt32 formerTag = list->selectionTag;
+    // An item no longer in the list leaves the selection as it was.
+    SelectHListItem(list, selected, false, wasInstalled ? formerTag : -1);
+    list->selectionTag = formerTag;
     if (list->firstVisible != formerFirst) InvalidateInWindow(host, list->listRect);
   } else {
     list->firstVisible = 0;
@@ -185,6 +182,7 @@ void InstallHListInArea(HListRecord* list, Handle objectRecord, ControlRef exist
     }
     list->listRect.right = static_cast<SInt16>(list->listRect.right - (barWidth - 1));
     list->frameRect.right = static_cast<SInt16>(list->frameRect.right - (barWidth - 1));
+    UpdateHListDialogButtons(list, host);
     // A bar the owner hid stays hidden; a bar made here is shown now.
     if (bar && !existingBar) SetControlVisibility(bar, true, false);
   } else {
