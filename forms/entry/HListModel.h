@@ -196,8 +196,8 @@ void ClearHListItems(HListRecord* list);
 // Item handles freed so far, program-wide: a row table built before the
 // last disposal is rebuilt before it is read.
 UInt32& HListItemDisposals();
-// True when `pointer` is a live list; only compares addresses while walking
-// the chain, so any value may be asked.
+// True when `pointer` is a live list; only its address is looked up, so any
+// value may be asked.
 bool IsHListValid(const void* pointer);
 // The live list a method's reference names, or null (the commands answer
 // error 68 then).

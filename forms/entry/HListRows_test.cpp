@@ -292,5 +292,43 @@ TEST_F(HListTest, APopUpKeepsTheSelectedItemsRow) {
   EXPECT_EQ(list->listRect.bottom, 100);
 }
 
+TEST_F(HListTest, DeepTreesNeedNoDeepStack) {
+  // Nested children, all expanded: every walk keeps its own stack.
+  constexpr SInt32 kDepth = 200000;
+  HListRecord* list = MakeList();
+  HListItemHandle item = AppendTop(list, "level 0", 1);
+  for (SInt32 level = 1; level <= kDepth; ++level) {
+    (**item).expanded = 1;
+    item = AppendChild(list, item, "level", level + 1);
+  }
+  EXPECT_EQ(UpdateHListRows(list), noErr);
+  EXPECT_EQ(list->rowCount, kDepth + 1);
+  EXPECT_EQ(GetHListItemDepth(GetHListRowItem(list, list->rowCount), list), 32767)
+      << "depths stay at the field's largest";
+  EXPECT_EQ(CountHListItems(list), kDepth + 1);
+  EXPECT_EQ(FindHListItem(list, kDepth + 1, true), item);
+  HListRecord* copy = MakeList();
+  EXPECT_EQ(CopyHListItems(list, copy), noErr);
+  EXPECT_EQ(CountHListItems(copy), kDepth + 1);
+  DeleteHListItem(list, item, true);
+  EXPECT_EQ(CountHListItems(list), kDepth);
+
+  // Nested sublists made under a collapsed item: the reset of the hidden
+  // branch walks them all.
+  constexpr SInt32 kLists = 20000;
+  HListRecord* top = MakeList();
+  HListItemHandle parent = AppendTop(top, "top", 1);
+  HListRecord* inner = top;
+  for (SInt32 level = 1; level <= kLists; ++level) {
+    HListRecord* sublist = MakeList();
+    ASSERT_TRUE(AttachHListSublist(inner, parent, sublist, level > 1));
+    inner = sublist;
+    parent = AppendTop(inner, "inner", level + 1);
+  }
+  EXPECT_EQ(RowTexts(top), (std::vector<std::string>{"top"}));
+  EXPECT_EQ((**FindHListItem(top, 3, true)).expanded, 0) << "hidden branches come in collapsed";
+  EXPECT_EQ(CountHListItems(top), kLists + 1);
+}
+
 }  // namespace
 }  // namespace forms::testing
