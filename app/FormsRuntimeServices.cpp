@@ -9,6 +9,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ChoiceLists.h"
 #include "forms/entry/HListRows.h"
+#include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FocusSpelling.h"
@@ -310,6 +311,7 @@ void InstallFormsRuntimeServices() {
   // Hierarchical lists: the rows keep their window's scroll bar.
   forms::HListView().setScrollBarRange = forms::SetHListScrollBarRange;
   forms::HListView().setScrollBarValue = forms::SetHListScrollBarValue;
+  forms::HListInteraction().trackScrollBar = forms::TrackHListClickInScrollBar;
 
   // Choice lists: the older ones taken in at opening, a saved one told to
   // the other client groups.
@@ -347,6 +349,7 @@ void RemoveFormsRuntimeServices() {
 
   forms::HListView().setScrollBarRange = nullptr;
   forms::HListView().setScrollBarValue = nullptr;
+  forms::HListInteraction().trackScrollBar = nullptr;
 
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;

@@ -41,6 +41,16 @@ void PictureFrameSize(Handle picture, SInt16* height, SInt16* width) {
   *width = PinToShort(SInt32(right) - left);
 }
 
+// A global point in the coordinates of the bar's window.
+Point LocalToBarWindow(ControlRef bar, Point global) {
+  GrafPtr formerPort = nullptr;
+  GetPort(&formerPort);
+  if (WindowRef window = GetControlOwner(bar)) SetPortWindowPort(window);
+  GlobalToLocal(&global);
+  SetPort(formerPort);
+  return global;
+}
+
 }  // namespace
 
 Handle GetPictureByRef(PictureRef ref, SInt16* height, SInt16* width) {
@@ -231,11 +241,19 @@ void TrackHListScrollBar(HListRecord* list, const EventRecord* event, ControlRef
   SetCurrentHList(list);
   list->editPending = 0;
   SetPreviousHListThumbValue(GetControlValue(control));
-  Point local = event->where;
-  GlobalToLocal(&local);
+  const Point local = LocalToBarWindow(control, event->where);
   IgnoreStatus(HandleControlClick(control, local, event->modifiers, ControlOwnAction()),
                "the list follows the bar through its action routine");
   SetCurrentHList(former);
+}
+
+bool TrackHListClickInScrollBar(HListRecord* list, const EventRecord* event) {
+  if (!IsHListValid(list) || !event || !HListHasScrollBar(list)) return false;
+  auto bar = static_cast<ControlRef>(list->scrollBar);
+  if (!IsValidControlHandle(bar) || !IsControlVisible(bar)) return false;
+  if (TestControl(bar, LocalToBarWindow(bar, event->where)) == kControlNoPart) return false;
+  TrackHListScrollBar(list, event, bar);
+  return true;
 }
 
 }  // namespace forms

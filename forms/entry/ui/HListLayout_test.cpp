@@ -187,12 +187,22 @@ TEST_F(HListLayoutTest, AClickOnTheDownArrowTracksTheListsBar) {
   EventRecord event{};
   event.what = mouseDown;
   event.where = global;
-  SetPortWindowPort(window);
-  TrackHListScrollBar(list, &event, bar);
-  SetPort(saved);
+  EXPECT_TRUE(TrackHListClickInScrollBar(list, &event));
   EXPECT_EQ(list->firstVisible, 3);
   EXPECT_EQ(GetControlValue(bar), 3);
   EXPECT_EQ(CurrentHList(), nullptr) << "the former current list comes back";
+
+  // A click on the rows is not the bar's; a hidden bar takes none.
+  Point row{SInt16(list->listRect.top + 2), SInt16(list->listRect.left + 2)};
+  SetPortWindowPort(window);
+  LocalToGlobal(&row);
+  SetPort(saved);
+  event.where = row;
+  EXPECT_FALSE(TrackHListClickInScrollBar(list, &event));
+  event.where = global;
+  SetControlVisibility(bar, false, false);
+  EXPECT_FALSE(TrackHListClickInScrollBar(list, &event));
+  EXPECT_EQ(list->firstVisible, 3);
 }
 
 }  // namespace
