@@ -285,8 +285,14 @@ OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
       std::memcpy(*stored, *data, size_t(length));
       err = SaveStructureObject(stored, true);
       if (err != noErr) {
+        // The file keeps a copy of what a change hands it: the old bytes
+        // go back there too, so a later write of the file stores them and
+        // not the list that failed.
         SetHandleSize(stored, GetHandleSize(former));
-        if (MemError() == noErr) std::memcpy(*stored, *former, size_t(GetHandleSize(former)));
+        if (MemError() == noErr) {
+          std::memcpy(*stored, *former, size_t(GetHandleSize(former)));
+          ChangedPseudoResource(stored);
+        }
       }
     }
     DisposeHandle(former);

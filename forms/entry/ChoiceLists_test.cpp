@@ -433,10 +433,21 @@ TEST_F(ChoiceListTest, AFailedSaveLeavesTheStoredListAsItWasAndTellsNobody) {
     EXPECT_EQ(Stored(id), c.storedBefore ? before : std::vector<UInt8>());
     EXPECT_TRUE(gNotices.empty());
   }
+  // What the file holds once written again and read back from the disk.
+  UpdatePseudoResFile(structure_);
+  ClosePseudoResFile(structure_, true);
+  structure_ = OpenPseudoResFile("Disk:Base.Q7B", false);
+  ASSERT_GT(structure_, 0);
+  EXPECT_EQ(Stored(41), before);
+  EXPECT_EQ(Stored(42), before);
+  EXPECT_TRUE(Stored(43).empty());
   HListRecord* list = ListOf({{"after", 2}});
   ASSERT_EQ(SaveChoiceList(id, list), noErr);
   EXPECT_EQ(Stored(id), ChoiceBytes({{"after", 2}}));
   EXPECT_EQ(gNotices, std::vector<SInt16>{id}) << "one notice, with the list's id";
+  ClosePseudoResFile(structure_, false);
+  structure_ = OpenPseudoResFile("Disk:Base.Q7B", false);
+  EXPECT_EQ(Stored(id), ChoiceBytes({{"after", 2}})) << "a saved list is on the disk";
 }
 
 TEST_F(ChoiceListTest, AListTooDeepToReadBackIsNotSaved) {
