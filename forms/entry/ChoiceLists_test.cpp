@@ -304,6 +304,23 @@ TEST_F(ChoiceListTest, NewListsTakeAFreeIdWhenAskedForNoneOrForAUsedOne) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry + 1), entry[0]),
               "A name longer than thirty-one c");
   }
+  // No memory for the table's new entry: nothing is added.
+  const std::vector<UInt8> tableBefore = Stored(0, 'LEQ7');
+  const std::vector<UInt8> bytes = ChoiceBytes({{"no room", 2}});
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+  const SInt32 lists = CountPseudoResources(kChoiceListResType, true);
+  SInt16 id = 0;
+  // Every resize makes a new block, so the table's growth asks for memory.
+  platform::sim::SetMoveOnResize(true);
+  platform::sim::FailAllocationAfter(1);
+  const Str255 none = {4, 'n', 'o', 'n', 'e'};
+  EXPECT_EQ(AddChoiceList(h, none, &id, nullptr), memFullErr);
+  platform::sim::ResetMemoryHooks();
+  DisposeHandle(h);
+  EXPECT_EQ(CountPseudoResources(kChoiceListResType, true), lists);
+  EXPECT_EQ(Stored(0, 'LEQ7'), tableBefore);
+
   const std::vector<UInt8> table = Stored(0, 'LEQ7');
   EXPECT_EQ(platform::ReadBE16(table.data()), 4);
   EXPECT_EQ(platform::ReadBE32(table.data() + 2), 4u) << "the stamp counts the lists added";
