@@ -356,6 +356,12 @@ TEST_F(HListSelectionTest, SortingReachesTheItemsOfAnAttachedSublist) {
   EXPECT_EQ(HListText(sublist->firstItem), "blue");
   EXPECT_EQ(HListText(sublist->lastItem), "red");
   EXPECT_EQ(CountHListItems(list), 4);
+  // Sorting the sublist itself: the item it hangs under starts its children
+  // at the new first item.
+  ASSERT_EQ(SortHList(sublist, false), noErr);
+  EXPECT_EQ(HListText((**colours).firstChild), "red");
+  MarkHListDirty(list);
+  EXPECT_EQ(RowTexts(list), (std::vector<std::string>{"colours", "red", "green", "blue"}));
 }
 
 }  // namespace
