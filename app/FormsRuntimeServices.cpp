@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/HierarchicalListServices.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
@@ -297,6 +298,8 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+  // The language's hierarchical-list commands work on the forms' lists.
+  InstallHierarchicalListServices(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -326,6 +329,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+  InstallHierarchicalListServices(false);
 }
 
 }  // namespace app

@@ -1,0 +1,266 @@
+// The language's lists are the forms' HListRecord blocks: the commands see
+// them only as opaque handles got from a reference through
+// HListForReference, which answers for live lists alone.
+#include "app/HierarchicalListServices.h"
+
+#include <new>
+
+#include "forms/entry/HListModel.h"
+#include "language/commands/HierarchicalListHooks.h"
+#include "language/core/InlineCommands.h"
+
+namespace app {
+
+namespace {
+
+using language::commands::HListHandle;
+using language::commands::HListItemFields;
+using language::commands::HListOptions;
+
+forms::HListRecord* AsList(HListHandle list) { return static_cast<forms::HListRecord*>(list); }
+forms::HListItemHandle AsItem(language::commands::HListItemHandle item) {
+  return static_cast<forms::HListItemHandle>(item);
+}
+
+// The lists the language makes: attached sublists stay alive when the list
+// goes, and they drive no dialog's buttons.
+HListHandle NewLanguageList(SInt16 maxTextLength) {
+  auto* list = new (std::nothrow) forms::HListRecord;
+  if (list == nullptr) return nullptr;
+  forms::InitHList(list, maxTextLength);
+  if (!forms::IsHListValid(list)) {
+    delete list;
+    return nullptr;
+  }
+  list->keepSublists = 1;
+  list->dialogMode = 0;
+  return list;
+}
+
+void DisposeLanguageList(HListHandle handle, bool disposeSublists) {
+  forms::HListRecord* list = AsList(handle);
+  if (disposeSublists) list->keepSublists = 0;
+  forms::DisposeHList(list);
+  delete list;
+}
+
+SInt32 NewHierarchicalListReference() {
+  return forms::HListReference(AsList(NewLanguageList(255)));
+}
+
+bool HierarchicalListValid(SInt32 reference) { return forms::HListForReference(reference) != nullptr; }
+
+HListHandle ListOfReference(SInt32 reference) { return forms::HListForReference(reference); }
+SInt32 ReferenceOfList(HListHandle list) { return forms::HListReference(AsList(list)); }
+SInt16 MaxTextLength(HListHandle list) { return AsList(list)->maxTextLength; }
+void ClearItems(HListHandle list) { forms::ClearHListItems(AsList(list)); }
+void CopyItems(HListHandle source, HListHandle target) {
+  // An item that could not be copied is left out; the rest is the copy.
+  (void)forms::CopyHListItems(AsList(source), AsList(target));
+}
+void MarkDirty(HListHandle list) { forms::MarkHListDirty(AsList(list)); }
+void UpdateRows(HListHandle list) { (void)forms::UpdateHListIfDirty(AsList(list)); }
+SInt32 CountAllItems(HListHandle list) { return forms::CountHListItems(AsList(list)); }
+
+void GetOptions(HListHandle handle, HListOptions* options) {
+  const forms::HListRecord* list = AsList(handle);
+  options->triangleStyle = list->triangleStyle != 0;
+  options->styleSetByProgram = list->styleSetByProgram != 0;
+  options->expandIconRef = list->expandIconRef;
+  options->minRowHeight = list->minRowHeight;
+  options->doubleClickToggles = list->doubleClickToggles != 0;
+  options->multiSelectAllowed = list->multiSelectAllowed != 0;
+  options->editable = list->editable != 0;
+}
+
+void SetOptions(HListHandle handle, const HListOptions& options) {
+  forms::HListRecord* list = AsList(handle);
+  list->triangleStyle = options.triangleStyle ? 1 : 0;
+  list->styleSetByProgram = options.styleSetByProgram ? 1 : 0;
+  list->expandIconRef = options.expandIconRef;
+  // The owner lays the list out again for a new row height.
+  if (list->minRowHeight != options.minRowHeight) list->relayoutNeeded = 1;
+  list->minRowHeight = options.minRowHeight;
+  list->doubleClickToggles = options.doubleClickToggles ? 1 : 0;
+  list->multiSelectAllowed = options.multiSelectAllowed ? 1 : 0;
+  list->editable = options.editable ? 1 : 0;
+  forms::MarkHListDirty(list);
+}
+
+SInt16 RowCount(HListHandle list) { return AsList(list)->rowCount; }
+language::commands::HListItemHandle RowItem(HListHandle list, SInt16 row) {
+  return forms::GetHListRowItem(AsList(list), row);
+}
+SInt16 SelectedRow(HListHandle list) { return AsList(list)->selectedRow; }
+bool MultiSelectOn(HListHandle list) { return AsList(list)->multiSelectOn != 0; }
+void SetMultiSelectOn(HListHandle list, bool on) { AsList(list)->multiSelectOn = on ? 1 : 0; }
+void SetItemMarked(HListHandle list, language::commands::HListItemHandle item, bool marked) {
+  (**AsItem(item)).marked = marked ? 1 : 0;
+  forms::MarkHListDirty(AsList(list));
+}
+
+// The language's items: enterable, keyed by the reference's low 16 bits.
+void MakeLanguageItem(forms::HListItemHandle item, SInt32 reference) {
+  (**item).reference = reference;
+  (**item).key = SInt16(reference & 0xFFFF);
+  (**item).enterable = 1;
+}
+
+language::commands::HListItemHandle AppendItem(HListHandle handle, ConstStr255Param text,
+                                               SInt32 reference) {
+  forms::HListRecord* list = AsList(handle);
+  forms::HListItemHandle item = forms::AppendHListItem(
+      list, text, 0, 0, 0, nullptr, false, false, 0, &list->firstItem, &list->lastItem);
+  if (item != nullptr) MakeLanguageItem(item, reference);
+  return item;
+}
+
+language::commands::HListItemHandle InsertItemBefore(HListHandle handle,
+                                                     language::commands::HListItemHandle before,
+                                                     ConstStr255Param text, SInt32 reference) {
+  forms::HListRecord* list = AsList(handle);
+  forms::HListItemHandle item =
+      forms::NewHListItem(list, text, 0, 0, 0, nullptr, false, false, 0);
+  if (item == nullptr) return nullptr;
+  MakeLanguageItem(item, reference);
+  forms::InsertHListItemBefore(list, AsItem(before), item);
+  return item;
+}
+
+language::commands::HListItemHandle FindItem(HListHandle list, SInt32 reference) {
+  return forms::FindHListItem(AsList(list), reference, false);
+}
+language::commands::HListItemHandle SelectedItem(HListHandle list) {
+  forms::HListRecord* record = AsList(list);
+  (void)forms::UpdateHListIfDirty(record);
+  return forms::GetHListSelectedItem(record);
+}
+language::commands::HListItemHandle ParentItem(HListHandle list,
+                                               language::commands::HListItemHandle item) {
+  (void)forms::UpdateHListIfDirty(AsList(list));
+  return (**AsItem(item)).parent;
+}
+
+void ReadItem(HListHandle handle, language::commands::HListItemHandle itemHandle,
+              HListItemFields* fields) {
+  forms::HListRecord* list = AsList(handle);
+  forms::HListItemHandle item = AsItem(itemHandle);
+  const forms::HListItem& i = **item;
+  fields->reference = i.reference;
+  forms::GetHListItemText(item, fields->text);
+  fields->hasChildren = forms::GetHListItemChildren(item) != nullptr;
+  fields->expanded = forms::GetHListItemExpanded(item, list);
+  fields->marked = i.marked != 0;
+  fields->enterable = i.enterable;
+  fields->style = i.style;
+  fields->iconRef = i.iconRef;
+  fields->color = forms::GetHListItemColor(item, list);
+}
+
+void SetItemText(HListHandle list, language::commands::HListItemHandle item,
+                 ConstStr255Param text, SInt32 reference) {
+  // Short of memory the item keeps its former text; the reference changes.
+  (void)forms::SetHListItemText(AsList(list), AsItem(item), text);
+  (**AsItem(item)).reference = reference;
+  (**AsItem(item)).key = SInt16(reference & 0xFFFF);
+}
+
+void SetItemLook(HListHandle list, language::commands::HListItemHandle item, UInt8 enterable,
+                 UInt8 style, SInt32 iconRef) {
+  forms::HListItem& i = **AsItem(item);
+  i.enterable = enterable;
+  i.style = style;
+  i.iconRef = iconRef;
+  forms::MarkHListDirty(AsList(list));
+}
+
+void SetItemColor(HListHandle list, language::commands::HListItemHandle item, SInt32 color) {
+  forms::SetHListItemColor(AsItem(item), AsList(list), color);
+}
+
+void DeleteItem(HListHandle list, language::commands::HListItemHandle item, bool disposeSublists) {
+  forms::DeleteHListItem(AsList(list), AsItem(item), disposeSublists);
+}
+
+// An item with children but no sublist record gets one over its children,
+// owned by the item: disposing the parent takes it along.
+HListHandle ItemSublist(HListHandle handle, language::commands::HListItemHandle itemHandle) {
+  forms::HListRecord* list = AsList(handle);
+  forms::HListItemHandle item = AsItem(itemHandle);
+  if (forms::IsHListValid((**item).sublist)) return (**item).sublist;
+  forms::HListItemHandle children = forms::GetHListItemChildren(item);
+  if (children == nullptr) return nullptr;
+  auto* sublist = new (std::nothrow) forms::HListRecord;
+  if (sublist == nullptr) return nullptr;
+  forms::InitHList(sublist, 255);
+  if (!forms::IsHListValid(sublist)) {
+    delete sublist;
+    return nullptr;
+  }
+  sublist->keepSublists = 1;
+  sublist->dialogMode = 0;
+  sublist->firstItem = children;
+  forms::HListItemHandle last = children;
+  while ((**last).next != nullptr) last = (**last).next;
+  sublist->lastItem = last;
+  (**item).sublist = sublist;
+  forms::MarkHListDirty(list);
+  return sublist;
+}
+
+bool AttachSublist(HListHandle list, language::commands::HListItemHandle item,
+                   HListHandle sublist, bool expanded) {
+  return forms::AttachHListSublist(AsList(list), AsItem(item), AsList(sublist), expanded);
+}
+void DetachSublist(HListHandle list, language::commands::HListItemHandle item) {
+  forms::DetachHListSublist(AsList(list), AsItem(item));
+}
+
+}  // namespace
+
+void InstallHierarchicalListServices(bool on) {
+  language::commands::HierarchicalListHooks& h = language::commands::GetHierarchicalListHooks();
+  language::InlineCommandSeams().newHierarchicalList = on ? NewHierarchicalListReference : nullptr;
+  language::InlineCommandSeams().hierarchicalListValid = on ? HierarchicalListValid : nullptr;
+  if (!on) {
+    h = {};
+    return;
+  }
+  h.newList = NewLanguageList;
+  h.listOfReference = ListOfReference;
+  h.referenceOfList = ReferenceOfList;
+  h.disposeList = DisposeLanguageList;
+  h.maxTextLength = MaxTextLength;
+  h.clearItems = ClearItems;
+  h.copyItems = CopyItems;
+  h.markDirty = MarkDirty;
+  h.updateRows = UpdateRows;
+  h.countAllItems = CountAllItems;
+  h.getOptions = GetOptions;
+  h.setOptions = SetOptions;
+  h.rowCount = RowCount;
+  h.rowItem = RowItem;
+  h.selectedRow = SelectedRow;
+  h.multiSelectOn = MultiSelectOn;
+  h.setMultiSelectOn = SetMultiSelectOn;
+  h.setItemMarked = SetItemMarked;
+  h.appendItem = AppendItem;
+  h.insertItemBefore = InsertItemBefore;
+  h.findItem = FindItem;
+  h.selectedItem = SelectedItem;
+  h.parentItem = ParentItem;
+  h.readItem = ReadItem;
+  h.setItemText = SetItemText;
+  h.setItemLook = SetItemLook;
+  h.setItemColor = SetItemColor;
+  h.deleteItem = DeleteItem;
+  h.itemSublist = ItemSublist;
+  h.attachSublist = AttachSublist;
+  h.detachSublist = DetachSublist;
+  // Selecting by item and sorting (selectRow, selectItem, sort) and the
+  // choice lists and BLOB bytes (findChoiceList, loadChoiceList,
+  // saveChoiceList, writeListBytes, readListBytes) come with the lists'
+  // selection and choice-list layers.
+}
+
+}  // namespace app
