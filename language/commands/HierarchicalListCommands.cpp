@@ -63,8 +63,7 @@ HListHandle LiveListParam(const CommandArgs* args, SInt16 i) {
 }
 
 SInt32 ReferenceOf(HListHandle list) {
-  return list != nullptr && Hooks().referenceOfList != nullptr ? Hooks().referenceOfList(list)
-                                                                : 0;
+  return list != nullptr && Hooks().referenceOfList != nullptr ? Hooks().referenceOfList(list) : 0;
 }
 
 bool IsStar(const CommandArgs* args, SInt16 i) {
@@ -139,8 +138,7 @@ void DisposeList(HListHandle list, bool disposeSublists) {
 
 // Attaches parameter i's list as the item's children when it names a live
 // list, expanded by parameter i + 1.
-void AttachSublistParam(const CommandArgs* args, HListHandle list, HListItemHandle item,
-                        SInt16 i) {
+void AttachSublistParam(const CommandArgs* args, HListHandle list, HListItemHandle item, SInt16 i) {
   HListHandle sublist = ListParam(args, i);
   if (sublist != nullptr && Hooks().attachSublist != nullptr)
     (void)Hooks().attachSublist(list, item, sublist, ParamFlag(args, SInt16(i + 1)));
@@ -185,7 +183,8 @@ void StoreNumberArrayResult(CommandArgs* args, SInt16 i, const std::vector<SInt3
     }
     return;
   }
-  for (size_t k = 0; k < numbers.size(); ++k) SetArrayNumberElement(&array, SInt32(k + 1), numbers[k]);
+  for (size_t k = 0; k < numbers.size(); ++k)
+    SetArrayNumberElement(&array, SInt32(k + 1), numbers[k]);
   StoreArrayArgument(*args, i, &array);
 }
 
@@ -246,9 +245,9 @@ void Command287(CommandArgs* args, const CommandConstants&) {
   const bool numbered = args->count >= 3 && NumberArrayParam(args, 3, &references);
   if (Hooks().clearItems != nullptr) Hooks().clearItems(list);
   for (size_t k = 0; k < texts.size(); ++k) {
-    const SInt32 reference =
-        numbered ? (k < references.size() ? references[k] : 0) : SInt32(k + 1);
-    if (Hooks().appendItem == nullptr || Hooks().appendItem(list, texts[k].data(), reference) == nullptr) {
+    const SInt32 reference = numbered ? (k < references.size() ? references[k] : 0) : SInt32(k + 1);
+    if (Hooks().appendItem == nullptr ||
+        Hooks().appendItem(list, texts[k].data(), reference) == nullptr) {
       ReportMemoryFailure(kChoiceListSaveItem);
       break;
     }
@@ -412,7 +411,8 @@ void SelectWithArray(CommandArgs* args, HListHandle list, void (*select)(HListHa
     const SInt16 current = StoredSelectedRow(list);
     const SInt16 rows = RowCount(list);
     for (SInt16 r = 1; r <= rows; ++r)
-      if (r != current && h.setItemMarked != nullptr) h.setItemMarked(list, RowItem(list, r), false);
+      if (r != current && h.setItemMarked != nullptr)
+        h.setItemMarked(list, RowItem(list, r), false);
   };
   if (args->count >= 3) {
     if (!IsIntegerArrayParam(args, 3)) return;
@@ -428,8 +428,7 @@ void SelectWithArray(CommandArgs* args, HListHandle list, void (*select)(HListHa
 }
 
 void SelectRowNumber(HListHandle list, SInt32 row) {
-  if (Hooks().selectRow != nullptr)
-    Hooks().selectRow(list, StoredSelectedRow(list), SInt16(row));
+  if (Hooks().selectRow != nullptr) Hooks().selectRow(list, StoredSelectedRow(list), SInt16(row));
 }
 void MarkRowNumber(HListHandle list, SInt32 row) {
   HListItemHandle item = row >= 1 && row <= RowCount(list) ? RowItem(list, SInt16(row)) : nullptr;

@@ -33,7 +33,7 @@ struct HListOptions {
   bool triangleStyle = true;  // appearance 1
   bool styleSetByProgram = false;
   SInt32 expandIconRef = 0;
-  SInt16 minRowHeight = 0;        // the line value
+  SInt16 minRowHeight = 0;         // the line value
   bool doubleClickToggles = true;  // option 5, which the commands give inverted
   bool multiSelectAllowed = false;
   bool editable = false;  // option 7
