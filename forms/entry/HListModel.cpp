@@ -2,6 +2,9 @@
 
 namespace forms {
 
+HListRecord* NewHList(SInt16) { return nullptr; }
+void FreeHList(HListRecord*) {}
+HListRecord* LiveHListSublist(HListItemHandle) { return nullptr; }
 PictureRefKind GetPictureRefKind(PictureRef) { return PictureRefKind::kNone; }
 void InitHList(HListRecord*, SInt16) {}
 void DisposeHList(HListRecord*) {}
@@ -19,7 +22,7 @@ HListItemHandle AppendHListItem(HListRecord*, ConstStr255Param, SInt16, SInt16, 
                                 HListItemHandle*) {
   return nullptr;
 }
-void InsertHListItemBefore(HListRecord*, HListItemHandle, HListItemHandle) {}
+bool InsertHListItemBefore(HListRecord*, HListItemHandle, HListItemHandle) { return false; }
 void DeleteHListItem(HListRecord*, HListItemHandle, bool) {}
 OSErr SetHListItemText(HListRecord*, HListItemHandle, ConstStr255Param) { return noErr; }
 void GetHListItemText(HListItemHandle, Str255 text) { text[0] = 0; }
@@ -34,8 +37,8 @@ HListItemHandle FindHListPreviousSibling(HListItemHandle, HListItemHandle, HList
 }
 HListItemHandle GetHListItemChildren(HListItemHandle) { return nullptr; }
 HListItemHandle GetLastHListItem(HListRecord*) { return nullptr; }
-HListItemHandle GetHListRowItem(HListRecord*, SInt16) { return nullptr; }
-SInt16 GetHListItemRow(HListRecord*, HListItemHandle) { return 0; }
+HListItemHandle GetHListRowItem(HListRecord*, SInt32) { return nullptr; }
+SInt32 GetHListItemRow(HListRecord*, HListItemHandle) { return 0; }
 HListItemHandle GetHListSelectedItem(HListRecord*) { return nullptr; }
 bool GetHListItemExpanded(HListItemHandle, HListRecord*) { return false; }
 void SetHListItemExpanded(HListItemHandle, HListRecord*, bool) {}

@@ -76,7 +76,10 @@ struct HListItem {
   HListItemHandle firstChild = nullptr;
   HListItemHandle parent = nullptr;  // set by every row rebuild
   HListRecord* sublist = nullptr;    // attached list whose items are the children
-  UInt8 style = 0;                   // face bits: 1 bold, 2 italic, 4 underline, ...
+  // The sublist's reference when attached: a block freed and reused for
+  // another list is not taken for the sublist.
+  SInt32 sublistReference = 0;
+  UInt8 style = 0;  // face bits: 1 bold, 2 italic, 4 underline, ...
   UInt8 openEnabled = 0;
   UInt8 enterable = 0;
   UInt8 otherEnabled = 0;
@@ -122,10 +125,12 @@ struct HListRecord {
   // -1 that PrepareHListForPopup sets (no bar, never one to make).
   OpaqueControlRef* scrollBar = nullptr;
   UInt8 popupPrepared = 0;
-  SInt16 rowCount = 0;
-  SInt16 firstVisible = 0;
-  SInt16 visibleRows = 0;
-  SInt16 selectedRow = 0;  // 1-based; 0 none
+  // Rows are counted in 32 bits (a list may hold more rows than a 16-bit
+  // count); the scroll bar takes them pinned to its 16-bit range.
+  SInt32 rowCount = 0;
+  SInt32 firstVisible = 0;
+  SInt32 visibleRows = 0;
+  SInt32 selectedRow = 0;  // 1-based; 0 none
   SInt32 selectionTag = 0;
   UInt8 editPending = 0;
   UInt32 editClickTime = 0;
@@ -135,8 +140,12 @@ struct HListRecord {
   Rect areaRect = {0, 0, 0, 0};
   Rect listRect = {0, 0, 0, 0};
   UInt32 lastClickTime = 0;
-  Handle rowTable =
-      nullptr;  // HListItemHandle per row, display order; none before the first rebuild
+  // HListItemHandle per row, display order; none before the first rebuild.
+  Handle rowTable = nullptr;
+  // The item disposals counted when the row table was built: a later
+  // disposal anywhere may have freed one of its items (a shared sublist's),
+  // so the table is not read until rebuilt.
+  UInt32 rowTableDisposals = 0;
   UInt8 dirty = 1;
   UInt8 enabled = 1;
   VFrameTextEdit* editor = nullptr;
@@ -165,10 +174,17 @@ struct HListRecord {
   // The language's registry id (the list's reference for methods); 0 once
   // disposed.
   SInt32 reference = 0;
+  // Made by NewHList: disposing it as an attached sublist frees the block.
+  UInt8 ownedBlock = 0;
 };
 
 // ---- Lists and references.
 
+// A list in a block of its own (InitHList done), or null when memory is
+// short; FreeHList disposes it and frees the block. Sublists attached to
+// items should be such lists: a deep disposal frees their blocks.
+HListRecord* NewHList(SInt16 maxTextLength);
+void FreeHList(HListRecord* list);
 // Fills the defaults, registers the list's reference and links it at the
 // head of the live-list chain. maxTextLength is clamped to 0..255.
 void InitHList(HListRecord* list, SInt16 maxTextLength);
@@ -203,8 +219,9 @@ HListItemHandle AppendHListItem(HListRecord* list, ConstStr255Param text, SInt16
                                 SInt32 data, HListDrawProc drawProc, bool openEnabled,
                                 bool otherEnabled, UInt8 style, HListItemHandle* firstSlot,
                                 HListItemHandle* lastSlot);
-// Links `item` just before `existing` in whatever chain holds it.
-void InsertHListItemBefore(HListRecord* list, HListItemHandle existing, HListItemHandle item);
+// Links `item` just before `existing` in whatever chain holds it; false
+// (nothing linked) when `existing` is not an item of the list.
+bool InsertHListItemBefore(HListRecord* list, HListItemHandle existing, HListItemHandle item);
 // Unlinks the item and disposes it with its children (attached sublists too
 // when disposeSublists).
 void DeleteHListItem(HListRecord* list, HListItemHandle item, bool disposeSublists);
@@ -216,6 +233,7 @@ void GetHListItemText(HListItemHandle item, Str255 text);
 // one fewer when the cut would split a double-byte character.
 void CutHListItemText(const HListRecord* list, ConstStr255Param text, Str255 cut);
 
+// Sublists are attached and detached only through these two.
 // Attaches `sublist` as the item's children (firstChild := its firstItem) and
 // sets expanded. Refused (false, nothing changed) when the sublist is not
 // live, is `list` or holds `list` among its items' sublists at any depth, so
@@ -237,13 +255,16 @@ HListItemHandle FindHListItemByKey(HListRecord* list, SInt32 data, SInt16 key);
 // item was met at all.
 HListItemHandle FindHListPreviousSibling(HListItemHandle chain, HListItemHandle item,
                                          HListItemHandle* parent, bool* found);
-// The first item of the item's live sublist, else its firstChild.
+// The first item of the item's live sublist, else its firstChild; none when
+// the item's sublist is no longer live (its items went with it).
 HListItemHandle GetHListItemChildren(HListItemHandle item);
+// The item's attached sublist while it is live, else null.
+HListRecord* LiveHListSublist(HListItemHandle item);
 HListItemHandle GetLastHListItem(HListRecord* list);
 // The item of a row (1-based), none outside 1..rowCount or without rows.
-HListItemHandle GetHListRowItem(HListRecord* list, SInt16 row);
+HListItemHandle GetHListRowItem(HListRecord* list, SInt32 row);
 // The row of an item in the row table, 0 when it has none.
-SInt16 GetHListItemRow(HListRecord* list, HListItemHandle item);
+SInt32 GetHListItemRow(HListRecord* list, HListItemHandle item);
 HListItemHandle GetHListSelectedItem(HListRecord* list);
 bool GetHListItemExpanded(HListItemHandle item, HListRecord* list);
 void SetHListItemExpanded(HListItemHandle item, HListRecord* list, bool expanded);

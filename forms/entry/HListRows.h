@@ -82,9 +82,9 @@ struct HListViewHooks {
   // Ends in-place editing (the editing's EndHListEdit).
   void (*endEdit)(HListRecord* list) = nullptr;
   // Draws one row (1-based) of the list, clipped to listRect.
-  void (*drawRow)(HListRecord* list, SInt16 row) = nullptr;
+  void (*drawRow)(HListRecord* list, SInt32 row) = nullptr;
   // Erases a row's rectangle in the list colours.
-  void (*eraseRow)(HListRecord* list, SInt16 row) = nullptr;
+  void (*eraseRow)(HListRecord* list, SInt32 row) = nullptr;
   // Draws the whole list; `offscreen` asks for double buffering.
   void (*drawList)(HListRecord* list, bool offscreen) = nullptr;
   // Moves listRect's pixels down by `dv` (negative: up), clipped to listRect.
