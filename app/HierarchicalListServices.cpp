@@ -3,8 +3,6 @@
 // HListForReference, which answers for live lists alone.
 #include "app/HierarchicalListServices.h"
 
-#include <new>
-
 #include "forms/entry/HListModel.h"
 #include "language/commands/HierarchicalListHooks.h"
 #include "language/core/InlineCommands.h"
@@ -24,31 +22,29 @@ forms::HListItemHandle AsItem(language::commands::HListItemHandle item) {
 
 // The lists the language makes: attached sublists stay alive when the list
 // goes, and they drive no dialog's buttons.
-HListHandle NewLanguageList(SInt16 maxTextLength) {
-  auto* list = new (std::nothrow) forms::HListRecord;
+forms::HListRecord* NewLanguageHList(SInt16 maxTextLength) {
+  forms::HListRecord* list = forms::NewHList(maxTextLength);
   if (list == nullptr) return nullptr;
-  forms::InitHList(list, maxTextLength);
-  if (!forms::IsHListValid(list)) {
-    delete list;
-    return nullptr;
-  }
   list->keepSublists = 1;
   list->dialogMode = 0;
   return list;
 }
+HListHandle NewLanguageList(SInt16 maxTextLength) { return NewLanguageHList(maxTextLength); }
 
 void DisposeLanguageList(HListHandle handle, bool disposeSublists) {
   forms::HListRecord* list = AsList(handle);
   if (disposeSublists) list->keepSublists = 0;
-  forms::DisposeHList(list);
-  delete list;
+  forms::FreeHList(list);
 }
 
 SInt32 NewHierarchicalListReference() {
-  return forms::HListReference(AsList(NewLanguageList(255)));
+  forms::HListRecord* list = NewLanguageHList(255);
+  return list != nullptr ? forms::HListReference(list) : 0;
 }
 
-bool HierarchicalListValid(SInt32 reference) { return forms::HListForReference(reference) != nullptr; }
+bool HierarchicalListValid(SInt32 reference) {
+  return forms::HListForReference(reference) != nullptr;
+}
 
 HListHandle ListOfReference(SInt32 reference) { return forms::HListForReference(reference); }
 SInt32 ReferenceOfList(HListHandle list) { return forms::HListReference(AsList(list)); }
@@ -87,11 +83,11 @@ void SetOptions(HListHandle handle, const HListOptions& options) {
   forms::MarkHListDirty(list);
 }
 
-SInt16 RowCount(HListHandle list) { return AsList(list)->rowCount; }
-language::commands::HListItemHandle RowItem(HListHandle list, SInt16 row) {
+SInt32 RowCount(HListHandle list) { return AsList(list)->rowCount; }
+language::commands::HListItemHandle RowItem(HListHandle list, SInt32 row) {
   return forms::GetHListRowItem(AsList(list), row);
 }
-SInt16 SelectedRow(HListHandle list) { return AsList(list)->selectedRow; }
+SInt32 SelectedRow(HListHandle list) { return AsList(list)->selectedRow; }
 bool MultiSelectOn(HListHandle list) { return AsList(list)->multiSelectOn != 0; }
 void SetMultiSelectOn(HListHandle list, bool on) { AsList(list)->multiSelectOn = on ? 1 : 0; }
 void SetItemMarked(HListHandle list, language::commands::HListItemHandle item, bool marked) {
@@ -109,8 +105,8 @@ void MakeLanguageItem(forms::HListItemHandle item, SInt32 reference) {
 language::commands::HListItemHandle AppendItem(HListHandle handle, ConstStr255Param text,
                                                SInt32 reference) {
   forms::HListRecord* list = AsList(handle);
-  forms::HListItemHandle item = forms::AppendHListItem(
-      list, text, 0, 0, 0, nullptr, false, false, 0, &list->firstItem, &list->lastItem);
+  forms::HListItemHandle item = forms::AppendHListItem(list, text, 0, 0, 0, nullptr, false, false,
+                                                       0, &list->firstItem, &list->lastItem);
   if (item != nullptr) MakeLanguageItem(item, reference);
   return item;
 }
@@ -119,12 +115,12 @@ language::commands::HListItemHandle InsertItemBefore(HListHandle handle,
                                                      language::commands::HListItemHandle before,
                                                      ConstStr255Param text, SInt32 reference) {
   forms::HListRecord* list = AsList(handle);
-  forms::HListItemHandle item =
-      forms::NewHListItem(list, text, 0, 0, 0, nullptr, false, false, 0);
+  forms::HListItemHandle item = forms::NewHListItem(list, text, 0, 0, 0, nullptr, false, false, 0);
   if (item == nullptr) return nullptr;
   MakeLanguageItem(item, reference);
-  forms::InsertHListItemBefore(list, AsItem(before), item);
-  return item;
+  if (forms::InsertHListItemBefore(list, AsItem(before), item)) return item;
+  forms::DisposeHListItems(list, item);
+  return nullptr;
 }
 
 language::commands::HListItemHandle FindItem(HListHandle list, SInt32 reference) {
@@ -157,8 +153,8 @@ void ReadItem(HListHandle handle, language::commands::HListItemHandle itemHandle
   fields->color = forms::GetHListItemColor(item, list);
 }
 
-void SetItemText(HListHandle list, language::commands::HListItemHandle item,
-                 ConstStr255Param text, SInt32 reference) {
+void SetItemText(HListHandle list, language::commands::HListItemHandle item, ConstStr255Param text,
+                 SInt32 reference) {
   // Short of memory the item keeps its former text; the reference changes.
   (void)forms::SetHListItemText(AsList(list), AsItem(item), text);
   (**AsItem(item)).reference = reference;
@@ -187,29 +183,27 @@ void DeleteItem(HListHandle list, language::commands::HListItemHandle item, bool
 HListHandle ItemSublist(HListHandle handle, language::commands::HListItemHandle itemHandle) {
   forms::HListRecord* list = AsList(handle);
   forms::HListItemHandle item = AsItem(itemHandle);
-  if (forms::IsHListValid((**item).sublist)) return (**item).sublist;
+  if (forms::HListRecord* sublist = forms::LiveHListSublist(item)) return sublist;
   forms::HListItemHandle children = forms::GetHListItemChildren(item);
   if (children == nullptr) return nullptr;
-  auto* sublist = new (std::nothrow) forms::HListRecord;
+  forms::HListRecord* sublist = forms::NewHList(255);
   if (sublist == nullptr) return nullptr;
-  forms::InitHList(sublist, 255);
-  if (!forms::IsHListValid(sublist)) {
-    delete sublist;
-    return nullptr;
-  }
   sublist->keepSublists = 1;
   sublist->dialogMode = 0;
   sublist->firstItem = children;
-  forms::HListItemHandle last = children;
-  while ((**last).next != nullptr) last = (**last).next;
-  sublist->lastItem = last;
-  (**item).sublist = sublist;
+  sublist->lastItem = children;
+  while ((**sublist->lastItem).next != nullptr) sublist->lastItem = (**sublist->lastItem).next;
+  if (!forms::AttachHListSublist(list, item, sublist, forms::GetHListItemExpanded(item, list))) {
+    sublist->firstItem = sublist->lastItem = nullptr;
+    forms::FreeHList(sublist);
+    return nullptr;
+  }
   forms::MarkHListDirty(list);
   return sublist;
 }
 
-bool AttachSublist(HListHandle list, language::commands::HListItemHandle item,
-                   HListHandle sublist, bool expanded) {
+bool AttachSublist(HListHandle list, language::commands::HListItemHandle item, HListHandle sublist,
+                   bool expanded) {
   return forms::AttachHListSublist(AsList(list), AsItem(item), AsList(sublist), expanded);
 }
 void DetachSublist(HListHandle list, language::commands::HListItemHandle item) {

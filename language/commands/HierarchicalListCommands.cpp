@@ -84,10 +84,10 @@ void UpdateRows(HListHandle list) {
 void MarkDirty(HListHandle list) {
   if (Hooks().markDirty != nullptr) Hooks().markDirty(list);
 }
-SInt16 RowCount(HListHandle list) {
+SInt32 RowCount(HListHandle list) {
   return Hooks().rowCount != nullptr ? Hooks().rowCount(list) : 0;
 }
-HListItemHandle RowItem(HListHandle list, SInt16 row) {
+HListItemHandle RowItem(HListHandle list, SInt32 row) {
   return Hooks().rowItem != nullptr ? Hooks().rowItem(list, row) : nullptr;
 }
 HListItemFields ReadItem(HListHandle list, HListItemHandle item) {
@@ -100,30 +100,30 @@ HListOptions Options(HListHandle list) {
   if (Hooks().getOptions != nullptr) Hooks().getOptions(list, &options);
   return options;
 }
-SInt16 StoredSelectedRow(HListHandle list) {
+SInt32 StoredSelectedRow(HListHandle list) {
   return Hooks().selectedRow != nullptr ? Hooks().selectedRow(list) : 0;
 }
 
 // The selected row as the commands read it: in a list that allows several
 // rows it counts only while some row is marked.
-SInt16 SelectedRow(HListHandle list) {
-  const SInt16 row = StoredSelectedRow(list);
+SInt32 SelectedRow(HListHandle list) {
+  const SInt32 row = StoredSelectedRow(list);
   if (row == 0 || !Options(list).multiSelectAllowed) return row;
-  const SInt16 rows = RowCount(list);
-  for (SInt16 r = 1; r <= rows; ++r)
+  const SInt32 rows = RowCount(list);
+  for (SInt32 r = 1; r <= rows; ++r)
     if (ReadItem(list, RowItem(list, r)).marked) return row;
   return 0;
 }
 
 // The selected rows in row order: the marked ones in a list that allows
 // several, else the one selected row.
-std::vector<SInt16> SelectedRows(HListHandle list) {
-  std::vector<SInt16> rows;
+std::vector<SInt32> SelectedRows(HListHandle list) {
+  std::vector<SInt32> rows;
   if (Options(list).multiSelectAllowed) {
-    const SInt16 count = RowCount(list);
-    for (SInt16 r = 1; r <= count; ++r)
+    const SInt32 count = RowCount(list);
+    for (SInt32 r = 1; r <= count; ++r)
       if (ReadItem(list, RowItem(list, r)).marked) rows.push_back(r);
-  } else if (const SInt16 row = StoredSelectedRow(list); row > 0 && row <= RowCount(list)) {
+  } else if (const SInt32 row = StoredSelectedRow(list); row > 0 && row <= RowCount(list)) {
     rows.push_back(row);
   }
   return rows;
@@ -286,8 +286,8 @@ void Command288(CommandArgs* args, const CommandConstants&) {
   if (list != nullptr) {
     UpdateRows(list);
     // Top-level items are always rows, in list order.
-    const SInt16 rows = RowCount(list);
-    for (SInt16 r = 1; r <= rows; ++r) {
+    const SInt32 rows = RowCount(list);
+    for (SInt32 r = 1; r <= rows; ++r) {
       HListItemHandle row = RowItem(list, r);
       if (Hooks().parentItem != nullptr && Hooks().parentItem(list, row) != nullptr) continue;
       const HListItemFields fields = ReadItem(list, row);
@@ -343,7 +343,7 @@ void Command378(CommandArgs* args, const CommandConstants&) {
   HListHandle list = ListParam(args, 1);
   if (list == nullptr) return;
   UpdateRows(list);
-  const SInt16 row = IsStar(args, 2) ? SelectedRow(list) : ParamShort(args, 2);
+  const SInt32 row = IsStar(args, 2) ? SelectedRow(list) : ParamLong(args, 2);
   HListItemHandle item = row >= 1 && row <= RowCount(list) ? RowItem(list, row) : nullptr;
   const HListItemFields fields = ReadItem(list, item);
   SetArgumentLong(*args, 3, item != nullptr ? fields.reference : 0);
@@ -369,10 +369,10 @@ void Command379(CommandArgs* args, const CommandConstants&) {
   UpdateRows(list);
   const bool withArray = args->count >= 2 && !IsStar(args, 2);
   const bool references = IsStar(args, 2) || IsStar(args, 3);
-  const SInt16 row = SelectedRow(list);
+  const SInt32 row = SelectedRow(list);
   if (withArray) {
     std::vector<SInt32> numbers;
-    for (SInt16 r : SelectedRows(list))
+    for (SInt32 r : SelectedRows(list))
       numbers.push_back(references ? ReadItem(list, RowItem(list, r)).reference : r);
     StoreNumberArrayResult(args, 2, numbers);
   }
@@ -408,9 +408,9 @@ void SelectWithArray(CommandArgs* args, HListHandle list, void (*select)(HListHa
   if (!Options(list).multiSelectAllowed) return;
   const auto unmarkOthers = [&] {
     UpdateRows(list);
-    const SInt16 current = StoredSelectedRow(list);
-    const SInt16 rows = RowCount(list);
-    for (SInt16 r = 1; r <= rows; ++r)
+    const SInt32 current = StoredSelectedRow(list);
+    const SInt32 rows = RowCount(list);
+    for (SInt32 r = 1; r <= rows; ++r)
       if (r != current && h.setItemMarked != nullptr)
         h.setItemMarked(list, RowItem(list, r), false);
   };
@@ -428,10 +428,10 @@ void SelectWithArray(CommandArgs* args, HListHandle list, void (*select)(HListHa
 }
 
 void SelectRowNumber(HListHandle list, SInt32 row) {
-  if (Hooks().selectRow != nullptr) Hooks().selectRow(list, StoredSelectedRow(list), SInt16(row));
+  if (Hooks().selectRow != nullptr) Hooks().selectRow(list, StoredSelectedRow(list), row);
 }
 void MarkRowNumber(HListHandle list, SInt32 row) {
-  HListItemHandle item = row >= 1 && row <= RowCount(list) ? RowItem(list, SInt16(row)) : nullptr;
+  HListItemHandle item = row >= 1 && row <= RowCount(list) ? RowItem(list, row) : nullptr;
   if (item != nullptr && Hooks().setItemMarked != nullptr) Hooks().setItemMarked(list, item, true);
 }
 void SelectItemReference(HListHandle list, SInt32 reference) {
@@ -444,7 +444,7 @@ void MarkItemReference(HListHandle list, SInt32 reference) {
   HListItemHandle item = h.findItem != nullptr ? h.findItem(list, reference) : nullptr;
   if (item == nullptr) return;
   // Shown first, so that its row exists; the current row stays selected.
-  const SInt16 current = StoredSelectedRow(list);
+  const SInt32 current = StoredSelectedRow(list);
   HListItemHandle currentItem = current > 0 ? RowItem(list, current) : nullptr;
   if (h.selectItem != nullptr) h.selectItem(list, item);
   if (h.setItemMarked != nullptr) h.setItemMarked(list, item, true);
@@ -658,15 +658,15 @@ void Command629(CommandArgs* args, const CommandConstants&) {
   UpdateRows(list);
   HListItemHandle item = Hooks().findItem(list, ParamLong(args, 2));
   if (item == nullptr) return;
-  const SInt16 rows = RowCount(list);
-  for (SInt16 r = 1; r <= rows; ++r) {
+  const SInt32 rows = RowCount(list);
+  for (SInt32 r = 1; r <= rows; ++r) {
     if (RowItem(list, r) == item) {
       SetNumber(args, r);
       return;
     }
   }
   if (Hooks().selectItem == nullptr) return;
-  const SInt16 previousRow = StoredSelectedRow(list);
+  const SInt32 previousRow = StoredSelectedRow(list);
   HListItemHandle previous = previousRow > 0 ? RowItem(list, previousRow) : nullptr;
   Hooks().selectItem(list, item);
   SetNumber(args, StoredSelectedRow(list));

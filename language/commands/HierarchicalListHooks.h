@@ -72,13 +72,13 @@ struct HierarchicalListHooks {
   void (*sort)(HListHandle list, bool descending) = nullptr;
 
   // -- Rows (after updateRows) --
-  SInt16 (*rowCount)(HListHandle list) = nullptr;
+  SInt32 (*rowCount)(HListHandle list) = nullptr;
   // Null outside 1 to rowCount.
-  HListItemHandle (*rowItem)(HListHandle list, SInt16 row) = nullptr;
+  HListItemHandle (*rowItem)(HListHandle list, SInt32 row) = nullptr;
   // The selected row as stored (0 none).
-  SInt16 (*selectedRow)(HListHandle list) = nullptr;
+  SInt32 (*selectedRow)(HListHandle list) = nullptr;
   // Moves the selection from the old row's item to the new row's.
-  void (*selectRow)(HListHandle list, SInt16 oldRow, SInt16 newRow) = nullptr;
+  void (*selectRow)(HListHandle list, SInt32 oldRow, SInt32 newRow) = nullptr;
   // Selects the row of the item, expanding its parents and rebuilding the
   // rows as needed.
   void (*selectItem)(HListHandle list, HListItemHandle item) = nullptr;
