@@ -5,8 +5,10 @@
 
 #include "app/HierarchicalListServices.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FocusSpelling.h"
@@ -42,6 +44,7 @@
 #include "language/core/VariableAccess.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/draw/QuickDraw.h"
+#include "server/clients/ClientReplies.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
@@ -258,6 +261,10 @@ bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
   return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
 }
 
+void NotifyChoiceListSaved(SInt16 id) {
+  server::NotifyStructureResourceChanged(forms::kChoiceListResType, id);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -298,6 +305,10 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+  // Choice lists: the older ones taken in at opening, a saved one told to
+  // the other client groups.
+  forms::InstallChoiceListLayer();
+  forms::ChoiceListNotices().listSaved = NotifyChoiceListSaved;
   // The language's hierarchical-list commands work on the forms' lists.
   InstallHierarchicalListServices(true);
 }
@@ -329,6 +340,8 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+  CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
+  forms::ChoiceListNotices().listSaved = nullptr;
   InstallHierarchicalListServices(false);
 }
 
