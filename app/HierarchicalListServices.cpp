@@ -3,9 +3,14 @@
 // HListForReference, which answers for live lists alone.
 #include "app/HierarchicalListServices.h"
 
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/HListModel.h"
+#include "forms/entry/HListSelection.h"
+#include "forms/entry/HListSorting.h"
 #include "language/commands/HierarchicalListHooks.h"
 #include "language/core/InlineCommands.h"
+#include "language/core/StructureLookups.h"
+#include "platform/Memory.h"
 
 namespace app {
 
@@ -88,8 +93,32 @@ language::commands::HListItemHandle RowItem(HListHandle list, SInt32 row) {
   return forms::GetHListRowItem(AsList(list), row);
 }
 SInt32 SelectedRow(HListHandle list) { return AsList(list)->selectedRow; }
-bool MultiSelectOn(HListHandle list) { return AsList(list)->multiSelectOn != 0; }
-void SetMultiSelectOn(HListHandle list, bool on) { AsList(list)->multiSelectOn = on ? 1 : 0; }
+SInt32 SelectedRowIfMarked(HListHandle list) {
+  return forms::GetHListSelectedRowIfMarked(AsList(list));
+}
+// The selected row moves, its mark with it.
+void SelectRow(HListHandle handle, SInt32 oldRow, SInt32 newRow) {
+  forms::HListRecord* list = AsList(handle);
+  list->selectedRow = newRow;
+  forms::MoveHListSelectionMark(list, oldRow, newRow);
+}
+void SelectItem(HListHandle list, language::commands::HListItemHandle item) {
+  (void)forms::SelectHListItem(AsList(list), AsItem(item), false, -1);
+}
+void ShowItem(HListHandle handle, language::commands::HListItemHandle item) {
+  forms::HListRecord* list = AsList(handle);
+  bool changed = false;
+  if (forms::ExpandHListAncestors(list->firstItem, AsItem(item), &changed, list) && changed)
+    (void)forms::UpdateHListIfDirty(list);
+}
+bool MultiSelectOn(HListHandle list) { return forms::IsHListMultiSelectOn(AsList(list)); }
+void SetMultiSelectOn(HListHandle list, bool on) {
+  forms::SetHListMultiSelectMode(AsList(list), on);
+}
+void Sort(HListHandle list, bool descending) {
+  // Short of memory a chain keeps its order; the rest is sorted.
+  (void)forms::SortHList(AsList(list), !descending);
+}
 void SetItemMarked(HListHandle list, language::commands::HListItemHandle item, bool marked) {
   (**AsItem(item)).marked = marked ? 1 : 0;
   forms::MarkHListDirty(AsList(list));
@@ -210,6 +239,44 @@ void DetachSublist(HListHandle list, language::commands::HListItemHandle item) {
   forms::DetachHListSublist(AsList(list), AsItem(item));
 }
 
+// The language's choice lists carry their editable setting with them.
+OSErr LoadChoiceList(SInt16 id, HListHandle list) {
+  return forms::LoadChoiceList(id, AsList(list), true);
+}
+
+// A name no choice list has gets a new entry (a free id) first; the list's
+// bytes then replace its empty ones and the other client groups hear of it.
+OSErr SaveChoiceListByName(HListHandle list, ConstStr255Param name) {
+  SInt16 id = language::FindChoiceListByName(name);
+  if (id < 0) {
+    Handle empty = NewHandle(0);
+    if (empty == nullptr) return memFullErr;
+    id = 0;
+    SInt16 index = 0;
+    if (const OSErr err = forms::AddChoiceList(empty, name, &id, &index); err != noErr) return err;
+  }
+  return forms::SaveChoiceList(id, AsList(list));
+}
+
+// A list in a BLOB is laid out as a choice list resource.
+OSErr WriteListBytes(HListHandle handle, HandleBuffer* buffer) {
+  const forms::HListRecord* list = AsList(handle);
+  if (const OSErr err = forms::WriteChoiceListHeader(buffer, list); err != noErr) return err;
+  return forms::WriteChoiceListItems(buffer, list->firstItem);
+}
+
+OSErr ReadListBytes(HandleBuffer* buffer, HListHandle handle) {
+  forms::HListRecord* list = AsList(handle);
+  if (const OSErr err = forms::ReadChoiceListHeader(buffer, list, true); err != noErr) return err;
+  OSErr err = noErr;
+  forms::HListItemHandle last = nullptr;
+  list->firstItem = forms::ReadChoiceListItems(buffer, &last, &err);
+  // The items read before a short read are the list's, disposed with it.
+  list->lastItem = forms::GetLastHListItem(list);
+  forms::MarkHListDirty(list);
+  return err;
+}
+
 }  // namespace
 
 void InstallHierarchicalListServices(bool on) {
@@ -251,10 +318,15 @@ void InstallHierarchicalListServices(bool on) {
   h.itemSublist = ItemSublist;
   h.attachSublist = AttachSublist;
   h.detachSublist = DetachSublist;
-  // Selecting by item and sorting (selectRow, selectItem, sort) and the
-  // choice lists and BLOB bytes (findChoiceList, loadChoiceList,
-  // saveChoiceList, writeListBytes, readListBytes) come with the lists'
-  // selection and choice-list layers.
+  h.selectedRowIfMarked = SelectedRowIfMarked;
+  h.selectRow = SelectRow;
+  h.selectItem = SelectItem;
+  h.showItem = ShowItem;
+  h.sort = Sort;
+  h.loadChoiceList = LoadChoiceList;
+  h.saveChoiceList = SaveChoiceListByName;
+  h.writeListBytes = WriteListBytes;
+  h.readListBytes = ReadListBytes;
 }
 
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/RuntimeErrors.h"
+#include "language/core/StructureLookups.h"
 #include "language/core/ValueOperators.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
@@ -104,15 +105,10 @@ SInt32 StoredSelectedRow(HListHandle list) {
   return Hooks().selectedRow != nullptr ? Hooks().selectedRow(list) : 0;
 }
 
-// The selected row as the commands read it: in a list that allows several
-// rows it counts only while some row is marked.
+// The selected row as the commands read it: in a multiple selection it
+// counts only while some row is marked.
 SInt32 SelectedRow(HListHandle list) {
-  const SInt32 row = StoredSelectedRow(list);
-  if (row == 0 || !Options(list).multiSelectAllowed) return row;
-  const SInt32 rows = RowCount(list);
-  for (SInt32 r = 1; r <= rows; ++r)
-    if (ReadItem(list, RowItem(list, r)).marked) return row;
-  return 0;
+  return Hooks().selectedRowIfMarked != nullptr ? Hooks().selectedRowIfMarked(list) : 0;
 }
 
 // The selected rows in row order: the marked ones in a list that allows
@@ -207,11 +203,10 @@ bool TextArrayParam(CommandArgs* args, SInt16 i, std::vector<std::vector<UInt8>>
 // Fills the list from the choice list of that name (nothing when there is
 // none); the load's error, 0 otherwise.
 OSErr LoadChoiceListByName(ConstStr255Param name, HListHandle list, bool* found) {
-  const HierarchicalListHooks& h = Hooks();
-  const SInt16 id = h.findChoiceList != nullptr ? h.findChoiceList(name) : SInt16(-1);
+  const SInt16 id = FindChoiceListByName(name);
   *found = id >= 0;
-  if (id < 0 || h.loadChoiceList == nullptr) return noErr;
-  return h.loadChoiceList(id, list);
+  if (id < 0 || Hooks().loadChoiceList == nullptr) return noErr;
+  return Hooks().loadChoiceList(id, list);
 }
 
 OSErr SaveChoiceList(HListHandle list, ConstStr255Param name) {
@@ -419,9 +414,10 @@ void SelectWithArray(CommandArgs* args, HListHandle list, void (*select)(HListHa
     std::vector<SInt32> numbers;
     (void)NumberArrayParam(args, 3, &numbers);
     unmarkOthers();
-    for (SInt32 n : numbers) mark(list, n);
     if (h.setMultiSelectOn != nullptr) h.setMultiSelectOn(list, true);
+    for (SInt32 n : numbers) mark(list, n);
   } else if (h.multiSelectOn != nullptr && h.multiSelectOn(list)) {
+    // Leaving the several-rows state keeps only the current row marked.
     unmarkOthers();
     if (h.setMultiSelectOn != nullptr) h.setMultiSelectOn(list, false);
   }
@@ -443,15 +439,8 @@ void MarkItemReference(HListHandle list, SInt32 reference) {
   const HierarchicalListHooks& h = Hooks();
   HListItemHandle item = h.findItem != nullptr ? h.findItem(list, reference) : nullptr;
   if (item == nullptr) return;
-  // Shown first, so that its row exists; the current row stays selected.
-  const SInt32 current = StoredSelectedRow(list);
-  HListItemHandle currentItem = current > 0 ? RowItem(list, current) : nullptr;
-  if (h.selectItem != nullptr) h.selectItem(list, item);
+  if (h.showItem != nullptr) h.showItem(list, item);
   if (h.setItemMarked != nullptr) h.setItemMarked(list, item, true);
-  if (currentItem != nullptr && currentItem != item && h.selectItem != nullptr) {
-    h.selectItem(list, currentItem);
-    if (h.setItemMarked != nullptr) h.setItemMarked(list, item, true);
-  }
 }
 
 }  // namespace

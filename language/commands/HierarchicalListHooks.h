@@ -77,12 +77,18 @@ struct HierarchicalListHooks {
   HListItemHandle (*rowItem)(HListHandle list, SInt32 row) = nullptr;
   // The selected row as stored (0 none).
   SInt32 (*selectedRow)(HListHandle list) = nullptr;
+  // The selected row, but 0 in a multiple selection with no row marked.
+  SInt32 (*selectedRowIfMarked)(HListHandle list) = nullptr;
   // Moves the selection from the old row's item to the new row's.
   void (*selectRow)(HListHandle list, SInt32 oldRow, SInt32 newRow) = nullptr;
   // Selects the row of the item, expanding its parents and rebuilding the
   // rows as needed.
   void (*selectItem)(HListHandle list, HListItemHandle item) = nullptr;
+  // Expands the collapsed parents of the item, so that a row shows it.
+  void (*showItem)(HListHandle list, HListItemHandle item) = nullptr;
   bool (*multiSelectOn)(HListHandle list) = nullptr;
+  // Entering or leaving the several-rows state unmarks every row but the
+  // selected one.
   void (*setMultiSelectOn)(HListHandle list, bool on) = nullptr;
   void (*setItemMarked)(HListHandle list, HListItemHandle item, bool marked) = nullptr;
 
@@ -120,8 +126,8 @@ struct HierarchicalListHooks {
   void (*detachSublist)(HListHandle list, HListItemHandle item) = nullptr;
 
   // -- Choice lists of the structure --
-  // The id of the choice list of that name, -1 when none.
-  SInt16 (*findChoiceList)(ConstStr255Param name) = nullptr;
+  // Fills the list from the choice list of that id (FindChoiceListByName);
+  // a list that stops short keeps the items read and answers the error.
   [[nodiscard]] OSErr (*loadChoiceList)(SInt16 id, HListHandle list) = nullptr;
   // Stores the items under the name, making the choice list when none has
   // it; the other client groups hear of it.
