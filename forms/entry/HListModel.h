@@ -193,6 +193,9 @@ void InitHList(HListRecord* list, SInt16 maxTextLength);
 void DisposeHList(HListRecord* list);
 // Disposes the items as DisposeHList does; the list stays live and dirty.
 void ClearHListItems(HListRecord* list);
+// Item handles freed so far, program-wide: a row table built before the
+// last disposal is rebuilt before it is read.
+UInt32& HListItemDisposals();
 // True when `pointer` is a live list; only compares addresses while walking
 // the chain, so any value may be asked.
 bool IsHListValid(const void* pointer);
