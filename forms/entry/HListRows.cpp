@@ -26,8 +26,6 @@ SInt16 ListHeight(const HListRecord* list) {
   return static_cast<SInt16>(list->listRect.bottom - list->listRect.top);
 }
 
-bool HasScrollBar(const HListRecord* list) { return list->scrollBar && !list->popupPrepared; }
-
 // The rows appended so far by one rebuild.
 std::vector<HListItemHandle>& BuildRows() {
   static std::vector<HListItemHandle> rows;
@@ -56,7 +54,7 @@ void ActivateEditor(HListRecord* list, bool active) {
 }
 
 void SetBarValue(HListRecord* list, SInt32 value) {
-  if (HasScrollBar(list) && HListView().setScrollBarValue)
+  if (HListHasScrollBar(list) && HListView().setScrollBarValue)
     HListView().setScrollBarValue(list, PinToShort(value));
 }
 
@@ -91,7 +89,7 @@ OSErr UpdateHListRows(HListRecord* list) {
   rows.clear();
   list->rowTableDisposals = HListItemDisposals();
 
-  if (HasScrollBar(list) && list->treeMode == 1) {
+  if (HListHasScrollBar(list) && list->treeMode == 1) {
     const SInt16 rowHeight = HListEffectiveRowHeight(list);
     const SInt32 page = rowHeight > 0 ? ListHeight(list) / rowHeight : 0;
     const SInt32 maximum = std::max<SInt32>(list->rowCount - page, 0);
@@ -287,6 +285,10 @@ void ScrollHListToSelection(HListRecord* list, bool animate) {
 
 HListRecord* CurrentHList() { return gCurrentList; }
 void SetCurrentHList(HListRecord* list) { gCurrentList = list; }
+bool HListHasScrollBar(const HListRecord* list) {
+  return list->scrollBar != nullptr && list->popupPrepared == 0;
+}
+
 SInt16 PreviousHListThumbValue() { return gPreviousThumbValue; }
 void SetPreviousHListThumbValue(SInt16 value) { gPreviousThumbValue = value; }
 

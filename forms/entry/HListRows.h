@@ -71,6 +71,9 @@ void ScrollHListToSelection(HListRecord* list, bool animate);
 // too), or null.
 HListRecord* CurrentHList();
 void SetCurrentHList(HListRecord* list);
+// Whether the list has a scroll bar of its own (not one prepared away for a
+// pop-up).
+bool HListHasScrollBar(const HListRecord* list);
 // The thumb value live tracking compares against.
 SInt16 PreviousHListThumbValue();
 void SetPreviousHListThumbValue(SInt16 value);
