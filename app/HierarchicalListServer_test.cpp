@@ -6,9 +6,11 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
+#include "client/ClientSession.h"
 
 namespace {
 
@@ -82,35 +84,34 @@ TEST_F(HierarchicalListServerTest, ListsAreReadByRowAndCountedAndRefuseDeadRefer
 // options stored and read back.
 TEST_F(HierarchicalListServerTest, ItemsSublistsAndOptionsChangeAsTheCommandsSay) {
   ServeSampleWithForms();
-  ExpectAfter("HListEditing",
-              {
-                  // 625: `*` without a selected row inserts nothing; before an
-                  // item the new one takes its row.
-                  {"<>vRowsAfterStarInsert", "5"},
-                  {"<>vRowsAfterInsert", "6"},
-                  {"<>vInsertedAt5", "Cyan"},
-                  // 385: sublist -1 keeps it (and its rows), 0 drops it and
-                  // collapses the item; the dropped list stays live.
-                  {"<>vKeptRows", "6"},
-                  {"<>vKeptText", "Lime"},
-                  {"<>vKeptReference", "25"},
-                  {"<>vKeptSublist", "true"},
-                  {"<>vDroppedRows", "4"},
-                  {"<>vDroppedAll", "4"},
-                  {"<>vDroppedSublist", "0"},
-                  {"<>vDroppedExpanded", "false"},
-                  {"<>vChildrenStillValid", "true"},
-                  // 387 with appearance 2 alone sets the tree-line icon; 632
-                  // reads every option back, option 5 as it was given.
-                  {"<>vAppearance", "2"},
-                  {"<>vIcon", "138"},
-                  {"<>vOptions", "1,138,22,1,0,1"},
-                  // 386 and 631.
-                  {"<>vLookEnterable", "false"},
-                  {"<>vLook", "1,5,255"},
-                  {"<>vParentOfTop", "0"},
-                  {"<>vEditErrors", ""},
-              });
+  ExpectAfter("HListEditing", {
+                                  // 625: `*` without a selected row inserts nothing; before an
+                                  // item the new one takes its row.
+                                  {"<>vRowsAfterStarInsert", "5"},
+                                  {"<>vRowsAfterInsert", "6"},
+                                  {"<>vInsertedAt5", "Cyan"},
+                                  // 385: sublist -1 keeps it (and its rows), 0 drops it and
+                                  // collapses the item; the dropped list stays live.
+                                  {"<>vKeptRows", "6"},
+                                  {"<>vKeptText", "Lime"},
+                                  {"<>vKeptReference", "25"},
+                                  {"<>vKeptSublist", "true"},
+                                  {"<>vDroppedRows", "4"},
+                                  {"<>vDroppedAll", "4"},
+                                  {"<>vDroppedSublist", "0"},
+                                  {"<>vDroppedExpanded", "false"},
+                                  {"<>vChildrenStillValid", "true"},
+                                  // 387 with appearance 2 alone sets the tree-line icon; 632
+                                  // reads every option back, option 5 as it was given.
+                                  {"<>vAppearance", "2"},
+                                  {"<>vIcon", "138"},
+                                  {"<>vOptions", "1,138,22,1,0,1"},
+                                  // 386 and 631.
+                                  {"<>vLookEnterable", "false"},
+                                  {"<>vLook", "1,5,255"},
+                                  {"<>vParentOfTop", "0"},
+                                  {"<>vEditErrors", ""},
+                              });
 }
 
 // Rows and items are selected, singly and several at once, a hidden item's
@@ -118,39 +119,38 @@ TEST_F(HierarchicalListServerTest, ItemsSublistsAndOptionsChangeAsTheCommandsSay
 // selected item selected.
 TEST_F(HierarchicalListServerTest, SelectionFollowsRowsItemsAndSorting) {
   ServeSampleWithForms();
-  ExpectAfter("HListSelecting",
-              {
-                  // 381 and 379: the row, and its reference with `*`.
-                  {"<>vSelectedRow", "3"},
-                  {"<>vSelectedReference", "30"},
-                  // 629: the child in the collapsed branch is shown at row 4,
-                  // and the item selected before is selected again.
-                  {"<>vChildPosition", "4"},
-                  {"<>vRowsAfterPosition", "5"},
-                  {"<>vReselected", "30"},
-                  {"<>vMissingPosition", "0"},
-                  // 625 with `*` inserts before the selected item; 378 with
-                  // `*` reads the selected row, which keeps its number.
-                  {"<>vBeforeSelected", "Before Blue"},
-                  {"<>vStarRow", "Before Blue"},
-                  // 630.
-                  {"<>vItemSelectedRow", "3"},
-                  // 381 with an array in a multiple-selection list; 379 gives
-                  // every marked row, or their references.
-                  {"<>vMultipleRow", "1"},
-                  {"<>vMultipleRows", "1;3;4;"},
-                  {"<>vMultipleReference", "10"},
-                  {"<>vMultipleReferences", "10;21;22;"},
-                  // Without the array the list leaves the several-rows state.
-                  {"<>vRowsAfterLeaving", "2"},
-                  {"<>vCountAfterLeaving", "1"},
-                  // 391: descending with `<`, the selected item kept.
-                  {"<>vFirstDescending", "Red"},
-                  {"<>vSelectedAfterDescending", "20"},
-                  {"<>vFirstAscending", "Before Blue"},
-                  {"<>vSelectedAfterAscending", "20"},
-                  {"<>vSelectErrors", ""},
-              });
+  ExpectAfter("HListSelecting", {
+                                    // 381 and 379: the row, and its reference with `*`.
+                                    {"<>vSelectedRow", "3"},
+                                    {"<>vSelectedReference", "30"},
+                                    // 629: the child in the collapsed branch is shown at row 4,
+                                    // and the item selected before is selected again.
+                                    {"<>vChildPosition", "4"},
+                                    {"<>vRowsAfterPosition", "5"},
+                                    {"<>vReselected", "30"},
+                                    {"<>vMissingPosition", "0"},
+                                    // 625 with `*` inserts before the selected item; 378 with
+                                    // `*` reads the selected row, which keeps its number.
+                                    {"<>vBeforeSelected", "Before Blue"},
+                                    {"<>vStarRow", "Before Blue"},
+                                    // 630.
+                                    {"<>vItemSelectedRow", "3"},
+                                    // 381 with an array in a multiple-selection list; 379 gives
+                                    // every marked row, or their references.
+                                    {"<>vMultipleRow", "1"},
+                                    {"<>vMultipleRows", "1;3;4;"},
+                                    {"<>vMultipleReference", "10"},
+                                    {"<>vMultipleReferences", "10;21;22;"},
+                                    // Without the array the list leaves the several-rows state.
+                                    {"<>vRowsAfterLeaving", "2"},
+                                    {"<>vCountAfterLeaving", "1"},
+                                    // 391: descending with `<`, the selected item kept.
+                                    {"<>vFirstDescending", "Red"},
+                                    {"<>vSelectedAfterDescending", "20"},
+                                    {"<>vFirstAscending", "Before Blue"},
+                                    {"<>vSelectedAfterAscending", "20"},
+                                    {"<>vSelectErrors", ""},
+                                });
 }
 
 // Arrays and BLOBs: 287 numbers the items 1, 2, 3 without references; 288
@@ -194,6 +194,55 @@ TEST_F(HierarchicalListServerTest, ListsGoToArraysAndThroughBlobsAndBack) {
   // The two lists lie back to back: each read ends where its list does.
   EXPECT_EQ(Value("<>vFirstEnd"), Value("<>vOneList"));
   EXPECT_EQ(Value("<>vSecondEnd"), Value("<>vTwoLists"));
+}
+
+// A method builds a list of three items, the second with an expanded
+// sublist of two, counts, selects and sorts it, saves it as the choice list
+// "Colours", clears it and loads it back, then takes it through a BLOB; a
+// second connection of the client library hears of the saved list.
+TEST_F(HierarchicalListServerTest, AListSavedAsAChoiceListComesBackAndOtherClientsHearOfIt) {
+  ServeSampleWithForms();
+  q7client::SessionOptions options;
+  options.processName = "Other";
+  auto other = harness_->ConnectAs("Designer", options);
+  q7client::Reply reply;
+  ASSERT_TRUE(other->EnableNotices(&reply));
+
+  ExpectAfter("HListEndToEnd", {
+                                   {"<>vEndCount", "5"},
+                                   // Row 4 is the sublist's second item.
+                                   {"<>vEndRow4Reference", "22"},
+                                   // Sorted at every level: Blue (Navy, Teal), Green, Red; the
+                                   // selected item stays selected.
+                                   {"<>vEndSortedRow1", "Blue"},
+                                   {"<>vEndSortedRow2", "Navy"},
+                                   {"<>vEndSelectedAfterSort", "22"},
+                                   {"<>vEndClearedValid", "false"},
+                                   {"<>vEndChildrenValid", "false"},
+                                   // 383: loaded collapsed, row 1 selected; 0 for no such list.
+                                   {"<>vEndLoadedCount", "5"},
+                                   {"<>vEndLoadedRows", "3"},
+                                   {"<>vEndLoadedSelected", "1"},
+                                   {"<>vEndMissing", "0"},
+                                   // 288 of a choice list: the top-level items in list order.
+                                   {"<>vEndColours", "Blue=2;Green=3;Red=1;"},
+                                   {"<>vEndBlobCount", "5"},
+                                   // 287 into a choice list of that name, made for it.
+                                   {"<>vEndShadesOK", "1"},
+                                   {"<>vEndShades", "Light=1;Dark=2"},
+                                   {"<>vEndErrors", ""},
+                               });
+
+  // The saves reached the other connection as kind-1 notices of 'List'
+  // resources, with its next reply.
+  ASSERT_TRUE(other->Request(0, {}, &reply)) << Log();
+  int heard = 0;
+  for (const q7client::Notice& notice : reply.notices)
+    if (const auto* changes = std::get_if<q7client::ChangeNotices>(&notice))
+      for (const q7client::NoticeEntry& entry : changes->entries)
+        if (entry.objectId == 'List' && entry.kind == 1 && entry.secondId > 0) ++heard;
+  EXPECT_GE(heard, 2) << "Colours and Shades";
+  EXPECT_TRUE(other->Close());
 }
 
 }  // namespace
