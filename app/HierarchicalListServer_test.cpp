@@ -190,6 +190,14 @@ TEST_F(HierarchicalListServerTest, ListsGoToArraysAndThroughBlobsAndBack) {
                                        {"<>vReadRow3", "Blue 30"},
                                        {"<>vPastEndOK", "0"},
                                        {"<>vPastEndList", "0"},
+                                       // A list cut short makes no list and
+                                       // leaves the offset; so do another
+                                       // tag and a negative offset.
+                                       {"<>vCutOK", "0"},
+                                       {"<>vCutList", "0"},
+                                       {"<>vCutOffset", "0"},
+                                       {"<>vUntaggedList", "0"},
+                                       {"<>vNegativeList", "0"},
                                    });
   // The two lists lie back to back: each read ends where its list does.
   EXPECT_EQ(Value("<>vFirstEnd"), Value("<>vOneList"));
