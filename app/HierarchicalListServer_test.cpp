@@ -21,8 +21,9 @@ class HierarchicalListServerTest : public apptest::MethodsServerFixture {
   // Runs the method to its end, then checks each variable's value.
   void ExpectAfter(const std::string& method, const Expected& expected) {
     RunToItsEnd(method);
-    for (const auto& [variable, value] : expected)
+    for (const auto& [variable, value] : expected) {
       EXPECT_EQ(Value(variable), std::string(value) + "\n") << method << ": " << variable;
+    }
   }
 };
 
@@ -77,6 +78,21 @@ TEST_F(HierarchicalListServerTest, ListsAreReadByRowAndCountedAndRefuseDeadRefer
                                    {"<>vFreedSublistValid", "false"},
                                    {"<>vLeftItems", "1"},
                                    {"<>vLeftReference", "3"},
+                                   // 377 without its option leaves the
+                                   // attached sublists alive, with it frees
+                                   // them.
+                                   {"<>vPlainClearKeeps", "true"},
+                                   {"<>vStarClearFrees", "false"},
+                                   // 626: a deep copy, the attached sublist's
+                                   // items as plain children, alive after the
+                                   // source went.
+                                   {"<>vCopyCount", "3"},
+                                   {"<>vCopyRows", "3"},
+                                   {"<>vCopyChild", "Kept child 11"},
+                                   {"<>vCopyAfterSource", "3"},
+                                   {"<>vCopyOfDead", "68;"},
+                                   // 382 gives the variable its own value.
+                                   {"<>vRedrawn", "true"},
                                });
 }
 
@@ -198,6 +214,9 @@ TEST_F(HierarchicalListServerTest, ListsGoToArraysAndThroughBlobsAndBack) {
                                        {"<>vCutOffset", "0"},
                                        {"<>vUntaggedList", "0"},
                                        {"<>vNegativeList", "0"},
+                                       // The tag written in the other byte
+                                       // order is read all the same.
+                                       {"<>vSwappedTagCount", "5"},
                                    });
   // The two lists lie back to back: each read ends where its list does.
   EXPECT_EQ(Value("<>vFirstEnd"), Value("<>vOneList"));
