@@ -38,13 +38,9 @@ bool SelectionHasChildren(HListItemHandle item) {
   return item != nullptr && GetHListItemChildren(item) != nullptr;
 }
 
-bool SelectionHasScrollBar(const HListRecord* list) {
-  return list->scrollBar != nullptr && list->popupPrepared == 0;
-}
-
 void SelectionShowFirstVisible(HListRecord* list, SInt32 firstVisible) {
   list->firstVisible = firstVisible < 0 ? 0 : firstVisible;
-  if (SelectionHasScrollBar(list) && HListView().setScrollBarValue != nullptr)
+  if (HListHasScrollBar(list) && HListView().setScrollBarValue != nullptr)
     HListView().setScrollBarValue(list, SInt16(std::min<SInt32>(list->firstVisible, 32767)));
   SelectionDrawList(list);
 }
@@ -315,7 +311,7 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   list->editPending = 0;
   SelectionApplyColors(list);
   const Point where = event->where;
-  if (SelectionHasScrollBar(list) && HListInteraction().trackScrollBar != nullptr &&
+  if (HListHasScrollBar(list) && HListInteraction().trackScrollBar != nullptr &&
       HListInteraction().trackScrollBar(list, event)) {
     if (itemHit != nullptr) *itemHit += kHListScrollBarHit;
     return false;
