@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/HierarchicalListServices.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
@@ -317,6 +318,8 @@ void InstallFormsRuntimeServices() {
   // the other client groups.
   forms::InstallChoiceListLayer();
   forms::ChoiceListNotices().listSaved = NotifyChoiceListSaved;
+  // The language's hierarchical-list commands work on the forms' lists.
+  InstallHierarchicalListServices(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -353,6 +356,7 @@ void RemoveFormsRuntimeServices() {
 
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;
+  InstallHierarchicalListServices(false);
 }
 
 }  // namespace app
