@@ -364,5 +364,30 @@ TEST_F(HListSelectionTest, SortingReachesTheItemsOfAnAttachedSublist) {
   EXPECT_EQ(RowTexts(list), (std::vector<std::string>{"colours", "red", "green", "blue"}));
 }
 
+// A tree far deeper than the stack could follow by recursion: selecting its
+// deepest item, collapsing it and sorting it walk it without deepening the
+// stack.
+TEST_F(HListSelectionTest, ATreeDeeperThanTheStackIsSelectedCollapsedAndSorted) {
+  constexpr SInt32 kDepth = 100000;
+  HListRecord* list = ViewList();
+  HListItemHandle top = AppendTop(list, "b top", 1);
+  AppendTop(list, "a second", 2);
+  HListItemHandle deepest = top;
+  for (SInt32 d = 2; d <= kDepth; ++d) {
+    deepest = AppendChild(list, deepest, "level", d + 1);
+    ASSERT_NE(deepest, nullptr);
+  }
+  EXPECT_TRUE(SelectHListItem(list, deepest, false, -1));
+  EXPECT_EQ(list->rowCount, kDepth + 1);
+  EXPECT_EQ(list->selectedRow, kDepth);
+  ASSERT_EQ(SortHList(list, true), noErr);
+  EXPECT_EQ(HListText(list->firstItem), "a second");
+  EXPECT_EQ(GetHListSelectedItem(list), deepest);
+  CollapseHListItemDeep(top, list);
+  (void)UpdateHListIfDirty(list);
+  EXPECT_EQ(list->rowCount, 2);
+  EXPECT_EQ((**deepest).expanded, 0);
+}
+
 }  // namespace
 }  // namespace forms

@@ -15,20 +15,31 @@ UInt8 CompareItemTexts(HListItemHandle a, HListItemHandle b) {
   return CompareVariableNames((**a).text, (**b).text);
 }
 
-// firstChild of every item below, and a live sublist's firstItem with it.
-void SortChildren(HListItemHandle chain, UInt8 order, OSErr* error) {
-  for (HListItemHandle item = chain; item != nullptr; item = (**item).next) {
-    HListItemHandle children = GetHListItemChildren(item);
-    if (children == nullptr) continue;
-    HListItemHandle sorted = SortHListChain(children, order, error);
-    (**item).firstChild = sorted;
-    HListRecord* sublist = (**item).sublist;
-    if (sublist != nullptr && IsHListValid(sublist)) {
-      sublist->firstItem = sorted;
-      sublist->lastItem = GetLastHListItem(sublist);
-      MarkHListDirty(sublist);
-    }
+// One chain sorted and relinked; its new first item. Without memory for the
+// array the chain keeps its order and *error is memFullErr.
+HListItemHandle SortOneChain(HListItemHandle chain, UInt8 order, OSErr* error) {
+  std::vector<HListItemHandle> items;
+  try {
+    for (HListItemHandle item = chain; item != nullptr; item = (**item).next) items.push_back(item);
+  } catch (const std::bad_alloc&) {
+    if (error != nullptr) *error = memFullErr;
+    return chain;
   }
+  if (items.size() > 1) QuickSortHListItems(items.data(), 0, SInt32(items.size()) - 1, order);
+  for (size_t k = 0; k + 1 < items.size(); ++k) (**items[k]).next = items[k + 1];
+  if (!items.empty()) (**items.back()).next = nullptr;
+  return items.empty() ? nullptr : items.front();
+}
+
+// Pushes the items of a chain that have children.
+bool PushParents(HListItemHandle chain, std::vector<HListItemHandle>* parents) {
+  try {
+    for (HListItemHandle item = chain; item != nullptr; item = (**item).next)
+      if (GetHListItemChildren(item) != nullptr) parents->push_back(item);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -55,19 +66,23 @@ void QuickSortHListItems(HListItemHandle* items, SInt32 low, SInt32 high, UInt8 
 }
 
 HListItemHandle SortHListChain(HListItemHandle chain, UInt8 order, OSErr* error) {
-  std::vector<HListItemHandle> items;
-  try {
-    for (HListItemHandle item = chain; item != nullptr; item = (**item).next) items.push_back(item);
-  } catch (const std::bad_alloc&) {
-    if (error != nullptr) *error = memFullErr;
-    SortChildren(chain, order, error);
-    return chain;
+  // Level by level from a list of the items whose children are still to
+  // sort, so that a deep tree does not deepen the stack.
+  HListItemHandle first = SortOneChain(chain, order, error);
+  std::vector<HListItemHandle> parents;
+  if (!PushParents(first, &parents) && error != nullptr) *error = memFullErr;
+  while (!parents.empty()) {
+    HListItemHandle item = parents.back();
+    parents.pop_back();
+    HListItemHandle sorted = SortOneChain(GetHListItemChildren(item), order, error);
+    (**item).firstChild = sorted;
+    if (HListRecord* sublist = LiveHListSublist(item)) {
+      sublist->firstItem = sorted;
+      sublist->lastItem = GetLastHListItem(sublist);
+      MarkHListDirty(sublist);
+    }
+    if (!PushParents(sorted, &parents) && error != nullptr) *error = memFullErr;
   }
-  if (items.size() > 1) QuickSortHListItems(items.data(), 0, SInt32(items.size()) - 1, order);
-  for (size_t k = 0; k + 1 < items.size(); ++k) (**items[k]).next = items[k + 1];
-  if (!items.empty()) (**items.back()).next = nullptr;
-  HListItemHandle first = items.empty() ? nullptr : items.front();
-  SortChildren(first, order, error);
   return first;
 }
 
