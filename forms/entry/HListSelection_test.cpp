@@ -13,6 +13,7 @@
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSorting.h"
 #include "forms/entry/HListTestSupport.h"
+#include "framework/system/SortOrder.h"
 #include "platform/Events.h"
 
 namespace forms {
@@ -340,6 +341,39 @@ TEST_F(HListSelectionTest, SortingKeepsTheSelectedItemSelectedAndShowsIt) {
   EXPECT_EQ(RowTexts(list),
             (std::vector<std::string>{"Animals", "fruit", "apple", "banana", "Pear", "zebra"}));
   EXPECT_EQ(GetHListSelectedItem(list), pear);
+}
+
+TEST_F(HListSelectionTest, SortingOrdersEveryTextInBothDirections) {
+  struct Case {
+    const char* what;
+    int count;
+    int distinct;  // texts repeat after this many
+  };
+  const Case cases[] = {{"mixed texts", 3000, 3000}, {"many equal texts", 3000, 3}, {"one", 1, 1}};
+  for (const Case& c : cases) {
+    for (bool ascending : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (ascending ? " ascending" : " descending"));
+      HListRecord* list = ViewList();
+      UInt32 seed = 7;
+      for (int i = 0; i < c.count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const UInt32 n = (seed >> 8) % UInt32(c.distinct);
+        std::string text = (n % 2 ? "Item " : "item ") + std::to_string(n * 7919 % 10007);
+        AppendTop(list, text, i + 1);
+      }
+      ASSERT_EQ(SortHList(list, ascending), noErr);
+      const std::vector<std::string> rows = RowTexts(list);
+      ASSERT_EQ(rows.size(), size_t(c.count));
+      for (size_t r = 1; r < rows.size(); ++r) {
+        Str255 a, b;
+        testing::ToPascal(rows[r - 1], a);
+        testing::ToPascal(rows[r], b);
+        // No row sorts before the one above it (after it, descending).
+        EXPECT_NE(CompareVariableNames(b, a), ascending ? 2 : 1) << rows[r - 1] << " / " << rows[r];
+      }
+      EXPECT_EQ(HListText(list->lastItem), rows.back());
+    }
+  }
 }
 
 TEST_F(HListSelectionTest, SortingReachesTheItemsOfAnAttachedSublist) {

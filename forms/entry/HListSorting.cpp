@@ -45,24 +45,33 @@ bool PushParents(HListItemHandle chain, std::vector<HListItemHandle>* parents) {
 }  // namespace
 
 void QuickSortHListItems(HListItemHandle* items, SInt32 low, SInt32 high, UInt8 order) {
-  // The pivot is one item, taken before the partition: its text is compared
-  // wherever the swaps move it.
-  HListItemHandle pivot = items[(low + high) / 2];
-  SInt32 i = low;
-  SInt32 j = high;
-  do {
-    while (i <= high && CompareItemTexts(pivot, items[i]) == order) ++i;
-    while (j >= low && CompareItemTexts(items[j], pivot) == order) --j;
-    if (j >= i) {
-      HListItemHandle swap = items[i];
-      items[i] = items[j];
-      items[j] = swap;
-      ++i;
-      --j;
+  // The smaller side is sorted by a call and the larger one by the loop, so
+  // the calls nest at most log2(n) deep whatever the texts.
+  while (low < high) {
+    // The pivot is one item, taken before the partition: its text is
+    // compared wherever the swaps move it.
+    HListItemHandle pivot = items[low + (high - low) / 2];
+    SInt32 i = low;
+    SInt32 j = high;
+    do {
+      while (i <= high && CompareItemTexts(pivot, items[i]) == order) ++i;
+      while (j >= low && CompareItemTexts(items[j], pivot) == order) --j;
+      if (j >= i) {
+        HListItemHandle swap = items[i];
+        items[i] = items[j];
+        items[j] = swap;
+        ++i;
+        --j;
+      }
+    } while (j >= i);
+    if (j - low < high - i) {
+      if (low < j) QuickSortHListItems(items, low, j, order);
+      low = i;
+    } else {
+      if (i < high) QuickSortHListItems(items, i, high, order);
+      high = j;
     }
-  } while (j >= i);
-  if (low < j) QuickSortHListItems(items, low, j, order);
-  if (i < high) QuickSortHListItems(items, i, high, order);
+  }
 }
 
 HListItemHandle SortHListChain(HListItemHandle chain, UInt8 order, OSErr* error) {
