@@ -19,6 +19,20 @@
 
 namespace {
 
+class SubformServerTest : public apptest::MethodsServerFixture {};
+
+// The subform draws its rows with the customer's three invoices: the list
+// form's method runs once per row with that row's invoice current and the
+// row it is drawn in, in the selection's order; the daemon accepts.
+TEST_F(SubformServerTest, ASubformListsTheSelectionsRecordsInRowsAndTheDaemonAccepts) {
+  ServeSampleWithForms();
+  RunToItsEnd("InvoicesDialog");
+  EXPECT_EQ(Value("<>vInvoicesOK"), "1\n") << Log();
+  EXPECT_EQ(Value("<>vRows"), "103:1;101:2;102:3;\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (WithInvoices): ")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("(no one to answer)")) << Log();
+}
+
 // The subrecord commands in the server's own wiring: a method of the form
 // that changes which subrecords of Lines the record has marks the subform
 // showing Lines for redraw, and the window's next refresh draws its rows
