@@ -295,7 +295,11 @@ class RealOutput(unittest.TestCase):
     # Google Benchmark programs of the calls table run at their shortest:
     # every case is there, and under the sanitizers the run ends clean.
     CALL_RUNS = [
-        ("forms_bench", {"BM_LoadForm", "BM_DispatchFormEvent", "BM_InterpreterAlone"}),
+        ("forms_bench", {"BM_LoadForm", "BM_DispatchFormEvent", "BM_InterpreterAlone",
+                         "BM_DrawListForm", "BM_DrawListRows", "BM_DrawRowsAlone",
+                         "BM_ScrollListByRow", "BM_ScrollRowsAlone",
+                         "BM_HListAppend", "BM_HListRows", "BM_HListSort", "BM_StableSortPeer",
+                         "BM_LoadChoiceList", "BM_ChoiceListBytesAlone"}),
         ("cells_bench", {"BM_CellViewGetRowAt", "BM_PrefixSumUpperBound",
                          "BM_CellViewGetRowPosition", "BM_PrefixSumRead",
                          "BM_CellViewDrawCells", "BM_PlatformCellErasesAndLines",
