@@ -157,6 +157,11 @@ TEST_F(HierarchicalListServerTest, SelectionFollowsRowsItemsAndSorting) {
                                     {"<>vMultipleRows", "1;3;4;"},
                                     {"<>vMultipleReference", "10"},
                                     {"<>vMultipleReferences", "10;21;22;"},
+                                    // An undefined variable becomes a longint array; a real
+                                    // array is left as it was.
+                                    {"<>vFreshCount", "3"},
+                                    {"<>vFreshHoldsLongints", "123456"},
+                                    {"<>vRealsLeft", "1"},
                                     // Without the array the list leaves the several-rows state.
                                     {"<>vRowsAfterLeaving", "2"},
                                     {"<>vCountAfterLeaving", "1"},

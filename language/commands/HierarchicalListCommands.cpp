@@ -163,7 +163,7 @@ bool IsIntegerArrayParam(CommandArgs* args, SInt16 i) {
 void StoreNumberArrayResult(CommandArgs* args, SInt16 i, const std::vector<SInt32>& numbers) {
   const UInt8 type = GetArgumentType(*args, i);
   if (type == kUndefinedType) {
-    SetArgumentLong(*args, i, 0);  // the variable exists before it takes an array
+    if (GetArgumentVariable(*args, i) == nullptr) return;
     LangValue fresh;
     NewLongintArrayValue(&fresh);
     StoreArrayArgument(*args, i, &fresh);
