@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/system/HandleBuffer.h"
+#include "framework/system/HandleUtilities.h"
 #include "language/commands/BlobCommands.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
