@@ -69,6 +69,13 @@ TEST_F(HierarchicalListServerTest, ListsAreReadByRowAndCountedAndRefuseDeadRefer
                   {"<>vParentOfChild", "20"},
                   {"<>vParentOfTop", "0"},
                   {"<>vReadErrors", ""},
+                  // A list never becomes its own sublist nor one of its
+                  // holder's: counting, writing and freeing stay finite.
+                  {"<>vSelfCount", "1"},
+                  {"<>vHolderCount", "3"},
+                  {"<>vHolderRows", "3"},
+                  {"<>vHolderThroughBlob", "3"},
+                  {"<>vLoopFreed", "false"},
               });
   ExpectAfter("HListDeleting", {
                                    // 624 with two parameters keeps the sublist,
