@@ -9,6 +9,8 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ChoiceLists.h"
+#include "forms/entry/HListRows.h"
+#include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FocusSpelling.h"
@@ -18,6 +20,7 @@
 #include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -305,6 +308,12 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+
+  // Hierarchical lists: the rows keep their window's scroll bar.
+  forms::HListView().setScrollBarRange = forms::SetHListScrollBarRange;
+  forms::HListView().setScrollBarValue = forms::SetHListScrollBarValue;
+  forms::HListInteraction().trackScrollBar = forms::TrackHListClickInScrollBar;
+
   // Choice lists: the older ones taken in at opening, a saved one told to
   // the other client groups.
   forms::InstallChoiceListLayer();
@@ -340,6 +349,11 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+
+  forms::HListView().setScrollBarRange = nullptr;
+  forms::HListView().setScrollBarValue = nullptr;
+  forms::HListInteraction().trackScrollBar = nullptr;
+
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;
   InstallHierarchicalListServices(false);

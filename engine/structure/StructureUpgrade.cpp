@@ -322,11 +322,15 @@ void ConvertOldChoiceLists() {
       if (const OSErr err = convert(id)) failure = err;
     }
     if (failure == noErr && CountPseudoResources('ENQ7', true) <= 0) return;
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the structure holds choice lists in an older form that could not be converted "
+                   "(error %d); they are kept as they are and tried again at the next opening",
+                   int(failure));
+    return;
   }
   platform::Logf(platform::LogLevel::kWarning,
-                 "the structure holds choice lists in an older form that could not be converted "
-                 "(error %d); they are kept as they are",
-                 int(failure));
+                 "the structure holds choice lists in an older form; they are kept as they are "
+                 "until this version can read them");
 }
 
 OSErr UpgradeStructure(bool flag) {

@@ -271,16 +271,25 @@ OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
   Handle data = TrimBufferHandle(&buffer);
   Handle stored = Get1PseudoResource(kChoiceListResType, id);
   if (stored != nullptr && *stored != nullptr) {
-    // The stored list takes the new bytes in place: when they cannot be
-    // made room for, it keeps the old ones.
+    // The stored list takes the new bytes in place and gets its old ones
+    // back when they cannot be stored, so a failed save changes nothing.
+    Handle former = stored;
+    if ((err = HandToHand(&former)) != noErr) {
+      DisposeHandleBuffer(&buffer);
+      return err;
+    }
     const Size length = GetHandleSize(data);
     SetHandleSize(stored, length);
     err = MemError();
     if (err == noErr) {
       std::memcpy(*stored, *data, size_t(length));
-      ChangedPseudoResource(stored);
-      err = PseudoResError();
+      err = SaveStructureObject(stored, true);
+      if (err != noErr) {
+        SetHandleSize(stored, GetHandleSize(former));
+        if (MemError() == noErr) std::memcpy(*stored, *former, size_t(GetHandleSize(former)));
+      }
     }
+    DisposeHandle(former);
     DisposeHandleBuffer(&buffer);
   } else {
     AddPseudoResource(data, kChoiceListResType, id);
@@ -289,9 +298,16 @@ OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
       DisposeHandleBuffer(&buffer);
       return err;
     }
-    stored = data;  // the structure's now
+    // The structure's now: the buffer gives it up.
+    buffer.data = nullptr;
+    stored = data;
+    err = SaveStructureObject(stored, true);
+    if (err != noErr) {
+      // Taken out again, the handle is ours to free.
+      RemovePseudoResource(stored);
+      DisposeHandle(stored);
+    }
   }
-  if (err == noErr) err = SaveStructureObject(stored, true);
   if (err != noErr) return err;
   MakePseudoResourcePurgeable(stored);
   if (ChoiceListNotices().listSaved != nullptr) ChoiceListNotices().listSaved(id);
@@ -332,8 +348,11 @@ OSErr ConvertOldChoiceList(SInt16 id) {
   DisposeHList(&list);
   if (err != noErr) return err;
   old = Get1PseudoResource(kOldChoiceListResType, id);
-  if (old != nullptr) RemovePseudoResource(old);
-  if ((err = PseudoResError()) != noErr) return err;
+  if (old != nullptr) {
+    RemovePseudoResource(old);
+    if ((err = PseudoResError()) != noErr) return err;
+    DisposeHandle(old);
+  }
   UpdatePseudoResFile(CurPseudoResFile());
   return PseudoResError();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/structure/ShortcutKeysAndFonts.h"
@@ -17,6 +18,12 @@ namespace {
 
 // The newest live list; each record links to its neighbours.
 HListRecord* gLiveListChain = nullptr;
+// The same lists by address: asking whether a list is live is asked for
+// every sublist at every walk, so it must not cost a walk of the chain.
+std::unordered_set<const void*>& LiveLists() {
+  static std::unordered_set<const void*> lists;
+  return lists;
+}
 
 HListItem& Item(HListItemHandle item) { return **item; }
 HListItemHandle ChainNext(HListItemHandle item) { return (**item).next; }
@@ -66,14 +73,11 @@ HListItemHandle WalkPreOrder(HListItemHandle chain, Visit visit) {
 bool ListReachable(HListRecord* from, const HListRecord* target) {
   if (from == target) return true;
   std::vector<HListRecord*> lists{from};
-  std::vector<HListRecord*> seen;
+  std::unordered_set<const HListRecord*> seen;
   while (!lists.empty()) {
     HListRecord* list = lists.back();
     lists.pop_back();
-    bool again = false;
-    for (HListRecord* s : seen) again = again || s == list;
-    if (again) continue;
-    seen.push_back(list);
+    if (!seen.insert(list).second) continue;
     const HListItemHandle found = WalkPreOrder(list->firstItem, [&](HListItemHandle item) {
       HListRecord* sublist = LiveHListSublist(item);
       if (sublist == target) return true;
@@ -146,6 +150,9 @@ void FreeHList(HListRecord* list) {
 }
 
 void InitHList(HListRecord* list, SInt16 maxTextLength) {
+  // A live list made again is disposed first, so the chain never holds a
+  // record twice.
+  if (IsHListValid(list)) DisposeHList(list);
   *list = HListRecord();
   list->tag = kHListTag;
   list->maxTextLength = maxTextLength < 0 ? 0 : (maxTextLength > 255 ? 255 : maxTextLength);
@@ -155,6 +162,7 @@ void InitHList(HListRecord* list, SInt16 maxTextLength) {
   list->nextList = gLiveListChain;
   if (gLiveListChain) gLiveListChain->prevList = list;
   gLiveListChain = list;
+  LiveLists().insert(list);
   list->reference = language::RegisterObjectId(list);
 }
 
@@ -166,6 +174,7 @@ void DisposeHList(HListRecord* list) {
     gLiveListChain = list->nextList;
   }
   if (list->nextList) list->nextList->prevList = list->prevList;
+  LiveLists().erase(list);
   list->nextList = nullptr;
   list->prevList = nullptr;
   language::ReleaseObjectId(list->reference);
@@ -189,12 +198,7 @@ void ClearHListItems(HListRecord* list) {
   list->dirty = 1;
 }
 
-bool IsHListValid(const void* pointer) {
-  if (!pointer) return false;
-  for (const HListRecord* list = gLiveListChain; list; list = list->nextList)
-    if (list == pointer) return true;
-  return false;
-}
+bool IsHListValid(const void* pointer) { return pointer && LiveLists().count(pointer) != 0; }
 
 HListRecord* HListForReference(SInt32 reference) {
   if (reference == 0) return nullptr;

@@ -196,13 +196,15 @@ void ClearHListItems(HListRecord* list);
 // Item handles freed so far, program-wide: a row table built before the
 // last disposal is rebuilt before it is read.
 UInt32& HListItemDisposals();
-// True when `pointer` is a live list; only compares addresses while walking
-// the chain, so any value may be asked.
+// True when `pointer` is a live list; only its address is looked up, so any
+// value may be asked.
 bool IsHListValid(const void* pointer);
 // The live list a method's reference names, or null (the commands answer
 // error 68 then).
 HListRecord* HListForReference(SInt32 reference);
-// The list's reference for methods; 0 when not live.
+// The list's reference for methods; 0 when not live. It is the list's only
+// one: whoever hands a list to a method answers this number and never
+// registers the list again (HListForReference refuses any other id).
 SInt32 HListReference(const HListRecord* list);
 // The newest live list (the head of the chain), or null.
 HListRecord* FirstLiveHList();

@@ -52,8 +52,10 @@ TEST_F(HListTest, ItemSizeAndCutText) {
   const std::string dbcs = std::string("ab\x82\xA0", 4);  // byte 3 opens a double-byte character
   const Case cases[] = {
       {"empty text has room for 35", "", 255, false, "", 36},
-      {"35 characters still fit the minimum", std::string(35, 'a'), 255, false, std::string(35, 'a'), 36},
-      {"36 characters grow the item by one", std::string(36, 'a'), 255, false, std::string(36, 'a'), 37},
+      {"35 characters still fit the minimum", std::string(35, 'a'), 255, false,
+       std::string(35, 'a'), 36},
+      {"36 characters grow the item by one", std::string(36, 'a'), 255, false, std::string(36, 'a'),
+       37},
       {"255 characters", std::string(255, 'z'), 255, false, std::string(255, 'z'), 256},
       {"cut to maxTextLength", "abcdefghij", 4, false, "abcd", 36},
       {"a Roman cut may end on any byte", dbcs, 3, false, std::string("ab\x82", 3), 36},
@@ -137,11 +139,9 @@ TEST_F(HListTest, FindingByReferenceAndKey) {
   };
   const Case cases[] = {
       {0, false, "three"},  // the last top-level item, not the last in pre-order
-      {0, true, nullptr},
-      {121, false, "one-two-one"},
+      {0, true, nullptr},          {121, false, "one-two-one"},
       {221, false, "two-two-one"},  // third level, inside the sublist
-      {22, true, "two-two"},
-      {999, false, nullptr},
+      {22, true, "two-two"},       {999, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reference);
@@ -230,8 +230,9 @@ TEST_F(HListTest, DisposingWhenSublistsAreGoneOrKept) {
     Forget(list);
     if (!c.disposeSublistFirst && !c.keepSublists) Forget(sublist);  // freed with its parent
     EXPECT_EQ(HListForReference(sublistReference) != nullptr, c.sublistLiveAfter);
-    if (c.sublistLiveAfter)
+    if (c.sublistLiveAfter) {
       EXPECT_EQ(ChainTexts(sublist->firstItem), (std::vector<std::string>{"two-one", "two-two"}));
+    }
   }
 }
 
@@ -248,8 +249,7 @@ TEST_F(HListTest, CopyingAndCounting) {
   HListItemHandle copiedTwo = FindHListItem(target, 2, true);
   ASSERT_NE(copiedTwo, nullptr);
   EXPECT_EQ((**copiedTwo).sublist, nullptr) << "attached sublists become plain children";
-  EXPECT_EQ(ChainTexts((**copiedTwo).firstChild),
-            (std::vector<std::string>{"two-one", "two-two"}));
+  EXPECT_EQ(ChainTexts((**copiedTwo).firstChild), (std::vector<std::string>{"two-one", "two-two"}));
   EXPECT_NE((**copiedTwo).firstChild, t.twoOne);
   EXPECT_EQ(target->lastItem, FindHListItem(target, 3, true));
 
@@ -260,7 +260,8 @@ TEST_F(HListTest, CopyingAndCounting) {
   Forget(t.sublist);
   EXPECT_EQ(CountHListItems(t.list), 9);
   EXPECT_EQ(HListForReference(sublistReference), nullptr);
-  EXPECT_EQ(RowTexts(t.list), (std::vector<std::string>{"one", "two", "two-one", "two-two", "three"}));
+  EXPECT_EQ(RowTexts(t.list),
+            (std::vector<std::string>{"one", "two", "two-one", "two-two", "three"}));
 
   // A failed duplicate leaves that item (and its children) out.
   platform::sim::FailAllocationAfter(2);
@@ -295,7 +296,9 @@ TEST_F(HListTest, SublistsThatWouldLoopAreRefused) {
     SCOPED_TRACE(k.name);
     HListRecord* before = (**k.item).sublist;
     EXPECT_EQ(AttachHListSublist(k.list, k.item, k.sublist, true), k.attached);
-    if (!k.attached) EXPECT_EQ((**k.item).sublist, before);
+    if (!k.attached) {
+      EXPECT_EQ((**k.item).sublist, before);
+    }
   }
   // Every walk ends: c's items are reached twice, never forever.
   EXPECT_EQ(CountHListItems(a), 5);

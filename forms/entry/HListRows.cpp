@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/structure/ShortcutKeysAndFonts.h"
+#include "forms/entry/HListSelection.h"
 #include "platform/Memory.h"
 #include "platform/draw/TextMetrics.h"
 
@@ -103,74 +105,115 @@ OSErr UpdateHListRows(HListRecord* list) {
   return result;
 }
 
+namespace {
+
+// One sibling chain being appended: where it stands, and for the item whose
+// branch is being walked, the sublist that counts the branch's rows.
+struct ChainWalk {
+  HListItemHandle parent;
+  HListItemHandle chain;
+  HListItemHandle item;
+  SInt16 depth;
+  SInt32 sum;
+  bool anyChildren;
+  HListRecord* walkedSublist;
+};
+
+// Takes the item's children again from its sublist, or forgets a sublist
+// that is no longer live; answers the live sublist.
+HListRecord* RefreshSublist(HListItemHandle item) {
+  if (!RowItem(item).sublist) return nullptr;
+  HListRecord* sublist = LiveHListSublist(item);
+  if (sublist) {
+    RowItem(item).firstChild = sublist->firstItem;
+  } else {
+    RowItem(item).sublist = nullptr;
+    RowItem(item).sublistReference = 0;
+    RowItem(item).firstChild = nullptr;
+  }
+  return sublist;
+}
+
+}  // namespace
+
+// The walk keeps its own stack of chains: a tree nested as deep as a method
+// cares to build it does not deepen the process's stack.
 SInt32 AppendHListRows(HListItemHandle parent, HListItemHandle chain, SInt16 depth,
                        HListRowBuild* state) {
   HListRecord* list = state->list;
-  SInt32 sum = 0;
-  bool anyChildren = false;
-  for (HListItemHandle item = chain; item; item = NextOf(item)) {
-    RowItem(item).depth = depth;
-    RowItem(item).parent = parent;
+  std::vector<ChainWalk> walks{{parent, chain, chain, depth, 0, false, nullptr}};
+  for (;;) {
+    ChainWalk& walk = walks.back();
+    HListItemHandle item = walk.item;
+    if (!item) {
+      if (walk.anyChildren)
+        for (HListItemHandle sibling = walk.chain; sibling; sibling = NextOf(sibling))
+          RowItem(sibling).siblingsHaveChildren = 1;
+      const SInt32 added = walk.sum;
+      walks.pop_back();
+      if (walks.empty()) return added;
+      // Back in the chain whose current item's branch this was.
+      ChainWalk& outer = walks.back();
+      if (outer.walkedSublist)
+        ForgetSublistRows(outer.walkedSublist, RowItem(outer.item).expanded ? added : 0);
+      outer.walkedSublist = nullptr;
+      outer.sum += added + 1;
+      outer.item = NextOf(outer.item);
+      continue;
+    }
+    RowItem(item).depth = walk.depth;
+    RowItem(item).parent = walk.parent;
     BuildRows().push_back(item);
     ++state->rowCounter;
-    HListRecord* sublist = nullptr;
-    if (RowItem(item).sublist) {
-      sublist = LiveHListSublist(item);
-      if (sublist) {
-        RowItem(item).firstChild = sublist->firstItem;
-      } else {
-        RowItem(item).sublist = nullptr;
-        RowItem(item).sublistReference = 0;
-        RowItem(item).firstChild = nullptr;
-      }
-    }
+    HListRecord* sublist = RefreshSublist(item);
     if (RowItem(item).firstChild) list->hasParentRows = 1;
     RowItem(item).siblingsHaveChildren = 0;
     if (!RowItem(item).firstChild) {
-      sum += 1;
+      walk.sum += 1;
+      walk.item = NextOf(item);
       continue;
     }
-    anyChildren = true;
+    walk.anyChildren = true;
     const bool shown = RowItem(item).expanded || list->treeMode == 0;
-    SInt32 added = 0;
-    if (sublist) {
-      if (shown) {
-        added =
-            AppendHListRows(item, RowItem(item).firstChild, static_cast<SInt16>(depth + 1), state);
-      } else if (sublist->dirty) {
-        CollapseHListSubtree(item, RowItem(item).firstChild, list);
-      }
-      ForgetSublistRows(sublist, RowItem(item).expanded ? added : 0);
-    } else if (shown) {
-      added =
-          AppendHListRows(item, RowItem(item).firstChild, static_cast<SInt16>(depth + 1), state);
+    if (shown) {
+      walk.walkedSublist = sublist;
+      // Depths past the 16-bit field stay at its largest.
+      const auto childDepth = static_cast<SInt16>(std::min(walk.depth + 1, 32767));
+      walks.push_back({item, RowItem(item).firstChild, RowItem(item).firstChild, childDepth, 0,
+                       false, nullptr});
+      continue;
     }
-    sum += added + 1;
+    if (sublist) {
+      if (sublist->dirty) CollapseHListSubtree(item, RowItem(item).firstChild, list);
+      ForgetSublistRows(sublist, 0);
+    }
+    walk.sum += 1;
+    walk.item = NextOf(item);
   }
-  if (anyChildren)
-    for (HListItemHandle item = chain; item; item = NextOf(item))
-      RowItem(item).siblingsHaveChildren = 1;
-  return sum;
 }
 
 void CollapseHListSubtree(HListItemHandle parent, HListItemHandle chain, HListRecord* list) {
-  for (HListItemHandle item = chain; item; item = NextOf(item)) {
-    RowItem(item).parent = parent;
-    if (RowItem(item).firstChild || RowItem(item).sublist) RowItem(item).expanded = 0;
-    if (!RowItem(item).sublist) continue;
-    HListRecord* sublist = LiveHListSublist(item);
-    if (!sublist) {
-      RowItem(item).sublist = nullptr;
-      RowItem(item).sublistReference = 0;
-      RowItem(item).firstChild = nullptr;
-      continue;
+  std::vector<std::pair<HListItemHandle, HListItemHandle>> chains{{parent, chain}};
+  while (!chains.empty()) {
+    const auto [chainParent, first] = chains.back();
+    chains.pop_back();
+    for (HListItemHandle item = first; item; item = NextOf(item)) {
+      RowItem(item).parent = chainParent;
+      if (RowItem(item).firstChild || RowItem(item).sublist) RowItem(item).expanded = 0;
+      if (!RowItem(item).sublist) continue;
+      HListRecord* sublist = LiveHListSublist(item);
+      if (!sublist) {
+        RefreshSublist(item);
+        continue;
+      }
+      if (sublist->dirty) {
+        RowItem(item).firstChild = sublist->firstItem;
+        chains.push_back({item, RowItem(item).firstChild});
+      }
+      ForgetSublistRows(sublist, 0);
     }
-    if (sublist->dirty) {
-      RowItem(item).firstChild = sublist->firstItem;
-      CollapseHListSubtree(item, RowItem(item).firstChild, list);
-    }
-    ForgetSublistRows(sublist, 0);
   }
+  (void)list;
 }
 
 void PrepareHListForPopup(HListRecord* list) {
@@ -180,6 +223,7 @@ void PrepareHListForPopup(HListRecord* list) {
   IgnoreStatus(UpdateHListRows(list), "a short row table keeps the rows it could hold");
   list->frameRect = list->areaRect;
   list->listRect = list->areaRect;
+  UpdateHListDialogButtons(list, nullptr);
   if (selected) {
     const SInt32 row = GetHListItemRow(list, selected);
     if (row) list->selectedRow = row;

@@ -13,76 +13,76 @@ namespace forms {
 namespace {
 
 // The type-ahead keeps the best candidate's text only this long.
-constexpr UInt8 kTypeAheadCandidateLength = 35;
-constexpr UInt16 kModifierKeys = cmdKey | shiftKey | optionKey | controlKey;
+constexpr UInt8 kSelectionTypeAheadCandidateLength = 35;
+constexpr UInt16 kSelectionModifierKeys = cmdKey | shiftKey | optionKey | controlKey;
 
-void DrawRow(HListRecord* list, SInt32 row) {
+void SelectionDrawRow(HListRecord* list, SInt32 row) {
   if (row >= 1 && row <= list->rowCount && HListView().drawRow != nullptr)
     HListView().drawRow(list, row);
 }
 
-void DrawList(HListRecord* list) {
+void SelectionDrawList(HListRecord* list) {
   if (HListView().drawList != nullptr) HListView().drawList(list, false);
 }
 
-void SetRowMarked(HListRecord* list, SInt32 row, bool marked) {
+void SelectionSetRowMarked(HListRecord* list, SInt32 row, bool marked) {
   if (HListItemHandle item = GetHListRowItem(list, row)) (**item).marked = marked ? 1 : 0;
 }
 
-bool RowMarked(HListRecord* list, SInt32 row) {
+bool SelectionRowMarked(HListRecord* list, SInt32 row) {
   HListItemHandle item = GetHListRowItem(list, row);
   return item != nullptr && (**item).marked != 0;
 }
 
-bool HasChildren(HListItemHandle item) {
+bool SelectionHasChildren(HListItemHandle item) {
   return item != nullptr && GetHListItemChildren(item) != nullptr;
 }
 
-void ShowFirstVisible(HListRecord* list, SInt32 firstVisible) {
+void SelectionShowFirstVisible(HListRecord* list, SInt32 firstVisible) {
   list->firstVisible = firstVisible < 0 ? 0 : firstVisible;
   if (HListHasScrollBar(list) && HListView().setScrollBarValue != nullptr)
     HListView().setScrollBarValue(list, SInt16(std::min<SInt32>(list->firstVisible, 32767)));
-  DrawList(list);
+  SelectionDrawList(list);
 }
 
-SInt32 PageRows(HListRecord* list) {
+SInt32 SelectionPageRows(HListRecord* list) {
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
   return rowHeight > 0 ? (list->listRect.bottom - list->listRect.top) / rowHeight : 0;
 }
 
-void ApplyColors(HListRecord* list) {
+void SelectionApplyColors(HListRecord* list) {
   if (list->dialogMode == 0 && HListInteraction().applyColors != nullptr)
     HListInteraction().applyColors(list);
 }
 
-bool EditorEvent(HListRecord* list, const EventRecord* event) {
+bool SelectionEditorEvent(HListRecord* list, const EventRecord* event) {
   return HListInteraction().editorEvent != nullptr && HListInteraction().editorEvent(list, event);
 }
 
-void BeginEdit(HListRecord* list, const EventRecord* click) {
+void SelectionBeginEdit(HListRecord* list, const EventRecord* click) {
   if (HListInteraction().beginEdit == nullptr) return;
   HListInteraction().beginEdit(list);
-  if (click != nullptr && list->editor != nullptr) (void)EditorEvent(list, click);
+  if (click != nullptr && list->editor != nullptr) (void)SelectionEditorEvent(list, click);
 }
 
-void EndEdit(HListRecord* list) {
+void SelectionEndEdit(HListRecord* list) {
   if (HListView().endEdit != nullptr) HListView().endEdit(list);
 }
 
-void CancelEdit(HListRecord* list) {
+void SelectionCancelEdit(HListRecord* list) {
   if (HListInteraction().cancelEdit != nullptr) HListInteraction().cancelEdit(list);
 }
 
-bool EnterableInPlace(const HListRecord* list, HListItemHandle item) {
+bool SelectionEnterableInPlace(const HListRecord* list, HListItemHandle item) {
   return item != nullptr && list->editable != 0 && (**item).enterable != 0;
 }
 
 // Ticks between two event times, wrapping as the tick count does.
-SInt64 TicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b))); }
+SInt64 SelectionTicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b))); }
 
 // The triangle's answer when nothing above tracks it: released inside when
 // the point is in the expand column.
-SInt16 TrackTriangle(Point where, HListItemHandle item, HListRecord* list, SInt32 row) {
+SInt16 SelectionTrackTriangle(Point where, HListItemHandle item, HListRecord* list, SInt32 row) {
   if (HListInteraction().trackTriangle != nullptr)
     return HListInteraction().trackTriangle(where, item, list, row);
   const bool inside =
@@ -91,25 +91,25 @@ SInt16 TrackTriangle(Point where, HListItemHandle item, HListRecord* list, SInt3
 }
 
 // Moves the single selection from the selected row to `row`.
-void MoveSelection(HListRecord* list, SInt32 row) {
+void SelectionMoveSelection(HListRecord* list, SInt32 row) {
   const SInt32 last = list->selectedRow;
-  SetRowMarked(list, last, false);
-  DrawRow(list, last);
+  SelectionSetRowMarked(list, last, false);
+  SelectionDrawRow(list, last);
   list->selectedRow = row;
-  SetRowMarked(list, row, true);
-  DrawRow(list, row);
+  SelectionSetRowMarked(list, row, true);
+  SelectionDrawRow(list, row);
 }
 
 // A click's selection (the algorithm's step 9).
-void SelectClickedRow(HListRecord* list, const EventRecord* event, SInt32 row) {
+void SelectionSelectClickedRow(HListRecord* list, const EventRecord* event, SInt32 row) {
   const SInt32 last = list->selectedRow;
   const UInt16 modifiers = event->modifiers;
   if (list->multiSelectAllowed != 0 && (modifiers & cmdKey) != 0) {
     SetHListMultiSelectMode(list, true);
-    const bool marked = !RowMarked(list, row);
-    SetRowMarked(list, row, marked);
+    const bool marked = !SelectionRowMarked(list, row);
+    SelectionSetRowMarked(list, row, marked);
     list->selectedRow = row != last && marked ? row : GetHListFirstMarkedRow(list);
-    DrawRow(list, row);
+    SelectionDrawRow(list, row);
     list->selectionEvent = 1;
     return;
   }
@@ -120,8 +120,8 @@ void SelectClickedRow(HListRecord* list, const EventRecord* event, SInt32 row) {
       const SInt32 low = last < row ? last : row;
       const SInt32 high = last < row ? row : last;
       for (SInt32 r = low; r <= high; ++r) {
-        SetRowMarked(list, r, true);
-        DrawRow(list, r);
+        SelectionSetRowMarked(list, r, true);
+        SelectionDrawRow(list, r);
       }
       list->selectionEvent = 1;
     }
@@ -130,22 +130,23 @@ void SelectClickedRow(HListRecord* list, const EventRecord* event, SInt32 row) {
   HListItemHandle item = GetHListRowItem(list, row);
   const bool inText = HListInteraction().pointInRowText == nullptr ||
                       HListInteraction().pointInRowText(list, row, event->where);
-  if (row == last && (modifiers & kModifierKeys) == 0 && inText && EnterableInPlace(list, item) &&
-      list->dialogMode == 0 && list->doubleClickEdits == 0) {
+  if (row == last && (modifiers & kSelectionModifierKeys) == 0 && inText &&
+      SelectionEnterableInPlace(list, item) && list->dialogMode == 0 &&
+      list->doubleClickEdits == 0) {
     // The edit starts once the double-click time passed without another
     // click (the editing's idle step).
     list->editPending = 1;
     list->editClickTime = TickCount();
     return;
   }
-  if (list->multiSelectOn != 0 && RowMarked(list, row)) return;
+  if (list->multiSelectOn != 0 && SelectionRowMarked(list, row)) return;
   if ((modifiers & controlKey) == 0) SetHListMultiSelectMode(list, false);
-  MoveSelection(list, row);
+  SelectionMoveSelection(list, row);
   list->selectionEvent = 1;
 }
 
 // The row table of the list's rows, rebuilt when stale.
-void CurrentRows(HListRecord* list) { (void)UpdateHListIfDirty(list); }
+void SelectionCurrentRows(HListRecord* list) { (void)UpdateHListIfDirty(list); }
 
 }  // namespace
 
@@ -180,18 +181,18 @@ bool SelectHListItem(HListRecord* list, HListItemHandle item, bool expandItem, S
   bool changed = false;
   if (!ExpandHListAncestors(list->firstItem, item, &changed, list)) return false;
   if (changed) MarkHListDirty(list);
-  if (expandItem && HasChildren(item)) {
+  if (expandItem && SelectionHasChildren(item)) {
     (**item).expanded = 1;
     MarkHListDirty(list);
   }
-  CurrentRows(list);
+  SelectionCurrentRows(list);
   const SInt32 row = GetHListItemRow(list, item);
   if (row > 0) {
     if (row != list->selectedRow) SetHListMultiSelectMode(list, false);
-    SetRowMarked(list, list->selectedRow, false);
+    SelectionSetRowMarked(list, list->selectedRow, false);
     list->selectedRow = row;
-    SetRowMarked(list, row, true);
-    EndEdit(list);
+    SelectionSetRowMarked(list, row, true);
+    SelectionEndEdit(list);
   }
   if (tag != list->selectionTag || tag == -1) ScrollHListToSelection(list, false);
   list->selectionTag = tag;
@@ -219,12 +220,13 @@ void CollapseHListItemDeep(HListItemHandle item, HListRecord* list) {
 
 void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {
   if (!IsHListValid(list)) return;
-  ApplyColors(list);
-  CurrentRows(list);
+  SelectionApplyColors(list);
+  SelectionCurrentRows(list);
   if (row == -1) row = list->selectedRow;
   HListItemHandle item = GetHListRowItem(list, row);
+  HListItemHandle selected = GetHListSelectedItem(list);
   if (item != nullptr) {
-    if (HasChildren(item)) {
+    if (SelectionHasChildren(item)) {
       if ((**item).expanded != 0) {
         CollapseHListItemDeep(item, list);
         list->collapsedEvent = 1;
@@ -234,9 +236,17 @@ void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {
       }
       MarkHListDirty(list);
       (void)UpdateHListRows(list);
+      // The selection stays with its item; an item the collapse hid hands
+      // it to the collapsed row.
+      if (selected != nullptr) {
+        const SInt32 now = GetHListItemRow(list, selected);
+        (**selected).marked = 0;
+        list->selectedRow = now > 0 ? now : GetHListItemRow(list, item);
+        SelectionSetRowMarked(list, list->selectedRow, true);
+      }
     }
     ScrollHListToSelection(list, false);
-    DrawList(list);
+    SelectionDrawList(list);
   }
   UpdateHListDialogButtons(list, window);
 }
@@ -245,24 +255,24 @@ void SetHListMultiSelectMode(HListRecord* list, bool on) {
   if (list == nullptr) return;
   if ((list->multiSelectOn != 0) != on) {
     for (SInt32 r = 1; r <= list->rowCount; ++r)
-      if (r != list->selectedRow) SetRowMarked(list, r, false);
-    if (!on && list->owner != nullptr) DrawList(list);
+      if (r != list->selectedRow) SelectionSetRowMarked(list, r, false);
+    if (!on && list->owner != nullptr) SelectionDrawList(list);
   }
   list->multiSelectOn = on ? 1 : 0;
 }
 
 void SelectAllHListRows(HListRecord* list) {
   if (list == nullptr || list->multiSelectOn == 0) return;
-  CurrentRows(list);
-  for (SInt32 r = 1; r <= list->rowCount; ++r) SetRowMarked(list, r, true);
-  DrawList(list);
+  SelectionCurrentRows(list);
+  for (SInt32 r = 1; r <= list->rowCount; ++r) SelectionSetRowMarked(list, r, true);
+  SelectionDrawList(list);
 }
 
 SInt32 GetHListFirstMarkedRow(HListRecord* list) {
   if (list == nullptr) return 0;
   if (list->multiSelectOn == 0) return list->selectedRow;
   for (SInt32 r = 1; r <= list->rowCount; ++r)
-    if (RowMarked(list, r)) return r;
+    if (SelectionRowMarked(list, r)) return r;
   return 0;
 }
 
@@ -274,8 +284,8 @@ SInt32 GetHListSelectedRowIfMarked(HListRecord* list) {
 
 void MoveHListSelectionMark(HListRecord* list, SInt32 fromRow, SInt32 toRow) {
   if (list == nullptr) return;
-  SetRowMarked(list, fromRow, false);
-  SetRowMarked(list, toRow, true);
+  SelectionSetRowMarked(list, fromRow, false);
+  SelectionSetRowMarked(list, toRow, true);
 }
 
 bool IsHListMultiSelectAllowed(const HListRecord* list) {
@@ -299,7 +309,7 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   if (list->enabled == 0) return false;
   SetCurrentHList(list);
   list->editPending = 0;
-  ApplyColors(list);
+  SelectionApplyColors(list);
   const Point where = event->where;
   if (HListHasScrollBar(list) && HListInteraction().trackScrollBar != nullptr &&
       HListInteraction().trackScrollBar(list, event)) {
@@ -310,12 +320,12 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   if (list->editor != nullptr && PtInRect(where, &list->areaRect)) {
     if (HListInteraction().pointInEditor != nullptr &&
         HListInteraction().pointInEditor(list, where)) {
-      (void)EditorEvent(list, event);
+      (void)SelectionEditorEvent(list, event);
       return false;
     }
-    EndEdit(list);
+    SelectionEndEdit(list);
   }
-  CurrentRows(list);
+  SelectionCurrentRows(list);
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
   const SInt32 row =
       rowHeight > 0 ? list->firstVisible + (where.v - list->listRect.top) / rowHeight + 1 : 0;
@@ -323,14 +333,14 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
     list->acted = 1;
     SetHListMultiSelectMode(list, false);
     const SInt32 last = list->selectedRow;
-    SetRowMarked(list, last, false);
+    SelectionSetRowMarked(list, last, false);
     list->selectedRow = 0;
-    DrawRow(list, last);
+    SelectionDrawRow(list, last);
     list->selectionEvent = 1;
     return false;
   }
   HListItemHandle item = GetHListRowItem(list, row);
-  if (TicksApart(event->when, list->lastClickTime) < SInt64(GetDblTime()) &&
+  if (SelectionTicksApart(event->when, list->lastClickTime) < SInt64(GetDblTime()) &&
       row == list->selectedRow) {
     list->acted = 1;
     if (list->dialogMode != 0) {
@@ -341,25 +351,25 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
       ToggleHListRow(list, nullptr, row);
       return true;
     }
-    if (HasChildren(item) && list->doubleClickToggles != 0) {
+    if (SelectionHasChildren(item) && list->doubleClickToggles != 0) {
       ToggleHListRow(list, nullptr, row);
       return true;
     }
-    if (list->doubleClickEdits != 0 && EnterableInPlace(list, item)) {
-      BeginEdit(list, event);
+    if (list->doubleClickEdits != 0 && SelectionEnterableInPlace(list, item)) {
+      SelectionBeginEdit(list, event);
       return false;
     }
     return true;
   }
   SInt16 triangle = -1;
-  if (HasChildren(item) && list->triangleStyle != 0) {
-    triangle = TrackTriangle(where, item, list, row);
+  if (SelectionHasChildren(item) && list->triangleStyle != 0) {
+    triangle = SelectionTrackTriangle(where, item, list, row);
     if (triangle == 0) return false;
   }
   list->acted = 1;
-  SelectClickedRow(list, event, row);
+  SelectionSelectClickedRow(list, event, row);
   if ((event->modifiers & optionKey) == 0) {
-    if (!HasChildren(item)) {
+    if (!SelectionHasChildren(item)) {
       list->lastClickTime = event->when;
     } else if (list->triangleStyle != 0) {
       if (triangle == 1)
@@ -374,9 +384,9 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
       else
         list->lastClickTime = event->when;
     }
-  } else if (EnterableInPlace(list, item) && list->dialogMode == 0) {
+  } else if (SelectionEnterableInPlace(list, item) && list->dialogMode == 0) {
     // The caret lands where the click was.
-    BeginEdit(list, event);
+    SelectionBeginEdit(list, event);
   }
   UpdateHListDialogButtons(list, nullptr);
   return false;
@@ -395,65 +405,65 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
   }
   SetCurrentHList(list);
   list->editPending = 0;
-  ApplyColors(list);
-  CurrentRows(list);
+  SelectionApplyColors(list);
+  SelectionCurrentRows(list);
   const bool editing = list->editor != nullptr;
   auto toEditor = [&]() {
     ScrollHListToSelection(list, true);
-    const bool changed = EditorEvent(list, event);
+    const bool changed = SelectionEditorEvent(list, event);
     if (textChanged != nullptr && changed) *textChanged = true;
     return true;
   };
   switch (character) {
     case 1:  // Home
       if (editing) return toEditor();
-      ShowFirstVisible(list, 0);
+      SelectionShowFirstVisible(list, 0);
       return true;
     case 4:  // End
       if (editing) return toEditor();
-      ShowFirstVisible(list, list->rowCount - PageRows(list));
+      SelectionShowFirstVisible(list, list->rowCount - SelectionPageRows(list));
       return true;
     case 8:
     case 127: return editing && toEditor();
     case 11:    // Page Up
     case 12: {  // Page Down
       if (editing) return false;
-      const SInt32 page = PageRows(list);
+      const SInt32 page = SelectionPageRows(list);
       SInt32 first = list->firstVisible - page;
       if (character == 12) {
         first = list->firstVisible + page;
         if (first > list->rowCount - page) first = list->rowCount - page;
       }
-      ShowFirstVisible(list, first);
+      SelectionShowFirstVisible(list, first);
       UpdateHListDialogButtons(list, nullptr);
       return true;
     }
     case 13:  // Return
       list->acted = 1;
       if (editing) {
-        EndEdit(list);
+        SelectionEndEdit(list);
         return true;
       }
-      if (command && EnterableInPlace(list, GetHListSelectedItem(list))) {
-        BeginEdit(list, nullptr);
+      if (command && SelectionEnterableInPlace(list, GetHListSelectedItem(list))) {
+        SelectionBeginEdit(list, nullptr);
         return true;
       }
       return false;
     case 27:  // Escape
       list->acted = 1;
       if (!editing) return false;
-      CancelEdit(list);
+      SelectionCancelEdit(list);
       return true;
     case 28:
     case 29: {  // left and right arrows
       HListItemHandle selected = GetHListSelectedItem(list);
       if (selected == nullptr) {
         list->acted = 1;
-        if (editing) CancelEdit(list);
+        if (editing) SelectionCancelEdit(list);
         return false;
       }
       if (editing) return toEditor();
-      if (!HasChildren(selected)) return false;
+      if (!SelectionHasChildren(selected)) return false;
       ToggleHListRow(list, nullptr, -1);
       list->acted = 1;
       return true;
@@ -471,7 +481,7 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
       else
         to = from + 1;
       if (to < 1 || to > list->rowCount) return false;
-      MoveSelection(list, to);
+      SelectionMoveSelection(list, to);
       ScrollHListToSelection(list, true);
       UpdateHListDialogButtons(list, nullptr);
       return true;
@@ -488,7 +498,8 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
   }
   if (character < 32) return false;
   HListTypeAhead& typed = HListTypeAheadBuffer();
-  if (TicksApart(event->when, typed.lastKeyTime) > SInt64(kHListTypeAheadTicks)) typed.text[0] = 0;
+  if (SelectionTicksApart(event->when, typed.lastKeyTime) > SInt64(kHListTypeAheadTicks))
+    typed.text[0] = 0;
   typed.lastKeyTime = event->when;
   if (typed.text[0] < kHListTypeAheadLength) typed.text[++typed.text[0]] = character;
   SelectHListTypeAhead(list);
@@ -497,11 +508,11 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
 }
 
 SInt32 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item) {
-  CurrentRows(list);
+  SelectionCurrentRows(list);
   if (list->rowCount <= 0) return 0;
   HListItemHandle parent = nullptr;
   if (item != nullptr)
-    parent = HasChildren(item) && (**item).expanded != 0 ? item : (**item).parent;
+    parent = SelectionHasChildren(item) && (**item).expanded != 0 ? item : (**item).parent;
   SInt32 start = parent != nullptr ? GetHListItemRow(list, parent) : 1;
   if (start <= 0) start = 1;
   const ConstStr255Param typed = HListTypeAheadBuffer().text;
@@ -517,7 +528,8 @@ SInt32 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item) {
     if (CompareVariableNames(text, typed) == 2) continue;
     if (bestRow != 0 && CompareVariableNames(text, best) != 2) continue;
     bestRow = r;
-    best[0] = text[0] < kTypeAheadCandidateLength ? text[0] : kTypeAheadCandidateLength;
+    best[0] =
+        text[0] < kSelectionTypeAheadCandidateLength ? text[0] : kSelectionTypeAheadCandidateLength;
     for (UInt8 k = 1; k <= best[0]; ++k) best[k] = text[k];
   }
   return bestRow;
@@ -527,13 +539,13 @@ void SelectHListTypeAhead(HListRecord* list) {
   const SInt32 row = FindHListTypeAheadRow(list, GetHListSelectedItem(list));
   if (row == 0 || row == list->selectedRow) return;
   const SInt32 last = list->selectedRow;
-  SetRowMarked(list, last, false);
-  DrawRow(list, last);
+  SelectionSetRowMarked(list, last, false);
+  SelectionDrawRow(list, last);
   SetHListMultiSelectMode(list, false);
   list->selectedRow = row;
   list->selectionEvent = 1;
-  SetRowMarked(list, row, true);
-  DrawRow(list, row);
+  SelectionSetRowMarked(list, row, true);
+  SelectionDrawRow(list, row);
   ScrollHListToSelection(list, true);
 }
 

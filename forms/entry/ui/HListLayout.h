@@ -29,6 +29,10 @@ void InstallHListInArea(HListRecord* list, Handle objectRecord, ControlRef exist
 void HListScrollBarAction(ControlRef control, ControlPartCode part);
 // Tracks a click in the list's scroll bar with HListScrollBarAction.
 void TrackHListScrollBar(HListRecord* list, const EventRecord* event, ControlRef control);
+// A click (global point) in the list's visible scroll bar is tracked there
+// (true); any other click is left alone (false). The list selection's
+// trackScrollBar.
+bool TrackHListClickInScrollBar(HListRecord* list, const EventRecord* event);
 
 // A picture reference's picture ('PICT' kinds; null for an icon or none) and
 // size: the picture's frame, the icon's size, 0 x 0 for none.
