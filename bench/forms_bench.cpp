@@ -14,6 +14,9 @@
 // The dispatch should take at most 1.5 times the peer.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,15 +26,21 @@
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
+#include "forms/entry/ChoiceLists.h"
+#include "forms/entry/HListModel.h"
+#include "forms/entry/HListRows.h"
+#include "forms/entry/HListSorting.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/SortOrder.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodResources.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "shell/ErrorReporting.h"
@@ -185,5 +194,219 @@ void BM_InterpreterAlone(benchmark::State& state) {
 BENCHMARK(BM_LoadForm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DispatchFormEvent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpreterAlone)->Unit(benchmark::kMicrosecond);
+
+// ---- Hierarchical lists (their own block).
+//   - BM_HListAppend: 100,000 items appended to a list's top level;
+//   - BM_HListRows: the row table rebuilt over them (UpdateHListRows);
+//   - BM_HListSort: the list sorted by its texts (SortHList: the partition
+//     sort by CompareVariableNames, the relinking, the row rebuild and the
+//     selection found again), from the same shuffled order each time;
+//   - BM_StableSortPeer, the peer: std::stable_sort of the same texts over a
+//     std::vector with the same comparison;
+//   - BM_LoadChoiceList: a choice list of 10,000 items loaded from its 'List'
+//     resource into a live list (LoadChoiceList: the reading, the items, the
+//     rows);
+//   - BM_ChoiceListBytesAlone, its peer: the same items' texts read from the
+//     bytes alone into a std::vector.
+// The sort should take at most 2 times its peer.
+namespace hlistbench {
+
+constexpr SInt32 kListItems = 100000;
+constexpr SInt32 kChoiceItems = 10000;
+constexpr SInt16 kChoiceListId = 4100;
+
+// Texts of 4 to 19 letters, mixed case, the same on every run.
+std::vector<std::string> Texts(SInt32 count) {
+  std::vector<std::string> texts;
+  UInt32 seed = 12345;
+  for (SInt32 i = 0; i < count; ++i) {
+    std::string text;
+    seed = seed * 1103515245u + 12345u;
+    const int length = 4 + int((seed >> 16) % 16);
+    for (int k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const char letter = char('a' + (seed >> 16) % 26);
+      text += (seed >> 8) % 5 == 0 ? char(letter - 'a' + 'A') : letter;
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+void ToPascal(const std::string& text, Str255 out) {
+  out[0] = UInt8(text.size());
+  std::memcpy(out + 1, text.data(), text.size());
+}
+
+struct Lists {
+  std::vector<std::string> texts = Texts(kListItems);
+  forms::HListRecord* list = forms::NewHList(255);
+  std::vector<forms::HListItemHandle> shuffled;  // the items in their first order
+  std::vector<UInt8> choiceBytes;
+  forms::HListRecord* loaded = forms::NewHList(255);
+  std::string failure;
+
+  Lists() {
+    (void)TheWorld();
+    for (const std::string& text : texts) {
+      Str255 p;
+      ToPascal(text, p);
+      forms::HListItemHandle item = forms::AppendHListItem(list, p, 0, 0, 0, nullptr, false, false,
+                                                           0, &list->firstItem, &list->lastItem);
+      if (item == nullptr) {
+        failure = "no memory for the items";
+        return;
+      }
+      shuffled.push_back(item);
+    }
+    (void)forms::UpdateHListRows(list);
+    // The choice list: a header, one level of items, the end.
+    forms::HListRecord* source = forms::NewHList(255);
+    for (SInt32 i = 0; i < kChoiceItems; ++i) {
+      Str255 p;
+      ToPascal(texts[size_t(i)], p);
+      (void)forms::AppendHListItem(source, p, 0, 0, 0, nullptr, false, false, 0, &source->firstItem,
+                                   &source->lastItem);
+    }
+    if (forms::SaveChoiceList(kChoiceListId, source) != noErr) failure = "the list was not saved";
+    Handle stored = Get1PseudoResource(forms::kChoiceListResType, kChoiceListId);
+    if (stored != nullptr)
+      choiceBytes.assign(reinterpret_cast<UInt8*>(*stored),
+                         reinterpret_cast<UInt8*>(*stored) + GetHandleSize(stored));
+    forms::FreeHList(source);
+  }
+
+  // The list back in its first order, its rows rebuilt.
+  void Unsort() {
+    for (size_t i = 0; i + 1 < shuffled.size(); ++i) (**shuffled[i]).next = shuffled[i + 1];
+    (**shuffled.back()).next = nullptr;
+    list->firstItem = shuffled.front();
+    list->lastItem = shuffled.back();
+    list->selectedRow = 0;
+    forms::MarkHListDirty(list);
+    (void)forms::UpdateHListRows(list);
+  }
+};
+Lists& TheLists() {
+  static Lists lists;
+  return lists;
+}
+
+bool ListsReady(benchmark::State& state) {
+  if (!Ready(state)) return false;
+  if (TheLists().failure.empty()) return true;
+  state.SkipWithError(TheLists().failure.c_str());
+  return false;
+}
+
+void BM_HListAppend(benchmark::State& state) {
+  if (!ListsReady(state)) return;
+  const std::vector<std::string>& texts = TheLists().texts;
+  std::vector<UInt8> pascal(texts.size() * 256);
+  for (size_t i = 0; i < texts.size(); ++i) ToPascal(texts[i], pascal.data() + i * 256);
+  for (auto _ : state) {
+    forms::HListRecord* list = forms::NewHList(255);
+    for (size_t i = 0; i < texts.size(); ++i)
+      (void)forms::AppendHListItem(list, pascal.data() + i * 256, 0, 0, 0, nullptr, false, false, 0,
+                                   &list->firstItem, &list->lastItem);
+    state.PauseTiming();
+    forms::FreeHList(list);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kListItems);
+}
+
+void BM_HListRows(benchmark::State& state) {
+  if (!ListsReady(state)) return;
+  forms::HListRecord* list = TheLists().list;
+  for (auto _ : state) {
+    forms::MarkHListDirty(list);
+    if (forms::UpdateHListRows(list) != noErr || list->rowCount != kListItems) {
+      state.SkipWithError("the rows were not rebuilt");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kListItems);
+}
+
+void BM_HListSort(benchmark::State& state) {
+  if (!ListsReady(state)) return;
+  Lists& lists = TheLists();
+  for (auto _ : state) {
+    state.PauseTiming();
+    lists.Unsort();
+    state.ResumeTiming();
+    if (forms::SortHList(lists.list, true) != noErr) {
+      state.SkipWithError("the sort failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kListItems);
+}
+
+void BM_StableSortPeer(benchmark::State& state) {
+  if (!ListsReady(state)) return;
+  std::vector<std::array<UInt8, 256>> first(TheLists().texts.size());
+  for (size_t i = 0; i < first.size(); ++i) ToPascal(TheLists().texts[i], first[i].data());
+  std::vector<const UInt8*> texts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    texts.clear();
+    for (const auto& text : first) texts.push_back(text.data());
+    state.ResumeTiming();
+    std::stable_sort(texts.begin(), texts.end(), [](const UInt8* a, const UInt8* b) {
+      return CompareVariableNames(a, b) == 2;
+    });
+    benchmark::DoNotOptimize(texts.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kListItems);
+}
+
+void BM_LoadChoiceList(benchmark::State& state) {
+  if (!ListsReady(state)) return;
+  forms::HListRecord* list = TheLists().loaded;
+  for (auto _ : state) {
+    if (forms::LoadChoiceList(kChoiceListId, list, true) != noErr ||
+        list->rowCount != kChoiceItems) {
+      state.SkipWithError("the list did not load");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kChoiceItems);
+}
+
+void BM_ChoiceListBytesAlone(benchmark::State& state) {
+  if (!ListsReady(state)) return;
+  const std::vector<UInt8>& bytes = TheLists().choiceBytes;
+  std::vector<std::string> texts;
+  for (auto _ : state) {
+    texts.clear();
+    size_t at = 44;
+    while (at + 2 <= bytes.size() && platform::ReadBE16(&bytes[at]) == 1) {
+      const UInt8* block = &bytes[at + 2];
+      at += 52;
+      if (block[47] == 1) {
+        texts.emplace_back(reinterpret_cast<const char*>(&bytes[at + 1]), bytes[at]);
+        at += 1 + bytes[at];
+      } else {
+        texts.emplace_back(reinterpret_cast<const char*>(block + 11), block[10]);
+      }
+    }
+    if (texts.size() != size_t(kChoiceItems)) {
+      state.SkipWithError("the bytes did not read");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kChoiceItems);
+}
+
+BENCHMARK(BM_HListAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HListRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HListSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChoiceList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChoiceListBytesAlone)->Unit(benchmark::kMicrosecond);
+
+}  // namespace hlistbench
 
 }  // namespace

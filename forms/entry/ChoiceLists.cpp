@@ -123,20 +123,25 @@ OSErr WriteItemLevel(HandleBuffer* buffer, HListItemHandle chain, SInt32 depth) 
   return PutBufferShort(buffer, 0);
 }
 
-// The table's entry for a new list; the memory error when it cannot grow.
-OSErr AddTableEntry(ConstStr255Param name, SInt16 id, SInt16* index) {
-  Handle table = Get1PseudoResource(kChoiceListTableType, 0);
-  if (table == nullptr || *table == nullptr) {
+// The table with room for one more entry; its entry count through *count
+// (cut to the whole entries its bytes hold). The memory error, the table
+// unchanged, when it cannot grow.
+OSErr GrowTable(Handle* table, SInt32* count) {
+  *table = Get1PseudoResource(kChoiceListTableType, 0);
+  if (*table == nullptr || **table == nullptr) {
     const OSErr err = PseudoResError();
     return err != noErr ? err : OSErr(resNotFound);
   }
-  const Size size = GetHandleSize(table);
-  SInt32 count = size >= kTableHead ? SInt16(platform::ReadBE16(*table)) : 0;
-  // A count the bytes do not hold is cut to the whole entries there are.
-  count = std::clamp<SInt32>(count, 0,
-                             SInt32((std::max<Size>(size, kTableHead) - kTableHead) / kTableEntry));
-  SetHandleSize(table, Size(count + 1) * kTableEntry + kTableSlack);
-  if (const OSErr err = MemError()) return err;
+  const Size size = GetHandleSize(*table);
+  const SInt32 stated = size >= kTableHead ? SInt16(platform::ReadBE16(**table)) : 0;
+  *count = std::clamp<SInt32>(
+      stated, 0, SInt32((std::max<Size>(size, kTableHead) - kTableHead) / kTableEntry));
+  const Size grown = Size(*count + 1) * kTableEntry + kTableSlack;
+  if (grown > size) SetHandleSize(*table, grown);
+  return MemError();
+}
+
+void FillTableEntry(Handle table, SInt32 count, ConstStr255Param name, SInt16 id) {
   UInt8* bytes = reinterpret_cast<UInt8*>(*table);
   platform::WriteBE16(bytes, UInt16(count + 1));
   platform::WriteBE32(bytes + 2, platform::ReadBE32(bytes + 2) + 1);
@@ -147,12 +152,14 @@ OSErr AddTableEntry(ConstStr255Param name, SInt16 id, SInt16* index) {
   if (cut[0] > kEntryNameLength) TruncatePString(cut, kEntryNameLength);
   std::memcpy(entry, cut, size_t(cut[0]) + 1);
   platform::WriteBE16(entry + 32, UInt16(id));
-  if (index != nullptr) *index = SInt16(count + 1);
-  ChangedPseudoResource(table);
-  return SaveStructureObject(table, false);
 }
 
+// The table grows first and the resource goes in after: a list that cannot
+// be added leaves neither the entry nor the resource behind.
 OSErr AddList(ResType type, Handle data, ConstStr255Param name, SInt16* id, SInt16* index) {
+  Handle table = nullptr;
+  SInt32 count = 0;
+  if (const OSErr err = GrowTable(&table, &count)) return err;
   if (*id == 0 || *id == -1) {
     *id = UniquePseudoResID(type);
   } else if (Handle used = Get1PseudoResource(type, *id)) {
@@ -161,7 +168,9 @@ OSErr AddList(ResType type, Handle data, ConstStr255Param name, SInt16* id, SInt
   }
   AddPseudoResource(data, type, *id);
   if (const OSErr err = PseudoResError()) return err;
-  if (const OSErr err = AddTableEntry(name, *id, index)) return err;
+  FillTableEntry(table, count, name, *id);
+  if (index != nullptr) *index = SInt16(count + 1);
+  if (const OSErr err = SaveStructureObject(table, false)) return err;
   UpdatePseudoResFile(CurPseudoResFile());
   return PseudoResError();
 }
@@ -285,8 +294,14 @@ OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
       std::memcpy(*stored, *data, size_t(length));
       err = SaveStructureObject(stored, true);
       if (err != noErr) {
+        // The file keeps a copy of what a change hands it: the old bytes
+        // go back there too, so a later write of the file stores them and
+        // not the list that failed.
         SetHandleSize(stored, GetHandleSize(former));
-        if (MemError() == noErr) std::memcpy(*stored, *former, size_t(GetHandleSize(former)));
+        if (MemError() == noErr) {
+          std::memcpy(*stored, *former, size_t(GetHandleSize(former)));
+          ChangedPseudoResource(stored);
+        }
       }
     }
     DisposeHandle(former);

@@ -199,7 +199,9 @@ TEST_F(ChoiceListTest, TextsOfFewerThan32CharactersStayInTheBlock) {
     ASSERT_EQ(bytes.size(), 44 + c.itemBytes + 2);
     EXPECT_EQ(bytes[44 + 2 + 47], c.longFlag);
     EXPECT_EQ(bytes[44 + 2 + 10], c.longFlag ? 0 : c.length) << "the block's short text";
-    if (c.longFlag) EXPECT_EQ(bytes[44 + 52], c.length) << "the long text's length byte";
+    if (c.longFlag) {
+      EXPECT_EQ(bytes[44 + 52], c.length) << "the long text's length byte";
+    }
     EXPECT_EQ(bytes, ChoiceBytes({{std::string(c.length, 'x'), 7}}));
   }
 }
@@ -302,10 +304,67 @@ TEST_F(ChoiceListTest, NewListsTakeAFreeIdWhenAskedForNoneOrForAUsedOne) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry + 1), entry[0]),
               "A name longer than thirty-one c");
   }
+  // No memory for the table's new entry: nothing is added.
+  const std::vector<UInt8> tableBefore = Stored(0, 'LEQ7');
+  const std::vector<UInt8> bytes = ChoiceBytes({{"no room", 2}});
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+  const SInt32 lists = CountPseudoResources(kChoiceListResType, true);
+  SInt16 id = 0;
+  // Every resize makes a new block, so the table's growth asks for memory.
+  platform::sim::SetMoveOnResize(true);
+  platform::sim::FailAllocationAfter(1);
+  const Str255 none = {4, 'n', 'o', 'n', 'e'};
+  EXPECT_EQ(AddChoiceList(h, none, &id, nullptr), memFullErr);
+  platform::sim::ResetMemoryHooks();
+  DisposeHandle(h);
+  EXPECT_EQ(CountPseudoResources(kChoiceListResType, true), lists);
+  EXPECT_EQ(Stored(0, 'LEQ7'), tableBefore);
+
   const std::vector<UInt8> table = Stored(0, 'LEQ7');
   EXPECT_EQ(platform::ReadBE16(table.data()), 4);
   EXPECT_EQ(platform::ReadBE32(table.data() + 2), 4u) << "the stamp counts the lists added";
   EXPECT_EQ(table.size(), size_t(4 * 34 + 10));
+}
+
+TEST_F(ChoiceListTest, ListsAreFoundByNameOrById) {
+  const std::vector<UInt8> bytes = ChoiceBytes({{"S", 1}, {"M", 2}});
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+  SInt16 id = 0;
+  const Str255 sizes = {5, 'S', 'i', 'z', 'e', 's'};
+  ASSERT_EQ(AddChoiceList(h, sizes, &id, nullptr), noErr);
+  struct Case {
+    const char* what;
+    std::string name;
+    SInt16 id;
+    bool found;
+    SInt16 idAfter;
+    std::string nameAfter;
+  };
+  const Case cases[] = {
+      {"by name", "Sizes", 0, true, id, "Sizes"},
+      {"by name, another case", "SIZES", 0, true, id, "SIZES"},
+      {"an unknown name", "Colours", 5, false, 0, "Colours"},
+      {"by id", "", id, true, id, "Sizes"},
+      {"an id without an entry", "", 99, false, 99, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Str255 name;
+    name[0] = UInt8(c.name.size());
+    std::memcpy(name + 1, c.name.data(), c.name.size());
+    SInt16 asked = c.id;
+    OSErr error = 1;
+    Handle found = GetChoiceListResource(name, &asked, &error);
+    EXPECT_EQ(found != nullptr, c.found);
+    if (c.found) {
+      EXPECT_EQ(HandleBytes(found), bytes);
+    }
+    EXPECT_EQ(asked, c.idAfter);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.nameAfter);
+    EXPECT_EQ(error, noErr);
+  }
 }
 
 TEST_F(ChoiceListTest, ADamagedOrTruncatedListKeepsTheItemsReadAndAnswersTheError) {
@@ -343,7 +402,9 @@ TEST_F(ChoiceListTest, ADamagedOrTruncatedListKeepsTheItemsReadAndAnswersTheErro
     Store(++id, c.bytes);
     HListRecord* list = MakeList();
     EXPECT_EQ(LoadChoiceList(id, list, true), c.result);
-    if (!c.items.empty()) EXPECT_EQ(Brief(list->firstItem), c.items);
+    if (!c.items.empty()) {
+      EXPECT_EQ(Brief(list->firstItem), c.items);
+    }
     EXPECT_EQ(list->rowCount, c.rows);
     EXPECT_EQ(list->selectedRow, c.rows > 0 ? 1 : 0);
   }
@@ -389,10 +450,21 @@ TEST_F(ChoiceListTest, AFailedSaveLeavesTheStoredListAsItWasAndTellsNobody) {
     EXPECT_EQ(Stored(id), c.storedBefore ? before : std::vector<UInt8>());
     EXPECT_TRUE(gNotices.empty());
   }
+  // What the file holds once written again and read back from the disk.
+  UpdatePseudoResFile(structure_);
+  ClosePseudoResFile(structure_, true);
+  structure_ = OpenPseudoResFile("Disk:Base.Q7B", false);
+  ASSERT_GT(structure_, 0);
+  EXPECT_EQ(Stored(41), before);
+  EXPECT_EQ(Stored(42), before);
+  EXPECT_TRUE(Stored(43).empty());
   HListRecord* list = ListOf({{"after", 2}});
   ASSERT_EQ(SaveChoiceList(id, list), noErr);
   EXPECT_EQ(Stored(id), ChoiceBytes({{"after", 2}}));
   EXPECT_EQ(gNotices, std::vector<SInt16>{id}) << "one notice, with the list's id";
+  ClosePseudoResFile(structure_, false);
+  structure_ = OpenPseudoResFile("Disk:Base.Q7B", false);
+  EXPECT_EQ(Stored(id), ChoiceBytes({{"after", 2}})) << "a saved list is on the disk";
 }
 
 TEST_F(ChoiceListTest, AListTooDeepToReadBackIsNotSaved) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "forms/entry/HListRows.h"
 #include "framework/system/SortOrder.h"
@@ -162,18 +164,36 @@ HListTypeAhead& HListTypeAheadBuffer() {
 
 bool ExpandHListAncestors(HListItemHandle chain, HListItemHandle item, bool* changed,
                           HListRecord* list) {
-  for (HListItemHandle p = chain; p != nullptr; p = (**p).next) {
-    if (p == item) return true;
-    HListItemHandle children = GetHListItemChildren(p);
-    if (children != nullptr && ExpandHListAncestors(children, item, changed, list)) {
-      if ((**p).expanded == 0) {
-        (**p).expanded = 1;
-        if (changed != nullptr) *changed = true;
+  (void)list;
+  // A walk in pre-order with the items above the current one on a path of
+  // its own, so that a deep tree does not deepen the stack.
+  std::vector<HListItemHandle> path;
+  try {
+    HListItemHandle p = chain;
+    for (;;) {
+      if (p == nullptr) {
+        if (path.empty()) return false;
+        p = (**path.back()).next;
+        path.pop_back();
+        continue;
       }
-      return true;
+      if (p == item) break;
+      if (HListItemHandle children = GetHListItemChildren(p)) {
+        path.push_back(p);
+        p = children;
+      } else {
+        p = (**p).next;
+      }
     }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return false;
+  for (HListItemHandle ancestor : path) {
+    if ((**ancestor).expanded != 0) continue;
+    (**ancestor).expanded = 1;
+    if (changed != nullptr) *changed = true;
+  }
+  return true;
 }
 
 bool SelectHListItem(HListRecord* list, HListItemHandle item, bool expandItem, SInt32 tag) {
@@ -212,10 +232,24 @@ bool SelectHListItemByKey(HListRecord* list, SInt32 data, SInt16 key, HListItemH
 
 void CollapseHListItemDeep(HListItemHandle item, HListRecord* list) {
   if (item == nullptr) return;
-  (**item).expanded = 0;
-  for (HListItemHandle child = GetHListItemChildren(item); child != nullptr; child = (**child).next)
-    CollapseHListItemDeep(child, list);
   if (list != nullptr) MarkHListDirty(list);
+  // Every item below, through a list of those still to collapse rather than
+  // the stack.
+  std::vector<HListItemHandle> pending;
+  for (HListItemHandle at = item;;) {
+    (**at).expanded = 0;
+    try {
+      for (HListItemHandle child = GetHListItemChildren(at); child != nullptr;
+           child = (**child).next)
+        pending.push_back(child);
+    } catch (const std::bad_alloc&) {
+      // What is left stays expanded: shown, never lost.
+      return;
+    }
+    if (pending.empty()) return;
+    at = pending.back();
+    pending.pop_back();
+  }
 }
 
 void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {

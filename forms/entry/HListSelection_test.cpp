@@ -13,6 +13,7 @@
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSorting.h"
 #include "forms/entry/HListTestSupport.h"
+#include "framework/system/SortOrder.h"
 #include "platform/Events.h"
 
 namespace forms {
@@ -165,7 +166,9 @@ TEST_F(HListSelectionTest, KeysAndClicksMoveTheSelectionAndSayWhatTheyDid) {
     EXPECT_EQ(list->selectedRow, c.selected);
     EXPECT_EQ(list->selectionEvent, c.selectionEvent);
     EXPECT_EQ(list->acted, c.acted);
-    if (c.selected > 0) EXPECT_EQ((**GetHListRowItem(list, c.selected)).marked, 1);
+    if (c.selected > 0) {
+      EXPECT_EQ((**GetHListRowItem(list, c.selected)).marked, 1);
+    }
   }
 }
 
@@ -220,6 +223,22 @@ TEST_F(HListSelectionTest, ShiftAndCommandClicksMakeAMultipleSelection) {
   EXPECT_FALSE(IsHListMultiSelectOn(list));
   EXPECT_EQ(marked(), (std::vector<SInt32>{6}));
   EXPECT_EQ(GetHListSelectedRowIfMarked(list), 6);
+  // Selecting all marks nothing outside multiple selection, every row in it.
+  SelectAllHListRows(list);
+  EXPECT_EQ(marked(), (std::vector<SInt32>{6}));
+  SetHListMultiSelectMode(list, true);
+  SelectAllHListRows(list);
+  EXPECT_EQ(marked().size(), 7u);
+  MoveHListSelectionMark(list, 6, 0);
+  EXPECT_EQ(GetHListFirstMarkedRow(list), 1);
+  SetHListMultiSelectMode(list, false);
+  EXPECT_EQ(marked(), (std::vector<SInt32>{})) << "leaving keeps only the selected row's mark";
+  // Without the right to select several rows, modifiers select one row.
+  list->multiSelectAllowed = 0;
+  Play(list, Click(2, 600));
+  Play(list, Click(4, 700, shiftKey));
+  EXPECT_FALSE(IsHListMultiSelectOn(list));
+  EXPECT_EQ(marked(), (std::vector<SInt32>{4}));
 }
 
 TEST_F(HListSelectionTest, DoubleAndSecondClicksOnTheSelectedRow) {
@@ -324,6 +343,39 @@ TEST_F(HListSelectionTest, SortingKeepsTheSelectedItemSelectedAndShowsIt) {
   EXPECT_EQ(GetHListSelectedItem(list), pear);
 }
 
+TEST_F(HListSelectionTest, SortingOrdersEveryTextInBothDirections) {
+  struct Case {
+    const char* what;
+    int count;
+    int distinct;  // texts repeat after this many
+  };
+  const Case cases[] = {{"mixed texts", 3000, 3000}, {"many equal texts", 3000, 3}, {"one", 1, 1}};
+  for (const Case& c : cases) {
+    for (bool ascending : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (ascending ? " ascending" : " descending"));
+      HListRecord* list = ViewList();
+      UInt32 seed = 7;
+      for (int i = 0; i < c.count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const UInt32 n = (seed >> 8) % UInt32(c.distinct);
+        std::string text = (n % 2 ? "Item " : "item ") + std::to_string(n * 7919 % 10007);
+        AppendTop(list, text, i + 1);
+      }
+      ASSERT_EQ(SortHList(list, ascending), noErr);
+      const std::vector<std::string> rows = RowTexts(list);
+      ASSERT_EQ(rows.size(), size_t(c.count));
+      for (size_t r = 1; r < rows.size(); ++r) {
+        Str255 a, b;
+        testing::ToPascal(rows[r - 1], a);
+        testing::ToPascal(rows[r], b);
+        // No row sorts before the one above it (after it, descending).
+        EXPECT_NE(CompareVariableNames(b, a), ascending ? 2 : 1) << rows[r - 1] << " / " << rows[r];
+      }
+      EXPECT_EQ(HListText(list->lastItem), rows.back());
+    }
+  }
+}
+
 TEST_F(HListSelectionTest, SortingReachesTheItemsOfAnAttachedSublist) {
   HListRecord* list = ViewList();
   list->keepSublists = 1;  // the sublist is the test's to free
@@ -338,6 +390,37 @@ TEST_F(HListSelectionTest, SortingReachesTheItemsOfAnAttachedSublist) {
   EXPECT_EQ(HListText(sublist->firstItem), "blue");
   EXPECT_EQ(HListText(sublist->lastItem), "red");
   EXPECT_EQ(CountHListItems(list), 4);
+  // Sorting the sublist itself: the item it hangs under starts its children
+  // at the new first item.
+  ASSERT_EQ(SortHList(sublist, false), noErr);
+  EXPECT_EQ(HListText((**colours).firstChild), "red");
+  MarkHListDirty(list);
+  EXPECT_EQ(RowTexts(list), (std::vector<std::string>{"colours", "red", "green", "blue"}));
+}
+
+// A tree far deeper than the stack could follow by recursion: selecting its
+// deepest item, collapsing it and sorting it walk it without deepening the
+// stack.
+TEST_F(HListSelectionTest, ATreeDeeperThanTheStackIsSelectedCollapsedAndSorted) {
+  constexpr SInt32 kDepth = 100000;
+  HListRecord* list = ViewList();
+  HListItemHandle top = AppendTop(list, "b top", 1);
+  AppendTop(list, "a second", 2);
+  HListItemHandle deepest = top;
+  for (SInt32 d = 2; d <= kDepth; ++d) {
+    deepest = AppendChild(list, deepest, "level", d + 1);
+    ASSERT_NE(deepest, nullptr);
+  }
+  EXPECT_TRUE(SelectHListItem(list, deepest, false, -1));
+  EXPECT_EQ(list->rowCount, kDepth + 1);
+  EXPECT_EQ(list->selectedRow, kDepth);
+  ASSERT_EQ(SortHList(list, true), noErr);
+  EXPECT_EQ(HListText(list->firstItem), "a second");
+  EXPECT_EQ(GetHListSelectedItem(list), deepest);
+  CollapseHListItemDeep(top, list);
+  (void)UpdateHListIfDirty(list);
+  EXPECT_EQ(list->rowCount, 2);
+  EXPECT_EQ((**deepest).expanded, 0);
 }
 
 }  // namespace

@@ -296,6 +296,16 @@ TEST_F(ClientReplyTest, IndexChangesNotifyEveryClientGroupAndOnlyLiveClientGroup
     EXPECT_EQ(notice.kind, 1);
   }
   EXPECT_TRUE(ClientGroupAt(1)->notices.empty());
+  // Any structure resource the same way: a saved choice list.
+  NotifyStructureResourceChanged('List', 9);
+  for (const SInt32 channel : {a, b}) {
+    ASSERT_EQ(Group(channel).notices.size(), 2u);
+    const ClientNotice& notice = Group(channel).notices.back();
+    EXPECT_EQ(notice.objectId, UInt32('List'));
+    EXPECT_EQ(notice.secondId, 9);
+    EXPECT_EQ(notice.kind, 1);
+  }
+  EXPECT_TRUE(ClientGroupAt(1)->notices.empty());
 
   // A background process heading a group, or a process that has ended,
   // is no client.
