@@ -69,6 +69,13 @@ TEST_F(HierarchicalListServerTest, ListsAreReadByRowAndCountedAndRefuseDeadRefer
                   {"<>vParentOfChild", "20"},
                   {"<>vParentOfTop", "0"},
                   {"<>vReadErrors", ""},
+                  // A list never becomes its own sublist nor one of its
+                  // holder's: counting, writing and freeing stay finite.
+                  {"<>vSelfCount", "1"},
+                  {"<>vHolderCount", "3"},
+                  {"<>vHolderRows", "3"},
+                  {"<>vHolderThroughBlob", "3"},
+                  {"<>vLoopFreed", "false"},
               });
   ExpectAfter("HListDeleting", {
                                    // 624 with two parameters keeps the sublist,
@@ -157,6 +164,11 @@ TEST_F(HierarchicalListServerTest, SelectionFollowsRowsItemsAndSorting) {
                                     {"<>vMultipleRows", "1;3;4;"},
                                     {"<>vMultipleReference", "10"},
                                     {"<>vMultipleReferences", "10;21;22;"},
+                                    // An undefined variable becomes a longint array; a real
+                                    // array is left as it was.
+                                    {"<>vFreshCount", "3"},
+                                    {"<>vFreshHoldsLongints", "123456"},
+                                    {"<>vRealsLeft", "1"},
                                     // Without the array the list leaves the several-rows state.
                                     {"<>vRowsAfterLeaving", "2"},
                                     {"<>vCountAfterLeaving", "1"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/system/HandleBuffer.h"
+#include "framework/system/HandleUtilities.h"
 #include "language/commands/BlobCommands.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
@@ -163,7 +164,7 @@ bool IsIntegerArrayParam(CommandArgs* args, SInt16 i) {
 void StoreNumberArrayResult(CommandArgs* args, SInt16 i, const std::vector<SInt32>& numbers) {
   const UInt8 type = GetArgumentType(*args, i);
   if (type == kUndefinedType) {
-    SetArgumentLong(*args, i, 0);  // the variable exists before it takes an array
+    if (GetArgumentVariable(*args, i) == nullptr) return;
     LangValue fresh;
     NewLongintArrayValue(&fresh);
     StoreArrayArgument(*args, i, &fresh);

@@ -128,17 +128,17 @@ struct HierarchicalListHooks {
   // -- Choice lists of the structure --
   // Fills the list from the choice list of that id (FindChoiceListByName);
   // a list that stops short keeps the items read and answers the error.
-  [[nodiscard]] OSErr (*loadChoiceList)(SInt16 id, HListHandle list) = nullptr;
+  OSErr (*loadChoiceList)(SInt16 id, HListHandle list) = nullptr;
   // Stores the items under the name, making the choice list when none has
   // it; the other client groups hear of it.
-  [[nodiscard]] OSErr (*saveChoiceList)(HListHandle list, ConstStr255Param name) = nullptr;
+  OSErr (*saveChoiceList)(HListHandle list, ConstStr255Param name) = nullptr;
 
   // -- A list in a BLOB: the choice list's header and items, as a choice
   // list resource lays them out --
-  [[nodiscard]] OSErr (*writeListBytes)(HListHandle list, HandleBuffer* buffer) = nullptr;
+  OSErr (*writeListBytes)(HListHandle list, HandleBuffer* buffer) = nullptr;
   // Reads the header and the items into the new list; stops at the first
   // short read or damaged count, keeping what was read.
-  [[nodiscard]] OSErr (*readListBytes)(HandleBuffer* buffer, HListHandle list) = nullptr;
+  OSErr (*readListBytes)(HandleBuffer* buffer, HListHandle list) = nullptr;
 };
 HierarchicalListHooks& GetHierarchicalListHooks();
 
