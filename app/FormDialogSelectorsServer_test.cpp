@@ -42,6 +42,12 @@ class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
                                                       << "<>vSorted:=\"\"\n"
                                                       << "<>vOutcome:=\xD4"
                                                          "15200;9\xD4(<>vForm;<>vSorted)\n";
+    // The plug-in's StructureInDialog (command 10): the structure list of
+    // a dialog's variable built, selected in and read back.
+    std::ofstream(dir_ + "/methods/StructureInDialog.txt") << "<>vForm:=\"attention\"\n"
+                                                           << "<>vListed:=\"\"\n"
+                                                           << "<>vOutcome:=\xD4"
+                                                              "15200;10\xD4(<>vForm;<>vListed)\n";
     ASSERT_TRUE(apptest::RunQ7sample({"--methods", dir_ + "/methods", dir_ + "/db"}));
     ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db");
   }
@@ -72,6 +78,16 @@ TEST_F(FormDialogSelectorsServerTest, APluginSortsItsDialogsArraysTogether) {
   ASSERT_NO_FATAL_FAILURE(Run("SortInDialog"));
   EXPECT_EQ(Value("<>vOutcome"), "0\n") << Log();
   EXPECT_EQ(Value("<>vSorted"), "Ann,Bea,Cid/10,20,30\n") << Log();
+}
+
+// A plug-in builds the structure list into its dialog's variable: the three
+// tables sorted by name, collapsed; selecting Invoices's third field opens
+// Invoices (eight fields) and selects that field's row, which reads back as
+// table 2, field 3; once disposed of, the variable's number names no list.
+TEST_F(FormDialogSelectorsServerTest, APluginListsTheStructureInItsDialogAndSelectsAField) {
+  ASSERT_NO_FATAL_FAILURE(Run("StructureInDialog"));
+  EXPECT_EQ(Value("<>vOutcome"), "0\n") << Log();
+  EXPECT_EQ(Value("<>vListed"), "3, 0, 5 of 11, 2:3, 0\n") << Log();
 }
 
 // A name neither the structure nor the application has a form of opens

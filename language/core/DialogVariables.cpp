@@ -242,6 +242,13 @@ const SubstituteTableList* InstalledSubstitutes(bool substitute) {
   return substitute && list ? list() : nullptr;
 }
 
+std::vector<std::string> TextsOf(const std::vector<ShownStructureName>& names) {
+  std::vector<std::string> texts;
+  texts.reserve(names.size());
+  for (const ShownStructureName& n : names) texts.push_back(n.name);
+  return texts;
+}
+
 }  // namespace
 
 DialogVariableHooks& DialogVariableServices() {
@@ -390,9 +397,9 @@ void FillTextArrayFromText(VQ7Variables* table, ConstStr255Param name, Handle te
   NewTextArrayOf(table, name, elements);
 }
 
-void FillTableNamesArray(VQ7Variables* table, ConstStr255Param name, bool substitute) {
+std::vector<ShownStructureName> ShownTableNames(bool substitute) {
   TableStructureList& tables = OpenTableStructures();
-  std::vector<std::string> names;
+  std::vector<ShownStructureName> names;
   if (const SubstituteTableList* list = InstalledSubstitutes(substitute)) {
     auto& design = DialogVariableServices().isDesignProcess;
     const bool designer = design && design();
@@ -400,20 +407,20 @@ void FillTableNamesArray(VQ7Variables* table, ConstStr255Param name, bool substi
     for (SInt16 i = 0; i < n; ++i) {
       const SubstituteTable& e = list->tables[i];
       if (designer || (tables.IsTableVisibleEntry(e.table) && HasVisiblePlainField(e.table)))
-        names.push_back(NameOf(e.name));
+        names.push_back({NameOf(e.name), e.table, SInt16(i + 1)});
     }
   } else {
     for (SInt16 t = 1; t <= tables.Count(); ++t)
-      if (tables.IsTableVisibleEntry(t)) names.push_back(CutName(tables.Name(t)));
+      if (tables.IsTableVisibleEntry(t)) names.push_back({CutName(tables.Name(t)), t, t});
   }
-  NewTextArrayOf(table, name, names);
+  return names;
 }
 
-void FillFieldNamesArray(VQ7Variables* table, ConstStr255Param name, UInt8 tableNumber,
-                         bool substitute, const char* excludedTypes) {
+std::vector<ShownStructureName> ShownFieldNames(UInt8 tableNumber, bool substitute,
+                                                const char* excludedTypes) {
   TableStructureList& tables = OpenTableStructures();
   const SubstituteTableList* list = InstalledSubstitutes(substitute);
-  std::vector<std::string> names;
+  std::vector<ShownStructureName> names;
   const SInt16 count = list ? list->count : tables.Count();
   const SubstituteTable* entry =
       list && tableNumber >= 1 && tableNumber <= count ? &list->tables[tableNumber - 1] : nullptr;
@@ -424,16 +431,25 @@ void FillFieldNamesArray(VQ7Variables* table, ConstStr255Param name, UInt8 table
       const SubstituteField& f = entry->fields[i];
       const bool known = s && f.field >= 1 && f.field <= s->FieldCount();
       if (known && IsExcludedType(s->Field(f.field).Type(), excludedTypes)) continue;
-      names.push_back(NameOf(f.name));
+      names.push_back({NameOf(f.name), f.field, SInt16(i + 1)});
     }
   } else if (s) {
     for (SInt16 f = 1; f <= s->FieldCount(); ++f) {
       const FieldDescriptor d = s->Field(f);
       if (!d.IsVisibleEntry() || IsExcludedType(d.Type(), excludedTypes)) continue;
-      names.push_back(CutName(d.Name()));
+      names.push_back({CutName(d.Name()), f, f});
     }
   }
-  NewTextArrayOf(table, name, names);
+  return names;
+}
+
+void FillTableNamesArray(VQ7Variables* table, ConstStr255Param name, bool substitute) {
+  NewTextArrayOf(table, name, TextsOf(ShownTableNames(substitute)));
+}
+
+void FillFieldNamesArray(VQ7Variables* table, ConstStr255Param name, UInt8 tableNumber,
+                         bool substitute, const char* excludedTypes) {
+  NewTextArrayOf(table, name, TextsOf(ShownFieldNames(tableNumber, substitute, excludedTypes)));
 }
 
 void FillTextArrayFromStringList(VQ7Variables* table, ConstStr255Param name, SInt16 id) {

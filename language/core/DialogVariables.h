@@ -116,3 +116,19 @@ void FillTableNamesArray(VQ7Variables* table, ConstStr255Param name, bool substi
 // for a table number outside 1 to the table count.
 void FillFieldNamesArray(VQ7Variables* table, ConstStr255Param name, UInt8 tableNumber,
                          bool substitute, const char* excludedTypes);
+
+// ---- The shown structure's tables and fields with their numbers (the
+// names the two routines above put in arrays, and the structure lists of the
+// dialogs): the name, the structure's own number, and the position that
+// names it for a caller of the substitute list (the structure's number
+// without one).
+struct ShownStructureName {
+  std::string name;
+  SInt16 number = 0;
+  SInt16 position = 0;
+};
+std::vector<ShownStructureName> ShownTableNames(bool substitute);
+// The table is a position of the substitute list when one serves, else the
+// structure's number; the same fields as FillFieldNamesArray.
+std::vector<ShownStructureName> ShownFieldNames(UInt8 tableNumber, bool substitute,
+                                                const char* excludedTypes);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/HListModel.h"
+#include "forms/entry/HListRows.h"
+#include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
@@ -14,6 +17,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "framework/system/HandleUtilities.h"
+#include "framework/system/SortOrder.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/DialogVariables.h"
 #include "language/core/EditorServices.h"
@@ -728,22 +732,194 @@ void FindText(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   b->longs[1] = ReadVariable(t, n, &value) ? FindTextArrayElement(&value, text, b->longs[1]) : -1;
 }
 
-// ---- Hierarchical lists held by dialog variables. No list is live yet
-// (the lists come with the list forms), so no variable holds one: the
-// counts are 0, nothing is selected and nothing can be selected.
+// ---- Hierarchical lists held by dialog variables: the variable's longint
+// is the list's reference for methods, read inside the dialog's context. A
+// number that names no live list (HListForReference) is never taken for a
+// list: 517 then answers 0 rows, the others do nothing.
+//
+// A structure list (235, 238, 263): one top-level item per table, its key
+// kStructureTableItem and its data and reference the structure's table
+// number; under it, when fields are listed, one item per field, its key,
+// data and reference the structure's field number. With value4 911 the
+// block's numbers are positions in the process's substitute list (its
+// registered tables and their fields), converted at each call.
 
-void ListRows(HostParamBlock* b) {
-  if (Target(b) != nullptr) b->longs[1] = 0;
+constexpr SInt16 kStructureTableItem = 500;
+
+HListRecord* VariableList(FormDialogRecord* d, const char* n) {
+  return HListForReference(GetFormDialogLong(d, n));
 }
-void ListNothing(HostParamBlock* b) { (void)Target(b); }
-void ListSelection(HostParamBlock* b) {
-  if (Target(b) == nullptr) return;
+
+void ListRows(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  HListRecord* list = VariableList(d, n);
+  if (list != nullptr) (void)UpdateHListIfDirty(list);
+  b->longs[1] = list != nullptr ? list->rowCount : 0;
+}
+void ListSelectedRow(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  HListRecord* list = VariableList(d, n);
+  if (list == nullptr) return;
+  (void)UpdateHListIfDirty(list);
+  b->longs[1] = list->selectedRow;
+}
+// The row is stored as given, its mark moved with it (multiple selection).
+void SelectListRow(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  HListRecord* list = VariableList(d, n);
+  if (list == nullptr) return;
+  (void)UpdateHListIfDirty(list);
+  const SInt32 before = list->selectedRow;
+  list->selectedRow = b->longs[1];
+  MoveHListSelectionMark(list, before, list->selectedRow);
+}
+// 236: the list goes with its items; a list in a block of its own (every
+// list a method or 235 makes) is freed with its block.
+void DisposeVariableList(HostParamBlock*, FormDialogRecord* d, const char* n) {
+  HListRecord* list = VariableList(d, n);
+  if (list == nullptr) return;
+  if (list->ownedBlock != 0)
+    FreeHList(list);
+  else
+    DisposeHList(list);
+}
+
+// The substitute position of a structure number, 0 when unregistered.
+SInt16 PositionOf(const std::vector<ShownStructureName>& names, SInt16 number) {
+  for (const ShownStructureName& e : names)
+    if (e.number == number) return e.position;
+  return 0;
+}
+// The structure number of a substitute position, 0 when none.
+SInt16 NumberAt(const std::vector<ShownStructureName>& names, SInt16 position) {
+  for (const ShownStructureName& e : names)
+    if (e.position == position) return e.number;
+  return 0;
+}
+// The structure's own numbers of a table and a field in the block's
+// numbering; 0 for one that is not registered.
+SInt16 TableNumberOfBlock(SInt16 table, bool shown) {
+  return shown ? NumberAt(ShownTableNames(true), table) : table;
+}
+SInt16 FieldNumberOfBlock(SInt16 table, SInt16 field, bool shown) {
+  if (!shown) return field;
+  return table >= 1 && table <= 255 ? NumberAt(ShownFieldNames(UInt8(table), true, nullptr), field)
+                                    : SInt16(0);
+}
+
+bool IsStructureTableItem(HListItemHandle item) {
+  return item != nullptr && (**item).parent == nullptr && (**item).key == kStructureTableItem;
+}
+
+// 235: a new list each call (the caller disposes it, 236); the variable's
+// earlier list, if any, is left to its owner.
+void BuildStructureList(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  const bool shown = b->longs[3] == kShownStructure;
+  const bool withFields = b->fieldNumber != 0;
+  const auto* excluded = static_cast<const char*>(b->longAddresses[1]);
+  std::vector<ShownStructureName> tables = ShownTableNames(shown);
+  if (b->tableNumber != 0)
+    std::erase_if(tables,
+                  [b](const ShownStructureName& t) { return t.position != b->tableNumber; });
+  if (b->longs[2] == 0)
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const ShownStructureName& x, const ShownStructureName& y) {
+                       Str255 a, c;
+                       ToPascal(x.name, 255, a);
+                       ToPascal(y.name, 255, c);
+                       return CompareVariableNames(a, c) == 2;
+                     });
+  HListRecord* list = NewHList(255);
+  if (list == nullptr) {
+    b->error = -108;
+    return;
+  }
+  // Shown by a form's list object, not by a toolbox dialog's buttons.
+  list->dialogMode = 0;
+  auto append = [list](const std::string& name, SInt16 number, HListItemHandle* first,
+                       HListItemHandle* last, SInt16 key) {
+    Str255 text;
+    ToPascal(name, 255, text);
+    HListItemHandle item =
+        AppendHListItem(list, text, key, 0, number, nullptr, false, false, 0, first, last);
+    if (item != nullptr) (**item).reference = number;
+    return item;
+  };
+  for (const ShownStructureName& t : tables) {
+    std::vector<ShownStructureName> fields;
+    if (withFields) {
+      if (t.position < 1 || t.position > 255) continue;
+      fields = ShownFieldNames(UInt8(t.position), shown, excluded);
+      // Every field filtered out: the table goes too.
+      if (fields.empty()) continue;
+    }
+    HListItemHandle item =
+        append(t.name, t.number, &list->firstItem, &list->lastItem, kStructureTableItem);
+    HListItemHandle last = nullptr;
+    bool complete = item != nullptr;
+    for (size_t i = 0; complete && i < fields.size(); ++i)
+      complete = append(fields[i].name, fields[i].number, &(**item).firstChild, &last,
+                        fields[i].number) != nullptr;
+    if (!complete) {
+      FreeHList(list);
+      b->error = -108;
+      return;
+    }
+  }
+  (void)UpdateHListRows(list);
+  SetFormDialogLong(d, n, HListReference(list));
+}
+
+// 238: the selected table and field, in the block's numbering.
+void StructureSelection(HostParamBlock* b, FormDialogRecord* d, const char* n) {
   b->tableNumber = 0;
   b->fieldNumber = 0;
+  HListRecord* list = VariableList(d, n);
+  if (list == nullptr) return;
+  (void)UpdateHListIfDirty(list);
+  HListItemHandle item = GetHListSelectedItem(list);
+  if (item == nullptr) return;
+  HListItemHandle table = IsStructureTableItem(item) ? item : (**item).parent;
+  if (!IsStructureTableItem(table)) {
+    b->tableNumber = -1;
+    b->fieldNumber = (**item).key;
+    b->handleOrPtr = reinterpret_cast<void*>(intptr_t((**item).reference));
+    return;
+  }
+  const SInt16 tableNumber = SInt16((**table).data);
+  const SInt16 fieldNumber = table == item ? SInt16(0) : SInt16((**item).data);
+  if (b->longs[3] != kShownStructure) {
+    b->tableNumber = tableNumber;
+    b->fieldNumber = fieldNumber;
+    return;
+  }
+  const SInt16 position = PositionOf(ShownTableNames(true), tableNumber);
+  b->tableNumber = position;
+  if (position != 0 && fieldNumber != 0)
+    b->fieldNumber = PositionOf(ShownFieldNames(UInt8(position), true, nullptr), fieldNumber);
 }
-void SelectInList(HostParamBlock* b) {
-  if (Target(b) == nullptr) return;
-  b->error = b->tableNumber <= 0 ? 4001 : 4003;
+
+// 263: selects the table's item, or the field's under it, expanding the
+// table when it was collapsed.
+void SelectStructureItem(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  if (b->tableNumber <= 0) {
+    b->error = 4001;
+    return;
+  }
+  const bool shown = b->longs[3] == kShownStructure;
+  const SInt16 tableNumber = TableNumberOfBlock(b->tableNumber, shown);
+  if (tableNumber <= 0) {
+    b->error = 4001;
+    return;
+  }
+  HListRecord* list = VariableList(d, n);
+  HListItemHandle item = list != nullptr ? list->firstItem : nullptr;
+  while (item != nullptr && !((**item).key == kStructureTableItem && (**item).data == tableNumber))
+    item = (**item).next;
+  if (item != nullptr && b->fieldNumber != 0) {
+    const SInt16 fieldNumber = FieldNumberOfBlock(b->tableNumber, b->fieldNumber, shown);
+    HListItemHandle field = fieldNumber > 0 ? GetHListItemChildren(item) : nullptr;
+    while (field != nullptr && (**field).data != fieldNumber) field = (**field).next;
+    item = field;
+  }
+  if (item == nullptr || !SelectHListItem(list, item, false, -1)) b->error = 4003;
 }
 
 struct Served {
@@ -802,11 +978,13 @@ constexpr Served kSelectors[] = {
     {416, FocusObject},
     {221, ObjectHandler},
     // Hierarchical lists.
-    {517, ListRows},
-    {528, ListNothing},
-    {529, ListNothing},
-    {238, ListSelection},
-    {263, SelectInList},
+    {517, ByName<ListRows>},
+    {528, ByName<ListSelectedRow>},
+    {529, ByName<SelectListRow>},
+    {236, ByName<DisposeVariableList>},
+    {235, ByName<BuildStructureList>},
+    {238, ByName<StructureSelection>},
+    {263, ByName<SelectStructureItem>},
     // Arrays of a variable table.
     {223, InTable<FillFromResource>},
     {239, InTable<LongintArray>},

@@ -22,9 +22,13 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "engine/structure/TableStructureTestSupport.h"
 #include "forms/entry/EnteredValues.h"
 #include "forms/entry/FormDialogValues.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/HListModel.h"
+#include "forms/entry/HListRows.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
@@ -49,6 +53,7 @@
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/FormChoiceHooks.h"
 #include "language/commands/ui/UiCommands.h"
+#include "language/core/DialogVariables.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
@@ -1869,6 +1874,216 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
                  })
                   .error,
               error);
+}
+
+// The structure lists a dialog variable holds: 235 builds one per call from
+// the tables and fields the process is shown (filtered, sorted, by table,
+// or in the substitute list's numbering), 517, 528 and 529 count and select
+// its rows, 263 and 238 select and read a table or field back, 236 disposes
+// of it; a number that names no live list is never taken for one.
+TEST_F(FormDialogSelectorsTest, StructureListsAreBuiltSelectedReadBackAndDisposed) {
+  using structtest::TableImage;
+  TableStructureList& tables = OpenTableStructures();
+  tables.Clear();
+  struct ClearTables {
+    ~ClearTables() {
+      OpenTableStructures().Clear();
+      DialogVariableServices() = DialogVariableHooks{};
+    }
+  } clearTables;
+  tables.Append(
+      std::make_unique<TableStructure>(TableImage({{"Name", kFieldAlpha},
+                                                   {"Hidden", kFieldAlpha, 0, 0, kFieldInvisible},
+                                                   {"Photo", kFieldPicture},
+                                                   {"Age", kFieldLongint}},
+                                                  1)),
+      "People");
+  tables.Append(std::make_unique<TableStructure>(
+                    TableImage({{"Kind", kFieldAlpha}, {"Legs", kFieldLongint}}, 1)),
+                "Animals");
+  tables.Append(std::make_unique<TableStructure>(TableImage({{"Image", kFieldPicture}}, 1)),
+                "Pictures");
+  tables.Append(std::make_unique<TableStructure>(TableImage({{"Id", kFieldLongint}}, 1)), "Secret");
+  tables.Record(4)->invisible = 1;
+  // The substitute list: "Persons" is People with its Age alone, "Beasts"
+  // Animals with its own fields; Pictures is not registered.
+  static const SubstituteField personFields[] = {
+      {"\x05"
+       "Years",
+       4}};
+  static const SubstituteTable substitutes[] = {{"\x07"
+                                                 "Persons",
+                                                 1, 1, personFields},
+                                                {"\x06"
+                                                 "Beasts",
+                                                 2, -1, nullptr}};
+  static const SubstituteTableList substituteList{2, substitutes};
+  DialogVariableServices().substituteTables = [] { return &substituteList; };
+
+  AddForm("Chooser", Buttons());
+  FormDialogRecord* d = Open("Chooser", 0);
+  ASSERT_NE(d, nullptr);
+  const std::string pictures(1, char(kFieldPicture));
+  auto build = [&](SInt16 table, bool fields, const char* excluded, bool unsorted,
+                   bool registered) {
+    return On(235, d, "vTables", [=](HostParamBlock* b) {
+      b->tableNumber = table;
+      b->fieldNumber = fields ? 1 : 0;
+      b->longAddresses[1] = const_cast<char*>(excluded);
+      b->longs[2] = unsorted ? 1 : 0;
+      b->longs[3] = registered ? 911 : 0;
+    });
+  };
+  auto itemText = [](HListItemHandle item) {
+    Str255 text;
+    GetHListItemText(item, text);
+    return PString(text);
+  };
+  auto listOf = [&] { return HListForReference(SInt32(On(207, d, "vTables").pointer)); };
+  // The tree: each table, its fields in brackets.
+  auto tree = [&itemText](HListRecord* list) {
+    std::string text;
+    for (HListItemHandle t = list->firstItem; t != nullptr; t = (**t).next) {
+      text += (text.empty() ? "" : " ") + itemText(t);
+      std::string fields;
+      for (HListItemHandle f = GetHListItemChildren(t); f != nullptr; f = (**f).next)
+        fields += (fields.empty() ? "" : ",") + itemText(f);
+      if (!fields.empty()) text += "(" + fields + ")";
+    }
+    return text;
+  };
+  auto dispose = [&] {
+    const SInt32 reference = SInt32(On(207, d, "vTables").pointer);
+    On(236, d, "vTables");
+    EXPECT_EQ(HListForReference(reference), nullptr) << "236 disposes of the list";
+  };
+
+  struct Build {
+    const char* what;
+    SInt16 table;
+    bool fields;
+    const char* excluded;
+    bool unsorted, registered;
+    const char* tree;
+  };
+  const Build builds[] = {
+      {"the shown tables sorted by name", 0, false, nullptr, false, false,
+       "Animals People Pictures"},
+      {"in the structure's order", 0, false, nullptr, true, false, "People Animals Pictures"},
+      {"with their visible fields", 0, true, nullptr, false, false,
+       "Animals(Kind,Legs) People(Name,Photo,Age) Pictures(Image)"},
+      {"a table no field of which is left goes", 0, true, pictures.c_str(), false, false,
+       "Animals(Kind,Legs) People(Name,Age)"},
+      {"one table", 2, true, nullptr, false, false, "Animals(Kind,Legs)"},
+      {"the registered tables under their own names", 0, true, nullptr, false, true,
+       "Beasts(Kind,Legs) Persons(Years)"},
+      {"a registered table by its position", 1, true, nullptr, false, true, "Persons(Years)"},
+  };
+  for (const Build& c : builds) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(build(c.table, c.fields, c.excluded, c.unsorted, c.registered).error, 0);
+    HListRecord* list = listOf();
+    ASSERT_NE(list, nullptr) << "the variable holds the new list's reference";
+    EXPECT_EQ(tree(list), c.tree);
+    (void)UpdateHListIfDirty(list);
+    EXPECT_EQ(On(517, d, "vTables").longs[1], list->rowCount);
+    EXPECT_EQ(list->rowCount, SInt32(std::count(c.tree, c.tree + std::strlen(c.tree), ' ') + 1))
+        << "one row per table, collapsed";
+    EXPECT_EQ(On(528, d, "vTables", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 0);
+    const HostParamBlock none = On(238, d, "vTables", [](HostParamBlock* b) {
+      b->tableNumber = 5;
+      b->fieldNumber = 6;
+    });
+    EXPECT_EQ(std::pair(none.tableNumber, none.fieldNumber), (std::pair<SInt16, SInt16>{0, 0}))
+        << "nothing selected";
+    dispose();
+  }
+
+  // Selecting a table or a field, and reading it back in either numbering.
+  // The list: Animals, People (Name 1, Photo 3, Age 4), Pictures.
+  build(0, true, nullptr, false, false);
+  HListRecord* list = listOf();
+  ASSERT_NE(list, nullptr);
+  struct Select {
+    const char* what;
+    SInt16 table, field;
+    bool registered;
+    SInt16 error;
+    SInt32 row, rows;                // 528 and 517 after it
+    std::pair<SInt16, SInt16> read;  // 238 in the structure's numbering
+    std::pair<SInt16, SInt16> readRegistered;
+  };
+  const Select selections[] = {
+      {"a table", 1, 0, false, 0, 2, 3, {1, 0}, {1, 0}},
+      {"a field: its table opens", 1, 4, false, 0, 5, 6, {1, 4}, {1, 1}},
+      {"a field by its registered position", 1, 1, true, 0, 5, 6, {1, 4}, {1, 1}},
+      {"an unregistered table reads as 0", 3, 0, false, 0, 6, 6, {3, 0}, {0, 0}},
+      {"a field the list leaves out", 1, 2, false, 4003, 6, 6, {3, 0}, {0, 0}},
+      {"a table the list has not", 4, 0, false, 4003, 6, 6, {3, 0}, {0, 0}},
+      {"table 0", 0, 1, false, 4001, 6, 6, {3, 0}, {0, 0}},
+      {"a position the substitute list has not", 3, 0, true, 4001, 6, 6, {3, 0}, {0, 0}},
+  };
+  for (const Select& c : selections) {
+    SCOPED_TRACE(c.what);
+    const HostParamBlock selected = On(263, d, "vTables", [&c](HostParamBlock* b) {
+      b->tableNumber = c.table;
+      b->fieldNumber = c.field;
+      b->longs[3] = c.registered ? 911 : 0;
+    });
+    EXPECT_EQ(selected.error, c.error);
+    EXPECT_EQ(On(528, d, "vTables").longs[1], c.row);
+    EXPECT_EQ(On(517, d, "vTables").longs[1], c.rows);
+    for (const bool registered : {false, true}) {
+      const HostParamBlock read = On(238, d, "vTables", [registered](HostParamBlock* b) {
+        b->longs[3] = registered ? 911 : 0;
+      });
+      EXPECT_EQ(std::pair(read.tableNumber, read.fieldNumber),
+                registered ? c.readRegistered : c.read)
+          << (registered ? "registered" : "structure");
+    }
+  }
+
+  // 529 selects a row as given; an item that is no table answers -1, its key
+  // and its reference.
+  HListItemHandle other = AppendHListItem(list, language::test::PStr("Other"), 7, 0, 0, nullptr,
+                                          false, false, 0, &list->firstItem, &list->lastItem);
+  ASSERT_NE(other, nullptr);
+  (**other).reference = 0x10007;
+  On(529, d, "vTables", [](HostParamBlock* b) { b->longs[1] = 7; });
+  EXPECT_EQ(On(528, d, "vTables").longs[1], 7);
+  EXPECT_EQ(itemText(GetHListSelectedItem(list)), "Other");
+  const HostParamBlock otherRead = On(238, d, "vTables");
+  EXPECT_EQ(std::pair(otherRead.tableNumber, otherRead.fieldNumber),
+            (std::pair<SInt16, SInt16>{-1, 7}));
+  EXPECT_EQ(intptr_t(otherRead.handleOrPtr), 0x10007);
+  On(529, d, "vTables", [](HostParamBlock* b) { b->longs[1] = 3; });
+  EXPECT_EQ(On(528, d, "vTables").longs[1], 3);
+  const HostParamBlock fieldRead = On(238, d, "vTables");
+  EXPECT_EQ(std::pair(fieldRead.tableNumber, fieldRead.fieldNumber),
+            (std::pair<SInt16, SInt16>{1, 1}))
+      << "row 3 is People's Name";
+
+  // The list disposed of, its reference names nothing: every list selector
+  // leaves the block as an absent list does, as it does for a number that
+  // was never a list.
+  dispose();
+  for (const SInt32 stale : {SInt32(0), SInt32(12345)}) {
+    if (stale != 0) On(208, d, "vTables", [stale](HostParamBlock* b) { b->pointer = stale; });
+    SCOPED_TRACE(SInt32(On(207, d, "vTables").pointer));
+    EXPECT_EQ(On(517, d, "vTables", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 0);
+    EXPECT_EQ(On(528, d, "vTables", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 9);
+    On(529, d, "vTables", [](HostParamBlock* b) { b->longs[1] = 1; });
+    On(236, d, "vTables");
+    const HostParamBlock read = On(238, d, "vTables", [](HostParamBlock* b) {
+      b->tableNumber = 5;
+      b->handleOrPtr = reinterpret_cast<void*>(intptr_t(0x77));
+    });
+    EXPECT_EQ(read.tableNumber, 0);
+    EXPECT_EQ(intptr_t(read.handleOrPtr), 0x77);
+    EXPECT_EQ(On(263, d, "vTables", [](HostParamBlock* b) { b->tableNumber = 1; }).error, 4003);
+  }
+  // A reference that names no dialog answers -1.
+  EXPECT_EQ(On(235, reinterpret_cast<FormDialogRecord*>(uintptr_t(0x40)), "vTables").error, -1);
 }
 
 // The entry bounds a plug-in sets by kind, as the entry check then reads

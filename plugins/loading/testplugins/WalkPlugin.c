@@ -35,6 +35,16 @@
  *                        (218, 219) into the second string, then disposes of
  *                        the dialog (202); answers the sort's error word, or
  *                        -1 when no such form
+ *  10 StructureInDialog(&S;&S):L opens the form named by the first string
+ *                        (201), builds the structure list with the fields
+ *                        into its variable vTables (235), counts its rows
+ *                        (517), selects field 3 of table 2 (263), reads the
+ *                        selected row, the rows and the selected table and
+ *                        field (528, 517, 238), disposes of the list (236)
+ *                        and counts again (517); writes "rows, error, row of
+ *                        rows, table:field, rows after" into the second
+ *                        string and disposes of the dialog (202); answers 0,
+ *                        or -1 when no such form
  *
  * The area's notification procedure counts its calls in
  * WalkNotifications and keeps the last id it was given in WalkLastId.
@@ -291,6 +301,62 @@ static int32_t SortInDialog(const unsigned char* form, unsigned char* out) {
   return sorted;
 }
 
+/* A selector on the dialog's variable vTables; the block is left for the
+ * caller to read. */
+static void OnTables(int32_t selector, void* dialog, HostParamBlock* block) {
+  block->longAddresses[0] = dialog;
+  strcpy((char*)block->text2, "vTables");
+  Host(selector, block);
+}
+
+static int32_t StructureInDialog(const unsigned char* form, unsigned char* out) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  const size_t length = form[0] < 31 ? form[0] : 31;
+  memcpy(block.text, form + 1, length);
+  int16_t bounds[4] = {0, 0, 0, 0};
+  block.longAddresses[1] = bounds;
+  block.shortArgument = 1;
+  block.pointer = 0x36353635; /* '6565' with byte 9: left hidden */
+  block.byte9 = 1;
+  Host(201, &block);
+  void* dialog = block.longAddresses[0];
+  if (dialog == 0) return -1;
+  memset(&block, 0, sizeof block);
+  block.fieldNumber = 1; /* with the fields */
+  OnTables(235, dialog, &block);
+  memset(&block, 0, sizeof block);
+  OnTables(517, dialog, &block);
+  const int32_t rows = block.longs[1];
+  memset(&block, 0, sizeof block);
+  block.tableNumber = 2;
+  block.fieldNumber = 3;
+  OnTables(263, dialog, &block);
+  const int32_t selected = block.error;
+  memset(&block, 0, sizeof block);
+  OnTables(528, dialog, &block);
+  const int32_t row = block.longs[1];
+  memset(&block, 0, sizeof block);
+  OnTables(517, dialog, &block);
+  const int32_t open = block.longs[1];
+  memset(&block, 0, sizeof block);
+  OnTables(238, dialog, &block);
+  const int table = block.tableNumber, field = block.fieldNumber;
+  memset(&block, 0, sizeof block);
+  OnTables(236, dialog, &block);
+  memset(&block, 0, sizeof block);
+  OnTables(517, dialog, &block);
+  char text[128];
+  snprintf(text, sizeof text, "%d, %d, %d of %d, %d:%d, %d", (int)rows, (int)selected, (int)row,
+           (int)open, table, field, (int)block.longs[1]);
+  out[0] = 0;
+  Append(out, (const unsigned char*)text, strlen(text));
+  memset(&block, 0, sizeof block);
+  block.longAddresses[0] = dialog;
+  Host(202, &block);
+  return 0;
+}
+
 EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
   (void)data;
   void** p = (void**)params;
@@ -320,6 +386,10 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
     case 9:
       HostSetResultNumber(result,
                           SortInDialog((const unsigned char*)p[0], (unsigned char*)p[1]));
+      break;
+    case 10:
+      HostSetResultNumber(result,
+                          StructureInDialog((const unsigned char*)p[0], (unsigned char*)p[1]));
       break;
     default: break;
   }
