@@ -236,6 +236,9 @@ run_fuzz fuzz_import_documents "${Q7_FUZZ_IMPORT_SECONDS:-14}"
 # The compact form reader: damaged forms are refused within their bytes, and
 # nothing of a refused form stays behind.
 run_fuzz fuzz_compact_form "${Q7_FUZZ_COMPACT_FORM_SECONDS:-12}"
+# The choice lists' reader: damaged 'List' bytes are read within their
+# bytes and depth, and what was read writes out and reads back whole.
+run_fuzz fuzz_choice_list "${Q7_FUZZ_CHOICE_LIST_SECONDS:-12}"
 finish_fuzz
 
 finish

@@ -335,6 +335,67 @@ TEST_F(DatabaseOpeningServerTest, TheRunningServerCompletesTheStructure) {
   ClosePseudoResFile(ref, false);
 }
 
+// An older structure's choice lists ('ENQ7': a count, a word, then 34-byte
+// slots of texts) are 'List's of the same id once the server has opened it:
+// texts cut to 31 characters, references 1 to n, enterable, the 'ENQ7'
+// gone. The count is read only as far as the slots are there.
+TEST_F(DatabaseOpeningServerTest, TheRunningServerTakesInTheOlderChoiceLists) {
+  const std::string long33(33, 'w');
+  auto oldList = [](SInt16 count, const std::vector<std::string>& texts) {
+    Bytes b(4, 0);
+    b[1] = UInt8(count);
+    for (const std::string& text : texts) {
+      Bytes slot(34, 0);
+      slot[0] = UInt8(text.size());
+      std::copy(text.begin(), text.end(), slot.begin() + 1);
+      b.insert(b.end(), slot.begin(), slot.end());
+    }
+    return b;
+  };
+  const std::string structure = Copy("older lists", [&] {
+    Bytes table(6 + 34 + 10, 0);
+    table[1] = 1;
+    table[5] = 1;
+    const std::string name = "Sizes";
+    table[6] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), table.begin() + 7);
+    table[6 + 32 + 1] = 3;
+    Put('LEQ7', 0, table);
+    Put('ENQ7', 3, oldList(4, {"Small", long33, "Large"}));
+  });
+  {
+    apptest::ServerChild server({structure}, {{"Q7SERVER_CONF", Settings("")}});
+    ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_EQ(server.output().find("older form"), std::string::npos) << server.output();
+  }
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), true);
+  ASSERT_GT(ref, 0);
+  EXPECT_EQ(GetPseudoResource('ENQ7', 3, true), nullptr);
+  Handle list = GetPseudoResource('List', 3, true);
+  ASSERT_NE(list, nullptr);
+  const Bytes stored(*list, *list + GetHandleSize(list));
+  // The header, then each item's marker, 50-byte block (picture, reference,
+  // style, enterable, the text) and the level's end.
+  Bytes expected(44, 0);
+  expected[36] = 255;
+  SInt32 reference = 0;
+  for (const std::string& text :
+       {std::string("Small"), std::string(31, 'w'), std::string("Large")}) {
+    Bytes block(52, 0);
+    block[1] = 1;
+    block[2 + 7] = UInt8(++reference);
+    block[2 + 9] = 1;
+    block[2 + 10] = UInt8(text.size());
+    std::copy(text.begin(), text.end(), block.begin() + 2 + 11);
+    expected.insert(expected.end(), block.begin(), block.end());
+  }
+  expected.push_back(0);
+  expected.push_back(0);
+  EXPECT_EQ(stored, expected);
+  ClosePseudoResFile(ref, false);
+}
+
 // What an opened database starts with in the opening process: the language
 // option of 'PRQ7' 0 byte 2 bit 0 (lenient when clear), the process
 // variables "OK" and "OKGS" at 0 and the text delimiters tab and carriage

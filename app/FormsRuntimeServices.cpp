@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/HierarchicalListServices.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ChoiceLists.h"
+#include "forms/entry/HListRows.h"
+#include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FocusSpelling.h"
@@ -15,6 +20,7 @@
 #include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -41,6 +47,7 @@
 #include "language/core/VariableAccess.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/draw/QuickDraw.h"
+#include "server/clients/ClientReplies.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
@@ -257,6 +264,10 @@ bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
   return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
 }
 
+void NotifyChoiceListSaved(SInt16 id) {
+  server::NotifyStructureResourceChanged(forms::kChoiceListResType, id);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -297,6 +308,18 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+
+  // Hierarchical lists: the rows keep their window's scroll bar.
+  forms::HListView().setScrollBarRange = forms::SetHListScrollBarRange;
+  forms::HListView().setScrollBarValue = forms::SetHListScrollBarValue;
+  forms::HListInteraction().trackScrollBar = forms::TrackHListClickInScrollBar;
+
+  // Choice lists: the older ones taken in at opening, a saved one told to
+  // the other client groups.
+  forms::InstallChoiceListLayer();
+  forms::ChoiceListNotices().listSaved = NotifyChoiceListSaved;
+  // The language's hierarchical-list commands work on the forms' lists.
+  InstallHierarchicalListServices(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -326,6 +349,14 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+
+  forms::HListView().setScrollBarRange = nullptr;
+  forms::HListView().setScrollBarValue = nullptr;
+  forms::HListInteraction().trackScrollBar = nullptr;
+
+  CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
+  forms::ChoiceListNotices().listSaved = nullptr;
+  InstallHierarchicalListServices(false);
 }
 
 }  // namespace app

@@ -246,6 +246,8 @@ void EnsureInterfaceLook() {
 void EnsureOpeningDefaults() {
   EnsureDatabaseMethodIds();
   EnsureChoiceListTable();
+  // The older choice lists become 'List's once the choice-list layer is in.
+  ConvertOldChoiceLists();
   EnsureInterfaceLook();
   // Missing settings come back as preset 1, which is written back.
   IgnoreError(shell::LoadSchedulerSettings(),

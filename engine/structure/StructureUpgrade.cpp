@@ -1,5 +1,6 @@
 #include "engine/structure/StructureUpgrade.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -297,11 +298,39 @@ void MigrateChoiceListResources() {
   if (CurPseudoResFile() > 0) UpdatePseudoResFile(CurPseudoResFile());
 }
 
+ChoiceListUpgradeHooks& CurrentChoiceListUpgradeHooks() {
+  static ChoiceListUpgradeHooks hooks;
+  return hooks;
+}
+
 void ConvertOldChoiceLists() {
-  if (CountPseudoResources('ENQ7', true) > 0)
+  if (CountPseudoResources('ENQ7', true) <= 0) return;
+  OSErr failure = noErr;
+  if (auto convert = CurrentChoiceListUpgradeHooks().convertOldList) {
+    // The ids first: each conversion changes the table's handle.
+    std::vector<SInt16> ids;
+    if (Handle table = Get1PseudoResource('LEQ7', 0)) {
+      const Size size = GetHandleSize(table);
+      const SInt64 room = size >= 6 ? (SInt64(size) - 6) / 34 : 0;
+      const SInt64 count = std::clamp<SInt64>(SInt16(platform::ReadBE16(*table)), 0, room);
+      for (SInt64 i = 0; i < count; ++i)
+        ids.push_back(
+            SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*table) + 6 + 34 * i + 32)));
+    }
+    for (SInt16 id : ids) {
+      if (Get1PseudoResource('ENQ7', id) == nullptr) continue;
+      if (const OSErr err = convert(id)) failure = err;
+    }
+    if (failure == noErr && CountPseudoResources('ENQ7', true) <= 0) return;
     platform::Logf(platform::LogLevel::kWarning,
-                   "the structure holds choice lists in an older form; they are kept as they are "
-                   "until this version can read them");
+                   "the structure holds choice lists in an older form that could not be converted "
+                   "(error %d); they are kept as they are and tried again at the next opening",
+                   int(failure));
+    return;
+  }
+  platform::Logf(platform::LogLevel::kWarning,
+                 "the structure holds choice lists in an older form; they are kept as they are "
+                 "until this version can read them");
 }
 
 OSErr UpgradeStructure(bool flag) {

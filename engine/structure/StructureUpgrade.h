@@ -55,7 +55,19 @@ void ClearOldMenuBarFlags();
 // lists ('ENQ7') stay where they are until the choice-list layer takes
 // them (logged once per opening).
 void MigrateChoiceListResources();
+// Each entry of the choice-list table whose older list ('ENQ7') exists is
+// handed to the choice-list layer, which turns it into a 'List' of the same
+// id; without the layer, or when it fails, the list stays and is logged.
 void ConvertOldChoiceLists();
+
+// The choice-list layer (forms/entry/ChoiceLists.cpp, which sits above the
+// engine), installed by app/ at start through forms::InstallChoiceListLayer.
+// convertOldList turns 'ENQ7' id into 'List' id and removes the 'ENQ7';
+// noErr or the error (the 'ENQ7' then stays).
+struct ChoiceListUpgradeHooks {
+  OSErr (*convertOldList)(SInt16 id) = nullptr;
+};
+ChoiceListUpgradeHooks& CurrentChoiceListUpgradeHooks();
 
 // The gate, the info resource, the settings, then format 15 written into
 // 'PRQ7' 0 and saved with a flush: noErr, or 3 when declined or failed

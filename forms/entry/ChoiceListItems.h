@@ -7,7 +7,8 @@
 // An item is a 50-byte block (its text at byte 10 as a length-prefixed
 // string when shorter than 32 characters; byte 46 set when children follow,
 // byte 47 set when the text follows the block as a length-prefixed string),
-// then that long text, then its children's level.
+// then that long text, then its children's level. The bytes are read by the
+// choice lists' reader (ChoiceLists.h), with its checks and depth limit.
 #pragma once
 
 #include <functional>
@@ -23,8 +24,9 @@ struct ChoiceListItem {
   std::vector<ChoiceListItem> children;
 };
 
-// The items of the resource's bytes. A short read ends the reading: the
-// items read so far stay and the answer is -1; 0 when the whole list read.
+// The items of the resource's bytes. A short read, or a level deeper than
+// kChoiceListMaxDepth, ends the reading: the items read so far stay and the
+// answer is -1; 0 when the whole list read.
 OSErr ReadChoiceListItems(const UInt8* bytes, Size size, std::vector<ChoiceListItem>* items);
 
 // The items of the structure's 'List' `listId`; the resource error (and no

@@ -3,6 +3,8 @@
 #include "language/commands/AdminCommands.h"
 #include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/HierarchicalListCommands.h"
+#include "language/commands/HierarchicalListHooks.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
@@ -56,6 +58,7 @@ void RegisterLanguageCommands() {
   RegisterCharacterSetCommands();
   RegisterWebReplyCommands();
   RegisterWebRequestCommands();
+  RegisterHierarchicalListCommands();
 }
 
 void ResetForTests() {
@@ -68,6 +71,7 @@ void ResetForTests() {
   ResetResourceFileStackForTests();
   ClientRegistryCalls() = ClientRegistryHooks{};
   WebServices() = WebCommandServices{};
+  GetHierarchicalListHooks() = HierarchicalListHooks{};
 }
 
 }  // namespace language::commands

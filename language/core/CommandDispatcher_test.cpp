@@ -608,8 +608,11 @@ TEST_F(CommandDispatcherTest, NumbersNameOnlyRegisteredObjects) {
   static Handle list = nullptr;
   list = NewHandleClear(4);
   **reinterpret_cast<UInt8**>(list) = 1;
-  InlineCommandSeams().newHierarchicalList = [] { return static_cast<void*>(list); };
-  InlineCommandSeams().hierarchicalListValid = [](void* l) { return l == list; };
+  // The list registers itself when it is made, as the forms' lists do.
+  InlineCommandSeams().newHierarchicalList = [] { return RegisterObjectId(list); };
+  InlineCommandSeams().hierarchicalListValid = [](SInt32 reference) {
+    return ObjectForId(reference) == list;
+  };
   LangValue id = MakeLongint(0);
   Run(375, {}, &id);
   ASSERT_GT(id.longint, 0);

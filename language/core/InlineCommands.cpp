@@ -372,13 +372,12 @@ void RunInlineCommand(CommandArgs* args) {
     case 369: SetNumber(args, CurrentTriggerEvent()); return;
     case 398: SetNumber(args, CurrentTriggerDepth()); return;
     case 375: {
-      void* list = seams.newHierarchicalList ? seams.newHierarchicalList() : nullptr;
-      SetNumber(args, list ? RegisterObjectId(list) : 0);
+      SetNumber(args, seams.newHierarchicalList ? seams.newHierarchicalList() : 0);
       return;
     }
     case 621: {
-      void* list = ObjectForId(ParamLong(args, 1));
-      SetBoolean(args, list && seams.hierarchicalListValid && seams.hierarchicalListValid(list));
+      SetBoolean(args,
+                 seams.hierarchicalListValid && seams.hierarchicalListValid(ParamLong(args, 1)));
       return;
     }
     case 388: SetNumber(args, args->frame ? args->frame->formEvent : 0); return;

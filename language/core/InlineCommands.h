@@ -58,10 +58,13 @@ struct InlineCommandHooks {
   // 688 to 691: the SSL bundle's operation; empty: no bundle is loaded.
   bool (*sslBundleLoaded)() = nullptr;
   void (*sslBundleCommand)(CommandArgs* args) = nullptr;
-  // 375 and 621: makes a hierarchical list (empty: none is made, the
-  // answer is 0) and answers whether one is valid.
-  void* (*newHierarchicalList)() = nullptr;
-  bool (*hierarchicalListValid)(void* list) = nullptr;
+  // 375 and 621: makes a hierarchical list and answers its reference (the
+  // id the list registered when it was made; empty or out of memory: 0),
+  // and answers whether a reference names a live list. Both deal in
+  // references alone, so no number a method gives is read as an address.
+  // app/FormsRuntimeServices.cpp installs them.
+  SInt32 (*newHierarchicalList)() = nullptr;
+  bool (*hierarchicalListValid)(SInt32 reference) = nullptr;
   // 267: the XML close routine; true when it took the reference.
   bool (*xmlClose)(SInt32 reference) = nullptr;
   // 269, 270, 250, 251, 389, 390: the running form; empty: none runs.

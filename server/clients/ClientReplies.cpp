@@ -329,9 +329,13 @@ SInt32 CountConnectedClientGroups() {
 }
 
 void NotifyTableStructureChanged(SInt16 table) {
+  NotifyStructureResourceChanged(kFieldDefinitionsType, table);
+}
+
+void NotifyStructureResourceChanged(ResType type, SInt16 id) {
   const SInt16 ref = StructureFileRef();
   for (SInt16 g = 2; g <= CountClientGroups(); ++g)
-    NotifyClientGroup(g, kFieldDefinitionsType, table, ref, kResourceChangedKind);
+    NotifyClientGroup(g, UInt32(type), id, ref, kResourceChangedKind);
 }
 
 void ServeProtocolCheck() {

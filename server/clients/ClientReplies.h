@@ -60,6 +60,9 @@ SInt32 CountConnectedClientGroups();
 // Queues the kind-1 notice for a table's field definitions ('FIQ7') for
 // every client group.
 void NotifyTableStructureChanged(SInt16 table);
+// Queues the kind-1 notice of a changed structure resource (its type and id)
+// for every client group but the server's own.
+void NotifyStructureResourceChanged(ResType type, SInt16 id);
 
 // Requests 34 (protocol check, enabling the group's notices) and 41 (ask
 // for a notice message).

@@ -1,0 +1,275 @@
+// The language's hierarchical lists in the running server: the real
+// q7sample compiles the methods of app/form-loading-methods (HList*), the
+// real q7server serves them, q7cli runs each and getvar reads what the
+// method left in interprocess variables. One table per command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/MethodsServerForTests.h"
+#include "client/ClientSession.h"
+
+namespace {
+
+class HierarchicalListServerTest : public apptest::MethodsServerFixture {
+ protected:
+  using Expected = std::vector<std::pair<const char*, const char*>>;
+
+  // Runs the method to its end, then checks each variable's value.
+  void ExpectAfter(const std::string& method, const Expected& expected) {
+    RunToItsEnd(method);
+    for (const auto& [variable, value] : expected) {
+      EXPECT_EQ(Value(variable), std::string(value) + "\n") << method << ": " << variable;
+    }
+  }
+};
+
+// Lists are made, appended to, read by row and counted; references that
+// name no live list are refused (error 68) and never read.
+TEST_F(HierarchicalListServerTest, ListsAreReadByRowAndCountedAndRefuseDeadReferences) {
+  ServeSampleWithForms();
+  // 375 and 621: a made list is valid, an invented number and a cleared
+  // list's reference are not.
+  ExpectAfter("HListNewAndValid", {{"<>vNewIsNumber", "true"},
+                                   {"<>vValidWhenMade", "true"},
+                                   {"<>vInventedValid", "false"},
+                                   {"<>vValidAfterClear", "false"}});
+  ExpectAfter("HListItemsAndCount",
+              {
+                  // 376: the list is built; an invented reference raises 68
+                  // and appends nothing.
+                  {"<>vListErrors", ""},
+                  {"<>vGhostErrors", "68;"},
+                  // 380: a collapsed sublist's items are rows only with `*`.
+                  {"<>vRows", "3"},
+                  {"<>vAllItems", "5"},
+                  // 378: row 0 and a row past the last give 0, "", 0 and false.
+                  {"<>vAt0Reference", "0"},
+                  {"<>vAt0Text", ""},
+                  {"<>vAt0Sublist", "0"},
+                  {"<>vAt0Expanded", "false"},
+                  {"<>vAt2Reference", "20"},
+                  {"<>vAt2Text", "Green"},
+                  {"<>vAt2SublistIsChildren", "true"},
+                  {"<>vAt2Expanded", "false"},
+                  {"<>vAt4Reference", "0"},
+                  {"<>vAt4Text", ""},
+                  {"<>vAt4Sublist", "0"},
+                  {"<>vAt4Expanded", "false"},
+                  // 378 with a dead list leaves its variables alone.
+                  {"<>vInvalidReference", "-1"},
+                  {"<>vInvalidText", "kept"},
+                  // 379: a multiple-selection list without marked rows.
+                  {"<>vSelectedInMultiple", "0"},
+                  {"<>vSelectedRows", "0"},
+                  // 633: a child's parent, a top-level item's none.
+                  {"<>vParentOfChild", "20"},
+                  {"<>vParentOfTop", "0"},
+                  {"<>vReadErrors", ""},
+              });
+  ExpectAfter("HListDeleting", {
+                                   // 624 with two parameters keeps the sublist,
+                                   // with three it is freed with the item.
+                                   {"<>vKeptSublistValid", "true"},
+                                   {"<>vKeptSublistItems", "1"},
+                                   {"<>vFreedSublistValid", "false"},
+                                   {"<>vLeftItems", "1"},
+                                   {"<>vLeftReference", "3"},
+                                   // 377 without its option leaves the
+                                   // attached sublists alive, with it frees
+                                   // them.
+                                   {"<>vPlainClearKeeps", "true"},
+                                   {"<>vStarClearFrees", "false"},
+                                   // 626: a deep copy, the attached sublist's
+                                   // items as plain children, alive after the
+                                   // source went.
+                                   {"<>vCopyCount", "3"},
+                                   {"<>vCopyRows", "3"},
+                                   {"<>vCopyChild", "Kept child 11"},
+                                   {"<>vCopyAfterSource", "3"},
+                                   {"<>vCopyOfDead", "68;"},
+                                   // 382 gives the variable its own value.
+                                   {"<>vRedrawn", "true"},
+                               });
+}
+
+// Items are inserted and changed, sublists kept or dropped, the looks and
+// options stored and read back.
+TEST_F(HierarchicalListServerTest, ItemsSublistsAndOptionsChangeAsTheCommandsSay) {
+  ServeSampleWithForms();
+  ExpectAfter("HListEditing", {
+                                  // 625: `*` without a selected row inserts nothing; before an
+                                  // item the new one takes its row.
+                                  {"<>vRowsAfterStarInsert", "5"},
+                                  {"<>vRowsAfterInsert", "6"},
+                                  {"<>vInsertedAt5", "Cyan"},
+                                  // 385: sublist -1 keeps it (and its rows), 0 drops it and
+                                  // collapses the item; the dropped list stays live.
+                                  {"<>vKeptRows", "6"},
+                                  {"<>vKeptText", "Lime"},
+                                  {"<>vKeptReference", "25"},
+                                  {"<>vKeptSublist", "true"},
+                                  {"<>vDroppedRows", "4"},
+                                  {"<>vDroppedAll", "4"},
+                                  {"<>vDroppedSublist", "0"},
+                                  {"<>vDroppedExpanded", "false"},
+                                  {"<>vChildrenStillValid", "true"},
+                                  // 387 with appearance 2 alone sets the tree-line icon; 632
+                                  // reads every option back, option 5 as it was given.
+                                  {"<>vAppearance", "2"},
+                                  {"<>vIcon", "138"},
+                                  {"<>vOptions", "1,138,22,1,0,1"},
+                                  // 386 and 631.
+                                  {"<>vLookEnterable", "false"},
+                                  {"<>vLook", "1,5,255"},
+                                  {"<>vParentOfTop", "0"},
+                                  {"<>vEditErrors", ""},
+                              });
+}
+
+// Rows and items are selected, singly and several at once, a hidden item's
+// position shows it without losing the selection, and sorting keeps the
+// selected item selected.
+TEST_F(HierarchicalListServerTest, SelectionFollowsRowsItemsAndSorting) {
+  ServeSampleWithForms();
+  ExpectAfter("HListSelecting", {
+                                    // 381 and 379: the row, and its reference with `*`.
+                                    {"<>vSelectedRow", "3"},
+                                    {"<>vSelectedReference", "30"},
+                                    // 629: the child in the collapsed branch is shown at row 4,
+                                    // and the item selected before is selected again.
+                                    {"<>vChildPosition", "4"},
+                                    {"<>vRowsAfterPosition", "5"},
+                                    {"<>vReselected", "30"},
+                                    {"<>vMissingPosition", "0"},
+                                    // 625 with `*` inserts before the selected item; 378 with
+                                    // `*` reads the selected row, which keeps its number.
+                                    {"<>vBeforeSelected", "Before Blue"},
+                                    {"<>vStarRow", "Before Blue"},
+                                    // 630.
+                                    {"<>vItemSelectedRow", "3"},
+                                    // 381 with an array in a multiple-selection list; 379 gives
+                                    // every marked row, or their references.
+                                    {"<>vMultipleRow", "1"},
+                                    {"<>vMultipleRows", "1;3;4;"},
+                                    {"<>vMultipleReference", "10"},
+                                    {"<>vMultipleReferences", "10;21;22;"},
+                                    // Without the array the list leaves the several-rows state.
+                                    {"<>vRowsAfterLeaving", "2"},
+                                    {"<>vCountAfterLeaving", "1"},
+                                    // 391: descending with `<`, the selected item kept.
+                                    {"<>vFirstDescending", "Red"},
+                                    {"<>vSelectedAfterDescending", "20"},
+                                    {"<>vFirstAscending", "Before Blue"},
+                                    {"<>vSelectedAfterAscending", "20"},
+                                    {"<>vSelectErrors", ""},
+                                });
+}
+
+// Arrays and BLOBs: 287 numbers the items 1, 2, 3 without references; 288
+// of an unknown choice list or a dead list leaves both arrays empty; 556
+// writes 'BLLS', the 44-byte header and the items, and 557 reads them back,
+// moving the offset past each list.
+TEST_F(HierarchicalListServerTest, ListsGoToArraysAndThroughBlobsAndBack) {
+  ServeSampleWithForms();
+  ExpectAfter("HListArrays", {
+                                 {"<>vFromArrayOK", "1"},
+                                 {"<>vBackTexts", "One,Two,Three"},
+                                 {"<>vBackCount", "3"},
+                                 {"<>vBackReferences", "1,2,3"},
+                                 {"<>vGivenReferences", "7,9"},
+                                 {"<>vGivenCount", "2"},
+                                 {"<>vInvalidFromArrayOK", "0"},
+                                 {"<>vUnknownTexts", "0"},
+                                 {"<>vUnknownReferences", "0"},
+                                 {"<>vInvalidTexts", "0"},
+                                 {"<>vArrayErrors", ""},
+                             });
+  ExpectAfter("HListThroughABlob", {
+                                       {"<>vWrittenOK", "1"},
+                                       {"<>vTag", "1112296531"},  // 'BLLS'
+                                       // The header: 255 and the editable
+                                       // byte at 36, the line value at 38;
+                                       // the first item's mark after it.
+                                       {"<>vBytes40And41", "-255"},
+                                       {"<>vLineAt42", "24"},
+                                       {"<>vFirstItemMark", "1"},
+                                       {"<>vFirstOK", "1"},
+                                       {"<>vFirstCount", "5"},
+                                       {"<>vSecondCount", "5"},
+                                       {"<>vReadLine", "24"},
+                                       {"<>vReadEditable", "1"},
+                                       // Read back, every item is collapsed.
+                                       {"<>vReadRow3", "Blue 30"},
+                                       {"<>vPastEndOK", "0"},
+                                       {"<>vPastEndList", "0"},
+                                       // A list cut short makes no list and
+                                       // leaves the offset; so do another
+                                       // tag and a negative offset.
+                                       {"<>vCutOK", "0"},
+                                       {"<>vCutList", "0"},
+                                       {"<>vCutOffset", "0"},
+                                       {"<>vUntaggedList", "0"},
+                                       {"<>vNegativeList", "0"},
+                                       // The tag written in the other byte
+                                       // order is read all the same.
+                                       {"<>vSwappedTagCount", "5"},
+                                   });
+  // The two lists lie back to back: each read ends where its list does.
+  EXPECT_EQ(Value("<>vFirstEnd"), Value("<>vOneList"));
+  EXPECT_EQ(Value("<>vSecondEnd"), Value("<>vTwoLists"));
+}
+
+// A method builds a list of three items, the second with an expanded
+// sublist of two, counts, selects and sorts it, saves it as the choice list
+// "Colours", clears it and loads it back, then takes it through a BLOB; a
+// second connection of the client library hears of the saved list.
+TEST_F(HierarchicalListServerTest, AListSavedAsAChoiceListComesBackAndOtherClientsHearOfIt) {
+  ServeSampleWithForms();
+  q7client::SessionOptions options;
+  options.processName = "Other";
+  auto other = harness_->ConnectAs("Designer", options);
+  q7client::Reply reply;
+  ASSERT_TRUE(other->EnableNotices(&reply));
+
+  ExpectAfter("HListEndToEnd", {
+                                   {"<>vEndCount", "5"},
+                                   // Row 4 is the sublist's second item.
+                                   {"<>vEndRow4Reference", "22"},
+                                   // Sorted at every level: Blue (Navy, Teal), Green, Red; the
+                                   // selected item stays selected.
+                                   {"<>vEndSortedRow1", "Blue"},
+                                   {"<>vEndSortedRow2", "Navy"},
+                                   {"<>vEndSelectedAfterSort", "22"},
+                                   {"<>vEndClearedValid", "false"},
+                                   {"<>vEndChildrenValid", "false"},
+                                   // 383: loaded collapsed, row 1 selected; 0 for no such list.
+                                   {"<>vEndLoadedCount", "5"},
+                                   {"<>vEndLoadedRows", "3"},
+                                   {"<>vEndLoadedSelected", "1"},
+                                   {"<>vEndMissing", "0"},
+                                   // 288 of a choice list: the top-level items in list order.
+                                   {"<>vEndColours", "Blue=2;Green=3;Red=1;"},
+                                   {"<>vEndBlobCount", "5"},
+                                   // 287 into a choice list of that name, made for it.
+                                   {"<>vEndShadesOK", "1"},
+                                   {"<>vEndShades", "Light=1;Dark=2"},
+                                   {"<>vEndErrors", ""},
+                               });
+
+  // The saves reached the other connection as kind-1 notices of 'List'
+  // resources, with its next reply.
+  ASSERT_TRUE(other->Request(0, {}, &reply)) << Log();
+  int heard = 0;
+  for (const q7client::Notice& notice : reply.notices)
+    if (const auto* changes = std::get_if<q7client::ChangeNotices>(&notice))
+      for (const q7client::NoticeEntry& entry : changes->entries)
+        if (entry.objectId == 'List' && entry.kind == 1 && entry.secondId > 0) ++heard;
+  EXPECT_GE(heard, 2) << "Colours and Shades";
+  EXPECT_TRUE(other->Close());
+}
+
+}  // namespace
