@@ -25,8 +25,8 @@ namespace forms {
 namespace {
 
 // Enterable, visible, scrolling sideways: one line that never wraps.
-constexpr UInt32 kHListEditorOptions = kFrameTextEnterable | kFrameTextVisible |
-                                       kFrameTextScrollsHorizontally;
+constexpr UInt32 kHListEditorOptions =
+    kFrameTextEnterable | kFrameTextVisible | kFrameTextScrollsHorizontally;
 constexpr SInt32 kHListEditorMacRoman = 0;
 constexpr SInt16 kHListFilterBeep = 8;
 constexpr SInt16 kHListTriangleUnit = 10;
@@ -39,8 +39,7 @@ WindowRef EditingListWindow(HListRecord* list) {
     if (VFormWindow* frame = list->owner->GetContext()->GetOwnerFrame())
       if (WindowRef window = frame->GetWindowRef()) return window;
   if (HListHasScrollBar(list))
-    if (WindowRef window = GetControlOwner(static_cast<ControlRef>(list->scrollBar)))
-      return window;
+    if (WindowRef window = GetControlOwner(static_cast<ControlRef>(list->scrollBar))) return window;
   GrafPtr port = nullptr;
   GetPort(&port);
   return port != nullptr ? GetWindowFromPort(port) : nullptr;
@@ -51,8 +50,7 @@ void EditingRedrawOwner(HListRecord* list) {
 }
 
 void EditingTellOwner(HListRecord* list) {
-  if (HListEditOwner().setTextEditor != nullptr)
-    HListEditOwner().setTextEditor(list, list->editor);
+  if (HListEditOwner().setTextEditor != nullptr) HListEditOwner().setTextEditor(list, list->editor);
 }
 
 // The row's text rectangle over the row's whole height: after the
@@ -182,8 +180,7 @@ void BeginHListEdit(HListRecord* list) {
   SInt32 width = 0, height = 0;
   editor->MeasureText(&width, &height, nullptr);
   const SInt32 wanted = r.bottom - r.top;
-  if (height > 0 && height != wanted)
-    editor->MoveTo(r.left, r.top + (wanted - height) / 2, false);
+  if (height > 0 && height != wanted) editor->MoveTo(r.left, r.top + (wanted - height) / 2, false);
   (void)editor->RequestTarget();
   editor->SelectAll();
 

@@ -82,8 +82,8 @@ class HListEditingTest : public text::test::TextFrameTest {
     EventRecord e{};
     e.what = mouseDown;
     e.when = TickCount();
-    e.where.v = SInt16(list->listRect.top + rowHeight * (row - list->firstVisible - 1) +
-                       rowHeight / 2);
+    e.where.v =
+        SInt16(list->listRect.top + rowHeight * (row - list->firstVisible - 1) + rowHeight / 2);
     e.where.h = SInt16(list->listRect.left + 40);
     return e;
   }
