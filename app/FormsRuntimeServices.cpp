@@ -20,6 +20,7 @@
 #include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
@@ -314,6 +315,9 @@ void InstallFormsRuntimeServices() {
   forms::HListView().setScrollBarValue = forms::SetHListScrollBarValue;
   forms::HListInteraction().trackScrollBar = forms::TrackHListClickInScrollBar;
 
+  // Hierarchical lists: their rows drawn and scrolled in the window's port.
+  forms::InstallHListDrawing(true);
+
   // Choice lists: the older ones taken in at opening, a saved one told to
   // the other client groups.
   forms::InstallChoiceListLayer();
@@ -353,6 +357,8 @@ void RemoveFormsRuntimeServices() {
   forms::HListView().setScrollBarRange = nullptr;
   forms::HListView().setScrollBarValue = nullptr;
   forms::HListInteraction().trackScrollBar = nullptr;
+
+  forms::InstallHListDrawing(false);
 
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;
