@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "forms/entry/HListRows.h"
+#include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "framework/core/IconCache.h"
 #include "framework/system/ColorIconDrawing.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "platform/Events.h"
 #include "platform/TextUtils.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
@@ -15,6 +17,7 @@
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Drag.h"
+#include "platform/ui/Windows.h"
 
 namespace forms {
 
@@ -27,7 +30,9 @@ constexpr SInt16 kTriangleIndent = 10;
 // The check mark's character in the system's fonts.
 constexpr UInt8 kCheckMarkCharacter = 0x12;
 
-SInt16 PinRow(SInt32 value) { return static_cast<SInt16>(std::clamp<SInt32>(value, -32767, 32767)); }
+SInt16 PinRow(SInt32 value) {
+  return static_cast<SInt16>(std::clamp<SInt32>(value, -32767, 32767));
+}
 
 // Restores the clip of the current port when it goes.
 class HListClip {
@@ -181,8 +186,7 @@ void DrawTreeLines(HListRecord* list, SInt32 row, HListItemHandle item, bool dra
       const SInt32 ancestorSiblingRow = NextSiblingRow(list, ancestor);
       if (ancestorSiblingRow == 0) continue;
       const SInt32 ancestorRow = GetHListItemRow(list, ancestor);
-      const auto ax =
-          PinRow(SInt32(list->listRect.left) + SInt32((**ancestor).depth) * indent + 9);
+      const auto ax = PinRow(SInt32(list->listRect.left) + SInt32((**ancestor).depth) * indent + 9);
       SInt32 bottom = RowTop(list, ancestorSiblingRow) + height;
       if (NextSiblingRow(list, (**ancestor).next) == 0) bottom -= height / 2;
       VerticalLine(ax, RowTop(list, ancestorRow) + height, bottom);
@@ -234,7 +238,8 @@ void DrawItemPicture(HListRecord* list, SInt32 row, HListItemHandle item) {
   Point pen;
   GetPen(&pen);
   const SInt16 top = PinRow(RowTop(list, row) + (list->rowHeight - height) / 2);
-  const Rect box{top, pen.h, PinRow(SInt32(top) + kPictureBox), PinRow(SInt32(pen.h) + kPictureBox)};
+  const Rect box{top, pen.h, PinRow(SInt32(top) + kPictureBox),
+                 PinRow(SInt32(pen.h) + kPictureBox)};
   DrawPictureByRef((**item).iconRef, &box, true, false, 0);
   MoveTo(PinRow(SInt32(pen.h) + width + 4), pen.v);
 }
@@ -446,7 +451,8 @@ void DrawHList(HListRecord* list) {
   if (list->editor && list->focusRing && HListDrawing().editorFrame &&
       HListDrawing().editorFrame(list, &editorFrame)) {
     Rect meets;
-    if (SectRect(&editorFrame, &list->listRect, &meets)) (void)DrawThemeFocusRect(&editorFrame, true);
+    if (SectRect(&editorFrame, &list->listRect, &meets))
+      (void)DrawThemeFocusRect(&editorFrame, true);
   }
   if (!list->enabled && !list->dialogMode) EmbossRectContents(&list->listRect);
 }
@@ -586,7 +592,8 @@ void EraseHListRowForView(HListRecord* list, SInt32 row) {
   ApplyListColors(list);
   HListClip clip(list->listRect);
   const SInt32 top = RowTop(list, row);
-  const Rect r{PinRow(top), list->listRect.left, PinRow(top + list->rowHeight), list->listRect.right};
+  const Rect r{PinRow(top), list->listRect.left, PinRow(top + list->rowHeight),
+               list->listRect.right};
   EraseRect(&r);
 }
 
@@ -600,7 +607,64 @@ void ScrollHListPixels(HListRecord* list, SInt16 dv) {
   if (exposed) DisposeRgn(exposed);
 }
 
+namespace {
+
+// The triangle's box of a row: the expand icon's frame, or the triangle
+// column of the row when the icon is missing.
+Rect TriangleBox(HListRecord* list, HListItemHandle item, SInt32 row) {
+  SInt16 height = 0;
+  SInt16 width = 0;
+  (void)GetPictureByRef(ExpandIcon(list, item), &height, &width);
+  const SInt32 top = RowTop(list, row);
+  const SInt32 left = SInt32(list->listRect.left) + 2;
+  if (width <= 0 || height <= 0)
+    return Rect{PinRow(top), PinRow(left), PinRow(top + list->rowHeight),
+                PinRow(SInt32(list->listRect.left) + list->indentWidth - 2)};
+  const SInt32 boxTop = top + (list->rowHeight - list->iconHeight) / 2;
+  return Rect{PinRow(boxTop), PinRow(left), PinRow(boxTop + height), PinRow(left + width)};
+}
+
+void DrawTriangle(HListRecord* list, HListItemHandle item, const Rect& box, bool pressed) {
+  HListClip clip(list->listRect);
+  HListKeptColors keepColors;
+  ApplyListColors(list);
+  EraseRect(&box);
+  const Rect at{box.top, box.left, PinRow(SInt32(box.top) + kPictureBox),
+                PinRow(SInt32(box.left) + kPictureBox)};
+  DrawPictureByRef(ExpandIcon(list, item), &at, true, pressed, 0);
+}
+
+}  // namespace
+
+SInt16 TrackHListTriangle(Point where, HListItemHandle item, HListRecord* list, SInt32 row) {
+  if (!ValidRow(list, row) || !item) return -1;
+  const Rect box = TriangleBox(list, item, row);
+  if (!PtInRect(where, &box)) return -1;
+  CGrafPtr port = nullptr;
+  GetPort(&port);
+  WindowRef window = port ? GetWindowFromPort(port) : nullptr;
+  bool inside = true;
+  DrawTriangle(list, item, box, true);
+  Point mouse = where;
+  while (StillDownAt(window, &mouse)) {
+    const bool now = PtInRect(mouse, &box);
+    if (now != inside) DrawTriangle(list, item, box, now);
+    inside = now;
+  }
+  // Where the button was released decides.
+  GetGlobalMouse(&mouse);
+  Rect content;
+  if (window && GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
+    mouse.h = PinRow(SInt32(mouse.h) - content.left);
+    mouse.v = PinRow(SInt32(mouse.v) - content.top);
+  }
+  inside = PtInRect(mouse, &box);
+  DrawTriangle(list, item, box, false);
+  return inside ? 1 : 0;
+}
+
 void InstallHListDrawing(bool install) {
+  HListInteraction().trackTriangle = install ? TrackHListTriangle : nullptr;
   HListViewHooks& view = HListView();
   view.drawRow = install ? DrawHListRowForView : nullptr;
   view.eraseRow = install ? EraseHListRowForView : nullptr;

@@ -35,8 +35,7 @@ void PaintHListSelection(const Rect* rect, bool clip, bool frame);
 void DrawHListText(ConstStr255Param text, const Rect* rect, HListRecord* list, SInt16 alignment);
 // plain: false draws an icon selected; pressed: the icon's pressed look
 // (a triangle being tracked). transform is the icon kit's transform.
-void DrawPictureByRef(PictureRef ref, const Rect* rect, bool plain, bool pressed,
-                      SInt16 transform);
+void DrawPictureByRef(PictureRef ref, const Rect* rect, bool plain, bool pressed, SInt16 transform);
 
 // What an item's own drawing routine may read while it runs: the list, the
 // item's key and the first 80 characters of its text. Program-wide, set
@@ -58,6 +57,11 @@ struct HListDrawingHooks {
 };
 HListDrawingHooks& HListDrawing();
 
+// -1 when `where` (local) is outside the row's triangle; else follows the
+// mouse until it is released, the triangle drawn pressed while the mouse
+// is over it: 1 released inside, 0 outside. The list's trackTriangle.
+SInt16 TrackHListTriangle(Point where, HListItemHandle item, HListRecord* list, SInt32 row);
+
 // The rows' drawing steps (HListViewHooks members, installed from app/).
 void DrawHListRowForView(HListRecord* list, SInt32 row);
 void EraseHListRowForView(HListRecord* list, SInt32 row);
@@ -65,7 +69,8 @@ void DrawHListForView(HListRecord* list, bool offscreen);
 // Moves listRect's pixels down by dv (up when negative); what comes in is
 // erased in the list's colours.
 void ScrollHListPixels(HListRecord* list, SInt16 dv);
-// Fills or empties the drawing members of HListViewHooks (app/ calls it).
+// Fills or empties the drawing members of HListViewHooks and the
+// triangle's tracking of HListInteractionHooks (app/ calls it).
 void InstallHListDrawing(bool install);
 
 }  // namespace forms

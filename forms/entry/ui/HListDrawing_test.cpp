@@ -230,8 +230,8 @@ TEST_F(HListDrawTest, PicturesByReference) {
     SInt16 width;
   };
   const Case cases[] = {
-      {0x00030005, 0, 0},       {0x00010005, 0xE01010, 12}, {0x00020005, 0x1010E0, 12},
-      {5, 0x20C020, 10},        {0x00010063, 0, 0},
+      {0x00030005, 0, 0}, {0x00010005, 0xE01010, 12}, {0x00020005, 0x1010E0, 12},
+      {5, 0x20C020, 10},  {0x00010063, 0, 0},
   };
   for (SInt32 i = 0; i < 5; ++i) (**GetHListRowItem(list, i + 1)).iconRef = cases[i].ref;
   list->selectedRow = 0;
