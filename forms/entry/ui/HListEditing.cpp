@@ -6,8 +6,10 @@
 
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
+#include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
+#include "forms/entry/ui/VFormObject_List.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
@@ -53,8 +55,9 @@ void EditingTellOwner(HListRecord* list) {
   if (HListEditOwner().setTextEditor != nullptr) HListEditOwner().setTextEditor(list, list->editor);
 }
 
-// The row's text rectangle over the row's whole height: after the
-// indentation and the item's picture, to 2 pixels before the list's right.
+// Where the editor's text goes in a row, over the row's whole height:
+// after the indentation and the item's picture, to 2 pixels before the
+// list's right.
 bool EditingRowTextRect(HListRecord* list, SInt32 row, Rect* rect) {
   HListItemHandle item = GetHListRowItem(list, row);
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
@@ -246,8 +249,11 @@ bool PointInHListEditor(HListRecord* list, Point where) {
 }
 
 bool PointInHListRowText(HListRecord* list, SInt32 row, Point where) {
+  // The text as the row draws it.
   Rect text;
-  return EditingRowTextRect(list, row, &text) && PtInRect(where, &text);
+  Point pen;
+  GetHListRowTextRect(list, row, &text, &pen);
+  return PtInRect(where, &text);
 }
 
 bool PassEventToHListEditor(HListRecord* list, const EventRecord* event) {
@@ -284,6 +290,10 @@ void ActivateHListEditor(HListRecord* list, bool active) {
 
 void BeepHListFilteredKey() { SysBeep(kHListFilterBeep); }
 
+void SelectAllHListEditorText(HListRecord* list) {
+  if (list->editor != nullptr) list->editor->SelectAll();
+}
+
 bool GetHListEditorFrame(HListRecord* list, Rect* frame) {
   if (list->editor == nullptr) return false;
   const VRect r = list->editor->GetRect();
@@ -314,6 +324,17 @@ void InstallHListEditing(bool on) {
   view.endEdit = on ? EndHListEdit : nullptr;
   view.moveEditor = on ? MoveHListEditor : nullptr;
   view.activateEditor = on ? ActivateHListEditor : nullptr;
+  HListDrawingHooks& drawing = HListDrawing();
+  drawing.drawEditor = on ? DrawHListEditor : nullptr;
+  drawing.editorFrame = on ? GetHListEditorFrame : nullptr;
+  HListObjectEditHooks& object = HListObjectEditing();
+  object.isEditing = on ? [](HListRecord* list) { return IsHListEditing(list); } : nullptr;
+  object.endEditOnEvent = on ? EndHListEditOnEvent : nullptr;
+  object.endEdit = on ? EndHListEdit : nullptr;
+  object.cancelEdit = on ? CancelHListEdit : nullptr;
+  object.idle = on ? HListIdle : nullptr;
+  object.selectAll = on ? SelectAllHListEditorText : nullptr;
+  object.activate = on ? ActivateHListEditor : nullptr;
 }
 
 }  // namespace forms

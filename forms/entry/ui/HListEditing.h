@@ -67,13 +67,15 @@ void MoveHListEditor(HListRecord* list, SInt16 dv);
 void ActivateHListEditor(HListRecord* list, bool active);
 // The beep of a character the list's filter refuses.
 void BeepHListFilteredKey();
+void SelectAllHListEditorText(HListRecord* list);
 // The editor's frame in the list's window; false without an editor.
 bool GetHListEditorFrame(HListRecord* list, Rect* frame);
 // Draws the editor over its row.
 void DrawHListEditor(HListRecord* list);
 
-// Fills (on) or empties (off) the editing members of HListInteraction()
-// and HListView(); app/ calls it when the server's forms start and stop.
+// Fills (on) or empties (off) the editing members of HListInteraction(),
+// HListView(), HListDrawing() and HListObjectEditing(); app/ calls it when
+// the server's forms start and stop.
 void InstallHListEditing(bool on);
 
 }  // namespace forms
