@@ -83,8 +83,7 @@ HListItemHandle NewItemAfter(HListRecord* list, HListItemHandle after) {
 
 // The new item goes in, the list is shown again with the focus, and its
 // editing starts.
-void InsertAndEdit(FormDialogRecord* record, HListRecord* list, HListItemHandle after,
-                   SInt32 row) {
+void InsertAndEdit(FormDialogRecord* record, HListRecord* list, HListItemHandle after, SInt32 row) {
   if (NewItemAfter(list, after) == nullptr) return;
   (void)UpdateHListIfDirty(list);
   list->selectedRow = row;
@@ -248,7 +247,8 @@ bool EditChoiceListDialog(SInt16* id, Str255 text) {
     while (!closed) {
       Str31 endedOn = {0};
       closed = RunFormDialog(record, endedOn, &cancelled, ChoiceListDialogCallback);
-      if (!closed && (IsProcessEndingForForms() || (process != nullptr && process->abortRequested))) {
+      if (!closed &&
+          (IsProcessEndingForForms() || (process != nullptr && process->abortRequested))) {
         cancelled = 1;
         break;
       }

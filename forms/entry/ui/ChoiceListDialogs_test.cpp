@@ -48,8 +48,8 @@ std::string HListText(HListItemHandle item) {
 HListItemHandle AppendTop(HListRecord* list, const std::string& text, SInt32 reference) {
   Str255 p;
   ToPascal(text, p);
-  HListItemHandle item = AppendHListItem(list, p, SInt16(reference), 0, 0, nullptr, false, false,
-                                         0, &list->firstItem, &list->lastItem);
+  HListItemHandle item = AppendHListItem(list, p, SInt16(reference), 0, 0, nullptr, false, false, 0,
+                                         &list->firstItem, &list->lastItem);
   if (item != nullptr) (**item).reference = reference;
   return item;
 }
@@ -62,7 +62,9 @@ std::vector<std::string> RowTexts(HListRecord* list) {
   return texts;
 }
 
-std::string PText(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string PText(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 class ChoiceListDialogTest : public test::FormWindowFixture {
  protected:
@@ -159,12 +161,18 @@ TEST_F(ChoiceListDialogTest, ModifyingAListSavesItWhenAccepted) {
     std::vector<std::string> stored;
   };
   const Case cases[] = {
-      {"sorted and accepted", {platform::ItemAnswer(4), platform::ItemAnswer(6)}, true,
+      {"sorted and accepted",
+       {platform::ItemAnswer(4), platform::ItemAnswer(6)},
+       true,
        {"Apple", "Kiwi", "Pear"}},
-      {"the first deleted and accepted", {platform::ItemAnswer(3), platform::ItemAnswer(6)}, true,
+      {"the first deleted and accepted",
+       {platform::ItemAnswer(3), platform::ItemAnswer(6)},
+       true,
        {"Kiwi", "Apple"}},
       {"sorted, then cancelled: left as it was",
-       {platform::ItemAnswer(4), platform::ItemAnswer(5)}, false, {"Pear", "Kiwi", "Apple"}},
+       {platform::ItemAnswer(4), platform::ItemAnswer(5)},
+       false,
+       {"Pear", "Kiwi", "Apple"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,7 +241,7 @@ TEST_F(ChoiceListDialogTest, TheCallbackClosesOnTabCancelledAndOnADoubleClickAcc
     const ApplicationFormsMode mode(&process_);
     FormDialogRecord* d = NewFormDialog(true);
     ASSERT_NE(LoadFormDialog(kChooseChoiceListForm, &ZeroRect, kFormDialogModal, 0, 0, d, 0),
-                nullptr);
+              nullptr);
     EventRecord e{};
     e.what = c.eventWhat;
     e.message = c.message;
@@ -257,15 +265,40 @@ TEST_F(ChoiceListDialogTest, TheListButtonsOfTheModifyingDialog) {
     bool editing;
   };
   const Case cases[] = {
-      {"inserting into an empty list puts the item first and edits it", {}, 1, kChoiceListInsertButton,
-       {"", ""}, 1, true},
-      {"inserting above the selected row", {"A", "B", "C"}, 3, kChoiceListInsertButton,
-       {"A", "B", "", "C"}, 3, true},
-      {"inserting without a selection goes first", {"A", "B"}, 0, kChoiceListInsertButton,
-       {"", "A", "B"}, 1, true},
-      {"appending goes after the last row", {"A", "B"}, 1, kChoiceListAppendButton,
-       {"A", "B", ""}, 3, true},
-      {"deleting the selected item", {"A", "B", "C"}, 2, kChoiceListDeleteButton, {"A", "C"}, 2,
+      {"inserting into an empty list puts the item first and edits it",
+       {},
+       1,
+       kChoiceListInsertButton,
+       {"", ""},
+       1,
+       true},
+      {"inserting above the selected row",
+       {"A", "B", "C"},
+       3,
+       kChoiceListInsertButton,
+       {"A", "B", "", "C"},
+       3,
+       true},
+      {"inserting without a selection goes first",
+       {"A", "B"},
+       0,
+       kChoiceListInsertButton,
+       {"", "A", "B"},
+       1,
+       true},
+      {"appending goes after the last row",
+       {"A", "B"},
+       1,
+       kChoiceListAppendButton,
+       {"A", "B", ""},
+       3,
+       true},
+      {"deleting the selected item",
+       {"A", "B", "C"},
+       2,
+       kChoiceListDeleteButton,
+       {"A", "C"},
+       2,
        false},
       {"sorting", {"C", "A", "B"}, 1, kChoiceListSortButton, {"A", "B", "C"}, 3, false},
       {"another name does nothing", {"A"}, 1, "bOK", {"A"}, 1, false},
