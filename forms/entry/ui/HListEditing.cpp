@@ -33,6 +33,7 @@ constexpr SInt32 kHListEditorMacRoman = 0;
 constexpr SInt16 kHListFilterBeep = 8;
 constexpr SInt16 kHListTriangleUnit = 10;
 constexpr SInt32 kJustifyLeft = 1;
+constexpr SInt32 kJustifyRight = 2;
 
 // The window the list is drawn in: its owner's form window, else the window
 // of its scroll bar, else the current port's.
@@ -55,24 +56,34 @@ void EditingTellOwner(HListRecord* list) {
   if (HListEditOwner().setTextEditor != nullptr) HListEditOwner().setTextEditor(list, list->editor);
 }
 
-// Where the editor's text goes in a row, over the row's whole height:
-// after the indentation and the item's picture, to 2 pixels before the
-// list's right.
+// Whether the list's owner writes right to left.
+bool EditingRightToLeft(HListRecord* list) {
+  return list->owner != nullptr && list->owner->GetContext() != nullptr &&
+         list->owner->GetContext()->UsesRightToLeft();
+}
+
+// Where the editor's text goes in a row, over the row's whole height: past
+// the indentation (from the right for a right-to-left owner) and after the
+// item's picture, 2 pixels inside the list.
 bool EditingRowTextRect(HListRecord* list, SInt32 row, Rect* rect) {
   HListItemHandle item = GetHListRowItem(list, row);
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
   if (item == nullptr || rowHeight <= 0) return false;
   const Rect& r = list->listRect;
   const SInt32 depth = (**item).depth;
-  SInt32 left = r.left + depth * kHListTriangleUnit + 2;
+  const bool treeLines = list->hasParentRows != 0 && list->triangleStyle == 0;
+  // The indentation before the text, from the edge the text starts at.
+  SInt32 indent = depth * kHListTriangleUnit;
   if (list->hasParentRows != 0) {
-    if (list->triangleStyle != 0) {
-      left = r.left + depth * kHListTriangleUnit + list->indentWidth + 2;
-    } else {
-      const SInt32 unit = std::max<SInt32>(list->indentWidth, 1);
-      left = r.left + depth * unit + list->indentWidth + 4;
-    }
+    const SInt32 unit = treeLines ? std::max<SInt32>(list->indentWidth, 1) : kHListTriangleUnit;
+    indent = depth * unit + list->indentWidth;
   }
+  SInt32 left = r.left + 2;
+  SInt32 right = r.right - 2;
+  if (EditingRightToLeft(list))
+    right -= indent + (treeLines ? 2 : 0);
+  else
+    left += indent + (treeLines ? 2 : 0);
   if ((**item).iconRef != 0) {
     SInt16 height = 0, width = 0;
     (void)GetPictureByRef((**item).iconRef, &height, &width);
@@ -82,7 +93,7 @@ bool EditingRowTextRect(HListRecord* list, SInt32 row, Rect* rect) {
   rect->top = SInt16(top);
   rect->left = SInt16(left);
   rect->bottom = SInt16(top + rowHeight);
-  rect->right = SInt16(r.right - 2);
+  rect->right = SInt16(right);
   return true;
 }
 
@@ -166,7 +177,7 @@ void BeginHListEdit(HListRecord* list) {
   const VRect bounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
   auto* editor = new VFilteredTextEdit(host, kHListEditorOptions, &bounds, nullptr, nullptr);
   editor->SetActive(true);
-  editor->SetJustification(kJustifyLeft, false);
+  editor->SetJustification(EditingRightToLeft(list) ? kJustifyRight : kJustifyLeft, false);
   const UInt8 style = (**item).style;
   editor->SetFont(list->listFont, 0);
   editor->SetFontSize(list->listSize, 0);

@@ -5,10 +5,12 @@
 // Escape drops the text, and a click on another row ends the edit first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
@@ -151,6 +153,52 @@ TEST_F(ListEditingInFormTest, TheObjectsEditEndsAsItsKeysSay) {
       EXPECT_EQ(Log().find("20;"), std::string::npos) << "no data change without a store";
     }
   }
+}
+
+// The editor lies over the text of its row: past the indentation of a
+// child row, from the left or, for a window that writes right to left,
+// from the right, one line high inside the row.
+TEST_F(ListEditingInFormTest, TheEditorLiesOverItsRowsText) {
+  struct Case {
+    const char* what;
+    SInt32 textDirection;  // the database's; 2 right to left
+    bool rightToLeft;
+  };
+  const Case cases[] = {{"left to right", 0, false}, {"right to left", 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DatabaseParameters().textDirection = c.textDirection;
+    HListRecord* list = Colours();
+    // Green's child, so the rows have parents.
+    HListItemHandle green = (**list->firstItem).next;
+    Str255 lime = {4, 'L', 'i', 'm', 'e'};
+    HListItemHandle last = nullptr;
+    HListItemHandle child = AppendHListItem(list, lime, 0, 0, 0, nullptr, false, false, 0,
+                                            &(**green).firstChild, &last);
+    (**child).enterable = 1;
+    (**green).expanded = 1;
+    MarkHListDirty(list);
+    saisierec* context = Open(list);
+    VFormObject* object = Object(context);
+    ASSERT_NE(object, nullptr);
+    object->GoToRow(3);
+    ASSERT_TRUE(IsHListEditing(list));
+    ASSERT_EQ(list->hasParentRows, 1);
+    Rect frame;
+    ASSERT_TRUE(GetHListEditorFrame(list, &frame));
+    const bool treeLines = list->triangleStyle == 0;
+    const SInt32 unit = treeLines ? std::max<SInt32>(list->indentWidth, 1) : 10;
+    const SInt32 indent = unit + list->indentWidth + (treeLines ? 2 : 0);
+    const Rect& r = list->listRect;
+    EXPECT_EQ(frame.left, c.rightToLeft ? r.left + 2 : r.left + 2 + indent);
+    EXPECT_EQ(frame.right, c.rightToLeft ? r.right - 2 - indent : r.right - 2);
+    const SInt16 rowTop = SInt16(r.top + list->rowHeight * (3 - list->firstVisible - 1));
+    EXPECT_GE(frame.top, rowTop);
+    EXPECT_LE(frame.bottom, rowTop + list->rowHeight);
+    EXPECT_EQ(list->editor->GetJustification(), c.rightToLeft ? 2 : 1);
+    EndHListEdit(list);
+  }
+  DatabaseParameters().textDirection = 0;
 }
 
 }  // namespace
