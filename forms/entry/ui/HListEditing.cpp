@@ -136,6 +136,9 @@ void EditingDropEditor(HListRecord* list) {
   EditingRedrawOwner(list);
 }
 
+// IsHListEditing in the list object's hook's form.
+bool EditingIsEditing(HListRecord* list) { return IsHListEditing(list); }
+
 SInt64 EditingTicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b))); }
 
 }  // namespace
@@ -339,7 +342,7 @@ void InstallHListEditing(bool on) {
   drawing.drawEditor = on ? DrawHListEditor : nullptr;
   drawing.editorFrame = on ? GetHListEditorFrame : nullptr;
   HListObjectEditHooks& object = HListObjectEditing();
-  object.isEditing = on ? [](HListRecord* list) { return IsHListEditing(list); } : nullptr;
+  object.isEditing = on ? EditingIsEditing : nullptr;
   object.endEditOnEvent = on ? EndHListEditOnEvent : nullptr;
   object.endEdit = on ? EndHListEdit : nullptr;
   object.cancelEdit = on ? CancelHListEdit : nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/structure/DatabaseParameters.h"
+#include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
