@@ -22,11 +22,11 @@
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/core/ACachedResourceArray.h"
 #include "framework/core/IconCache.h"
 #include "framework/core/ResListeners.h"
-#include "forms/runtime/ui/FormObjectFactory.h"
-#include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodResources.h"
@@ -119,8 +119,7 @@ class ListObjectTest : public test::EngineFormWindowFixture {
   }
 
   SInt16 Logger() {
-    return language::test::StorePackMethod(
-        {"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
+    return language::test::StorePackMethod({"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
   }
 
   // A list object "vList" (and, when asked, a second "vOther") at
@@ -167,9 +166,9 @@ class ListObjectTest : public test::EngineFormWindowFixture {
     Rect content;
     GetWindowBounds(context->windowRef, kWindowContentRgn, &content);
     const Point global{SInt16(content.top + at.v), SInt16(content.left + at.h)};
-    const Point up = release.h < 0 ? global
-                                   : Point{SInt16(content.top + release.v),
-                                           SInt16(content.left + release.h)};
+    const Point up = release.h < 0
+                         ? global
+                         : Point{SInt16(content.top + release.v), SInt16(content.left + release.h)};
     platform::sim::QueueMousePath({{global, true, 1}, {up, true, 1}, {up, false, 1}});
     Send(context, mouseDown, 0, 0, global);
   }
@@ -181,7 +180,8 @@ class ListObjectTest : public test::EngineFormWindowFixture {
     return Point{SInt16((r.top + r.bottom) / 2), SInt16(r.left + 8)};
   }
   static Point Triangle(HListRecord* list, SInt32 row) {
-    const SInt16 top = SInt16(list->listRect.top + list->rowHeight * (row - list->firstVisible - 1));
+    const SInt16 top =
+        SInt16(list->listRect.top + list->rowHeight * (row - list->firstVisible - 1));
     return Point{SInt16(top + (list->rowHeight - list->iconHeight) / 2 + 2),
                  SInt16(list->listRect.left + 4)};
   }
