@@ -14,6 +14,8 @@
 
 #include "debugger/TipsManager.h"
 #include "debugger/ui/TipWindow.h"
+#include "engine/structure/PseudoResources.h"
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
@@ -27,6 +29,7 @@
 #include "framework/core/ACachedResourceArray.h"
 #include "framework/core/IconCache.h"
 #include "framework/core/ResListeners.h"
+#include "framework/system/StructureHelpers.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodResources.h"
@@ -42,7 +45,15 @@ namespace forms::list_object_test {
 namespace {
 
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
+
+// The live lists, program-wide.
+SInt32 CountHListLists() {
+  SInt32 count = 0;
+  for (HListRecord* list = FirstLiveHList(); list != nullptr; list = list->nextList) ++count;
+  return count;
+}
 
 constexpr UInt32 Bit(int n) { return UInt32(1) << (n % 32); }
 // Click, double click, data change, selection change; expand and collapse.
@@ -125,7 +136,8 @@ class ListObjectTest : public test::EngineFormWindowFixture {
   // A list object "vList" (and, when asked, a second "vOther") at
   // (10, 10)-(110, 150) on the People table, in a shown window, opened
   // through event 16. Each variable holds the number given.
-  saisierec* Open(SInt32 listValue, SInt32 look = 1, SInt32 otherValue = -1) {
+  saisierec* Open(SInt32 listValue, SInt32 look = 1, SInt32 otherValue = -1,
+                  SInt16 choiceList = 0) {
     auto* context = new saisierec(Structure());
     contexts.push_back(context);
     const SInt16 method = Logger();
@@ -141,6 +153,11 @@ class ListObjectTest : public test::EngineFormWindowFixture {
       VariableObjectRecord::takesFocus::Set(r, 1);
       VariableObjectRecord::lookNumber::Set(r, look);
       VariableObjectRecord::fontSize::Set(r, 9);
+      if (choiceList != 0 && NameOf(r) == "vList") {
+        Handle extra = NewObjectExtraRecord();
+        ObjectExtraRecord::reference1::Set(extra, choiceList);
+        VariableObjectRecord::extraRecord::Set(r, extra);
+      }
     }
     Put("vList", language::test::MakeLongint(listValue));
     if (otherValue != -1) Put("vOther", language::test::MakeLongint(otherValue));
@@ -357,6 +374,32 @@ TEST_F(ListObjectTest, NoLiveListOrAnotherOwnersListIsLeftAlone) {
   saisierec* context = Open(HListReference(list), 1, HListReference(list));
   EXPECT_EQ(list->owner, Object(context, "vList"));
   EXPECT_EQ(list->areaRect.top, 10) << "laid out in the first object's rectangle";
+}
+
+// An object whose entry names a choice list shows a list made from it,
+// the same one again at the next record, and the list goes with the
+// object: its reference is refused afterwards.
+TEST_F(ListObjectTest, AChoiceListBecomesTheObjectsOwnList) {
+  Handle table = NewHandleClear(50);
+  AddPseudoResource(table, 'LEQ7', 0);
+  ASSERT_EQ(PseudoResError(), noErr);
+  ASSERT_EQ(SaveChoiceList(7, Fruit()), noErr);
+  saisierec* context = Open(0, 1, -1, 7);
+  auto* object = static_cast<VFormObject_List*>(Object(context, "vList"));
+  object->CallResetForRecord(false);
+  HListRecord* list = object->GetList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(
+      testing::RowTexts(list),
+      (std::vector<std::string>{"Fruit", "Nuts", "A rather long item text that the row cuts"}));
+  const SInt32 reference = HListReference(list);
+  object->CallResetForRecord(false);
+  EXPECT_EQ(object->GetLongValue(), reference) << "the same list";
+  EXPECT_EQ(CountHListLists(), 2) << "no second list made";
+  Send(context, kFormEventCloseForm);
+  delete context;
+  contexts.clear();
+  EXPECT_EQ(HListForReference(reference), nullptr);
 }
 
 }  // namespace
