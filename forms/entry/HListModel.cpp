@@ -73,14 +73,11 @@ HListItemHandle WalkPreOrder(HListItemHandle chain, Visit visit) {
 bool ListReachable(HListRecord* from, const HListRecord* target) {
   if (from == target) return true;
   std::vector<HListRecord*> lists{from};
-  std::vector<HListRecord*> seen;
+  std::unordered_set<const HListRecord*> seen;
   while (!lists.empty()) {
     HListRecord* list = lists.back();
     lists.pop_back();
-    bool again = false;
-    for (HListRecord* s : seen) again = again || s == list;
-    if (again) continue;
-    seen.push_back(list);
+    if (!seen.insert(list).second) continue;
     const HListItemHandle found = WalkPreOrder(list->firstItem, [&](HListItemHandle item) {
       HListRecord* sublist = LiveHListSublist(item);
       if (sublist == target) return true;
