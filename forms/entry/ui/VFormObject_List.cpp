@@ -1,7 +1,9 @@
 #include "forms/entry/ui/VFormObject_List.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "debugger/TipsManager.h"
 #include "debugger/ui/TipWindow.h"
 #include "forms/entry/ChoiceLists.h"
 #include "forms/entry/EntryFilters.h"
@@ -222,7 +224,21 @@ void VFormObject_List::GetFormKeys(std::set<SInt16>& out) {
   }
 }
 
-void VFormObject_List::ShowHelpTip(Point point, SInt32) {
+void VFormObject_List::ShowHelpTip(Point point, SInt32 objectRow) {
+  // The object's own tip first, then the text of a row it cuts.
+  const SInt16 tipKey = VariableObjectRecord::varWord134::Get(objectRecord);
+  const SInt16 tipList = VariableObjectRecord::varWord136::Get(objectRecord);
+  const SInt16 tipItem = VariableObjectRecord::varWord138::Get(objectRecord);
+  char tip[256] = {0};
+  if ((tipKey != 0 || tipList != 0) &&
+      debugger::GetTipText(tipKey, tipList, tipItem, nullptr, 0, tip, SInt32(sizeof tip))) {
+    Str255 text;
+    text[0] = UInt8(std::min<size_t>(std::strlen(tip), 255));
+    std::memcpy(text + 1, tip, text[0]);
+    debugger::ShowTipWindow(text, GetRectInWindow(objectRow), 0, 0);
+    return;
+  }
+  if (tipKey != 0) return;
   HListRecord* list = GetList();
   if (list == nullptr || ListEditing(list) || !PtInRect(point, &list->frameRect)) return;
   const SInt16 rowHeight = HListEffectiveRowHeight(list);

@@ -39,6 +39,7 @@
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "platform/ui/Windows.h"
+#include "shell/ApplicationGlobals.h"
 
 // Its own namespace: the test programs are built in batches of files.
 namespace forms::list_object_test {
@@ -334,7 +335,7 @@ TEST_F(ListObjectTest, TheTriangleStyleFollowsTheLookUnlessTheProgramSetIt) {
 }
 
 // A text the row cuts shows whole as a tip where the mouse rests; a text
-// that fits shows none.
+// that fits shows none; a tip of the object's own comes first.
 TEST_F(ListObjectTest, ATruncatedItemShowsWholeAsATip) {
   HListRecord* list = Fruit();
   saisierec* context = Open(HListReference(list));
@@ -348,6 +349,27 @@ TEST_F(ListObjectTest, ATruncatedItemShowsWholeAsATip) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(debugger::TipWindow().text + 1),
                         debugger::TipWindow().text[0]),
             "A rather long item text that the row cuts");
+  debugger::HideTipWindow(false);
+
+  // The object's own tip comes before any row's text.
+  const std::vector<UInt8> tips = {0,   1,   12,  'P', 'i', 'c', 'k', ' ',
+                                   'a', ' ', 'f', 'r', 'u', 'i', 't'};
+  Handle h = NewHandle(Size(tips.size()));
+  std::copy(tips.begin(), tips.end(), reinterpret_cast<UInt8*>(*h));
+  const UInt8 noName[1] = {0};
+  AddResource(h, 'STR#', 300, noName);
+  const SInt16 application = shell::AppGlobals().applicationResFile;
+  shell::AppGlobals().applicationResFile = resFile_;
+  Handle record = object->GetObjectRecord();
+  VariableObjectRecord::varWord136::Set(record, 300);
+  VariableObjectRecord::varWord138::Set(record, 1);
+  clock.AdvanceTicks(200);
+  object->ShowHelpTip(RowText(list, 2), -1);
+  ASSERT_NE(debugger::GetTipWindow(), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(debugger::TipWindow().text + 1),
+                        debugger::TipWindow().text[0]),
+            "Pick a fruit");
+  shell::AppGlobals().applicationResFile = application;
   debugger::HideTipWindow(false);
   debugger::Tips().shown = false;
 }
