@@ -398,6 +398,35 @@ TEST_F(ListObjectTest, NoLiveListOrAnotherOwnersListIsLeftAlone) {
   EXPECT_EQ(list->areaRect.top, 10) << "laid out in the first object's rectangle";
 }
 
+// Moved and resized, the object lays its list out again in the new
+// rectangle, its bar along the new right edge; a variable naming another
+// list attaches that one at the next refresh.
+TEST_F(ListObjectTest, TheListFollowsTheObjectsRectangleAndVariable) {
+  HListRecord* list = Fruit();
+  saisierec* context = Open(HListReference(list));
+  auto* object = static_cast<VFormObject_List*>(Object(context, "vList"));
+  auto bar = static_cast<ControlRef>(list->scrollBar);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(object->SetRect(Rect{20, 30, 80, 250}, false));
+  EXPECT_EQ(list->areaRect.top, 20);
+  EXPECT_EQ(list->areaRect.right, 250);
+  EXPECT_EQ(list->scrollBar, bar) << "the same bar";
+  Rect bounds;
+  GetControlBounds(bar, &bounds);
+  EXPECT_EQ(bounds.right, 250);
+  EXPECT_EQ(bounds.bottom, 80);
+  EXPECT_TRUE(IsControlVisible(bar));
+
+  HListRecord* other = Fruit();
+  testing::AppendTop(other, "Seeds", 4);
+  Put("vList", language::test::MakeLongint(HListReference(other)));
+  EXPECT_TRUE(object->RefreshContent(true));
+  EXPECT_EQ(object->GetList(), other);
+  EXPECT_EQ(other->owner, object);
+  EXPECT_EQ(other->installed, 1);
+  EXPECT_EQ(other->areaRect.top, 20);
+}
+
 // An object whose entry names a choice list shows a list made from it,
 // the same one again at the next record, and the list goes with the
 // object: its reference is refused afterwards.
