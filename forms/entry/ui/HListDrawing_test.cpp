@@ -249,7 +249,9 @@ TEST_F(HListDrawTest, PicturesByReference) {
     const SInt16 left = SInt16(list->listRect.left + 2);
     EXPECT_EQ(pen.h, left + (cases[i].width ? cases[i].width + 4 : 0));
     const SInt16 v = SInt16(list->listRect.top + i * list->rowHeight + list->rowHeight / 2);
-    if (cases[i].colour != 0) EXPECT_EQ(PixelAt(world_, SInt16(left + 2), v), cases[i].colour);
+    if (cases[i].colour != 0) {
+      EXPECT_EQ(PixelAt(world_, SInt16(left + 2), v), cases[i].colour);
+    }
   }
 }
 

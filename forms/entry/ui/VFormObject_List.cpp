@@ -1,8 +1,11 @@
 #include "forms/entry/ui/VFormObject_List.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "debugger/TipsManager.h"
 #include "debugger/ui/TipWindow.h"
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/EntryFilters.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
@@ -14,12 +17,14 @@
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "language/core/LangValue.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
+#include "shell/ApplicationGlobals.h"
 
 namespace forms {
 
@@ -37,6 +42,9 @@ enum : SInt32 {
   kListCollapseEvent = 44,
 };
 constexpr SInt32 kListPageAction = 15;
+// The record's runtime word keeps the reference of the list made from the
+// choice list (a number the list registry checks, never an address).
+using ChoiceListReference = RecordNumber<SInt32, VariableObjectRecord::runtimeWord::offset>;
 constexpr UInt8 kListDisplayKind = 23;
 
 bool ListEditing(HListRecord* list) {
@@ -77,6 +85,12 @@ VFormObject_List::VFormObject_List(VFormContext* context, Handle objectRecord, S
 
 VFormObject_List::~VFormObject_List() {
   if (HListRecord* list = GetList()) DetachHListFromObject(list, objectRecord);
+  // The list made from a choice list is the object's; a variable still
+  // naming it is refused from now on.
+  if (HListRecord* made = HListForReference(ChoiceListReference::Get(objectRecord))) {
+    DetachHListFromObject(made, kHListAnyOwner);
+    FreeHList(made);
+  }
 }
 
 HListRecord* VFormObject_List::GetList() { return GetFormObjectHList(this); }
@@ -210,7 +224,21 @@ void VFormObject_List::GetFormKeys(std::set<SInt16>& out) {
   }
 }
 
-void VFormObject_List::ShowHelpTip(Point point, SInt32) {
+void VFormObject_List::ShowHelpTip(Point point, SInt32 objectRow) {
+  // The object's own tip first, then the text of a row it cuts.
+  const SInt16 tipKey = VariableObjectRecord::varWord134::Get(objectRecord);
+  const SInt16 tipList = VariableObjectRecord::varWord136::Get(objectRecord);
+  const SInt16 tipItem = VariableObjectRecord::varWord138::Get(objectRecord);
+  char tip[256] = {0};
+  if ((tipKey != 0 || tipList != 0) &&
+      debugger::GetTipText(tipKey, tipList, tipItem, nullptr, 0, tip, SInt32(sizeof tip))) {
+    Str255 text;
+    text[0] = UInt8(std::min<size_t>(std::strlen(tip), 255));
+    std::memcpy(text + 1, tip, text[0]);
+    debugger::ShowTipWindow(text, GetRectInWindow(objectRow), 0, 0);
+    return;
+  }
+  if (tipKey != 0) return;
   HListRecord* list = GetList();
   if (list == nullptr || ListEditing(list) || !PtInRect(point, &list->frameRect)) return;
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
@@ -221,7 +249,8 @@ void VFormObject_List::ShowHelpTip(Point point, SInt32) {
   Str255 text;
   GetHListItemText(item, text);
   if (text[0] == 0) return;
-  const SInt32 top = SInt32(list->listRect.top) + SInt32(rowHeight) * (row - list->firstVisible - 1);
+  const SInt32 top =
+      SInt32(list->listRect.top) + SInt32(rowHeight) * (row - list->firstVisible - 1);
   const Rect rowRect{SInt16(top), list->listRect.left, SInt16(top + rowHeight),
                      list->listRect.right};
   SInt32 indent = SInt32((**item).depth) * 10;
@@ -233,8 +262,8 @@ void VFormObject_List::ShowHelpTip(Point point, SInt32) {
     if (height > 0) indent += width + 3;
   }
   const SInt32 room = SInt32(rowRect.right) - rowRect.left - indent;
-  const SInt32 width = platform::TextWidthFor(list->listFont, list->listSize,
-                                    static_cast<Style>((**item).style), text + 1, text[0]);
+  const SInt32 width = platform::TextWidthFor(
+      list->listFont, list->listSize, static_cast<Style>((**item).style), text + 1, text[0]);
   if (width + 5 <= room) return;
   debugger::ShowTipWindow(text, rowRect, SInt16(rowRect.left + indent), rowRect.top);
 }
@@ -373,7 +402,27 @@ bool VFormObject_List::LostFocus(bool raise) {
 
 void VFormObject_List::ResetForRecord(bool loadDefaults) {
   if (loadDefaults) ApplyDefaultValue();
-  NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
+  if (!shell::AppGlobals().quitRequested)
+    NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
+  // An object whose entry names a choice list shows a list made from it:
+  // unless a dialog's caller put a value there, the variable takes the
+  // list, made once and kept (by its reference) while it lives.
+  Handle extra = VariableObjectRecord::extraRecord::GetHandle(objectRecord);
+  const SInt16 choiceList = extra != nullptr ? ObjectExtraRecord::reference1::Get(extra) : 0;
+  if (choiceList == 0 || choiceList == -1) return;
+  const bool inDialog = context != nullptr && context->GetFormDialog() != nullptr;
+  if (inDialog && GetValueType() != kUndefinedType) return;
+  HListRecord* list = HListForReference(ChoiceListReference::Get(objectRecord));
+  if (list == nullptr) {
+    list = NewHList(255);
+    if (list == nullptr) return;
+    if (LoadChoiceList(choiceList, list, true) != noErr && list->firstItem == nullptr) {
+      FreeHList(list);
+      return;
+    }
+    ChoiceListReference::Set(objectRecord, HListReference(list));
+  }
+  SetLongValue(HListReference(list));
 }
 
 void VFormObject_List::MoveResize(const Rect& oldRect, const Rect& newRect) {
@@ -384,6 +433,14 @@ void VFormObject_List::MoveResize(const Rect& oldRect, const Rect& newRect) {
   if (bar != nullptr) {
     const bool visible = IsControlVisible(bar);
     HideControl(bar);
+    // The bar keeps its width along the object's new right edge and takes
+    // its new height.
+    Rect bounds;
+    GetControlBounds(bar, &bounds);
+    const Rect area = GetRectInWindow(-1);
+    const Rect moved{area.top, SInt16(area.right - (bounds.right - bounds.left)), area.bottom,
+                     area.right};
+    SetControlBounds(bar, &moved);
     InstallList(list, bar, false);
     if (visible) ShowControl(bar);
   } else {
@@ -402,8 +459,8 @@ bool VFormObject_List::RefreshContent(bool redraw) {
     if (list->owner == this && list->installed) {
       (void)UpdateHListRows(list);
     } else if (AttachHListToObject(list, objectRecord)) {
-      InstallList(list, static_cast<ControlRef>(
-                            VariableObjectRecord::nativeReference::Get(objectRecord)),
+      InstallList(list,
+                  static_cast<ControlRef>(VariableObjectRecord::nativeReference::Get(objectRecord)),
                   true);
       VariableObjectRecord::nativeReference::Set(objectRecord, list->scrollBar);
     }

@@ -14,6 +14,8 @@
 
 #include "debugger/TipsManager.h"
 #include "debugger/ui/TipWindow.h"
+#include "engine/structure/PseudoResources.h"
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
@@ -22,11 +24,12 @@
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/core/ACachedResourceArray.h"
 #include "framework/core/IconCache.h"
 #include "framework/core/ResListeners.h"
-#include "forms/runtime/ui/FormObjectFactory.h"
-#include "forms/runtime/ui/FormTestSupport.h"
+#include "framework/system/StructureHelpers.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodResources.h"
@@ -36,13 +39,22 @@
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "platform/ui/Windows.h"
+#include "shell/ApplicationGlobals.h"
 
 // Its own namespace: the test programs are built in batches of files.
 namespace forms::list_object_test {
 namespace {
 
 using test::BuildForm;
+using test::NameOf;
 using test::Obj;
+
+// The live lists, program-wide.
+SInt32 CountHListLists() {
+  SInt32 count = 0;
+  for (HListRecord* list = FirstLiveHList(); list != nullptr; list = list->nextList) ++count;
+  return count;
+}
 
 constexpr UInt32 Bit(int n) { return UInt32(1) << (n % 32); }
 // Click, double click, data change, selection change; expand and collapse.
@@ -119,14 +131,14 @@ class ListObjectTest : public test::EngineFormWindowFixture {
   }
 
   SInt16 Logger() {
-    return language::test::StorePackMethod(
-        {"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
+    return language::test::StorePackMethod({"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
   }
 
   // A list object "vList" (and, when asked, a second "vOther") at
   // (10, 10)-(110, 150) on the People table, in a shown window, opened
   // through event 16. Each variable holds the number given.
-  saisierec* Open(SInt32 listValue, SInt32 look = 1, SInt32 otherValue = -1) {
+  saisierec* Open(SInt32 listValue, SInt32 look = 1, SInt32 otherValue = -1,
+                  SInt16 choiceList = 0) {
     auto* context = new saisierec(Structure());
     contexts.push_back(context);
     const SInt16 method = Logger();
@@ -142,6 +154,11 @@ class ListObjectTest : public test::EngineFormWindowFixture {
       VariableObjectRecord::takesFocus::Set(r, 1);
       VariableObjectRecord::lookNumber::Set(r, look);
       VariableObjectRecord::fontSize::Set(r, 9);
+      if (choiceList != 0 && NameOf(r) == "vList") {
+        Handle extra = NewObjectExtraRecord();
+        ObjectExtraRecord::reference1::Set(extra, choiceList);
+        VariableObjectRecord::extraRecord::Set(r, extra);
+      }
     }
     Put("vList", language::test::MakeLongint(listValue));
     if (otherValue != -1) Put("vOther", language::test::MakeLongint(otherValue));
@@ -167,9 +184,9 @@ class ListObjectTest : public test::EngineFormWindowFixture {
     Rect content;
     GetWindowBounds(context->windowRef, kWindowContentRgn, &content);
     const Point global{SInt16(content.top + at.v), SInt16(content.left + at.h)};
-    const Point up = release.h < 0 ? global
-                                   : Point{SInt16(content.top + release.v),
-                                           SInt16(content.left + release.h)};
+    const Point up = release.h < 0
+                         ? global
+                         : Point{SInt16(content.top + release.v), SInt16(content.left + release.h)};
     platform::sim::QueueMousePath({{global, true, 1}, {up, true, 1}, {up, false, 1}});
     Send(context, mouseDown, 0, 0, global);
   }
@@ -181,7 +198,8 @@ class ListObjectTest : public test::EngineFormWindowFixture {
     return Point{SInt16((r.top + r.bottom) / 2), SInt16(r.left + 8)};
   }
   static Point Triangle(HListRecord* list, SInt32 row) {
-    const SInt16 top = SInt16(list->listRect.top + list->rowHeight * (row - list->firstVisible - 1));
+    const SInt16 top =
+        SInt16(list->listRect.top + list->rowHeight * (row - list->firstVisible - 1));
     return Point{SInt16(top + (list->rowHeight - list->iconHeight) / 2 + 2),
                  SInt16(list->listRect.left + 4)};
   }
@@ -317,7 +335,7 @@ TEST_F(ListObjectTest, TheTriangleStyleFollowsTheLookUnlessTheProgramSetIt) {
 }
 
 // A text the row cuts shows whole as a tip where the mouse rests; a text
-// that fits shows none.
+// that fits shows none; a tip of the object's own comes first.
 TEST_F(ListObjectTest, ATruncatedItemShowsWholeAsATip) {
   HListRecord* list = Fruit();
   saisierec* context = Open(HListReference(list));
@@ -331,6 +349,27 @@ TEST_F(ListObjectTest, ATruncatedItemShowsWholeAsATip) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(debugger::TipWindow().text + 1),
                         debugger::TipWindow().text[0]),
             "A rather long item text that the row cuts");
+  debugger::HideTipWindow(false);
+
+  // The object's own tip comes before any row's text.
+  const std::vector<UInt8> tips = {0,   1,   12,  'P', 'i', 'c', 'k', ' ',
+                                   'a', ' ', 'f', 'r', 'u', 'i', 't'};
+  Handle h = NewHandle(Size(tips.size()));
+  std::copy(tips.begin(), tips.end(), reinterpret_cast<UInt8*>(*h));
+  const UInt8 noName[1] = {0};
+  AddResource(h, 'STR#', 300, noName);
+  const SInt16 application = shell::AppGlobals().applicationResFile;
+  shell::AppGlobals().applicationResFile = resFile_;
+  Handle record = object->GetObjectRecord();
+  VariableObjectRecord::varWord136::Set(record, 300);
+  VariableObjectRecord::varWord138::Set(record, 1);
+  clock.AdvanceTicks(200);
+  object->ShowHelpTip(RowText(list, 2), -1);
+  ASSERT_NE(debugger::GetTipWindow(), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(debugger::TipWindow().text + 1),
+                        debugger::TipWindow().text[0]),
+            "Pick a fruit");
+  shell::AppGlobals().applicationResFile = application;
   debugger::HideTipWindow(false);
   debugger::Tips().shown = false;
 }
@@ -357,6 +396,61 @@ TEST_F(ListObjectTest, NoLiveListOrAnotherOwnersListIsLeftAlone) {
   saisierec* context = Open(HListReference(list), 1, HListReference(list));
   EXPECT_EQ(list->owner, Object(context, "vList"));
   EXPECT_EQ(list->areaRect.top, 10) << "laid out in the first object's rectangle";
+}
+
+// Moved and resized, the object lays its list out again in the new
+// rectangle, its bar along the new right edge; a variable naming another
+// list attaches that one at the next refresh.
+TEST_F(ListObjectTest, TheListFollowsTheObjectsRectangleAndVariable) {
+  HListRecord* list = Fruit();
+  saisierec* context = Open(HListReference(list));
+  auto* object = static_cast<VFormObject_List*>(Object(context, "vList"));
+  auto bar = static_cast<ControlRef>(list->scrollBar);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(object->SetRect(Rect{20, 30, 80, 250}, false));
+  EXPECT_EQ(list->areaRect.top, 20);
+  EXPECT_EQ(list->areaRect.right, 250);
+  EXPECT_EQ(list->scrollBar, bar) << "the same bar";
+  Rect bounds;
+  GetControlBounds(bar, &bounds);
+  EXPECT_EQ(bounds.right, 250);
+  EXPECT_EQ(bounds.bottom, 80);
+  EXPECT_TRUE(IsControlVisible(bar));
+
+  HListRecord* other = Fruit();
+  testing::AppendTop(other, "Seeds", 4);
+  Put("vList", language::test::MakeLongint(HListReference(other)));
+  EXPECT_TRUE(object->RefreshContent(true));
+  EXPECT_EQ(object->GetList(), other);
+  EXPECT_EQ(other->owner, object);
+  EXPECT_EQ(other->installed, 1);
+  EXPECT_EQ(other->areaRect.top, 20);
+}
+
+// An object whose entry names a choice list shows a list made from it,
+// the same one again at the next record, and the list goes with the
+// object: its reference is refused afterwards.
+TEST_F(ListObjectTest, AChoiceListBecomesTheObjectsOwnList) {
+  Handle table = NewHandleClear(50);
+  AddPseudoResource(table, 'LEQ7', 0);
+  ASSERT_EQ(PseudoResError(), noErr);
+  ASSERT_EQ(SaveChoiceList(7, Fruit()), noErr);
+  saisierec* context = Open(0, 1, -1, 7);
+  auto* object = static_cast<VFormObject_List*>(Object(context, "vList"));
+  object->CallResetForRecord(false);
+  HListRecord* list = object->GetList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(
+      testing::RowTexts(list),
+      (std::vector<std::string>{"Fruit", "Nuts", "A rather long item text that the row cuts"}));
+  const SInt32 reference = HListReference(list);
+  object->CallResetForRecord(false);
+  EXPECT_EQ(object->GetLongValue(), reference) << "the same list";
+  EXPECT_EQ(CountHListLists(), 2) << "no second list made";
+  Send(context, kFormEventCloseForm);
+  delete context;
+  contexts.clear();
+  EXPECT_EQ(HListForReference(reference), nullptr);
 }
 
 }  // namespace
