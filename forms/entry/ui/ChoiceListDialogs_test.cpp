@@ -1,9 +1,9 @@
 // The choice lists' dialogs on the application's forms: the Responder's
 // answers end them as a person's would (the chosen item's text back, a
-// cancelled choice empty, a modified list saved or left), a Tab closes the
-// choice cancelled and a double click on the list accepts it, and the
-// modifying dialog's buttons insert, append, delete and sort, editing a new
-// item in place.
+// cancelled choice empty, a modified list saved or left), a double click on
+// a row of the shown list accepts it, the callback closes on a Tab
+// cancelled and on a double click accepted, and the modifying dialog's
+// buttons insert, append, delete and sort, editing a new item in place.
 #include "forms/entry/ui/ChoiceListDialogs.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,18 @@
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
+#include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListEditing.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/entry/ui/VFormObject_List.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/ui/Windows.h"
 #include "shell/Scheduler.h"
 #include "shell/ui/AppWindows.h"
 
@@ -74,6 +79,10 @@ class ChoiceListDialogTest : public test::FormWindowFixture {
     shell::Scheduler().noSliceYield = 1;
     FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
     process_.dialogsAllowed = 1;
+    // The form's objects read the dialog's variables as the server's do.
+    VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
+      return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
+    };
     InstallHListEditing(true);
     Handle table = NewHandleClear(50);
     ASSERT_NE(table, nullptr);
@@ -85,6 +94,7 @@ class ChoiceListDialogTest : public test::FormWindowFixture {
       if (IsHListValid(list)) FreeHList(list);
     lists_.clear();
     InstallHListEditing(false);
+    VariableAccessHooks().providerTable = nullptr;
     FormWindowFixture::TearDown();
     // The choice's window option makes an app-modal window, whose group the
     // shell keeps for the program's life; the windows' reset freed it.
@@ -153,6 +163,40 @@ TEST_F(ChoiceListDialogTest, TheChoiceEndsAsTheResponderAnswers) {
   EXPECT_EQ(text[0], 0);
 }
 
+// A person's double click on the list's second row, posted while the
+// choice waits and ahead of the Responder's answer (a click on Cancel),
+// ends the dialog accepted with that row's text.
+TEST_F(ChoiceListDialogTest, ADoubleClickOnTheListAcceptsItsRow) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kList)] = MakeListObject;
+  InstallHListDrawing(true);
+  const SInt16 id = AddList("Colours", {"Red", "Green", "Blue"}, false);
+  platform::test::ScriptedResponder responder;
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, kChooseChoiceListForm, [](const platform::Question&) {
+        // The dialog's list is the newest one, laid out in its object.
+        HListRecord* list = FirstLiveHList();
+        WindowRef window = FrontWindow();
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr || window == nullptr) return platform::CancelAnswer();
+        EXPECT_NE(list->owner, nullptr);
+        Rect content;
+        GetWindowBounds(window, kWindowContentRgn, &content);
+        const SInt16 rowHeight = list->rowHeight;
+        const Point at{SInt16(content.top + list->listRect.top + rowHeight + rowHeight / 2),
+                       SInt16(content.left + list->listRect.left + 30)};
+        platform::sim::QueueMousePath({{at, true, 1}, {at, false, 1}});
+        platform::sim::PostInput(mouseDown, 0, 0, at);
+        platform::sim::PostInput(mouseDown, 0, 0, at);
+        return platform::ItemAnswer(2);
+      });
+  Str255 text;
+  EXPECT_TRUE(ChooseFromChoiceListDialog(id, text));
+  responder.Check();
+  EXPECT_EQ(PText(text), "Green");
+  platform::sim::ResetEvents();
+  InstallHListDrawing(false);
+}
+
 TEST_F(ChoiceListDialogTest, ModifyingAListSavesItWhenAccepted) {
   struct Case {
     const char* what;
@@ -207,14 +251,16 @@ TEST_F(ChoiceListDialogTest, ModifyFromTheChoiceOnlyForAnEditableList) {
     EXPECT_EQ(PText(text), "One");
   }
   {
-    SCOPED_TRACE("not editable: bModify ends the choice without a choice or a second dialog");
+    SCOPED_TRACE("not editable: bModify is off, a click on it does nothing, OK then chooses");
     platform::test::ScriptedResponder responder;
     responder.Expect(platform::QuestionKind::kModalDialog, kChooseChoiceListForm,
                      platform::ItemAnswer(1));
+    responder.Expect(platform::QuestionKind::kModalDialog, kChooseChoiceListForm,
+                     platform::ItemAnswer(3));
     Str255 text;
-    EXPECT_FALSE(ChooseFromChoiceListDialog(fixed, text));
+    EXPECT_TRUE(ChooseFromChoiceListDialog(fixed, text));
     responder.Check();
-    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(PText(text), "One");
   }
 }
 
