@@ -35,35 +35,48 @@ TEST_F(HierarchicalListFormServerTest, AFormsListObjectShowsTheMethodsListAndKee
 
 // The same dialog inside the server: at its question the window shows the
 // list in the object's rectangle, Blue's sublist expanded and row 2
-// selected (a golden); the default button answers.
-class HierarchicalListFormInProcessTest : public apptest::InProcessServerFixture {};
+// selected, in the triangle style or, the method having chosen it, with
+// tree lines and the application's expand boxes (a golden of each); the
+// default button answers.
+class HierarchicalListFormInProcessTest : public apptest::InProcessServerFixture {
+ protected:
+  void ShowAndCompare(const std::string& method, const std::string& golden) {
+    static std::string scratch;
+    static std::string run;
+    scratch = platform::test::MakeTempFolder("q7hlistform.");
+    ASSERT_FALSE(scratch.empty());
+    run = method;
+    platform::test::ScriptedResponder script;
+    script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                          [](const platform::Question&) {});
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Listed",
+                                      [](const platform::Question& question) {
+                                        apptest::WriteFrontWindowPng(scratch + "/window.png");
+                                        return platform::ItemAnswer(question.defaultItem);
+                                      });
+    Body() = [] {
+      shell::CurrentProcessRecord()->dialogsAllowed = 1;
+      std::ostringstream out;
+      out << "ran " << RunProjectMethod(run) << "\n";
+      for (const char* name : {"vListShownOK", "vListShownReference"})
+        out << name << " " << apptest::InterprocessText(name) << "\n";
+      std::ofstream(scratch + "/results.txt") << out.str();
+    };
+    EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+    EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
+              "ran 1\nvListShownOK 1\nvListShownReference 2\n")
+        << log_;
+    apptest::ExpectPngMatchesGolden(scratch + "/window.png", golden);
+    platform::test::RemoveTempFolder(scratch);
+  }
+};
 
 TEST_F(HierarchicalListFormInProcessTest, TheListIsDrawnInTheFormAtTheQuestion) {
-  static std::string scratch;
-  scratch = platform::test::MakeTempFolder("q7hlistform.");
-  ASSERT_FALSE(scratch.empty());
-  platform::test::ScriptedResponder script;
-  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
-                        [](const platform::Question&) {});
-  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Listed",
-                                    [](const platform::Question& question) {
-                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
-                                      return platform::ItemAnswer(question.defaultItem);
-                                    });
-  Body() = [] {
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("HListInForm") << "\n";
-    for (const char* name : {"vListShownOK", "vListShownReference"})
-      out << name << " " << apptest::InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
-  };
-  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
-  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
-            "ran 1\nvListShownOK 1\nvListShownReference 2\n")
-      << log_;
-  apptest::ExpectPngMatchesGolden(scratch + "/window.png", "hierarchical-list-form-at-question");
-  platform::test::RemoveTempFolder(scratch);
+  ShowAndCompare("HListInForm", "hierarchical-list-form-at-question");
+}
+
+TEST_F(HierarchicalListFormInProcessTest, TheListChosenWithTreeLinesIsDrawnSo) {
+  ShowAndCompare("HListInFormTreeLines", "hierarchical-list-form-tree-lines");
 }
 
 }  // namespace
