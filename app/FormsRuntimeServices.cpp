@@ -20,12 +20,15 @@
 #include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/HListDrawing.h"
+#include "forms/entry/ui/HListEditing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
+#include "forms/entry/ui/VFormObject_List.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -335,6 +338,13 @@ void InstallFormsRuntimeServices() {
   forms::HListView().setScrollBarValue = forms::SetHListScrollBarValue;
   forms::HListInteraction().trackScrollBar = forms::TrackHListClickInScrollBar;
 
+  // Hierarchical lists: their items edited in place.
+  forms::InstallHListEditing(true);
+  // Hierarchical lists: their rows drawn and scrolled in the window's port.
+  forms::InstallHListDrawing(true);
+  // Variable objects of display kind 23 show the list their variable names.
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kList)] = forms::MakeListObject;
+
   // Choice lists: the older ones taken in at opening, a saved one told to
   // the other client groups.
   forms::InstallChoiceListLayer();
@@ -375,6 +385,10 @@ void RemoveFormsRuntimeServices() {
   forms::HListView().setScrollBarRange = nullptr;
   forms::HListView().setScrollBarValue = nullptr;
   forms::HListInteraction().trackScrollBar = nullptr;
+
+  forms::InstallHListEditing(false);
+  forms::InstallHListDrawing(false);
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kList)] = nullptr;
 
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;

@@ -21,6 +21,7 @@
 
 #include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
+#include "app/WindowGoldensForTests.h"
 #include "forms/entry/EnteredValues.h"
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "language/core/LangValue.h"
@@ -35,6 +36,9 @@
 #include "shell/TaskUser.h"
 
 namespace {
+
+using apptest::ExpectPngMatchesGolden;
+using apptest::WriteFrontWindowPng;
 
 class TableFormDialogServerTest : public apptest::MethodsServerFixture {};
 
@@ -127,36 +131,6 @@ TEST_F(TableFormDialogServerTest, OnlyAClientsMethodAndTheProcessesItStartsShowF
 // in <>vMarked; at the second, a click on "bOK" accepts the dialog. The
 // method saves the record, and the engine finds it by its new Name.
 class TableFormDialogInProcessTest : public apptest::InProcessServerFixture {};
-
-// The front window as a person sees it, at most 256 x 256 from its top
-// left, written as a PNG file.
-void WriteFrontWindowPng(const std::string& path) {
-  platform::RGBImage screen;
-  EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
-  Rect frame{0, 0, 0, 0};
-  if (WindowRef front = FrontWindow()) {
-    EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
-  }
-  platform::RGBImage window;
-  window.width = std::min<SInt32>(frame.right - frame.left, 256);
-  window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
-  for (SInt32 y = 0; y < window.height; ++y)
-    for (SInt32 x = 0; x < window.width; ++x)
-      for (SInt32 c = 0; c < 3; ++c)
-        window.rgb.push_back(
-            screen.rgb[(size_t(frame.top + y) * size_t(screen.width) + size_t(frame.left + x)) * 3 +
-                       size_t(c)]);
-  EXPECT_TRUE(platform::draw::test::WritePngFile(path, window));
-}
-
-void ExpectPngMatchesGolden(const std::string& path, const std::string& golden) {
-  const std::string png = platform::test::ReadWholeFile(path);
-  platform::RGBImage window;
-  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
-                                      SInt64(png.size()), 256, 256, &window),
-            noErr);
-  platform::draw::test::ExpectImageMatchesGolden(window, golden, "app/testdata/golden");
-}
 
 TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheForm) {
   static std::string scratch;

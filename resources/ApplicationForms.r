@@ -12,3 +12,7 @@ resource 'FOQ7' (21006, "Ask2") { form "forms/Ask2.form" }
 resource 'FOQ7' (21007, "CreateLinkedRecord") { form "forms/CreateLinkedRecord.form" }
 resource 'FOQ7' (21008, "Spelling") { form "forms/Spelling.form" }
 resource 'FOQ7' (21009, "ToolbarsUser") { form "forms/ToolbarsUser.form" }
+
+# The choice lists' dialogs: choosing a value and modifying a list.
+resource 'FOQ7' (21010, "GetEnumList") { form "forms/GetEnumList.form" }
+resource 'FOQ7' (21011, "ModifyEnumList") { form "forms/ModifyEnumList.form" }

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "forms/entry/FormDialogValues.h"
+#include "forms/entry/HListModel.h"
+#include "forms/entry/HListRows.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
+#include "forms/entry/ui/HListEditing.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -263,8 +266,25 @@ bool GetFormDialogVariableFlag(FormDialogRecord* record, const char* name) {
   return GetDialogTableVariableFlag(record->variables, p);
 }
 
-bool GetFormDialogListSelection(FormDialogRecord*, const char*, SInt32*, SInt16*, Str255) {
-  return false;
+bool GetFormDialogListSelection(FormDialogRecord* record, const char* name, SInt32* data,
+                                SInt16* key, Str255 text) {
+  // The variable holds the list's reference; only a live list is read.
+  HListRecord* list = HListForReference(GetFormDialogLong(record, name));
+  if (list == nullptr) return false;
+  (void)UpdateHListIfDirty(list);
+  HListItemHandle item = list->selectedRow >= 1 && list->selectedRow <= list->rowCount
+                             ? GetHListRowItem(list, list->selectedRow)
+                             : nullptr;
+  if (data != nullptr) *data = item != nullptr ? (**item).data : 0;
+  if (key != nullptr) *key = item != nullptr ? (**item).key : 0;
+  if (text != nullptr) {
+    text[0] = 0;
+    if (item != nullptr) {
+      GetHListItemText(item, text);
+      if (text[0] > kFormDialogListTextLength) text[0] = kFormDialogListTextLength;
+    }
+  }
+  return item != nullptr;
 }
 
 // ---- objects
@@ -489,6 +509,18 @@ void GetFormDialogDragInfo(FormDialogRecord* record, FormDialogDragInfo* info) {
   info->reference = report.dropReference;
 }
 
-void EndFormDialogListEdit(FormDialogRecord*, HListRecord*) {}
+void EndFormDialogListEdit(FormDialogRecord* record, HListRecord* list) {
+  // The address is looked up among the live lists before it is read.
+  if (record == nullptr || !IsHListValid(list)) return;
+  FormDialogContextFrame frame;
+  PushFormDialogContext(record, &frame);
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  saisierec* context = record->formContext;
+  if (context != nullptr && context->windowRef != nullptr) SetPortWindowPort(context->windowRef);
+  EndHListEdit(list);
+  SetPort(savedPort);
+  PopFormDialogContext(record, &frame);
+}
 
 }  // namespace forms

@@ -52,9 +52,11 @@ bool SetFormDialogValue(FormDialogRecord* record, const char* name, LangValue* v
                         UInt8 disposeOld);
 bool SetFormDialogVariableFlag(FormDialogRecord* record, const char* name, UInt8 on);
 bool GetFormDialogVariableFlag(FormDialogRecord* record, const char* name);
-// The variable's hierarchical list and its selected row: no list reference
-// is valid until the hierarchical lists exist, so this answers false with
-// the outputs untouched.
+// The variable's hierarchical list (its value is the list's reference) and
+// its selected row: the row's item's data word, key and text cut to
+// kFormDialogListTextLength. No live list: false, outputs untouched; no
+// selected row: false, outputs cleared.
+inline constexpr UInt8 kFormDialogListTextLength = 80;
 bool GetFormDialogListSelection(FormDialogRecord* record, const char* name, SInt32* data,
                                 SInt16* key, Str255 text);
 
@@ -117,9 +119,9 @@ struct FormDialogDragInfo {
   SInt32 destinationElement = 0;
 };
 void GetFormDialogDragInfo(FormDialogRecord* record, FormDialogDragInfo* info);
-// Ends the in-place editing of a hierarchical list shown by the dialog.
-// Until the hierarchical lists exist no reference names a live list, so
-// this does nothing (and never reads the reference).
+// Ends the in-place editing of a hierarchical list shown by the dialog,
+// storing the text, inside the dialog's context with its window's port
+// current; an address that is no live list is never read.
 void EndFormDialogListEdit(FormDialogRecord* record, HListRecord* list);
 
 }  // namespace forms
