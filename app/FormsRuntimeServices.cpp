@@ -21,12 +21,14 @@
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/PictureGifConversion.h"
 #include "forms/runtime/ui/FormObjectBestSize.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/PictureGifHooks.h"
 #include "framework/system/VPointer.h"
 #include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
@@ -297,6 +299,9 @@ void InstallFormsRuntimeServices() {
   language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
+  // Pictures as GIF images for the web, the picture commands and plug-ins.
+  CurrentPictureGifHooks().convertPictureToGif =
+      static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -326,6 +331,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
   language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+  CurrentPictureGifHooks().convertPictureToGif = nullptr;
 }
 
 }  // namespace app

@@ -6,8 +6,8 @@
 #include "platform/Memory.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/PictFrames.h"
-#include "platform/draw/PixelOps.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PixelOps.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace forms {
@@ -28,8 +28,12 @@ OSErr WriteGifImage(GWorldPtr world, SInt32 transparencyStart, std::vector<UInt8
   Rect bounds;
   GetPixBounds(pixels, &bounds);
   const platform::draw::IndexedGifPixels image{
-      reinterpret_cast<const UInt8*>(GetPixBaseAddr(pixels)), GetPixRowBytes(pixels),
-      SInt32(bounds.right) - bounds.left, SInt32(bounds.bottom) - bounds.top, colours, count};
+      reinterpret_cast<const UInt8*>(GetPixBaseAddr(pixels)),
+      GetPixRowBytes(pixels),
+      SInt32(bounds.right) - bounds.left,
+      SInt32(bounds.bottom) - bounds.top,
+      colours,
+      count};
   return platform::draw::EncodeIndexedGif(image, transparencyStart, out);
 }
 
@@ -77,15 +81,20 @@ OSErr ConvertPictureToGifBytes(const UInt8* pict, SInt64 size, std::vector<UInt8
   return err;
 }
 
-Handle ConvertPictureToGif(Handle picture) {
-  if (picture == nullptr || *picture == nullptr) return nullptr;
+OSErr ConvertPictureToGif(Handle picture, Handle* gif) {
+  *gif = nullptr;
+  if (picture == nullptr || *picture == nullptr) return noErr;
   std::vector<UInt8> bytes;
-  if (ConvertPictureToGifBytes(reinterpret_cast<const UInt8*>(*picture), GetHandleSize(picture),
-                               &bytes) != noErr)
-    return nullptr;
-  Handle data = nullptr;
-  if (PtrToHand(bytes.data(), &data, Size(bytes.size())) != noErr) return nullptr;
-  return data;
+  const OSErr err = ConvertPictureToGifBytes(reinterpret_cast<const UInt8*>(*picture),
+                                             GetHandleSize(picture), &bytes);
+  if (err != noErr) return err == memFullErr ? err : OSErr(noErr);
+  return PtrToHand(bytes.data(), gif, Size(bytes.size())) == noErr ? OSErr(noErr)
+                                                                   : OSErr(memFullErr);
+}
+
+Handle ConvertPictureToGif(Handle picture) {
+  Handle gif = nullptr;
+  return ConvertPictureToGif(picture, &gif) == noErr ? gif : nullptr;
 }
 
 }  // namespace forms

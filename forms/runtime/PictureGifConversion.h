@@ -24,6 +24,10 @@ namespace forms {
 // short. The picture is read, never changed: a direct pixel map of more
 // than 8 bits per component is corrected on a copy.
 Handle ConvertPictureToGif(Handle picture);
+// The same telling why there is none: noErr with *gif the new handle, or
+// null for a picture that does not convert (no picture, no frame, an empty
+// frame or one past the limits); memFullErr with *gif null.
+[[nodiscard]] OSErr ConvertPictureToGif(Handle picture, Handle* gif);
 
 // The same into bytes: noErr, paramErr (no picture, no frame, an empty
 // frame or one past the limits: nothing allocated), memFullErr.

@@ -189,9 +189,8 @@ OSErr EncodeIndexedGif(const IndexedGifPixels& image, SInt32 transparentFrom,
   // giflib writes the colour resolution as (resolution - 1) << 4; this one
   // puts (b - 1) << 5 into the flags byte, as the program always wrote it.
   const int resolution = (((bits - 1) << 1) & 7) + 1;
-  bool ok =
-      map != nullptr && EGifPutScreenDesc(gif, image.width, image.height, resolution, 0, map) !=
-                            GIF_ERROR;
+  bool ok = map != nullptr &&
+            EGifPutScreenDesc(gif, image.width, image.height, resolution, 0, map) != GIF_ERROR;
   if (ok && transparent >= 0) {
     const GifByteType control[4] = {0x01, 0, 0, GifByteType(transparent)};
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_ERROR;
@@ -215,8 +214,10 @@ OSErr EncodeGifImage(const RGBImage& image, std::vector<UInt8>* out) {
   if (!ResizeImageBytes(&indexes, size_t(image.width) * size_t(image.height))) return memFullErr;
   const UInt8* rgb = image.rgb.data();
   for (size_t i = 0; i < indexes.size(); ++i, rgb += 3)
-    indexes[i] = UInt8(NearestIndex(table, RGBColor{Widen8(rgb[0]), Widen8(rgb[1]), Widen8(rgb[2])}));
-  const IndexedGifPixels pixels{indexes.data(), image.width, image.width, image.height, colours, 256};
+    indexes[i] =
+        UInt8(NearestIndex(table, RGBColor{Widen8(rgb[0]), Widen8(rgb[1]), Widen8(rgb[2])}));
+  const IndexedGifPixels pixels{indexes.data(), image.width, image.width,
+                                image.height,   colours,     256};
   return EncodeIndexedGif(pixels, kNoGifTransparency, out);
 }
 

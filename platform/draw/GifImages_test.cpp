@@ -52,8 +52,8 @@ SlurpedGif Slurp(const std::vector<UInt8>& bytes) {
 // without one.
 int TransparentIndex(const GifFileType& gif) {
   GraphicsControlBlock control;
-  if (gif.ImageCount < 1 || DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif), 0, &control) !=
-                                GIF_OK)
+  if (gif.ImageCount < 1 ||
+      DGifSavedExtensionToGCB(const_cast<GifFileType*>(&gif), 0, &control) != GIF_OK)
     return -1;
   return control.TransparentColor;
 }
@@ -74,9 +74,9 @@ struct GifWriterCase {
   std::vector<UInt8> pixels;  // rowBytes a row
   SInt32 transparentFrom;
   const char* version;
-  int transparent;    // -1: no graphic control extension
+  int transparent;     // -1: no graphic control extension
   int writtenColours;  // the table's written size
-  UInt8 flags;        // the screen descriptor's flags byte
+  UInt8 flags;         // the screen descriptor's flags byte
 };
 
 std::vector<RGBColor> StandardGifTable() {
@@ -91,29 +91,110 @@ TEST(IndexedGifWriterTest, VersionTableTransparencyAndPixelsReadBackThroughGifli
   ASSERT_EQ(standard[0].red, 0xFFFF) << "white first in the standard table";
   const std::vector<GifWriterCase> cases = {
       {"one white pixel of the standard table", standard, 1, 1, 1, {0}, 0, "89a", 0, 256, 0xE7},
-      {"top-left white names its own index", {kGifBlack, kGifRed, kGifWhite, kGifWhite}, 2, 2, 2,
-       {3, 1, 2, 0}, 0, "89a", 3, 4, 0xA1},
-      {"top-left not white: the first white entry", {kGifBlack, kGifRed, kGifGreen, kGifWhite}, 2, 1, 2,
-       {1, 3}, 0, "89a", 3, 4, 0xA1},
-      {"no white anywhere names the start index", {kGifBlack, kGifRed, kGifGreen, kGifAlmostWhite}, 2, 1,
-       2, {3, 1}, 0, "89a", 0, 4, 0xA1},
-      {"no white and another start index", {kGifBlack, kGifRed, kGifGreen, kGifBlue}, 1, 1, 1, {1}, 2,
-       "89a", 2, 4, 0xA1},
-      {"no transparency asked: GIF87a", standard, 3, 2, 3, {0, 255, 35, 215, 0, 1}, kNoGifTransparency,
-       "87a", -1, 256, 0xE7},
-      {"two colours: one bit", {kGifWhite, kGifBlack}, 3, 1, 3, {1, 0, 1}, kNoGifTransparency, "87a", -1,
-       2, 0x80},
-      {"three colours padded to four", {kGifRed, kGifGreen, kGifBlue}, 3, 1, 3, {2, 1, 0}, 0, "89a", 0, 4,
+      {"top-left white names its own index",
+       {kGifBlack, kGifRed, kGifWhite, kGifWhite},
+       2,
+       2,
+       2,
+       {3, 1, 2, 0},
+       0,
+       "89a",
+       3,
+       4,
        0xA1},
-      {"five colours: three bits", {kGifBlack, kGifRed, kGifGreen, kGifBlue, kGifWhite}, 5, 1, 5,
-       {4, 3, 2, 1, 0}, 0, "89a", 4, 8, 0xC2},
-      {"rows padded in memory", {kGifBlack, kGifWhite}, 2, 3, 4,
-       {1, 0, 9, 9, 0, 1, 9, 9, 1, 1, 9, 9}, kNoGifTransparency, "87a", -1, 2, 0x80},
+      {"top-left not white: the first white entry",
+       {kGifBlack, kGifRed, kGifGreen, kGifWhite},
+       2,
+       1,
+       2,
+       {1, 3},
+       0,
+       "89a",
+       3,
+       4,
+       0xA1},
+      {"no white anywhere names the start index",
+       {kGifBlack, kGifRed, kGifGreen, kGifAlmostWhite},
+       2,
+       1,
+       2,
+       {3, 1},
+       0,
+       "89a",
+       0,
+       4,
+       0xA1},
+      {"no white and another start index",
+       {kGifBlack, kGifRed, kGifGreen, kGifBlue},
+       1,
+       1,
+       1,
+       {1},
+       2,
+       "89a",
+       2,
+       4,
+       0xA1},
+      {"no transparency asked: GIF87a",
+       standard,
+       3,
+       2,
+       3,
+       {0, 255, 35, 215, 0, 1},
+       kNoGifTransparency,
+       "87a",
+       -1,
+       256,
+       0xE7},
+      {"two colours: one bit",
+       {kGifWhite, kGifBlack},
+       3,
+       1,
+       3,
+       {1, 0, 1},
+       kNoGifTransparency,
+       "87a",
+       -1,
+       2,
+       0x80},
+      {"three colours padded to four",
+       {kGifRed, kGifGreen, kGifBlue},
+       3,
+       1,
+       3,
+       {2, 1, 0},
+       0,
+       "89a",
+       0,
+       4,
+       0xA1},
+      {"five colours: three bits",
+       {kGifBlack, kGifRed, kGifGreen, kGifBlue, kGifWhite},
+       5,
+       1,
+       5,
+       {4, 3, 2, 1, 0},
+       0,
+       "89a",
+       4,
+       8,
+       0xC2},
+      {"rows padded in memory",
+       {kGifBlack, kGifWhite},
+       2,
+       3,
+       4,
+       {1, 0, 9, 9, 0, 1, 9, 9, 1, 1, 9, 9},
+       kNoGifTransparency,
+       "87a",
+       -1,
+       2,
+       0x80},
   };
   for (const GifWriterCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const IndexedGifPixels image{c.pixels.data(), c.rowBytes, c.width, c.height, c.table.data(),
-                                 SInt32(c.table.size())};
+    const IndexedGifPixels image{c.pixels.data(), c.rowBytes,     c.width,
+                                 c.height,        c.table.data(), SInt32(c.table.size())};
     std::vector<UInt8> gif;
     ASSERT_EQ(EncodeIndexedGif(image, c.transparentFrom, &gif), noErr);
     ASSERT_GT(gif.size(), 13u);

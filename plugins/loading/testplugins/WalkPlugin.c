@@ -35,6 +35,9 @@
  *                        (218, 219) into the second string, then disposes of
  *                        the dialog (202); answers the sort's error word, or
  *                        -1 when no such form
+ *  10 PictureAsGif(&P):O the picture converted by the host to GIF data
+ *                        (254 with 'GIF '), answered as a BLOB; none when
+ *                        the host gives no data
  *
  * The area's notification procedure counts its calls in
  * WalkNotifications and keeps the last id it was given in WalkLastId.
@@ -291,6 +294,16 @@ static int32_t SortInDialog(const unsigned char* form, unsigned char* out) {
   return sorted;
 }
 
+/* The host's picture conversion (254) of the picture's own handle. */
+static void* PictureAsGif(void* picture) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  block.handleOrPtr = picture;
+  block.longs[1] = 0x47494620; /* 'GIF ' */
+  Host(254, &block);
+  return block.longAddresses[0];
+}
+
 EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
   (void)data;
   void** p = (void**)params;
@@ -321,6 +334,11 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
       HostSetResultNumber(result,
                           SortInDialog((const unsigned char*)p[0], (unsigned char*)p[1]));
       break;
+    case 10: {
+      void* gif = PictureAsGif(*(void**)p[0]);
+      if (gif != 0) HostSetResultHandle(result, gif);
+      break;
+    }
     default: break;
   }
 }
