@@ -58,8 +58,7 @@ ServedGif SlurpServedGif(const std::string& bytes) {
 // 24 x 16: white at the top left, bands of red, blue and black, and a
 // dark teal that the standard table holds only approximately.
 platform::RGBImage BandsImage() {
-  static const UInt8 kColours[4][3] = {
-      {0xFF, 0xFF, 0xFF}, {0xFF, 0, 0}, {0, 0, 0xFF}, {0, 0, 0}};
+  static const UInt8 kColours[4][3] = {{0xFF, 0xFF, 0xFF}, {0xFF, 0, 0}, {0, 0, 0xFF}, {0, 0, 0}};
   static const UInt8 kTeal[3] = {0x12, 0x5A, 0x61};
   platform::RGBImage image{24, 16, {}};
   for (SInt32 y = 0; y < 16; ++y)
@@ -75,8 +74,7 @@ platform::RGBImage BandsImage() {
 std::vector<UInt8> PlayedAtEightBits(const std::vector<UInt8>& png, SInt32 width, SInt32 height) {
   std::vector<UInt8> indexes;
   Handle picture = nullptr;
-  EXPECT_EQ(platform::draw::ImagePictureFromBytes(png.data(), SInt64(png.size()), &picture),
-            noErr);
+  EXPECT_EQ(platform::draw::ImagePictureFromBytes(png.data(), SInt64(png.size()), &picture), noErr);
   if (picture == nullptr) return indexes;
   const Rect bounds{0, 0, SInt16(height), SInt16(width)};
   GWorldPtr world = nullptr;

@@ -8,10 +8,10 @@
 
 #include "framework/system/PictureGifHooks.h"
 #include "framework/system/QuickTimePictures.h"
-#include "plugins/host/ApplicationServices.h"
-#include "plugins/host/HostEntryPoint.h"
 #include "platform/Memory.h"
 #include "platform/draw/PictureBytesForTests.h"
+#include "plugins/host/ApplicationServices.h"
+#include "plugins/host/HostEntryPoint.h"
 
 namespace plugins {
 namespace {
@@ -86,8 +86,8 @@ TEST_F(PictureSelectorTest, KindsChooseTheExporterOrTheGifConversion) {
     EXPECT_EQ(data.substr(0, c.starts.size()), c.starts);
     EXPECT_EQ(data.empty(), c.starts.empty());
     EXPECT_EQ(value1, 0);
-    EXPECT_EQ(GifConversionProbe::seen, c.converted ? std::vector<Handle>{picture_}
-                                                    : std::vector<Handle>{});
+    EXPECT_EQ(GifConversionProbe::seen,
+              c.converted ? std::vector<Handle>{picture_} : std::vector<Handle>{});
   }
 }
 
