@@ -35,8 +35,7 @@ TextScrollMetrics DrawnTextScrollMetrics(SInt32 lineCount, const Rect& rect, SIn
   TextScrollMetrics metrics;
   metrics.rect = rect;
   metrics.lineHeight = TextScrollLineHeight(lineHeight);
-  metrics.visibleLines =
-      std::max<SInt32>(0, (SInt32(rect.bottom) - rect.top) / metrics.lineHeight);
+  metrics.visibleLines = std::max<SInt32>(0, (SInt32(rect.bottom) - rect.top) / metrics.lineHeight);
   metrics.lastFirstLine =
       lineCount > 0 ? std::max<SInt32>(0, lineCount - metrics.visibleLines + 1) : 0;
   return metrics;
@@ -100,7 +99,8 @@ void SyncTextScrollBar(TEHandle record, ControlRef scrollBar, Handle objectRecor
   SetControlMaximum(scrollBar, SInt16(std::min<SInt32>(range.maximum, 0x7FFF)));
   SetControlValue(scrollBar, SInt16(std::clamp<SInt32>(range.value, -0x8000, 0x7FFF)));
   if (objectRecord != nullptr)
-    SetTextScrollPosition(objectRecord, SInt32(range.value) * TextScrollLineHeight((**record).lineHeight));
+    SetTextScrollPosition(objectRecord,
+                          SInt32(range.value) * TextScrollLineHeight((**record).lineHeight));
 }
 
 SInt32 ScrollTextEditByWheel(TEHandle record, SInt32 lines, ControlRef scrollBar,
@@ -112,9 +112,8 @@ SInt32 ScrollTextEditByWheel(TEHandle record, SInt32 lines, ControlRef scrollBar
   const SInt32 change = value - next;
   if (change == 0) return 0;
   const TextScrollMetrics metrics = TextEditScrollMetrics(record);
-  const SInt32 firstLine = objectRecord != nullptr
-                               ? GetTextScrollPosition(objectRecord) / metrics.lineHeight
-                               : value;
+  const SInt32 firstLine =
+      objectRecord != nullptr ? GetTextScrollPosition(objectRecord) / metrics.lineHeight : value;
   if (objectRecord != nullptr)
     SetTextScrollPosition(objectRecord, (firstLine - change) * metrics.lineHeight);
   TEScroll(0, SInt16(std::clamp<SInt32>(change * metrics.lineHeight, -0x8000, 0x7FFF)), record);

@@ -29,8 +29,8 @@ class TextScrollingTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     SetPortWindowPort(window_);
     const Rect bar{10, 200, 110, 216};
-    scrollBar_ = NewControl(window_, &bar, reinterpret_cast<ConstStr255Param>("\0"), true, 0, 0,
-                            0, 16, 0);
+    scrollBar_ =
+        NewControl(window_, &bar, reinterpret_cast<ConstStr255Param>("\0"), true, 0, 0, 0, 16, 0);
     ASSERT_NE(scrollBar_, nullptr);
   }
   void TearDown() override {
