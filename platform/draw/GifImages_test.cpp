@@ -221,10 +221,12 @@ TEST(IndexedGifWriterTest, VersionTableTransparencyAndPixelsReadBackThroughGifli
     EXPECT_FALSE(frame.ImageDesc.Interlace);
     ASSERT_EQ(frame.ImageDesc.Width, c.width);
     ASSERT_EQ(frame.ImageDesc.Height, c.height);
-    for (SInt32 y = 0; y < c.height; ++y)
-      for (SInt32 x = 0; x < c.width; ++x)
+    for (SInt32 y = 0; y < c.height; ++y) {
+      for (SInt32 x = 0; x < c.width; ++x) {
         EXPECT_EQ(frame.RasterBits[y * c.width + x], c.pixels[size_t(y * c.rowBytes + x)])
             << x << "," << y;
+      }
+    }
   }
 }
 
