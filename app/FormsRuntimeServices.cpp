@@ -32,12 +32,14 @@
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/PictureGifConversion.h"
 #include "forms/runtime/ui/FormObjectBestSize.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/PictureGifHooks.h"
 #include "framework/system/VPointer.h"
 #include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
@@ -351,6 +353,10 @@ void InstallFormsRuntimeServices() {
   forms::ChoiceListNotices().listSaved = NotifyChoiceListSaved;
   // The language's hierarchical-list commands work on the forms' lists.
   InstallHierarchicalListServices(true);
+
+  // Pictures as GIF images for the web, the picture commands and plug-ins.
+  CurrentPictureGifHooks().convertPictureToGif =
+      static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -393,6 +399,8 @@ void RemoveFormsRuntimeServices() {
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;
   InstallHierarchicalListServices(false);
+
+  CurrentPictureGifHooks().convertPictureToGif = nullptr;
 }
 
 }  // namespace app

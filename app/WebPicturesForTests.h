@@ -57,7 +57,8 @@ inline ::testing::AssertionResult ShowsStripes(const std::string& bytes) {
 // Put at the end of a page's body. Each image gives one line in the
 // element "pixels": "img" and its index, then "broken", or its natural
 // width "x" height and every pixel as six hexadecimal digits, rows top to
-// bottom.
+// bottom. Each image is drawn over white, as on a page of white
+// background, so a transparent pixel reads as white.
 inline constexpr const char* kImagePixelsScript = R"(<pre id="pixels"></pre><script>
 window.addEventListener('load', function () {
   var lines = [];
@@ -68,6 +69,8 @@ window.addEventListener('load', function () {
     var c = document.createElement('canvas');
     c.width = img.naturalWidth; c.height = img.naturalHeight;
     var g = c.getContext('2d');
+    g.fillStyle = '#ffffff';
+    g.fillRect(0, 0, c.width, c.height);
     g.drawImage(img, 0, 0);
     var d = g.getImageData(0, 0, c.width, c.height).data, hex = '';
     for (var p = 0; p < d.length; p += 4)

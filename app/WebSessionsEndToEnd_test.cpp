@@ -297,12 +297,12 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   const std::string item = "/Q7menu/1-1-1/%23%23" + key + ".0";
   EXPECT_NE(page.out.find("<A Href=\"" + item + "\">Mark</A>"), std::string::npos) << page.out;
   // The bar's picture, which needs no session: a structure's picture is
-  // played and goes out as the PNG of its pixels; a GIF stored as it came
-  // goes out as it is.
+  // played and goes out as the GIF of its pixels (white transparent); a GIF
+  // stored as it came goes out as it is.
   EXPECT_NE(page.out.find("<IMG SRC=\"/Q7img/Q7mbarpict/501\" ALT=\"Image\">"), std::string::npos);
   const auto picture = Curl({web_->url("/Q7img/Q7mbarpict/501")});
   EXPECT_EQ(picture.out.rfind("HTTP/1.1 200 ", 0), 0u) << picture.out;
-  EXPECT_EQ(Field(picture.out, "Content-Type"), "image/png") << picture.out;
+  EXPECT_EQ(Field(picture.out, "Content-Type"), "image/gif") << picture.out;
   // A structure's picture changes only with the structure: no "Expires".
   EXPECT_NE(Field(picture.out, "Last-Modified"), "") << picture.out;
   EXPECT_EQ(Field(picture.out, "Expires"), "") << picture.out;
@@ -472,25 +472,25 @@ TEST_F(WebSessionsEndToEnd, AMenuUrlBeyondTheBarRunsNothing) {
 }
 
 // A picture variable of the session, named after "Q7Var.", goes out as
-// the PNG of the picture it holds (the variable holds the GIF the method
+// the GIF of the picture it holds (the variable holds the GIF the method
 // read as a picture), to come again no sooner than tomorrow; a variable the
 // session does not have is an empty JPEG.
 TEST_F(WebSessionsEndToEnd, APictureVariableOfTheSessionIsItsPagesImage) {
   const std::string key = OpenSessionWithPicture();
   ASSERT_FALSE(key.empty());
   const auto held = Curl({web_->url("/Q7img/Q7Var.vPic/%23%23" + key + ".1")});
-  EXPECT_EQ(Field(held.out, "Content-Type"), "image/png") << held.out;
+  EXPECT_EQ(Field(held.out, "Content-Type"), "image/gif") << held.out;
   EXPECT_NE(Field(held.out, "Expires"), "") << held.out;
-  const std::string png = Body(held.out);
-  EXPECT_EQ(Field(held.out, "Content-Length"), std::to_string(png.size()));
-  EXPECT_TRUE(apptest::ShowsStripes(png));
+  const std::string gif = Body(held.out);
+  EXPECT_EQ(Field(held.out, "Content-Length"), std::to_string(gif.size()));
+  EXPECT_TRUE(apptest::ShowsStripes(gif));
   const auto missing = Curl({web_->url("/Q7img/Q7Var.vNone/%23%23" + key + ".1")});
   EXPECT_EQ(Field(missing.out, "Content-Type"), "image/jpeg") << missing.out;
   EXPECT_EQ(Field(missing.out, "Content-Length"), "0") << missing.out;
 }
 
 // A record's picture field shown in a session's page: its tag names the
-// record, whose picture goes out as PNG.
+// record, whose picture goes out as GIF.
 TEST_F(WebSessionsEndToEnd, APictureFieldInASessionsPageIsItsRecordsPicture) {
   const std::string key = OpenSessionWithPicture();
   ASSERT_FALSE(key.empty());
@@ -501,7 +501,7 @@ TEST_F(WebSessionsEndToEnd, APictureFieldInASessionsPageIsItsRecordsPicture) {
   const std::string url = page.out.substr(from, page.out.find('"', from) - from);
   EXPECT_NE(url.find("/%23%23" + key + "."), std::string::npos) << url;
   const auto photo = Curl({web_->url(url)});
-  EXPECT_EQ(Field(photo.out, "Content-Type"), "image/png") << photo.out;
+  EXPECT_EQ(Field(photo.out, "Content-Type"), "image/gif") << photo.out;
   EXPECT_NE(Field(photo.out, "Expires"), "") << photo.out;
   EXPECT_TRUE(apptest::ShowsStripes(Body(photo.out)));
 }

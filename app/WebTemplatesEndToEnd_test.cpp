@@ -201,12 +201,12 @@ TEST_F(WebTemplatesEndToEnd, AFieldPictureNeedsTheTablesLoadGroup) {
 }
 
 // A page's pictures outside a session: a picture variable travels in the
-// page as a data: URL of its PNG, a record's picture field is fetched by
-// its URL as PNG, to come again no sooner than tomorrow.
-TEST_F(WebTemplatesEndToEnd, APagesPicturesAreThePngsOfTheirPixels) {
+// page as a data: URL of its GIF, a record's picture field is fetched by
+// its URL as GIF, to come again no sooner than tomorrow.
+TEST_F(WebTemplatesEndToEnd, APagesPicturesAreTheGifsOfTheirPixels) {
   StartWithCustomers();
   const auto page = RunProgram({"curl", "-s", web_->url("/pictures.shtml")});
-  const std::string data = "<IMG SRC=\"data:image/png;base64,";
+  const std::string data = "<IMG SRC=\"data:image/gif;base64,";
   const size_t at = page.out.find(data);
   ASSERT_NE(at, std::string::npos) << page.out;
   const size_t from = at + data.size();
@@ -222,7 +222,7 @@ TEST_F(WebTemplatesEndToEnd, APagesPicturesAreThePngsOfTheirPixels) {
   const auto photo = RunProgram({"curl", "-s", "-D", "-", web_->url(url)});
   const size_t body = photo.out.find("\r\n\r\n");
   ASSERT_NE(body, std::string::npos) << photo.out;
-  EXPECT_NE(photo.out.find("Content-Type: image/png\r\n"), std::string::npos) << photo.out;
+  EXPECT_NE(photo.out.find("Content-Type: image/gif\r\n"), std::string::npos) << photo.out;
   EXPECT_NE(photo.out.find("\r\nExpires: "), std::string::npos) << photo.out;
   EXPECT_TRUE(apptest::ShowsStripes(photo.out.substr(body + 4)));
 }

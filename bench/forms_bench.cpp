@@ -664,3 +664,140 @@ BENCHMARK(BM_ChoiceListBytesAlone)->Unit(benchmark::kMicrosecond);
 }  // namespace hlistbench
 
 }  // namespace
+
+// ---- Pictures to GIF:
+//   - BM_ConvertPictureToGif: a 1024 x 768 picture of filled and framed
+//     shapes in eight colours converted to GIF data (played into an 8-bit
+//     world of the standard table, then written by the one GIF writer);
+//   - BM_GiflibEncodeAlone, the peer: giflib encoding the same 8-bit pixels
+//     from memory, so the difference is the drawing and the copy.
+// The conversion should take at most 1.5 times the peer.
+#include <gif_lib.h>
+
+#include <cstring>
+
+#include "forms/runtime/PictureGifConversion.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/QuickDraw.h"
+
+namespace {
+
+constexpr SInt16 kGifWidth = 1024;
+constexpr SInt16 kGifHeight = 768;
+
+struct GifWorld {
+  std::vector<UInt8> pict;
+  std::vector<UInt8> indexes;  // the picture played at 8 bits, rows top first
+  std::vector<RGBColor> table;
+  std::string failure;
+
+  GifWorld() {
+    const Rect frame{0, 0, kGifHeight, kGifWidth};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 8, &frame, nullptr, nullptr, 0) != noErr) {
+      failure = "no 8-bit world";
+      return;
+    }
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    PicHandle picture = OpenPicture(&frame);
+    static const RGBColor kColours[8] = {
+        {0xFFFF, 0, 0},      {0, 0xFFFF, 0},      {0, 0, 0xFFFF},           {0xFFFF, 0xFFFF, 0},
+        {0, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0xFFFF}, {0x3333, 0x3333, 0x3333}, {0, 0, 0}};
+    for (int i = 0; i < 64; ++i) {
+      const SInt16 left = SInt16((i % 8) * 128), top = SInt16((i / 8) * 96);
+      const Rect r{top, left, SInt16(top + 80), SInt16(left + 112)};
+      RGBForeColor(&kColours[i % 8]);
+      if (i % 3 == 0)
+        PaintOval(&r);
+      else
+        PaintRect(&r);
+      RGBForeColor(&kColours[7]);
+      FrameRect(&r);
+    }
+    ClosePicture();
+    const auto* bytes = reinterpret_cast<const UInt8*>(*picture);
+    pict.assign(bytes, bytes + GetHandleSize(reinterpret_cast<Handle>(picture)));
+    EraseRect(&frame);
+    DrawPicture(picture, &frame);
+    KillPicture(picture);
+    SetGWorld(savedPort, savedDevice);
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+    for (SInt32 y = 0; y < kGifHeight; ++y)
+      indexes.insert(indexes.end(), base + SInt64(y) * GetPixRowBytes(pm),
+                     base + SInt64(y) * GetPixRowBytes(pm) + kGifWidth);
+    const ColorTable& colours = **(**pm).pmTable;
+    for (int i = 0; i <= colours.ctSize; ++i) table.push_back(colours.ctTable[i].rgb);
+    DisposeGWorld(world);
+  }
+};
+GifWorld& TheGifWorld() {
+  static GifWorld world;
+  return world;
+}
+
+int GifToVector(GifFileType* gif, const GifByteType* bytes, int n) {
+  auto* out = static_cast<std::vector<UInt8>*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + n);
+  return n;
+}
+
+void BM_ConvertPictureToGif(benchmark::State& state) {
+  const GifWorld& w = TheGifWorld();
+  if (!w.failure.empty()) {
+    state.SkipWithError(w.failure.c_str());
+    return;
+  }
+  std::vector<UInt8> out;
+  for (auto _ : state) {
+    if (forms::ConvertPictureToGifBytes(w.pict.data(), SInt64(w.pict.size()), &out) != noErr) {
+      state.SkipWithError("the conversion failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = double(out.size());
+  state.SetItemsProcessed(state.iterations() * kGifWidth * kGifHeight);
+}
+
+void BM_GiflibEncodeAlone(benchmark::State& state) {
+  const GifWorld& w = TheGifWorld();
+  if (!w.failure.empty()) {
+    state.SkipWithError(w.failure.c_str());
+    return;
+  }
+  GifColorType colours[256] = {};
+  for (size_t i = 0; i < w.table.size() && i < 256; ++i)
+    colours[i] = GifColorType{GifByteType(w.table[i].red >> 8), GifByteType(w.table[i].green >> 8),
+                              GifByteType(w.table[i].blue >> 8)};
+  std::vector<UInt8> out;
+  std::vector<GifPixelType> row(kGifWidth);
+  for (auto _ : state) {
+    out.clear();
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, GifToVector, &error);
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, kGifWidth, kGifHeight, 8, 0, map);
+    const GifByteType control[4] = {0x01, 0, 0, 0};
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+    EGifPutImageDesc(gif, 0, 0, kGifWidth, kGifHeight, false, nullptr);
+    for (SInt32 y = 0; y < kGifHeight; ++y) {
+      std::memcpy(row.data(), w.indexes.data() + size_t(y) * kGifWidth, kGifWidth);
+      EGifPutLine(gif, row.data(), kGifWidth);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = double(out.size());
+  state.SetItemsProcessed(state.iterations() * kGifWidth * kGifHeight);
+}
+
+BENCHMARK(BM_ConvertPictureToGif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiflibEncodeAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PathConversions.h"
+#include "framework/system/PictureGifHooks.h"
 #include "framework/system/QuickTimePictures.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VImageData.h"
@@ -124,17 +125,24 @@ Handle PictureWithoutTrailer(const PictureBytes& picture, OSErr* err) {
 }
 
 // The built-in encoders' data for the picture in a new handle (the
-// caller's): GIF through the codec layer's GIF writer (no data for an empty
-// picture), WBMP through its wireless bitmap writer (one white pixel for an
-// empty picture). memFullErr; any other failure leaves *data null.
+// caller's): GIF through the program's picture-to-GIF conversion (no data
+// for an empty picture or one that does not convert), WBMP through the
+// wireless bitmap writer (one white pixel for an empty picture).
+// memFullErr; any other failure leaves *data null.
 OSErr BuiltInPictureData(const PictureBytes& picture, OSType format, Handle* data) {
   *data = nullptr;
+  if (format != kWbmpFormat) {
+    const auto convert = CurrentPictureGifHooks().convertPictureToGif;
+    if (picture.size == 0 || convert == nullptr) return noErr;
+    OSErr err = noErr;
+    Handle pict = PictureWithoutTrailer(picture, &err);
+    if (pict == nullptr) return err;
+    err = convert(pict, data);
+    DisposeHandle(pict);
+    return err;
+  }
   std::vector<UInt8> bytes;
-  OSErr err = noErr;
-  if (format == kWbmpFormat)
-    err = platform::draw::PictureToWbmp(picture.Data(), picture.size, &bytes);
-  else if (picture.size > 0)
-    err = platform::draw::ExportPictureBytes(picture.Data(), picture.size, kGifFormat, -1, &bytes);
+  const OSErr err = platform::draw::PictureToWbmp(picture.Data(), picture.size, &bytes);
   if (err != noErr || bytes.empty()) return err == memFullErr ? err : OSErr(noErr);
   return PtrToHand(bytes.data(), data, Size(bytes.size()));
 }

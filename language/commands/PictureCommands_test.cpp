@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/PictureGifHooks.h"
 #include "framework/system/QuickTimePictures.h"
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/DocumentTestSupport.h"
@@ -57,6 +58,7 @@ class PictureCommandsTest : public test::DocumentFixture {
     ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   }
   void TearDown() override {
+    CurrentPictureGifHooks() = PictureGifHooks{};
     framework::ResetForTests();
     platform::sim::ResetGestalt();
     InitQuickTimeVersion();
@@ -266,9 +268,17 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
   EXPECT_EQ(BlobOf("b").substr(0, 4), "GIF8");
   // Without the exporters (no QuickTime) the program's own encoders still
   // write GIF and wireless bitmaps, also of an empty picture where the
-  // format has one; other formats give an empty BLOB, all with OK 1.
+  // format has one; other formats give an empty BLOB, all with OK 1. GIF
+  // comes from the picture-to-GIF conversion of the forms (a stand-in here
+  // that the test sees called with the picture less its trailer).
   platform::sim::SetGestalt('qtim', 0);
   InitQuickTimeVersion();
+  static std::vector<std::string> converted;
+  converted.clear();
+  CurrentPictureGifHooks().convertPictureToGif = [](Handle picture, Handle* gif) -> OSErr {
+    converted.emplace_back(*picture, size_t(GetHandleSize(picture)));
+    return PtrToHand("GIF89a", gif, 6);
+  };
   PutPicture("e", "");
   struct BuiltInCase {
     const char* line;
@@ -291,6 +301,23 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
     EXPECT_EQ(blob.substr(0, c.blob.size()), c.blob);
     EXPECT_EQ(blob.empty(), c.blob.empty());
   }
+  EXPECT_EQ(converted, std::vector<std::string>(2, PictOf(grid)));
+  // A conversion short of memory is the command's memory error; one that
+  // gives nothing (or none installed) an empty BLOB with OK 1.
+  CurrentPictureGifHooks().convertPictureToGif = [](Handle, Handle* gif) -> OSErr {
+    *gif = nullptr;
+    return memFullErr;
+  };
+  PutBlob("b", "old");
+  ProcessOKValue() = 1;
+  EXPECT_NE(Run("PICTURE TO GIF(p;b)"), 0);
+  EXPECT_EQ(OK(), 0);
+  EXPECT_EQ(BlobOf("b"), "");
+  CurrentPictureGifHooks() = PictureGifHooks{};
+  PutBlob("b", "old");
+  ASSERT_EQ(Run("PICTURE TO GIF(p;b)"), 0);
+  EXPECT_EQ(OK(), 1);
+  EXPECT_EQ(BlobOf("b"), "");
   platform::sim::ResetGestalt();
   InitQuickTimeVersion();
   // Bytes no importer knows: an empty picture and OK 0.

@@ -144,34 +144,81 @@ OSErr DecodeGifImage(const UInt8* data, SInt64 size, DecodedImage* image) {
   return noErr;
 }
 
-OSErr EncodeGifImage(const RGBImage& image, std::vector<UInt8>* out) {
-  const ColorTable& table = StandardColorTable(8);
-  GifColorType colours[256];
-  for (int i = 0; i < 256; ++i) {
-    const RGBColor& c = table.ctTable[i].rgb;
+OSErr EncodeIndexedGif(const IndexedGifPixels& image, SInt32 transparentFrom,
+                       std::vector<UInt8>* out) {
+  out->clear();
+  if (image.pixels == nullptr || image.colours == nullptr || image.colourCount < 1 ||
+      image.colourCount > 256 || !ImageSizeAllowed(image.width, image.height) ||
+      image.rowBytes < image.width)
+    return paramErr;
+  int bits = 1;
+  while ((1 << bits) < image.colourCount) ++bits;
+  const int entries = 1 << bits;
+  if (transparentFrom >= entries) return paramErr;
+  GifColorType colours[256] = {};
+  for (int i = 0; i < image.colourCount; ++i) {
+    const RGBColor& c = image.colours[i];
     colours[i] =
         GifColorType{GifByteType(c.red >> 8), GifByteType(c.green >> 8), GifByteType(c.blue >> 8)};
   }
-  std::vector<GifPixelType> indexes;
+  auto white = [&image](SInt32 i) {
+    const RGBColor& c = image.colours[i];
+    return c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF;
+  };
+  SInt32 transparent = transparentFrom;
+  if (transparent >= 0) {
+    if (const SInt32 corner = image.pixels[0]; corner < image.colourCount && white(corner)) {
+      transparent = corner;
+    } else {
+      for (SInt32 i = 0; i < image.colourCount; ++i)
+        if (white(i)) {
+          transparent = i;
+          break;
+        }
+    }
+  }
+  // giflib masks the indexes of the row it is given in place: each row is
+  // copied first, so the caller's pixels stay as they are.
+  std::vector<GifPixelType> row;
+  if (!ResizeImageBytes(&row, size_t(image.width))) return memFullErr;
+  int error = 0;
+  GifFileType* gif = EGifOpen(out, GifWriteToVector, &error);
+  if (gif == nullptr) return memFullErr;
+  EGifSetGifVersion(gif, transparent >= 0);
+  ColorMapObject* map = GifMakeMapObject(entries, colours);
+  // giflib writes the colour resolution as (resolution - 1) << 4; this one
+  // puts (b - 1) << 5 into the flags byte, as the program always wrote it.
+  const int resolution = (((bits - 1) << 1) & 7) + 1;
+  bool ok = map != nullptr &&
+            EGifPutScreenDesc(gif, image.width, image.height, resolution, 0, map) != GIF_ERROR;
+  if (ok && transparent >= 0) {
+    const GifByteType control[4] = {0x01, 0, 0, GifByteType(transparent)};
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_ERROR;
+  }
+  ok = ok && EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) != GIF_ERROR;
+  for (SInt32 y = 0; ok && y < image.height; ++y) {
+    std::memcpy(row.data(), image.pixels + SInt64(y) * image.rowBytes, size_t(image.width));
+    ok = EGifPutLine(gif, row.data(), image.width) != GIF_ERROR;
+  }
+  if (EGifCloseFile(gif, &error) == GIF_ERROR) ok = false;
+  GifFreeMapObject(map);
+  if (!ok) out->clear();
+  return ok ? noErr : memFullErr;
+}
+
+OSErr EncodeGifImage(const RGBImage& image, std::vector<UInt8>* out) {
+  const ColorTable& table = StandardColorTable(8);
+  RGBColor colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = table.ctTable[i].rgb;
+  std::vector<UInt8> indexes;
   if (!ResizeImageBytes(&indexes, size_t(image.width) * size_t(image.height))) return memFullErr;
   const UInt8* rgb = image.rgb.data();
   for (size_t i = 0; i < indexes.size(); ++i, rgb += 3)
     indexes[i] =
-        GifPixelType(NearestIndex(table, RGBColor{Widen8(rgb[0]), Widen8(rgb[1]), Widen8(rgb[2])}));
-  out->clear();
-  int error = 0;
-  GifFileType* gif = EGifOpen(out, GifWriteToVector, &error);
-  if (gif == nullptr) return memFullErr;
-  ColorMapObject* map = GifMakeMapObject(256, colours);
-  bool ok = map != nullptr &&
-            EGifPutScreenDesc(gif, image.width, image.height, 8, 0, map) != GIF_ERROR &&
-            EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) != GIF_ERROR;
-  for (SInt32 y = 0; ok && y < image.height; ++y)
-    ok = EGifPutLine(gif, indexes.data() + size_t(y) * size_t(image.width), image.width) !=
-         GIF_ERROR;
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) ok = false;
-  GifFreeMapObject(map);
-  return ok ? noErr : memFullErr;
+        UInt8(NearestIndex(table, RGBColor{Widen8(rgb[0]), Widen8(rgb[1]), Widen8(rgb[2])}));
+  const IndexedGifPixels pixels{indexes.data(), image.width, image.width,
+                                image.height,   colours,     256};
+  return EncodeIndexedGif(pixels, kNoGifTransparency, out);
 }
 
 }  // namespace platform::draw

@@ -118,6 +118,35 @@ struct DecodedImage {
 [[nodiscard]] OSErr EncodeImageBytes(OSType format, const RGBImage& image, int jpegQuality,
                                      std::vector<UInt8>* out);
 
+// ---- GIF of indexed pixels. The one GIF writer: the 'GIFf' export above
+// maps its pixels to the standard 8-bit table and comes here, and a picture
+// drawn into an 8-bit world hands its indexes and table over as they are.
+
+struct IndexedGifPixels {
+  const UInt8* pixels = nullptr;  // one index a pixel, rows top first
+  SInt64 rowBytes = 0;            // from one row's start to the next; at least width
+  SInt32 width = 0;
+  SInt32 height = 0;
+  const RGBColor* colours = nullptr;  // the table by index
+  SInt32 colourCount = 0;             // 1 to 256
+};
+
+// No transparent index asked: the data is a GIF87a.
+inline constexpr SInt32 kNoGifTransparency = -1;
+
+// GIF data of the pixels, not interlaced, background index 0. The table is
+// written with 2^b entries, b the fewest bits that index colourCount
+// entries (the entries past colourCount black), and the screen flags byte
+// is 0x80 | (b - 1) << 5 | (b - 1). transparentFrom kNoGifTransparency
+// gives a GIF87a; 0 or more a GIF89a whose graphic control extension
+// (flags 1, delay 0) names the transparent index: the top-left pixel's when
+// its colour is white (all three components 0xFFFF), else the table's first
+// white entry, else transparentFrom. paramErr for no pixels, an image past
+// the limits, rows shorter than the width, a table of no or more than 256
+// entries or a transparentFrom past the written table; memFullErr.
+[[nodiscard]] OSErr EncodeIndexedGif(const IndexedGifPixels& image, SInt32 transparentFrom,
+                                     std::vector<UInt8>* out);
+
 // ---- Pictures
 
 // A new picture (the caller's handle, no document header) of image data of

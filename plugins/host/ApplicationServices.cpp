@@ -15,6 +15,8 @@
 #include "framework/system/DateTimeText.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "framework/system/PictComponentSizes.h"
+#include "framework/system/PictureGifHooks.h"
+#include "framework/system/QuickTimePictures.h"
 #include "framework/system/TextSettings.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/LangValue.h"
@@ -249,11 +251,30 @@ void AnswerNothingYet(HostParamBlock* block, SInt32 selector, bool* logged) {
                    int(selector));
   }
   switch (selector) {
-    case 254: block->longs[0] = 0; break;
     case 81:
     case 515: block->handleOrPtr = nullptr; break;
     default: break;
   }
+}
+
+// ---- Pictures.
+
+// Selector 254: the picture in handleOrPtr converted into a new handle
+// (the plug-in's) in value1's address slot, null when nothing converts.
+// 'QTIM' in value2 asks the graphics exporter of subtype value3; anything
+// else ('GIF ', 'gif ' included) asks for a GIF image, and short memory
+// there answers error -108.
+void ConvertPluginPicture(HostParamBlock* block) {
+  auto* picture = static_cast<Handle>(block->handleOrPtr);
+  Handle data = nullptr;
+  if (picture != nullptr && *picture != nullptr) {
+    if (block->longs[1] == SInt32(MakeOSType("QTIM")))
+      data = QTExportPicture(reinterpret_cast<PicHandle>(picture), OSType(block->longs[2]));
+    else if (const auto convert = CurrentPictureGifHooks().convertPictureToGif)
+      block->error = convert(picture, &data);
+  }
+  block->longAddresses[0] = data;
+  block->longs[0] = 0;
 }
 
 // ---- The structure's resource files.
@@ -317,7 +338,7 @@ void WriteDigest(HostParamBlock* block, const unsigned char (&md5)[16]) {
 }
 
 const std::vector<std::pair<SInt32, HostService>>& Services() {
-  static bool logged254 = false, logged81 = false, logged515 = false;
+  static bool logged81 = false, logged515 = false;
   static const std::vector<std::pair<SInt32, HostService>> services = {
       // Processes, events and windows.
       {86, EndCurrentProcess},
@@ -389,14 +410,15 @@ const std::vector<std::pair<SInt32, HostService>>& Services() {
          if (gWebSeams.setPort) gWebSeams.setPort(b->longs[0]);
        }},
       {176, WebSession},
-      // Layers not built yet.
-      {254, [](HostParamBlock* b) { AnswerNothingYet(b, 254, &logged254); }},
+      // Pictures.
+      {254, ConvertPluginPicture},
       // A plug-in's picture: its direct pixel maps of more than 8 bits per
       // component are corrected; 1 when anything changed.
       {562,
        [](HostParamBlock* b) {
          b->error = ClampPictComponentSizes(static_cast<Handle>(b->handleOrPtr)) ? 1 : 0;
        }},
+      // Layers not built yet.
       {81, [](HostParamBlock* b) { AnswerNothingYet(b, 81, &logged81); }},
       {515, [](HostParamBlock* b) { AnswerNothingYet(b, 515, &logged515); }},
       {400, [](HostParamBlock* b) { b->longs[0] = GetCurrentUserID(); }},

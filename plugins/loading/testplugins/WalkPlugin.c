@@ -45,6 +45,9 @@
  *                        rows, table:field, rows after" into the second
  *                        string and disposes of the dialog (202); answers 0,
  *                        or -1 when no such form
+ *  11 PictureAsGif(&P):O the picture converted by the host to GIF data
+ *                        (254 with 'GIF '), answered as a BLOB; none when
+ *                        the host gives no data
  *
  * The area's notification procedure counts its calls in
  * WalkNotifications and keeps the last id it was given in WalkLastId.
@@ -355,6 +358,14 @@ static int32_t StructureInDialog(const unsigned char* form, unsigned char* out) 
   block.longAddresses[0] = dialog;
   Host(202, &block);
   return 0;
+/* The host's picture conversion (254) of the picture's own handle. */
+static void* PictureAsGif(void* picture) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  block.handleOrPtr = picture;
+  block.longs[1] = 0x47494620; /* 'GIF ' */
+  Host(254, &block);
+  return block.longAddresses[0];
 }
 
 EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
@@ -391,6 +402,11 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
       HostSetResultNumber(result,
                           StructureInDialog((const unsigned char*)p[0], (unsigned char*)p[1]));
       break;
+    case 11: {
+      void* gif = PictureAsGif(*(void**)p[0]);
+      if (gif != 0) HostSetResultHandle(result, gif);
+      break;
+    }
     default: break;
   }
 }

@@ -12,6 +12,7 @@ resource 'STR#' (15200, "Commands") {
   "RunDialog(&S;&S):L"
   "SortInDialog(&S;&S):L"
   "StructureInDialog(&S;&S):L"
+  "PictureAsGif(&P):O"
 }
 resource 'Q7SG' (0) { word 2 }
 resource 'Q7ID' (2) { pstring "Q7 plug-ins" word 1 }

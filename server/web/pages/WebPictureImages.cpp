@@ -1,5 +1,7 @@
 #include "server/web/pages/WebPictureImages.h"
 
+#include "framework/system/PictureGifHooks.h"
+#include "platform/Memory.h"
 #include "platform/draw/ImageCodecs.h"
 
 namespace server {
@@ -42,12 +44,18 @@ bool MakeWebPictureImage(const void* bytes, SInt32 length, WebPictureImage* imag
       image->bytes.assign(jpeg, jpeg + jpegSize);
       return true;
     }
-    if (draw::ExportPictureBytes(pict, size, kPng, draw::kDefaultJpegQuality, &image->bytes) !=
-        noErr) {
-      image->bytes.clear();
-      return false;
-    }
-    image->contentType = "image/png";
+    // Any other picture takes the program's GIF conversion.
+    const auto convert = CurrentPictureGifHooks().convertPictureToGif;
+    Handle copy = nullptr;
+    Handle gif = nullptr;
+    if (convert == nullptr || PtrToHand(pict, &copy, Size(size)) != noErr) return false;
+    const OSErr err = convert(copy, &gif);
+    DisposeHandle(copy);
+    if (err != noErr || gif == nullptr) return false;
+    const auto* bytes = reinterpret_cast<const UInt8*>(*gif);
+    image->bytes.assign(bytes, bytes + GetHandleSize(gif));
+    DisposeHandle(gif);
+    image->contentType = "image/gif";
     return true;
   }
   // Data of a format the browser may not read: its pixels as PNG.

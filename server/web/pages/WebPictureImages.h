@@ -1,7 +1,10 @@
-// The bytes a browser is given for a picture. Browsers read no PICT, so a
-// picture of the drawing layer's kind is played and written as PNG, which
-// keeps its pixels exactly; a picture that is only a JPEG (one compressed
-// image filling its frame) goes out as that JPEG, untouched. Image data
+// The bytes a browser is given for a picture. Browsers read no PICT: a
+// picture that is only a JPEG (one compressed image filling its frame)
+// goes out as that JPEG, untouched, and any other picture of the drawing
+// layer's kind as the GIF image of the program's picture-to-GIF conversion
+// (framework/system/PictureGifHooks.h): its pixels in the standard 8-bit
+// colours, white transparent, so the picture shows on the page's
+// background as a form shows it on the window's. Image data
 // stored as it came (a PNG, JPEG or GIF in a resource or a field) is sent
 // as it is; other formats the program reads (TIFF, BMP, ...) are written
 // as PNG. Both the picture replies and the data: URLs of pages come here,

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "forms/runtime/PictureGifConversion.h"
+#include "framework/system/PictureGifHooks.h"
 #include "platform/Memory.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/draw/PixelOps.h"
+#include "platform/draw/StandardColors.h"
 
 namespace server {
 namespace {
@@ -37,10 +41,40 @@ std::vector<UInt8> HandleBytes(Handle h) {
   return std::vector<UInt8>(b, b + GetHandleSize(h));
 }
 
-// A picture of the drawing layer, played and written as PNG: the browser
-// gets every pixel, with or without the six bytes the language keeps
-// behind a picture value, and with or without a document header.
-TEST(WebPictureImagesTest, APictureIsPlayedIntoAPngOfItsPixels) {
+// The program's picture-to-GIF conversion, installed as app/ installs it,
+// for the life of a test.
+struct InstalledGifConversion {
+  InstalledGifConversion() {
+    CurrentPictureGifHooks().convertPictureToGif =
+        static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
+  }
+  ~InstalledGifConversion() { CurrentPictureGifHooks() = PictureGifHooks{}; }
+};
+
+// Quarters in the nearest colours of the standard 8-bit table.
+platform::RGBImage QuartersInStandardColours() {
+  platform::RGBImage image = Quarters();
+  const ColorTable& table = draw::StandardColorTable(8);
+  for (size_t i = 0; i < image.rgb.size(); i += 3) {
+    const RGBColor c =
+        table
+            .ctTable[draw::NearestIndex(
+                table, RGBColor{UInt16(image.rgb[i] * 257), UInt16(image.rgb[i + 1] * 257),
+                                UInt16(image.rgb[i + 2] * 257)})]
+            .rgb;
+    image.rgb[i] = UInt8(c.red >> 8);
+    image.rgb[i + 1] = UInt8(c.green >> 8);
+    image.rgb[i + 2] = UInt8(c.blue >> 8);
+  }
+  return image;
+}
+
+// A picture of the drawing layer goes out as the GIF of the picture-to-GIF
+// conversion: every pixel in the standard colours, with or without the six
+// bytes the language keeps behind a picture value, and with or without a
+// document header. Without the conversion it is none.
+TEST(WebPictureImagesTest, APictureIsPlayedIntoAGifOfTheStandardColours) {
+  const InstalledGifConversion conversion;
   const std::vector<UInt8> png = Encoded(MakeOSType("PNGf"));
   Handle picture = nullptr;
   ASSERT_EQ(draw::ImagePictureFromBytes(png.data(), SInt64(png.size()), &picture), noErr);
@@ -53,14 +87,20 @@ TEST(WebPictureImagesTest, APictureIsPlayedIntoAPngOfItsPixels) {
   for (const auto* bytes : {&pict, &withTrailer, &document}) {
     WebPictureImage image;
     ASSERT_TRUE(MakeWebPictureImage(bytes->data(), SInt32(bytes->size()), &image));
-    EXPECT_STREQ(image.contentType, "image/png");
+    EXPECT_STREQ(image.contentType, "image/gif");
+    ASSERT_GE(image.bytes.size(), 6u);
+    EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.begin() + 6), "GIF89a");
     platform::RGBImage shown;
     ASSERT_EQ(draw::DecodeImagePixels(image.bytes.data(), SInt64(image.bytes.size()), &shown),
               noErr);
     EXPECT_EQ(shown.width, 6);
     EXPECT_EQ(shown.height, 4);
-    EXPECT_EQ(shown.rgb, Quarters().rgb);
+    EXPECT_EQ(shown.rgb, QuartersInStandardColours().rgb);
   }
+  CurrentPictureGifHooks() = PictureGifHooks{};
+  WebPictureImage image;
+  EXPECT_FALSE(MakeWebPictureImage(pict.data(), SInt32(pict.size()), &image));
+  EXPECT_EQ(image.contentType, nullptr);
 }
 
 // Data the browser reads goes as it is; a picture that is only a JPEG

@@ -6,10 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "forms/runtime/PictureGifConversion.h"
+#include "framework/system/PictureGifHooks.h"
 #include "framework/system/QuickTimePictures.h"
 #include "platform/Memory.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/PictFrames.h"
+#include "platform/draw/PixelOps.h"
+#include "platform/draw/StandardColors.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebStreamTestSupport.h"
 
@@ -78,7 +82,7 @@ std::string PictOfPixels(const platform::RGBImage& image) {
   return bytes;
 }
 
-TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsPng) {
+TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsGif) {
   platform::RGBImage pixels{12, 4, std::vector<UInt8>(12 * 4 * 3)};
   for (size_t i = 0; i < pixels.rgb.size(); ++i) pixels.rgb[i] = UInt8(i % 3 == 0 ? 0xE0 : 0x20);
   const std::string pict = PictOfPixels(pixels);
@@ -113,24 +117,38 @@ TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsPng) {
   }
   EXPECT_EQ(SendWebPicture(web_, nullptr, false, 'TIFF'), fnfErr);
 
-  // A PICT goes out as the PNG of its pixels, the picture left as it was.
+  // A PICT goes out as the GIF of the picture-to-GIF conversion (as app/
+  // installs it), every pixel in the nearest standard colour; the picture
+  // is left as it was.
+  CurrentPictureGifHooks().convertPictureToGif =
+      static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
   WebTaskFields web;
   const SInt32 stream = Connect(&web);
   PrepareWebContext(web);
   Handle picture = PictureBytes(pict);
   ASSERT_EQ(SendWebPicture(web, picture, true, 'PICT'), noErr);
+  CurrentPictureGifHooks() = PictureGifHooks{};
   EXPECT_EQ(std::string(*picture, *picture + GetHandleSize(picture)), pict);
   DisposeHandle(picture);
   const std::string reply = TakeLoopbackStreamOutput(stream);
-  EXPECT_EQ(Field(reply, "Content-Type"), "image/png");
-  const std::string png = Body(reply);
-  EXPECT_EQ(Field(reply, "Content-Length"), std::to_string(png.size()));
+  EXPECT_EQ(Field(reply, "Content-Type"), "image/gif");
+  const std::string gif = Body(reply);
+  EXPECT_EQ(Field(reply, "Content-Length"), std::to_string(gif.size()));
+  EXPECT_EQ(gif.substr(0, 6), "GIF89a");
   platform::RGBImage decoded;
-  ASSERT_EQ(platform::draw::DecodeImagePixels(reinterpret_cast<const UInt8*>(png.data()),
-                                              SInt64(png.size()), &decoded),
+  ASSERT_EQ(platform::draw::DecodeImagePixels(reinterpret_cast<const UInt8*>(gif.data()),
+                                              SInt64(gif.size()), &decoded),
             noErr);
   EXPECT_EQ(decoded.width, pixels.width);
-  EXPECT_EQ(decoded.rgb, pixels.rgb);
+  const ColorTable& table = platform::draw::StandardColorTable(8);
+  const RGBColor nearest =
+      table.ctTable[platform::draw::NearestIndex(table, RGBColor{0xE0E0, 0x2020, 0x2020})].rgb;
+  ASSERT_EQ(decoded.rgb.size(), pixels.rgb.size());
+  for (size_t i = 0; i < decoded.rgb.size(); i += 3) {
+    ASSERT_EQ(decoded.rgb[i], nearest.red >> 8) << i;
+    ASSERT_EQ(decoded.rgb[i + 1], nearest.green >> 8) << i;
+    ASSERT_EQ(decoded.rgb[i + 2], nearest.blue >> 8) << i;
+  }
 }
 
 TEST_F(WebPicturesTest, ASessionsPictureIsFoundByItsUrl) {

@@ -1,0 +1,165 @@
+// Pictures as GIF images through the real q7server: a method reads a PNG
+// the test writes, hands the picture to the C test plug-in Walk, which has
+// the host convert it (selector 254, 'GIF ') and answers the data as a
+// BLOB, and converts it itself with PICTURE TO GIF. giflib reads both
+// files; their pixels are the picture played into an 8-bit world of the
+// standard table.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MethodsServerForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
+#include "platform/draw/ImageCodecs.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/PngImages.h"
+#include "platform/draw/QuickDraw.h"
+
+namespace {
+
+struct ServedGifSource {
+  const std::string* bytes;
+  size_t at;
+};
+
+int ReadServedGif(GifFileType* gif, GifByteType* out, int n) {
+  auto* src = static_cast<ServedGifSource*>(gif->UserData);
+  const size_t count = std::min(size_t(std::max(n, 0)), src->bytes->size() - src->at);
+  std::memcpy(out, src->bytes->data() + src->at, count);
+  src->at += count;
+  return int(count);
+}
+
+struct ServedGifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using ServedGif = std::unique_ptr<GifFileType, ServedGifCloser>;
+
+ServedGif SlurpServedGif(const std::string& bytes) {
+  ServedGifSource src{&bytes, 0};
+  int error = 0;
+  ServedGif gif(DGifOpen(&src, ReadServedGif, &error));
+  if (gif == nullptr || DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount != 1) return nullptr;
+  return gif;
+}
+
+// 24 x 16: white at the top left, bands of red, blue and black, and a
+// dark teal that the standard table holds only approximately.
+platform::RGBImage BandsImage() {
+  static const UInt8 kColours[4][3] = {{0xFF, 0xFF, 0xFF}, {0xFF, 0, 0}, {0, 0, 0xFF}, {0, 0, 0}};
+  static const UInt8 kTeal[3] = {0x12, 0x5A, 0x61};
+  platform::RGBImage image{24, 16, {}};
+  for (SInt32 y = 0; y < 16; ++y)
+    for (SInt32 x = 0; x < 24; ++x) {
+      const UInt8* c = y >= 12 ? kTeal : kColours[x / 6];
+      image.rgb.insert(image.rgb.end(), {c[0], c[1], c[2]});
+    }
+  return image;
+}
+
+// The picture READ PICTURE FILE makes of the PNG, played into an 8-bit
+// world of the standard table: its indexes, rows top first.
+std::vector<UInt8> PlayedAtEightBits(const std::vector<UInt8>& png, SInt32 width, SInt32 height) {
+  std::vector<UInt8> indexes;
+  Handle picture = nullptr;
+  EXPECT_EQ(platform::draw::ImagePictureFromBytes(png.data(), SInt64(png.size()), &picture), noErr);
+  if (picture == nullptr) return indexes;
+  const Rect bounds{0, 0, SInt16(height), SInt16(width)};
+  GWorldPtr world = nullptr;
+  EXPECT_EQ(NewGWorld(&world, 8, &bounds, nullptr, nullptr, 0), noErr);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  EraseRect(&bounds);
+  DrawPicture(reinterpret_cast<PicHandle>(picture), &bounds);
+  SetGWorld(savedPort, savedDevice);
+  PixMapHandle pm = GetGWorldPixMap(world);
+  const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+  for (SInt32 y = 0; y < height; ++y)
+    indexes.insert(indexes.end(), base + SInt64(y) * GetPixRowBytes(pm),
+                   base + SInt64(y) * GetPixRowBytes(pm) + width);
+  DisposeGWorld(world);
+  DisposeHandle(picture);
+  return indexes;
+}
+
+class PictureGifServerTest : public apptest::MethodsServerFixture {
+ protected:
+  void SetUp() override {
+    MakeFolderWithTrustedPlugin("q7gif.",
+                                std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
+    std::filesystem::create_directories(dir_ + "/methods");
+    // The plug-in's command by its reference (id 15200, command 10).
+    std::ofstream(dir_ + "/methods/PicturesAsGif.txt") << "READ PICTURE FILE(\"in.png\";$picture)\n"
+                                                          "<>vReadOK:=OK\n"
+                                                          "$fromPlugin:=\xD4"
+                                                          "15200;11\xD4($picture)\n"
+                                                          "BLOB TO DOCUMENT(\"plugin.gif\";"
+                                                          "$fromPlugin)\n"
+                                                          "PICTURE TO GIF($picture;$fromCommand)\n"
+                                                          "<>vGifOK:=OK\n"
+                                                          "BLOB TO DOCUMENT(\"command.gif\";"
+                                                          "$fromCommand)\n";
+    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
+    ASSERT_NO_FATAL_FAILURE(
+        ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"));
+    ASSERT_EQ(platform::draw::EncodePng(BandsImage(), &png_), noErr);
+    std::ofstream(harness_->folder() + "/in.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png_.data()), std::streamsize(png_.size()));
+  }
+  std::string File(const std::string& name) {
+    return platform::test::ReadWholeFile(harness_->folder() + "/" + name);
+  }
+  std::vector<UInt8> png_;
+};
+
+TEST_F(PictureGifServerTest, APluginsPictureConversionAndPictureToGifReadBackThroughGiflib) {
+  RunToItsEnd("PicturesAsGif");
+  EXPECT_EQ(Value("<>vReadOK"), "1\n");
+  EXPECT_EQ(Value("<>vGifOK"), "1\n");
+  const platform::RGBImage bands = BandsImage();
+  const std::vector<UInt8> played = PlayedAtEightBits(png_, bands.width, bands.height);
+  ASSERT_EQ(played.size(), size_t(bands.width * bands.height));
+  // The host's conversion: a GIF89a of the 8-bit world's indexes as they
+  // are, white (the top-left pixel, the table's entry 0) transparent.
+  const std::string plugin = File("plugin.gif");
+  ASSERT_GT(plugin.size(), 6u) << Log();
+  EXPECT_EQ(plugin.substr(0, 6), "GIF89a");
+  const ServedGif fromPlugin = SlurpServedGif(plugin);
+  ASSERT_NE(fromPlugin, nullptr);
+  EXPECT_EQ(fromPlugin->SWidth, bands.width);
+  EXPECT_EQ(fromPlugin->SHeight, bands.height);
+  ASSERT_NE(fromPlugin->SColorMap, nullptr);
+  EXPECT_EQ(fromPlugin->SColorMap->ColorCount, 256);
+  GraphicsControlBlock control;
+  ASSERT_EQ(DGifSavedExtensionToGCB(fromPlugin.get(), 0, &control), GIF_OK);
+  EXPECT_EQ(control.TransparentColor, 0);
+  const GifByteType* pixels = fromPlugin->SavedImages[0].RasterBits;
+  EXPECT_EQ(std::vector<UInt8>(pixels, pixels + played.size()), played);
+  // PICTURE TO GIF's data decodes to the same colours, pixel by pixel.
+  const ServedGif fromCommand = SlurpServedGif(File("command.gif"));
+  ASSERT_NE(fromCommand, nullptr);
+  ASSERT_EQ(fromCommand->SWidth, bands.width);
+  ASSERT_EQ(fromCommand->SHeight, bands.height);
+  for (size_t i = 0; i < played.size(); ++i) {
+    const GifColorType& a = fromPlugin->SColorMap->Colors[pixels[i]];
+    const GifColorType& b =
+        fromCommand->SColorMap->Colors[fromCommand->SavedImages[0].RasterBits[i]];
+    ASSERT_TRUE(a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue) << "pixel " << i;
+  }
+}
+
+}  // namespace

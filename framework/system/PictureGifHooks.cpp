@@ -1,0 +1,6 @@
+#include "framework/system/PictureGifHooks.h"
+
+PictureGifHooks& CurrentPictureGifHooks() {
+  static PictureGifHooks hooks;
+  return hooks;
+}
