@@ -358,6 +358,8 @@ static int32_t StructureInDialog(const unsigned char* form, unsigned char* out) 
   block.longAddresses[0] = dialog;
   Host(202, &block);
   return 0;
+}
+
 /* The host's picture conversion (254) of the picture's own handle. */
 static void* PictureAsGif(void* picture) {
   HostParamBlock block;
