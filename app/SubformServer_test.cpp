@@ -4,20 +4,83 @@
 // another table's selection run as a dialog by a client's method.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/FormsRuntimeServices.h"
+#include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
 #include "forms/entry/ui/SubformTestSupport.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodResources.h"
 #include "platform/Events.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
 #include "platform/ui/Windows.h"
 #include "shell/ErrorReporting.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/WindowUpdates.h"
 
 namespace {
+
+class SubformServerTest : public apptest::MethodsServerFixture {};
+
+// The subform draws its rows with the customer's three invoices: the list
+// form's method runs once per row with that row's invoice current and the
+// row it is drawn in, in the selection's order; the daemon accepts.
+TEST_F(SubformServerTest, ASubformListsTheSelectionsRecordsInRowsAndTheDaemonAccepts) {
+  ServeSampleWithForms();
+  RunToItsEnd("InvoicesDialog");
+  EXPECT_EQ(Value("<>vInvoicesOK"), "1\n") << Log();
+  EXPECT_EQ(Value("<>vRows"), "103:1;101:2;102:3;\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (WithInvoices): ")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("(no one to answer)")) << Log();
+}
+
+// The same form inside the server, a person's answers scripted: at the
+// first question the second row is clicked and "Look", which does nothing,
+// pressed; at the second "Cancel" ends the dialog (OK 0). The click, the
+// first on the freshly drawn list, selects the second row: in one-row
+// selection its invoice becomes the current record.
+class SubformInProcessTest : public apptest::InProcessServerFixture {};
+
+TEST_F(SubformInProcessTest, TheFirstClickOnASubformRowSelectsIt) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7subform.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "WithInvoices", [](const platform::Question&) {
+        // The second row: the subform at (34, 10), a header of 16, rows of
+        // 16.
+        Rect content{0, 0, 0, 0};
+        EXPECT_EQ(GetWindowBounds(FrontWindow(), kWindowContentRgn, &content), noErr);
+        const Point row{SInt16(content.top + 34 + 16 + 16 + 8), SInt16(content.left + 60)};
+        platform::sim::PostInput(mouseDown, 0, 0, row);
+        platform::sim::QueueMousePath({{row, true, 1}, {row, false, 1}});
+        return platform::ItemAnswer(1);
+      });
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "WithInvoices",
+                                platform::ItemAnswer(2));
+  Body() = [] {
+    // As in the process of a client's run request.
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("InvoicesDialog") << "\n";
+    for (const char* name : {"vInvoicesOK", "vPicked", "vRows"})
+      out << name << " " << apptest::InterprocessText(name) << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
+            "ran 1\nvInvoicesOK 0\nvPicked 101\nvRows 103:1;101:2;102:3;\n")
+      << log_;
+  platform::test::RemoveTempFolder(scratch);
+}
 
 // The subrecord commands in the server's own wiring: a method of the form
 // that changes which subrecords of Lines the record has marks the subform

@@ -22,6 +22,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms::test {
 namespace {
@@ -206,10 +207,13 @@ TEST_F(SubformListTest, TheSubformsBarsAndLimitsFollowItsSettingsAndSize) {
   EXPECT_TRUE(s->HitTest(Point{20, 20}, -1));
   VFormScroller* bars = s->listContext->scroller;
   ASSERT_NE(bars, nullptr);
+  shell::DiscardWindowUpdates(parent->windowRef);
   s->SetScrollBars(false, true);
   EXPECT_EQ(s->listContext->scroller, bars) << "the same settings make no new bars";
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(parent->windowRef)) << "and redraw nothing";
   s->SetScrollBars(true, true);
   EXPECT_NE(s->listContext->scroller, nullptr);
+  EXPECT_TRUE(shell::WindowHasPendingUpdate(parent->windowRef)) << "new bars are redrawn";
   EXPECT_NE(s->SubformFlags() & VFormObject_Subform::kHorizontalBar, 0);
 
   s->listContext->scrollHeight = 12345;

@@ -304,7 +304,13 @@ void VFormObject_Subform::Attach(SInt32) {
   for (Handle r = listContext->pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r))
     if (VFormObject* object = VFormObject::OfRecord(r)) object->AttachInWindow(0);
   listContext->DispatchFormEvent(kSubformLoadEvent, false);
-  if (made) MoveResize(savedArea, GetRectInWindow(-1));
+  if (made) {
+    MoveResize(savedArea, GetRectInWindow(-1));
+    // A new list starts in step with its rows and the table's current row,
+    // so that the first click on it is not taken for a change to catch up
+    // with.
+    (void)listContext->Synchronize();
+  }
 }
 
 void VFormObject_Subform::Detach(SInt32) {
