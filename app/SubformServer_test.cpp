@@ -38,12 +38,17 @@ class SubformServerTest : public apptest::MethodsServerFixture {};
 
 // The subform draws its rows with the customer's three invoices: the list
 // form's method runs once per row with that row's invoice current and the
-// row it is drawn in, in the selection's order; the daemon accepts.
+// row it is drawn in, in the selection's order; the daemon accepts. The form
+// method creates a subrecord of the customer's Contacts on load, and the
+// subform showing that subtable draws it as a row of its own.
 TEST_F(SubformServerTest, ASubformListsTheSelectionsRecordsInRowsAndTheDaemonAccepts) {
   ServeSampleWithForms();
   RunToItsEnd("InvoicesDialog");
   EXPECT_EQ(Value("<>vInvoicesOK"), "1\n") << Log();
   EXPECT_EQ(Value("<>vRows"), "103:1;101:2;102:3;\n") << Log();
+  // The contacts' subform: the customer's own contact, then the one its form
+  // method created on load, its row event run once more for it.
+  EXPECT_EQ(Value("<>vContacts"), "Bo:1;Ann:2;\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (WithInvoices): ")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("(no one to answer)")) << Log();
 }
@@ -122,13 +127,14 @@ TEST_F(SubformInProcessTest, TheFirstClickOnASubformRowSelectsIt) {
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;
     out << "ran " << RunProjectMethod("InvoicesDialog") << "\n";
-    for (const char* name : {"vInvoicesOK", "vPicked", "vRows"})
+    for (const char* name : {"vInvoicesOK", "vPicked", "vRows", "vContacts"})
       out << name << " " << apptest::InterprocessText(name) << "\n";
     std::ofstream(scratch + "/results.txt") << out.str();
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
-            "ran 1\nvInvoicesOK 0\nvPicked 101\nvRows 103:1;101:2;102:3;\n")
+            "ran 1\nvInvoicesOK 0\nvPicked 101\nvRows 103:1;101:2;102:3;\n"
+            "vContacts Bo:1;Ann:2;\n")
       << log_;
   // At the second question the second row alone shows selected, inverted
   // whole across the subform, and the first row is plain again.
