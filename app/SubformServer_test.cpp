@@ -12,12 +12,21 @@
 #include "app/FormsRuntimeServices.h"
 #include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/TableState.h"
+#include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/SubformTestSupport.h"
+#include "forms/runtime/FormLayoutServices.h"
+#include "forms/runtime/FormRecords.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodResources.h"
 #include "platform/Events.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/PortImages.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
@@ -29,21 +38,60 @@ class SubformServerTest : public apptest::MethodsServerFixture {};
 
 // The subform draws its rows with the customer's three invoices: the list
 // form's method runs once per row with that row's invoice current and the
-// row it is drawn in, in the selection's order; the daemon accepts.
+// row it is drawn in, in the selection's order; the daemon accepts. The form
+// method creates a subrecord of the customer's Contacts on load, and the
+// subform showing that subtable draws it as a row of its own.
 TEST_F(SubformServerTest, ASubformListsTheSelectionsRecordsInRowsAndTheDaemonAccepts) {
   ServeSampleWithForms();
   RunToItsEnd("InvoicesDialog");
   EXPECT_EQ(Value("<>vInvoicesOK"), "1\n") << Log();
   EXPECT_EQ(Value("<>vRows"), "103:1;101:2;102:3;\n") << Log();
+  // The contacts' subform: the customer's own contact, then the one its form
+  // method created on load, its row event run once more for it.
+  EXPECT_EQ(Value("<>vContacts"), "Bo:1;Ann:2;\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (WithInvoices): ")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("(no one to answer)")) << Log();
+}
+
+// The test drawer for a field's value: its rectangle framed, the value of
+// the current record (the row's, in a list) written in the test font, so a
+// golden shows which record drew in which row.
+void DrawFieldValueForGolden(Handle record) {
+  const Rect r = forms::VFormObject::OfRecord(record)->GetOuterBounds(false);
+  FrameRect(&r);
+  const SInt16 table = forms::FieldObjectRecord::tableNumber::Get(record);
+  const SInt16 field = forms::FieldObjectRecord::fieldNumber::Get(record);
+  const TableState* state = GetTableState(table);
+  const TableStructure* structure = OpenTableStructures().Structure(table);
+  FieldValue v;
+  if (state == nullptr || state->record == nullptr || structure == nullptr || field < 1 ||
+      field > structure->FieldCount() ||
+      GetRecordFieldValue(*structure, *state->record, field, &v) != noErr)
+    return;
+  std::string text;
+  switch (structure->Field(field).Type()) {
+    case kFieldAlpha: text.assign(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]); break;
+    case kFieldLongint: text = std::to_string(v.longValue); break;
+    case kFieldReal: text = std::to_string(SInt64(v.real)); break;
+    default: return;
+  }
+  Str255 p;
+  p[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(p + 1, text.data(), p[0]);
+  TextFont(kTestFontFamily);
+  TextSize(9);
+  MoveTo(SInt16(r.left + 3), SInt16(r.bottom - 4));
+  DrawString(p);
 }
 
 // The same form inside the server, a person's answers scripted: at the
 // first question the second row is clicked and "Look", which does nothing,
 // pressed; at the second "Cancel" ends the dialog (OK 0). The click, the
 // first on the freshly drawn list, selects the second row: in one-row
-// selection its invoice becomes the current record.
+// selection its invoice becomes the current record. The window at the
+// second question (test font, test drawer for the rows' values) matches its
+// golden: the first row plain again, the second inverted across the whole
+// subform.
 class SubformInProcessTest : public apptest::InProcessServerFixture {};
 
 TEST_F(SubformInProcessTest, TheFirstClickOnASubformRowSelectsIt) {
@@ -64,21 +112,41 @@ TEST_F(SubformInProcessTest, TheFirstClickOnASubformRowSelectsIt) {
         platform::sim::QueueMousePath({{row, true, 1}, {row, false, 1}});
         return platform::ItemAnswer(1);
       });
-  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "WithInvoices",
-                                platform::ItemAnswer(2));
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "WithInvoices", [](const platform::Question&) {
+        // The window as the person sees it when asked again.
+        platform::RGBImage image;
+        if (platform::draw::ReadPortImage(GetWindowPort(FrontWindow()), &image) == noErr)
+          (void)platform::draw::test::WritePngFile(scratch + "/at-question.png", image);
+        return platform::ItemAnswer(2);
+      });
   Body() = [] {
+    platform::sim::RegisterTestFont();
+    forms::FormLayoutServices().drawObjectValue = DrawFieldValueForGolden;
     // As in the process of a client's run request.
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;
     out << "ran " << RunProjectMethod("InvoicesDialog") << "\n";
-    for (const char* name : {"vInvoicesOK", "vPicked", "vRows"})
+    for (const char* name : {"vInvoicesOK", "vPicked", "vRows", "vContacts"})
       out << name << " " << apptest::InterprocessText(name) << "\n";
     std::ofstream(scratch + "/results.txt") << out.str();
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
-            "ran 1\nvInvoicesOK 0\nvPicked 101\nvRows 103:1;101:2;102:3;\n")
+            "ran 1\nvInvoicesOK 0\nvPicked 101\nvRows 103:1;101:2;102:3;\n"
+            "vContacts Bo:1;Ann:2;\n")
       << log_;
+  // At the second question the second row alone shows selected, inverted
+  // whole across the subform, and the first row is plain again.
+  const std::string png = platform::test::ReadWholeFile(scratch + "/at-question.png");
+  platform::RGBImage atQuestion;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), platform::draw::test::kLargestGolden,
+                                      platform::draw::test::kLargestGolden, &atQuestion),
+            noErr)
+      << log_;
+  platform::draw::test::ExpectImageMatchesGolden(atQuestion, "subform-second-row-selected",
+                                                 "app/testdata/golden");
   platform::test::RemoveTempFolder(scratch);
 }
 

@@ -22,7 +22,10 @@
 // "OnBackupStartup.txt" and "OnBackupShutdown.txt" as the methods run before
 // and after a backup) into
 // output_folder:
-// a database to try methods of one's own on. With --plugins the commands of
+// a database to try methods of one's own on. With --forms the forms written as
+// text in forms_folder are added too, and [Customers] then also holds the
+// subtable field Contacts (Who: alpha 30) after its own fields, for forms
+// that show subrecords. With --plugins the commands of
 // the plug-ins in plugins_folder (taken as the server takes its
 // "trusted-plugin-folder") are known to the methods by their names.
 // Method texts are UTF-8 (a file that is not is read as Mac Roman, with a
@@ -164,6 +167,20 @@ const std::vector<TableSpec>& SampleTables() {
         {"Stock", kFieldInteger, 0, false}}},
   };
   return tables;
+}
+
+// The subtables the sample's tables hold when it is built with forms
+// (--forms), for the forms that show subrecords in a subform; the sample
+// served by ./run.sh has none.
+struct SubtableSpec {
+  const char* table;
+  const char* field;
+  std::vector<FieldSpec> fields;
+};
+const std::vector<SubtableSpec>& SubtablesForForms() {
+  static const std::vector<SubtableSpec> subtables = {
+      {"Customers", "Contacts", {{"Who", kFieldAlpha, 30, false}}}};
+  return subtables;
 }
 
 // Names and passwords in the structure's character set (Mac Roman).
@@ -378,7 +395,7 @@ void StartUp(platform::ManualClock* clock) {
   app::InstallStructureBuildingServices();
 }
 
-void BuildTables(SInt16 file) {
+void BuildTables(SInt16 file, bool withSubtables) {
   if (!InitStructureFile(file)) Fail("the empty structure", PseudoResError());
   std::map<std::string, SInt16> numbers;
   for (const TableSpec& t : SampleTables()) {
@@ -395,6 +412,19 @@ void BuildTables(SInt16 file) {
   // [Invoices]Customer -> [Customers]ID.
   Check(AddRelationToFile(file, numbers["Invoices"], 2, numbers["Customers"], 1),
         "the relation of [Invoices]Customer");
+  if (!withSubtables) return;
+  // After the tables' own fields, so that these keep their numbers.
+  for (const SubtableSpec& s : SubtablesForForms()) {
+    const std::string where = std::string(s.table) + "." + s.field;
+    SInt16 field = 0;
+    Check(AddFieldToFile(file, s.field, numbers[s.table], 0, kFieldSubtable, 0, 0, &field), where);
+    for (const FieldSpec& f : s.fields) {
+      SInt16 inside = 0;
+      Check(AddFieldToFile(file, f.name, numbers[s.table], field, f.type, f.length,
+                           f.indexed ? SInt16(kFieldIndexed << 8) : SInt16(0), &inside),
+            where + "'" + f.name);
+    }
+  }
 }
 
 void BuildUsersAndGroups(const std::vector<UserSpec>& users, const std::vector<GroupSpec>& groups) {
@@ -545,6 +575,8 @@ struct StructureTable {
   SInt16 number = 0;
   SInt16 structureId = 0;
   std::vector<std::string> fields;
+  // The 'FIQ7' id of each subtable field's structure, by the field's name.
+  std::map<std::string, SInt16> subtables;
 };
 
 std::vector<StructureTable> StructureTables() {
@@ -562,8 +594,11 @@ std::vector<StructureTable> StructureTables() {
     Handle h = Get1PseudoResource('FIQ7', table.structureId);
     if (!h) Fail("a table structure");
     const TableStructure structure(std::vector<UInt8>(*h, *h + GetHandleSize(h)));
-    for (SInt16 f = 1; f <= structure.FieldCount(); ++f)
+    for (SInt16 f = 1; f <= structure.FieldCount(); ++f) {
       table.fields.push_back(structure.Field(f).Name());
+      if (structure.Field(f).IsSubtable())
+        table.subtables[structure.Field(f).Name()] = structure.Field(f).SubtableId();
+    }
     tables.push_back(std::move(table));
   }
   return tables;
@@ -726,7 +761,10 @@ void BuildForms(const std::string& folder) {
     SInt16 methodId = 0;
     std::array<SInt16, 4> bands{};
   };
+  // By the 'FIQ7' id of the table's or subtable's structure, with its name
+  // as written for messages.
   std::map<SInt16, std::vector<Entry>> lists;
+  std::map<SInt16, std::string> listOwners;
   for (const std::string& file : files) {
     toolsform::FormText form;
     std::string error;
@@ -739,12 +777,23 @@ void BuildForms(const std::string& folder) {
       AddProjectForm(form, MacRomanOf(form.name, where), folder, where);
       continue;
     }
-    const std::string tableName = MacRomanOf(form.table, where);
+    // "Table'Field": the forms of the subtable that field of the table holds.
+    const std::string owner = MacRomanOf(form.table, where);
+    const std::string tableName = owner.substr(0, owner.find('\''));
     const auto table = std::find_if(tables.begin(), tables.end(),
                                     [&](const StructureTable& t) { return t.name == tableName; });
     if (table == tables.end()) Fail(where + ": no table [" + form.table + "]");
+    SInt16 structureId = table->structureId;
+    if (owner.size() > tableName.size()) {
+      const auto subtable = table->subtables.find(owner.substr(tableName.size() + 1));
+      if (subtable == table->subtables.end())
+        Fail(where + ": [" + table->name + "] has no subtable field " +
+             owner.substr(tableName.size() + 1));
+      structureId = subtable->second;
+    }
+    listOwners[structureId] = form.table;
     const std::string name = MacRomanOf(form.name, where);
-    auto& entries = lists[table->number];
+    auto& entries = lists[structureId];
     for (const Entry& other : entries)
       if (other.name == name)
         Fail(where + ": [" + form.table + "] has a form " + form.name + " already");
@@ -756,14 +805,14 @@ void BuildForms(const std::string& folder) {
     entries.push_back(Entry{
         name, id, form.methodId, {form.bands[0], form.bands[1], form.bands[2], form.bands[3]}});
   }
-  for (const auto& [number, entries] : lists) {
-    const StructureTable& table = tables[size_t(number - 1)];
-    Handle h = GetPseudoResource('FIQ7', table.structureId, false);
+  for (const auto& [structureId, entries] : lists) {
+    const std::string& owner = listOwners[structureId];
+    Handle h = GetPseudoResource('FIQ7', structureId, false);
     if (!h) Fail("a table structure", PseudoResError());
     const SInt16 listId =
         SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*h) + kTsFormListId));
     Handle list = GetPseudoResource('TFQ7', listId, false);
-    if (!list) Fail("the form list of [" + table.name + "]", PseudoResError());
+    if (!list) Fail("the form list of [" + owner + "]", PseudoResError());
     std::vector<UInt8> bytes(size_t(kFormListHeadSize + kFormListEntrySize * entries.size()), 0);
     platform::WriteBE16(bytes.data(), UInt16(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -781,10 +830,10 @@ void BuildForms(const std::string& folder) {
         platform::WriteBE16(entry + kFormListEntryMarkers + 2 * m, UInt16(markers[m]));
     }
     SetHandleSize(list, Size(bytes.size()));
-    Check(MemError(), "the form list of [" + table.name + "]");
+    Check(MemError(), "the form list of [" + owner + "]");
     std::memcpy(*list, bytes.data(), bytes.size());
     ChangedPseudoResource(list);
-    Check(PseudoResError(), "the form list of [" + table.name + "]");
+    Check(PseudoResError(), "the form list of [" + owner + "]");
   }
 }
 
@@ -1168,7 +1217,7 @@ void Generate(const std::string& folder, const std::string& methodsFolder,
   if (file <= 0) Fail("cannot create " + structure, PseudoResError());
   UsePseudoResFile(file);
   try {
-    BuildTables(file);
+    BuildTables(file, !formsFolder.empty());
     BuildUsersAndGroups(kSampleUsers, kSampleGroups);
     // The tokenizer resolves "[Table]Field" against the open structure's
     // tables, so they are loaded as an opening loads them before any method

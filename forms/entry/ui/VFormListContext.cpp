@@ -48,7 +48,11 @@ bool ListsOpenTransactions() {
          (UInt8((*prefs)[kPrOptions3]) & kListTransactionBit) != 0;
 }
 
-// Sets the port to the window a list draws in for the length of a scope.
+// Sets the port to the window a list draws in for the length of a scope,
+// clipped to the list's own area: drawing outside an update finds whatever
+// clip the window's port was last left with (the window's first bounds, a
+// text frame's), which would cut an inverted row short or let it spill over
+// the objects around a subform.
 class OwnerPort {
  public:
   explicit OwnerPort(VFormContext* context) {
@@ -56,13 +60,29 @@ class OwnerPort {
     if (VFormWindow* owner = context->GetOwnerFrame()) {
       SetPort(GrafPtr(GetWindowPort(owner->GetWindowRef())));
       ok_ = true;
+      clip_ = NewRgn();
+      if (clip_ != nullptr) {
+        GetClip(clip_);
+        Rect area;
+        context->GetFormBounds(&area, true);
+        ClipRect(&area);
+      }
     }
   }
-  ~OwnerPort() { SetPort(saved_); }
+  ~OwnerPort() {
+    if (clip_ != nullptr) {
+      SetClip(clip_);
+      DisposeRgn(clip_);
+    }
+    SetPort(saved_);
+  }
+  OwnerPort(const OwnerPort&) = delete;
+  OwnerPort& operator=(const OwnerPort&) = delete;
   bool ok() const { return ok_; }
 
  private:
   GrafPtr saved_ = nullptr;
+  RgnHandle clip_ = nullptr;
   bool ok_ = false;
 };
 
