@@ -89,6 +89,12 @@ class MethodsServerFixture : public ::testing::Test {
   CliOutcome Cli(std::vector<std::string> rest) { return CliAs("Designer", std::move(rest)); }
   // q7cli as the sample's `user`, with its published password.
   CliOutcome CliAs(const std::string& user, std::vector<std::string> rest) {
+    // A set-up that failed before serving leaves no server: the case fails
+    // on its own, and the shard's other cases still run.
+    if (harness_ == nullptr) {
+      ADD_FAILURE() << "no server is running";
+      return CliOutcome{};
+    }
     const std::string password =
         dir_ + (user == "Designer" ? std::string("/password") : "/password-" + user);
     std::ofstream(password) << SampleUserPassword(user) << "\n";
