@@ -364,8 +364,13 @@ TEST_F(OpeningChecksServerTest, TheCheckCreatesNoDataFile) {
 // The first refused request is said in full with the cause in words, the
 // ones after it are counted, and the count is said once a reply is durable
 // again (here a new connection's): one line, not one per save.
+// The journal fills only if no checkpoint starts it over first, while the
+// data file grows with every save all the same: a timed checkpoint (every
+// minute by default) on a slow machine would let the data file reach the
+// limit first. The interval is set past the test's length, so only the
+// journal's own growth decides.
 TEST(OpeningChecksFullDisk, RefusedSavesAreSaidOnceThenCounted) {
-  apptest::ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  apptest::ServerHarness harness("cache-flush-minutes = 1440\n", apptest::HarnessDatabase::kSample);
   OnAFullDisk(rlim_t(3) << 20, [&] { ASSERT_TRUE(harness.Start()); });
   SInt32 refused = 0;
   {

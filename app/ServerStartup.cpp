@@ -14,6 +14,7 @@
 #include "app/BackupDialogServices.h"
 #include "app/BackupModuleServices.h"
 #include "app/BackupRestoreServices.h"
+#include "app/CacheFlushSettings.h"
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
@@ -541,6 +542,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallStructureRequestServices();
   InstallDebugLogServices();
   InstallShutdownServices();
+  InstallCacheFlushSettings();
   InstallStructureConversionServices();
   InstallWebServerServices();
   InstallSoapServerServices();
