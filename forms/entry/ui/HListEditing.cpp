@@ -9,7 +9,6 @@
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
-#include "forms/entry/ui/VFormObject_List.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
@@ -137,8 +136,6 @@ void EditingDropEditor(HListRecord* list) {
 }
 
 // IsHListEditing in the list object's hook's form.
-bool EditingIsEditing(HListRecord* list) { return IsHListEditing(list); }
-
 SInt64 EditingTicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b))); }
 
 }  // namespace
@@ -338,17 +335,6 @@ void InstallHListEditing(bool on) {
   view.endEdit = on ? EndHListEdit : nullptr;
   view.moveEditor = on ? MoveHListEditor : nullptr;
   view.activateEditor = on ? ActivateHListEditor : nullptr;
-  HListDrawingHooks& drawing = HListDrawing();
-  drawing.drawEditor = on ? DrawHListEditor : nullptr;
-  drawing.editorFrame = on ? GetHListEditorFrame : nullptr;
-  HListObjectEditHooks& object = HListObjectEditing();
-  object.isEditing = on ? EditingIsEditing : nullptr;
-  object.endEditOnEvent = on ? EndHListEditOnEvent : nullptr;
-  object.endEdit = on ? EndHListEdit : nullptr;
-  object.cancelEdit = on ? CancelHListEdit : nullptr;
-  object.idle = on ? HListIdle : nullptr;
-  object.selectAll = on ? SelectAllHListEditorText : nullptr;
-  object.activate = on ? ActivateHListEditor : nullptr;
 }
 
 }  // namespace forms

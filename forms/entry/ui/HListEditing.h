@@ -73,9 +73,9 @@ bool GetHListEditorFrame(HListRecord* list, Rect* frame);
 // Draws the editor over its row.
 void DrawHListEditor(HListRecord* list);
 
-// Fills (on) or empties (off) the editing members of HListInteraction(),
-// HListView(), HListDrawing() and HListObjectEditing(); app/ calls it when
-// the server's forms start and stop.
+// Fills (on) or empties (off) the editing members of HListInteraction() and
+// HListView(); app/ calls it when the server's forms start and stop. The
+// list's drawing and the list object call this file's functions directly.
 void InstallHListEditing(bool on);
 
 }  // namespace forms
