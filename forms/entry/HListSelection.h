@@ -113,7 +113,7 @@ struct HListInteractionHooks {
                           SInt32 row) = nullptr;
   // Starts in-place editing of the selected row (BeginHListEdit).
   void (*beginEdit)(HListRecord* list) = nullptr;
-  // Deletes the editor without storing its text and tells the owner.
+  // Deletes the editor without storing its text and redraws the owner.
   void (*cancelEdit)(HListRecord* list) = nullptr;
   // True when the click lies in the editor's frame grown by 2 pixels.
   bool (*pointInEditor)(HListRecord* list, Point where) = nullptr;

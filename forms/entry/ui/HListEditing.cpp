@@ -51,10 +51,6 @@ void EditingRedrawOwner(HListRecord* list) {
   if (list->owner != nullptr) list->owner->Invalidate(false);
 }
 
-void EditingTellOwner(HListRecord* list) {
-  if (HListEditOwner().setTextEditor != nullptr) HListEditOwner().setTextEditor(list, list->editor);
-}
-
 // Whether the list's owner writes right to left.
 bool EditingRightToLeft(HListRecord* list) {
   return list->owner != nullptr && list->owner->GetContext() != nullptr &&
@@ -120,7 +116,7 @@ bool EditingStoreText(HListRecord* list) {
   return true;
 }
 
-// Deletes the frame and its window and tells the owner.
+// Deletes the frame and its window and redraws the owner.
 void EditingDropEditor(HListRecord* list) {
   VFrameTextEdit* editor = list->editor;
   VWindow* window = list->editorWindow;
@@ -131,19 +127,12 @@ void EditingDropEditor(HListRecord* list) {
     delete editor;
   }
   delete window;
-  EditingTellOwner(list);
   EditingRedrawOwner(list);
 }
 
-// IsHListEditing in the list object's hook's form.
 SInt64 EditingTicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b))); }
 
 }  // namespace
-
-HListEditOwnerHooks& HListEditOwner() {
-  static HListEditOwnerHooks hooks;
-  return hooks;
-}
 
 bool GetHListEditRect(HListRecord* list, Rect* rect) {
   if (list->selectedRow < 1 || list->selectedRow > list->rowCount) return false;
@@ -201,7 +190,6 @@ void BeginHListEdit(HListRecord* list) {
   list->editorWindow = host;
   list->editor = editor;
   EditingRedrawOwner(list);
-  EditingTellOwner(list);
 }
 
 void EndHListEdit(HListRecord* list) {

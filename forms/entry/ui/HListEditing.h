@@ -10,14 +10,13 @@
 //
 // The list selection (HListSelection.h) and the rows (HListRows.h) reach
 // the editor through their hooks; app/ installs this file's functions in
-// them. The owner hears of the editor through HListEditOwner().
+// them. The owner (the list object) reads the running editor from
+// list->editor when it needs it.
 #pragma once
 
 #include "forms/entry/HListModel.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
-
-class VFrameTextEdit;
 
 namespace forms {
 
@@ -45,14 +44,6 @@ bool HListIdle(HListRecord* list);
 // line of the item's font high, centred in the row. False without a valid
 // selected row.
 bool GetHListEditRect(HListRecord* list, Rect* rect);
-
-// What the owner of a list (its form object) is told: the editor when
-// editing starts, none when it ends. Installed by the list object; empty:
-// nobody is told.
-struct HListEditOwnerHooks {
-  void (*setTextEditor)(HListRecord* list, VFrameTextEdit* editor) = nullptr;
-};
-HListEditOwnerHooks& HListEditOwner();
 
 // ---- The hooks' members (HListInteractionHooks, HListViewHooks).
 

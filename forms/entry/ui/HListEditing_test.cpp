@@ -48,7 +48,6 @@ class HListEditingTest : public text::test::TextFrameTest {
     InstallHListEditing(false);
     HListView() = HListViewHooks();
     HListInteraction() = HListInteractionHooks();
-    HListEditOwner() = HListEditOwnerHooks();
     platform::sim::ResetInputState();
     platform::SetClock(nullptr);
     TextFrameTest::TearDown();
@@ -308,19 +307,14 @@ TEST_F(HListEditingTest, EventsThatEndAnEditFromOutside) {
   }
 }
 
-TEST_F(HListEditingTest, NothingStartsWithoutASelectedRowAndTheOwnerHearsOfTheEditor) {
-  static std::vector<bool> told;
-  told.clear();
-  HListEditOwner().setTextEditor = [](HListRecord*, VFrameTextEdit* editor) {
-    told.push_back(editor != nullptr);
-  };
+TEST_F(HListEditingTest, NothingStartsWithoutASelectedRowAndOneEditorRuns) {
   HListRecord* list = EditableList(4, 0);
   BeginHListEdit(list);
   EXPECT_FALSE(IsHListEditing(list));
   list->selectedRow = 9;
   BeginHListEdit(list);
   EXPECT_FALSE(IsHListEditing(list));
-  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(list->editorWindow, nullptr);
 
   list->selectedRow = 1;
   BeginHListEdit(list);
@@ -330,7 +324,7 @@ TEST_F(HListEditingTest, NothingStartsWithoutASelectedRowAndTheOwnerHearsOfTheEd
   EXPECT_EQ(list->editor, first) << "a second start keeps the running editor";
   CancelHListEdit(list);
   EXPECT_FALSE(IsHListEditing(list));
-  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  EXPECT_EQ(list->editorWindow, nullptr);
   // Sorting ends the edit first, keeping the typed text.
   BeginHListEdit(list);
   list->editor->SetMacText(reinterpret_cast<const UInt8*>("zz"), 2, false);
