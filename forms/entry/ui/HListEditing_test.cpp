@@ -13,6 +13,7 @@
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
 #include "forms/entry/HListTestSupport.h"
+#include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/text/TextFrameTestFixture.h"
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/EventRefs.h"
 #include "platform/Events.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
 
@@ -305,6 +307,33 @@ TEST_F(HListEditingTest, EventsThatEndAnEditFromOutside) {
     FreeHList(list);
     lists_.pop_back();
   }
+}
+
+// Drawing the list draws the running editor over the edited row, whose own
+// text the rows leave out: without it the row would show blank.
+TEST_F(HListEditingTest, DrawingTheListDrawsTheEditorOverItsRow) {
+  HListRecord* list = EditableList(4, 2);
+  BeginHListEdit(list);
+  ASSERT_TRUE(IsHListEditing(list));
+  Rect frame;
+  ASSERT_TRUE(GetHListEditorFrame(list, &frame));
+  const auto inked = [&frame] {
+    SInt32 count = 0;
+    for (SInt16 v = frame.top; v < frame.bottom; ++v)
+      for (SInt16 h = frame.left; h < frame.right; ++h) {
+        RGBColor ink{};
+        GetCPixel(h, v, &ink);
+        if ((ink.red & ink.green & ink.blue) != 0xFFFF) ++count;
+      }
+    return count;
+  };
+  SetPortWindowPort(window_->GetWindowRef());
+  const Rect all = list->areaRect;
+  EraseRect(&all);
+  ASSERT_EQ(inked(), 0);
+  DrawHList(list);
+  EXPECT_GT(inked(), 0);
+  CancelHListEdit(list);
 }
 
 TEST_F(HListEditingTest, NothingStartsWithoutASelectedRowAndOneEditorRuns) {
