@@ -63,7 +63,8 @@ void ConvertOldChoiceLists();
 // The choice-list layer (forms/entry/ChoiceLists.cpp, which sits above the
 // engine), installed by app/ at start through forms::InstallChoiceListLayer.
 // convertOldList turns 'ENQ7' id into 'List' id and removes the 'ENQ7';
-// noErr or the error (the 'ENQ7' then stays).
+// noErr or the error (the 'ENQ7' then stays). Empty: every older list
+// stays and is logged.
 struct ChoiceListUpgradeHooks {
   OSErr (*convertOldList)(SInt16 id) = nullptr;
 };

@@ -90,9 +90,9 @@ OSErr ConvertOldChoiceList(SInt16 id);
 // it at start.
 void InstallChoiceListLayer();
 
-// What saving a list tells beyond this library. Installed by app/ (a change
-// notice of resource type 'List' and the id to every client group but the
-// server's own); empty, nobody is told.
+// What saving a list tells beyond this library. Installed by
+// app/FormsRuntimeServices.cpp (a change notice of resource type 'List' and
+// the id to every client group but the server's own); empty, nobody is told.
 struct ChoiceListHooks {
   void (*listSaved)(SInt16 id) = nullptr;
 };

@@ -223,7 +223,6 @@ void PrepareHListForPopup(HListRecord* list) {
   IgnoreStatus(UpdateHListRows(list), "a short row table keeps the rows it could hold");
   list->frameRect = list->areaRect;
   list->listRect = list->areaRect;
-  UpdateHListDialogButtons(list, nullptr);
   if (selected) {
     const SInt32 row = GetHListItemRow(list, selected);
     if (row) list->selectedRow = row;

@@ -79,8 +79,11 @@ SInt16 PreviousHListThumbValue();
 void SetPreviousHListThumbValue(SInt16 value);
 
 // What the rows need from the list's screen (its layout and scroll bar, its
-// drawing and its in-place editing, all above this library). Installed by
-// app/ with forms/entry/ui's list functions; an empty member skips its step.
+// drawing and its in-place editing, all above this library). Installed when
+// the server's forms start: the scroll bar by app/FormsRuntimeServices.cpp,
+// the drawing by forms/entry/ui/HListDrawing.cpp and the editing by
+// forms/entry/ui/HListEditing.cpp, both through app/; an empty member skips
+// its step.
 struct HListViewHooks {
   // Ends in-place editing (the editing's EndHListEdit).
   void (*endEdit)(HListRecord* list) = nullptr;

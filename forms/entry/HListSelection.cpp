@@ -52,11 +52,6 @@ SInt32 SelectionPageRows(HListRecord* list) {
   return rowHeight > 0 ? (list->listRect.bottom - list->listRect.top) / rowHeight : 0;
 }
 
-void SelectionApplyColors(HListRecord* list) {
-  if (list->dialogMode == 0 && HListInteraction().applyColors != nullptr)
-    HListInteraction().applyColors(list);
-}
-
 bool SelectionEditorEvent(HListRecord* list, const EventRecord* event) {
   return HListInteraction().editorEvent != nullptr && HListInteraction().editorEvent(list, event);
 }
@@ -252,9 +247,8 @@ void CollapseHListItemDeep(HListItemHandle item, HListRecord* list) {
   }
 }
 
-void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {
+void ToggleHListRow(HListRecord* list, WindowRef, SInt32 row) {
   if (!IsHListValid(list)) return;
-  SelectionApplyColors(list);
   SelectionCurrentRows(list);
   if (row == -1) row = list->selectedRow;
   HListItemHandle item = GetHListRowItem(list, row);
@@ -282,7 +276,6 @@ void ToggleHListRow(HListRecord* list, WindowRef window, SInt32 row) {
     ScrollHListToSelection(list, false);
     SelectionDrawList(list);
   }
-  UpdateHListDialogButtons(list, window);
 }
 
 void SetHListMultiSelectMode(HListRecord* list, bool on) {
@@ -330,12 +323,6 @@ bool IsHListMultiSelectOn(const HListRecord* list) {
   return list != nullptr && list->multiSelectOn != 0;
 }
 
-void UpdateHListDialogButtons(HListRecord* list, WindowRef window) {
-  if (list == nullptr || list->dialogMode == 0) return;
-  if (HListInteraction().updateDialogButtons != nullptr)
-    HListInteraction().updateDialogButtons(list, window);
-}
-
 bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   list->collapsedEvent = 0;
   list->expandedEvent = 0;
@@ -343,7 +330,6 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
   if (list->enabled == 0) return false;
   SetCurrentHList(list);
   list->editPending = 0;
-  SelectionApplyColors(list);
   const Point where = event->where;
   if (HListHasScrollBar(list) && HListInteraction().trackScrollBar != nullptr &&
       HListInteraction().trackScrollBar(list, event)) {
@@ -422,7 +408,6 @@ bool HListClick(HListRecord* list, const EventRecord* event, SInt16* itemHit) {
     // The caret lands where the click was.
     SelectionBeginEdit(list, event);
   }
-  UpdateHListDialogButtons(list, nullptr);
   return false;
 }
 
@@ -439,7 +424,6 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
   }
   SetCurrentHList(list);
   list->editPending = 0;
-  SelectionApplyColors(list);
   SelectionCurrentRows(list);
   const bool editing = list->editor != nullptr;
   auto toEditor = [&]() {
@@ -469,7 +453,6 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
         if (first > list->rowCount - page) first = list->rowCount - page;
       }
       SelectionShowFirstVisible(list, first);
-      UpdateHListDialogButtons(list, nullptr);
       return true;
     }
     case 13:  // Return
@@ -517,7 +500,6 @@ bool HListKey(HListRecord* list, const EventRecord* event, bool* textChanged) {
       if (to < 1 || to > list->rowCount) return false;
       SelectionMoveSelection(list, to);
       ScrollHListToSelection(list, true);
-      UpdateHListDialogButtons(list, nullptr);
       return true;
     }
     default: break;

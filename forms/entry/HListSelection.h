@@ -102,10 +102,12 @@ SInt32 FindHListTypeAheadRow(HListRecord* list, HListItemHandle item);
 void SelectHListTypeAhead(HListRecord* list);
 
 // What clicks and keys need from above this library: the triangle's
-// tracking, the in-place editor and a toolbox dialog's buttons. Installed by
-// forms/entry/ui (the list's tracking, editing and dialogs); an empty
-// member skips its step (an empty trackTriangle counts as released inside
-// when the point is in the triangle's column).
+// tracking, the scroll bar and the in-place editor. Installed when the
+// server's forms start: the scroll bar by app/FormsRuntimeServices.cpp, the
+// triangle by forms/entry/ui/HListDrawing.cpp and the editor by
+// forms/entry/ui/HListEditing.cpp, both through app/; an empty member skips
+// its step (an empty trackTriangle counts as released inside when the point
+// is in the triangle's column).
 struct HListInteractionHooks {
   // -1 when `where` is outside the row's triangle; else tracks until the
   // button is released: 1 inside, 0 outside.
@@ -113,7 +115,7 @@ struct HListInteractionHooks {
                           SInt32 row) = nullptr;
   // Starts in-place editing of the selected row (BeginHListEdit).
   void (*beginEdit)(HListRecord* list) = nullptr;
-  // Deletes the editor without storing its text and tells the owner.
+  // Deletes the editor without storing its text and redraws the owner.
   void (*cancelEdit)(HListRecord* list) = nullptr;
   // True when the click lies in the editor's frame grown by 2 pixels.
   bool (*pointInEditor)(HListRecord* list, Point where) = nullptr;
@@ -123,10 +125,6 @@ struct HListInteractionHooks {
   // Passes a click or key to the editor; for a key, true when it changed
   // the text.
   bool (*editorEvent)(HListRecord* list, const EventRecord* event) = nullptr;
-  // Enables and titles a toolbox dialog's three buttons (dialog mode).
-  void (*updateDialogButtons)(HListRecord* list, WindowRef window) = nullptr;
-  // Applies the list's colours to the current port (outside dialog mode).
-  void (*applyColors)(HListRecord* list) = nullptr;
   // Tracks a click that lies in the list's visible scroll bar
   // (TrackHListScrollBar); false, nothing done, for a click elsewhere.
   bool (*trackScrollBar)(HListRecord* list, const EventRecord* event) = nullptr;
@@ -134,9 +132,5 @@ struct HListInteractionHooks {
   void (*beep)() = nullptr;
 };
 HListInteractionHooks& HListInteraction();
-
-// Enables and titles the three dialog buttons through the hook; nothing
-// outside dialog mode.
-void UpdateHListDialogButtons(HListRecord* list, WindowRef window);
 
 }  // namespace forms

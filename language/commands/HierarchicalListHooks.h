@@ -39,7 +39,7 @@ struct HListOptions {
   bool editable = false;  // option 7
 };
 
-// The list model. app/FormsRuntimeServices.cpp installs it. Empty: every
+// The list model. app/HierarchicalListServices.cpp installs it. Empty: every
 // reference is refused as invalid (runtime error 68) and nothing is made.
 struct HierarchicalListHooks {
   // -- Lists --

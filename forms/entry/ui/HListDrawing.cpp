@@ -4,6 +4,7 @@
 
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
+#include "forms/entry/ui/HListEditing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "framework/core/IconCache.h"
 #include "framework/system/ColorIconDrawing.h"
@@ -324,11 +325,6 @@ HListDrawnItem& CurrentHListDrawnItem() {
   return drawn;
 }
 
-HListDrawingHooks& HListDrawing() {
-  static HListDrawingHooks hooks;
-  return hooks;
-}
-
 void GetHListRowTextRect(HListRecord* list, SInt32 row, Rect* textRect, Point* pen) {
   *textRect = Rect{0, 0, 0, 0};
   *pen = Point{0, 0};
@@ -377,7 +373,7 @@ void DrawHListRow(HListRecord* list, SInt32 row, bool selected, bool dragImage) 
   if ((**item).drawProc == nullptr || edited) {
     DrawItemPicture(list, row, item);
     if (edited) {
-      if (HListDrawing().drawEditor) HListDrawing().drawEditor(list);
+      DrawHListEditor(list);
     } else {
       Point pen;
       GetPen(&pen);
@@ -448,8 +444,7 @@ void DrawHList(HListRecord* list) {
     DrawHListRow(list, row, RowSelected(list, row), false);
   }
   Rect editorFrame;
-  if (list->editor && list->focusRing && HListDrawing().editorFrame &&
-      HListDrawing().editorFrame(list, &editorFrame)) {
+  if (list->editor && list->focusRing && GetHListEditorFrame(list, &editorFrame)) {
     Rect meets;
     if (SectRect(&editorFrame, &list->listRect, &meets))
       (void)DrawThemeFocusRect(&editorFrame, true);

@@ -47,16 +47,6 @@ struct HListDrawnItem {
 };
 HListDrawnItem& CurrentHListDrawnItem();
 
-// The in-place editor draws itself over its row and rings its frame;
-// installed by the list's editing (an empty member: nothing is drawn for
-// the editor, the row's text is not drawn either).
-struct HListDrawingHooks {
-  void (*drawEditor)(HListRecord* list) = nullptr;
-  // The editor's frame in the list's port; false when it has none.
-  bool (*editorFrame)(HListRecord* list, Rect* frame) = nullptr;
-};
-HListDrawingHooks& HListDrawing();
-
 // -1 when `where` (local) is outside the row's triangle; else follows the
 // mouse until it is released, the triangle drawn pressed while the mouse
 // is over it: 1 released inside, 0 outside. The list's trackTriangle.

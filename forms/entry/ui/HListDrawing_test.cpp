@@ -107,7 +107,6 @@ class HListDrawTest : public HListTest {
     DisposeResListeners();
     framework::ResetResListenersForTests();
     if (resFile_ > 0) CloseResFile(resFile_);
-    HListDrawing() = HListDrawingHooks();
     platform::sim::ResetFonts();
     HListTest::TearDown();
   }
@@ -285,17 +284,15 @@ TEST_F(HListDrawTest, ItemsThatDrawThemselvesAndTheEditedRow) {
   DrawHList(list);
   EXPECT_EQ(Drawn().calls, (std::vector<std::string>{"own one", "own two*"}));
 
-  static std::vector<SInt32> editorDrawn;
-  editorDrawn.clear();
-  HListDrawing().drawEditor = [](HListRecord* l) { editorDrawn.push_back(l->selectedRow); };
-  list->editor = reinterpret_cast<VFrameTextEdit*>(list);  // only its presence is read
+  // Only the editor's presence is read: without its window it draws nothing
+  // here, and the edited row's own text stays undrawn.
+  list->editor = reinterpret_cast<VFrameTextEdit*>(list);
   Drawn().calls.clear();
   const Rect bounds{0, 0, 100, 140};
   EraseRect(&bounds);
   DrawHList(list);
   list->editor = nullptr;
   EXPECT_EQ(Drawn().calls, (std::vector<std::string>{"own one"}));
-  EXPECT_EQ(editorDrawn, (std::vector<SInt32>{2}));
   ExpectGolden("hlist-own-drawing-edited");
 }
 

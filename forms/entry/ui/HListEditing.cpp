@@ -9,7 +9,6 @@
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
-#include "forms/entry/ui/VFormObject_List.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
@@ -50,10 +49,6 @@ WindowRef EditingListWindow(HListRecord* list) {
 
 void EditingRedrawOwner(HListRecord* list) {
   if (list->owner != nullptr) list->owner->Invalidate(false);
-}
-
-void EditingTellOwner(HListRecord* list) {
-  if (HListEditOwner().setTextEditor != nullptr) HListEditOwner().setTextEditor(list, list->editor);
 }
 
 // Whether the list's owner writes right to left.
@@ -121,7 +116,7 @@ bool EditingStoreText(HListRecord* list) {
   return true;
 }
 
-// Deletes the frame and its window and tells the owner.
+// Deletes the frame and its window and redraws the owner.
 void EditingDropEditor(HListRecord* list) {
   VFrameTextEdit* editor = list->editor;
   VWindow* window = list->editorWindow;
@@ -132,21 +127,12 @@ void EditingDropEditor(HListRecord* list) {
     delete editor;
   }
   delete window;
-  EditingTellOwner(list);
   EditingRedrawOwner(list);
 }
-
-// IsHListEditing in the list object's hook's form.
-bool EditingIsEditing(HListRecord* list) { return IsHListEditing(list); }
 
 SInt64 EditingTicksApart(UInt32 a, UInt32 b) { return std::llabs(SInt64(SInt32(a - b))); }
 
 }  // namespace
-
-HListEditOwnerHooks& HListEditOwner() {
-  static HListEditOwnerHooks hooks;
-  return hooks;
-}
 
 bool GetHListEditRect(HListRecord* list, Rect* rect) {
   if (list->selectedRow < 1 || list->selectedRow > list->rowCount) return false;
@@ -204,7 +190,6 @@ void BeginHListEdit(HListRecord* list) {
   list->editorWindow = host;
   list->editor = editor;
   EditingRedrawOwner(list);
-  EditingTellOwner(list);
 }
 
 void EndHListEdit(HListRecord* list) {
@@ -338,17 +323,6 @@ void InstallHListEditing(bool on) {
   view.endEdit = on ? EndHListEdit : nullptr;
   view.moveEditor = on ? MoveHListEditor : nullptr;
   view.activateEditor = on ? ActivateHListEditor : nullptr;
-  HListDrawingHooks& drawing = HListDrawing();
-  drawing.drawEditor = on ? DrawHListEditor : nullptr;
-  drawing.editorFrame = on ? GetHListEditorFrame : nullptr;
-  HListObjectEditHooks& object = HListObjectEditing();
-  object.isEditing = on ? EditingIsEditing : nullptr;
-  object.endEditOnEvent = on ? EndHListEditOnEvent : nullptr;
-  object.endEdit = on ? EndHListEdit : nullptr;
-  object.cancelEdit = on ? CancelHListEdit : nullptr;
-  object.idle = on ? HListIdle : nullptr;
-  object.selectAll = on ? SelectAllHListEditorText : nullptr;
-  object.activate = on ? ActivateHListEditor : nullptr;
 }
 
 }  // namespace forms

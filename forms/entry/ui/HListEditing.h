@@ -10,14 +10,13 @@
 //
 // The list selection (HListSelection.h) and the rows (HListRows.h) reach
 // the editor through their hooks; app/ installs this file's functions in
-// them. The owner hears of the editor through HListEditOwner().
+// them. The owner (the list object) reads the running editor from
+// list->editor when it needs it.
 #pragma once
 
 #include "forms/entry/HListModel.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
-
-class VFrameTextEdit;
 
 namespace forms {
 
@@ -46,14 +45,6 @@ bool HListIdle(HListRecord* list);
 // selected row.
 bool GetHListEditRect(HListRecord* list, Rect* rect);
 
-// What the owner of a list (its form object) is told: the editor when
-// editing starts, none when it ends. Installed by the list object; empty:
-// nobody is told.
-struct HListEditOwnerHooks {
-  void (*setTextEditor)(HListRecord* list, VFrameTextEdit* editor) = nullptr;
-};
-HListEditOwnerHooks& HListEditOwner();
-
 // ---- The hooks' members (HListInteractionHooks, HListViewHooks).
 
 // True when the point lies in the editor's frame grown by 2 pixels.
@@ -73,9 +64,9 @@ bool GetHListEditorFrame(HListRecord* list, Rect* frame);
 // Draws the editor over its row.
 void DrawHListEditor(HListRecord* list);
 
-// Fills (on) or empties (off) the editing members of HListInteraction(),
-// HListView(), HListDrawing() and HListObjectEditing(); app/ calls it when
-// the server's forms start and stop.
+// Fills (on) or empties (off) the editing members of HListInteraction() and
+// HListView(); app/ calls it when the server's forms start and stop. The
+// list's drawing and the list object call this file's functions directly.
 void InstallHListEditing(bool on);
 
 }  // namespace forms

@@ -13,6 +13,7 @@
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
 #include "forms/entry/HListTestSupport.h"
+#include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/text/TextFrameTestFixture.h"
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/EventRefs.h"
 #include "platform/Events.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
 
@@ -48,7 +50,6 @@ class HListEditingTest : public text::test::TextFrameTest {
     InstallHListEditing(false);
     HListView() = HListViewHooks();
     HListInteraction() = HListInteractionHooks();
-    HListEditOwner() = HListEditOwnerHooks();
     platform::sim::ResetInputState();
     platform::SetClock(nullptr);
     TextFrameTest::TearDown();
@@ -308,19 +309,41 @@ TEST_F(HListEditingTest, EventsThatEndAnEditFromOutside) {
   }
 }
 
-TEST_F(HListEditingTest, NothingStartsWithoutASelectedRowAndTheOwnerHearsOfTheEditor) {
-  static std::vector<bool> told;
-  told.clear();
-  HListEditOwner().setTextEditor = [](HListRecord*, VFrameTextEdit* editor) {
-    told.push_back(editor != nullptr);
+// Drawing the list draws the running editor over the edited row, whose own
+// text the rows leave out: without it the row would show blank.
+TEST_F(HListEditingTest, DrawingTheListDrawsTheEditorOverItsRow) {
+  HListRecord* list = EditableList(4, 2);
+  BeginHListEdit(list);
+  ASSERT_TRUE(IsHListEditing(list));
+  Rect frame;
+  ASSERT_TRUE(GetHListEditorFrame(list, &frame));
+  const auto inked = [&frame] {
+    SInt32 count = 0;
+    for (SInt16 v = frame.top; v < frame.bottom; ++v)
+      for (SInt16 h = frame.left; h < frame.right; ++h) {
+        RGBColor ink{};
+        GetCPixel(h, v, &ink);
+        if ((ink.red & ink.green & ink.blue) != 0xFFFF) ++count;
+      }
+    return count;
   };
+  SetPortWindowPort(window_->GetWindowRef());
+  const Rect all = list->areaRect;
+  EraseRect(&all);
+  ASSERT_EQ(inked(), 0);
+  DrawHList(list);
+  EXPECT_GT(inked(), 0);
+  CancelHListEdit(list);
+}
+
+TEST_F(HListEditingTest, NothingStartsWithoutASelectedRowAndOneEditorRuns) {
   HListRecord* list = EditableList(4, 0);
   BeginHListEdit(list);
   EXPECT_FALSE(IsHListEditing(list));
   list->selectedRow = 9;
   BeginHListEdit(list);
   EXPECT_FALSE(IsHListEditing(list));
-  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(list->editorWindow, nullptr);
 
   list->selectedRow = 1;
   BeginHListEdit(list);
@@ -330,7 +353,7 @@ TEST_F(HListEditingTest, NothingStartsWithoutASelectedRowAndTheOwnerHearsOfTheEd
   EXPECT_EQ(list->editor, first) << "a second start keeps the running editor";
   CancelHListEdit(list);
   EXPECT_FALSE(IsHListEditing(list));
-  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  EXPECT_EQ(list->editorWindow, nullptr);
   // Sorting ends the edit first, keeping the typed text.
   BeginHListEdit(list);
   list->editor->SetMacText(reinterpret_cast<const UInt8*>("zz"), 2, false);

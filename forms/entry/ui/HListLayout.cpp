@@ -192,7 +192,6 @@ void InstallHListInArea(HListRecord* list, Handle objectRecord, ControlRef exist
     }
     list->listRect.right = static_cast<SInt16>(list->listRect.right - (barWidth - 1));
     list->frameRect.right = static_cast<SInt16>(list->frameRect.right - (barWidth - 1));
-    UpdateHListDialogButtons(list, host);
     // A bar the owner hid stays hidden; a bar made here is shown now.
     if (bar && !existingBar) SetControlVisibility(bar, true, false);
   } else {

@@ -11,6 +11,7 @@
 #include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/HListDrawing.h"
+#include "forms/entry/ui/HListEditing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
@@ -47,25 +48,11 @@ constexpr SInt32 kListPageAction = 15;
 using ChoiceListReference = RecordNumber<SInt32, VariableObjectRecord::runtimeWord::offset>;
 constexpr UInt8 kListDisplayKind = 23;
 
-bool ListEditing(HListRecord* list) {
-  if (HListObjectEditing().isEditing) return HListObjectEditing().isEditing(list);
-  return false;
-}
-
-bool EndEditOnEvent(HListRecord* list, const EventRecord* event) {
-  return HListObjectEditing().endEditOnEvent && HListObjectEditing().endEditOnEvent(list, event);
-}
-
 saisierec* InputContextOf(VFormContext* context) {
   return context != nullptr ? context->GetEnclosingInputContext() : nullptr;
 }
 
 }  // namespace
-
-HListObjectEditHooks& HListObjectEditing() {
-  static HListObjectEditHooks hooks;
-  return hooks;
-}
 
 HListRecord* GetFormObjectHList(VFormObject* object) {
   if (object == nullptr) return nullptr;
@@ -218,7 +205,7 @@ void VFormObject_List::GoToRow(SInt32 row) {
 void VFormObject_List::GetFormKeys(std::set<SInt16>& out) {
   out = {3, 9, 13};
   HListRecord* list = GetList();
-  if (list != nullptr && ListEditing(list)) {
+  if (list != nullptr && IsHListEditing(list)) {
     out.erase(3);
     out.erase(13);
   }
@@ -240,7 +227,7 @@ void VFormObject_List::ShowHelpTip(Point point, SInt32 objectRow) {
   }
   if (tipKey != 0) return;
   HListRecord* list = GetList();
-  if (list == nullptr || ListEditing(list) || !PtInRect(point, &list->frameRect)) return;
+  if (list == nullptr || IsHListEditing(list) || !PtInRect(point, &list->frameRect)) return;
   const SInt16 rowHeight = HListEffectiveRowHeight(list);
   if (rowHeight <= 0) return;
   const SInt32 row = list->firstVisible + (point.v - list->listRect.top) / rowHeight + 1;
@@ -271,8 +258,8 @@ void VFormObject_List::ShowHelpTip(Point point, SInt32 objectRow) {
 void VFormObject_List::SelectAll() {
   HListRecord* list = GetList();
   if (list == nullptr) return;
-  if (ListEditing(list)) {
-    if (HListObjectEditing().selectAll) HListObjectEditing().selectAll(list);
+  if (IsHListEditing(list)) {
+    SelectAllHListEditorText(list);
     return;
   }
   if (list->multiSelectAllowed) {
@@ -284,14 +271,13 @@ void VFormObject_List::SelectAll() {
 void VFormObject_List::SetFocusActive(bool active, bool) {
   HListRecord* list = GetList();
   if (list == nullptr) return;
-  if (list->editor != nullptr && HListObjectEditing().activate)
-    HListObjectEditing().activate(list, active);
+  if (list->editor != nullptr) ActivateHListEditor(list, active);
   Invalidate(true);
 }
 
 void VFormObject_List::Idle() {
   HListRecord* list = GetList();
-  if (list == nullptr || !HListObjectEditing().idle || !HListObjectEditing().idle(list)) return;
+  if (list == nullptr || !HListIdle(list)) return;
   if (saisierec* input = InputContextOf(context)) {
     input->buttonsDirty = 1;
     input->menusDirty = 1;
@@ -334,7 +320,7 @@ void VFormObject_List::Click(const VClic& click) {
   list->acted = 0;
   list->editedRow = 0;
   saisierec* input = InputContextOf(context);
-  if (ListEditing(list) && EndEditOnEvent(list, &event))
+  if (IsHListEditing(list) && EndHListEditOnEvent(list, &event))
     RunButtonClick(input, objectRecord, kListDataChangeEvent);
   list->acted = 0;
   list->editedRow = 0;
@@ -362,7 +348,7 @@ bool VFormObject_List::HandleKey(const VKeySwitch& key) {
   if (list == nullptr) return false;
   list->acted = 0;
   list->editedRow = 0;
-  if (ListEditing(list) && EndEditOnEvent(list, &key.event))
+  if (IsHListEditing(list) && EndHListEditOnEvent(list, &key.event))
     RunObjectEvent(kListDataChangeEvent, 0);
   list->acted = 0;
   list->editedRow = 0;
@@ -389,12 +375,12 @@ bool VFormObject_List::LostFocus(bool raise) {
   if (list == nullptr) return true;
   if (raise) {
     RunObjectEvent(kListLosingFocusEvent, 0);
-    if (ListEditing(list) && HListObjectEditing().endEdit) {
-      HListObjectEditing().endEdit(list);
+    if (IsHListEditing(list)) {
+      EndHListEdit(list);
       RunObjectEvent(kListDataChangeEvent, 0);
     }
   }
-  if (ListEditing(list) && HListObjectEditing().cancelEdit) HListObjectEditing().cancelEdit(list);
+  if (IsHListEditing(list)) CancelHListEdit(list);
   Invalidate(true);
   if (saisierec* input = InputContextOf(context)) ClearUndoText(input);
   return true;

@@ -60,22 +60,4 @@ VFormObject* MakeListObject(VFormContext* context, Handle record, SInt32 page);
 // other object).
 HListRecord* GetFormObjectHList(VFormObject* object);
 
-// In-place editing of a list's items is its own layer's; these members let
-// the list object reach it. An empty member: no item is ever edited
-// (isEditing false) and the step is skipped.
-struct HListObjectEditHooks {
-  bool (*isEditing)(HListRecord* list) = nullptr;
-  // Ends the edit when the event ends it (a click outside the editor,
-  // Return, Enter, a key the editor does not take); true when it did.
-  bool (*endEditOnEvent)(HListRecord* list, const EventRecord* event) = nullptr;
-  // Ends the edit storing its text.
-  void (*endEdit)(HListRecord* list) = nullptr;
-  void (*cancelEdit)(HListRecord* list) = nullptr;
-  // A delayed edit started or the caret blinked: true.
-  bool (*idle)(HListRecord* list) = nullptr;
-  void (*selectAll)(HListRecord* list) = nullptr;
-  void (*activate)(HListRecord* list, bool active) = nullptr;
-};
-HListObjectEditHooks& HListObjectEditing();
-
 }  // namespace forms

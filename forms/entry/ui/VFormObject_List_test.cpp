@@ -22,6 +22,7 @@
 #include "forms/entry/HListTestSupport.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/HListDrawing.h"
+#include "forms/entry/ui/HListEditing.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
@@ -61,9 +62,8 @@ constexpr UInt32 Bit(int n) { return UInt32(1) << (n % 32); }
 constexpr UInt32 kMask1 = Bit(4) | Bit(13) | Bit(20) | Bit(31) | Bit(14) | Bit(15);
 constexpr UInt32 kMask2 = Bit(43) | Bit(44);
 
-// Editing as its layer would answer, for the object's steps around it.
+// The starts of an edit the selection asks for, in their order.
 struct FakeEditing {
-  bool editing = false;
   std::vector<std::string> calls;
 };
 FakeEditing& Editing() {
@@ -79,14 +79,6 @@ class ListObjectTest : public test::EngineFormWindowFixture {
     FormObjectFactory().makers[size_t(FormObjectClass::kList)] = MakeListObject;
     InstallHListDrawing(true);
     Editing() = FakeEditing();
-    HListObjectEditing().isEditing = [](HListRecord*) { return Editing().editing; };
-    HListObjectEditing().endEditOnEvent = [](HListRecord* list, const EventRecord*) {
-      if (!Editing().editing) return false;
-      Editing().editing = false;
-      Editing().calls.push_back("end");
-      list->editedRow = list->selectedRow;
-      return true;
-    };
     HListInteraction().beginEdit = [](HListRecord* list) {
       Editing().calls.push_back("begin " + std::to_string(list->selectedRow));
     };
@@ -110,7 +102,6 @@ class ListObjectTest : public test::EngineFormWindowFixture {
     if (AIconList* icons = ExistingIconList()) icons->Icons().RemoveAll();
     if (resFile_ > 0) CloseResFile(resFile_);
     platform::test::RemoveTempFolder(folder_);
-    HListObjectEditing() = HListObjectEditHooks();
     HListInteraction() = HListInteractionHooks();
     InstallHListDrawing(false);
     EngineFormWindowFixture::TearDown();
@@ -280,7 +271,10 @@ TEST_F(ListObjectTest, ReturnEndsAnEditAndOnlyThenStaysFromTheForm) {
   };
   for (const Case& c : {Case{true, false, "20;"}, Case{false, true, ""}}) {
     SCOPED_TRACE(c.editing ? "editing" : "not editing");
-    Editing().editing = c.editing;
+    if (c.editing) {
+      BeginHListEdit(list);
+      ASSERT_TRUE(IsHListEditing(list));
+    }
     std::set<SInt16> keys;
     object->GetFormKeys(keys);
     EXPECT_EQ(keys.count(13) != 0, c.formTakesReturn);
@@ -292,7 +286,7 @@ TEST_F(ListObjectTest, ReturnEndsAnEditAndOnlyThenStaysFromTheForm) {
       key.event.what = keyDown;
       key.event.message = 13;
       (void)object->HandleKey(key);
-      EXPECT_EQ(Editing().calls, (std::vector<std::string>{"end"}));
+      EXPECT_FALSE(IsHListEditing(list));
     }
     EXPECT_EQ(Log().substr(0, std::strlen(c.log)), c.log);
   }
