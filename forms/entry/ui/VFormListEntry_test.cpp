@@ -793,7 +793,9 @@ TEST_F(ListEntryTest, RowObjectsTakeTheFocusOnlyInTheOpenRow) {
     if (c.change == kNotEnterable) d.SetFlags(UInt8(flags & ~kFieldFlagBit2));
     if (c.change == kExtraNotEnterable)
       ObjectExtraRecord::enterable::Set(number->GetEntryInfo(true), 0);
-    if (c.openRow >= 0) ASSERT_TRUE(list->EnterRow(c.openRow));
+    if (c.openRow >= 0) {
+      ASSERT_TRUE(list->EnterRow(c.openRow));
+    }
     EXPECT_EQ(number->CanFocusAt(c.row), c.can);
     EXPECT_EQ(number->AcceptsFocusAt(2, c.row), c.accepts);
     d.SetFlags(flags);
