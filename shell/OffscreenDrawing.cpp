@@ -29,15 +29,14 @@ void DisposeBuffer() {
 }
 
 // The buffer for r of the port that is current: it keeps the port's local
-// coordinates (its top-left pulled to 0, 0 when positive), starts erased
-// and takes the port's text and colours.
+// coordinates, starts erased and takes the port's text and colours. Its
+// bounds are r itself: our worlds take any bounds as their local
+// coordinates, so the buffer needs no pixels from the port's origin to r
+// (only r is ever copied back), and a drawing of a strip costs the strip.
 bool MakeBuffer(const Rect& r) {
   GetGWorld(&gOffscreen.savedPort, &gOffscreen.savedDevice);
-  Rect bounds = r;
-  if (bounds.top > 0) bounds.top = 0;
-  if (bounds.left > 0) bounds.left = 0;
   GWorldPtr world = nullptr;
-  if (NewGWorld(&world, 0, &bounds, nullptr, nullptr, kTemporaryNoDeviceFlags) != noErr ||
+  if (NewGWorld(&world, 0, &r, nullptr, nullptr, kTemporaryNoDeviceFlags) != noErr ||
       world == nullptr)
     return false;
   if (!LockPixels(GetGWorldPixMap(world))) {

@@ -75,20 +75,28 @@ TEST_F(OffscreenDrawingTest, ModeOffOwnsNothingAndDrawsStraightIntoThePort) {
   EXPECT_EQ(OffscreenDrawing().nesting, 0);
 }
 
-TEST_F(OffscreenDrawingTest, TheBufferKeepsThePortsCoordinatesFromZero) {
+// The buffer holds the rectangle alone, in the port's own coordinates: a
+// strip far from the port's origin costs the strip, and what is drawn at a
+// point of it lands at that point of the port.
+TEST_F(OffscreenDrawingTest, TheBufferCoversTheRectangleInThePortsCoordinates) {
   const Rect r{10, 20, 50, 80};
   BeginOffscreenDrawInPort(&r, target_);
   GWorldPtr buffer = GetActiveOffscreen();
   ASSERT_NE(buffer, nullptr);
   Rect bounds;
   GetPortBounds(buffer, &bounds);
-  EXPECT_EQ(bounds.top, 0);
-  EXPECT_EQ(bounds.left, 0);
+  EXPECT_EQ(bounds.top, 10);
+  EXPECT_EQ(bounds.left, 20);
   EXPECT_EQ(bounds.bottom, 50);
   EXPECT_EQ(bounds.right, 80);
   EXPECT_EQ(GetRealPortForOffscreen(buffer), target_);
   EXPECT_EQ(GetRealPortForOffscreen(target_), target_);
-  CancelOffscreenDraw();
+  const Rect spot{30, 40, 35, 45};
+  PaintRect(&spot);
+  EndOffscreenDraw();
+  EXPECT_TRUE(IsBlackAt(target_, 42, 32));
+  EXPECT_FALSE(IsBlackAt(target_, 42, 36));
+  EXPECT_FALSE(IsBlackAt(target_, 46, 32));
 }
 
 TEST_F(OffscreenDrawingTest, NestedBeginsShareOneBufferAndTheOutermostEndCopies) {

@@ -15,6 +15,7 @@
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/records/TestTableAppend.h"
+#include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
@@ -187,7 +188,22 @@ class EngineFormWindowFixture
       return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
     };
     table_ = AppendTestTable(recordtest::EveryTypeTable(0), "People");
+    MakeFieldsModifiable(Structure());
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+  }
+  // The fields are enterable (0x04) and modifiable (0x08), as a structure's
+  // new fields are, in the subtables too (whose own descriptors' flag bytes
+  // hold the subtable's id instead).
+  static void MakeFieldsModifiable(TableStructure* table) {
+    if (table == nullptr) return;
+    for (SInt16 n = 1; n <= table->FieldCount(); ++n) {
+      FieldDescriptor d = table->Field(n);
+      if (d.IsSubtable()) {
+        MakeFieldsModifiable(table->Subtable(n));
+        continue;
+      }
+      d.SetFlags(UInt8(d.Flags() | kFieldFlagBit2 | kFieldTargetOptionB));
+    }
   }
   void TearDown() override {
     StopFormWindows();

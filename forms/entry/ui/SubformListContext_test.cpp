@@ -225,8 +225,9 @@ TEST_F(SubformListTest, TheSubformsBarsAndLimitsFollowItsSettingsAndSize) {
 
 // How the focus enters a subform whose rows are entered in place: a click
 // enters no row and gives the focus to none of the list's objects; Tab
-// enters the first row; Tab over no rows gives the focus to the list's first
-// object. Losing the focus closes the open row.
+// enters the first row; Tab over no rows hands the focus to the list's first
+// Tab object, which, lying in the rows with no row open, does not take it.
+// Losing the focus closes the open row.
 TEST_F(SubformListTest, OnlyTabEntersARowAndTabOverNoRowsFocusesTheFirstObject) {
   struct Case {
     const char* what;
@@ -238,7 +239,7 @@ TEST_F(SubformListTest, OnlyTabEntersARowAndTabOverNoRowsFocusesTheFirstObject) 
   const Case cases[] = {
       {"a click", 1, false, -1, false},
       {"Tab over three rows", 2, false, 0, true},
-      {"Tab over no rows", 2, true, -1, true},
+      {"Tab over no rows", 2, true, -1, false},
   };
   FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
   for (const Case& c : cases) {

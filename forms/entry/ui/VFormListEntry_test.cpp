@@ -739,6 +739,71 @@ TEST_F(ListEntryTest, AFocusedObjectThatRefusesStopsEveryOperation) {
   }
 }
 
+// The row template's objects are live only in the row open for entry: with
+// no row open the window's first focus, Tab and a program's focus leave
+// them alone; on any other row an object answers for that row: a field only
+// when its object and its descriptor let it be modified.
+TEST_F(ListEntryTest, RowObjectsTakeTheFocusOnlyInTheOpenRow) {
+  auto fieldObject = [](saisierec_list* list, SInt16 field) -> VFormObject* {
+    for (Handle r = list->pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r))
+      if (NameOf(r) == "f" + std::to_string(field)) return VFormObject::OfRecord(r);
+    return nullptr;
+  };
+  {
+    SCOPED_TRACE("no row open");
+    saisierec_list* list = OpenList(1, true);
+    EXPECT_EQ(list->focusObject, nullptr) << "the window opened with the focus in a row";
+    MoveFocusToNextObject(list, true);
+    EXPECT_EQ(list->focusObject, nullptr) << "Tab";
+    VFormObject* name = fieldObject(list, recordtest::kAlpha);
+    ASSERT_NE(name, nullptr);
+    (void)MoveFocusToObject(list, name, 3);
+    EXPECT_EQ(list->focusObject, nullptr) << "the program's focus";
+    ASSERT_TRUE(list->EnterRow(2));
+    EXPECT_EQ(list->focusObject, name->GetObjectRecord()) << "the open row takes it";
+  }
+  enum Change { kNone, kNotModifiable, kNotEnterable, kExtraNotEnterable };
+  struct Case {
+    const char* what;
+    Change change;
+    SInt32 openRow;  // -1: none
+    SInt32 row;
+    bool can, accepts;
+  };
+  const Case cases[] = {
+      {"the open row", kNone, 2, 2, true, true},
+      {"the drawn row is the open one", kNone, 2, -1, true, true},
+      {"another row", kNone, 2, 3, true, true},
+      {"no row open", kNone, -1, -1, true, true},
+      {"not modifiable, the open row", kNotModifiable, 2, 2, true, true},
+      {"not modifiable, the drawn row", kNotModifiable, 2, -1, true, true},
+      {"not modifiable, another row", kNotModifiable, 2, 3, false, false},
+      {"not modifiable, no row open", kNotModifiable, -1, -1, false, false},
+      {"not enterable, another row", kNotEnterable, 2, 0, false, false},
+      {"object not enterable, another row", kExtraNotEnterable, 2, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec_list* list = OpenList(1, true);
+    VFormObject* number = fieldObject(list, recordtest::kLongint);
+    ASSERT_NE(number, nullptr);
+    FieldDescriptor d = Structure()->Field(recordtest::kLongint);
+    const UInt8 flags = d.Flags();
+    if (c.change == kNotModifiable) d.SetFlags(UInt8(flags & ~kFieldTargetOptionB));
+    if (c.change == kNotEnterable) d.SetFlags(UInt8(flags & ~kFieldFlagBit2));
+    if (c.change == kExtraNotEnterable)
+      ObjectExtraRecord::enterable::Set(number->GetEntryInfo(true), 0);
+    if (c.openRow >= 0) {
+      ASSERT_TRUE(list->EnterRow(c.openRow));
+    }
+    EXPECT_EQ(number->CanFocusAt(c.row), c.can);
+    EXPECT_EQ(number->AcceptsFocusAt(2, c.row), c.accepts);
+    d.SetFlags(flags);
+    delete list;
+    contexts.pop_back();
+  }
+}
+
 // GoToRow counts from 1 and clamps in 64 bits: rows past the selection,
 // negative or near 2^31 never wrap onto a row.
 TEST_F(ListEntryTest, GoToRowTakesRowsFromOneAndClampsThem) {

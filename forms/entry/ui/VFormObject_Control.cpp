@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/FormControlTracking.h"
@@ -338,15 +339,38 @@ bool VFormObject_Control::CanHaveFocus() {
   return DisplayKindOf(objectRecord) == 1 || !HasNoValue();
 }
 
+bool VFormObject_Control::CanHaveFocusInRow(SInt32) {
+  if (IsVariable(objectRecord)) return DisplayKindOf(objectRecord) != 1;
+  if (Handle extra = ExtraRecord();
+      extra != nullptr && ObjectExtraRecord::enterable::Get(extra) == 0)
+    return false;
+  TableStructure* table = nullptr;
+  SInt16 field = 0;
+  RecordBuffer* record = nullptr;
+  if (!GetFieldRef(&table, &field, &record) || table == nullptr || field < 1 ||
+      field > table->FieldCount())
+    return false;
+  // The descriptor's enterable (0x04) and modifiable (0x08) attributes.
+  constexpr UInt8 kModifiable = kFieldFlagBit2 | kFieldTargetOptionB;
+  return (table->Field(field).Flags() & kModifiable) == kModifiable;
+}
+
 bool VFormObject_Control::AcceptsFocus(SInt32 reason) {
   saisierec* input = InputOf(context);
   if (input == nullptr || input->entryAllowed == 0) return false;
+  if (!IsVariable(objectRecord)) return TakesFocusBy(reason);
+  if (input->queryMode != 0) return false;
+  return TakesFocusBy(reason) && !HasNoValue();
+}
+
+bool VFormObject_Control::AcceptsFocusInRow(SInt32 reason, SInt32) { return TakesFocusBy(reason); }
+
+bool VFormObject_Control::TakesFocusBy(SInt32 reason) {
   if (!IsVariable(objectRecord)) {
     if (GetValueType() == kBooleanType && FieldObjectRecord::fieldOption96::Get(objectRecord) == 0)
       return false;
     return reason != kTabReason || FieldObjectRecord::fieldOption97::Get(objectRecord) != 0;
   }
-  if (input->queryMode != 0) return false;
   const UInt8 kind = DisplayKindOf(objectRecord);
   if (kind != 0 && kind != 23 && kind != 25 &&
       VariableObjectRecord::takesFocus::Get(objectRecord) == 0)
@@ -367,10 +391,9 @@ bool VFormObject_Control::AcceptsFocus(SInt32 reason) {
     case 23:
     case 25:
     case 26:
-    case 28: break;
+    case 28: return true;
     default: return false;
   }
-  return !HasNoValue();
 }
 
 // ---- Clicks, presses and keys.

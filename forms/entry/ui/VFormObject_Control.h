@@ -52,6 +52,12 @@ class VFormObject_Control : public VFormObject {
   bool HitTest(Point point, SInt32 row) override;
   bool CanHaveFocus() override;
   bool AcceptsFocus(SInt32 reason) override;
+  // In a list row other than the one open for entry: a field whose object
+  // and descriptor let it be modified, a variable that is not display-only.
+  bool CanHaveFocusInRow(SInt32 row) override;
+  // The rules of AcceptsFocus without its tests of the window's state (the
+  // row is not open, so entry, query mode and the value are not asked).
+  bool AcceptsFocusInRow(SInt32 reason, SInt32 row) override;
 
   // What the object shows, as the language points at it: a field object its
   // record's field, a variable object its variable (scope 2 interprocess, 1
@@ -161,6 +167,8 @@ class VFormObject_Control : public VFormObject {
   void TakeCurrentPageAsValue();
   void MakeNativeDefaultButton();
   void DisposeNativeControl();
+  // The focus rules of the object's kind for a reason (Tab or another).
+  bool TakesFocusBy(SInt32 reason);
 
   // -- text entry --
   Handle ExtraRecord() const;

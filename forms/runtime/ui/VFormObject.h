@@ -255,7 +255,10 @@ class VFormObject : public VObject {
   // (LostFocus), the focus going to the subform object that shows its form
   // or to none. False keeps the focus where it is.
   bool ReleaseFocus(bool validate, bool restoreScript);
-  // Visible on a shown page and able to hold the focus.
+  // Visible on a shown page and able to hold the focus. For an object of a
+  // list's detail band, row -1 is the list's drawn row; outside the row
+  // open for entry (or with none open) the answer is the object's own for
+  // a row (CanHaveFocusInRow, AcceptsFocusInRow).
   bool CanFocusAt(SInt32 row);
   bool AcceptsFocusAt(SInt32 reason, SInt32 row);
 
@@ -341,6 +344,8 @@ class VFormObject : public VObject {
   void ThickenLine(Rect& r) const;
   // On page 0 or the page the context shows.
   bool IsOnShownPage() const;
+  // The list row a focus question is about: -1 is the drawn row.
+  SInt32 FocusRowOf(SInt32 row) const;
   // The change rule of the text and colour setters: an equal value (when
   // `same`) does nothing; otherwise the value is stored and the object
   // marked unless hidden (only stored while a list row is displayed).

@@ -99,20 +99,40 @@ bool VFormObject::IsHovered() const {
   return input != nullptr && input->GetHoveredObject() == this;
 }
 
+// -1 stands for the row being drawn (the open row while one is open); -1
+// after that means no row at all.
+SInt32 VFormObject::FocusRowOf(SInt32 row) const {
+  return row == -1 ? context->GetListDrawRow() : row;
+}
+
 bool VFormObject::CanFocusAt(SInt32 row) {
-  if (IsHidden() || !IsOnShownPage() || !CanHaveFocus()) return false;
+  if (IsHidden() || !IsOnShownPage()) return false;
+  if (!IsInDetailBand(false)) return CanHaveFocus();
   // Objects of the row template shown only on selected (or unselected)
-  // rows refuse the others.
-  if (!IsInDetailBand(false)) return true;
+  // rows refuse the others; no row at all counts as a selected one.
+  const SInt32 at = FocusRowOf(row);
+  const bool selected = at < 0 || context->IsListRowSelected(at);
   switch (FormObjectRecord::rowCondition::Get(objectRecord)) {
-    case 1: return context->IsListRowSelected(row);
-    case 2: return !context->IsListRowSelected(row);
-    default: return true;
+    case 1:
+      if (!selected) return false;
+      break;
+    case 2:
+      if (selected) return false;
+      break;
+    default: break;
   }
+  // Only the row open for entry has live objects; any other row (or none)
+  // asks what the object would take there.
+  if (at == -1 || at != context->GetListEntryRow()) return CanHaveFocusInRow(at);
+  return CanHaveFocus();
 }
 
 bool VFormObject::AcceptsFocusAt(SInt32 reason, SInt32 row) {
-  return CanFocusAt(row) && AcceptsFocus(reason);
+  if (!CanFocusAt(row)) return false;
+  if (!IsInDetailBand(false)) return AcceptsFocus(reason);
+  const SInt32 at = FocusRowOf(row);
+  if (at == -1 || at != context->GetListEntryRow()) return AcceptsFocusInRow(reason, at);
+  return AcceptsFocus(reason);
 }
 
 // ---- Events raised for the object.
@@ -250,6 +270,8 @@ bool VFormObject::AcceptEntry(bool flag) {
 void VFormObject::TakeFocus(SInt32 reason) {
   VFormContext* input = InputOf(context);
   if (input == nullptr) return;
+  // A row object has nothing to edit until its row is open.
+  if (IsInDetailBand(false) && context->GetListEntryRow() == -1) return;
   ObjectClip clip(*this);
   input->SetFocusObject(objectRecord);
   GotFocus(reason);
