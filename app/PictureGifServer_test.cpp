@@ -102,7 +102,7 @@ class PictureGifServerTest : public apptest::MethodsServerFixture {
     MakeFolderWithTrustedPlugin("q7gif.",
                                 std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
     std::filesystem::create_directories(dir_ + "/methods");
-    // The plug-in's command by its reference (id 15200, command 10).
+    // The plug-in's command by its reference (id 15200, command 11).
     std::ofstream(dir_ + "/methods/PicturesAsGif.txt") << "READ PICTURE FILE(\"in.png\";$picture)\n"
                                                           "<>vReadOK:=OK\n"
                                                           "$fromPlugin:=\xD4"
