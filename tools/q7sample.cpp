@@ -80,6 +80,8 @@
 #include "engine/structure/TableStructureLoading.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
+#include "forms/entry/ChoiceLists.h"
+#include "forms/entry/HListModel.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "language/core/MethodCalls.h"
@@ -645,37 +647,35 @@ std::map<std::string, SInt16> BuildChoiceLists(const std::string& folder) {
   std::sort(files.begin(), files.end());
   std::map<std::string, SInt16> ids;
   if (files.empty()) return ids;
-  Handle table = GetPseudoResource('LEQ7', 0, false);
-  if (!table) Fail("the table of choice lists", PseudoResError());
   for (const std::string& file : files) {
     const std::string where = folder + "/" + file;
     std::vector<std::string> items;
     std::string error;
     if (!toolsform::ParseChoiceListText(ReadFile(where), where, &items, &error)) Fail(error);
-    for (std::string& item : items) item = MacRomanOf(item, where);
     const std::string name = MacRomanOf(file.substr(0, file.size() - 5), where);
     if (name.empty() || name.size() > 31) Fail(where + ": a list's name is 1 to 31 characters");
+    // The items as one level of a live list, stored by the program's own
+    // writer of choice lists.
+    forms::HListRecord list;
+    forms::InitHList(&list, 255);
+    for (const std::string& item : items) {
+      Str255 text;
+      PString(MacRomanOf(item, where), text);
+      if (!forms::AppendHListItem(&list, text, 0, 0, 0, nullptr, false, false, 0, &list.firstItem,
+                                  &list.lastItem))
+        Fail(where, memFullErr);
+    }
     OSErr err = noErr;
-    const SInt16 id = AddPseudoResourceUnderNewId('List', toolsform::WriteChoiceList(items), &err);
+    Handle data = forms::NewChoiceListData(&list, &err);
+    forms::DisposeHList(&list);
     Check(err, where);
-    // The table: a count, a stamp counting the lists added, then 34-byte
-    // entries of a name and an id.
-    const SInt16 count = SInt16(platform::ReadBE16(*table));
-    SetHandleSize(table, Size(count + 1) * 34 + 10);
-    Check(MemError(), "the table of choice lists");
-    UInt8* bytes = reinterpret_cast<UInt8*>(*table);
-    platform::WriteBE16(bytes, UInt16(count + 1));
-    platform::WriteBE32(bytes + 2, platform::ReadBE32(bytes + 2) + 1);
-    UInt8* entry = bytes + 6 + 34 * count;
-    std::memset(entry, 0, 34);
     Str255 pname;
     PString(name, pname);
-    std::memcpy(entry, pname, size_t(pname[0]) + 1);
-    platform::WriteBE16(entry + 32, UInt16(id));
+    SInt16 id = 0;
+    err = forms::AddChoiceList(data, pname, &id, nullptr);
+    Check(err, where);
     ids[name] = id;
   }
-  ChangedPseudoResource(table);
-  Check(PseudoResError(), "the table of choice lists");
   return ids;
 }
 

@@ -267,24 +267,35 @@ OSErr LoadChoiceList(SInt16 id, HListRecord* list, bool takeEditable) {
   return err;
 }
 
-OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
-  if (!IsHListValid(list)) return paramErr;
+Handle NewChoiceListData(HListRecord* list, OSErr* error) {
+  *error = IsHListValid(list) ? noErr : OSErr(paramErr);
+  if (*error != noErr) return nullptr;
   HandleBuffer buffer;
-  OSErr err = InitHandleBuffer(&buffer, 0, 1);
-  if (err == noErr) err = WriteChoiceListHeader(&buffer, list);
-  if (err == noErr) err = WriteChoiceListItems(&buffer, list->firstItem);
-  if (err != noErr) {
+  *error = InitHandleBuffer(&buffer, 0, 1);
+  if (*error == noErr) *error = WriteChoiceListHeader(&buffer, list);
+  if (*error == noErr) *error = WriteChoiceListItems(&buffer, list->firstItem);
+  if (*error != noErr) {
     DisposeHandleBuffer(&buffer);
-    return err;
+    return nullptr;
   }
   Handle data = TrimBufferHandle(&buffer);
+  if (data == nullptr) *error = memFullErr;
+  // The handle is the caller's now: the buffer gives it up.
+  buffer.data = nullptr;
+  return data;
+}
+
+OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
+  OSErr err = noErr;
+  Handle data = NewChoiceListData(list, &err);
+  if (data == nullptr) return err;
   Handle stored = Get1PseudoResource(kChoiceListResType, id);
   if (stored != nullptr && *stored != nullptr) {
     // The stored list takes the new bytes in place and gets its old ones
     // back when they cannot be stored, so a failed save changes nothing.
     Handle former = stored;
     if ((err = HandToHand(&former)) != noErr) {
-      DisposeHandleBuffer(&buffer);
+      DisposeHandle(data);
       return err;
     }
     const Size length = GetHandleSize(data);
@@ -305,16 +316,15 @@ OSErr SaveChoiceList(SInt16 id, HListRecord* list) {
       }
     }
     DisposeHandle(former);
-    DisposeHandleBuffer(&buffer);
+    DisposeHandle(data);
   } else {
     AddPseudoResource(data, kChoiceListResType, id);
     err = PseudoResError();
     if (err != noErr) {
-      DisposeHandleBuffer(&buffer);
+      DisposeHandle(data);
       return err;
     }
-    // The structure's now: the buffer gives it up.
-    buffer.data = nullptr;
+    // The structure's now.
     stored = data;
     err = SaveStructureObject(stored, true);
     if (err != noErr) {

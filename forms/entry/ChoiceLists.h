@@ -65,6 +65,12 @@ OSErr LoadChoiceList(SInt16 id, HListRecord* list, bool takeEditable);
 // stored changes and the error is answered.
 OSErr SaveChoiceList(SInt16 id, HListRecord* list);
 
+// The bytes of the live list as a 'List' resource (header and items, as
+// SaveChoiceList stores them) in a new handle the caller owns; nullptr with
+// *error paramErr (no live list, or a level deeper than
+// kChoiceListMaxDepth) or the memory error.
+Handle NewChoiceListData(HListRecord* list, OSErr* error);
+
 // Reads one level (and the levels below it) from the buffer's position into
 // a new chain of unlinked items; answers its first item, *lastItem its last.
 // *error: 0, or the buffer's error after a short read (the items read so far
