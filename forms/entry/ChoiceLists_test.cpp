@@ -206,6 +206,27 @@ TEST_F(ChoiceListTest, TextsOfFewerThan32CharactersStayInTheBlock) {
   }
 }
 
+// The bytes made for a list to be added (as q7sample adds the lists of its
+// forms) are the ones a save stores; a list that is not live gives none.
+TEST_F(ChoiceListTest, AListsBytesAreTheOnesASaveStores) {
+  const std::vector<Node> tree = {{"North", 1}, {std::string(40, 'y'), 2, 1, 0, 1, {{"Near", 3}}}};
+  HListRecord* list = ListOf(tree);
+  OSErr err = paramErr;
+  Handle data = NewChoiceListData(list, &err);
+  ASSERT_EQ(err, noErr);
+  ASSERT_NE(data, nullptr);
+  const std::vector<UInt8> made = HandleBytes(data);
+  DisposeHandle(data);
+  EXPECT_EQ(made, ChoiceBytes(tree));
+  ASSERT_EQ(SaveChoiceList(4, list), noErr);
+  EXPECT_EQ(Stored(4), made);
+
+  HListRecord dead;
+  err = noErr;
+  EXPECT_EQ(NewChoiceListData(&dead, &err), nullptr);
+  EXPECT_EQ(err, paramErr);
+}
+
 TEST_F(ChoiceListTest, AThreeLevelListRoundTripsAllCollapsedWithRowOneSelected) {
   const std::vector<Node> tree = {
       {"Fruit",

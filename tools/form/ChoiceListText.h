@@ -1,7 +1,6 @@
 // Choice lists written as text ("NAME.list"): one item a line, which
-// q7sample compiles into a structure's 'List' resource beside its forms, and
-// the writer of that resource's bytes (the entry checks' reader is
-// forms/entry/ChoiceListItems.h).
+// q7sample compiles into a structure's 'List' resource beside its forms
+// (through the program's writer of choice lists, forms/entry/ChoiceLists.h).
 #pragma once
 
 #include <string>
@@ -16,11 +15,5 @@ namespace toolsform {
 // `fileName`, the line and the fault (an item longer than 255 characters).
 bool ParseChoiceListText(const std::string& text, const std::string& fileName,
                          std::vector<std::string>* items, std::string* error);
-
-// The bytes of a 'List' resource holding the items as one level: the
-// 44-byte header, then each item's marker word 1 and 50-byte block (a text
-// of fewer than 32 characters inside it, a longer one after it), then the
-// word 0.
-std::vector<UInt8> WriteChoiceList(const std::vector<std::string>& items);
 
 }  // namespace toolsform
