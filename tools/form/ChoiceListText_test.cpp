@@ -20,8 +20,9 @@ namespace {
 std::vector<UInt8> ListBytes(const std::vector<std::string>& items) {
   forms::HListRecord list;
   forms::InitHList(&list, 255);
-  for (const std::string& item : items)
+  for (const std::string& item : items) {
     EXPECT_NE(forms::testing::AppendTop(&list, item, 0), nullptr);
+  }
   OSErr err = noErr;
   Handle data = forms::NewChoiceListData(&list, &err);
   forms::DisposeHList(&list);
