@@ -663,6 +663,8 @@ void VFormObject_Control::GotFocus(SInt32 how) {
     else
       forms::ClearUndoText(input);
   }
+  // Entered from the keyboard or by a program, the object offers its list.
+  if (how != kClickReason && how != kQuietReason && IsEnterable()) OpenChoiceListOnEntry();
 }
 
 bool VFormObject_Control::LostFocus(bool raise) {
