@@ -79,7 +79,8 @@ void VFormObject_Control::OpenChoiceListOnEntry() {
   }
   // A record written without a list keeps 0 where the list goes.
   if (listId == -1 || listId == 0) return;
-  (void)PickChoiceListItem(listId, context != nullptr ? context->GetEnclosingInputContext() : nullptr);
+  (void)PickChoiceListItem(listId,
+                           context != nullptr ? context->GetEnclosingInputContext() : nullptr);
 }
 
 }  // namespace forms
