@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/TextFrameDrop.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -60,6 +62,7 @@
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ProcessEvents.h"
 #include "shell/Scheduler.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
@@ -975,6 +978,44 @@ TEST_F(ControlTextEntryTest, AnEnteredObjectOffersItsChoiceList) {
   }
   shell::Scheduler().noSliceYield = 0;
   platform::SetEventSource(nullptr);
+}
+
+// ---- Drops.
+
+// Text dropped into a field's frame goes in only when the form's process
+// reads the event the drop queued for it: the focus moves to the field, the
+// text is inserted at the drop point, event 45 runs, and leaving the field
+// stores it. A form whose window no live process owns takes no drop.
+TEST_F(ControlTextEntryTest, TextDroppedIntoAFrameGoesInWhenTheFormsProcessReadsItsEvent) {
+  KeyRewritingContext* context = Open({TextVar("vStart", 0, 10), Field(recordtest::kAlpha, 40)});
+  const std::string alpha = "f" + std::to_string(recordtest::kAlpha);
+  VFormObject_Control* field = Object(context, alpha);
+  Focus(context, field);
+  field->SelectAll();
+  Type(context, "abcd");
+  Focus(context, Object(context, "vStart"));
+  ASSERT_NE(field->GetTextFrame(), nullptr);
+  MLTEText* t = field->GetTextFrame()->GetTextObject();
+  const char bytes[] = "pq";
+  ASSERT_NE(t->dropCallback, nullptr);
+  EXPECT_EQ(t->dropCallback(t, bytes, 2, 3, Point{0, 0}, false, nullptr, t->dropRefCon), 0)
+      << "no process to queue the drop for";
+  EXPECT_EQ(FrameText(field), "abcd");
+
+  VFrameTextEditDropInfo info;
+  info.offset = 2;
+  info.kind = 3;
+  info.length = 2;
+  info.data = static_cast<UInt8*>(std::calloc(4, 1));
+  std::memcpy(info.data, bytes, 2);
+  FrameTextEditDropEvent event(context, field, info);
+  context->log.clear();
+  EXPECT_TRUE(event.HandleInProcess(1));
+  EXPECT_EQ(FocusName(context), alpha);
+  EXPECT_EQ(FrameText(field), "abpqcd");
+  EXPECT_NE(context->log.find(alpha + ":45;"), std::string::npos) << context->log;
+  Focus(context, Object(context, "vStart"));
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "abpqcd");
 }
 
 }  // namespace
