@@ -877,9 +877,10 @@ TEST_F(ControlTextEntryTest, AnEnteredObjectOffersItsChoiceList) {
   platform::SetEventSource(&source);
   shell::Scheduler().noSliceYield = 1;
   process_.dialogsAllowed = 1;
-  ASSERT_EQ(GetPseudoResource('LEQ7', 0, false) != nullptr ||
-                (AddPseudoResource(NewHandleClear(50), 'LEQ7', 0), PseudoResError() == noErr),
-            true);
+  if (GetPseudoResource('LEQ7', 0, false) == nullptr) {
+    AddPseudoResource(NewHandleClear(50), 'LEQ7', 0);
+    ASSERT_EQ(PseudoResError(), noErr);
+  }
   auto addList = [](const std::string& name, const std::vector<std::string>& texts) {
     HListRecord* list = NewHList(255);
     SInt32 reference = 0;
@@ -913,14 +914,17 @@ TEST_F(ControlTextEntryTest, AnEnteredObjectOffersItsChoiceList) {
 
   KeyRewritingContext* context = Open(
       {TextVar("vStart", 0, 10), TextVar("vPick", 0, 40), TextVar("vLocked", 0, 70),
-       Field(recordtest::kAlpha, 100), Field(recordtest::kText, 130)},
+       Field(recordtest::kAlpha, 100), Field(recordtest::kText, 130), TextVar("vStrict", 0, 160)},
       [&](Handle r) {
         const std::string name = NameOf(r);
-        if (name == "vPick" || name == "vLocked" || name == "f" + std::to_string(recordtest::kText))
+        if (name == "vPick" || name == "vLocked" || name == "vStrict" ||
+            name == "f" + std::to_string(recordtest::kText))
           ExtraWith(r, [&](Handle extra) {
             ObjectExtraRecord::reference1::Set(extra, colours);
             ObjectExtraRecord::option2::Set(extra, 1);
             if (name == "vLocked") ObjectExtraRecord::enterable::Set(extra, 0);
+            // Entry takes only the sizes: every colour is refused.
+            if (name == "vStrict") ObjectExtraRecord::reference2::Set(extra, sizes);
           });
       });
   const std::string alpha = "f" + std::to_string(recordtest::kAlpha);
@@ -934,6 +938,7 @@ TEST_F(ControlTextEntryTest, AnEnteredObjectOffersItsChoiceList) {
     bool asked;
     platform::Answer answer;
     const char* shown;
+    bool refused = false;
   };
   const Case cases[] = {
       {"a variable's list, chosen", "vPick", kByTab, false, true, platform::ItemAnswer(3), "Red"},
@@ -947,13 +952,15 @@ TEST_F(ControlTextEntryTest, AnEnteredObjectOffersItsChoiceList) {
       {"the Option key held asks nothing", alpha, kByTab, true, false, {}, "old"},
       {"not enterable", "vLocked", kByTab, false, false, {}, ""},
       {"no list", "vStart", kByTab, false, false, {}, "old"},
+      {"a chosen item the entry refuses", "vStrict", kByTab, false, true, platform::ItemAnswer(3),
+       "Red", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VFormObject_Control* object = Object(context, c.object);
     VFormObject_Control* other = Object(context, c.object == "vStart" ? "vPick" : "vStart");
     // The value before: "old", typed after a click (which asks nothing).
-    if (object->IsEnterable()) {
+    if (object->IsEnterable() && !c.refused) {
       platform::test::ScriptedResponder quiet;
       ASSERT_TRUE(context->MoveFocusToObject(object, kByClick));
       object->SelectAll();
@@ -963,11 +970,23 @@ TEST_F(ControlTextEntryTest, AnEnteredObjectOffersItsChoiceList) {
     platform::test::ScriptedResponder responder;
     if (c.asked)
       responder.Expect(platform::QuestionKind::kModalDialog, kChooseChoiceListForm, c.answer);
+    if (c.refused)
+      responder.Expect(platform::QuestionKind::kAlert, "not one of the values allowed",
+                       platform::ItemAnswer(1));
     platform::sim::SetKeyDown(58, c.optionKey);
     EXPECT_TRUE(context->MoveFocusToObject(object, c.how));
     platform::sim::SetKeyDown(58, false);
     responder.Check();
     EXPECT_EQ(FocusName(context), c.object);
+    if (c.refused) {
+      EXPECT_TRUE(object->IsModified()) << "a refused item stays to be mended";
+      EXPECT_EQ(FrameText(object), c.shown);
+      // Mended, the entry is taken.
+      object->SetText(VStr<255>("Large"));
+      ASSERT_TRUE(context->MoveFocusToObject(other, kQuietly));
+      EXPECT_EQ(FrameText(object), "Large");
+      continue;
+    }
     EXPECT_FALSE(object->IsModified()) << "a chosen item is checked and taken at once";
     // What the object shows once left is its value.
     ASSERT_TRUE(context->MoveFocusToObject(other, kQuietly));
