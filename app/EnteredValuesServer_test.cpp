@@ -31,4 +31,20 @@ TEST_F(EnteredValuesServerTest, APopUpReceivesItsChoiceListsItemsWhenTheFormLoad
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
 }
 
+// A field whose object names a choice list offers it when the form gives it
+// the focus: the choice dialog is asked, the daemon's answers choose nothing
+// and it ends cancelled, so the field keeps its value; the form's own dialog
+// is then accepted.
+TEST_F(EnteredValuesServerTest, AnEnteredFieldOffersItsChoiceListAndTheDaemonLeavesItsValue) {
+  ServeSampleWithForms();
+  RunToItsEnd("HeadingDialog");
+  for (const auto& [variable, value] : std::vector<std::pair<const char*, const char*>>{
+           {"<>vHeadingOK", "1\n"}, {"<>vHeadingName", "bea\n"}})
+    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (GetEnumList)")) << Log();
+  EXPECT_TRUE(
+      harness_->server().WaitFor("form \"GetEnumList\": still open after 3 answers; cancelled"))
+      << Log();
+}
+
 }  // namespace

@@ -416,7 +416,10 @@ struct Writer {
     }
     W(1);
     W(o.choiceListId);
-    W(0);
+    // The byte after the list says the object names a list of its own (a
+    // field's then wins over its descriptor's).
+    U8(o.choiceListId != -1 ? 1 : 0);
+    U8(0);
     W(o.requiredListId);
     U8(o.mandatory ? 1 : 0);
     U8(0);

@@ -322,6 +322,7 @@ TEST_F(FormTextTest, EntryOptionsBecomeTheObjectsExtraRecord) {
   for (const Expected& e : expected) {
     ASSERT_NE(e.extra, nullptr);
     EXPECT_EQ(ObjectExtraRecord::reference1::Get(e.extra), e.choices);
+    EXPECT_EQ(ObjectExtraRecord::option2::Get(e.extra), e.choices != -1 ? 1 : 0);
     EXPECT_EQ(ObjectExtraRecord::reference2::Get(e.extra), e.required);
     EXPECT_EQ(ObjectExtraRecord::reference3::Get(e.extra), e.excluded);
     EXPECT_EQ(ObjectExtraRecord::enterable::Get(e.extra), 1);

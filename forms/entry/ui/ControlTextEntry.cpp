@@ -21,6 +21,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/RelatedRecordEntry.h"
+#include "forms/entry/ui/TextFrameDrop.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -279,6 +280,7 @@ void VFormObject_Control::MakeTextFrame() {
   textFrame = new VFilteredTextEdit(owner, ComputeTextFrameOptions(), &bounds, nullptr, this);
   textFrameOwner = owner;
   textFrame->SetActive(true);
+  (void)textFrame->SetDropHandler(QueueTextFrameDrop, this);
   const bool variable = IsVariable(objectRecord);
   textFrame->SetFont(variable ? VariableObjectRecord::fontNumber::Get(objectRecord)
                               : FieldObjectRecord::fontNumber::Get(objectRecord),
@@ -663,6 +665,8 @@ void VFormObject_Control::GotFocus(SInt32 how) {
     else
       forms::ClearUndoText(input);
   }
+  // Entered from the keyboard or by a program, the object offers its list.
+  if (how != kClickReason && how != kQuietReason && IsEnterable()) OpenChoiceListOnEntry();
 }
 
 bool VFormObject_Control::LostFocus(bool raise) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -22,11 +23,15 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ChoiceLists.h"
 #include "forms/entry/EntryFilters.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/HListModel.h"
+#include "forms/entry/ui/ChoiceListDialogs.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/TextFrameDrop.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -52,10 +57,13 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/Scrap.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ProcessEvents.h"
+#include "shell/Scheduler.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -853,6 +861,180 @@ TEST_F(ControlTextEntryTest, LeavingARelatedFieldLooksUpTheRecordItsPrefixNames)
     EXPECT_EQ(Alpha(current), c.current);
   }
   UnloadCurrentRecord(table);
+}
+
+// ---- The choice list on entry.
+
+// An object entered from the keyboard or by a program offers its choice
+// list through the choice dialog: the chosen item (OK takes the list's
+// first, selected, item) becomes the entered value, checked and stored as
+// typed text is; a cancelled choice leaves the value. A field takes the
+// object's list before its descriptor's. A click, a quiet move, the Option
+// key held, a non-enterable object or an object without a list asks
+// nothing.
+TEST_F(ControlTextEntryTest, AnEnteredObjectOffersItsChoiceList) {
+  platform::sim::ManualEventSource source{clock};
+  platform::SetEventSource(&source);
+  shell::Scheduler().noSliceYield = 1;
+  process_.dialogsAllowed = 1;
+  if (GetPseudoResource('LEQ7', 0, false) == nullptr) {
+    AddPseudoResource(NewHandleClear(50), 'LEQ7', 0);
+    ASSERT_EQ(PseudoResError(), noErr);
+  }
+  auto addList = [](const std::string& name, const std::vector<std::string>& texts) {
+    HListRecord* list = NewHList(255);
+    SInt32 reference = 0;
+    Str255 p;
+    for (const std::string& t : texts) {
+      p[0] = UInt8(t.size());
+      std::memcpy(p + 1, t.data(), t.size());
+      HListItemHandle item = AppendHListItem(list, p, SInt16(++reference), 0, 0, nullptr, false,
+                                             false, 0, &list->firstItem, &list->lastItem);
+      if (item != nullptr) (**item).reference = reference;
+    }
+    Handle data = NewHandleClear(kChoiceListHeaderBytes + 2);
+    p[0] = UInt8(name.size());
+    std::memcpy(p + 1, name.data(), name.size());
+    SInt16 id = 0, index = 0;
+    EXPECT_EQ(AddChoiceList(data, p, &id, &index), noErr);
+    EXPECT_EQ(SaveChoiceList(id, list), noErr);
+    FreeHList(list);
+    return id;
+  };
+  const SInt16 colours = addList("Colours", {"Red", "Green"});
+  const SInt16 sizes = addList("Sizes", {"Small", "Large"});
+  Structure()
+      ->Field(recordtest::kAlpha)
+      .SetFlags(UInt8(Structure()->Field(recordtest::kAlpha).Flags() | kFieldChoiceList));
+  Structure()->Field(recordtest::kAlpha).SetChoiceListId(sizes);
+  Structure()
+      ->Field(recordtest::kText)
+      .SetFlags(UInt8(Structure()->Field(recordtest::kText).Flags() | kFieldChoiceList));
+  Structure()->Field(recordtest::kText).SetChoiceListId(sizes);
+
+  KeyRewritingContext* context = Open(
+      {TextVar("vStart", 0, 10), TextVar("vPick", 0, 40), TextVar("vLocked", 0, 70),
+       Field(recordtest::kAlpha, 100), Field(recordtest::kText, 130), TextVar("vStrict", 0, 160)},
+      [&](Handle r) {
+        const std::string name = NameOf(r);
+        if (name == "vPick" || name == "vLocked" || name == "vStrict" ||
+            name == "f" + std::to_string(recordtest::kText))
+          ExtraWith(r, [&](Handle extra) {
+            ObjectExtraRecord::reference1::Set(extra, colours);
+            ObjectExtraRecord::option2::Set(extra, 1);
+            if (name == "vLocked") ObjectExtraRecord::enterable::Set(extra, 0);
+            // Entry takes only the sizes: every colour is refused.
+            if (name == "vStrict") ObjectExtraRecord::reference2::Set(extra, sizes);
+          });
+      });
+  const std::string alpha = "f" + std::to_string(recordtest::kAlpha);
+  const std::string text = "f" + std::to_string(recordtest::kText);
+  constexpr SInt32 kByTab = 2, kByClick = 1, kQuietly = 4, kByProgram = 3;
+  struct Case {
+    const char* what;
+    std::string object;
+    SInt32 how;
+    bool optionKey;
+    bool asked;
+    platform::Answer answer;
+    const char* shown;
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {"a variable's list, chosen", "vPick", kByTab, false, true, platform::ItemAnswer(3), "Red"},
+      {"a variable's list, cancelled", "vPick", kByProgram, false, true, platform::CancelAnswer(),
+       "old"},
+      {"a field's descriptor's list", alpha, kByTab, false, true, platform::ItemAnswer(3), "Small"},
+      {"the object's list before the descriptor's", text, kByTab, false, true,
+       platform::ItemAnswer(3), "Red"},
+      {"a click asks nothing", "vPick", kByClick, false, false, {}, "old"},
+      {"a quiet move asks nothing", "vPick", kQuietly, false, false, {}, "old"},
+      {"the Option key held asks nothing", alpha, kByTab, true, false, {}, "old"},
+      {"not enterable", "vLocked", kByTab, false, false, {}, ""},
+      {"no list", "vStart", kByTab, false, false, {}, "old"},
+      {"a chosen item the entry refuses", "vStrict", kByTab, false, true, platform::ItemAnswer(3),
+       "Red", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VFormObject_Control* object = Object(context, c.object);
+    VFormObject_Control* other = Object(context, c.object == "vStart" ? "vPick" : "vStart");
+    // The value before: "old", typed after a click (which asks nothing).
+    if (object->IsEnterable() && !c.refused) {
+      platform::test::ScriptedResponder quiet;
+      ASSERT_TRUE(context->MoveFocusToObject(object, kByClick));
+      object->SelectAll();
+      Type(context, "old");
+    }
+    ASSERT_TRUE(context->MoveFocusToObject(other, kQuietly));
+    platform::test::ScriptedResponder responder;
+    if (c.asked)
+      responder.Expect(platform::QuestionKind::kModalDialog, kChooseChoiceListForm, c.answer);
+    if (c.refused)
+      responder.Expect(platform::QuestionKind::kAlert, "not one of the values allowed",
+                       platform::ItemAnswer(1));
+    platform::sim::SetKeyDown(58, c.optionKey);
+    EXPECT_TRUE(context->MoveFocusToObject(object, c.how));
+    platform::sim::SetKeyDown(58, false);
+    responder.Check();
+    EXPECT_EQ(FocusName(context), c.object);
+    if (c.refused) {
+      EXPECT_TRUE(object->IsModified()) << "a refused item stays to be mended";
+      EXPECT_EQ(FrameText(object), c.shown);
+      // Mended, the entry is taken.
+      object->SetText(VStr<255>("Large"));
+      ASSERT_TRUE(context->MoveFocusToObject(other, kQuietly));
+      EXPECT_EQ(FrameText(object), "Large");
+      continue;
+    }
+    EXPECT_FALSE(object->IsModified()) << "a chosen item is checked and taken at once";
+    // What the object shows once left is its value.
+    ASSERT_TRUE(context->MoveFocusToObject(other, kQuietly));
+    EXPECT_EQ(FrameText(object), c.shown);
+    if (c.object == alpha) {
+      EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), c.shown);
+    }
+  }
+  shell::Scheduler().noSliceYield = 0;
+  platform::SetEventSource(nullptr);
+}
+
+// ---- Drops.
+
+// Text dropped into a field's frame goes in only when the form's process
+// reads the event the drop queued for it: the focus moves to the field, the
+// text is inserted at the drop point, event 45 runs, and leaving the field
+// stores it. A form whose window no live process owns takes no drop.
+TEST_F(ControlTextEntryTest, TextDroppedIntoAFrameGoesInWhenTheFormsProcessReadsItsEvent) {
+  KeyRewritingContext* context = Open({TextVar("vStart", 0, 10), Field(recordtest::kAlpha, 40)});
+  const std::string alpha = "f" + std::to_string(recordtest::kAlpha);
+  VFormObject_Control* field = Object(context, alpha);
+  Focus(context, field);
+  field->SelectAll();
+  Type(context, "abcd");
+  Focus(context, Object(context, "vStart"));
+  ASSERT_NE(field->GetTextFrame(), nullptr);
+  MLTEText* t = field->GetTextFrame()->GetTextObject();
+  const char bytes[] = "pq";
+  ASSERT_NE(t->dropCallback, nullptr);
+  EXPECT_EQ(t->dropCallback(t, bytes, 2, 3, Point{0, 0}, false, nullptr, t->dropRefCon), 0)
+      << "no process to queue the drop for";
+  EXPECT_EQ(FrameText(field), "abcd");
+
+  VFrameTextEditDropInfo info;
+  info.offset = 2;
+  info.kind = 3;
+  info.length = 2;
+  info.data = static_cast<UInt8*>(std::calloc(4, 1));
+  std::memcpy(info.data, bytes, 2);
+  FrameTextEditDropEvent event(context, field, info);
+  context->log.clear();
+  EXPECT_TRUE(event.HandleInProcess(1));
+  EXPECT_EQ(FocusName(context), alpha);
+  EXPECT_EQ(FrameText(field), "abpqcd");
+  EXPECT_NE(context->log.find(alpha + ":45;"), std::string::npos) << context->log;
+  Focus(context, Object(context, "vStart"));
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "abpqcd");
 }
 
 }  // namespace

@@ -154,6 +154,11 @@ class VFormObject_Control : public VFormObject {
   // The extra record's default value, expanded, into the value.
   void ApplyDefaultValue();
 
+  // ---- Choice list on entry (ChoiceListOnEntry.cpp): an entered field
+  // offers its own list (the object's, else its descriptor's), a variable
+  // of display kind 0 the object's; nothing while the Option key is down.
+  void OpenChoiceListOnEntry();
+
  protected:
   // -- fields, after those of VFormObject --
   Handle textEdit = nullptr;
