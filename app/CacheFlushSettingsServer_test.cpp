@@ -17,8 +17,9 @@ TEST(CacheFlushMinutesSetting, IsTakenWhenInRangeAndRefusedInWordsOtherwise) {
   const Case cases[] = {
       {"1440", "the cache is flushed at least every 1440 minute(s)"},
       {"596523", "the cache is flushed at least every 596523 minute(s)"},
-      {"0", "cache-flush-minutes: \"0\" is no count of minutes (1 to 596523); the interval stays "
-            "1 minute(s)"},
+      {"0",
+       "cache-flush-minutes: \"0\" is no count of minutes (1 to 596523); the interval stays "
+       "1 minute(s)"},
       {"596524", "cache-flush-minutes: \"596524\" is no count of minutes"},
       {"ten", "cache-flush-minutes: \"ten\" is no count of minutes"},
       {"5m", "cache-flush-minutes: \"5m\" is no count of minutes"},

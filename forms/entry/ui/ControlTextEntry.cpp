@@ -40,6 +40,7 @@
 #include "platform/draw/TextMetrics.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/WindowList.h"
 
 namespace forms {
 
@@ -667,6 +668,25 @@ void VFormObject_Control::GotFocus(SInt32 how) {
   }
   // Entered from the keyboard or by a program, the object offers its list.
   if (how != kClickReason && how != kQuietReason && IsEnterable()) OpenChoiceListOnEntry();
+}
+
+void VFormObject_Control::SetFocusActive(bool active, bool force) {
+  if (!IsTextObject()) return VFormObject::SetFocusActive(active, force);
+  if (textEdit != nullptr) {
+    auto te = reinterpret_cast<TEHandle>(textEdit);
+    if (active)
+      TEActivate(te);
+    else
+      TEDeactivate(te);
+  }
+  if (!IsFocusedObject()) return;
+  // A forced change (the application's own activation) reaches the frame
+  // only in a modal window of the program: a document window keeps its
+  // caret state until it is itself activated.
+  const bool reaches = !force || (textFrameOwner != nullptr &&
+                                  shell::IsModalAppWindow(textFrameOwner->GetWindowRef()));
+  if (textFrame != nullptr && reaches) textFrame->SetFocus(active);
+  Invalidate(false);
 }
 
 bool VFormObject_Control::LostFocus(bool raise) {

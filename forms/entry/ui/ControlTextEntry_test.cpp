@@ -350,6 +350,36 @@ TEST_F(ControlTextEntryTest, TypedTextBecomesTheFieldsValueWhenTheFieldIsLeft) {
       << "the value is stored before the object is told it lost the focus: " << context->log;
 }
 
+// The window's activation reaches the focused field's frame; the
+// application's own (forced) activation of a document window does not, and
+// an object without the focus keeps its frame as it is.
+TEST_F(ControlTextEntryTest, TheWindowsActivationReachesOnlyTheFocusedFrame) {
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
+  VFormObject_Control* field = Object(context, "f1");
+  VFormObject_Control* other = Object(context, "f8");
+  Focus(context, field);
+  ASSERT_NE(field->GetTextFrame(), nullptr);
+  ASSERT_NE(other->GetTextFrame(), nullptr);
+  const auto focused = [](VFormObject_Control* object) {
+    return object->GetTextFrame()->GetTextObject()->focused;
+  };
+  ASSERT_TRUE(focused(field));
+  const bool otherBefore = focused(other);
+  struct Case {
+    bool active, force, fieldAfter;
+  };
+  for (const Case& c :
+       {Case{false, false, false}, Case{true, false, true}, Case{false, true, true},
+        Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+    SCOPED_TRACE(std::to_string(c.active) + "/" + std::to_string(c.force));
+    field->DispatchFocusActive(c.active, c.force);
+    other->DispatchFocusActive(c.active, c.force);
+    EXPECT_EQ(focused(field), c.fieldAfter);
+    EXPECT_EQ(focused(other), otherBefore);
+  }
+}
+
 TEST_F(ControlTextEntryTest, ARefusedEntryKeepsTheFocusTheTextAndTheModifiedMark) {
   KeyRewritingContext* context =
       Open({Field(recordtest::kAlpha, 10), Field(recordtest::kInteger, 40)});

@@ -127,6 +127,9 @@ class VFormObject_Control : public VFormObject {
   void GotFocus(SInt32 how) override;
   // Event 14, then ValidateEntry; false keeps the edit and the focus.
   bool LostFocus(bool raise) override;
+  // The window's activation reaches the object's TextEdit record, and its
+  // text frame while it holds the focus.
+  void SetFocusActive(bool active, bool force) override;
   // The entered text converted and checked into the value, event 20; a
   // refusal puts the text back (but through a mask) and keeps it modified.
   bool ValidateEntry(bool accepting) override;
