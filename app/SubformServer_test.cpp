@@ -49,6 +49,11 @@ TEST_F(SubformServerTest, ASubformListsTheSelectionsRecordsInRowsAndTheDaemonAcc
   // The contacts' subform: the customer's own contact, then the one its form
   // method created on load, its row event run once more for it.
   EXPECT_EQ(Value("<>vContacts"), "Bo:1;Ann:2;\n") << Log();
+  // The daemon's answer presses the default button, whose method finds both
+  // contacts in the customer's record after the subforms were drawn; the
+  // record saved after the dialog holds both.
+  EXPECT_EQ(Value("<>vAtOK"), "2:Bo;Ann;\n") << Log();
+  EXPECT_EQ(Value("<>vStored"), "Bo;Ann;\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (WithInvoices): ")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("(no one to answer)")) << Log();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructureList.h"
@@ -137,6 +138,46 @@ TEST_F(SubformListTest, ASubtableSubformDrawsOneRowPerSubrecordWithItCurrent) {
   ASSERT_NE(ListOf(parent), nullptr);
   EXPECT_EQ(Log(), "Ra;Rb;Rc;");
   EXPECT_EQ(ListOf(parent)->GetRowCount(), 3);
+}
+
+// Drawing a subtable's rows moves only its current subrecord: the parent
+// record, stored and then given a new subrecord, an edited subrecord and a
+// new name (as a form method on load would), keeps them all through the
+// drawing, the current subrecord is the one it was, and a save stores them.
+TEST_F(SubformListTest, DrawingASubtablesRowsKeepsTheParentRecordAsEntered) {
+  ASSERT_EQ(SaveCurrentRecord(table_), noErr);
+  const SInt32 stored = GetTableState(table_)->currentRecord;
+  ASSERT_GE(stored, 0);
+  ASSERT_EQ(GotoRecord(stored, table_), noErr);
+  ASSERT_EQ(Items(), "a;b;c;");
+  RecordBuffer* created = AddSubrecord(*Current(), recordtest::kLines);
+  ASSERT_NE(created, nullptr);
+  SetItem(created, "d");
+  RecordBuffer* first = nullptr;
+  ASSERT_EQ(GetSubrecordList(*Current(), recordtest::kLines, &first), noErr);
+  SetItem(first, "z");
+  FieldValue name;
+  name.alpha[0] = 3;
+  std::memcpy(name.alpha + 1, "Eve", 3);
+  ASSERT_EQ(SetRecordFieldValue(*Structure(), *Current(), recordtest::kAlpha, name), noErr);
+  GetTableState(table_)->modified = 1;
+  LinesState().current = created;
+
+  saisierec* parent = ShowSubform(recordtest::kLines, "Rows");
+  AttachAndDraw(parent);
+  ASSERT_NE(ListOf(parent), nullptr);
+  EXPECT_EQ(Log(), "Rz;Rb;Rc;Rd;");
+  EXPECT_EQ(GetTableState(table_)->currentRecord, stored);
+  EXPECT_EQ(Items(), "z;b;c;d;");
+  EXPECT_EQ(LinesState().current, created);
+  FieldValue read;
+  ASSERT_EQ(GetRecordFieldValue(*Structure(), *Current(), recordtest::kAlpha, &read), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.alpha + 1), read.alpha[0]), "Eve");
+
+  ASSERT_EQ(SaveCurrentRecord(table_), noErr);
+  UnloadCurrentRecord(table_);
+  ASSERT_EQ(GotoRecord(stored, table_), noErr);
+  EXPECT_EQ(Items(), "z;b;c;d;") << "what drawing left is what was stored";
 }
 
 // Cancelling the edit of an existing subrecord brings back its values as
