@@ -16,12 +16,15 @@
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormScroller.h"
+#include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
+#include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -178,6 +181,45 @@ TEST_F(SubformListTest, DrawingASubtablesRowsKeepsTheParentRecordAsEntered) {
   UnloadCurrentRecord(table_);
   ASSERT_EQ(GotoRecord(stored, table_), noErr);
   EXPECT_EQ(Items(), "z;b;c;d;") << "what drawing left is what was stored";
+}
+
+// The idle refresh catches a list up with its rows before the objects
+// redraw: a method that changes the subtable's subrecords (nothing here
+// marks the subform for redraw) has the subform's rows drawn again at the
+// window's next update; a method that changes nothing redraws nothing.
+TEST_F(SubformListTest, TheIdleRefreshRedrawsASubformWhoseSubrecordsAMethodChanged) {
+  struct Case {
+    std::vector<std::string> method;
+    const char* redrawn;  // the rows drawn again; empty: no redraw
+  };
+  const Case cases[] = {
+      {{"CREATE SUBRECORD([People]Lines)", "[People]Lines'Item:=\"d\""}, "Ra;Rb;Rc;Rd;"},
+      {{"FIRST SUBRECORD([People]Lines)", "DELETE SUBRECORD([People]Lines)"}, "Rb;Rc;"},
+      {{"$x:=1"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method.front());
+    UnloadCurrentRecord(table_);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    for (const char* item : {"a", "b", "c"})
+      SetItem(AddSubrecord(*Current(), recordtest::kLines), item);
+    saisierec* parent = ShowSubform(recordtest::kLines, "Rows");
+    AttachAndDraw(parent);
+    ASSERT_EQ(Log(), "Ra;Rb;Rc;");
+    ClearLogVariable();
+    shell::DiscardWindowUpdates(parent->windowRef);
+    parent->formMethodId = language::test::StorePackMethod(c.method);
+    parent->formMethod =
+        language::LoadMethodResource(parent->formMethodId, &parent->formMethodLines, nullptr);
+    (void)parent->RunFormMethod(1, -1, nullptr);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    parent->UpdateObjects();
+    EXPECT_EQ(shell::WindowHasPendingUpdate(parent->windowRef), c.redrawn[0] != 0);
+    shell::InvalidatePendingUpdate(parent->windowRef);
+    Send(parent, updateEvt, WindowToMessage(parent->windowRef));
+    EXPECT_EQ(Log(), c.redrawn);
+    ClearLogVariable();
+  }
 }
 
 // Cancelling the edit of an existing subrecord brings back its values as
