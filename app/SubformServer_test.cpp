@@ -40,16 +40,25 @@ class SubformServerTest : public apptest::MethodsServerFixture {};
 // form's method runs once per row with that row's invoice current and the
 // row it is drawn in, in the selection's order; the daemon accepts. The form
 // method creates a subrecord of the customer's Contacts on load, and the
-// subform showing that subtable draws it as a row of its own.
+// subform showing that subtable draws it as a row of its own. The daemon's
+// first answer presses the default button, whose method finds both contacts
+// in the customer's record after the subforms were drawn, creates a third
+// and keeps the dialog open: the contacts' subform draws its rows again with
+// it before the window asks again; the second answer presses the button
+// again, which accepts, and the record saved after the dialog holds the
+// three.
 TEST_F(SubformServerTest, ASubformListsTheSelectionsRecordsInRowsAndTheDaemonAccepts) {
   ServeSampleWithForms();
   RunToItsEnd("InvoicesDialog");
   EXPECT_EQ(Value("<>vInvoicesOK"), "1\n") << Log();
   EXPECT_EQ(Value("<>vRows"), "103:1;101:2;102:3;\n") << Log();
-  // The contacts' subform: the customer's own contact, then the one its form
-  // method created on load, its row event run once more for it.
-  EXPECT_EQ(Value("<>vContacts"), "Bo:1;Ann:2;\n") << Log();
-  EXPECT_TRUE(harness_->server().WaitFor("dialog (WithInvoices): ")) << Log();
+  EXPECT_EQ(Value("<>vAtOK"), "2:Bo;Ann;\n") << Log();
+  EXPECT_EQ(Value("<>vContacts"), "Bo:1;Ann:2;Bo:1;Ann:2;Cy:3;\n") << Log();
+  EXPECT_EQ(Value("<>vStored"), "Bo;Ann;Cy;\n") << Log();
+  const size_t first = harness_->server().WaitForFrom(0, "dialog (WithInvoices): ");
+  ASSERT_NE(first, std::string::npos) << Log();
+  EXPECT_NE(harness_->server().WaitForFrom(first + 1, "dialog (WithInvoices): "), std::string::npos)
+      << Log();
   EXPECT_TRUE(harness_->server().WaitFor("(no one to answer)")) << Log();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructureList.h"
@@ -15,12 +16,15 @@
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormScroller.h"
+#include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
+#include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -137,6 +141,85 @@ TEST_F(SubformListTest, ASubtableSubformDrawsOneRowPerSubrecordWithItCurrent) {
   ASSERT_NE(ListOf(parent), nullptr);
   EXPECT_EQ(Log(), "Ra;Rb;Rc;");
   EXPECT_EQ(ListOf(parent)->GetRowCount(), 3);
+}
+
+// Drawing a subtable's rows moves only its current subrecord: the parent
+// record, stored and then given a new subrecord, an edited subrecord and a
+// new name (as a form method on load would), keeps them all through the
+// drawing, the current subrecord is the one it was, and a save stores them.
+TEST_F(SubformListTest, DrawingASubtablesRowsKeepsTheParentRecordAsEntered) {
+  ASSERT_EQ(SaveCurrentRecord(table_), noErr);
+  const SInt32 stored = GetTableState(table_)->currentRecord;
+  ASSERT_GE(stored, 0);
+  ASSERT_EQ(GotoRecord(stored, table_), noErr);
+  ASSERT_EQ(Items(), "a;b;c;");
+  RecordBuffer* created = AddSubrecord(*Current(), recordtest::kLines);
+  ASSERT_NE(created, nullptr);
+  SetItem(created, "d");
+  RecordBuffer* first = nullptr;
+  ASSERT_EQ(GetSubrecordList(*Current(), recordtest::kLines, &first), noErr);
+  SetItem(first, "z");
+  FieldValue name;
+  name.alpha[0] = 3;
+  std::memcpy(name.alpha + 1, "Eve", 3);
+  ASSERT_EQ(SetRecordFieldValue(*Structure(), *Current(), recordtest::kAlpha, name), noErr);
+  GetTableState(table_)->modified = 1;
+  LinesState().current = created;
+
+  saisierec* parent = ShowSubform(recordtest::kLines, "Rows");
+  AttachAndDraw(parent);
+  ASSERT_NE(ListOf(parent), nullptr);
+  EXPECT_EQ(Log(), "Rz;Rb;Rc;Rd;");
+  EXPECT_EQ(GetTableState(table_)->currentRecord, stored);
+  EXPECT_EQ(Items(), "z;b;c;d;");
+  EXPECT_EQ(LinesState().current, created);
+  FieldValue read;
+  ASSERT_EQ(GetRecordFieldValue(*Structure(), *Current(), recordtest::kAlpha, &read), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.alpha + 1), read.alpha[0]), "Eve");
+
+  ASSERT_EQ(SaveCurrentRecord(table_), noErr);
+  UnloadCurrentRecord(table_);
+  ASSERT_EQ(GotoRecord(stored, table_), noErr);
+  EXPECT_EQ(Items(), "z;b;c;d;") << "what drawing left is what was stored";
+}
+
+// The idle refresh catches a list up with its rows before the objects
+// redraw: a method that changes the subtable's subrecords (nothing here
+// marks the subform for redraw) has the subform's rows drawn again at the
+// window's next update; a method that changes nothing redraws nothing.
+TEST_F(SubformListTest, TheIdleRefreshRedrawsASubformWhoseSubrecordsAMethodChanged) {
+  struct Case {
+    std::vector<std::string> method;
+    const char* redrawn;  // the rows drawn again; empty: no redraw
+  };
+  const Case cases[] = {
+      {{"CREATE SUBRECORD([People]Lines)", "[People]Lines'Item:=\"d\""}, "Ra;Rb;Rc;Rd;"},
+      {{"FIRST SUBRECORD([People]Lines)", "DELETE SUBRECORD([People]Lines)"}, "Rb;Rc;"},
+      {{"$x:=1"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method.front());
+    UnloadCurrentRecord(table_);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    for (const char* item : {"a", "b", "c"})
+      SetItem(AddSubrecord(*Current(), recordtest::kLines), item);
+    saisierec* parent = ShowSubform(recordtest::kLines, "Rows");
+    AttachAndDraw(parent);
+    ASSERT_EQ(Log(), "Ra;Rb;Rc;");
+    ClearLogVariable();
+    shell::DiscardWindowUpdates(parent->windowRef);
+    parent->formMethodId = language::test::StorePackMethod(c.method);
+    parent->formMethod =
+        language::LoadMethodResource(parent->formMethodId, &parent->formMethodLines, nullptr);
+    (void)parent->RunFormMethod(1, -1, nullptr);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    parent->UpdateObjects();
+    EXPECT_EQ(shell::WindowHasPendingUpdate(parent->windowRef), c.redrawn[0] != 0);
+    shell::InvalidatePendingUpdate(parent->windowRef);
+    Send(parent, updateEvt, WindowToMessage(parent->windowRef));
+    EXPECT_EQ(Log(), c.redrawn);
+    ClearLogVariable();
+  }
 }
 
 // Cancelling the edit of an existing subrecord brings back its values as

@@ -65,6 +65,9 @@ class VFormListContext : public virtual VFormContext {
   // and highlight set) and carries out a pending scroll request; true when
   // a full redraw was due.
   virtual bool Synchronize();
+  // The idle refresh synchronises the list first: a subtable's rows a
+  // method changed are then drawn again.
+  void SynchronizeList() override { (void)Synchronize(); }
   bool AskParent() override;
   void ScrollToShow(const Rect& rect, SInt32 row) override;
   // The record window over a row (add false) or a new record (add true).

@@ -330,7 +330,13 @@ void VFormListContext::DrawList(RgnHandle region, bool raiseHeaderEvent, bool fo
   drawRow = -1;
   form.DrawObjectsInRegion(rowsRegion, false, SInt32(kDrawOnceFilter));
 
-  TableState* state = GetTableState(table);
+  // A subtable's rows are the subrecords of the parent's current record:
+  // drawing them moves the current subrecord only, and the parent record
+  // (holding what was entered and created in it since it was loaded) is
+  // never loaded again from the file.
+  const bool subrecordRows = tableContext != nullptr && tableContext->GetParent(nullptr, nullptr);
+  const SInt32 savedSubrecordRow = subrecordRows ? tableContext->GetCurrentRow() : -1;
+  TableState* state = subrecordRows ? nullptr : GetTableState(table);
   const SInt32 savedPosition = state != nullptr ? state->position : 0;
   const SInt32 savedRecord = state != nullptr ? state->currentRecord : kNoCurrentRecord;
   VDrawListFormIterator* iterator =
@@ -376,7 +382,9 @@ void VFormListContext::DrawList(RgnHandle region, bool raiseHeaderEvent, bool fo
     delete iterator;
     // The table's current record and place in the selection as drawing
     // found them.
-    if (state != nullptr) {
+    if (subrecordRows) {
+      (void)tableContext->SetCurrentRow(savedSubrecordRow);
+    } else if (state != nullptr) {
       if (savedRecord >= 0) (void)GotoRecord(savedRecord, table);
       if (TableState* after = GetTableState(table)) after->position = savedPosition;
     }

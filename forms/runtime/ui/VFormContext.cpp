@@ -841,6 +841,7 @@ void VFormContext::DrawObjectsInRegion(RgnHandle region, bool valueOnly, SInt32 
 void VFormContext::UpdateObjects() {
   if (updateDepth != 0) return;
   ++updateDepth;
+  SynchronizeList();
   for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next())
     if (VFormObject* object = VFormObject::OfRecord(it.Current())) object->UpdateIfNeeded();
   if (sizeStamp != sizeStampSeen) UpdateFormScrollLimits(false);

@@ -196,6 +196,10 @@ class VFormContext : public VObject {
   virtual SInt16 GetListMarkerInWindow(SInt32) { return 0; }
   // DrawForm's drawing of a context in list mode; nothing here.
   virtual void DrawListForm(RgnHandle, bool, bool) {}
+  // The idle refresh's first step in a list: catching up with its table
+  // context (rows added or removed, another current row) before the
+  // objects redraw; nothing here.
+  virtual void SynchronizeList() {}
 
   // -- construction and loading --
 
@@ -344,7 +348,8 @@ class VFormContext : public VObject {
 
   void DrawObjectsInRect(const Rect& rect, bool flag, SInt32 areaFlags);
   void DrawObjectsInRegion(RgnHandle region, bool flag, SInt32 areaFlags);
-  // The idle refresh: every marked object redraws once.
+  // The idle refresh: a list catches up with its rows, then every marked
+  // object redraws once.
   void UpdateObjects();
 
   // -- values of the objects (VFormObjectValues.cpp) --
