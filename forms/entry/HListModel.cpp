@@ -180,6 +180,9 @@ void DisposeHList(HListRecord* list) {
   language::ReleaseObjectId(list->reference);
   list->reference = 0;
   list->tag = 0;
+  // The program-wide current list (the last clicked or keyed) never names
+  // a list that is gone.
+  if (CurrentHList() == list) SetCurrentHList(nullptr);
   // The editor goes before the items it shows.
   if (HListView().endEdit && list->editor) HListView().endEdit(list);
   DisposeRowTable(list);
