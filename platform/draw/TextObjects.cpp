@@ -36,6 +36,7 @@
 #include "platform/Memory.h"
 #include "platform/Scrap.h"
 #include "platform/TextEncoding.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/LineBreak.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/draw/Theme.h"
@@ -101,7 +102,9 @@ struct TextEngineState {
   UInt64 changeCalls = 0;
   UInt64 draws = 0;
   TXNFrameID nextFrameID = 1;
-  std::map<std::tuple<SInt16, SInt16, Style>, std::unique_ptr<TextMeasures>> measures;
+  // Keyed also by whether the test font draws the family: a program that
+  // turns the test font off again must not go on measuring with it.
+  std::map<std::tuple<SInt16, SInt16, Style, bool>, std::unique_ptr<TextMeasures>> measures;
 };
 
 }  // namespace platform::text_engine
@@ -140,7 +143,7 @@ const TextMeasures& MeasuresOf(const TextAttrs& a) {
   const SInt16 family = FamilyOf(a.name);
   const SInt16 size = PointSize(a.size);
   const Style face = Style(a.face & bold);
-  auto& slot = TheEngine().measures[{family, size, face}];
+  auto& slot = TheEngine().measures[{family, size, face, platform::UsesTestFont(family)}];
   if (!slot) {
     slot = std::make_unique<TextMeasures>();
     for (int b = 0; b < 256; ++b) {

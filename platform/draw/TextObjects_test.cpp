@@ -689,6 +689,32 @@ TEST_F(TextObjectsTest, LineMetricsFollowTheTallestRunAndTheTextRectangleItsLine
   EXPECT_EQ(text.right, 20 + 5 + platform::TestFontAdvance(24, 'd'));
 }
 
+// The test font turned on for every family and off again, as one test
+// draws a window with it and the next draws with the real faces: text in
+// "DejaVu Sans" measures with whichever face draws it at that moment, never
+// with the one that measured it first.
+TEST_F(TextObjectsTest, AFamilyMeasuresWithTheFaceThatDrawsItNow) {
+  const SInt16 family = 3;  // "DejaVu Sans"
+  const UInt8 ab[] = {'a', 'b'};
+  std::vector<SInt32> heights;
+  for (bool testFont : {false, true, false, true}) {
+    SCOPED_TRACE(testFont);
+    platform::sim::DrawEveryFamilyWithTestFont(testFont);
+    TXNObject o = Make(100);
+    Set(o, u"ab");
+    ASSERT_EQ(SetFontName(o, "DejaVu Sans", 0, 2), noErr);
+    ASSERT_EQ(SetAttr(o, kTXNQDFontSizeAttribute, 12, 0, 2, 2), noErr);
+    Fixed w = 0, h = 0;
+    ASSERT_EQ(TXNGetLineMetrics(o, 0, &w, &h), noErr);
+    FontInfo info{};
+    platform::FontMetricsFor(family, 12, 0, &info);
+    EXPECT_EQ(h >> 16, info.ascent + info.descent + info.leading);
+    EXPECT_EQ(w >> 16, platform::TextWidthFor(family, 12, 0, ab, 2));
+    heights.push_back(info.ascent + info.descent + info.leading);
+  }
+  EXPECT_NE(heights[0], heights[1]) << "the two faces must differ for the case to show anything";
+}
+
 TEST_F(TextObjectsTest, ScrollingIsPinnedToTheTextAndShowsTheSelection) {
   TXNObject o = Make(30, kTXNSingleLineOnlyMask);  // view 30 wide
   Set(o, u"aaaaaaaaaa");                           // 60 wide
