@@ -268,7 +268,7 @@ OSErr LoadChoiceList(SInt16 id, HListRecord* list, bool takeEditable) {
 }
 
 Handle NewChoiceListData(HListRecord* list, OSErr* error) {
-  *error = IsHListValid(list) ? noErr : OSErr(paramErr);
+  *error = IsHListValid(list) ? OSErr(noErr) : OSErr(paramErr);
   if (*error != noErr) return nullptr;
   HandleBuffer buffer;
   *error = InitHandleBuffer(&buffer, 0, 1);
