@@ -26,6 +26,7 @@
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/TextWorldForTests.h"
 #include "platform/ui/Windows.h"
+#include "shell/ui/AppWindows.h"
 
 namespace forms {
 namespace {
@@ -38,6 +39,8 @@ class EntryTETest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::sim::ResetWindows();
+    // The windows' groups went with them: the shell must not keep one.
+    shell::AppWindows().appModalGroup = nullptr;
     world_ = platform::test::NewTestFontWorld();
     ASSERT_NE(world_, nullptr);
   }
@@ -46,6 +49,8 @@ class EntryTETest : public ::testing::Test {
     DisposeHandleAndClear(&filter_);
     platform::sim::ResetTEScrap();
     platform::sim::ResetWindows();
+    // The windows' groups went with them: the shell must not keep one.
+    shell::AppWindows().appModalGroup = nullptr;
     DisposeGWorld(world_);
     platform::sim::ResetFonts();
     platform::sim::ResetPorts();

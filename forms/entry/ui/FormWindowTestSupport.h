@@ -83,6 +83,8 @@ class FormWindowFixtureOn : public LanguageFixture {
     platform::sim::ResetEvents();
     platform::sim::ResetInputState();
     platform::sim::ResetWindows();
+    // The windows' groups went with them: the shell must not keep one.
+    shell::AppWindows().appModalGroup = nullptr;
     ResetFormObjectFactory();
     EXPECT_EQ(LiveFormSlotCount(), 0);
   }

@@ -16,6 +16,7 @@
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Windows.h"
+#include "shell/ui/AppWindows.h"
 
 namespace forms::testing {
 namespace {
@@ -42,6 +43,8 @@ class HListLayoutTest : public HListTest {
     DisposeWindow(window);
     platform::sim::ResetPorts();
     platform::sim::ResetWindows();
+    // The windows' groups went with them: the shell must not keep one.
+    shell::AppWindows().appModalGroup = nullptr;
     HListTest::TearDown();
   }
   // `count` top-level items in the area (10, 10)-(160, 210).

@@ -57,6 +57,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -254,6 +255,8 @@ class RelatedRecordEntryTest : public language::commands::test::EngineCommandFix
     platform::sim::ResetInputState();
     platform::sim::ResetEvents();
     platform::sim::ResetWindows();
+    // The windows' groups went with them: the shell must not keep one.
+    shell::AppWindows().appModalGroup = nullptr;
     ResetFormObjectFactory();
     EXPECT_EQ(LiveFormSlotCount(), 0);
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();

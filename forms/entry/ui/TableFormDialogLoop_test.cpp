@@ -11,6 +11,7 @@
 #include "language/commands/CommandTestSupport.h"
 #include "platform/ui/Windows.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
 
 namespace forms {
@@ -29,6 +30,8 @@ class ProcessFormWindowTest : public language::commands::test::PackCommandFixtur
     process_.mainWindow = process_.fallbackWindow = process_.currentWindow = 0;
     shell::DisposeWindowList();
     platform::sim::ResetWindows();
+    // The windows' groups went with them: the shell must not keep one.
+    shell::AppWindows().appModalGroup = nullptr;
     framework::ResetForTests();
     PackCommandFixture::TearDown();
   }

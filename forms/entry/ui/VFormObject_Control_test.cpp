@@ -36,6 +36,7 @@
 #include "platform/Memory.h"
 #include "platform/ui/Controls.h"
 #include "shell/LanguageSymbols.h"
+#include "shell/ui/AppWindows.h"
 
 namespace forms {
 namespace {
@@ -91,6 +92,8 @@ class FormControlObjectTest : public language::commands::test::EngineCommandFixt
     context_ = nullptr;
     platform::sim::ResetInputState();
     platform::sim::ResetWindows();
+    // The windows' groups went with them: the shell must not keep one.
+    shell::AppWindows().appModalGroup = nullptr;
     platform::sim::ResetPorts();
     ResetFormObjectFactory();
     VariableAccessHooks().providerTable = nullptr;
