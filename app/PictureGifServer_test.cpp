@@ -19,6 +19,7 @@
 #include "app/SampleWithMethodsForTests.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/GifReadingForTests.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
@@ -26,32 +27,13 @@
 
 namespace {
 
-struct ServedGifSource {
-  const std::string* bytes;
-  size_t at;
-};
+using platform::test::SlurpedGif;
 
-int ReadServedGif(GifFileType* gif, GifByteType* out, int n) {
-  auto* src = static_cast<ServedGifSource*>(gif->UserData);
-  const size_t count = std::min(size_t(std::max(n, 0)), src->bytes->size() - src->at);
-  std::memcpy(out, src->bytes->data() + src->at, count);
-  src->at += count;
-  return int(count);
-}
-
-struct ServedGifCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-using ServedGif = std::unique_ptr<GifFileType, ServedGifCloser>;
-
-ServedGif SlurpServedGif(const std::string& bytes) {
-  ServedGifSource src{&bytes, 0};
-  int error = 0;
-  ServedGif gif(DGifOpen(&src, ReadServedGif, &error));
-  if (gif == nullptr || DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount != 1) return nullptr;
+// One image, as the conversion writes; null otherwise.
+SlurpedGif SlurpServedGif(const std::string& bytes) {
+  SlurpedGif gif =
+      platform::test::SlurpGif(reinterpret_cast<const UInt8*>(bytes.data()), bytes.size());
+  if (gif != nullptr && gif->ImageCount != 1) return nullptr;
   return gif;
 }
 
@@ -138,7 +120,7 @@ TEST_F(PictureGifServerTest, APluginsPictureConversionAndPictureToGifReadBackThr
   const std::string plugin = File("plugin.gif");
   ASSERT_GT(plugin.size(), 6u) << Log();
   EXPECT_EQ(plugin.substr(0, 6), "GIF89a");
-  const ServedGif fromPlugin = SlurpServedGif(plugin);
+  const SlurpedGif fromPlugin = SlurpServedGif(plugin);
   ASSERT_NE(fromPlugin, nullptr);
   EXPECT_EQ(fromPlugin->SWidth, bands.width);
   EXPECT_EQ(fromPlugin->SHeight, bands.height);
@@ -150,7 +132,7 @@ TEST_F(PictureGifServerTest, APluginsPictureConversionAndPictureToGifReadBackThr
   const GifByteType* pixels = fromPlugin->SavedImages[0].RasterBits;
   EXPECT_EQ(std::vector<UInt8>(pixels, pixels + played.size()), played);
   // PICTURE TO GIF's data decodes to the same colours, pixel by pixel.
-  const ServedGif fromCommand = SlurpServedGif(File("command.gif"));
+  const SlurpedGif fromCommand = SlurpServedGif(File("command.gif"));
   ASSERT_NE(fromCommand, nullptr);
   ASSERT_EQ(fromCommand->SWidth, bands.width);
   ASSERT_EQ(fromCommand->SHeight, bands.height);

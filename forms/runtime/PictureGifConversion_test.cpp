@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Memory.h"
+#include "platform/draw/GifReadingForTests.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
@@ -20,32 +21,12 @@
 
 namespace {
 
-struct PictGifSource {
-  const std::vector<UInt8>* bytes;
-  size_t at;
-};
+using platform::test::SlurpedGif;
 
-int ReadPictGifSource(GifFileType* gif, GifByteType* out, int n) {
-  auto* src = static_cast<PictGifSource*>(gif->UserData);
-  const size_t count = std::min(size_t(std::max(n, 0)), src->bytes->size() - src->at);
-  std::memcpy(out, src->bytes->data() + src->at, count);
-  src->at += count;
-  return int(count);
-}
-
-struct PictGifCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-using PictGif = std::unique_ptr<GifFileType, PictGifCloser>;
-
-PictGif SlurpPictGif(const std::vector<UInt8>& bytes) {
-  PictGifSource src{&bytes, 0};
-  int error = 0;
-  PictGif gif(DGifOpen(&src, ReadPictGifSource, &error));
-  if (gif == nullptr || DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount != 1) return nullptr;
+// One image, as the conversion writes; null otherwise.
+SlurpedGif SlurpPictGif(const std::vector<UInt8>& bytes) {
+  SlurpedGif gif = platform::test::SlurpGif(bytes.data(), bytes.size());
+  if (gif != nullptr && gif->ImageCount != 1) return nullptr;
   return gif;
 }
 
@@ -154,7 +135,7 @@ TEST(PictureGifConversionTest, GiflibReadsThePicturePlayedIntoAnEightBitWorld) {
     DisposeHandle(gif);
     ASSERT_GT(bytes.size(), 6u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
-    const PictGif read = SlurpPictGif(bytes);
+    const SlurpedGif read = SlurpPictGif(bytes);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->SWidth, width);
     EXPECT_EQ(read->SHeight, height);

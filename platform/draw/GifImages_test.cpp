@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/GifReadingForTests.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/StandardColors.h"
 
@@ -19,33 +20,10 @@ using platform::draw::EncodeIndexedGif;
 using platform::draw::IndexedGifPixels;
 using platform::draw::kNoGifTransparency;
 
-struct GifSource {
-  const std::vector<UInt8>* bytes;
-  size_t at;
-};
-
-int ReadGifSource(GifFileType* gif, GifByteType* out, int n) {
-  auto* src = static_cast<GifSource*>(gif->UserData);
-  const size_t count = std::min(size_t(std::max(n, 0)), src->bytes->size() - src->at);
-  std::memcpy(out, src->bytes->data() + src->at, count);
-  src->at += count;
-  return int(count);
-}
-
-struct GifSlurpCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-using SlurpedGif = std::unique_ptr<GifFileType, GifSlurpCloser>;
+using platform::test::SlurpedGif;
 
 SlurpedGif Slurp(const std::vector<UInt8>& bytes) {
-  GifSource src{&bytes, 0};
-  int error = 0;
-  SlurpedGif gif(DGifOpen(&src, ReadGifSource, &error));
-  if (gif == nullptr || DGifSlurp(gif.get()) != GIF_OK) return nullptr;
-  return gif;
+  return platform::test::SlurpGif(bytes.data(), bytes.size());
 }
 
 // The transparent index of the first image's graphic control extension; -1
