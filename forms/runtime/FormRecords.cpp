@@ -145,6 +145,7 @@ Handle NewFormRecord() {
 
 Handle NewGroupObjectRecord() { return NewRecord(kGroupRecordBytes, kGroupObject); }
 Handle NewMatrixObjectRecord() { return NewRecord(kMatrixRecordBytes, kMatrixObject); }
+Handle NewListBoxObjectRecord() { return NewRecord(kListBoxRecordBytes, kListBoxObject); }
 
 namespace {
 

@@ -53,6 +53,7 @@ inline constexpr Size kSubformRecordBytes = 146;
 inline constexpr Size kFormRecordBytes = 176;  // with page 0's entry
 inline constexpr Size kGroupRecordBytes = 76;
 inline constexpr Size kMatrixRecordBytes = 106;
+inline constexpr Size kListBoxRecordBytes = 126;
 inline constexpr Size kFormPageEntryBytes = 8;
 
 namespace detail {
@@ -367,6 +368,21 @@ using lookHandler = RecordSlot<66>;
 using lookNumber = RecordNumber<SInt32, 70>;
 }  // namespace GroupObjectRecord
 
+// List box (kind 22): what the form frame hosting the list reads of it.
+namespace ListBoxObjectRecord {
+using variableName = RecordString<62, 32>;
+using scope = RecordNumber<UInt8, 94>;
+using methodId = RecordNumber<SInt16, 96>;
+using eventMask1 = RecordNumber<UInt32, 98>;
+using eventMask2 = RecordNumber<UInt32, 102>;
+using lookHandler = RecordSlot<106>;
+using lookNumber = RecordNumber<SInt32, 110>;
+// The sub-object reference whose method runs, else 0.
+using currentSubObject = RecordSlot<114>;
+using dragProperties = RecordSlot<118>;
+using dialect = RecordNumber<SInt32, 122>;
+}  // namespace ListBoxObjectRecord
+
 // The extra-properties record of field and variable objects.
 namespace ObjectExtraRecord {
 using reference1 = RecordNumber<SInt16, 0>;
@@ -401,6 +417,7 @@ Handle NewVariableObjectRecord();
 Handle NewFormRecord();
 Handle NewGroupObjectRecord();
 Handle NewMatrixObjectRecord();
+Handle NewListBoxObjectRecord();
 
 // Clears next, runtimeObject, rowCondition, the inherited words, the hidden
 // flag bits 6 and 7 and the name of an existing record.

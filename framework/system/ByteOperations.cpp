@@ -303,6 +303,28 @@ void SetBitRangeFromEnd(void* array, SInt32 first, SInt32 last, SInt32 size) {
   for (SInt32 bit = first; bit <= last; ++bit) SetBitFromEnd(array, bit, size);
 }
 
+namespace {
+
+// The byte of a buffer bit, null outside the buffer.
+UInt8* BufferBitByte(void* buffer, SInt32 bit, SInt32 size) {
+  if (buffer == nullptr || bit < 0 || SInt64(bit) >= 8 * SInt64(size)) return nullptr;
+  return static_cast<UInt8*>(buffer) + bit / 8;
+}
+
+}  // namespace
+
+void SetBufferBit(void* buffer, SInt32 bit, SInt32 size) {
+  if (UInt8* byte = BufferBitByte(buffer, bit, size)) *byte |= UInt8(1 << (bit % 8));
+}
+
+void ClearBufferBit(void* buffer, SInt32 bit, SInt32 size) {
+  if (UInt8* byte = BufferBitByte(buffer, bit, size)) *byte &= UInt8(~(1 << (bit % 8)));
+}
+
+void ClearOtherBufferBits(void* buffer, SInt32 bit, SInt32 size) {
+  if (UInt8* byte = BufferBitByte(buffer, bit, size)) *byte &= UInt8(1 << (bit % 8));
+}
+
 UInt16 XorWords16(const void* p, UInt16 n) {
   const UInt8* b = static_cast<const UInt8*>(p);
   UInt16 x = 0;

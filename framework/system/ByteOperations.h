@@ -81,6 +81,14 @@ UInt8 TestBitFromEnd(const void* array, SInt32 bit, SInt32 size);
 // last sets nothing.
 void SetBitRangeFromEnd(void* array, SInt32 first, SInt32 last, SInt32 size);
 
+// Bits of a byte buffer counted from its first byte (bit n in byte n / 8, at
+// value 1 << (n % 8)), as the list boxes and cells keep their flags; bits
+// outside 0..8size-1 are ignored.
+void SetBufferBit(void* buffer, SInt32 bit, SInt32 size);
+void ClearBufferBit(void* buffer, SInt32 bit, SInt32 size);
+// Clears every bit of the bit's byte but the bit itself.
+void ClearOtherBufferBits(void* buffer, SInt32 bit, SInt32 size);
+
 // XOR of the n / 2 big-endian 16-bit words of the block (an odd last byte is
 // ignored): the damage check of stored records.
 UInt16 XorWords16(const void* p, UInt16 n);

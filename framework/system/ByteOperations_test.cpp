@@ -166,6 +166,45 @@ TEST(ByteOperationsTest, BitArraysFromTheEnd) {
   }
 }
 
+TEST(ByteOperationsTest, BufferBitsFromTheFirstByte) {
+  // Each helper acts on bit n of byte n / 8 only; a bit outside the buffer
+  // (negative, or past its last byte) touches nothing.
+  struct Case {
+    const char* what;
+    void (*helper)(void*, SInt32, SInt32);
+    SInt32 bit;
+    UInt8 before[3];
+    UInt8 after[3];
+  } cases[] = {
+      {"set bit 0", SetBufferBit, 0, {0, 0, 0}, {0x01, 0, 0}},
+      {"set bit 11", SetBufferBit, 11, {0, 0, 0}, {0, 0x08, 0}},
+      {"set bit 23", SetBufferBit, 23, {0, 0, 0}, {0, 0, 0x80}},
+      {"set past the end", SetBufferBit, 24, {0, 0, 0}, {0, 0, 0}},
+      {"set a negative bit", SetBufferBit, -1, {0, 0, 0}, {0, 0, 0}},
+      {"clear bit 9", ClearBufferBit, 9, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFD, 0xFF}},
+      {"clear past the end", ClearBufferBit, 24, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+      {"clear others of bit 12", ClearOtherBufferBits, 12, {0xFF, 0xFF, 0xFF}, {0xFF, 0x10, 0xFF}},
+      {"clear others of a clear bit",
+       ClearOtherBufferBits,
+       1,
+       {0xFC, 0xFF, 0xFF},
+       {0x00, 0xFF, 0xFF}},
+      {"clear others past the end",
+       ClearOtherBufferBits,
+       30,
+       {0xFF, 0xFF, 0xFF},
+       {0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    UInt8 b[4] = {c.before[0], c.before[1], c.before[2], 0xA5};
+    c.helper(b, c.bit, 3);
+    EXPECT_EQ(b[0], c.after[0]) << c.what;
+    EXPECT_EQ(b[1], c.after[1]) << c.what;
+    EXPECT_EQ(b[2], c.after[2]) << c.what;
+    EXPECT_EQ(b[3], 0xA5) << c.what << ": the byte after the buffer";
+  }
+}
+
 TEST(ByteOperationsTest, ChecksumAndNibbleText) {
   const UInt8 bytes[] = {0x12, 0x34, 0x56, 0x78};
   EXPECT_EQ(XorWords16(bytes, 4), 0x444C);
