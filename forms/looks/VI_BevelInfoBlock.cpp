@@ -1,0 +1,160 @@
+#include "forms/looks/VI_BevelInfoBlock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "framework/system/CachedBitmaps.h"
+#include "framework/system/PStrings.h"
+#include "shell/LanguageSymbols.h"
+
+namespace forms {
+
+namespace {
+
+void StoreText(StringPtr dest, const std::string& text) {
+  const size_t n = std::min<size_t>(text.size(), 255);
+  dest[0] = static_cast<unsigned char>(n);
+  std::memcpy(dest + 1, text.data(), n);
+}
+
+SInt32 FieldNumber(const std::string& text) {
+  Str255 p;
+  StoreText(p, text);
+  return PStringToLong(p);
+}
+
+}  // namespace
+
+VI_BevelInfoBlock::VI_BevelInfoBlock() { Reset(); }
+
+VI_BevelInfoBlock::~VI_BevelInfoBlock() {
+  ReplacePicture(&icon, nullptr);
+  ReplacePicture(&background, nullptr);
+}
+
+void VI_BevelInfoBlock::Reset() {
+  title[0] = 0;
+  iconReference[0] = 0;
+  backgroundReference[0] = 0;
+  titlePlacement = 0;
+  showTitle = 0;
+  showIcon = 0;
+  parsed = 0;
+  bevelKind = kPlainFrame;
+  horizontalInset = 10;
+  verticalInset = 10;
+  needsLayout = 1;
+  pressedOffset = 0;
+  multiLineTitle = 0;
+  arrowKind = kNoArrow;
+  arrowRect = Rect{0, 0, 0, 0};
+  bounds = Rect{0, 0, 0, 0};
+  underlineOnHover = 0;
+}
+
+void VI_BevelInfoBlock::InitFromObject(VI_BevelOwner* object, bool reset) {
+  if (reset) Reset();
+  owner = object;
+  if (object != nullptr) {
+    bounds = object->GetBevelBounds();
+    Str255 params;
+    object->GetBevelParameters(params);
+    ParseParameters(params);
+  }
+  LoadPictures();
+  needsLayout = 1;
+}
+
+void VI_BevelInfoBlock::ParseParameters(ConstStr255Param params) {
+  if (params[0] == 0) {
+    bevelKind = kPlainFrame;
+    return;
+  }
+  ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolParameterSeparator);
+  std::string separator(reinterpret_cast<const char*>(symbol + 1), symbol[0]);
+  if (separator.empty()) separator = ";";
+  std::string work(reinterpret_cast<const char*>(params + 1), params[0]);
+
+  // Fields 1 to 10 each end at a separator; a string that stops earlier
+  // leaves this field and the later ones as they were.
+  for (int field = 1; field <= 10; ++field) {
+    const size_t at = work.find(separator);
+    if (at == std::string::npos) return;
+    const std::string text = work.substr(0, at);
+    work.erase(0, at + separator.size());
+    switch (field) {
+      case 1: StoreText(title, text); break;
+      case 2: StoreText(iconReference, text); break;
+      case 3: StoreText(backgroundReference, text); break;
+      case 4: titlePlacement = static_cast<SInt16>(FieldNumber(text)); break;
+      case 5: showTitle = static_cast<UInt8>(FieldNumber(text)); break;
+      case 6: showIcon = static_cast<UInt8>(FieldNumber(text)); break;
+      case 7: bevelKind = static_cast<SInt16>(FieldNumber(text)); break;
+      case 8: horizontalInset = static_cast<SInt16>(FieldNumber(text)); break;
+      case 9: verticalInset = static_cast<SInt16>(FieldNumber(text)); break;
+      default: pressedOffset = static_cast<SInt16>(FieldNumber(text)); break;
+    }
+  }
+  // Field 11 ends the text or the next separator; field 12 is read only
+  // when it is the last field.
+  const size_t at = work.find(separator);
+  arrowKind = static_cast<SInt16>(FieldNumber(work.substr(0, at)));
+  parsed = 1;
+  if (at == std::string::npos) return;
+  const std::string rest = work.substr(at + separator.size());
+  if (rest.find(separator) == std::string::npos) underlineOnHover = static_cast<UInt8>(FieldNumber(rest));
+}
+
+void VI_BevelInfoBlock::LoadPictures() {
+  if (showIcon != 0) ReplacePicture(&icon, LoadPicture(iconReference));
+  if (bevelKind == kPictureStrip || bevelKind == kStretchedBackground || bevelKind == kTiledBackground) {
+    ReplacePicture(&background, LoadPicture(backgroundReference));
+  }
+}
+
+VCachedBitmap* VI_BevelInfoBlock::LoadPicture(ConstStr255Param reference) {
+  // The look's picture loading lands with the looks; until then a bevel
+  // button shows no icon and no background picture.
+  (void)reference;
+  return nullptr;
+}
+
+bool VI_BevelInfoBlock::IsTrackable() const {
+  switch (bevelKind) {
+    case 1966:
+    case 1967:
+    case 1971:
+    case 2000:
+    case 2002:
+    case 2011:
+      return false;
+    default:
+      return true;
+  }
+}
+
+SInt16 VI_BevelInfoBlock::HitPart(Point where) const {
+  if (arrowKind == kWholeButtonArrow) return kHitMenu;
+  auto inside = [&where](const Rect& r) {
+    return where.h >= r.left && where.h < r.right && where.v >= r.top && where.v < r.bottom;
+  };
+  if (arrowKind == kSeparateArrow) {
+    Rect arrow = arrowRect;
+    if (arrow.right - arrow.left < 11) {
+      arrow.left -= 2;
+      arrow.top -= 2;
+      arrow.right += 2;
+      arrow.bottom += 2;
+    }
+    return inside(arrow) ? kHitMenu : kHitNone;
+  }
+  return inside(bounds) ? kHitButton : kHitNone;
+}
+
+void VI_BevelInfoBlock::ReplacePicture(VCachedBitmap** held, VCachedBitmap* picture) {
+  if (*held != nullptr) (*held)->Release();
+  *held = picture;
+}
+
+}  // namespace forms
