@@ -88,8 +88,8 @@ TEST(LayoutObjectTest, EachClassReportsItsKindsAndBuildsThatRecord) {
        kFieldRecordBytes},
       {"VarObject", [] { return std::make_unique<PlainVariable>(); }, 13, kVariableObject,
        kVariableRecordBytes},
-      {"VGridSubObjectColumn", [] { return std::make_unique<PlainColumn>(); }, 38,
-       kVariableObject, kVariableRecordBytes},
+      {"VGridSubObjectColumn", [] { return std::make_unique<PlainColumn>(); }, 38, kVariableObject,
+       kVariableRecordBytes},
       {"VLayoutGrid", [] { return std::make_unique<VLayoutGrid>(); }, 37, kListBoxObject,
        kListBoxRecordBytes},
   };

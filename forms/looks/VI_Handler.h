@@ -32,23 +32,23 @@ class VI_Handler : public VObject {
   virtual void DrawCategory1(VIObj& object);
   virtual void DrawCategory2(VIObj& object);
   virtual void DrawCategory3(VIObj& object);
-  virtual void DrawPushButton(VIObj& object);      // 4
-  virtual void DrawRadioCheckBox(VIObj& object);   // 5 and 6
-  virtual void DrawCategory7(VIObj& object) = 0;   // the look's own
-  virtual void DrawListBoxFrame(VIObj& object);    // 8
+  virtual void DrawPushButton(VIObj& object);     // 4
+  virtual void DrawRadioCheckBox(VIObj& object);  // 5 and 6
+  virtual void DrawCategory7(VIObj& object) = 0;  // the look's own
+  virtual void DrawListBoxFrame(VIObj& object);   // 8
   virtual void DrawCategory9(VIObj& object);
   virtual void DrawCategory10(VIObj& object);
-  virtual void DrawTrack(VIObj& object);           // 11, thermometers
-  virtual void DrawRuler(VIObj& object);           // 12
-  virtual void DrawDial(VIObj& object);            // 13
-  virtual void DrawPopupMenu(VIObj& object);       // 14
-  virtual void DrawBevelButton(VIObj& object) = 0; // 15, the look's own
-  virtual void DrawButtonGrid(VIObj& object);      // 16
-  virtual void DrawSplitter(VIObj& object);        // 17
-  virtual void DrawTabControl(VIObj& object) = 0;  // 18, the look's own
+  virtual void DrawTrack(VIObj& object);            // 11, thermometers
+  virtual void DrawRuler(VIObj& object);            // 12
+  virtual void DrawDial(VIObj& object);             // 13
+  virtual void DrawPopupMenu(VIObj& object);        // 14
+  virtual void DrawBevelButton(VIObj& object) = 0;  // 15, the look's own
+  virtual void DrawButtonGrid(VIObj& object);       // 16
+  virtual void DrawSplitter(VIObj& object);         // 17
+  virtual void DrawTabControl(VIObj& object) = 0;   // 18, the look's own
   // 19 (combo boxes and text frames), the look's own.
   virtual void DrawEditTextFrame(VIObj& object) = 0;
-  virtual void DrawScrollBar(VIObj& object) = 0;   // 20, the look's own
+  virtual void DrawScrollBar(VIObj& object) = 0;  // 20, the look's own
   // The pop-up arrow of a menu or combo box; nothing in the base (the
   // theme draws its own arrow).
   virtual void DrawPopupArrow(VIObj& object);

@@ -60,11 +60,10 @@ TEST_F(LookHandlerTest, TheBaseInvertsEachCategoryItDoesNotLeaveToTheLook) {
     SInt16 category;
     const char* own;  // the look's own drawing, or null for the inverted one
   } cases[] = {
-      {0, nullptr},  {1, nullptr},       {2, nullptr},           {3, nullptr},
-      {4, nullptr},  {5, nullptr},       {6, nullptr},           {7, "7"},
-      {8, nullptr},  {9, nullptr},       {10, nullptr},          {11, nullptr},
-      {12, nullptr}, {13, nullptr},      {14, nullptr},          {15, "bevel"},
-      {16, nullptr}, {17, nullptr},      {18, "tab"},            {19, "text frame"},
+      {0, nullptr},       {1, nullptr},  {2, nullptr},  {3, nullptr},  {4, nullptr},
+      {5, nullptr},       {6, nullptr},  {7, "7"},      {8, nullptr},  {9, nullptr},
+      {10, nullptr},      {11, nullptr}, {12, nullptr}, {13, nullptr}, {14, nullptr},
+      {15, "bevel"},      {16, nullptr}, {17, nullptr}, {18, "tab"},   {19, "text frame"},
       {20, "scroll bar"},
   };
   for (const Case& c : cases) {
