@@ -358,8 +358,8 @@ void VFormFrame::PlaceFrame(VFrame* frame) {
   if (frame == nullptr) return;
   const Rect visible = GetClipRect();
   Rect r;
-  if (!SectRect(&visible, &windowRect, &r)) r = Rect{windowRect.top, windowRect.left,
-                                                      windowRect.top, windowRect.left};
+  if (!SectRect(&visible, &windowRect, &r))
+    r = Rect{windowRect.top, windowRect.left, windowRect.top, windowRect.left};
   frame->MoveTo(r.left, r.top, false);
   frame->ResizeTo(r.right - r.left, r.bottom - r.top, false);
 }

@@ -251,7 +251,8 @@ TEST_F(FormFrameTest, TheClaimedContextChoosesWhichSubObjectsRun) {
   };
   for (const Case& c : cases) {
     ClearLogVariable();
-    frame->SetScriptContext(new VFrameScriptContext(c.event, c.kind, c.forB ? idB_ : idA_, nullptr));
+    frame->SetScriptContext(
+        new VFrameScriptContext(c.event, c.kind, c.forB ? idB_ : idA_, nullptr));
     frame->FlushFrameEvents();
     EXPECT_EQ(Log(), c.log) << c.what;
     EXPECT_EQ(frame->GetScriptContext(), nullptr) << c.what << ": the claimed context goes";

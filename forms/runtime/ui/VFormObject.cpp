@@ -59,6 +59,7 @@ VFormObject::VFormObject(VFormContext* ctx, Handle record, SInt32 page)
   SInt32 dialect = 0;
   if (kind == kFieldObject) dialect = FieldObjectRecord::dialect::Get(objectRecord);
   if (kind == kVariableObject) dialect = VariableObjectRecord::dialect::Get(objectRecord);
+  if (kind == kListBoxObject) dialect = ListBoxObjectRecord::dialect::Get(objectRecord);
   intlMgr = VIntlMgr::GetForDialect(dialect);
 
   // A text with a reference keeps what was typed aside; the record shows the
@@ -645,6 +646,7 @@ SInt32 VFormObject::GetFrameKind() const {
     case kSubformObject: return SubformObjectRecord::lookNumber::Get(objectRecord);
     case kGroupObject: return GroupObjectRecord::lookNumber::Get(objectRecord);
     case kMatrixObject: return ShapeObjectRecord::matrixLookNumber::Get(objectRecord);
+    case kListBoxObject: return ListBoxObjectRecord::lookNumber::Get(objectRecord);
     default: return 0;
   }
 }
@@ -661,6 +663,7 @@ VLookHandler* VFormObject::GetLookHandler() const {
     case kSubformObject: own = SubformObjectRecord::lookHandler::Get(objectRecord); break;
     case kGroupObject: own = GroupObjectRecord::lookHandler::Get(objectRecord); break;
     case kMatrixObject: own = ShapeObjectRecord::matrixLookHandler::Get(objectRecord); break;
+    case kListBoxObject: own = ListBoxObjectRecord::lookHandler::Get(objectRecord); break;
     default: break;
   }
   return own != nullptr ? static_cast<VLookHandler*>(own) : GetCurrentLookHandler();
@@ -718,6 +721,7 @@ Handle VFormObject::GetEntryInfo(bool create) {
 void* VFormObject::GetDragSettings() const {
   if (GetKind() == kFieldObject) return FieldObjectRecord::dragProperties::Get(objectRecord);
   if (GetKind() == kVariableObject) return VariableObjectRecord::dragProperties::Get(objectRecord);
+  if (GetKind() == kListBoxObject) return ListBoxObjectRecord::dragProperties::Get(objectRecord);
   return nullptr;
 }
 bool VFormObject::IsPaneSplitter(bool* horizontal) const {

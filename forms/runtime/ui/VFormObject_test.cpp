@@ -263,6 +263,16 @@ TEST_F(FormObjectTest, TextsAndGroupBoxesTakeTheirBorderFromTheirOwnKind) {
       << "a group box has no border style";
 }
 
+TEST_F(FormObjectTest, AListBoxTakesItsBorderAndDragSettingsFromItsOwnRecord) {
+  Handle list = Record(NewListBoxObjectRecord, {20, 20, 40, 80});
+  ListBoxObjectRecord::lookNumber::Set(list, 5);
+  EXPECT_EQ(RectText(Object(list)->GetOuterBounds(false)), RectText({16, 16, 44, 84}));
+  int settings = 0;
+  ListBoxObjectRecord::dragProperties::Set(list, &settings);
+  EXPECT_EQ(Object(list)->GetDragSettings(), &settings);
+  ForgetFormSlotObject(&settings);
+}
+
 TEST_F(FormObjectTest, OuterBoundsFollowTheFormScroll) {
   Handle r = Record(NewRectObjectRecord, {20, 20, 40, 40});
   context->scrollV = 5;
