@@ -144,6 +144,9 @@ void VFormFrame::FlushFrameEvents() {
 
 void VFormFrame::RunSubObjectMethod(VSubObjectScriptRef& reference, SInt32 toRun) {
   ++reference.fBusy;
+  // A method that raises another frame event finds its own reference there
+  // again when that event is over.
+  void* outer = ListBoxObjectRecord::currentSubObject::Get(objectRecord);
   ListBoxObjectRecord::currentSubObject::Set(objectRecord, &reference);
   PointerRecord self;
   reference.GetPointerRecord(self);
@@ -167,7 +170,7 @@ void VFormFrame::RunSubObjectMethod(VSubObjectScriptRef& reference, SInt32 toRun
     debugger::PopCodeDesc();
   }
   --reference.fBusy;
-  ListBoxObjectRecord::currentSubObject::Set(objectRecord, nullptr);
+  ListBoxObjectRecord::currentSubObject::Set(objectRecord, outer);
   if (MethodReloading() && context->GetFormDialog() == nullptr && reference.fBusy == 0 &&
       reference.fMethodCode != nullptr) {
     language::DisposeMethodLines(reference.fMethodCode);

@@ -216,6 +216,8 @@ TEST_F(FormFrameTest, AFlushWithoutAContextRaisesNothingButClearsTheLastResults)
   EXPECT_EQ(Log(), "A4;B4;grid4;");
   EXPECT_EQ(Result(frame, idA_), 7);
   EXPECT_EQ(Result(frame, idB_), 9);
+  EXPECT_EQ(ListBoxObjectRecord::currentSubObject::Id(frame->GetObjectRecord()), 0)
+      << "no sub-object's method runs any more";
   SInt32 none = 0;
   EXPECT_FALSE(frame->GetSubObjectResult(SInt16(idB_ + 100), &none));
 
