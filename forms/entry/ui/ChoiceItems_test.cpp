@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "forms/entry/HListModel.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/HListModel.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/PopupListWindow.h"
+#include "forms/entry/ui/TabControlLayout.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_ComboBox.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -59,8 +60,8 @@ void ToPascal(const std::string& text, Str255 out) {
 HListItemHandle AppendTop(HListRecord* list, const std::string& text, SInt32 reference) {
   Str255 p;
   ToPascal(text, p);
-  HListItemHandle item = AppendHListItem(list, p, SInt16(reference), 0, 0, nullptr, false, false,
-                                         0, &list->firstItem, &list->lastItem);
+  HListItemHandle item = AppendHListItem(list, p, SInt16(reference), 0, 0, nullptr, false, false, 0,
+                                         &list->firstItem, &list->lastItem);
   if (item != nullptr) (**item).reference = reference;
   return item;
 }
@@ -173,9 +174,9 @@ class ChoiceTest : public test::FormWindowFixture {
     clock.AdvanceTicks(ticks);
     const Rect content = Content(context);
     const Point global{SInt16(content.top + v), SInt16(content.left + h)};
-    const Point up = release.h < 0 ? global
-                                   : Point{SInt16(content.top + release.v),
-                                           SInt16(content.left + release.h)};
+    const Point up = release.h < 0
+                         ? global
+                         : Point{SInt16(content.top + release.v), SInt16(content.left + release.h)};
     platform::sim::QueueMousePath({{global, true, 1}, {up, false, 1}});
     Send(context, mouseDown, 0, 0, global);
   }
@@ -330,15 +331,15 @@ TEST_F(ChoiceTest, TheDropArrowIs25PixelsForComboBoxesInLooks4And5And16Otherwise
     bool onArrow;
   };
   const Case cases[] = {
-      {kComboBoxKind, 5, 85, true},         {kComboBoxKind, 5, 84, false},
-      {kComboBoxKind, 5, 109, true},        {kComboBoxKind, 5, 110, false},
-      {kComboBoxKind, 4, 85, true},         {kComboBoxKind, 1, 85, false},
-      {kComboBoxKind, 1, 94, true},         {kDropDownListKind, 5, 93, false},
+      {kComboBoxKind, 5, 85, true},     {kComboBoxKind, 5, 84, false},
+      {kComboBoxKind, 5, 109, true},    {kComboBoxKind, 5, 110, false},
+      {kComboBoxKind, 4, 85, true},     {kComboBoxKind, 1, 85, false},
+      {kComboBoxKind, 1, 94, true},     {kDropDownListKind, 5, 93, false},
       {kDropDownListKind, 5, 94, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << " look " << c.look << " h "
-                                    << c.h);
+    SCOPED_TRACE(::testing::Message()
+                 << "kind " << int(c.kind) << " look " << c.look << " h " << c.h);
     saisierec* context = Open(c.kind, TextArray({"a"}), c.look);
     EXPECT_EQ(IsPointInDropArrow(Object(context), Point{20, c.h}), c.onArrow);
   }
@@ -604,11 +605,11 @@ TEST_F(ChoiceTest, WheelSteppingSkipsSeparatorsAndStopsAtTheEnds) {
     const char* log;
   };
   const Case cases[] = {
-      {{"-", "b", "c"}, 2, 1, 0, "4;"},       // back from 2 over a separator: none
-      {{"a", "-", "c"}, 3, 1, 1, "4;"},       // back over the separator
-      {{"a", "b", "-"}, 2, -1, 2, ""},        // forward past the last selectable one
-      {{"a", "-", "c"}, 1, -1, 3, "4;"},      // forward over the separator
-      {{"a", "b"}, 1, 3, 1, ""},              // nothing before item 2
+      {{"-", "b", "c"}, 2, 1, 0, "4;"},   // back from 2 over a separator: none
+      {{"a", "-", "c"}, 3, 1, 1, "4;"},   // back over the separator
+      {{"a", "b", "-"}, 2, -1, 2, ""},    // forward past the last selectable one
+      {{"a", "-", "c"}, 1, -1, 3, "4;"},  // forward over the separator
+      {{"a", "b"}, 1, 3, 1, ""},          // nothing before item 2
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << c.selected << " by " << c.delta);
@@ -734,6 +735,94 @@ TEST_F(ChoiceTest, TheComboAlignsByItsRecordElseLeft) {
   EXPECT_EQ(combo->GetComboAlignment(), 8);
   VariableObjectRecord::justification::Set(Record(context), 11);
   EXPECT_EQ(combo->GetComboAlignment(), 11);
+}
+
+// ---- Tab controls.
+
+// The tab widths the test font gives each label: its text + 10.
+std::vector<SInt32> TabWidths(const std::vector<std::string>& labels, SInt16 size) {
+  std::vector<SInt32> widths;
+  for (const std::string& label : labels)
+    widths.push_back(platform::TextWidthFor(kTestFontFamily, size, 0,
+                                            reinterpret_cast<const UInt8*>(label.data()),
+                                            SInt32(label.size())) +
+                     10);
+  return widths;
+}
+
+TEST_F(ChoiceTest, TabLabelsAreTheChoiceItemsOfTextsNumbersAndLists) {
+  const auto savedFormats = shell::AppGlobals().displayFormats;
+  const char placeholders[10] = {'#', '^', '*', '0', '.', ';', ' ', '&', 0, '-'};
+  for (int i = 0; i < 10; ++i)
+    shell::AppGlobals().displayFormats[size_t(i)] = SInt16(UInt8(placeholders[i]));
+  LangValue numbers;
+  NewLongintArrayValue(&numbers);
+  for (SInt32 n : {5, 12}) ASSERT_TRUE(AppendArrayNumber(&numbers, n));
+  HListRecord* list = NewHList(255);
+  lists_.push_back(list);
+  AppendTop(list, "North", 1);
+  AppendTop(list, "South", 2);
+  struct Case {
+    const char* what;
+    LangValue value;
+    const char* format;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"texts", TextArray({"One", "Two", "Three"}), "", {"One", "Two", "Three"}},
+      {"numbers through the format", numbers, "##0.00", {"5.00", "12.00"}},
+      {"a list's items", language::test::MakeLongint(HListReference(list)), "", {"North", "South"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec* context = Open(kTabControlKind, c.value, 2, c.format);
+    auto* control = dynamic_cast<VFormObject_Control*>(Object(context));
+    ASSERT_NE(control, nullptr);
+    const TabControlLayout& layout = control->GetTabLayout();
+    EXPECT_EQ(layout.widths, TabWidths(c.labels, 9));
+    EXPECT_EQ(layout.flags, kTabsLaidOut);
+    EXPECT_EQ(layout.firstVisible, 1);
+    FontInfo info{};
+    platform::FontMetricsFor(kTestFontFamily, 9, 0, &info);
+    EXPECT_EQ(layout.tabHeight, info.ascent + info.descent + info.leading + 5);
+  }
+  shell::AppGlobals().displayFormats = savedFormats;
+}
+
+TEST_F(ChoiceTest, TabsThatDoNotFitScrollTheCurrentTabIntoView) {
+  std::vector<std::string> labels;
+  for (int i = 1; i <= 30; ++i) labels.push_back(std::to_string(i % 10));
+  LangValue tabs = TextArray(labels);
+  tabs.array.current = 30;
+  saisierec* context = Open(kTabControlKind, tabs, 2);
+  auto* control = dynamic_cast<VFormObject_Control*>(Object(context));
+  ASSERT_NE(control, nullptr);
+  const TabControlLayout& layout = control->GetTabLayout();
+  EXPECT_EQ(layout.flags, kTabsLaidOut | kTabsOverflow);
+  EXPECT_EQ(layout.currentTab, 30);
+  // The tabs shown before the current one leave it 40 pixels of the
+  // object's 100; one tab more would not.
+  const std::vector<SInt32> widths = TabWidths(labels, 9);
+  SInt64 before = 0;
+  for (SInt32 i = layout.firstVisible; i < 30; ++i) before += widths[size_t(i - 1)];
+  const SInt64 limit = 100 - widths[29] - 40;
+  ASSERT_GT(layout.firstVisible, 1);
+  ASSERT_LT(layout.firstVisible, 30);
+  EXPECT_LT(before, limit);
+  EXPECT_GE(before + widths[size_t(layout.firstVisible - 2)], limit);
+  // A current tab before the first shown one comes first.
+  LangValue back = Array();
+  back.array.current = 3;
+  Put("vChoice", back);
+  ASSERT_TRUE(control->RefreshContent(false));
+  EXPECT_EQ(layout.firstVisible, 3);
+  // Under the theme look the tabs scroll themselves.
+  saisierec* theme = Open(kTabControlKind, TextArray(labels), 5);
+  auto* themed = dynamic_cast<VFormObject_Control*>(Object(theme));
+  ASSERT_NE(themed, nullptr);
+  EXPECT_EQ(themed->GetTabLayout().flags, kTabsLaidOut);
+  EXPECT_EQ(themed->GetTabLayout().firstVisible, 1);
+  EXPECT_TRUE(themed->GetTabLayout().widths.empty());
 }
 
 }  // namespace
