@@ -494,6 +494,7 @@ TEST_F(ChoiceTest, TheListClosesWithoutAChoiceOnEscapeAClickOutsideOrTheResponde
       {"Escape: no choice", {27}, false, true, 1, ""},
       {"a click outside, the mouse away: no choice", {}, true, false, 1, ""},
       {"a click outside, the mouse over the object: the item", {31}, true, true, 2, "4;"},
+      {"another window activated, the mouse away: no choice", {}, false, false, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -506,6 +507,14 @@ TEST_F(ChoiceTest, TheListClosesWithoutAChoiceOnEscapeAClickOutsideOrTheResponde
       EventRecord e{};
       e.what = mouseDown;
       e.where = Point{SInt16(Content(context).top + 90), SInt16(Content(context).left + 190)};
+      e.when = TickCount();
+      PostForProcess(e);
+    }
+    if (!c.clickOutside && !c.releasedOverObject) {
+      EventRecord e{};
+      e.what = activateEvt;
+      e.message = WindowToMessage(context->windowRef);
+      e.modifiers = activeFlag;
       e.when = TickCount();
       PostForProcess(e);
     }
@@ -625,6 +634,33 @@ TEST_F(ChoiceTest, WheelSteppingSkipsSeparatorsAndStopsAtTheEnds) {
     EXPECT_EQ(Selected(), c.after);
     EXPECT_EQ(Log(), c.log);
   }
+}
+
+// The keys of a focused drop-down list step it and raise the click; without
+// the before-keystroke event in its set the arrows open the list instead.
+TEST_F(ChoiceTest, TheArrowsOfAFocusedDropDownListStepItOrOpenIt) {
+  saisierec* context = Open(kDropDownListKind, TextArray({"a", "-", "c", "d"}));
+  LangValue v = Array();
+  v.array.current = 1;
+  Put("vChoice", v);
+  VariableObjectRecord::takesTabFocus::Set(Record(context), 1);
+  ASSERT_TRUE(context->MoveFocusToObject(Object(context), 2));
+  ASSERT_EQ(context->focusObject, Record(context));
+  ClearLogVariable();
+  Send(context, keyDown, 31);
+  EXPECT_EQ(Selected(), 3) << "over the separator";
+  Send(context, keyDown, 'd');
+  EXPECT_EQ(Selected(), 4) << "by type-ahead";
+  EXPECT_EQ(Log(), "4;4;");
+  VariableObjectRecord::eventMask1::Set(Record(context), Bit(4));
+  ClearLogVariable();
+  {
+    platform::test::ScriptedResponder responder;
+    responder.Expect(QuestionKind::kTracking, kPopupListTitle, Item(1));
+    Send(context, keyDown, 30);
+  }
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(Log(), "4;");
 }
 
 TEST_F(ChoiceTest, KindTwentySixIsAPopUpMenuUnderLooks1And4And5) {
