@@ -11,8 +11,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/HListModel.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
@@ -346,6 +348,16 @@ TEST_F(ChoiceTest, TheDropArrowIs25PixelsForComboBoxesInLooks4And5And16Otherwise
   saisierec* context = Open(kComboBoxKind, TextArray({"a"}), 5);
   Object(context)->SetHidden(true, true, nullptr);
   EXPECT_FALSE(IsPointInDropArrow(Object(context), Point{20, 100}));
+  // A form that runs right to left has the 16 pixels at its left end.
+  const SInt32 savedDirection = DatabaseParameters().textDirection;
+  DatabaseParameters().textDirection = 2;
+  saisierec* mirrored = Open(kComboBoxKind, TextArray({"a"}), 1);
+  for (const auto& [h, onArrow] : std::vector<std::pair<SInt16, bool>>{
+           {10, false}, {11, true}, {26, true}, {27, false}, {100, false}}) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(IsPointInDropArrow(Object(mirrored), Point{20, h}), onArrow);
+  }
+  DatabaseParameters().textDirection = savedDirection;
 }
 
 // ---- The key rule and type-ahead.
@@ -749,6 +761,52 @@ TEST_F(ChoiceTest, ReturnAlwaysGoesToTheFormAndTheTypedTextIsStoredIntoElementZe
   ASSERT_TRUE(object->ValidateEntry(true));
   EXPECT_EQ(Element(0), "Teal");
   EXPECT_EQ(Selected(), 0);
+}
+
+// The entered text converted to the array's element type into element 0;
+// the object is modified only when the value changed.
+TEST_F(ChoiceTest, TheEnteredTextIsConvertedForElementZero) {
+  LangValue integers;
+  NewIntegerArrayValue(&integers);
+  ASSERT_TRUE(AppendIntegerArrayElement(&integers, 1));
+  LangValue strings;
+  NewStringArrayValue(&strings, 4);
+  Str255 s;
+  ToPascal("ab", s);
+  ASSERT_TRUE(AppendArrayElement(&strings, s));
+  LangValue reals;
+  NewRealArrayValue(&reals);
+  ASSERT_TRUE(AppendRealArrayElement(&reals, 1));
+  struct Case {
+    const char* what;
+    LangValue value;
+    const char* typed;
+    const char* elementZero;  // as its item text
+    bool modified;
+  };
+  const Case cases[] = {
+      {"an integer rounded from a real", integers, "12.6", "13", true},
+      {"a real", reals, "2.5", "2.5", true},
+      {"a string cut to its size less 1", strings, "abcdef", "abc", true},
+      {"a text", TextArray({"x"}), "new", "new", true},
+      {"an empty text stays empty", TextArray({"x"}), "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec* context = Open(kComboBoxKind, c.value, 5);
+    auto* combo = dynamic_cast<VFormObject_ComboBox*>(Object(context));
+    ASSERT_NE(combo, nullptr);
+    combo->SetModified(false);
+    const std::string typed = c.typed;
+    ASSERT_TRUE(SetComboBoxEntry(reinterpret_cast<const UInt8*>(typed.data()), SInt32(typed.size()),
+                                 combo, nullptr));
+    Str255 shown;
+    combo->GetComboItemText(shown);
+    EXPECT_EQ(TextOf(shown), c.elementZero);
+    EXPECT_EQ(combo->IsModified(), c.modified);
+  }
+  saisierec* context = Open(kComboBoxKind, language::test::MakeLongint(3), 5);
+  EXPECT_FALSE(SetComboBoxEntry(reinterpret_cast<const UInt8*>("1"), 1, Object(context), nullptr));
 }
 
 TEST_F(ChoiceTest, AComboOverNoArrayRefusesTheFocusAndOffersNothing) {
