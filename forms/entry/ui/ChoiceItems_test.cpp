@@ -570,20 +570,40 @@ TEST_F(ChoiceTest, TypeAheadRestartsAfter45Ticks) {
   EXPECT_EQ(Selected(), 3);
 }
 
+// One golden per list: a short one with a separator and the selected
+// element highlighted; a long one opened scrolled to its selected element,
+// its rows ending at the scroll bar.
 TEST_F(ChoiceTest, TheListWindowDrawsItsItemsSeparatorsAndTheHighlightedItem) {
-  saisierec* context =
-      Open(kDropDownListKind, TextArray({"Apple", "-", "Cherry", "Damson plum"}), 2, "", 9);
-  LangValue v = Array();
-  v.array.current = 3;
-  Put("vChoice", v);
-  platform::test::ScriptedResponder responder;
-  platform::sim::ExpectQuestionCall(
-      QuestionKind::kTracking, kPopupListTitle, [&](const platform::Question&) {
-        platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(PopupList().window),
-                                                      "combo-list-window", kGoldens);
-        return platform::ItemAnswer(0);
-      });
-  ClickAt(context, 50, 20);
+  std::vector<std::string> many;
+  for (int i = 1; i <= 40; ++i) many.push_back("Row " + std::to_string(i));
+  struct Case {
+    std::vector<std::string> items;
+    SInt16 selected;
+    SInt32 firstVisible;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {{"Apple", "-", "Cherry", "Damson plum"}, 3, 1, "combo-list-window"},
+      {many, 25, 25, "combo-list-window-scrolled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    saisierec* context = Open(kDropDownListKind, TextArray(c.items), 2, "", 9);
+    LangValue v = Array();
+    v.array.current = c.selected;
+    Put("vChoice", v);
+    SInt32 firstVisible = 0;
+    platform::test::ScriptedResponder responder;
+    platform::sim::ExpectQuestionCall(
+        QuestionKind::kTracking, kPopupListTitle, [&](const platform::Question&) {
+          firstVisible = PopupList().firstVisible;
+          platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(PopupList().window),
+                                                        c.golden, kGoldens);
+          return platform::ItemAnswer(0);
+        });
+    ClickAt(context, 50, 20);
+    EXPECT_EQ(firstVisible, c.firstVisible);
+  }
 }
 
 // ---- The native menu and the wheel.
