@@ -594,13 +594,13 @@ TEST_F(ChoiceTest, TheListWindowDrawsItsItemsSeparatorsAndTheHighlightedItem) {
     Put("vChoice", v);
     SInt32 firstVisible = 0;
     platform::test::ScriptedResponder responder;
-    platform::sim::ExpectQuestionCall(
-        QuestionKind::kTracking, kPopupListTitle, [&](const platform::Question&) {
-          firstVisible = PopupList().firstVisible;
-          platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(PopupList().window),
-                                                        c.golden, kGoldens);
-          return platform::ItemAnswer(0);
-        });
+    platform::sim::ExpectQuestionCall(QuestionKind::kTracking, kPopupListTitle,
+                                      [&](const platform::Question&) {
+                                        firstVisible = PopupList().firstVisible;
+                                        platform::draw::test::ExpectPortMatchesGolden(
+                                            GetWindowPort(PopupList().window), c.golden, kGoldens);
+                                        return platform::ItemAnswer(0);
+                                      });
     ClickAt(context, 50, 20);
     EXPECT_EQ(firstVisible, c.firstVisible);
   }
