@@ -488,6 +488,22 @@ TEST_F(ChoiceTest, AChoiceInTheListWindowSelectsTheElementAndRaisesTheClick) {
   EXPECT_EQ(PopupList().window, nullptr);
 }
 
+// In the list window "-" alone separates: it is never chosen, "--" is.
+TEST_F(ChoiceTest, InTheListWindowOnlyASingleDashIsASeparator) {
+  struct Case {
+    SInt32 answered;
+    SInt32 selected;
+  };
+  for (const Case& c : {Case{2, 0}, Case{3, 3}}) {
+    SCOPED_TRACE(c.answered);
+    saisierec* context = Open(kDropDownListKind, TextArray({"a", "-", "--"}));
+    platform::test::ScriptedResponder responder;
+    responder.Expect(QuestionKind::kTracking, kPopupListTitle, Item(c.answered));
+    ClickAt(context, 50, 20);
+    EXPECT_EQ(Selected(), c.selected);
+  }
+}
+
 // How the list closes decides whether the highlighted item is the choice.
 TEST_F(ChoiceTest, TheListClosesWithoutAChoiceOnEscapeAClickOutsideOrTheResponderLeaving) {
   struct Case {
