@@ -112,7 +112,8 @@ class PluginAreaObjectTest : public test::EngineFormWindowFixture {
   std::vector<Line> Record() { return Parse(RecordText()); }
   // The record from here on.
   void Forget() {
-    auto* length = static_cast<int32_t*>(platform::FindCodeSymbol(library_, "WalkAreaLogLength", false));
+    auto* length =
+        static_cast<int32_t*>(platform::FindCodeSymbol(library_, "WalkAreaLogLength", false));
     *length = 0;
     *static_cast<char*>(platform::FindCodeSymbol(library_, "WalkAreaLog", false)) = 0;
   }
@@ -121,8 +122,8 @@ class PluginAreaObjectTest : public test::EngineFormWindowFixture {
   // (10, 10)-(60, 110) of a shown window, opened through event 16.
   saisierec* Open(const char* routine = "%Recorder") {
     const SInt32 page = 1;
-    const SInt16 method = language::test::StorePackMethod(
-        {"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
+    const SInt16 method =
+        language::test::StorePackMethod({"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
     std::vector<std::vector<Obj>> pages(2);
     pages[size_t(page)].push_back(
         Obj{"vArea", 10, 10, 60, 110, kVariableObject, 11, method, kMask1, 0});
