@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AreaFocusRequests.h"
 #include "forms/entry/ui/CallExternalArea.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -331,6 +332,27 @@ TEST_F(PluginAreaObjectTest, FocusEventsPassOnlyWhenTheStateChanges) {
   // The gate let 22 through once (its state was 1 after 21): the second 22
   // repeats the state and is not passed; 41 follows 40.
   EXPECT_EQ(Codes(Record()), "41");
+}
+
+// Selector 306's request: the area showing the variable takes the focus of
+// the running process's form window (its events 21 and 40 and the form's
+// getting-focus event 15 follow); with no form window nothing happens.
+TEST_F(PluginAreaObjectTest, AFocusRequestMovesTheFocusToTheAreaOfTheVariable) {
+  Answer(20, kAreaAnswerTakesFocus, -1);
+  saisierec* context = Open();
+  VFormObject_Plugin* area = Area(context);
+  ASSERT_NE(area, nullptr);
+  ASSERT_FALSE(area->IsFocusedObject());
+  EXPECT_FALSE(MoveFocusToAreaObject(reinterpret_cast<const UInt8*>("\x05vArea"), false))
+      << "no form window runs";
+  process_.currentInputFormContext = context;
+  Forget();
+  ClearLogVariable();
+  EXPECT_TRUE(MoveFocusToAreaObject(reinterpret_cast<const UInt8*>("\x05vArea"), false));
+  process_.currentInputFormContext = nullptr;
+  EXPECT_TRUE(area->IsFocusedObject());
+  EXPECT_EQ(Codes(Record()).substr(0, 5), "21 40");
+  EXPECT_NE(Log().find("15;"), std::string::npos) << Log();
 }
 
 // Edit commands, printing, pages: the codes of the edit commands and of the
