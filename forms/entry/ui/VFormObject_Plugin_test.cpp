@@ -302,6 +302,31 @@ TEST_F(PluginAreaObjectTest, KeysReachTheAreaWithBit31OnPlainCharacters) {
   }
 }
 
+// The wheel's event record reaches the area as it came; a mouse move is
+// event 18 with the point.
+TEST_F(PluginAreaObjectTest, TheWheelAndMouseMovesReachTheArea) {
+  saisierec* context = Open();
+  VFormObject_Plugin* area = Area(context);
+  ASSERT_NE(area, nullptr);
+  EventRecord wheel{};
+  wheel.what = 39;
+  wheel.message = 0xFFFFFFFDu;
+  wheel.where = Point{25, 35};
+  wheel.modifiers = 0x0800;
+  Forget();
+  area->MouseWheel(wheel);
+  area->MouseMoved(Point{22, 33});
+  const std::vector<Line> record = Record();
+  ASSERT_GE(record.size(), 2u);
+  EXPECT_EQ(record[0].what, 39u);
+  EXPECT_EQ(record[0].message, 0xFFFFFFFDu);
+  EXPECT_EQ(record[0].v, 25);
+  EXPECT_EQ(record[0].modifiers, 0x0800u);
+  EXPECT_EQ(record[1].what, 18u);
+  EXPECT_EQ(record[1].v, 22);
+  EXPECT_EQ(record[1].h, 33);
+}
+
 // Focus: GotFocus activates (21, 40) only when the area's state changes;
 // leaving sends 22 and 41 unless the area answers 103, which keeps the
 // focus; SetFocusActive repeats nothing without force.
