@@ -67,8 +67,8 @@ TEST_F(ExternalControlsTest, OnlyTheShownPagesUnmarkedControlsAreDrawn) {
     ControlRef control;
     size_t draws;
   };
-  for (const Expect& e : {Expect{second, 1}, Expect{first, 0}, Expect{hidden, 0},
-                          Expect{marked, 0}}) {
+  for (const Expect& e :
+       {Expect{second, 1}, Expect{first, 0}, Expect{hidden, 0}, Expect{marked, 0}}) {
     EXPECT_EQ(platform::sim::ControlDrawLog(e.control).size(), e.draws);
   }
   DrawExternalControls(context_, 2);
