@@ -387,7 +387,14 @@ bool VFormObject_Array::RefreshContent(bool redraw) {
 }
 
 void VFormObject_Array::Click(const VClic& click) {
-  const bool doubleClick = click.IsDoubleClick();
+  // A click the window passed on uncounted is counted here, so a quick
+  // second click on the area is its double click.
+  SInt16 count = click.clickCount;
+  if (count == 0 && !click.released) {
+    VClic counted(click);
+    count = counted.ComputeClickCount();
+  }
+  const bool doubleClick = count >= 2;
   saisierec* input = AreaInputOf(context);
   if (input != nullptr) input->doubleClick = doubleClick ? 1 : 0;
   const Point where{SInt16(click.clickV), SInt16(click.clickH)};
@@ -547,7 +554,7 @@ void VFormObject_Array::Draw(VPainter*, bool) {
       const SInt32 top = SInt32(content.top) + (j - 1) * rowHeight;
       const Rect rowRect{SInt16(std::min<SInt32>(top, kAreaLargest16)), content.left,
                          SInt16(std::min<SInt32>(top + rowHeight, kAreaLargest16)), content.right};
-      DrawRow(element, rowRect, element == value.array.current && !printing, printing);
+      DrawRow(value, element, rowRect, element == value.array.current && !printing, printing);
     }
     TextFont(formerFont);
     TextSize(formerSize);
@@ -563,10 +570,8 @@ void VFormObject_Array::Draw(VPainter*, bool) {
   // which draws nothing until it is there.
 }
 
-void VFormObject_Array::DrawRow(SInt32 element, const Rect& rowRect, bool highlighted,
-                                bool printing) {
-  LangValue array;
-  if (!ReadAreaArray(context, objectRecord, &array)) return;
+void VFormObject_Array::DrawRow(const LangValue& array, SInt32 element, const Rect& rowRect,
+                                bool highlighted, bool printing) {
   if (element < 1 || element > array.array.count) return;
   RgnHandle formerClip = NewRgn();
   if (formerClip == nullptr) return;

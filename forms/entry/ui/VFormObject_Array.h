@@ -102,7 +102,9 @@ class VFormObject_Array : public VFormObject_Control {
   void DisposeScrollBar();
   // Another area of the group follows this one's first row and selection.
   void FollowInGroup(VFormObject_Array* other, bool storeSelection);
-  void DrawRow(SInt32 element, const Rect& rowRect, bool highlighted, bool printing);
+  // Element `element` of `array` (the variable's value) in its row.
+  void DrawRow(const LangValue& array, SInt32 element, const Rect& rowRect, bool highlighted,
+               bool printing);
   // The element's text by its type, through the record's display format.
   bool GetElementText(const LangValue& element, VString& out, bool* alignRight);
 

@@ -125,7 +125,7 @@ class ScrollableAreaTest : public test::EngineFormWindowFixture {
     clock.AdvanceTicks(ticks);
     const Rect content = Content(context);
     const Point global{SInt16(content.top + at.v), SInt16(content.left + at.h)};
-    platform::sim::QueueMousePath({{global, true, 1}, {global, false, 1}});
+    platform::sim::QueueMousePath({{global, true, 1}, {global, true, 1}, {global, false, 1}});
     Send(context, mouseDown, 0, 0, global);
   }
   // The middle of row n (1 the top row) of an area at (top, left).
@@ -155,16 +155,22 @@ TEST_F(ScrollableAreaTest, AShortArrayDoesNotScrollAndAClickBelowItSelectsNone) 
   EXPECT_EQ(bounds.right, 90);
   EXPECT_EQ(bounds.right - bounds.left, GetScrollBarWidth());
 
+  // A second click at once on the selected row is a double click (13);
+  // one that changes the selection counts as a single click.
   struct Step {
     SInt32 row;
+    UInt32 ticks;
     SInt32 selected;
+    const char* log;
   };
-  for (const Step& s : {Step{2, 2}, Step{4, 0}, Step{3, 3}}) {
+  const Step steps[] = {
+      {2, 100, 2, "4;"}, {2, 1, 2, "13;"}, {4, 100, 0, "4;"}, {3, 100, 3, "4;"}, {1, 1, 1, "4;"}};
+  for (const Step& s : steps) {
     SCOPED_TRACE(s.row);
     ClearLogVariable();
-    Click(context, RowPoint(kNames, s.row));
+    Click(context, RowPoint(kNames, s.row), s.ticks);
     EXPECT_EQ(Selected("aNames"), s.selected);
-    EXPECT_EQ(Log(), "4;");
+    EXPECT_EQ(Log(), s.log);
   }
 }
 
