@@ -811,7 +811,6 @@ BENCHMARK(BM_GiflibEncodeAlone)->Unit(benchmark::kMillisecond);
 //     rectangle and writing the same 40 texts, 1,000 times.
 // The scroll should take at most 1.5 times its peer.
 #include "forms/entry/ui/VFormObject_Array.h"
-#include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "language/core/LangArrays.h"
 
 namespace {
@@ -840,7 +839,6 @@ struct AreaWorld {
       failure = TheWorld().failure;
       return;
     }
-    if (!HasSharedTextFrames()) CreateSharedTextFrames();
     LangValue rows;
     NewTextArrayValue(&rows);
     for (SInt32 i = 1; i <= kAreaElements; ++i) {

@@ -16,7 +16,6 @@
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/ui/WindowRects.h"
-#include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Events.h"
@@ -63,11 +62,6 @@ class ScrollableAreaTest : public test::EngineFormWindowFixture {
     FormObjectFactory().makers[size_t(FormObjectClass::kArray)] = MakeArrayObject;
     platform::sim::ResetInputState();
     platform::sim::RegisterTestFont();
-    CreateSharedTextFrames();
-  }
-  void TearDown() override {
-    DisposeSharedTextFrames();
-    EngineFormWindowFixture::TearDown();
   }
 
   // The areas on page 1 of a form on People, shown in a 200 x 100 window,
