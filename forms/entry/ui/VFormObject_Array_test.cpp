@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/HListTestSupport.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -388,6 +389,68 @@ TEST_F(ScrollableAreaTest, ANewRecordResetsTheSelectionAndTheScroll) {
   area->CallResetForRecord(false);
   EXPECT_EQ(area->GetFirstVisibleRow(), 0);
   EXPECT_EQ(Selected("aNames"), 0);
+}
+
+// The bar follows the object's right edge and height; switched off it goes
+// and the area no longer heads a group, switched on it comes back with the
+// range of the array.
+TEST_F(ScrollableAreaTest, TheBarFollowsTheObjectAndTheScrollBarsSetting) {
+  Put("aNames", Longints(12));
+  saisierec* context = Open({kNames});
+  VFormObject_Array* area = AreaOf(context, "aNames");
+  ASSERT_TRUE(area->SetRect(Rect{20, 30, 80, 170}, false));
+  ControlRef bar = area->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  Rect bounds;
+  GetControlBounds(bar, &bounds);
+  EXPECT_EQ(bounds.right, 170);
+  EXPECT_EQ(bounds.top, 20);
+  EXPECT_EQ(bounds.bottom, 80);
+  EXPECT_EQ(bounds.right - bounds.left, GetScrollBarWidth());
+  EXPECT_TRUE(IsControlVisible(bar));
+
+  area->SetScrollBars(false, false);
+  EXPECT_EQ(area->GetScrollBar(), nullptr);
+  EXPECT_FALSE(IsValidControlHandle(bar));
+  EXPECT_EQ(VariableObjectRecord::groupFirst::Get(area->GetObjectRecord()), 0);
+  area->SetScrollBars(false, true);
+  ASSERT_NE(area->GetScrollBar(), nullptr);
+  EXPECT_EQ(GetControlMaximum(area->GetScrollBar()), 7);
+  EXPECT_EQ(VariableObjectRecord::groupFirst::Get(area->GetObjectRecord()), 1);
+}
+
+// A disabled area (its variable marked) ignores clicks on its rows: no
+// selection, no event.
+TEST_F(ScrollableAreaTest, ADisabledAreaIgnoresClicks) {
+  Put("aNames", Longints(5));
+  saisierec* context = Open({kNames});
+  AreaOf(context, "aNames")->SetVariableFlag(1);
+  Click(context, RowPoint(kNames, 2));
+  EXPECT_EQ(Selected("aNames"), 0);
+  EXPECT_EQ(Log(), "");
+}
+
+// With standard action 15 the selection follows the form's page, at most
+// the count, when the area is attached and at its refresh.
+TEST_F(ScrollableAreaTest, ThePageActionSelectsTheCurrentPage) {
+  Put("aNames", Longints(1));
+  saisierec* context = Open({kNames});
+  VFormObject_Array* area = AreaOf(context, "aNames");
+  VariableObjectRecord::standardAction::Set(area->GetObjectRecord(), 15);
+  struct Case {
+    SInt32 count, page, selected;
+  };
+  for (const Case& c : {Case{5, 1, 1}, Case{5, 3, 3}, Case{2, 4, 2}}) {
+    SCOPED_TRACE(c.page);
+    Put("aNames", Longints(c.count));
+    context->currentPage = c.page;
+    area->Attach(0);
+    EXPECT_EQ(Selected("aNames"), c.selected);
+    Select("aNames", 0);
+    EXPECT_TRUE(area->RefreshContent(false));
+    EXPECT_EQ(Selected("aNames"), c.selected);
+  }
+  context->currentPage = 1;
 }
 
 // Goldens: a text area with a two-line element (only its first line shows
