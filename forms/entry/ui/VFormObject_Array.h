@@ -21,6 +21,7 @@
 
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/TextMetrics.h"
 #include "platform/ui/Controls.h"
 
 class VString;
@@ -117,6 +118,9 @@ class VFormObject_Array : public VFormObject_Control {
   // The alignment code of the row being drawn (8 left, 9 right, 10
   // automatic, 11 centre), which DrawTextInRect follows.
   SInt32 rowAlignment = 8;
+  // The rows' font measures while DrawRows draws them (valid only then).
+  FontInfo rowFont{};
+  bool rowFontValid = false;
 };
 
 // The factory's maker for display kind 6 (installed from app/).
