@@ -407,6 +407,8 @@ void RemoveFormsRuntimeServices() {
   InstallHierarchicalListServices(false);
 
   CurrentPictureGifHooks().convertPictureToGif = nullptr;
+
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 }
 
 }  // namespace app

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/FormControlTracking.h"
@@ -20,6 +21,7 @@
 #include "forms/runtime/FormValueText.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/Int64Words.h"
 #include "framework/system/PictureResources.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "framework/ui/WindowRects.h"
@@ -447,7 +449,7 @@ void VFormObject_Array::MouseWheel(const EventRecord& wheel) {
   ScrollBarAction(kControlIndicatorPart);
 }
 
-void VFormObject_Array::ResetForRecord(bool loadDefaults) {
+void VFormObject_Array::ResetForRecord(bool) {
   if (shell::AppGlobals().quitRequested) return;
   const bool reset = context != nullptr && context->GetFormDialog() == nullptr;
   NormalizeControlValue(reset);
@@ -455,7 +457,6 @@ void VFormObject_Array::ResetForRecord(bool loadDefaults) {
     (void)SetSelectedElement(0);
     SetFirstVisibleRow(0);
   }
-  if (loadDefaults) ApplyDefaultValue();
   FillObjectItemsFromList(this);
 }
 
@@ -656,10 +657,21 @@ bool VFormObject_Array::GetElementText(const LangValue& element, VString& out, b
   GetFormat(format, true);
   // The "!" of a choice is no display format.
   if (format[0] == 1 && format[1] == '!') format[0] = 0;
-  SInt32 alignment = 0;
-  if (!FormatValueToPString(element, format, out, &alignment, intlMgr)) return false;
   *alignRight = element.type == kRealType || element.type == kLongintType ||
                 element.type == kIntegerType || element.type == kInt64Type;
+  if (element.type == kInt64Type && format[0] == 0) {
+    // The number itself; the display texts give an 8-byte integer none.
+    out.FromCString(std::to_string(Int64Value(element.int64)).c_str(), kCharSetMacRoman);
+    return true;
+  }
+  // Without a display format a date shows in style 4 and a time in style
+  // 1: a format of the one code character says so.
+  if (format[0] == 0 && (element.type == kDateType || element.type == kTimeType)) {
+    format[0] = 1;
+    format[1] = element.type == kDateType ? 4 : 1;
+  }
+  SInt32 alignment = 0;
+  if (!FormatValueToPString(element, format, out, &alignment, intlMgr)) return false;
   if (element.type == kTextType && format[0] == 0) {
     // A text shows its first line only.
     const SInt32 cr = out.FindUniChar(13, 1, false);
