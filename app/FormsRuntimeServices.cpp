@@ -27,6 +27,7 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormListContext.h"
+#include "forms/entry/ui/VFormObject_Array.h"
 #include "forms/entry/ui/VFormObject_ComboBox.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/entry/ui/VFormObject_List.h"
@@ -370,6 +371,11 @@ void InstallFormsRuntimeServices() {
   // Pictures as GIF images for the web, the picture commands and plug-ins.
   CurrentPictureGifHooks().convertPictureToGif =
       static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
+
+  // Scrollable areas: variable objects of display kind 6 show their array
+  // one element a row.
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] =
+      forms::MakeArrayObject;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -418,6 +424,8 @@ void RemoveFormsRuntimeServices() {
   forms::InstallExternalAreaHooks(false);
 
   CurrentPictureGifHooks().convertPictureToGif = nullptr;
+
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 }
 
 }  // namespace app

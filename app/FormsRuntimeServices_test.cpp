@@ -16,6 +16,7 @@
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFormObject_Array.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
@@ -197,10 +198,13 @@ TEST(FormsRuntimeServicesTest, FieldsAndControlVariablesGetControlObjects) {
   Handle form = ft::BuildForm({{}, {{"fName", 0, 70, 20, 200, field}, button, area, {"Frame"}}});
   context.BuildFormObjects(form);
   context.form = form;
+  // A scrollable area (display kind 6) is a control of its own class.
   const struct {
     const char* name;
     bool control;
-  } cases[] = {{"fName", true}, {"bOK", true}, {"aList", false}, {"Frame", false}};
+    bool area;
+  } cases[] = {
+      {"fName", true, false}, {"bOK", true, false}, {"aList", true, true}, {"Frame", false, false}};
   for (const auto& c : cases) {
     Str255 name;
     name[0] = UInt8(std::strlen(c.name));
@@ -208,6 +212,7 @@ TEST(FormsRuntimeServicesTest, FieldsAndControlVariablesGetControlObjects) {
     forms::VFormObject* object = forms::VFormObject::OfRecord(forms::FindObjectByName(form, name));
     ASSERT_NE(object, nullptr) << c.name;
     EXPECT_EQ(dynamic_cast<forms::VFormObject_Control*>(object) != nullptr, c.control) << c.name;
+    EXPECT_EQ(dynamic_cast<forms::VFormObject_Array*>(object) != nullptr, c.area) << c.name;
   }
   RemoveFormsRuntimeServices();
 }
