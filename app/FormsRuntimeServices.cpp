@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/HierarchicalListServices.h"
+#include "app/PictureButtonServices.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
@@ -357,6 +358,9 @@ void InstallFormsRuntimeServices() {
   // Pictures as GIF images for the web, the picture commands and plug-ins.
   CurrentPictureGifHooks().convertPictureToGif =
       static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
+
+  // Picture buttons, picture menus and bevel buttons.
+  InstallPictureButtonObjects(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -401,6 +405,8 @@ void RemoveFormsRuntimeServices() {
   InstallHierarchicalListServices(false);
 
   CurrentPictureGifHooks().convertPictureToGif = nullptr;
+
+  InstallPictureButtonObjects(false);
 }
 
 }  // namespace app

@@ -4,7 +4,8 @@
 
 namespace forms {
 
-ParamStringMerger::ParamStringMerger(ConstStr255Param oldParams, ConstStr255Param newParams, StringPtr merged) {
+ParamStringMerger::ParamStringMerger(ConstStr255Param oldParams, ConstStr255Param newParams,
+                                     StringPtr merged) {
   merged[0] = 0;
   if (newParams[0] == 0) return;
   SplitString oldSplit;
@@ -34,7 +35,8 @@ void ParamStringMerger::Split(ConstStr255Param text, SplitString* split) {
   ++split->count;
 }
 
-void ParamStringMerger::Merge(const SplitString& oldSplit, const SplitString& newSplit, StringPtr merged) {
+void ParamStringMerger::Merge(const SplitString& oldSplit, const SplitString& newSplit,
+                              StringPtr merged) {
   merged[0] = 0;
   auto append = [merged](const unsigned char* from, int length) {
     int room = 255 - merged[0];

@@ -103,12 +103,14 @@ void VI_BevelInfoBlock::ParseParameters(ConstStr255Param params) {
   parsed = 1;
   if (at == std::string::npos) return;
   const std::string rest = work.substr(at + separator.size());
-  if (rest.find(separator) == std::string::npos) underlineOnHover = static_cast<UInt8>(FieldNumber(rest));
+  if (rest.find(separator) == std::string::npos)
+    underlineOnHover = static_cast<UInt8>(FieldNumber(rest));
 }
 
 void VI_BevelInfoBlock::LoadPictures() {
   if (showIcon != 0) ReplacePicture(&icon, LoadPicture(iconReference));
-  if (bevelKind == kPictureStrip || bevelKind == kStretchedBackground || bevelKind == kTiledBackground) {
+  if (bevelKind == kPictureStrip || bevelKind == kStretchedBackground ||
+      bevelKind == kTiledBackground) {
     ReplacePicture(&background, LoadPicture(backgroundReference));
   }
 }
@@ -127,10 +129,8 @@ bool VI_BevelInfoBlock::IsTrackable() const {
     case 1971:
     case 2000:
     case 2002:
-    case 2011:
-      return false;
-    default:
-      return true;
+    case 2011: return false;
+    default: return true;
   }
 }
 
@@ -140,6 +140,8 @@ SInt16 VI_BevelInfoBlock::HitPart(Point where) const {
     return where.h >= r.left && where.h < r.right && where.v >= r.top && where.v < r.bottom;
   };
   if (arrowKind == kSeparateArrow) {
+    // An arrow no look has laid out yet has no place to be hit.
+    if (arrowRect.right <= arrowRect.left || arrowRect.bottom <= arrowRect.top) return kHitNone;
     Rect arrow = arrowRect;
     if (arrow.right - arrow.left < 11) {
       arrow.left -= 2;
