@@ -51,7 +51,8 @@ Rect PictureAreaInMenu(const VPictureButtonInfoBlock& block, const Rect& menuRec
   const Rect picture = PictureBounds(reinterpret_cast<Handle>(block.picture));
   const SInt16 left = PinPictureCoordinate(SInt64(menuRect.left) + block.horizontalMargin);
   const SInt16 top = PinPictureCoordinate(SInt64(menuRect.top) + block.verticalMargin);
-  return Rect{top, left, PinPictureCoordinate(SInt64(top) + picture.bottom), PinPictureCoordinate(SInt64(left) + picture.right)};
+  return Rect{top, left, PinPictureCoordinate(SInt64(top) + picture.bottom),
+              PinPictureCoordinate(SInt64(left) + picture.right)};
 }
 
 void FrameOutside(const Rect& cell, SInt16 gap, SInt16 thickness) {
@@ -94,8 +95,10 @@ void PictureMenuDefinition(SInt16 message, MenuRef menu, Rect* menuRect, Point h
   ShownPictureMenu& shown = Shown();
   const VPictureButtonInfoBlock& block = shown.block;
   const Rect picture = PictureBounds(reinterpret_cast<Handle>(block.picture));
-  const SInt16 width = PinPictureCoordinate(SInt64(picture.right) + 2 * SInt64(block.horizontalMargin));
-  const SInt16 height = PinPictureCoordinate(SInt64(picture.bottom) + 2 * SInt64(block.verticalMargin));
+  const SInt16 width =
+      PinPictureCoordinate(SInt64(picture.right) + 2 * SInt64(block.horizontalMargin));
+  const SInt16 height =
+      PinPictureCoordinate(SInt64(picture.bottom) + 2 * SInt64(block.verticalMargin));
   switch (message) {
     case kMenuDrawMsg:
       shown.highlighted = 0;
@@ -114,8 +117,8 @@ void PictureMenuDefinition(SInt16 message, MenuRef menu, Rect* menuRect, Point h
     case kMenuFindItemMsg: {
       auto* tracking = reinterpret_cast<MenuTrackingData*>(whichItem);
       // The cells of the picture as drawn, at the margins.
-      const SInt32 cell = CellAtPoint(PictureAreaInMenu(block, *menuRect), block.columns,
-                                      block.rows, 0, hitPt);
+      const SInt32 cell =
+          CellAtPoint(PictureAreaInMenu(block, *menuRect), block.columns, block.rows, 0, hitPt);
       if (cell != shown.highlighted) {
         shown.highlighted = cell;
         DrawPictureMenuContents(*menuRect);
@@ -157,7 +160,8 @@ void DrawPictureCell(const VPictureButtonInfoBlock& block, const Rect& target, S
   if (targetWidth <= 0 || targetHeight <= 0) return;
   const SInt64 left = target.left - SInt64(source.left) * targetWidth / cellWidth;
   const SInt64 top = target.top - SInt64(source.top) * targetHeight / cellHeight;
-  const Rect whole{PinPictureCoordinate(top), PinPictureCoordinate(left), PinPictureCoordinate(top + SInt64(picture.bottom) * targetHeight / cellHeight),
+  const Rect whole{PinPictureCoordinate(top), PinPictureCoordinate(left),
+                   PinPictureCoordinate(top + SInt64(picture.bottom) * targetHeight / cellHeight),
                    PinPictureCoordinate(left + SInt64(picture.right) * targetWidth / cellWidth)};
   RgnHandle saved = NewRgn();
   RgnHandle clip = NewRgn();
@@ -224,8 +228,9 @@ bool TrackPictureButton(VFormObject_PictureMenuButtonBase* object, const VClic* 
   Point mouse = click != nullptr ? Point{SInt16(click->clickV), SInt16(click->clickH)}
                                  : Point{SInt16((SInt32(r.top) + r.bottom) / 2),
                                          SInt16((SInt32(r.left) + r.right) / 2)};
-  const bool shift = click != nullptr ? (click->shiftKey || (click->event.modifiers & shiftKey) != 0)
-                                      : IsShiftKeyDown();
+  const bool shift = click != nullptr
+                         ? (click->shiftKey || (click->event.modifiers & shiftKey) != 0)
+                         : IsShiftKeyDown();
   const SInt32 direction = shift ? -1 : 1;
   const SInt32 d = PictureStepFrameCount(block);
   const bool wraps = (options & kPictureWrapAround) != 0;
@@ -328,9 +333,12 @@ bool AnimatePictureButton(VFormObject_PictureMenuButtonBase* object, const Rect&
 Rect PictureMenuRect(const VPictureButtonInfoBlock& block, Point topLeft) {
   if (!HasUsableGrid(block)) return Rect{0, 0, 0, 0};
   const Rect picture = PictureBounds(reinterpret_cast<Handle>(block.picture));
-  const SInt64 width = SInt64(picture.right) + 2 * SInt64(block.horizontalMargin) + kPictureMenuExtra;
-  const SInt64 height = SInt64(picture.bottom) + 2 * SInt64(block.verticalMargin) + kPictureMenuExtra;
-  return Rect{topLeft.v, topLeft.h, PinPictureCoordinate(topLeft.v + height), PinPictureCoordinate(topLeft.h + width)};
+  const SInt64 width =
+      SInt64(picture.right) + 2 * SInt64(block.horizontalMargin) + kPictureMenuExtra;
+  const SInt64 height =
+      SInt64(picture.bottom) + 2 * SInt64(block.verticalMargin) + kPictureMenuExtra;
+  return Rect{topLeft.v, topLeft.h, PinPictureCoordinate(topLeft.v + height),
+              PinPictureCoordinate(topLeft.h + width)};
 }
 
 SInt16 FreePictureMenuId() {

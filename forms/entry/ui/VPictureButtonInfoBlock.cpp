@@ -177,8 +177,7 @@ bool PictureCellRect(const Rect& area, SInt32 columns, SInt32 rows, SInt64 n, Re
 
 SInt32 CellAtPoint(const Rect& area, SInt32 columns, SInt32 rows, SInt32 otherwise, Point point) {
   if (!GridFits(area, columns, rows)) return otherwise;
-  if (point.h < area.left || point.h >= area.right || point.v < area.top ||
-      point.v >= area.bottom)
+  if (point.h < area.left || point.h >= area.right || point.v < area.top || point.v >= area.bottom)
     return otherwise;
   // One pass along each axis, the edges found as AxisPart finds them.
   auto find = [](SInt64 from, SInt64 length, SInt64 count, SInt64 at) -> SInt64 {
