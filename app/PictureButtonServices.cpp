@@ -11,8 +11,10 @@ void InstallPictureButtonObjects(bool on) {
   auto& makers = forms::FormObjectFactory().makers;
   makers[size_t(forms::FormObjectClass::kPictureButton)] =
       on ? forms::MakePictureButtonObject : nullptr;
-  makers[size_t(forms::FormObjectClass::kPictureMenu)] = on ? forms::MakePictureMenuObject : nullptr;
-  makers[size_t(forms::FormObjectClass::kBevelButton)] = on ? forms::MakeBevelButtonObject : nullptr;
+  makers[size_t(forms::FormObjectClass::kPictureMenu)] =
+      on ? forms::MakePictureMenuObject : nullptr;
+  makers[size_t(forms::FormObjectClass::kBevelButton)] =
+      on ? forms::MakeBevelButtonObject : nullptr;
 }
 
 }  // namespace app

@@ -14,7 +14,9 @@ void ToPascal(const std::string& s, StringPtr p) {
   p[0] = UInt8(s.size());
   std::copy(s.begin(), s.end(), p + 1);
 }
-std::string FromPascal(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string FromPascal(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 class BevelParametersTest : public ::testing::Test {
  protected:
@@ -104,7 +106,7 @@ TEST_F(BevelParametersTest, TrackabilityAndHitParts) {
   struct {
     SInt16 bevelKind;
     bool trackable;
-  } kinds[] = {{0, true}, {1, true}, {4, true}, {1966, false}, {1967, false},
+  } kinds[] = {{0, true},     {1, true},     {4, true},    {1966, false}, {1967, false},
                {1971, false}, {2000, false}, {2001, true}, {2002, false}, {2011, false}};
   for (const auto& k : kinds) {
     block.bevelKind = k.bevelKind;

@@ -239,9 +239,12 @@ bool TrackPictureButton(VFormObject_PictureMenuButtonBase* object, const VClic* 
   UInt32 lastStep = TickCount();
   bool first = true;
   for (;;) {
-    if (first || TickCount() - lastStep >= kPictureStepTicks) {
+    // Outside the button the starting frame shows at once; a step inside
+    // waits for its 8 ticks.
+    const bool inside = PtInRect(mouse, &r);
+    if (!inside || first || TickCount() - lastStep >= kPictureStepTicks) {
       SInt32 h = shown;
-      if (!PtInRect(mouse, &r)) {
+      if (!inside) {
         h = a;
       } else if (d != 2 || wraps) {
         SInt64 m = 0;
@@ -262,7 +265,7 @@ bool TrackPictureButton(VFormObject_PictureMenuButtonBase* object, const VClic* 
         shown = h;
         object->Invalidate(false);
       }
-      lastStep = TickCount();
+      if (inside) lastStep = TickCount();
       first = false;
     }
     // A keyboard press takes one step; the program does not hold its

@@ -5,6 +5,7 @@
 
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/runtime/FormValueText.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/system/PictureResources.h"
 #include "framework/system/StringLists.h"
@@ -88,9 +89,8 @@ void DrawModeCell(SInt16 mode, bool current) {
 
 }  // namespace
 
-SInt32 DisplayFormatCode(ConstStr255Param format) {
-  if (format == nullptr || format[0] == 0) return 0;
-  return format[1] < 32 ? format[1] % 16 : format[0];
+bool IsPositionedPictureFormat(ConstStr255Param format) {
+  return format != nullptr && format[0] != 0 && DisplayFormatCode(format) % 16 == 3;
 }
 
 bool ChooseTransferMode(SInt16* mode, saisierec* context) {
@@ -117,7 +117,8 @@ bool ChooseTransferMode(SInt16* mode, saisierec* context) {
   question.cancelItem = kModeCloseItem;
   const platform::Answer answer = platform::Ask(question);
   if (palette != nullptr) shell::DisposeAppWindow(palette);
-  if (context != nullptr && context->windowRef != nullptr) shell::SelectAppWindow(context->windowRef);
+  if (context != nullptr && context->windowRef != nullptr)
+    shell::SelectAppWindow(context->windowRef);
   if (answer.result != noErr || answer.item < 1 || answer.item > 8) return false;
   const SInt16 chosen = SInt16(answer.item - 1);
   if (chosen == *mode) return false;
@@ -129,14 +130,13 @@ bool ClickPositionedPicture(VFormObject_Control* object, const VClic& click) {
   Str255 format;
   object->GetFormat(format, true);
   LangValue value;
-  if (DisplayFormatCode(format) != kPositionedPictureFormat || !object->GetValue(&value, nullptr, false) ||
+  if (!IsPositionedPictureFormat(format) || !object->GetValue(&value, nullptr, false) ||
       value.type != kPictureType || PictureTrailerBytes(value.handle) == nullptr) {
     object->Invalidate(false);
     return false;
   }
-  saisierec* input = object->GetContext() != nullptr
-                         ? object->GetContext()->GetEnclosingInputContext()
-                         : nullptr;
+  saisierec* input =
+      object->GetContext() != nullptr ? object->GetContext()->GetEnclosingInputContext() : nullptr;
   const bool isField = object->GetKind() == kFieldObject;
   // A trailer in the other byte order is put right first.
   SInt16 word = 0;

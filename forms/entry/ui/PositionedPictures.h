@@ -18,10 +18,9 @@ namespace forms {
 class VFormObject_Control;
 class saisierec;
 
-// The code of a display format: its first character modulo 16 when that
-// is below 32, else its length. 3 is the positioned picture format.
-SInt32 DisplayFormatCode(ConstStr255Param format);
-inline constexpr SInt32 kPositionedPictureFormat = 3;
+// Whether a picture's display format is the positioned one: its code
+// (DisplayFormatCode, forms/runtime/FormValueText.h) is 3 modulo 16.
+bool IsPositionedPictureFormat(ConstStr255Param format);
 
 // A click on a picture the object shows in the positioned format: a double
 // click (within the double-click time of the previous one in the window)
