@@ -22,12 +22,16 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
+#include "framework/system/CachedBitmaps.h"
+#include "framework/ui/views/VKeySwitch.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/PictureTrailer.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
@@ -47,9 +51,9 @@ constexpr UInt32 kMask1 = Bit(4) | Bit(13);
 constexpr UInt32 kMask2 = Bit(38) | Bit(39);
 
 const RGBColor kCellColours[] = {
-    {0xFFFF, 0, 0},      {0, 0xC000, 0},      {0, 0, 0xFFFF},      {0xFFFF, 0xFFFF, 0},
-    {0xFFFF, 0, 0xFFFF}, {0, 0xFFFF, 0xFFFF}, {0xFFFF, 0x8000, 0}, {0x8000, 0x8000, 0x8000},
-    {0, 0, 0},
+    {0xFFFF, 0, 0},      {0, 0xC000, 0},           {0, 0, 0xFFFF},
+    {0xFFFF, 0xFFFF, 0}, {0xFFFF, 0, 0xFFFF},      {0, 0xFFFF, 0xFFFF},
+    {0xFFFF, 0x8000, 0}, {0x8000, 0x8000, 0x8000}, {0, 0, 0},
 };
 
 // A picture of columns x rows cells of w x h pixels, each painted its own
@@ -275,7 +279,19 @@ TEST_F(PictureControlsTest, ResourceReferencesTakeTheStructuresOrTheResourceFile
   struct {
     const char* format;
     bool picture;
-  } cases[] = {{"3;3;?600", true}, {"3;3;?601", false}, {"3;3;:32000", false}};
+  } cases[] = {{"3;3;?600", true}, {"3;3;?601", false}, {"3;3;:700", true}, {"3;3;:32000", false}};
+  // A resource file the language opened: current, as it is while the
+  // language's files are the innermost, and current again after the read.
+  const std::string folder = platform::test::MakeTempFolder("picture-references-");
+  ASSERT_EQ(platform::CreateResFileAtPath(folder + "/pictures.rsrc"), noErr);
+  const SInt16 before = CurResFile();
+  ASSERT_GT(before, 0);
+  const SInt16 file = platform::OpenResFileAtPath(folder + "/pictures.rsrc", fsRdWrPerm);
+  ASSERT_GT(file, 0);
+  UseResFile(file);
+  Handle filePicture = GridPicture(3, 3, 8, 8);
+  const UInt8 noName[1] = {0};
+  AddResource(filePicture, 'PICT', 700, noName);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
     VPictureButtonInfoBlock block;
@@ -284,8 +300,14 @@ TEST_F(PictureControlsTest, ResourceReferencesTakeTheStructuresOrTheResourceFile
     ParsePictureFormat(&block, format, true, nullptr);
     EXPECT_EQ(block.picture != nullptr, c.picture);
     EXPECT_EQ(block.pictureVariable[0], 0);
-    if (c.picture) EXPECT_EQ(reinterpret_cast<Handle>(block.picture), structurePicture);
+    if (c.picture)
+      EXPECT_EQ(reinterpret_cast<Handle>(block.picture),
+                c.format[4] == '?' ? structurePicture : filePicture);
+    EXPECT_EQ(CurResFile(), file) << "the current resource file comes back";
   }
+  CloseResFile(file);
+  UseResFile(before);
+  platform::test::RemoveTempFolder(folder);
 }
 
 TEST_F(PictureControlsTest, FrameCountsFollowTheOptions) {
@@ -361,7 +383,8 @@ TEST_F(PictureControlsTest, CellsAreCutByTheRemainingLength) {
   struct {
     Point at;
     SInt32 cell;
-  } points[] = {{{0, 0}, 1}, {{5, 15}, 2}, {{29, 19}, 6}, {{15, 5}, 3}, {{30, 5}, -1}, {{5, 20}, -1}};
+  } points[] = {{{0, 0}, 1},  {{5, 15}, 2},  {{29, 19}, 6},
+                {{15, 5}, 3}, {{30, 5}, -1}, {{5, 20}, -1}};
   for (const auto& p : points)
     EXPECT_EQ(CellAtPoint(area, 2, 3, -1, p.at), p.cell) << p.at.v << "," << p.at.h;
   // The pixel a remainder of one drops is in no cell.
@@ -505,6 +528,20 @@ TEST_F(PictureControlsTest, ThePushOptionComesFromTheDescription) {
   EXPECT_FALSE(IsActionButtonKind(Object(context, "vPlain")->GetObjectRecord()));
 }
 
+// A press from the keyboard takes one step from the centre; a bevel
+// toggle's press negates its value; both then raise 4.
+TEST_F(PictureControlsTest, KeyboardPressesStepOnce) {
+  Put("vPict", PictureValue(GridPicture(2, 3, 10, 8)));
+  saisierec* context = Open({{"vButton", 4, 4, 20, 28, 27, "2;3;vPict", 2},
+                             {"tFlip", 24, 4, 40, 28, 19, "Flip;;;0;1;0;2;10;10;0;0", 1}});
+  VKeySwitch space(32, 49, false, false, false);
+  Object(context, "vButton")->DispatchPress(space);
+  EXPECT_EQ(Value("vButton"), 3);
+  Object(context, "tFlip")->DispatchPress(space);
+  EXPECT_EQ(Value("tFlip"), 0);
+  EXPECT_EQ(Log(), "4;4;");
+}
+
 // ---- Picture menus.
 
 // A 3 x 3 menu from the structure's picture: the Responder's choice of
@@ -592,10 +629,9 @@ TEST_F(PictureControlsTest, BevelArrowAndLongPressRaiseTheirOwnEvents) {
     SInt32 forced = 99;
     {
       platform::test::ScriptedResponder responder;
-      responder.ExpectThenCall(platform::QuestionKind::kAlert, "running",
-                               [&](const platform::Question&) {
-                                 forced = c.object->GetForcedDrawState();
-                               });
+      responder.ExpectThenCall(
+          platform::QuestionKind::kAlert, "running",
+          [&](const platform::Question&) { forced = c.object->GetForcedDrawState(); });
       Click(context, c.at, 0, 100, c.holdSteps, c.ticksEach);
     }
     EXPECT_EQ(Log(), c.log);
@@ -653,7 +689,8 @@ TEST_F(PictureControlsTest, BevelFormatsKeepTheirParameters) {
     bevel->GetFormat(stored, false);
     EXPECT_EQ(language::test::Str(stored), s.stored);
     EXPECT_EQ(bevel->BevelInfo().arrowKind, s.arrowKind);
-    EXPECT_EQ(language::test::Str(bevel->BevelInfo().title), std::string(s.stored).substr(0, std::string(s.stored).find(';')));
+    EXPECT_EQ(language::test::Str(bevel->BevelInfo().title),
+              std::string(s.stored).substr(0, std::string(s.stored).find(';')));
   }
   // A stored format without a separator is replaced whole.
   Str255 plain;
@@ -664,6 +701,40 @@ TEST_F(PictureControlsTest, BevelFormatsKeepTheirParameters) {
   Str255 stored;
   bevel->GetFormat(stored, false);
   EXPECT_EQ(language::test::Str(stored), "Whole");
+}
+
+// The bevel's icon and background come from their references when shown
+// (the background only for the kinds that have one): the structure's
+// picture as a bitmap of its size, a missing one none, a variable holding
+// no picture an empty bitmap.
+TEST_F(PictureControlsTest, BevelPicturesLoadFromTheirReferences) {
+  AddPseudoResource(GridPicture(1, 4, 32, 32), 'PICT', 620);
+  Put("vText", language::test::MakeText("no picture"));
+  saisierec* context = Open({{"vIcon", 4, 4, 24, 60, 18, "T;?620;?620;0;1;1;2;10;10;0;0"},
+                             {"vStrip", 28, 4, 44, 60, 18, "T;;?620;0;1;0;4;10;10;0;0"},
+                             {"vMissing", 4, 64, 24, 90, 18, "T;?621;;0;1;1;2;10;10;0;0"},
+                             {"vEmpty", 28, 64, 44, 90, 18, "T;vText;;0;1;1;2;10;10;0;0"}},
+                            96, 48);
+  struct {
+    const char* name;
+    bool icon;
+    SInt32 iconWidth, iconHeight;
+    bool background;
+  } cases[] = {{"vIcon", true, 32, 128, false},
+               {"vStrip", false, 0, 0, true},
+               {"vMissing", false, 0, 0, false},
+               {"vEmpty", true, 0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* bevel = static_cast<VFormObject_BevelButton*>(Object(context, c.name));
+    const VI_BevelInfoBlock& info = bevel->BevelInfo();
+    ASSERT_EQ(info.icon != nullptr, c.icon);
+    if (c.icon) {
+      EXPECT_EQ(info.icon->Width(), c.iconWidth);
+      EXPECT_EQ(info.icon->Height(), c.iconHeight);
+    }
+    EXPECT_EQ(info.background != nullptr, c.background);
+  }
 }
 
 // ---- Positioned pictures.
@@ -702,7 +773,9 @@ TEST_F(PictureControlsTest, ADoubleClickChoosesTheTransferMode) {
   saisierec* context = Open({{"vPicture", 4, 4, 44, 60, 0, "\x03"}});
   Handle picture = GridPicture(2, 2, 6, 6);
   Put("vPicture", PictureValue(picture));
-  auto modeNow = [this] { return PictureTrailer::Read(PictureTrailerBytes(Get("vPicture").handle)).mode; };
+  auto modeNow = [this] {
+    return PictureTrailer::Read(PictureTrailerBytes(Get("vPicture").handle)).mode;
+  };
   {
     platform::test::ScriptedResponder responder;
     responder.Expect(platform::QuestionKind::kModalDialog, "ChooseTransferMode",
@@ -725,8 +798,8 @@ TEST(PositionedPictureFormatTest, CodeThreeByFirstCharacterOrLength) {
   struct {
     const char* format;
     bool positioned;
-  } cases[] = {{"", false}, {"\x03", true}, {"\x13", true}, {"\x01xyz", false}, {"abc", true},
-               {"#####", false}};
+  } cases[] = {{"", false},        {"\x03", true}, {"\x13", true},
+               {"\x01xyz", false}, {"abc", true},  {"#####", false}};
   for (const auto& c : cases) {
     Str255 p;
     testing::ToPascal(c.format, p);
