@@ -58,7 +58,7 @@ const RGBColor kCellColours[] = {
 
 // A picture of columns x rows cells of w x h pixels, each painted its own
 // colour (row by row), with the language's trailer after it.
-Handle GridPicture(SInt16 columns, SInt16 rows, SInt16 w, SInt16 h) {
+Handle GridPicture(SInt16 columns, SInt16 rows, SInt16 w, SInt16 h, SInt16 firstColour = 0) {
   GWorldPtr world = nullptr;
   const Rect one{0, 0, 1, 1};
   EXPECT_EQ(NewGWorld(&world, 32, &one, nullptr, nullptr, 0), noErr);
@@ -71,7 +71,7 @@ Handle GridPicture(SInt16 columns, SInt16 rows, SInt16 w, SInt16 h) {
   PicHandle picture = OpenCPicture(&params);
   EXPECT_NE(picture, nullptr);
   for (SInt16 i = 0; i < columns * rows; ++i) {
-    RGBForeColor(&kCellColours[i % 9]);
+    RGBForeColor(&kCellColours[(i + firstColour) % 9]);
     const Rect cell{SInt16(i / columns * h), SInt16(i % columns * w), SInt16((i / columns + 1) * h),
                     SInt16((i % columns + 1) * w)};
     PaintRect(&cell);
@@ -300,9 +300,10 @@ TEST_F(PictureControlsTest, ResourceReferencesTakeTheStructuresOrTheResourceFile
     ParsePictureFormat(&block, format, true, nullptr);
     EXPECT_EQ(block.picture != nullptr, c.picture);
     EXPECT_EQ(block.pictureVariable[0], 0);
-    if (c.picture)
+    if (c.picture) {
       EXPECT_EQ(reinterpret_cast<Handle>(block.picture),
                 c.format[4] == '?' ? structurePicture : filePicture);
+    }
     EXPECT_EQ(CurResFile(), file) << "the current resource file comes back";
   }
   CloseResFile(file);
@@ -437,6 +438,39 @@ TEST_F(PictureControlsTest, ClicksStepUnderTheOptions) {
       EXPECT_EQ(Value("vButton"), expected);
     }
   }
+}
+
+// The picture is read from its variable before each draw and idle turn:
+// a method that puts another picture there changes what the button shows.
+TEST_F(PictureControlsTest, TheButtonFollowsItsVariablesPicture) {
+  Put("vPict", PictureValue(GridPicture(2, 3, 10, 8)));
+  saisierec* context = Open({{"vButton", 8, 12, 32, 52, 27, "2;3;vPict;0;60"}});
+  auto centre = [&] {
+    Redraw(context);
+    platform::RGBImage image;
+    EXPECT_EQ(platform::draw::ReadPortImage(GetWindowPort(context->windowRef), &image), noErr);
+    const size_t at = (size_t(20) * size_t(image.width) + 32) * 3;
+    // 8-bit components, as the colours' high bytes.
+    return RGBColor{UInt16(image.rgb[at] << 8), UInt16(image.rgb[at + 1] << 8),
+                    UInt16(image.rgb[at + 2] << 8)};
+  };
+  Idle(context, 0);
+  EXPECT_EQ(Value("vButton"), 1);
+  EXPECT_EQ(centre().green, kCellColours[1].green & 0xFF00);
+  // The old handle is gone with the assignment: the next idle turn steps
+  // over the new picture, and the draw shows it.
+  Put("vPict", PictureValue(GridPicture(2, 3, 10, 8, 2)));
+  Idle(context, 61);
+  EXPECT_EQ(Value("vButton"), 2);
+  const RGBColor shown = centre();
+  EXPECT_EQ(shown.red, kCellColours[4].red & 0xFF00);
+  EXPECT_EQ(shown.blue, kCellColours[4].blue & 0xFF00);
+  // A variable that holds no picture any more: no step, nothing of it drawn.
+  Put("vPict", language::test::MakeText("gone"));
+  Idle(context, 61);
+  EXPECT_EQ(Value("vButton"), 2);
+  EXPECT_EQ(centre().red, 0xFF00) << "the window's white";
+  EXPECT_EQ(centre().green, 0xFF00);
 }
 
 // A click outside while the mouse is held shows the starting frame again:

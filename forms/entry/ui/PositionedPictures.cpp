@@ -5,6 +5,7 @@
 
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormValueText.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/system/PictureResources.h"

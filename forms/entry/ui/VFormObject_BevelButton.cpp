@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms/entry/ui/FormControlTracking.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/looks/ParamStringMerger.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"

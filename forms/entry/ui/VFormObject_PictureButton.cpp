@@ -44,6 +44,8 @@ void VFormObject_PictureButton::PressByKeyboard(const VKeySwitch&) {
 void VFormObject_PictureButton::Idle() {
   VFormObject_PictureMenuButtonBase::Idle();
   if (HasNoValue()) return;
+  // The variable may hold another picture since the last draw.
+  RereadPicture();
   if (AnimatePictureButton(this, GetClipRect())) Invalidate(false);
 }
 
