@@ -86,6 +86,10 @@ bool SameLetterRadioButtons(Handle a, Handle b) {
 
 }  // namespace
 
+WindowRef FormObjectWindow(VFormObject* object) { return WindowOf(object); }
+
+Point MouseInFormObjectWindow(VFormObject* object) { return MouseInWindow(WindowOf(object)); }
+
 bool VariableNamesShareFirstLetter(Handle a, Handle b) {
   Str255 first, second;
   VariableObjectRecord::variableName::Get(a, first);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/VFormObject_PictureMenuButtonBase.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
@@ -28,12 +29,6 @@ constexpr SInt16 kFirstPictureMenuId = 2578;
 constexpr SInt16 kPictureMenuExtra = 5;
 
 SInt16 PinPictureCoordinate(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
-
-WindowRef PictureWindowOf(VFormObject* object) {
-  VFormWindow* owner =
-      object->GetContext() != nullptr ? object->GetContext()->GetOwnerFrame() : nullptr;
-  return owner != nullptr ? owner->GetWindowRef() : nullptr;
-}
 
 // The description of the picture menu on the screen, copied for the menu
 // definition, and the cell it highlights.
@@ -234,7 +229,7 @@ bool TrackPictureButton(VFormObject_PictureMenuButtonBase* object, const VClic* 
   const SInt32 direction = shift ? -1 : 1;
   const SInt32 d = PictureStepFrameCount(block);
   const bool wraps = (options & kPictureWrapAround) != 0;
-  WindowRef window = PictureWindowOf(object);
+  WindowRef window = FormObjectWindow(object);
   SInt32 shown = a;
   UInt32 lastStep = TickCount();
   bool first = true;
@@ -301,7 +296,7 @@ bool AnimatePictureButton(VFormObject_PictureMenuButtonBase* object, const Rect&
   Handle record = object->GetObjectRecord();
   bool redraw = false;
   if ((block.options & kPictureRollover) != 0) {
-    WindowRef window = PictureWindowOf(object);
+    WindowRef window = FormObjectWindow(object);
     Point global{0, 0};
     GetGlobalMouse(&global);
     WindowRef under = nullptr;
@@ -356,7 +351,7 @@ SInt32 RunPictureMenu(VFormObject_PictureMenuButtonBase* object) {
   block.menuValue = SInt16(object->GetLongValue());
   const Rect local = object->GetRectInWindow(-1);
   Point topLeft{local.top, local.left};
-  if (WindowRef window = PictureWindowOf(object)) {
+  if (WindowRef window = FormObjectWindow(object)) {
     Rect content;
     if (GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
       topLeft.h = SInt16(topLeft.h + content.left);

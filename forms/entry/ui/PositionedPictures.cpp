@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -43,23 +44,6 @@ constexpr SInt32 kModeCloseItem = 9;
 
 const char* const kModeNames[8] = {"copy",     "or",     "xor",     "bic",
                                    "not copy", "not or", "not xor", "not bic"};
-
-WindowRef PositionedWindowOf(VFormObject* object) {
-  VFormWindow* owner =
-      object->GetContext() != nullptr ? object->GetContext()->GetOwnerFrame() : nullptr;
-  return owner != nullptr ? owner->GetWindowRef() : nullptr;
-}
-
-Point MouseNow(WindowRef window) {
-  Point mouse{0, 0};
-  GetGlobalMouse(&mouse);
-  Rect content;
-  if (window != nullptr && GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
-    mouse.h = SInt16(mouse.h - content.left);
-    mouse.v = SInt16(mouse.v - content.top);
-  }
-  return mouse;
-}
 
 void DrawModeCell(SInt16 mode, bool current) {
   const SInt16 column = SInt16(mode % kModeColumns), row = SInt16(mode / kModeColumns);
@@ -157,7 +141,7 @@ bool ClickPositionedPicture(VFormObject_Control* object, const VClic& click) {
     store(trailer);
   } else {
     if (input != nullptr) input->lastPictureClickTime = now == 0 ? 1 : now;
-    WindowRef window = PositionedWindowOf(object);
+    WindowRef window = FormObjectWindow(object);
     const Point start{SInt16(click.clickV), SInt16(click.clickH)};
     Point mouse = start;
     bool moved = false;
@@ -183,7 +167,7 @@ bool ClickPositionedPicture(VFormObject_Control* object, const VClic& click) {
         object->Invalidate(false);
       }
     } while (StillDownAt(window, &mouse));
-    const Point released = MouseNow(window);
+    const Point released = MouseInFormObjectWindow(object);
     dragged.horizontal = SInt16(dragged.horizontal + (released.h - last.h));
     dragged.vertical = SInt16(dragged.vertical + (released.v - last.v));
     dragged.mode = modeBefore;

@@ -28,12 +28,6 @@ constexpr SInt32 kArrowEvent = 39;
 // A press that moves farther than this is no long press.
 constexpr SInt32 kLongPressSlop = 2;
 
-WindowRef BevelWindowOf(VFormObject* object) {
-  VFormWindow* owner =
-      object->GetContext() != nullptr ? object->GetContext()->GetOwnerFrame() : nullptr;
-  return owner != nullptr ? owner->GetWindowRef() : nullptr;
-}
-
 }  // namespace
 
 VFormObject* MakeBevelButtonObject(VFormContext* context, Handle record, SInt32 page) {
@@ -148,7 +142,7 @@ void VFormObject_BevelButton::Click(const VClic& click) {
 void VFormObject_BevelButton::PressByKeyboard(const VKeySwitch&) {
   if (IsHidden() || HasNoValue()) return;
   // Drawn pressed and flushed; the process is not held for the 3 ticks.
-  if (WindowRef window = BevelWindowOf(this)) QDFlushPortBuffer(GetWindowPort(window), nullptr);
+  if (WindowRef window = FormObjectWindow(this)) QDFlushPortBuffer(GetWindowPort(window), nullptr);
   ApplyBodyValue();
   RunStandardAction(kBevelClickEvent);
 }
@@ -159,7 +153,7 @@ BevelTrackResult TrackBevelButton(VFormObject_BevelButton* object, bool longPres
   VI_BevelInfoBlock& bevel = object->BevelInfo();
   bevel.bounds = object->GetBevelBounds();
   const Point start{SInt16(click.clickV), SInt16(click.clickH)};
-  WindowRef window = BevelWindowOf(object);
+  WindowRef window = FormObjectWindow(object);
   Point mouse = start;
   if (bevel.HitPart(start) == VI_BevelInfoBlock::kHitMenu) {
     // The menu part answers at the press; the release is the menu's.
@@ -185,13 +179,7 @@ BevelTrackResult TrackBevelButton(VFormObject_BevelButton* object, bool longPres
     }
   }
   // Released: where the mouse let go decides.
-  Point global{0, 0};
-  GetGlobalMouse(&global);
-  Rect content;
-  if (window != nullptr && GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
-    mouse.h = SInt16(global.h - content.left);
-    mouse.v = SInt16(global.v - content.top);
-  }
+  mouse = MouseInFormObjectWindow(object);
   result.part = PtInRect(mouse, &r) ? 1 : 0;
   return result;
 }

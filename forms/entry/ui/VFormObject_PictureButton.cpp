@@ -21,12 +21,7 @@ VFormObject_PictureButton::VFormObject_PictureButton(VFormContext* context, Hand
   ReadDescription();
 }
 
-void VFormObject_PictureButton::ReadDescription() {
-  Str255 format;
-  GetFormat(format, false);
-  ParsePictureFormat(&description, format, false,
-                     context != nullptr ? context->AsVariableProvider() : nullptr);
-}
+void VFormObject_PictureButton::ReadDescription() { ParseOwnFormat(false); }
 
 void VFormObject_PictureButton::ClickPicture(const VClic& click) {
   if (TrackPictureButton(this, &click))

@@ -21,12 +21,7 @@ VFormObject_PictureMenu::VFormObject_PictureMenu(VFormContext* context, Handle o
   ReadDescription();
 }
 
-void VFormObject_PictureMenu::ReadDescription() {
-  Str255 format;
-  GetFormat(format, false);
-  ParsePictureFormat(&description, format, true,
-                     context != nullptr ? context->AsVariableProvider() : nullptr);
-}
+void VFormObject_PictureMenu::ReadDescription() { ParseOwnFormat(true); }
 
 void VFormObject_PictureMenu::ClickPicture(const VClic& click) {
   const SInt32 item = RunPictureMenu(this);

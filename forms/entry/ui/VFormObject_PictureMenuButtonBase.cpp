@@ -37,4 +37,11 @@ void VFormObject_PictureMenuButtonBase::Click(const VClic& click) {
 
 void VFormObject_PictureMenuButtonBase::ReadDescription() {}
 
+void VFormObject_PictureMenuButtonBase::ParseOwnFormat(bool menu) {
+  Str255 format;
+  GetFormat(format, false);
+  ParsePictureFormat(&description, format, menu,
+                     context != nullptr ? context->AsVariableProvider() : nullptr);
+}
+
 }  // namespace forms

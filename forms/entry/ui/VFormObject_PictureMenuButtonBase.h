@@ -36,6 +36,8 @@ class VFormObject_PictureMenuButtonBase : public VFormObject_Control {
   virtual bool IsButton() const = 0;
 
  protected:
+  // The description read from the object's format, as a menu or a button.
+  void ParseOwnFormat(bool menu);
   // The kind's own click, after the picture was read again.
   virtual void ClickPicture(const VClic& click) = 0;
 
