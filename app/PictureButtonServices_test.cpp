@@ -42,13 +42,12 @@ TEST(PictureButtonServicesTest, TheirDisplayKindsGetTheirClasses) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(c.displayKind) + (on ? " installed" : " removed"));
       forms::VFormContext context(nullptr, false);
-      Handle form = ft::BuildForm(
-          {{}, {{"vObject", 10, 10, 30, 60, forms::kVariableObject, c.displayKind}}});
+      Handle form =
+          ft::BuildForm({{}, {{"vObject", 10, 10, 30, 60, forms::kVariableObject, c.displayKind}}});
       context.BuildFormObjects(form);
       context.form = form;
       context.SetCurrentPage(1);
-      forms::VFormObject* object =
-          forms::VFormObject::OfRecord(forms::GetFormPageObjects(form, 1));
+      forms::VFormObject* object = forms::VFormObject::OfRecord(forms::GetFormPageObjects(form, 1));
       EXPECT_EQ(ClassOf(object), on ? c.installed : "other");
     }
   }
