@@ -35,6 +35,7 @@
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "shell/LanguageSymbols.h"
 
@@ -596,6 +597,19 @@ TEST_F(PictureControlsTest, APictureMenuChoosesACell) {
     EXPECT_EQ(Log(), "4;");
   }
   ExpectGolden(context, "picture-menu-cell-9");
+  // Popped up again: the picture at its margins, the present value's cell
+  // framed in grey.
+  {
+    platform::test::ScriptedResponder responder;
+    responder.ExpectThenCall(platform::QuestionKind::kMenu, "", [](const platform::Question&) {
+      Rect bounds;
+      GWorldPtr world = platform::sim::PoppedUpMenuWorld(&bounds);
+      ASSERT_NE(world, nullptr);
+      EXPECT_EQ(bounds.right - bounds.left, 24 + 8);
+      platform::draw::test::ExpectPortMatchesGolden(world, "picture-menu-popped", kGoldens);
+    });
+    Click(context, Point{20, 20});
+  }
   ClearLogVariable();
   {
     platform::test::ScriptedResponder responder;
