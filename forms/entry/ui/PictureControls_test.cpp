@@ -749,6 +749,25 @@ TEST_F(PictureControlsTest, BevelFormatsKeepTheirParameters) {
   Str255 stored;
   bevel->GetFormat(stored, false);
   EXPECT_EQ(language::test::Str(stored), "Whole");
+  // A record that cannot grow keeps its format and its bevel. (A string
+  // without a separator reaches no field: the title is still the last one
+  // read.)
+  const std::string titleBefore = language::test::Str(bevel->BevelInfo().title);
+  Str255 longer;
+  const std::string longTitle(220, 'T');
+  testing::ToPascal(longTitle + ";;;0;1;0;2;10;10;0;2", longer);
+  // (Every resize moves its block, so the record's room does not hide it.)
+  platform::sim::SetMoveOnResize(true);
+  platform::sim::FailAllocationAfter(1);
+  bevel->SetFormat(longer);
+  platform::sim::FailAllocationAfter(0);
+  platform::sim::SetMoveOnResize(false);
+  bevel->GetFormat(stored, false);
+  EXPECT_EQ(language::test::Str(stored), "Whole");
+  EXPECT_EQ(language::test::Str(bevel->BevelInfo().title), titleBefore);
+  EXPECT_EQ(bevel->BevelInfo().arrowKind, 0);
+  bevel->SetFormat(longer);
+  EXPECT_EQ(bevel->BevelInfo().arrowKind, 2);
 }
 
 // The bevel's icon and background come from their references when shown
