@@ -11,6 +11,7 @@
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/PositionedPictures.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VPanesArray.h"
@@ -426,9 +427,19 @@ void VFormObject_Control::Click(const VClic& click) {
   if (!IsVariable(objectRecord)) {
     if (GetValueType() == kBooleanType)
       TrackBooleanField(this, doubleClick ? kDoubleClickEvent : kClickEvent);
+    // A picture the field shows is clicked and dragged as a picture while
+    // the field can be entered.
+    saisierec* input = InputOf(context);
+    if (GetValueType() == kPictureType && input != nullptr && input->entryAllowed != 0 &&
+        IsEnterable())
+      ClickPositionedPicture(this, click);
     return;
   }
   const UInt8 kind = DisplayKindOf(objectRecord);
+  if (kind == 0 && GetValueType() == kPictureType) {
+    if (!HasNoValue()) ClickPositionedPicture(this, click);
+    return;
+  }
   bool activated = false;
   switch (kind) {
     case 2:
