@@ -297,6 +297,12 @@ void VFormObject_Control::MakeTextFrame() {
   textFrame->SetJustification(FrameJustification(GetAlignment()), false);
   ShowDisplayText();
   (void)HasSourceChanged(true);
+  // The object's own bar stands beside the text, which shows from the
+  // record's position.
+  if (AsksForTextScrollBar()) {
+    WidenFrameTextToView();
+    ShowTextFromScrollPosition();
+  }
 }
 
 void VFormObject_Control::MakeTextEditRecord() {
@@ -407,6 +413,7 @@ bool VFormObject_Control::RefreshContent(bool redraw) {
       }
     }
   }
+  SyncTextScrollBarNow();
   Invalidate(false);
   return true;
 }
@@ -801,6 +808,7 @@ bool VFormObject_Control::HandleTextKey(const VKeySwitch& key) {
     if (!IsNavigationKey(c)) RunObjectEvent(kAfterEditEvent, 0);
   }
   if (!IsNavigationKey(c)) SetModified(true);
+  SyncTextScrollBarNow();
   if (input != nullptr) {
     if (full) MoveFocusToNextObject(input, true);
     if (textFrame != nullptr) SetUndoValid(input, textFrame->CanUndo());

@@ -11,6 +11,7 @@
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/TextScrolling.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VPanesArray.h"
@@ -207,6 +208,12 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
 void VFormObject_Control::ResetForRecord(bool loadDefaults) {
   if (loadDefaults) ApplyDefaultValue();
   NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
+  // A new record's text shows from its top.
+  if (ControlRef bar = GetTextScrollBar()) {
+    SetControlValue(bar, 0);
+    SetTextScrollPosition(objectRecord, 0);
+    ShowTextFromScrollPosition();
+  }
   // A list-fed variable takes its items; what a dialog's caller put there
   // stays.
   FillObjectItemsFromList(this);
@@ -236,7 +243,10 @@ void VFormObject_Control::Attach(SInt32) {
   // (HiddenChanged), not before.
   if ((field || kind <= 1) && textFrame == nullptr && IsHidden() && NeedsTextFrame())
     loadPending = 1;
-  if (field || kind <= 1) MakeTextFrame();
+  if (field || kind <= 1) {
+    MakeTextFrame();
+    MakeTextScrollBar();
+  }
 }
 
 void VFormObject_Control::TakeCurrentPageAsValue() {
@@ -282,12 +292,16 @@ void VFormObject_Control::MakeNativeDefaultButton() {
 }
 
 void VFormObject_Control::DisposeNativeControl() {
-  if (!IsVariable(objectRecord)) return;
-  void* slot = VariableObjectRecord::nativeReference::Get(objectRecord);
+  const bool variable = IsVariable(objectRecord);
+  void* slot = variable ? VariableObjectRecord::nativeReference::Get(objectRecord)
+                        : FieldObjectRecord::scrollBarControl::Get(objectRecord);
   if (slot == nullptr) return;
   // The window may have taken the control with it already; its id goes
   // either way.
-  VariableObjectRecord::nativeReference::Set(objectRecord, nullptr);
+  if (variable)
+    VariableObjectRecord::nativeReference::Set(objectRecord, nullptr);
+  else
+    FieldObjectRecord::scrollBarControl::Set(objectRecord, nullptr);
   ForgetFormSlotObject(slot);
   auto control = static_cast<ControlRef>(slot);
   if (IsValidControlHandle(control)) DisposeControl(control);
@@ -295,6 +309,8 @@ void VFormObject_Control::DisposeNativeControl() {
 
 void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::VFormObjectRef*) {
   if (ControlRef control = GetNativeControl()) SetControlVisibility(control, !hidden, true);
+  if (ControlRef bar = GetTextScrollBar(); bar != nullptr && !IsVariable(objectRecord))
+    SetControlVisibility(bar, !hidden, true);
   if (hidden || loadPending == 0 || textFrame != nullptr || context == nullptr) return;
   if (pageNumber != 0 && pageNumber != context->currentPage) return;
   if (IsVariable(objectRecord) && DisplayKindOf(objectRecord) > 1) return;
@@ -304,7 +320,13 @@ void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::V
 }
 
 void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
-  if (ControlRef control = GetNativeControl()) {
+  if (ControlRef bar = GetTextScrollBar()) {
+    // The bar keeps to the object's right edge and takes its height; the
+    // text's range follows the new size.
+    const Rect r = GetTextScrollBarRect();
+    SetControlBounds(bar, &r);
+    SyncTextScrollBarNow();
+  } else if (ControlRef control = GetNativeControl()) {
     const Rect r = GetRectInWindow(-1);
     SetControlBounds(control, &r);
   }
@@ -331,7 +353,14 @@ bool VFormObject_Control::HitTest(Point point, SInt32 row) {
       }
     }
   }
-  return PtInRect(point, &r);
+  if (PtInRect(point, &r)) return true;
+  // The text's scroll bar stands just outside the object and is its part.
+  if (ControlRef bar = GetTextScrollBar(); bar != nullptr && IsControlVisible(bar)) {
+    Rect bounds;
+    GetControlBounds(bar, &bounds);
+    return PtInRect(point, &bounds);
+  }
+  return false;
 }
 
 bool VFormObject_Control::CanHaveFocus() {
@@ -419,6 +448,13 @@ void VFormObject_Control::Click(const VClic& click) {
   const Point where = {SInt16(click.clickV), SInt16(click.clickH)};
   const bool doubleClick = click.IsDoubleClick();
   if (saisierec* input = InputOf(context)) input->doubleClick = doubleClick ? 1 : 0;
+  // A press in the text's scroll bar is the bar's alone.
+  if (ControlRef bar = GetTextScrollBar(); bar != nullptr && TestControl(bar, where) != 0) {
+    UInt16 modifiers = click.hasEvent ? click.event.modifiers : 0;
+    if (click.shiftKey) modifiers |= shiftKey;
+    TrackTextScrollBar(objectRecord, where, modifiers, bar);
+    return;
+  }
   if (!IsVariable(objectRecord)) {
     if (GetValueType() == kBooleanType)
       TrackBooleanField(this, doubleClick ? kDoubleClickEvent : kClickEvent);

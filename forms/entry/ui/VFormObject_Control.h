@@ -18,6 +18,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include "forms/runtime/ui/VFormObject.h"
 #include "platform/MacTypes.h"
@@ -157,6 +158,39 @@ class VFormObject_Control : public VFormObject {
   // The extra record's default value, expanded, into the value.
   void ApplyDefaultValue();
 
+  // ---- Text scroll bar (ControlTextScrollBar.cpp): a text field, or a
+  // variable of display kind 0 or 1, whose extra record asks for a
+  // vertical scroll bar has a native one just right of it while its page
+  // shows (outside a list's detail band); the text follows the bar, the
+  // wheel and the edits (TextScrolling.h).
+  // Draws the text (the frame, the TextEdit record or the value drawer),
+  // then the object's scroll bar.
+  void Draw(VPainter* painter, bool drawValueOnly) override;
+  // With a text scroll bar, the vertical wheel scrolls the text.
+  void MouseWheel(const EventRecord& wheel) override;
+  bool AsksForTextScrollBar();
+  // The object's scroll bar; none while its page does not show.
+  ControlRef GetTextScrollBar() const;
+  // Just right of the object, the theme's scroll bar width wide.
+  Rect GetTextScrollBarRect() const;
+  // The text frame, while there is one, shows the text from the record's
+  // scroll position.
+  void ShowTextFromScrollPosition();
+  // The pixels the frame's text starts above its view; false without a
+  // frame.
+  bool GetFrameScrollPosition(SInt32* out);
+  // The text the object shows (its frame's, else its value's) as 8-bit
+  // text, for measuring; false when the value is no text.
+  bool GetScrolledText(std::vector<UInt8>* out);
+  // The lines of the frame's layout (0 for an empty text); -1 without a
+  // frame.
+  SInt32 GetFrameLineCount();
+  // Draws the text into the current port from its scroll position.
+  void DrawScrolledText();
+  // The bar takes the range and the value of the text as it shows now;
+  // the record's position follows the bar's value.
+  void SyncTextScrollBarNow();
+
   // ---- Choice list on entry (ChoiceListOnEntry.cpp): an entered field
   // offers its own list (the object's, else its descriptor's), a variable
   // of display kind 0 the object's; nothing while the Option key is down.
@@ -175,6 +209,11 @@ class VFormObject_Control : public VFormObject {
   void TakeCurrentPageAsValue();
   void MakeNativeDefaultButton();
   void DisposeNativeControl();
+  // -- text scroll bar --
+  void MakeTextScrollBar();
+  // Clears the frame engine's room for a bar it would draw itself: the
+  // object's native bar stands beside the text.
+  void WidenFrameTextToView();
   // The focus rules of the object's kind for a reason (Tab or another).
   bool TakesFocusBy(SInt32 reason);
 
