@@ -29,7 +29,9 @@ namespace forms {
 
 namespace {
 
-bool IsScrolledVariable(Handle record) { return FormObjectRecord::kind::Get(record) == kVariableObject; }
+bool IsScrolledVariable(Handle record) {
+  return FormObjectRecord::kind::Get(record) == kVariableObject;
+}
 
 SInt16 PinBarNumber(SInt64 value) { return SInt16(std::clamp<SInt64>(value, -0x8000, 0x7FFF)); }
 
@@ -88,8 +90,8 @@ void VFormObject_Control::MakeTextScrollBar() {
                                           0, metrics.lastFirstLine);
   const Rect bounds = GetTextScrollBarRect();
   ControlRef bar = nullptr;
-  if (CreateScrollBarControl(window, &bounds, value, 0, metrics.lastFirstLine,
-                             metrics.visibleLines, true, GetTextScrollAction(), &bar) != noErr ||
+  if (CreateScrollBarControl(window, &bounds, value, 0, metrics.lastFirstLine, metrics.visibleLines,
+                             true, GetTextScrollAction(), &bar) != noErr ||
       bar == nullptr)
     return;
   if (IsHidden()) HideControl(bar);
@@ -223,7 +225,9 @@ void VFormObject_Control::MouseWheel(const EventRecord& wheel) {
   constexpr UInt16 kHorizontalWheel = 0x0200;
   ControlRef bar = GetTextScrollBar();
   if (bar == nullptr || (wheel.modifiers & kHorizontalWheel) != 0) return;
-  (void)ScrollTextByWheel(objectRecord, SInt32(wheel.message), bar);
+  // The message's low 16 bits are the signed steps, positive towards the
+  // top.
+  (void)ScrollTextByWheel(objectRecord, SInt16(wheel.message & 0xFFFF), bar);
 }
 
 }  // namespace forms

@@ -45,7 +45,8 @@ const char* const kScrollGoldens = "forms/entry/ui/testdata/golden";
 // "line 1" to "line n", one a line.
 std::string Lines(int n) {
   std::string text;
-  for (int i = 1; i <= n; ++i) text += (i > 1 ? "\r" : "") + std::string("line ") + std::to_string(i);
+  for (int i = 1; i <= n; ++i)
+    text += (i > 1 ? "\r" : "") + std::string("line ") + std::to_string(i);
   return text;
 }
 
@@ -252,14 +253,13 @@ TEST_F(ControlTextScrollBarTest, TheBarStandsBesideTheTextWithTheRangeOfItsLines
 TEST_F(ControlTextScrollBarTest, OnlyTextsThatAskForABarGetOne) {
   Put("vPlain", language::test::MakeText(Lines(10)));
   Put("vButton", language::test::MakeLongint(0));
-  saisierec* context =
-      Open({Text("vPlain", kVariableObject), Text("vButton", kVariableObject, 2),
-            Text("f1", kFieldObject)},
-           [](Handle r) {
-             if (NameOf(r) != "vPlain") return;
-             ObjectExtraRecord::verticalScrollBar::Set(VariableObjectRecord::extraRecord::GetHandle(r),
-                                                       0);
-           });
+  saisierec* context = Open({Text("vPlain", kVariableObject), Text("vButton", kVariableObject, 2),
+                             Text("f1", kFieldObject)},
+                            [](Handle r) {
+                              if (NameOf(r) != "vPlain") return;
+                              ObjectExtraRecord::verticalScrollBar::Set(
+                                  VariableObjectRecord::extraRecord::GetHandle(r), 0);
+                            });
   for (const char* name : {"vPlain", "vButton", "f1"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Object(context, name)->GetTextScrollBar(), nullptr)
@@ -401,6 +401,124 @@ TEST_F(ControlTextScrollBarTest, EditingResynchronisesTheBar) {
   EXPECT_LE(shownFrom, 3 * line_) << "within the new range";
   EXPECT_EQ(Position(notes), shownFrom);
   EXPECT_EQ(GetControlValue(bar), shownFrom / line_);
+}
+
+// A form without a window edits its text in a TextEdit record: TextEdit
+// mode, whose last first line is one less than drawn mode's for the same
+// text. The bar here is one made in a window of the test's, which is the
+// current port the record draws in.
+TEST_F(ControlTextScrollBarTest, ATextEditRecordScrollsWithTheBarInTextEditMode) {
+  auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
+  window->ResizeTo(200, 160, false);
+  window->SetVisible(true);
+  SetPortWindowPort(window->GetWindowRef());
+  Put("vNotes", language::test::MakeText(Lines(10)));
+  auto* context = new saisierec(Structure());
+  contexts.push_back(context);
+  Handle form = BuildForm({{}, {Text("vNotes", kVariableObject)}});
+  Handle record = FormRecord::PageFirst(form, 1);
+  Str255 name;
+  FormObjectRecord::name::Get(record, name);
+  VariableObjectRecord::variableName::Set(record, name);
+  VariableObjectRecord::fontNumber::Set(record, kTestFontFamily);
+  VariableObjectRecord::fontSize::Set(record, 12);
+  VariableObjectRecord::backColor::Set(record, 0xFFFFFF);
+  VariableObjectRecord::takesTabFocus::Set(record, 1);
+  context->BuildFormObjects(form);
+  context->form = form;
+  context->SetCurrentPage(1);
+  context->entryAllowed = 1;
+  VFormObject_Control* notes = Object(context, "vNotes");
+  notes->Attach(0);
+  TextScrollMetrics drawn;
+  ASSERT_TRUE(GetTextScrollMetrics(record, &drawn));
+  EXPECT_FALSE(drawn.textEditMode) << "not edited: drawn from its value";
+  EXPECT_EQ(drawn.lastFirstLine, 7);
+  ASSERT_TRUE(context->MoveFocusToObject(notes, 2));
+  auto te = reinterpret_cast<TEHandle>(notes->GetTextEditRecord());
+  ASSERT_NE(te, nullptr);
+  TextScrollMetrics edited;
+  ASSERT_TRUE(GetTextScrollMetrics(record, &edited));
+  EXPECT_TRUE(edited.textEditMode);
+  EXPECT_EQ(edited.visibleLines, 4);
+  EXPECT_EQ(edited.lastFirstLine, drawn.lastFirstLine - 1) << "drawn mode counts one line more";
+  const SInt16 lh = edited.lineHeight;
+  // A bar long enough that its page areas outlast the thumb's moves.
+  const Rect barRect{10, 150, 150, 166};
+  ControlRef bar = nullptr;
+  ASSERT_EQ(CreateScrollBarControl(window->GetWindowRef(), &barRect, 0, 0, 6, 4, true,
+                                   GetTextScrollAction(), &bar),
+            noErr);
+  auto scrolled = [&] { return (**te).viewRect.top - (**te).destRect.top; };
+  auto press = [&](ControlPartCode part) {
+    const Point at = PartPoint(bar, part);
+    Point global = at;
+    LocalToGlobal(&global);
+    platform::sim::QueueMousePath({{global, true, 1}, {global, false, 1}});
+    TrackTextScrollBar(record, at, 0, bar);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    SInt16 value;
+  };
+  const Step steps[] = {
+      {"a page down held near the end stops at the last first line",
+       [&] { press(kControlPageDownPart); }, 6},
+      {"the wheel far past the top: exactly line 0",
+       [&] { EXPECT_EQ(ScrollTextByWheel(record, 30, bar), 6); }, 0},
+      {"the wheel two lines down", [&] { EXPECT_EQ(ScrollTextByWheel(record, -2, bar), -2); }, 2},
+      {"the up arrow", [&] { press(kControlUpButtonPart); }, -1},
+  };
+  SInt16 before = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    const SInt16 value = GetControlValue(bar);
+    if (s.value >= 0)
+      EXPECT_EQ(value, s.value);
+    else
+      EXPECT_LT(value, before);
+    EXPECT_EQ(scrolled(), value * lh) << "the record shows the text from the bar's line";
+    EXPECT_EQ(Position(notes), value * lh);
+    before = value;
+  }
+  // Straight to a line: the destination starts above the view, its bottom
+  // far below.
+  ScrollTextToLine(record, (**te).viewRect, lh, 5, true);
+  EXPECT_EQ(scrolled(), 5 * lh);
+  EXPECT_EQ((**te).destRect.bottom, 20000);
+  EXPECT_EQ(Position(notes), 5 * lh);
+  // The record's area is drawn in the object's back colour, unless its
+  // format is "!".
+  const Rect view = (**te).viewRect;
+  auto pixel = [&] {
+    RGBColor c{};
+    GetCPixel(SInt16(view.right - 2), SInt16(view.bottom - 2), &c);
+    return c.red;
+  };
+  for (const bool bang : {true, false}) {
+    SCOPED_TRACE(bang ? "format !" : "no format");
+    Str255 format = {0};
+    if (bang) {
+      format[0] = 1;
+      format[1] = '!';
+    }
+    notes->SetFormat(format);
+    SetPortWindowPort(window->GetWindowRef());
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    const Rect everything{-32767, -32767, 32767, 32767};
+    ClipRect(&everything);
+    PaintRect(&view);
+    ASSERT_EQ(pixel(), 0) << "painted";
+    DrawTextEditArea(record);
+    EXPECT_EQ(pixel(), bang ? 0 : 0xFFFF);
+  }
+  ASSERT_TRUE(context->MoveFocusToObject(nullptr, 2));
+  DisposeControl(bar);
+  SetPort(nullptr);
+  delete window;
 }
 
 }  // namespace
