@@ -212,13 +212,15 @@ void VFormObject_Control::SyncTextScrollBarNow() {
 }
 
 void VFormObject_Control::Draw(VPainter* painter, bool drawValueOnly) {
-  // Outside a list's rows (and on the row open for entry) the frame shows
-  // the text; rows draw their values through the value drawer.
-  if ((textEdit != nullptr || textFrame != nullptr) && !IsInDetailBand(false))
+  // A text with its bar shows from its scroll position, which only its
+  // frame (or its TextEdit record) knows: it draws itself, then the bar.
+  // Any other object draws its value through the value drawer.
+  ControlRef bar = GetTextScrollBar();
+  if (bar != nullptr && (textEdit != nullptr || textFrame != nullptr))
     DrawScrolledText();
   else
     VFormObject::Draw(painter, drawValueOnly);
-  if (ControlRef bar = GetTextScrollBar()) DrawControlInCurrentPort(bar);
+  if (bar != nullptr) DrawControlInCurrentPort(bar);
 }
 
 void VFormObject_Control::MouseWheel(const EventRecord& wheel) {

@@ -163,8 +163,8 @@ class VFormObject_Control : public VFormObject {
   // vertical scroll bar has a native one just right of it while its page
   // shows (outside a list's detail band); the text follows the bar, the
   // wheel and the edits (TextScrolling.h).
-  // Draws the text (the frame, the TextEdit record or the value drawer),
-  // then the object's scroll bar.
+  // With a text scroll bar, draws the text from its position (the frame or
+  // the TextEdit record), then the bar; else the value drawer's drawing.
   void Draw(VPainter* painter, bool drawValueOnly) override;
   // With a text scroll bar, the vertical wheel scrolls the text.
   void MouseWheel(const EventRecord& wheel) override;
