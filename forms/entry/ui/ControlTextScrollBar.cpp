@@ -223,13 +223,15 @@ void VFormObject_Control::Draw(VPainter* painter, bool drawValueOnly) {
   if (bar != nullptr) DrawControlInCurrentPort(bar);
 }
 
-void VFormObject_Control::MouseWheel(const EventRecord& wheel) {
+bool VFormObject_Control::WheelScrollsText(const EventRecord& wheel) {
   constexpr UInt16 kHorizontalWheel = 0x0200;
   ControlRef bar = GetTextScrollBar();
-  if (bar == nullptr || (wheel.modifiers & kHorizontalWheel) != 0) return;
+  if (bar == nullptr) return false;
   // The message's low 16 bits are the signed steps, positive towards the
   // top.
-  (void)ScrollTextByWheel(objectRecord, SInt16(wheel.message & 0xFFFF), bar);
+  if ((wheel.modifiers & kHorizontalWheel) == 0)
+    (void)ScrollTextByWheel(objectRecord, SInt16(wheel.message & 0xFFFF), bar);
+  return true;
 }
 
 }  // namespace forms

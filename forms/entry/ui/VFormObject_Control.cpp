@@ -236,6 +236,9 @@ void VFormObject_Control::Attach(SInt32) {
         if (GetLookNumber() == kThemeLookNumber && !IsInDetailBand(false))
           MakeNativeDefaultButton();
         break;
+      case 16:
+        if (!IsInDetailBand(false)) LayOutTabs();
+        break;
       default: break;
     }
   }
@@ -330,6 +333,7 @@ void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
     const Rect r = GetRectInWindow(-1);
     SetControlBounds(control, &r);
   }
+  if (context != nullptr && (pageNumber == 0 || pageNumber == context->currentPage)) LayOutTabs();
 }
 
 // ---- Focus and the hit test.
@@ -419,8 +423,8 @@ bool VFormObject_Control::TakesFocusBy(SInt32 reason) {
     case 21:
     case 23:
     case 25:
-    case 26:
     case 28: return true;
+    case 26: return BehavesAsDropDown();
     default: return false;
   }
 }
@@ -484,6 +488,9 @@ void VFormObject_Control::Click(const VClic& click) {
       break;
     }
     case 9: activated = TrackHighlightRadioButton(this, false); break;
+    case 5:
+    case 21:
+    case 26: activated = ClickChoice(); break;
     case 29:
       // A single click drags the splitter through the panes; a double click
       // is the object's.
@@ -552,6 +559,8 @@ bool VFormObject_Control::HandleKey(const VKeySwitch& key) {
     case 4:
       if (c == kSpace) DispatchPress(key);
       break;
+    case 21:
+    case 26: HandleChoiceKey(key); break;
     case 3:
       if (c == kSpace) {
         DispatchPress(key);

@@ -20,6 +20,7 @@
 #include <set>
 #include <vector>
 
+#include "forms/entry/ui/TabControlLayout.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Controls.h"
@@ -166,8 +167,9 @@ class VFormObject_Control : public VFormObject {
   // With a text scroll bar, draws the text from its position (the frame or
   // the TextEdit record), then the bar; else the value drawer's drawing.
   void Draw(VPainter* painter, bool drawValueOnly) override;
-  // With a text scroll bar, the vertical wheel scrolls the text.
-  void MouseWheel(const EventRecord& wheel) override;
+  // With a text scroll bar the wheel is the text's: the vertical wheel
+  // scrolls it (a horizontal one does nothing). False without a bar.
+  bool WheelScrollsText(const EventRecord& wheel);
   bool AsksForTextScrollBar();
   // The object's scroll bar; none while its page does not show.
   ControlRef GetTextScrollBar() const;
@@ -191,6 +193,24 @@ class VFormObject_Control : public VFormObject {
   // the record's position follows the bar's value.
   void SyncTextScrollBarNow();
 
+  // ---- Pop-up menus and drop-down lists over arrays (ControlChoices.cpp).
+  // Display kind 26 is a pop-up menu (5) under looks 1, 4 and 5 and a
+  // drop-down list (21) under the others.
+  bool BehavesAsDropDown();
+  // Kinds 5, 21 and 26: the list window for a drop-down list whose format
+  // is not exactly "!", else the native menu; true when an item was chosen.
+  bool ClickChoice();
+  // Kinds 21 and 26 as a drop-down list: the arrows step the selection,
+  // other characters select by type-ahead; a change raises event 4.
+  bool HandleChoiceKey(const VKeySwitch& key);
+  // A text with its scroll bar scrolls (WheelScrollsText). Kind 26 steps
+  // its selection, a negative delta forwards, any other backwards, skipping
+  // separators; a change runs the standard action rule with event 4.
+  void MouseWheel(const EventRecord& wheel) override;
+  // Display kind 16: the tabs' layout (TabControlLayout.h), made when the
+  // page is shown and again when the value or the size changes.
+  const TabControlLayout& GetTabLayout() const { return tabLayout; }
+
   // ---- Choice list on entry (ChoiceListOnEntry.cpp): an entered field
   // offers its own list (the object's, else its descriptor's), a variable
   // of display kind 0 the object's; nothing while the Option key is down.
@@ -203,7 +223,15 @@ class VFormObject_Control : public VFormObject {
   VFilteredTextEdit* rowTextFrame = nullptr;
   UInt8 loadPending = 0;
 
+  // The text the frame shows (the display text) or edits (the value's
+  // text).
+  virtual bool GetFrameText(VString& out, bool editing);
+
  private:
+  // The combo box edits through the same frame and its life cycle.
+  friend class VFormObject_ComboBox;
+  TabControlLayout tabLayout;
+  void LayOutTabs();
   // A tab control or button grid going to pages shows the form's current
   // page: an array variable selects that element (at most its count).
   void TakeCurrentPageAsValue();
