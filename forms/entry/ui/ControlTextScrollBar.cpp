@@ -22,6 +22,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/ui/WindowRects.h"
 #include "framework/ui/controls/text/MLTEText.h"
+#include "framework/ui/views/VClic.h"
 #include "platform/draw/TextEdit.h"
 #include "platform/draw/TextObjects.h"
 
@@ -221,6 +222,24 @@ void VFormObject_Control::Draw(VPainter* painter, bool drawValueOnly) {
   else
     VFormObject::Draw(painter, drawValueOnly);
   if (bar != nullptr) DrawControlInCurrentPort(bar);
+}
+
+bool VFormObject_Control::ClickTextScrollBar(const VClic& click) {
+  ControlRef bar = GetTextScrollBar();
+  const Point where = {SInt16(click.clickV), SInt16(click.clickH)};
+  if (bar == nullptr || TestControl(bar, where) == kControlNoPart) return false;
+  UInt16 modifiers = click.hasEvent ? click.event.modifiers : 0;
+  if (click.shiftKey) modifiers |= shiftKey;
+  TrackTextScrollBar(objectRecord, where, modifiers, bar);
+  return true;
+}
+
+void VFormObject_Control::ResetTextScrollBar() {
+  ControlRef bar = GetTextScrollBar();
+  if (bar == nullptr) return;
+  SetControlValue(bar, 0);
+  SetTextScrollPosition(objectRecord, 0);
+  ShowTextFromScrollPosition();
 }
 
 bool VFormObject_Control::WheelScrollsText(const EventRecord& wheel) {

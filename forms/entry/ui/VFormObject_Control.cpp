@@ -11,7 +11,6 @@
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
-#include "forms/entry/ui/TextScrolling.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VPanesArray.h"
@@ -208,12 +207,7 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
 void VFormObject_Control::ResetForRecord(bool loadDefaults) {
   if (loadDefaults) ApplyDefaultValue();
   NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
-  // A new record's text shows from its top.
-  if (ControlRef bar = GetTextScrollBar()) {
-    SetControlValue(bar, 0);
-    SetTextScrollPosition(objectRecord, 0);
-    ShowTextFromScrollPosition();
-  }
+  ResetTextScrollBar();
   // A list-fed variable takes its items; what a dialog's caller put there
   // stays.
   FillObjectItemsFromList(this);
@@ -452,13 +446,7 @@ void VFormObject_Control::Click(const VClic& click) {
   const Point where = {SInt16(click.clickV), SInt16(click.clickH)};
   const bool doubleClick = click.IsDoubleClick();
   if (saisierec* input = InputOf(context)) input->doubleClick = doubleClick ? 1 : 0;
-  // A press in the text's scroll bar is the bar's alone.
-  if (ControlRef bar = GetTextScrollBar(); bar != nullptr && TestControl(bar, where) != 0) {
-    UInt16 modifiers = click.hasEvent ? click.event.modifiers : 0;
-    if (click.shiftKey) modifiers |= shiftKey;
-    TrackTextScrollBar(objectRecord, where, modifiers, bar);
-    return;
-  }
+  if (ClickTextScrollBar(click)) return;
   if (!IsVariable(objectRecord)) {
     if (GetValueType() == kBooleanType)
       TrackBooleanField(this, doubleClick ? kDoubleClickEvent : kClickEvent);

@@ -170,6 +170,11 @@ class VFormObject_Control : public VFormObject {
   // With a text scroll bar the wheel is the text's: the vertical wheel
   // scrolls it (a horizontal one does nothing). False without a bar.
   bool WheelScrollsText(const EventRecord& wheel);
+  // A press in the bar is the bar's alone: tracked, and true. False for a
+  // press elsewhere.
+  bool ClickTextScrollBar(const VClic& click);
+  // A new record's text shows from its top.
+  void ResetTextScrollBar();
   bool AsksForTextScrollBar();
   // The object's scroll bar; none while its page does not show.
   ControlRef GetTextScrollBar() const;
