@@ -676,6 +676,7 @@ void VFormObject_Control::GotFocus(SInt32 how) {
       (void)textFrame->RequestTarget();
       textFrame->SetOption(kFrameTextSelectionAlwaysShown, true);
     }
+    SyncTextScrollBarNow();
     Invalidate(false);
   }
   if (input != nullptr) {
@@ -736,6 +737,7 @@ bool VFormObject_Control::LostFocus(bool raise) {
     if (textFrame->IsTarget()) textFrame->ResignTarget(nullptr);
     SetModified(false);
   }
+  SyncTextScrollBarNow();
   Invalidate(false);
   if (saisierec* input = InputOf(context)) forms::ClearUndoText(input);
   return true;
@@ -1028,6 +1030,7 @@ void VFormObject_Control::SetSelection(SInt32 start, SInt32 end) {
     textFrame->SetSelection(start, end);
     textFrame->ScrollToSelection(false, true, true);
   }
+  SyncTextScrollBarNow();
 }
 
 // ---- Default values.

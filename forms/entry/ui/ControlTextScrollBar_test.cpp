@@ -378,8 +378,14 @@ TEST_F(ControlTextScrollBarTest, EditingResynchronisesTheBar) {
   EXPECT_EQ(GetControlMaximum(bar), 3) << "6 lines in 4: the last first line is 3";
   SInt32 shownFrom = -1;
   ASSERT_TRUE(notes->GetFrameScrollPosition(&shownFrom));
+  EXPECT_GT(shownFrom, 0) << "the caret on the sixth line shows";
   EXPECT_EQ(Position(notes), shownFrom) << "where the frame shows the caret";
   EXPECT_EQ(GetControlValue(bar), shownFrom / line_);
+  // The selection shown at the text's start: the frame scrolls to it and
+  // the bar follows.
+  notes->SetSelection(0, 0);
+  EXPECT_EQ(GetControlValue(bar), 0);
+  EXPECT_EQ(Position(notes), 0);
   // The whole text cut through the Edit menu: no line left.
   notes->SelectAll();
   RunEditCommand(context, (262 << 16) | 3);
