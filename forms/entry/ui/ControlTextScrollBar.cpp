@@ -34,6 +34,15 @@ bool IsScrolledVariable(Handle record) {
   return FormObjectRecord::kind::Get(record) == kVariableObject;
 }
 
+// The frame's engine object with its view and destination; false without
+// a frame or an engine object.
+bool FrameEngineBounds(VFilteredTextEdit* frame, MLTEText** text, Rect* view, TXNLongRect* dest) {
+  if (frame == nullptr) return false;
+  *text = frame->GetTextObject();
+  return *text != nullptr && (*text)->object != nullptr &&
+         TXNGetRectBounds((*text)->object, view, dest, nullptr) == noErr;
+}
+
 SInt16 PinBarNumber(SInt64 value) { return SInt16(std::clamp<SInt64>(value, -0x8000, 0x7FFF)); }
 
 }  // namespace
@@ -105,26 +114,20 @@ void VFormObject_Control::MakeTextScrollBar() {
 }
 
 void VFormObject_Control::WidenFrameTextToView() {
-  if (textFrame == nullptr) return;
-  MLTEText* t = textFrame->GetTextObject();
+  MLTEText* t = nullptr;
   Rect view{};
   TXNLongRect dest{};
-  if (t == nullptr || t->object == nullptr ||
-      TXNGetRectBounds(t->object, &view, &dest, nullptr) != noErr)
-    return;
+  if (!FrameEngineBounds(textFrame, &t, &view, &dest)) return;
   dest.right = dest.left + (SInt32(view.right) - view.left);
   t->destRect.right = PinBarNumber(dest.right);
   (void)TXNSetRectBounds(t->object, nullptr, &dest, false);
 }
 
 void VFormObject_Control::ShowTextFromScrollPosition() {
-  if (textFrame == nullptr) return;
-  MLTEText* t = textFrame->GetTextObject();
+  MLTEText* t = nullptr;
   Rect view{};
   TXNLongRect dest{};
-  if (t == nullptr || t->object == nullptr ||
-      TXNGetRectBounds(t->object, &view, &dest, nullptr) != noErr)
-    return;
+  if (!FrameEngineBounds(textFrame, &t, &view, &dest)) return;
   const SInt32 height = dest.bottom - dest.top;
   dest.top = SInt32(view.top) - GetTextScrollPosition(objectRecord);
   dest.bottom = dest.top + height;
@@ -134,13 +137,10 @@ void VFormObject_Control::ShowTextFromScrollPosition() {
 }
 
 bool VFormObject_Control::GetFrameScrollPosition(SInt32* out) {
-  if (textFrame == nullptr) return false;
-  MLTEText* t = textFrame->GetTextObject();
+  MLTEText* t = nullptr;
   Rect view{};
   TXNLongRect dest{};
-  if (t == nullptr || t->object == nullptr ||
-      TXNGetRectBounds(t->object, &view, &dest, nullptr) != noErr)
-    return false;
+  if (!FrameEngineBounds(textFrame, &t, &view, &dest)) return false;
   *out = std::max<SInt32>(0, SInt32(view.top) - dest.top);
   return true;
 }
