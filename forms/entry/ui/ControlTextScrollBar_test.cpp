@@ -241,6 +241,12 @@ TEST_F(ControlTextScrollBarTest, TheBarStandsBesideTheTextWithTheRangeOfItsLines
     // The bar is the object's: a point in it finds the object.
     const Point inBar{SInt16(bounds.top + 20), SInt16(bounds.left + 4)};
     EXPECT_EQ(context->FindObjectAtPoint(inBar, false), object);
+    // The wheel over the text and a press on the bar's down arrow, whatever
+    // the kind of object.
+    Wheel(context, -2, Point{SInt16(r.top + 5), SInt16(r.left + 5)});
+    Press(context, PartPoint(bar, kControlDownButtonPart));
+    EXPECT_EQ(GetControlValue(bar), c.maximum == 0 ? 0 : 4) << "two lines, then the arrow held";
+    EXPECT_EQ(Position(object), GetControlValue(bar) * line_);
   }
   // Hidden with its object, shown again with it.
   VFormObject_Control* notes = Object(context, "vNotes");
