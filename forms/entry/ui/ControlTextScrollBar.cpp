@@ -113,6 +113,22 @@ void VFormObject_Control::MakeTextScrollBar() {
   ShowTextFromScrollPosition();
 }
 
+void VFormObject_Control::FollowObjectWithTextScrollBar(ControlRef bar) {
+  // The frame takes the object's new rectangle and lays the text out
+  // across it again; the bar keeps to the object's right edge and takes its
+  // height; the text's range follows the new size.
+  if (textFrame != nullptr) {
+    const Rect r = GetRectInWindow(-1);
+    textFrame->MoveTo(r.left, r.top, false);
+    textFrame->ResizeTo(SInt32(r.right) - r.left, SInt32(r.bottom) - r.top, false);
+    WidenFrameTextToView();
+    ShowTextFromScrollPosition();
+  }
+  const Rect bounds = GetTextScrollBarRect();
+  SetControlBounds(bar, &bounds);
+  SyncTextScrollBarNow();
+}
+
 void VFormObject_Control::WidenFrameTextToView() {
   MLTEText* t = nullptr;
   Rect view{};

@@ -248,8 +248,20 @@ TEST_F(ControlTextScrollBarTest, TheBarStandsBesideTheTextWithTheRangeOfItsLines
     EXPECT_EQ(GetControlValue(bar), c.maximum == 0 ? 0 : 4) << "two lines, then the arrow held";
     EXPECT_EQ(Position(object), GetControlValue(bar) * line_);
   }
-  // Hidden with its object, shown again with it.
+  // Hidden with its object, shown again with it; moved and made 8 lines
+  // high, its bar follows and its range is 10 - 8 + 1.
   VFormObject_Control* notes = Object(context, "vNotes");
+  Wheel(context, 40);
+  const Rect taller{10, 20, SInt16(10 + 8 * line_), 130};
+  ASSERT_TRUE(notes->SetRect(taller, true));
+  ControlRef bar = notes->GetTextScrollBar();
+  Rect bounds;
+  GetControlBounds(bar, &bounds);
+  const Rect beside{taller.top, taller.right, taller.bottom,
+                    SInt16(taller.right + GetScrollBarWidth())};
+  EXPECT_TRUE(EqualRect(&bounds, &beside));
+  EXPECT_EQ(GetControlMaximum(bar), 3);
+  EXPECT_EQ(GetControlViewSize(bar), 8);
   notes->SetHidden(true, false, nullptr);
   EXPECT_FALSE(IsControlVisible(notes->GetTextScrollBar()));
   notes->SetHidden(false, false, nullptr);

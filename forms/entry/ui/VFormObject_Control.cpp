@@ -318,11 +318,7 @@ void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::V
 
 void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
   if (ControlRef bar = GetTextScrollBar()) {
-    // The bar keeps to the object's right edge and takes its height; the
-    // text's range follows the new size.
-    const Rect r = GetTextScrollBarRect();
-    SetControlBounds(bar, &r);
-    SyncTextScrollBarNow();
+    FollowObjectWithTextScrollBar(bar);
   } else if (ControlRef control = GetNativeControl()) {
     const Rect r = GetRectInWindow(-1);
     SetControlBounds(control, &r);

@@ -244,6 +244,8 @@ class VFormObject_Control : public VFormObject {
   void DisposeNativeControl();
   // -- text scroll bar --
   void MakeTextScrollBar();
+  // After a move or a resize: the frame and the bar follow the object.
+  void FollowObjectWithTextScrollBar(ControlRef bar);
   // Clears the frame engine's room for a bar it would draw itself: the
   // object's native bar stands beside the text.
   void WidenFrameTextToView();
