@@ -221,7 +221,7 @@ TEST_F(WebFormSplitTest, EqualTopsKeepTheirOrder) {
 TEST_F(WebFormSplitTest, HeaderObjectsGoToTheirColumnOrToTheHeaderArea) {
   Rectangle(Rect{0, 0, 30, 50});  // header column 0..20 (and a row column)
   Text(Rect{5, 10, 15, 40}, "title");
-  Text(Rect{5, 300, 15, 340}, "loose");  // in no column: page 0 of the row form
+  Text(Rect{5, 300, 15, 340}, "loose");   // in no column: page 0 of the row form
   Text(Rect{65, 10, 75, 40}, "between");  // under the detail line, above the footer: left out
   WebFormLayout rows, header;
   WebFormPage page = MakePage(2, true);
@@ -299,8 +299,7 @@ TEST_F(WebFormInputTest, ImageAlignFromTheAreaAndItsFirstObject) {
     const char* html;
   };
   const Case cases[] = {
-      {"top within 2 of the area's", Rect{101, 0, 105, 10}, Rect{99, 0, 130, 60},
-       " Align=\"top\""},
+      {"top within 2 of the area's", Rect{101, 0, 105, 10}, Rect{99, 0, 130, 60}, " Align=\"top\""},
       {"bottom within 2 of the area's", Rect{110, 0, 128, 10}, Rect{99, 0, 130, 60},
        " Align=\"bottom\""},
       {"neither", Rect{110, 0, 120, 10}, Rect{99, 0, 130, 60}, " Align=\"middle\""},

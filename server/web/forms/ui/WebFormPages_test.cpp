@@ -118,8 +118,7 @@ TEST_F(WebFormPagesTest, ObjectsOfOneCellShareItInTheirOrder) {
   Text(Rect{50, 0, 55, 5}, "C");
   WebFormPage page = MakePage(2);
   const std::string html = Render(page);
-  EXPECT_NE(html.find("<TD VALIGN=\"TOP\" COLSPAN=\"10\" ROWSPAN=\"4\">AB</TD>"),
-            std::string::npos)
+  EXPECT_NE(html.find("<TD VALIGN=\"TOP\" COLSPAN=\"10\" ROWSPAN=\"4\">AB</TD>"), std::string::npos)
       << html;
 }
 

@@ -146,9 +146,9 @@ class WebFormTest : public ::testing::Test {
 // written beside the build for a look.
 inline std::string GoldenPage(const std::string& name) {
   const char* root = std::getenv("Q7_SOURCE_DIR");
-  std::ifstream in(std::string(root != nullptr ? root : ".") + "/server/web/forms/ui/testdata/" +
-                       name,
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(root != nullptr ? root : ".") + "/server/web/forms/ui/testdata/" + name,
+      std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
