@@ -18,7 +18,7 @@
 namespace server {
 
 // Appends the script element; answers the last buffer write's result.
-[[nodiscard]] OSErr WriteEntryCheckScript(HandleBuffer* buffer, WebFormObjectSource& source);
+[[nodiscard]] OSErr WriteEntryCheckScript(HandleBuffer* buffer);
 // Appends the onBlur attribute of one input (inside its tag, before ">");
 // nothing for a null object, a buffer without storage, an object kind other
 // than field or enterable variable, or an undefined value.

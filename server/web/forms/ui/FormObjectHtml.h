@@ -25,8 +25,9 @@ namespace server {
 
 // What a field descriptor tells the renderers.
 struct WebFieldInfo {
-  UInt8 type = 0;        // LangValueType of the field (0 alpha, 2 text, 3 picture, 6 boolean, 7 subtable...)
-  SInt16 length = 0;     // an alpha field's declared length
+  UInt8 type =
+      0;  // LangValueType of the field (0 alpha, 2 text, 3 picture, 6 boolean, 7 subtable...)
+  SInt16 length = 0;       // an alpha field's declared length
   bool mandatory = false;  // the field's own mandatory attribute
 };
 
@@ -41,7 +42,6 @@ struct WebFontMeasure {
 // a minimum and a maximum, each with its kind (1 a real number, 5 none).
 struct WebEntryControl {
   bool mandatory = false;
-  bool mandatorySet = false;  // the record sets the flag (else a field's own attribute counts)
   UInt8 minimumKind = 5;
   double minimum = 0;
   UInt8 maximumKind = 5;
@@ -117,8 +117,9 @@ class WebFormObjectSource {
   virtual SInt16 LabelCount(Handle object) = 0;
   // The tick count (plug-in picture URLs).
   virtual UInt32 Ticks() = 0;
-  // A string of the application's 'STR#' lists.
-  virtual void GetAppString(SInt16 list, SInt16 item, Str255 out) = 0;
+  // The image alignment attribute of an object in the page's current line
+  // area (the layout's WriteImageAlign).
+  virtual OSErr WriteImageAlign(HandleBuffer* buffer, Handle object, const Rect& lineRect) = 0;
 };
 
 // The page's settings the renderers write by.
@@ -127,12 +128,9 @@ struct WebFormRendering {
   bool relativeUrls = false;  // cookies on: relative URLs, no session suffix
   SInt32 sessionKey = 0;
   SInt32 pageCounter = 0;
-  SInt16 browserKind = 0;  // 1 keeps the type's input sizes
+  SInt16 browserKind = 0;    // 1 keeps the type's input sizes
   bool entryChecks = false;  // 'wjsc': the inputs carry the entry checks
-  SInt32 webCharSet = 0;  // the monospace rule applies for set 0 only
-  // The measuring port's font, which the page writer sets to the object's
-  // font before each object (the monospace rule asks it).
-  WebFontMeasure objectFont;
+  SInt32 webCharSet = 0;     // the monospace rule applies for set 0 only
 };
 
 // Every renderer appends to `buffer` and takes the page's current line
