@@ -1,8 +1,13 @@
-#include "server/web/forms/ui/WebFormObjectStubs.h"
-
+// Stand-ins for the object renderers and the entry-check script until they
+// are built: a static text writes its text, escaped, as a plain black text
+// in a proportional font is written; every other object writes a marker
+// naming its kind and name, so that the page writer's placement shows.
 #include <string>
 
 #include "forms/runtime/FormRecords.h"
+#include "server/web/forms/ui/EntryChecks.h"
+#include "server/web/forms/ui/FormObjectHtml.h"
+#include "server/web/pages/WebTextConversions.h"
 
 namespace server {
 
@@ -18,22 +23,27 @@ void PutMarker(HandleBuffer* buffer, const char* what, Handle object) {
 
 }  // namespace
 
-void RenderStaticTextHtml(const Rect&, HandleBuffer* buffer, Handle object) {
-  PutMarker(buffer, "text", object);
+void RenderStaticTextHtml(const Rect&, HandleBuffer* buffer, Handle object, WebFormRendering&) {
+  Handle text = forms::TextObjectRecord::text::GetHandle(object);
+  if (text != nullptr) (void)PutBufferTextAs(buffer, text, 1);
 }
 
-void RenderFieldHtml(const Rect&, HandleBuffer* buffer, Handle object, forms::VFormContext*) {
+void RenderFieldHtml(const Rect&, HandleBuffer* buffer, Handle object, WebFormRendering&) {
   PutMarker(buffer, "field", object);
 }
 
-SInt16 RenderVariableHtml(const Rect&, HandleBuffer* buffer, Handle object, forms::VFormContext*) {
+SInt16 RenderVariableHtml(const Rect&, HandleBuffer* buffer, Handle object, WebFormRendering&) {
   PutMarker(buffer, "variable", object);
   return 1;
 }
 
-void RenderPictureHtml(forms::VFormContext*, const Rect&, HandleBuffer* buffer, Handle object,
+void RenderPictureHtml(WebFormRendering&, const Rect&, HandleBuffer* buffer, Handle object,
                        Handle) {
   PutMarker(buffer, "picture", object);
+}
+
+OSErr WriteEntryCheckScript(HandleBuffer* buffer, WebFormObjectSource&) {
+  return PutBufferCString(buffer, "[entry checks]\r\n");
 }
 
 }  // namespace server
