@@ -12,6 +12,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "language/core/LangArrays.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "server/web/forms/ui/EntryChecks.h"
 #include "server/web/pages/WebPictureTags.h"
@@ -39,6 +40,24 @@ Handle TextHandle(const std::string& text) {
 
 SInt32 FixedSeed() { return 500; }
 
+// Gives a field or variable object an extra record holding the entry
+// control: the mandatory flag and the two typed limits.
+void SetEntryControl(Handle object, const WebEntryControl& control) {
+  Handle extra = NewHandleClear(forms::ObjectExtraRecord::filterText::offset + 1);
+  forms::ObjectExtraRecord::option6::Set(extra, control.mandatory ? 1 : 0);
+  UInt8 bytes[12] = {};
+  bytes[0] = control.maximumKind;
+  platform::WriteBEDouble(bytes + 2, control.maximum);
+  forms::ObjectExtraRecord::value1::Set(extra, bytes);
+  bytes[0] = control.minimumKind;
+  platform::WriteBEDouble(bytes + 2, control.minimum);
+  forms::ObjectExtraRecord::value2::Set(extra, bytes);
+  if (forms::FormObjectRecord::kind::Get(object) == forms::kFieldObject)
+    forms::FieldObjectRecord::extraRecord::Set(object, extra);
+  else
+    forms::VariableObjectRecord::extraRecord::Set(object, extra);
+}
+
 // A form and a session written down as the renderers ask for them.
 class ScriptedSource : public WebFormObjectSource {
  public:
@@ -62,7 +81,6 @@ class ScriptedSource : public WebFormObjectSource {
   WebFontMeasure objectFont{15, 9, 4};
   WebFontMeasure webFont{0, 10, 4};  // average 7
   std::map<std::string, std::string> pages;
-  std::map<Handle, WebEntryControl> controls;
   std::map<Handle, std::string> tips;
   std::vector<std::string> labels;
   WebAreaReply areaReply;
@@ -128,12 +146,6 @@ class ScriptedSource : public WebFormObjectSource {
     auto it = pages.find(std::string(reinterpret_cast<const char*>(fileName + 1), fileName[0]));
     if (it == pages.end()) return fnfErr;
     return PutBufferCString(buffer, it->second.c_str());
-  }
-  bool GetEntryControl(Handle object, WebEntryControl* out) override {
-    auto it = controls.find(object);
-    if (it == controls.end()) return false;
-    *out = it->second;
-    return true;
   }
   void GetHelpTip(Handle object, Str255 out) override {
     auto it = tips.find(object);
@@ -228,7 +240,8 @@ class FormObjectHtmlTest : public AppResourcesTest {
     value.type = kLongintType;
     value.longint = number;
   }
-  static void SetTextArray(LangValue& value, const std::vector<std::string>& items, SInt16 current) {
+  static void SetTextArray(LangValue& value, const std::vector<std::string>& items,
+                           SInt16 current) {
     DisposeValue(&value);
     NewTextArrayValue(&value);
     for (const std::string& item : items) {
@@ -248,9 +261,9 @@ class FormObjectHtmlTest : public AppResourcesTest {
 
 std::string ReadTestData(const std::string& name) {
   const char* root = std::getenv("Q7_SOURCE_DIR");
-  std::ifstream in(std::string(root != nullptr ? root : ".") + "/server/web/forms/ui/testdata/" +
-                       name,
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(root != nullptr ? root : ".") + "/server/web/forms/ui/testdata/" + name,
+      std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -272,8 +285,7 @@ TEST_F(FormObjectHtmlTest, StaticTextsByStyleColourAndIncludedPage) {
       {"pure red", "Hello", 0, 0xFF0000, false, "<FONT color=\"#FF0000\">Hello</FONT>"},
       {"colour in upper-case hexadecimal", "x", 0, 0x0A0BFC, false,
        "<FONT color=\"#0A0BFC\">x</FONT>"},
-      {"underline, bold, italic open in that order", "x", 7, 0, false,
-       "<U><B><I>x</I></B></U>"},
+      {"underline, bold, italic open in that order", "x", 7, 0, false, "<U><B><I>x</I></B></U>"},
       {"same widths of M and i give TT inside the styles", "x", 1, 0x00FF00, true,
        "<B><TT><FONT color=\"#00FF00\">x</TT></B></FONT>"},
       {"text escaped, line breaks as BR", "a<b\rc", 0, 0, false, "a&#60;b<BR>\r\nc"},
@@ -304,7 +316,7 @@ TEST_F(FormObjectHtmlTest, FieldInputSizesAndMaximumsByType) {
     const char* maximum;
   };
   const Case cases[] = {
-      {kAlphaType, 20, "20", "20"}, {kRealType, 0, "15", "80"},    {kIntegerType, 0, "15", "80"},
+      {kAlphaType, 20, "20", "20"},  {kRealType, 0, "15", "80"},    {kIntegerType, 0, "15", "80"},
       {kLongintType, 0, "15", "80"}, {kTextType, 0, "30", "32700"}, {kDateType, 0, "10", "80"},
       {kTimeType, 0, "10", "80"},    {kBlobType, 0, "0", "0"},
   };
@@ -337,7 +349,8 @@ TEST_F(FormObjectHtmlTest, FieldAsInputTextAreaOrTextByRightsAndMode) {
             "Maxlength=\"30\">\r\n");
   // 60 pixels of a font with line height 15: a text area of 4 rows.
   RenderFieldHtml(line_, &buffer_, Field(4, 5, "", 60), form_);
-  EXPECT_EQ(Output(), "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
+  EXPECT_EQ(Output(),
+            "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
   // One line high: an input even for a text.
   RenderFieldHtml(line_, &buffer_, Field(4, 5, "", 15), form_);
   EXPECT_EQ(Output(),
@@ -347,7 +360,8 @@ TEST_F(FormObjectHtmlTest, FieldAsInputTextAreaOrTextByRightsAndMode) {
   form_.browserKind = 1;
   source_.webFont = WebFontMeasure{0, 30, 30};
   RenderFieldHtml(line_, &buffer_, Field(4, 5, "", 60), form_);
-  EXPECT_EQ(Output(), "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
+  EXPECT_EQ(Output(),
+            "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
   form_.browserKind = 0;
 
   // Without the right to change, in list mode, or when the object cannot
@@ -419,7 +433,8 @@ TEST_F(FormObjectHtmlTest, PictureFieldImagesNameTheFieldRecordAndSession) {
   form_.relativeUrls = true;
   source_.listMode = true;
   RenderFieldHtml(line_, &buffer_, Field(0, 4), form_);
-  EXPECT_EQ(Output(), "<IMG Src=\"Q7img/Q7Field-3-4*7/5015\" Align=\"top\" alt=\"Image Field\">\r\n");
+  EXPECT_EQ(Output(),
+            "<IMG Src=\"Q7img/Q7Field-3-4*7/5015\" Align=\"top\" alt=\"Image Field\">\r\n");
   source_.fields[3004].picture = false;
   RenderFieldHtml(line_, &buffer_, Field(0, 4), form_);
   EXPECT_EQ(Output(), "");
@@ -475,9 +490,8 @@ TEST_F(FormObjectHtmlTest, VariablesByDisplayKind) {
        "<A HREF=\"/Q7TAB/Q7Var.aCities=3/%23%231234.5\">Oslo</A>  <BR><HR><BR>"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RenderVariableHtml(line_, &buffer_, Variable(c.variable, c.displayKind, c.scope,
-                                                           c.title),
-                                 form_),
+    EXPECT_EQ(RenderVariableHtml(line_, &buffer_,
+                                 Variable(c.variable, c.displayKind, c.scope, c.title), form_),
               c.result)
         << c.name;
     EXPECT_EQ(Output(), c.expected) << c.name;
@@ -513,7 +527,8 @@ TEST_F(FormObjectHtmlTest, VariableImagesAndChartAreas) {
             "alt=\"Image Field\">\r\n");
   form_.relativeUrls = true;
   RenderVariableHtml(line_, &buffer_, Variable("vNoChart", 10), form_);
-  EXPECT_EQ(Output(), "<IMG Src=\"Q7img/Q7Var.vNoChart/05\" Align=\"top\" alt=\"Image Field\">\r\n");
+  EXPECT_EQ(Output(),
+            "<IMG Src=\"Q7img/Q7Var.vNoChart/05\" Align=\"top\" alt=\"Image Field\">\r\n");
 }
 
 TEST_F(FormObjectHtmlTest, PluginAreasByReplyKind) {
@@ -640,6 +655,8 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
   minimumOnly.minimum = 2.5;
   WebEntryControl mandatory;
   mandatory.mandatory = true;
+  WebEntryControl dateLimit;  // kind 4: a date, which the script does not check
+  dateLimit.minimumKind = 4;
 
   struct Case {
     const char* name;
@@ -657,8 +674,8 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
       {"a real field with limits", Field(0, 3), &limits,
        " onBlur=\"check_min_num(this,1); check_max_num(this,10);\""},
       {"a real field without any rule", Field(0, 3), nullptr, ""},
-      {"a minimum on a text variable: no call", Variable("vText", 0), &minimumOnly,
-       " onBlur=\"\""},
+      {"a date limit is no number check", Variable("vCount", 0), &dateLimit, ""},
+      {"a minimum on a text variable: no call", Variable("vText", 0), &minimumOnly, " onBlur=\"\""},
       {"a minimum on a date variable: no call", Variable("vDate", 0), &limits, " onBlur=\"\""},
       {"a mandatory text variable", Variable("vText", 0), &mandatory,
        " onBlur=\" check_null(this);\""},
@@ -668,7 +685,7 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
       {"a static text takes none", StaticText("x"), &limits, ""},
   };
   for (const Case& c : cases) {
-    if (c.control != nullptr) source_.controls[c.object] = *c.control;
+    if (c.control != nullptr) SetEntryControl(c.object, *c.control);
     WriteEntryCheckAttributes(&buffer_, c.object, form_);
     EXPECT_EQ(Output(), c.expected) << c.name;
   }
@@ -677,7 +694,7 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
 
   // Inside the inputs, before their closing ">", only with the setting on.
   Handle count = Variable("vCount", 0);
-  source_.controls[count] = limits;
+  SetEntryControl(count, limits);
   RenderVariableHtml(line_, &buffer_, count, form_);
   EXPECT_EQ(Output(),
             "<INPUT Type=\"text\" Name=\"Q7Var.vCount\" Value=\"5\" Size=\"15\" Maxlength=\"80\" "
@@ -686,9 +703,8 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
   source_.fields[3002].info.type = kTextType;
   source_.fields[3002].entry = "n";
   RenderFieldHtml(line_, &buffer_, notes, form_);
-  EXPECT_EQ(Output(),
-            "<TEXTAREA Name=\"Q7Field-3-2\" rows=4 cols=14>\r\nn</TEXTAREA>\r\n");
-  source_.controls[notes] = mandatory;
+  EXPECT_EQ(Output(), "<TEXTAREA Name=\"Q7Field-3-2\" rows=4 cols=14>\r\nn</TEXTAREA>\r\n");
+  SetEntryControl(notes, mandatory);
   RenderFieldHtml(line_, &buffer_, notes, form_);
   EXPECT_EQ(Output(),
             "<TEXTAREA Name=\"Q7Field-3-2\" rows=4 cols=14 onBlur=\" check_null(this);\">\r\nn"
