@@ -1,6 +1,7 @@
 #include "server/web/forms/ui/FormObjectHtml.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "language/core/LangArrays.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "server/web/forms/ui/EntryChecks.h"
 #include "server/web/pages/WebPictureTags.h"
 #include "server/web/pages/WebTextConversions.h"
@@ -629,6 +632,35 @@ TEST_F(FormObjectHtmlTest, EntryCheckScriptIsTheFixedText) {
   const std::string golden = ReadTestData("entry-check-script.html");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(Output(), golden);
+}
+
+// The limit texts are cut before their "^"; one without "^" is used
+// whole. The application's own list is covered by a file on top of it.
+TEST_F(FormObjectHtmlTest, EntryCheckAlertTextsAreCutBeforeTheCaret) {
+  std::string path = platform::test::TempRoot() + "/q7wjsc-XXXXXX";
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  unlink(path.c_str());
+  ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+  const SInt16 file = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_GT(file, 0);
+  const std::vector<std::string> items = {"list", "Too big", "Below ^ is refused"};
+  std::string data{char(0), char(items.size())};
+  for (const std::string& item : items) data += char(item.size()) + item;
+  Handle list = nullptr;
+  ASSERT_EQ(PtrToHand(data.data(), &list, Size(data.size())), noErr);
+  AddResource(list, MakeOSType("STR#"), 122, nullptr);
+  UpdateResFile(file);
+  ResetStringListCache();
+
+  ASSERT_EQ(WriteEntryCheckScript(&buffer_), noErr);
+  const std::string script = Output();
+  EXPECT_NE(script.find("\t\talert(\"Below \" + String(min));\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\t\talert(\"Too big\" + String(max));\r\n"), std::string::npos) << script;
+  CloseResFile(file);
+  ResetStringListCache();
+  unlink(path.c_str());
 }
 
 TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
