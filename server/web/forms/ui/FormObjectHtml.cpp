@@ -230,10 +230,13 @@ void WriteTextInput(HandleBuffer* buffer, WebFormRendering& form, Handle object,
 
 void FieldWebName(SInt16 table, SInt16 field, Str255 out) { PictureFieldName(table, field, out); }
 
-// The object's variable name and scope.
+// An interprocess variable: a variable record's scope byte is not 0.
+bool IsInterprocess(Handle object) { return VariableObjectRecord::scope::Get(object) != 0; }
+
+// The object's variable name and its web name.
 void VariableNames(Handle object, Str255 name, Str255 webName) {
   VariableObjectRecord::variableName::Get(object, name);
-  GetVariableWebName(name, VariableObjectRecord::scope::Get(object), webName);
+  GetVariableWebName(name, IsInterprocess(object) ? 2 : 0, webName);
 }
 
 // A value holder that disposes what it owns.
@@ -291,14 +294,17 @@ Handle ElementWebText(const LangValue& array, SInt32 index, ConstStr255Param tit
       GetDateArrayElement(&array, index, &element.value.date);
       break;
     case kTextArrayType:
-    case kStringArrayType: {
-      element.value.type = kAlphaType;
-      if (array.type == kTextArrayType)
-        GetTextArrayElement(&array, index, element.value.string, 255);
-      else
-        GetStringArrayElement(&array, index, element.value.string, 255);
+      // Text elements may be longer than a string holds.
+      element.value.type = kTextType;
+      element.value.handle = NewHandle(0);
+      if (element.value.handle == nullptr) return nullptr;
+      GetTextArrayElementHandle(&array, index, element.value.handle);
+      element.value.size = SInt32(GetHandleSize(element.value.handle));
       break;
-    }
+    case kStringArrayType:
+      element.value.type = kAlphaType;
+      GetStringArrayElement(&array, index, element.value.string, 255);
+      break;
     default: return nullptr;
   }
   return ValueToWebText(&element.value, title[0] != 0, std::string_view(PStringText(title)));
@@ -583,9 +589,8 @@ SInt16 RenderVariableHtml(const Rect& lineRect, HandleBuffer* buffer, Handle obj
       const bool colorOpened = WriteColorTag(buffer, color);
       if (displayKind == kRadioButton) {
         Str255 radioName;
-        const std::string group =
-            std::string(VariableObjectRecord::scope::Get(object) == 2 ? "q7radio-" : "q7radio.") +
-            (name[0] > 0 ? std::string(1, char(name[1])) : std::string());
+        const std::string group = std::string(IsInterprocess(object) ? "q7radio-" : "q7radio.") +
+                                  (name[0] > 0 ? std::string(1, char(name[1])) : std::string());
         SetPString(radioName, group);
         Emit(buffer, "<INPUT Type=\"radio\"");
         PutQuotedName(buffer, " Name=", radioName);

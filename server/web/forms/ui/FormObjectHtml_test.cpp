@@ -31,8 +31,9 @@ namespace TextObjectRecord = forms::TextObjectRecord;
 namespace VariableObjectRecord = forms::VariableObjectRecord;
 
 void SetP(Str255 out, const std::string& text) {
-  out[0] = UInt8(text.size());
-  std::memcpy(out + 1, text.data(), text.size());
+  const size_t n = text.size() < 255 ? text.size() : 255;
+  out[0] = UInt8(n);
+  std::memcpy(out + 1, text.data(), n);
 }
 
 Handle TextHandle(const std::string& text) {
@@ -224,7 +225,7 @@ class FormObjectHtmlTest : public AppResourcesTest {
     Place(record, 10, 10, SInt16(10 + height), 110);
     return record;
   }
-  Handle Variable(const std::string& name, UInt8 displayKind, UInt8 scope = 1,
+  Handle Variable(const std::string& name, UInt8 displayKind, UInt8 scope = 0,
                   const std::string& title = "") {
     Handle record = Keep(forms::NewVariableObjectRecord());
     Str255 text;
@@ -462,33 +463,33 @@ TEST_F(FormObjectHtmlTest, VariablesByDisplayKind) {
     std::string expected;
   };
   const Case cases[] = {
-      {"a process variable", "vText", 0, 1, "", 1,
+      {"a process variable", "vText", 0, 0, "", 1,
        "<INPUT Type=\"text\" Name=\"Q7Var.vText\" Value=\"Smith\" Size=\"30\" "
        "Maxlength=\"32700\">\r\n"},
       {"an interprocess variable", "vText", 0, 2, "", 1,
        "<INPUT Type=\"text\" Name=\"Q7Var-vText\" Value=\"Smith\" Size=\"30\" "
        "Maxlength=\"32700\">\r\n"},
-      {"an undefined variable has no value", "vMissing", 0, 1, "", 1,
+      {"an undefined variable has no value", "vMissing", 0, 0, "", 1,
        "<INPUT Type=\"text\" Name=\"Q7Var.vMissing\" Size=\"30\" Maxlength=\"32700\">\r\n"},
-      {"a non-enterable number is text", "vNumber", 1, 1, "", 1, "12"},
-      {"a button takes its title", "bOK", 2, 1, "OK & go", 1,
+      {"a non-enterable number is text", "vNumber", 1, 0, "", 1, "12"},
+      {"a button takes its title", "bOK", 2, 0, "OK & go", 1,
        "<INPUT Type=\"submit\" Name=\"Q7Var.bOK\" Value=\"OK &#38; go\">\r\n"},
-      {"a radio button names its group by the first character", "r1", 3, 1, "First", 1,
+      {"a radio button names its group by the first character", "r1", 3, 0, "First", 1,
        "<INPUT Type=\"radio\" Name=\"q7radio.r\" Value=\"r1\" checked>First\r\n"},
-      {"an interprocess radio button", "r2", 3, 2, "Second", 1,
+      {"an interprocess radio button: any scope but 0", "r2", 3, 1, "Second", 1,
        "<INPUT Type=\"radio\" Name=\"q7radio-r\" Value=\"r2\">Second\r\n"},
-      {"a check box", "r1", 4, 1, "Tick", 1,
+      {"a check box", "r1", 4, 0, "Tick", 1,
        "<INPUT Type=\"checkbox\" Name=\"Q7Var.r1\" Value=\"on\" checked>Tick\r\n"},
-      {"a pop-up over an array selects its element", "aCities", 5, 1, "", 1,
+      {"a pop-up over an array selects its element", "aCities", 5, 0, "", 1,
        "<SELECT Name=\"Q7Var.aCities\">\r\n<OPTION Value=\"1\">Paris\r\n"
        "<OPTION Selected Value=\"2\">Rome\r\n<OPTION Value=\"3\">Oslo\r\n</SELECT>\r\n"},
-      {"a scrollable area gives the rows: (20 + 2) / 15 is at least 2", "aCities", 6, 1, "", 1,
+      {"a scrollable area gives the rows: (20 + 2) / 15 is at least 2", "aCities", 6, 0, "", 1,
        "<SELECT Name=\"Q7Var.aCities\" Size=\"2\">\r\n<OPTION Value=\"1\">Paris\r\n"
        "<OPTION Selected Value=\"2\">Rome\r\n<OPTION Value=\"3\">Oslo\r\n</SELECT>\r\n"},
-      {"an array-fed pop-up over a non-array writes nothing", "vNumber", 5, 1, "", 1, ""},
-      {"a combo box over a non-array writes nothing", "vText", 25, 1, "", 1, ""},
-      {"a display kind the web does not show", "vNumber", 9, 1, "", 0, ""},
-      {"tab links over an array: the current page has no link", "aCities", 16, 1, "", 1,
+      {"an array-fed pop-up over a non-array writes nothing", "vNumber", 5, 0, "", 1, ""},
+      {"a combo box over a non-array writes nothing", "vText", 25, 0, "", 1, ""},
+      {"a display kind the web does not show", "vNumber", 9, 0, "", 0, ""},
+      {"tab links over an array: the current page has no link", "aCities", 16, 0, "", 1,
        "Paris  <A HREF=\"/Q7TAB/Q7Var.aCities=2/%23%231234.5\">Rome</A>  "
        "<A HREF=\"/Q7TAB/Q7Var.aCities=3/%23%231234.5\">Oslo</A>  <BR><HR><BR>"},
   };
@@ -499,6 +500,28 @@ TEST_F(FormObjectHtmlTest, VariablesByDisplayKind) {
         << c.name;
     EXPECT_EQ(Output(), c.expected) << c.name;
   }
+}
+
+TEST_F(FormObjectHtmlTest, ListElementsKeepLongTextsAndStrings) {
+  const std::string longText(300, 'x');
+  LangValue& texts = source_.Variable("aLong");
+  SetTextArray(texts, {"a<b"}, 1);
+  Handle text = TextHandle(longText);
+  ASSERT_TRUE(AppendTextArrayHandle(&texts, text));
+  DisposeHandle(text);
+  LangValue& strings = source_.Variable("aCodes");
+  NewStringArrayValue(&strings, 8);
+  Str255 code;
+  SetP(code, "AB&C");
+  ASSERT_TRUE(AppendArrayElement(&strings, code));
+  RenderVariableHtml(line_, &buffer_, Variable("aLong", 21), form_);
+  EXPECT_EQ(Output(),
+            "<SELECT Name=\"Q7Var.aLong\">\r\n<OPTION Selected Value=\"1\">a&#60;b\r\n"
+            "<OPTION Value=\"2\">" +
+                longText + "\r\n</SELECT>\r\n");
+  RenderVariableHtml(line_, &buffer_, Variable("aCodes", 26), form_);
+  EXPECT_EQ(Output(),
+            "<SELECT Name=\"Q7Var.aCodes\">\r\n<OPTION Value=\"1\">AB&#38;C\r\n</SELECT>\r\n");
 }
 
 TEST_F(FormObjectHtmlTest, TabLinksFromTheLabelListAndRelativeUrls) {
