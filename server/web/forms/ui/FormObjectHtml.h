@@ -38,17 +38,6 @@ struct WebFontMeasure {
   SInt16 widthI = 0;      // width of "i"
 };
 
-// The entry-control record of a field or variable object: a mandatory flag,
-// a minimum and a maximum, each with its kind (1 a real number, 5 none).
-struct WebEntryControl {
-  bool mandatory = false;
-  bool mandatorySet = false;  // the record sets the flag (else a field's own attribute counts)
-  UInt8 minimumKind = 5;
-  double minimum = 0;
-  UInt8 maximumKind = 5;
-  double maximum = 0;
-};
-
 // The area event record a plug-in area answers event 128 in, and is given
 // back with event 130 to release what it handed over.
 struct WebAreaReply {
@@ -101,8 +90,6 @@ class WebFormObjectSource {
   // Renders the HTML page of that file name into the buffer; non-zero when
   // it cannot.
   virtual OSErr RenderIncludedPage(HandleBuffer* buffer, ConstStr255Param fileName) = 0;
-  // The object's entry-control record; false when it has none.
-  virtual bool GetEntryControl(Handle object, WebEntryControl* out) = 0;
   // The help tip of a field or variable object (at most 255 characters).
   virtual void GetHelpTip(Handle object, Str255 out) = 0;
   // A new unique number when the chart module can give a picture of the
@@ -118,8 +105,9 @@ class WebFormObjectSource {
   virtual SInt16 LabelCount(Handle object) = 0;
   // The tick count (plug-in picture URLs).
   virtual UInt32 Ticks() = 0;
-  // A string of the application's 'STR#' lists.
-  virtual void GetAppString(SInt16 list, SInt16 item, Str255 out) = 0;
+  // The image alignment attribute of an object in the page's current line
+  // area (the layout's WriteImageAlign).
+  virtual OSErr WriteImageAlign(HandleBuffer* buffer, Handle object, const Rect& lineRect) = 0;
 };
 
 // The page's settings the renderers write by.
@@ -131,9 +119,6 @@ struct WebFormRendering {
   SInt16 browserKind = 0;    // 1 keeps the type's input sizes
   bool entryChecks = false;  // 'wjsc': the inputs carry the entry checks
   SInt32 webCharSet = 0;     // the monospace rule applies for set 0 only
-  // The measuring port's font, which the page writer sets to the object's
-  // font before each object (the monospace rule asks it).
-  WebFontMeasure objectFont;
 };
 
 // Every renderer appends to `buffer` and takes the page's current line

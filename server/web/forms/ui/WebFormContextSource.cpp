@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "platform/draw/TextMetrics.h"
+#include "server/web/forms/ui/WebFormLayout.h"
 #include "server/web/forms/ui/WebFormPage.h"
 #include "server/web/pages/PageRendering.h"
 #include "server/web/pages/WebTextConversions.h"
@@ -94,8 +95,7 @@ OSErr WebFormContextSource::RenderIncludedPage(HandleBuffer* buffer, ConstStr255
   return err;
 }
 
-// Entry-control records and help tips are not kept by the loaded forms yet.
-bool WebFormContextSource::GetEntryControl(Handle, WebEntryControl*) { return false; }
+// Help tips are not kept by the loaded forms yet.
 void WebFormContextSource::GetHelpTip(Handle, Str255 out) { out[0] = 0; }
 SInt32 WebFormContextSource::ChartAreaImageNumber(SInt32) { return 0; }
 // The plug-in areas answer through the area event gate of the plug-in host,
@@ -115,8 +115,9 @@ bool WebFormContextSource::GetLabelList(Handle, SInt16, Str255 out) {
 }
 SInt16 WebFormContextSource::LabelCount(Handle) { return 0; }
 UInt32 WebFormContextSource::Ticks() { return UInt32(TickCount()); }
-void WebFormContextSource::GetAppString(SInt16 list, SInt16 item, Str255 out) {
-  GetIndString(out, list, item);
+OSErr WebFormContextSource::WriteImageAlign(HandleBuffer* buffer, Handle object,
+                                            const Rect& lineRect) {
+  return server::WriteImageAlign(buffer, forms::FormObjectRecord::GetRect(object), lineRect);
 }
 
 }  // namespace server

@@ -37,7 +37,6 @@ class WebFormContextSource : public WebFormObjectSource {
   WebFontMeasure MeasureFont(SInt16 font, SInt16 size) override;
   WebFontMeasure MeasureWebFont() override;
   OSErr RenderIncludedPage(HandleBuffer* buffer, ConstStr255Param fileName) override;
-  bool GetEntryControl(Handle object, WebEntryControl* out) override;
   void GetHelpTip(Handle object, Str255 out) override;
   SInt32 ChartAreaImageNumber(SInt32 reference) override;
   void SendAreaEvent(Handle object, SInt16 event, WebAreaReply* reply) override;
@@ -45,7 +44,7 @@ class WebFormContextSource : public WebFormObjectSource {
   bool GetLabelList(Handle object, SInt16 index, Str255 out) override;
   SInt16 LabelCount(Handle object) override;
   UInt32 Ticks() override;
-  void GetAppString(SInt16 list, SInt16 item, Str255 out) override;
+  OSErr WriteImageAlign(HandleBuffer* buffer, Handle object, const Rect& lineRect) override;
 
  private:
   const WebFormPage& page_;

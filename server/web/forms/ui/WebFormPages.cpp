@@ -120,10 +120,9 @@ class ObjectRendering {
     rendering_.relativeUrls = page_.relativeUrls;
     return rendering_;
   }
-  // Sets the measured font for the next object and answers its line height.
+  // The line height of the next object's font.
   SInt32 UseFont(SInt16 font, SInt16 size) {
-    rendering_.objectFont = rendering_.source->MeasureFont(font, size);
-    return rendering_.objectFont.lineHeight;
+    return rendering_.source->MeasureFont(font, size).lineHeight;
   }
   WebFormObjectSource& Source() { return *rendering_.source; }
 
@@ -189,7 +188,7 @@ ContextualPageState HeadStateOf(const WebFormPage& page) {
 
 // The document frame up to the body and the entry-check script; the style
 // block (HTML 4.0) goes between the title and the head's end.
-void WriteDocumentStart(WebFormPage& page, ObjectRendering& rendering, HandleBuffer* out,
+void WriteDocumentStart(WebFormPage& page, ObjectRendering& /*rendering*/, HandleBuffer* out,
                         bool html40, Handle objects, const std::string& styleBlock) {
   PutLine(out, html40 ? "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Final//EN\">"
                       : "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">");
@@ -218,7 +217,7 @@ void WriteDocumentStart(WebFormPage& page, ObjectRendering& rendering, HandleBuf
   std::string body;
   WriteContextualBody(&body, state, background.empty() ? nullptr : &background, nullptr);
   Put(out, body);
-  if (page.entryChecks && !page.ListMode()) (void)WriteEntryCheckScript(out, rendering.Source());
+  if (page.entryChecks && !page.ListMode()) (void)WriteEntryCheckScript(out);
 }
 
 void WriteFormStart(const WebFormPage& page, HandleBuffer* out) {
