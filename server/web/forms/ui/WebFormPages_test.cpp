@@ -101,6 +101,19 @@ TEST_F(WebFormPagesTest, Html40PageWithPositionedBlocks) {
   EXPECT_EQ(error, nullptr) << "the text is written once";
 }
 
+TEST_F(WebFormPagesTest, Html32PageWithInputsInItsTable) {
+  Text(Rect{10, 10, 25, 60}, "Name");
+  Handle ok = Variable(Rect{10, 100, 30, 160}, "bOK", 2);
+  Str255 title;
+  test::SetPString(title, "OK");
+  forms::VariableObjectRecord::format::Set(ok, title);
+  Line(Rect{40, 10, 41, 160});  // a rule in its own row
+  WebFormPage page = MakePage(2);
+  page.relativeUrls = true;
+  page.host = "example.org";
+  ExpectGolden(Render(page), "inputs32.html");
+}
+
 TEST_F(WebFormPagesTest, OneShownObjectHasNoTableEvenWithAGrid) {
   Text(Rect{30, 10, 45, 60}, "Alone");
   Line(Rect{100, 200, 150, 200});  // not shown
@@ -296,7 +309,7 @@ TEST_F(WebFormPagesTest, TheBackgroundPictureUrl) {
     const std::string html = Render(page);
     EXPECT_NE(html.find(std::string("<BODY BACKGROUND =\"") + c.url + "\">"), std::string::npos)
         << html;
-    EXPECT_EQ(html.find("[picture"), std::string::npos) << "not placed as an object";
+    EXPECT_EQ(html.find("<IMG"), std::string::npos) << "not placed as an object";
     ClearRecords();
   }
 }
