@@ -183,7 +183,9 @@ TEST_F(WebFormPagesTest, Html40RulesByKindAndDisplayKind) {
     EXPECT_EQ(RuleOf(html, "2"), c.rule) << c.what;
     // A block is written only for HTML; a variable read outside a session
     // may have none, so only the rule-less kinds are checked for no block.
-    if (*c.rule == 0) EXPECT_EQ(html.find("<DIV CLASS=x2>"), std::string::npos) << c.what;
+    if (*c.rule == 0) {
+      EXPECT_EQ(html.find("<DIV CLASS=x2>"), std::string::npos) << c.what;
+    }
     ClearRecords();
   }
 }
