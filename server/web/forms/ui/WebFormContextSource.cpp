@@ -47,13 +47,18 @@ forms::VFormObject* FieldObjectOf(const WebFormPage& page, SInt16 table, SInt16 
 }
 
 // The field's value in the record behind the page's field object.
-bool ReadFieldValue(const WebFormPage& page, SInt16 table, SInt16 field, FieldValue* value,
-                    TableStructure** structure, RecordBuffer** record) {
+struct FieldInRecord {
+  TableStructure* structure = nullptr;
+  SInt16 field = 0;
+  RecordBuffer* record = nullptr;
+  FieldValue value;
+};
+bool ReadFieldValue(const WebFormPage& page, SInt16 table, SInt16 field, FieldInRecord* out) {
   forms::VFormObject* object = FieldObjectOf(page, table, field);
-  SInt16 n = 0;
-  if (object == nullptr || !object->GetFieldRef(structure, &n, record)) return false;
-  if (*structure == nullptr || *record == nullptr) return false;
-  return GetRecordFieldValue(**structure, **record, n, value) == noErr;
+  if (object == nullptr || !object->GetFieldRef(&out->structure, &out->field, &out->record))
+    return false;
+  if (out->structure == nullptr || out->record == nullptr) return false;
+  return GetRecordFieldValue(*out->structure, *out->record, out->field, &out->value) == noErr;
 }
 
 }  // namespace
@@ -111,29 +116,21 @@ Handle WebFormContextSource::GetFieldValueText(SInt16 table, SInt16 field, Const
 }
 
 bool WebFormContextSource::GetBooleanField(SInt16 table, SInt16 field) {
-  FieldValue value;
-  TableStructure* structure = nullptr;
-  RecordBuffer* record = nullptr;
-  return ReadFieldValue(page_, table, field, &value, &structure, &record) && value.word != 0;
+  FieldInRecord f;
+  return ReadFieldValue(page_, table, field, &f) && f.value.word != 0;
 }
 
 void WebFormContextSource::SetBooleanField(SInt16 table, SInt16 field, bool on) {
-  FieldValue value;
-  TableStructure* structure = nullptr;
-  RecordBuffer* record = nullptr;
-  if (!ReadFieldValue(page_, table, field, &value, &structure, &record)) return;
-  SInt16 n = 0;
-  (void)FieldObjectOf(page_, table, field)->GetFieldRef(&structure, &n, &record);
-  value.word = on ? 1 : 0;
-  (void)SetRecordFieldValue(*structure, *record, n, value);
+  FieldInRecord f;
+  if (!ReadFieldValue(page_, table, field, &f)) return;
+  f.value.word = on ? 1 : 0;
+  (void)SetRecordFieldValue(*f.structure, *f.record, f.field, f.value);
 }
 
 bool WebFormContextSource::FieldHasPicture(SInt16 table, SInt16 field) {
-  FieldValue value;
-  TableStructure* structure = nullptr;
-  RecordBuffer* record = nullptr;
-  return ReadFieldValue(page_, table, field, &value, &structure, &record) &&
-         value.handle != nullptr && GetHandleSize(value.handle) > 0;
+  FieldInRecord f;
+  return ReadFieldValue(page_, table, field, &f) && f.value.handle != nullptr &&
+         GetHandleSize(f.value.handle) > 0;
 }
 
 bool WebFormContextSource::ReadVariable(Handle object, LangValue* out) {
