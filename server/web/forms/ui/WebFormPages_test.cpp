@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/runtime/FormRecords.h"
+#include "server/web/forms/ui/SessionFormPages.h"
 #include "server/web/forms/ui/WebFormPage.h"
 #include "server/web/forms/ui/WebFormTestSupport.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -326,6 +327,14 @@ TEST_F(WebFormPagesTest, NoTableNoObjectsNoOutput) {
     EXPECT_EQ(out.length, 0) << kind;
     ClearRecords();
   }
+}
+
+TEST_F(WebFormPagesTest, TheSessionHookWritesNothingOutsideASession) {
+  Text(Rect{0, 0, 10, 40}, "a");
+  WebFormPage page;
+  EXPECT_FALSE(FillSessionFormPage(Context(), &page));
+  RenderSessionFormPage(Context(), &out);
+  EXPECT_EQ(out.length, 0);
 }
 
 TEST_F(WebFormPagesTest, AFullPageHasItsReplyHead) {
