@@ -246,7 +246,7 @@ TEST_F(OpeningOutcomeServerTest, AFullDiskRefusesTheOpeningInWordsAndTheNextOpen
   // Nothing may be written past 256 KB into any file.
   {
     auto server = OutcomeServerOnAFullDisk({Structure()}, rlim_t(256) << 10);
-    EXPECT_EQ(server->Exit(), 1) << server->output();
+    EXPECT_EQ(server->ExitWhileWorking(), 1) << server->output();
     EXPECT_NE(server->output().find("the disk is full (error -34)"), std::string::npos)
         << server->output();
     EXPECT_EQ(server->output().find("serving"), std::string::npos) << server->output();
@@ -254,7 +254,7 @@ TEST_F(OpeningOutcomeServerTest, AFullDiskRefusesTheOpeningInWordsAndTheNextOpen
   EXPECT_TRUE(Bytes(Log()) == log) << "the log changed";
 
   ServerChild server({Structure()});
-  ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
+  ASSERT_TRUE(server.WaitForWhileWorking("serving " + Structure())) << server.output();
   EXPECT_NE(server.output().find("integrated " + std::to_string(kRecords - kCopiedAt) +
                                  " action(s) of the log file Base.Q7L"),
             std::string::npos)
@@ -410,7 +410,7 @@ TEST_F(OpeningOutcomeServerTest, AnIntegrationTheDiskCannotHoldIsFinishedByTheNe
   SInt32 integrated = -1;
   {
     auto server = OutcomeServerOnAFullDisk({Structure()}, rlim_t(1536) << 10);
-    EXPECT_EQ(server->Exit(), 1) << server->output();
+    EXPECT_EQ(server->ExitWhileWorking(), 1) << server->output();
     const std::string& out = server->output();
     const std::string says =
         "integrating the log file " + Log() + " into the data file " + Data() + " stopped after ";
@@ -426,12 +426,12 @@ TEST_F(OpeningOutcomeServerTest, AnIntegrationTheDiskCannotHoldIsFinishedByTheNe
 
   ServerChild server({Structure()});
   // Integrating tens of thousands of actions under the sanitizers, on a
-  // machine busy with other tests, can take longer than a usual opening.
-  constexpr int kIntegrationWaitMs = 4 * ServerChild::kDefaultWaitMs;
-  ASSERT_TRUE(server.WaitFor("serving " + Structure(), kIntegrationWaitMs)) << server.output();
+  // machine busy with other tests, can take many times a usual opening:
+  // the waits last while the server works.
+  ASSERT_TRUE(server.WaitForWhileWorking("serving " + Structure())) << server.output();
   // The shut-down writes the integrated records out, which takes as long.
   server.Signal(SIGTERM);
-  EXPECT_EQ(server.Exit(kIntegrationWaitMs), 0) << server.output();
+  EXPECT_EQ(server.ExitWhileWorking(), 0) << server.output();
   EXPECT_EQ(StoredRecords(), kRecords);
 }
 

@@ -38,6 +38,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +176,26 @@ class ServerChild {
       if (left <= 0 || !ReadSome(int(left))) return std::string::npos;
     }
   }
+  // As WaitFor, but the limit counts only the time in which the child
+  // neither wrote nor ran: a long step (an opening integrating a large log,
+  // a shut-down writing it out) that a loaded or instrumented machine slows
+  // many times over is waited for whole, while a server that hangs, idle,
+  // still fails the test after `idleMs`.
+  bool WaitForWhileWorking(const std::string& text, int idleMs = kDefaultWaitMs) {
+    for (;;) {
+      const size_t written = output_.size();
+      const long long ran = CpuTicks();
+      if (WaitFor(text, idleMs)) return true;
+      if (closed_ || out_ < 0) return false;
+      if (output_.size() == written && CpuTicks() == ran) return false;
+    }
+  }
+  // As Exit, with the limit of WaitForWhileWorking: the child is killed only
+  // once it has neither written nor run for `idleMs`.
+  int ExitWhileWorking(int idleMs = kDefaultWaitMs) {
+    if (pid_ > 0 && !reaped_) WaitForWhileWorking("\x01never", idleMs);
+    return Exit(0);
+  }
   // Waits for a whole line that holds `text`; answers what follows `text` on
   // it (without the newline), or false.
   bool WaitForLine(const std::string& text, std::string* rest, int timeoutMs = kDefaultWaitMs) {
@@ -239,6 +260,23 @@ class ServerChild {
     }
     output_.append(buf, size_t(n));
     return true;
+  }
+  // The processor time the child has used so far, its waited-for children's
+  // included, in clock ticks (-1 once it is reaped or cannot be read).
+  long long CpuTicks() const {
+    if (pid_ <= 0 || reaped_) return -1;
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces: the fields follow its
+    // last parenthesis, the state first (field 3), utime to cstime 14 to 17.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    long long ticks = 0;
+    for (int n = 3; n <= 17 && fields >> field; ++n)
+      if (n >= 14) ticks += std::atoll(field.c_str());
+    return ticks;
   }
   void WriteDefaultSettings() {
     if (home_.empty()) return;

@@ -15,7 +15,8 @@
 //
 // A list form over the records of a data file (its own block below):
 //   - BM_DrawListForm: a list window's form of 40 visible rows over a
-//     selection of 1,000,000 records drawn whole as its window's update
+//     selection of 1,000,000 records (Q7_BENCH_LIST_RECORDS for another
+//     count, as the tests' tiny run sets it) drawn whole as its window's update
 //     draws it: each row's record made current, its one filled rectangle
 //     drawn by a drawer that frames it and writes the record's name in it
 //     (the stand-in for the value drawer; the form raises no events);
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +236,28 @@ constexpr SInt16 kListHeader = 20;
 constexpr SInt16 kListWidth = 400;
 constexpr SInt16 kListHeight = SInt16(kListHeader + kVisibleRows * kListRowHeight);
 constexpr int kScrollsPerIteration = 1000;
+// The counts Q7_BENCH_LIST_RECORDS may give: enough rows for two scroll
+// iterations and a window's rows below them (the scroll starts again at the
+// top once fewer are left), and few enough that the scroll position of the
+// last row stays far inside 32 bits.
+constexpr long kFewestListRecords = 2 * kScrollsPerIteration + kVisibleRows;
+constexpr long kMostListRecords = 10000000;
+
+// The records of the list: kListRecords unless Q7_BENCH_LIST_RECORDS says
+// otherwise (the tests run every benchmark at a tiny size, and filling a
+// million records under the sanitizers takes minutes); 0 for a value that is
+// not a count in range.
+long ListRecords() {
+  static const long records = [] {
+    const char* given = std::getenv("Q7_BENCH_LIST_RECORDS");
+    if (given == nullptr) return kListRecords;
+    char* end = nullptr;
+    const long n = std::strtol(given, &end, 10);
+    const bool counted = *given != '\0' && *end == '\0';
+    return counted && n >= kFewestListRecords && n <= kMostListRecords ? n : 0L;
+  }();
+  return records;
+}
 
 // The name record i holds, as a Pascal string.
 void RecordName(long record, Str255 out) {
@@ -272,7 +296,7 @@ void DrawRowAlone(SInt16 top, long record) {
   DrawString(name);
 }
 
-// The data file of a million customers selected in record order, and a
+// The data file of a million customers (ListRecords) selected in record order, and a
 // list window on it: a header band of 20 and rows of 16 whose one object
 // is a filled rectangle across the row (so a scroll moves the rows' pixels).
 struct ListWorld {
@@ -287,6 +311,11 @@ struct ListWorld {
       failure = TheWorld().failure;
       return;
     }
+    if (ListRecords() == 0) {
+      failure = "Q7_BENCH_LIST_RECORDS must be a count from " + std::to_string(kFewestListRecords) +
+                " to " + std::to_string(kMostListRecords);
+      return;
+    }
     bench::UseServerCacheMemory(size_t(256) << 20, true);
     bench::Check(FSMakeRefFromColonPath(platform::ColonPathFromPosix(folder.Path() + "/list.Q7D"),
                                         &file) == noErr,
@@ -296,16 +325,16 @@ struct ListWorld {
     bench::CheckErr(OpenCacheJournal(file), "journal");
     bench::CustomerRow row;
     bench::InsertCustomerRecords(
-        gListTable, kListRecords,
+        gListTable, ListRecords(),
         [&row](long i) -> const bench::CustomerRow& {
           row.name = "customer " + std::to_string(i);
           row.id = SInt32(i);
           return row;
         },
         bench::CustomerSixth::kQuantity, 10000);
-    std::vector<SInt32> records(static_cast<size_t>(kListRecords));
-    for (long i = 0; i < kListRecords; ++i) records[size_t(i)] = SInt32(i);
-    bench::CheckErr(SelectionFromList(gListTable, records.data(), SInt32(kListRecords)),
+    std::vector<SInt32> records(static_cast<size_t>(ListRecords()));
+    for (long i = 0; i < ListRecords(); ++i) records[size_t(i)] = SInt32(i);
+    bench::CheckErr(SelectionFromList(gListTable, records.data(), SInt32(ListRecords())),
                     "selection");
 
     forms::FormLayoutServices().drawRectObject = DrawRowObject;
@@ -331,7 +360,7 @@ struct ListWorld {
     window->SetVisible(true);
     list->SetFormWindow(window);
     list->UpdateFormScrollLimits(true);
-    if (list->GetRowCount() != kListRecords) failure = "the list does not show the selection";
+    if (list->GetRowCount() != ListRecords()) failure = "the list does not show the selection";
   }
   ~ListWorld() {
     delete list;
@@ -371,7 +400,7 @@ bool ListReady(benchmark::State& state) {
 void BM_DrawListForm(benchmark::State& state) {
   if (!ListReady(state)) return;
   ListWorld& world = TheListWorld();
-  world.list->SetScrollV(SInt32(kListRecords / 2) * kListRowHeight, false, false);
+  world.list->SetScrollV(SInt32(ListRecords() / 2) * kListRowHeight, false, false);
   gRowsDrawn = 0;
   for (auto _ : state) world.DrawWhole();
   state.counters["rows"] = double(gRowsDrawn) / double(state.iterations());
@@ -383,7 +412,7 @@ void BM_DrawListForm(benchmark::State& state) {
 void BM_DrawListRows(benchmark::State& state) {
   if (!ListReady(state)) return;
   ListWorld& world = TheListWorld();
-  world.list->SetScrollV(SInt32(kListRecords / 2) * kListRowHeight, false, false);
+  world.list->SetScrollV(SInt32(ListRecords() / 2) * kListRowHeight, false, false);
   world.UsePort();
   const Rect all{0, 0, kListHeight, kListWidth};
   RgnHandle region = NewRgn();
@@ -399,7 +428,7 @@ void BM_DrawRowsAlone(benchmark::State& state) {
   if (!ListReady(state)) return;
   ListWorld& world = TheListWorld();
   world.UsePort();
-  const long first = kListRecords / 2;
+  const long first = ListRecords() / 2;
   for (auto _ : state)
     for (SInt32 r = 0; r < kVisibleRows; ++r)
       DrawRowAlone(SInt16(kListHeader + r * kListRowHeight), first + r);
@@ -416,7 +445,7 @@ void BM_ScrollListByRow(benchmark::State& state) {
     for (int i = 0; i < kScrollsPerIteration; ++i)
       world.list->SetScrollV(world.list->scrollV + kListRowHeight, false, true);
     state.PauseTiming();
-    if (world.FirstRow() > kListRecords - 2 * kScrollsPerIteration) {
+    if (world.FirstRow() > ListRecords() - 2 * kScrollsPerIteration) {
       world.list->SetScrollV(0, false, false);
       world.DrawWhole();
     }

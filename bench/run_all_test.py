@@ -308,6 +308,12 @@ class RealOutput(unittest.TestCase):
                          "BM_CellViewReplaceSelection"}),
     ]
 
+    # What a program of CALL_RUNS needs to run at a tiny size besides the
+    # shortest time: forms_bench fills its list's data file before it times
+    # anything, a million records by default, which takes minutes under the
+    # sanitizers.
+    CALL_RUN_ENVIRONMENT = {"forms_bench": {"Q7_BENCH_LIST_RECORDS": "5000"}}
+
     def test_call_benchmarks(self):
         if not BINARIES:
             self.skipTest("no folder of built benchmarks given")
@@ -316,10 +322,11 @@ class RealOutput(unittest.TestCase):
                 path = os.path.join(BINARIES, name)
                 if not os.path.exists(path):
                     self.skipTest(name + " is not built")
+                env = {**os.environ, **self.CALL_RUN_ENVIRONMENT.get(name, {})}
                 done = subprocess.run([path, "--benchmark_min_time=0.01",
                                        "--benchmark_format=json"],
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                      timeout=600)
+                                      timeout=600, env=env)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(set(run_all.parse_calls(done.stdout)), cases, done.stdout)
 

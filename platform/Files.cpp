@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,14 @@ constexpr SInt32 kMaxRefNum = 32767;
 std::vector<OpenFork>& Forks() {
   static std::vector<OpenFork> forks(kMaxRefNum + 1);
   return forks;
+}
+// The numbers of the forks with a descriptor (fd >= 0), ascending: the calls
+// that look for a file among the open forks (a delete, a rename, a flush of
+// every volume) walk these rather than all 32,767 numbers, which a server
+// that renames and syncs at every step would pay each time.
+std::set<SInt16>& OpenRefNums() {
+  static std::set<SInt16> open;
+  return open;
 }
 SInt32 gNextRefNum = 1;
 SInt32 gOpenCount = 0;
@@ -831,8 +840,8 @@ OSErr FSCreateFolderPath(const FSRef& ref) {
 }
 
 OSErr FSDeleteObject(const FSRef& ref) {
-  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
-    if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) return fBsyErr;
+  for (const SInt16 i : OpenRefNums())
+    if (Forks()[i].ref == ref) return fBsyErr;
   struct stat st;
   if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
   if (LockedItem(ref.posixPath)) return fLckdErr;
@@ -958,6 +967,7 @@ OSErr OpenForkBy(const FSRef& ref, SInt8 permission, SInt16* refNum, const FSRef
   f.canWrite = wantWrite;
   f.ref = ref;
   *refNum = SInt16(gNextRefNum);
+  OpenRefNums().insert(*refNum);
   gNextRefNum = gNextRefNum % kMaxRefNum + 1;
   ++gOpenCount;
   return noErr;
@@ -985,9 +995,9 @@ OSErr FSCheckFolderBeneath(const FSRef& folder, const FSRef& item) {
 bool FSIsOpenForkFile(const FSRef& ref) {
   struct stat st = {};
   if (stat(ref.posixPath.c_str(), &st) != 0) return false;
-  for (SInt32 n = 1; n <= kMaxRefNum; ++n) {
+  for (const SInt16 n : OpenRefNums()) {
     const OpenFork& f = Forks()[n];
-    if (f.fd >= 0 && f.device == UInt64(st.st_dev) && f.inode == UInt64(st.st_ino)) return true;
+    if (f.device == UInt64(st.st_dev) && f.inode == UInt64(st.st_ino)) return true;
   }
   return false;
 }
@@ -1003,6 +1013,7 @@ OSErr FSCloseFork(SInt16 refNum) {
   int rc = close(f->fd);
   f->fd = -1;
   f->ref = FSRef{};
+  OpenRefNums().erase(refNum);
   --gOpenCount;
   return rc == 0 ? OSErr(noErr) : platform::OSErrFromErrno(errno);
 }
@@ -1303,9 +1314,9 @@ OSErr FSFinishForkSync(ForkSyncTicket ticket) {
 
 OSErr FlushVolumes() {
   OSErr result = noErr;
-  for (SInt32 i = 1; i <= kMaxRefNum; ++i) {
+  for (const SInt16 i : OpenRefNums()) {
     OpenFork& f = Forks()[i];
-    if (f.fd < 0 || !f.canWrite) continue;
+    if (!f.canWrite) continue;
     if (OSErr err = SyncFork(f, false); err != noErr) {
       f.syncErrorUnseen = true;
       if (result == noErr) result = err;
@@ -1418,17 +1429,16 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
     return platform::OSErrFromErrno(errno, true);
   if (Unsynced().tracking && target.posixPath != ref.posixPath)
     NoteFolderChange({FolderChange::kRenamed, {}, target.posixPath, ref.posixPath, -1});
-  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
-    if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) Forks()[i].ref = target;
+  for (const SInt16 i : OpenRefNums())
+    if (Forks()[i].ref == ref) Forks()[i].ref = target;
   if (newRef) *newRef = target;
   ChangeStepMade();
   return noErr;
 }
 
 OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
-  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
-    if (Forks()[i].fd >= 0 && (Forks()[i].ref == source || Forks()[i].ref == target))
-      return fBsyErr;
+  for (const SInt16 i : OpenRefNums())
+    if (Forks()[i].ref == source || Forks()[i].ref == target) return fBsyErr;
   if (LockedItem(target.posixPath)) return fLckdErr;
   NoteChangeCall("rename", source.posixPath, target.posixPath);
   struct stat st;
@@ -1682,8 +1692,8 @@ OSErr FSMoveObject(const FSRef& ref, const FSRef& folder, FSRef* newRef) {
     return errno == EXDEV ? OSErr(diffVolErr) : platform::OSErrFromErrno(errno, true);
   if (Unsynced().tracking)
     NoteFolderChange({FolderChange::kRenamed, {}, target.posixPath, ref.posixPath, -1});
-  for (SInt32 i = 1; i <= kMaxRefNum; ++i)
-    if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) Forks()[i].ref = target;
+  for (const SInt16 i : OpenRefNums())
+    if (Forks()[i].ref == ref) Forks()[i].ref = target;
   if (newRef) *newRef = target;
   return noErr;
 }
@@ -1728,14 +1738,14 @@ void SimulatePowerLoss(UInt32 seed) {
   PowerLoss(seed);
   // The machine went away: what it had open is gone with it. The numbers stay
   // taken until their owners close them, so no stale close hits a new fork.
-  for (SInt32 i = 1; i <= kMaxRefNum; ++i) {
+  for (const SInt16 i : OpenRefNums()) {
     OpenFork& f = Forks()[i];
-    if (f.fd < 0) continue;
     close(f.fd);
     f.fd = -1;
     f.dead = true;
     f.ref = FSRef{};
   }
+  OpenRefNums().clear();
 }
 void FailSyncAfter(SInt32 n, SInt32 times) {
   UnsyncedState& u = Unsynced();

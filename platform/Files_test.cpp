@@ -220,6 +220,63 @@ TEST_F(FilesTest, ReadWriteMarkAndEndOfFile) {
   EXPECT_EQ(FSDeleteObject(ref), noErr);
 }
 
+// The calls that refuse a file some fork has open (delete, replace) and the
+// question whether a file is open find every open fork, whichever numbers the
+// forks got and in whatever order they closed, follow a fork through a
+// rename, and let go of a file once its fork is closed or cut off by a power
+// loss.
+TEST_F(FilesTest, TheOpenForkChecksFollowEveryForkThroughCloseRenameAndPowerLoss) {
+  // Three files, each opened twice for reading; then the forks are closed
+  // out of the order they were opened in, each check run at every step.
+  const FSRef files[] = {NewFile("a"), NewFile("b"), NewFile("c")};
+  const FSRef spare = NewFile("spare");
+  std::vector<std::pair<SInt16, int>> forks;  // fork, file
+  for (int round = 0; round < 2; ++round)
+    for (int f = 0; f < 3; ++f) {
+      SInt16 fr = 0;
+      ASSERT_EQ(FSOpenFork(files[f], fsRdPerm, &fr), noErr);
+      forks.emplace_back(fr, f);
+    }
+  const size_t closingOrder[] = {4, 0, 2, 5, 1, 3};
+  for (const size_t at : closingOrder) {
+    int openOfFile[3] = {};
+    for (const auto& [fr, f] : forks)
+      if (fr != 0) ++openOfFile[f];
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE("file " + std::to_string(f) + ", " + std::to_string(openOfFile[f]) + " open");
+      EXPECT_EQ(FSIsOpenForkFile(files[f]), openOfFile[f] > 0);
+      if (openOfFile[f] > 0) {
+        EXPECT_EQ(FSDeleteObject(files[f]), fBsyErr);
+        EXPECT_EQ(FSReplaceObject(spare, files[f]), fBsyErr);
+        EXPECT_EQ(FSReplaceObject(files[f], spare), fBsyErr);
+      }
+    }
+    ASSERT_EQ(FSCloseFork(forks[at].first), noErr);
+    forks[at].first = 0;
+  }
+  for (const FSRef& f : files) {
+    EXPECT_FALSE(FSIsOpenForkFile(f));
+    EXPECT_EQ(FSDeleteObject(f), noErr);
+  }
+
+  // A renamed file keeps its fork: the new name is the busy one.
+  FSRef moved = NewFile("before");
+  SInt16 fr = 0;
+  ASSERT_EQ(FSOpenFork(moved, fsRdWrPerm, &fr), noErr);
+  ASSERT_EQ(FSRenameObject(moved, "after", &moved), noErr);
+  EXPECT_EQ(FSDeleteObject(moved), fBsyErr);
+  EXPECT_EQ(FSReplaceObject(spare, moved), fBsyErr);
+
+  // A power loss cuts the fork off: its file is no longer open, though the
+  // number stays taken until its owner closes it.
+  platform::sim::SimulatePowerLoss(1);
+  EXPECT_FALSE(FSIsOpenForkFile(moved));
+  EXPECT_EQ(FlushVolumes(), noErr);
+  EXPECT_EQ(FSDeleteObject(moved), noErr);
+  EXPECT_EQ(FSCloseFork(fr), noErr);
+  EXPECT_EQ(FSCloseFork(fr), rfNumErr);
+}
+
 // Reserving room: the fork only ever grows, the new bytes read as zeros and
 // what was written stays; a full volume (here a file size limit) answers
 // dskFulErr from the reservation itself.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include "framework/system/SortOrder.h"
 #include "platform/Endian.h"
@@ -28,6 +30,14 @@ bool SameName(const std::string& a, const std::string& b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(UInt8(a[i])) != std::tolower(UInt8(b[i]))) return false;
   return true;
+}
+
+// A name as SameName compares it: two names are the same exactly when their
+// folded forms are equal.
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = char(std::tolower(UInt8(c)));
+  return folded;
 }
 
 SInt32 TextToLongint(const std::string& text) {
@@ -57,16 +67,19 @@ double TextToReal(std::string text, char decimalSeparator) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-void Store(ApplicationConstant constant) {
+// Adds a constant to gConstants, or puts it in the place of the one of the
+// same name; `positions` maps the folded names of gConstants to their
+// positions (a table of thousands of constants would otherwise compare each
+// new name with every earlier one).
+void Store(ApplicationConstant constant, std::unordered_map<std::string, size_t>& positions) {
   if (constant.name.size() > kConstantNameLimit) {
     platform::Logf(platform::LogLevel::kWarning, "Constant Too Long ! (%s)", constant.name.c_str());
     constant.name.resize(kConstantNameLimit);
   }
-  for (ApplicationConstant& existing : gConstants) {
-    if (SameName(existing.name, constant.name)) {
-      existing = std::move(constant);
-      return;
-    }
+  const auto [at, added] = positions.try_emplace(FoldedName(constant.name), gConstants.size());
+  if (!added) {
+    gConstants[at->second] = std::move(constant);
+    return;
   }
   gConstants.push_back(std::move(constant));
 }
@@ -129,6 +142,7 @@ void LoadConstantsResources() {
   const SInt16 saved = CurResFile();
   if (app.applicationResFile > 0) UseResFile(app.applicationResFile);
   std::set<SInt16> seen;
+  std::unordered_map<std::string, size_t> positions;
   const SInt16 count = CountResources(kConstantsResType);
   for (SInt16 index = 1; index <= count; ++index) {
     Handle list = GetIndResource(kConstantsResType, index);
@@ -149,7 +163,7 @@ void LoadConstantsResources() {
         continue;
       constant.resourceId = id;
       constant.itemIndex = item;
-      Store(std::move(constant));
+      Store(std::move(constant), positions);
     }
   }
   UseResFile(saved);

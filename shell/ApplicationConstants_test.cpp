@@ -128,5 +128,34 @@ TEST_F(ConstantsLoadTest, ItemIndexesCountSkippedItemsAndLongNamesAreCut) {
   EXPECT_TRUE(ConstantsTable().empty());
 }
 
+// A constant whose name is the same as an earlier one's but for case, or
+// once both are cut to the limit, takes the earlier one's place in the
+// table: the value is the later one's, the order that of the first.
+TEST_F(ConstantsLoadTest, ALaterConstantOfTheSameNameTakesTheEarliersPlace) {
+  const std::string cutAlike(kConstantNameLimit, 'L');
+  folder_.WriteResourceFile(
+      "app.rsrc", {{'Q7K#', 300,
+                    test::MakeStringList({"Alpha:1", "Beta:2", cutAlike + "x:3", "ALPHA:4",
+                                          "gamma:5", cutAlike + "y:6", "bETA:7:s"})}});
+  ASSERT_GT(platform::OpenResFileAtPath(folder_.Path("app.rsrc"), fsRdPerm), 0);
+  LoadConstantsResources();
+  const std::vector<ApplicationConstant>& table = ConstantsTable();
+  ASSERT_EQ(table.size(), 4u);
+  struct Row {
+    const char* name;
+    SInt16 itemIndex;
+  };
+  const Row rows[] = {{"ALPHA", 4}, {"bETA", 7}, {cutAlike.c_str(), 6}, {"gamma", 5}};
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].name, rows[i].name) << i;
+    EXPECT_EQ(table[i].itemIndex, rows[i].itemIndex) << i;
+  }
+  ASSERT_NE(FindConstant("alpha"), nullptr);
+  EXPECT_EQ(FindConstant("alpha")->longint, 4);
+  ASSERT_NE(FindConstant("Beta"), nullptr);
+  EXPECT_EQ(FindConstant("Beta")->kind, ConstantKind::kFixedString);
+  EXPECT_EQ(FindConstant("Beta")->text, "7");
+}
+
 }  // namespace
 }  // namespace shell

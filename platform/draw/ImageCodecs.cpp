@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "platform/Endian.h"
 #include "platform/Memory.h"
