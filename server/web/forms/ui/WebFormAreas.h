@@ -42,8 +42,8 @@ enum : SInt16 {
 
 // The record a web area event names (host order, in memory only).
 struct WebAreaEventRecord {
-  SInt16 code = 0;        // the event: 128, 129 or 130
-  SInt16 replyKind = 0;   // 128: 1 HTML, 2 picture, 3 image map; 129: the picture's kind
+  SInt16 code = 0;              // the event: 128, 129 or 130
+  SInt16 replyKind = 0;         // 128: 1 HTML, 2 picture, 3 image map; 129: the picture's kind
   const void* bytes = nullptr;  // the area's, valid until event 130
   SInt32 length = 0;
   SInt16 value1 = 0;
@@ -78,8 +78,7 @@ Handle CopyFormObjectPicture(Handle pictureObject);
 // handed over into `*picture` (nil when nothing) with its kind for
 // SendWebPicture, and releases it (event 130). False when `object` is no
 // plug-in area (display kind 11): nothing was sent.
-bool TakeWebAreaPicture(forms::VFormContext* context, Handle object, Handle* picture,
-                        OSType* kind);
+bool TakeWebAreaPicture(forms::VFormContext* context, Handle object, Handle* picture, OSType* kind);
 
 // A click of the image map at (h, v) of the area's picture, at tick `when`:
 // a mouse-down event to the plug-in area `object`. False when `object` is
