@@ -38,7 +38,9 @@ namespace server {
 namespace {
 
 const std::string kAreaGif = std::string("GIF89a") + std::string(6, '\x02');
-const std::string kAreaJpeg = "\xFF\xD8\xFF\xE0" "area";
+const std::string kAreaJpeg =
+    "\xFF\xD8\xFF\xE0"
+    "area";
 
 // The area answers the length of the bytes it hands over.
 constexpr SInt32 kOwnLength = INT32_MIN;
@@ -53,7 +55,7 @@ struct AreaCall {
 };
 struct AreaScript {
   SInt16 replyKind = 0;
-  std::string bytes;       // handed over (empty: a null pointer)
+  std::string bytes;  // handed over (empty: a null pointer)
   SInt32 length = kOwnLength;
   std::vector<AreaCall> calls;
   std::vector<char> lent;  // what the area hands over lives here until 130
@@ -71,8 +73,8 @@ void AnsweringProcedure(void**, const unsigned char*, intptr_t, HostAreaEvent* e
   call.where = Point{event->whereV, event->whereH};
   size_t size = 0;
   UInt8* bytes = AreaHostRecordFromMessage(event->message, &size);
-  auto* record = size == sizeof(WebAreaEventRecord) ? reinterpret_cast<WebAreaEventRecord*>(bytes)
-                                                    : nullptr;
+  auto* record =
+      size == sizeof(WebAreaEventRecord) ? reinterpret_cast<WebAreaEventRecord*>(bytes) : nullptr;
   call.named = record != nullptr;
   if (record != nullptr) call.record = *record;
   s.calls.push_back(call);
@@ -217,9 +219,9 @@ TEST_F(WebFormAreasTest, UrlsFindTheObjectsOfTheShownForm) {
     UInt8 scope;
     Handle* expected;
   } variables[] = {
-      {"\x05vArea", 1, &area_},  {"\x05VAREA", 1, &area_},   {"\x05vArea", 2, nullptr},
+      {"\x05vArea", 1, &area_},   {"\x05VAREA", 1, &area_},  {"\x05vArea", 2, nullptr},
       {"\x05gArea", 2, &shared_}, {"\x05gArea", 1, nullptr}, {"\x05vText", 1, &plain_},
-      {"\x05vNone", 1, nullptr}, {"", 1, nullptr},
+      {"\x05vNone", 1, nullptr},  {"", 1, nullptr},
   };
   for (const VariableCase& c : variables) {
     SCOPED_TRACE(std::string(c.name + 1, size_t(UInt8(c.name[0]))) + " scope " +
@@ -268,8 +270,8 @@ TEST_F(WebFormAreasTest, APluginAreaHandsItsPictureOverAndReleasesIt) {
       {"kind 3 is a picture of the drawing layer", 3, pict, kOwnLength, 'PICT', "", pict},
       {"any kind above 2 as well", 40, pict, kOwnLength, 'PICT', "", pict},
       {"kind 0 is framed to the area's rectangle", 0, pict, kOwnLength, 'PICT', "", framed},
-      {"kind 0 too short for a frame stays as it is", 0, std::string("\x00\x05pic", 5), kOwnLength, 'PICT', "",
-       std::string("\x00\x05pic", 5)},
+      {"kind 0 too short for a frame stays as it is", 0, std::string("\x00\x05pic", 5), kOwnLength,
+       'PICT', "", std::string("\x00\x05pic", 5)},
       {"nothing handed over", 1, "", kOwnLength, 'GIF ', nullptr, ""},
       {"a length of 0", 2, kAreaJpeg, 0, 'JPEG', nullptr, ""},
       {"a negative length", 2, kAreaJpeg, -5, 'JPEG', nullptr, ""},
@@ -436,11 +438,11 @@ TEST_F(WebFormAreaUrlsTest, Q7layoutSendsThePictureObjectsPicture) {
     const char* path;
     bool form;  // the session shows the form
   } empties[] = {
-      {"/Q7layout/7", true},           // no picture object of that number
-      {"/Q7layout/6", true},           // a library picture that has none
-      {"/Q7layout/0", true},           // no number
-      {"/Q7layout/x5", true},          // no number either
-      {"/Q7layout/99999999999", true}, // past the 32-bit range
+      {"/Q7layout/7", true},            // no picture object of that number
+      {"/Q7layout/6", true},            // a library picture that has none
+      {"/Q7layout/0", true},            // no number
+      {"/Q7layout/x5", true},           // no number either
+      {"/Q7layout/99999999999", true},  // past the 32-bit range
       {"/Q7layout", true},
       {"/Q7layout/5", false},
   };
