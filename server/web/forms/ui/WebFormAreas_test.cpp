@@ -283,7 +283,6 @@ TEST_F(WebFormAreasTest, APluginAreaHandsItsPictureOverAndReleasesIt) {
     Script() = AreaScript{};
     Script().replyKind = c.replyKind;
     Script().bytes = c.bytes;
-    // -5 stands for a negative length the area answers.
     Script().length = c.length;
     Handle picture = nullptr;
     OSType kind = 0;
