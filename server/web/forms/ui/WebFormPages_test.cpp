@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/runtime/FormRecords.h"
+#include "server/web/forms/ui/SessionFormPages.h"
 #include "server/web/forms/ui/WebFormPage.h"
 #include "server/web/forms/ui/WebFormTestSupport.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -183,7 +184,9 @@ TEST_F(WebFormPagesTest, Html40RulesByKindAndDisplayKind) {
     EXPECT_EQ(RuleOf(html, "2"), c.rule) << c.what;
     // A block is written only for HTML; a variable read outside a session
     // may have none, so only the rule-less kinds are checked for no block.
-    if (*c.rule == 0) EXPECT_EQ(html.find("<DIV CLASS=x2>"), std::string::npos) << c.what;
+    if (*c.rule == 0) {
+      EXPECT_EQ(html.find("<DIV CLASS=x2>"), std::string::npos) << c.what;
+    }
     ClearRecords();
   }
 }
@@ -324,6 +327,14 @@ TEST_F(WebFormPagesTest, NoTableNoObjectsNoOutput) {
     EXPECT_EQ(out.length, 0) << kind;
     ClearRecords();
   }
+}
+
+TEST_F(WebFormPagesTest, TheSessionHookWritesNothingOutsideASession) {
+  Text(Rect{0, 0, 10, 40}, "a");
+  WebFormPage page;
+  EXPECT_FALSE(FillSessionFormPage(Context(), &page));
+  RenderSessionFormPage(Context(), &out);
+  EXPECT_EQ(out.length, 0);
 }
 
 TEST_F(WebFormPagesTest, AFullPageHasItsReplyHead) {
