@@ -29,6 +29,9 @@
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/StandardColors.h"
+#include "server/web/forms/ui/FormObjectHtml.h"
+#include "server/web/forms/ui/WebFormContextSource.h"
+#include "server/web/forms/ui/WebFormPage.h"
 #include "server/web/protocol/WebPictures.h"
 #include "server/web/protocol/WebSessions.h"
 #include "server/web/protocol/WebStreamTestSupport.h"
@@ -79,7 +82,7 @@ void AnsweringProcedure(void**, const unsigned char*, intptr_t, HostAreaEvent* e
   if (record != nullptr) call.record = *record;
   s.calls.push_back(call);
   if (record == nullptr) return;
-  if (event->what == kWebAreaPicture) {
+  if (event->what == kWebAreaPicture || event->what == kWebAreaRepresentation) {
     s.lent.assign(s.bytes.begin(), s.bytes.end());
     record->replyKind = s.replyKind;
     record->bytes = s.bytes.empty() ? nullptr : s.lent.data();
@@ -326,6 +329,36 @@ TEST_F(WebFormAreasTest, APluginAreaHandsItsPictureOverAndReleasesIt) {
   EXPECT_FALSE(TakeWebAreaPicture(context_, nullptr, &picture, &kind));
   EXPECT_EQ(picture, nullptr);
   EXPECT_TRUE(Script().calls.empty());
+}
+
+// The form page's own question (event 128, the area's HTML or image tag)
+// takes the same road: the page writer's source hands the renderer what
+// the area answered and gives it back with the release.
+TEST_F(WebFormAreasTest, ThePageWritersAreaEventsReachTheAreaThroughTheGate) {
+  const std::string html = "<B>area</B>";
+  Script().replyKind = 1;
+  Script().bytes = html;
+  WebFormPage page;
+  page.form = context_;
+  WebFormContextSource source(page);
+  WebAreaReply reply;
+  source.SendAreaEvent(area_, kAreaEventWebRepresentation, &reply);
+  EXPECT_EQ(reply.replyKind, 1);
+  ASSERT_NE(reply.bytes, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(reply.bytes), size_t(reply.length)), html);
+  EXPECT_EQ(reply.value1, 7);
+  EXPECT_EQ(reply.value2, 9);
+  source.SendAreaEvent(area_, kAreaEventReleaseWebRepresentation, &reply);
+  const auto& calls = Script().calls;
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].what, kWebAreaRepresentation);
+  EXPECT_EQ(calls[0].record.replyKind, 0);
+  EXPECT_EQ(calls[0].record.bytes, nullptr);
+  EXPECT_EQ(calls[1].what, kWebAreaRelease);
+  EXPECT_EQ(calls[1].record.replyKind, 1);
+  EXPECT_EQ(calls[1].record.bytes, Script().lent.data());
+  EXPECT_EQ(calls[1].record.length, SInt32(html.size()));
+  EXPECT_EQ(calls[1].record.value1, 7);
 }
 
 // An image-map click is a mouse-down at the URL's point and the given time,
