@@ -34,6 +34,7 @@
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebFilters.h"
+#include "server/web/protocol/WebPictures.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSessionDispatch.h"
@@ -573,6 +574,42 @@ TEST_F(WebSessionTest, AFormWaitsForItsAnswerWhileMethodsRunAndItsPageIsAsked) {
   EXPECT_EQ(gWorld.answers, (std::vector<SInt16>{kSessionFormAnswer}));
   // The form is gone: the session's own page again.
   EXPECT_EQ(Get("/Q7Home" + Page(suffix, 3)).body, "<p>home.html</p>");
+}
+
+// The image-map clicks "Q7map" hands to the shown form's area.
+struct AreaClick {
+  std::string name;
+  UInt8 scope;
+  SInt16 h, v;
+};
+std::vector<AreaClick> gAreaClicks;
+bool RecordAreaClick(ConstStr255Param name, UInt8 scope, SInt16 h, SInt16 v, UInt32) {
+  gAreaClicks.push_back(
+      AreaClick{std::string(reinterpret_cast<const char*>(name + 1), name[0]), scope, h, v});
+  return true;
+}
+
+// A click in a plug-in area of the shown form ("Q7map", as the area's image
+// map links it) reaches the area with the point the browser appended, and
+// the form's page goes out again; a link followed without a point clicks
+// nothing.
+TEST_F(WebSessionTest, AnImageMapClickInTheShownFormReachesItsAreaAndThePageGoesOutAgain) {
+  const std::string suffix = OpenSession();
+  gWorld.showForm = 1;
+  EXPECT_EQ(Get("/Q7Method/Hello" + Page(suffix, 0)).body, "<form>1</form>");
+  gAreaClicks.clear();
+  SessionPictures().clickArea = RecordAreaClick;
+  const Reply clicked = Get("/Q7map/Q7Var.vArea/5123" + Page(suffix, 1) + "/?30,40");
+  EXPECT_EQ(clicked.status, 200) << clicked.head;
+  EXPECT_EQ(clicked.body, "<form>2</form>");
+  ASSERT_EQ(gAreaClicks.size(), 1u);
+  EXPECT_EQ(gAreaClicks[0].name, "vArea");
+  EXPECT_EQ(gAreaClicks[0].scope, 1);
+  EXPECT_EQ(gAreaClicks[0].h, 30);
+  EXPECT_EQ(gAreaClicks[0].v, 40);
+  EXPECT_EQ(Get("/Q7map/Q7Var-gArea/5123" + Page(suffix, 1) + "/").body, "<form>3</form>");
+  EXPECT_EQ(gAreaClicks.size(), 1u);
+  SessionPictures() = SessionPictureHooks{};
 }
 
 TEST_F(WebSessionTest, AFormLeftWaitingPastTheTimeOutEndsItsSession) {

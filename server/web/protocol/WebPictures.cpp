@@ -17,6 +17,7 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/WatchItems.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -117,27 +118,68 @@ OSErr SendSessionFieldPicture(WebTaskFields& web, const std::string& segment) {
   return err;
 }
 
-// A variable of the session: "Q7Var-" name (interprocess) or "Q7Var." name.
-OSErr SendSessionVariablePicture(WebTaskFields& web, const std::string& segment) {
+// "Q7Var-" name (interprocess) or "Q7Var." name.
+bool VariableNameOfSegment(const std::string& segment, Str255 name, UInt8* scope) {
   const size_t dash = segment.find('-');
   const size_t dot = segment.find('.');
   const bool interprocess = dash != std::string::npos && (dot == std::string::npos || dash < dot);
   const size_t at = interprocess ? dash : dot;
+  if (at == std::string::npos || !HasWord(segment, "Q7Var")) return false;
+  Str255 coded;
+  coded[0] = UInt8(std::min<size_t>(segment.size() - at - 1, 31));
+  std::memcpy(coded + 1, segment.data() + at + 1, coded[0]);
+  HexPStringToBytes(coded, name);
+  *scope = interprocess ? 2 : 1;
+  return true;
+}
+
+// A variable of the session: its picture, else the picture the plug-in
+// area showing it hands over, else an empty picture.
+OSErr SendSessionVariablePicture(WebTaskFields& web, const std::string& segment) {
+  Str255 name;
+  UInt8 scope = 0;
   LangValue value;
   bool found = false;
-  if (at != std::string::npos && HasWord(segment, "Q7Var")) {
-    Str255 coded, name;
-    coded[0] = UInt8(std::min<size_t>(segment.size() - at - 1, 31));
-    std::memcpy(coded + 1, segment.data() + at + 1, coded[0]);
-    HexPStringToBytes(coded, name);
-    found = PictureHookRecord().sessionVariable(name, interprocess ? 2 : 1, &value);
-  }
+  const bool named = VariableNameOfSegment(segment, name, &scope);
+  if (named) found = PictureHookRecord().sessionVariable(name, scope, &value);
   OSErr err = noErr;
-  if (found && value.type == kPictureType)
+  if (found && value.type == kPictureType) {
     err = SendPictureBytes(web, value.handle, true);
-  else
-    err = SendWebPicture(web, nullptr, true, 'JPEG');
+  } else {
+    Handle picture = nullptr;
+    OSType kind = 'JPEG';
+    const auto area = PictureHookRecord().areaPicture;
+    if (named && area != nullptr && area(name, scope, &picture, &kind)) {
+      err = SendWebPicture(web, picture, true, kind);
+      if (picture != nullptr) DisposeHandle(picture);
+    } else {
+      err = SendWebPicture(web, nullptr, true, 'JPEG');
+    }
+  }
   DisposeValue(&value);
+  return err;
+}
+
+// The object number of "Q7layout": decimal, 0 when it is none or out of
+// the 32-bit range.
+SInt32 LayoutObjectNumber(const std::string& segment) {
+  SInt64 n = 0;
+  size_t i = 0;
+  for (; i < segment.size() && std::isdigit(UInt8(segment[i])); ++i) {
+    n = n * 10 + (segment[i] - '0');
+    if (n > 0x7FFFFFFF) return 0;
+  }
+  return i > 0 ? SInt32(n) : 0;
+}
+
+// The shown form's picture object, as the picture it holds; an empty
+// picture reply when the session shows no form or no such object.
+OSErr SendLayoutPicture(WebTaskFields& web, const std::string& segment) {
+  const SInt32 number = LayoutObjectNumber(segment);
+  const auto layout = PictureHookRecord().layoutPicture;
+  Handle picture = number != 0 && layout != nullptr ? layout(number) : nullptr;
+  const OSErr err = SendWebPicture(web, picture, false, 'PICT');
+  if (picture != nullptr) DisposeHandle(picture);
   return err;
 }
 
@@ -252,7 +294,7 @@ OSErr SendSessionPicture(WebTaskFields& webFields, const std::string& path, size
     return SendResourcePicture(
         *web, Get1PseudoResource('MEPI', SegmentNumber(NextSegment(path, position))));
   if (HasWord(segment, "Q7menupict")) return SendMenuPicture(*web);
-  if (HasWord(segment, "Q7layout")) return SendWebPicture(*web, nullptr, false, 'PICT');
+  if (HasWord(segment, "Q7layout")) return SendLayoutPicture(*web, NextSegment(path, position));
   if (HasWord(segment, "Q7static")) {
     const std::string number = NextSegment(path, position);
     return SendResourcePicture(
@@ -260,6 +302,23 @@ OSErr SendSessionPicture(WebTaskFields& webFields, const std::string& path, size
   }
   if (HasWord(segment, "Q7field")) return SendSessionFieldPicture(*web, segment);
   return SendSessionVariablePicture(*web, segment);
+}
+
+bool FindUrlVariableName(const std::string& path, size_t* position, Str255 name, UInt8* scope) {
+  return VariableNameOfSegment(NextSegment(path, position), name, scope);
+}
+
+bool ClickSessionArea(WebTaskFields& web, const std::string& path, size_t* position) {
+  Str255 name;
+  UInt8 scope = 0;
+  if (!FindUrlVariableName(path, position, name, &scope) || web.context == nullptr) return false;
+  // A browser writes an image map's point as "?x,y": the first number,
+  // which the request context keeps as its click y, is the horizontal one.
+  const SInt16 h = web.context->GetClickY();
+  const SInt16 v = web.context->GetClickX();
+  const auto click = PictureHookRecord().clickArea;
+  if (h < 0 || v < 0 || click == nullptr) return false;
+  return click(name, scope, h, v, UInt32(TickCount()));
 }
 
 }  // namespace server

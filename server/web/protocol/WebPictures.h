@@ -50,6 +50,9 @@ bool SessionVariableValue(ConstStr255Param name, UInt8 scope, LangValue* out);
 // session's variables and pictures from server/web/protocol/WebSessionDispatch.cpp's answers
 // (SessionVariableValue, SessionRecordFieldPicture), called without a check for empty;
 // menuPictureFolder waits for the menu bar pages' setting, and empty it answers "none".
+// server/web/forms/ui/WebFormAreas.cpp installs layoutPicture, areaPicture and clickArea (the
+// session's shown form, InstallWebFormAreas, called from app/WebServerServices.cpp); empty,
+// they answer no picture (an empty picture reply) and click nothing.
 struct SessionPictureHooks {
   // The value of a variable of the session (scope 1 process, 2
   // interprocess), read in the session process; false when it has none.
@@ -63,17 +66,45 @@ struct SessionPictureHooks {
                                 SInt32 record) = &SessionRecordFieldPicture;
   // The POSIX path of the folder that holds "menu.gif".
   std::string (*menuPictureFolder)() = nullptr;
+
+  // -- the areas of the session's shown form --
+  // The picture of the shown form's picture object (kinds 10 and 21) whose
+  // number is `number`: a new handle of the drawing layer's kind, or nil
+  // when the session shows no form or no picture object has that number.
+  Handle (*layoutPicture)(SInt32 number) = nullptr;
+  // The picture the form object showing the variable hands over (a
+  // plug-in area asked with its picture event): a new handle and its kind
+  // ('GIF ', 'JPEG', 'PICT'); false when no such object answers one.
+  bool (*areaPicture)(ConstStr255Param name, UInt8 scope, Handle* picture, OSType* kind) = nullptr;
+  // A click at (h, v) of the picture, at tick `when`, for the plug-in area
+  // showing the variable; false when the shown form has none.
+  bool (*clickArea)(ConstStr255Param name, UInt8 scope, SInt16 h, SInt16 v, UInt32 when) = nullptr;
 };
 SessionPictureHooks& SessionPictures();
 
 // The picture a contextual URL names, from `position` (0-based, at the "/"
 // before the segment naming it): "q7res" n (the structure's 'PICT' n),
 // "Q7trueres" n (the application's), "Q7mbarpict" n ('MEPI' n),
-// "Q7menupict" (the file "menu.gif", with a head of its own), "Q7layout"
-// (an empty picture until forms are served), "Q7static" n (the picture
-// library), "Q7field" "-" table "-" field ["*" record], else a variable
-// ("Q7Var-" or "Q7Var." and its name). Answers the sending's error.
+// "Q7menupict" (the file "menu.gif", with a head of its own), "Q7layout" n
+// (the shown form's picture object n, an empty picture for a number that
+// names none), "Q7static" n (the picture library), "Q7field" "-" table "-"
+// field ["*" record], else a variable ("Q7Var-" or "Q7Var." and its name):
+// its picture, else the picture the plug-in area showing it hands over.
+// Answers the sending's error.
 [[nodiscard]] OSErr SendSessionPicture(WebTaskFields& web, const std::string& path,
                                        size_t* position);
+
+// The variable a session URL names from `position` (0-based, at the "/"
+// before its segment): "Q7Var-" and a name (scope 2, interprocess) or
+// "Q7Var." and a name (scope 1), the name at most 31 characters through
+// the hexadecimal decoding of compiled names; false when the segment
+// names no variable. `position` moves past the segment.
+bool FindUrlVariableName(const std::string& path, size_t* position, Str255 name, UInt8* scope);
+
+// "Q7map": the plug-in area of the shown form that shows the variable the
+// URL names gets a click at the URL's click coordinates ("?x,y", as a
+// browser writes an image map's point) and the current tick. False (nothing
+// clicked) without coordinates or such an area.
+bool ClickSessionArea(WebTaskFields& web, const std::string& path, size_t* position);
 
 }  // namespace server

@@ -540,8 +540,13 @@ SInt16 DispatchContextualUrl(WebTaskFields& web, const std::string& url) {
     web.pageCounter = s->pageCounter;
     return HandToSession(*s, kSessionResync);
   }
-  // "Q7map" (plug-in areas of forms) and "Q7layout" come with the form
-  // pages.
+  // A click in a plug-in area of the shown form; the form page goes out
+  // again with what the click changed. "Q7layout" itself does nothing: its
+  // pictures come through "Q7img".
+  if (k == "Q7map") {
+    size_t at = size_t(position);
+    (void)ClickSessionArea(web, url, &at);
+  }
   return 0;
 }
 

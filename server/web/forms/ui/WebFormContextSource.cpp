@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "platform/draw/TextMetrics.h"
+#include "server/web/forms/ui/WebFormAreas.h"
 #include "server/web/forms/ui/WebFormLayout.h"
 #include "server/web/forms/ui/WebFormPage.h"
 #include "server/web/pages/PageRendering.h"
@@ -164,10 +165,22 @@ OSErr WebFormContextSource::RenderIncludedPage(HandleBuffer* buffer, ConstStr255
 // Help tips are not kept by the loaded forms yet.
 void WebFormContextSource::GetHelpTip(Handle, Str255 out) { out[0] = 0; }
 SInt32 WebFormContextSource::ChartAreaImageNumber(SInt32) { return 0; }
-// The plug-in areas answer through the area event gate of the plug-in host,
-// which the form loops connect; until then an area answers no reply kind.
-void WebFormContextSource::SendAreaEvent(Handle, SInt16, WebAreaReply* reply) {
-  reply->replyKind = 0;
+// The plug-in areas answer through the one area gate: the reply's fields go
+// as the renderer left them (cleared for 128, handed back for 130) and come
+// back as the area answered.
+void WebFormContextSource::SendAreaEvent(Handle object, SInt16 event, WebAreaReply* reply) {
+  WebAreaEventRecord record;
+  record.replyKind = reply->replyKind;
+  record.bytes = reply->bytes;
+  record.length = reply->length;
+  record.value1 = reply->value1;
+  record.value2 = reply->value2;
+  SendWebAreaEvent(page_.form, object, event, &record);
+  reply->replyKind = record.replyKind;
+  reply->bytes = record.bytes;
+  reply->length = record.length;
+  reply->value1 = record.value1;
+  reply->value2 = record.value2;
 }
 
 bool WebFormContextSource::IsPluginArea(Handle object) {
