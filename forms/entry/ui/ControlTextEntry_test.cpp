@@ -1112,7 +1112,9 @@ TEST_F(ControlTextEntryTest, AClickInTheTextPlacesTheCaretWhereItLands) {
     EXPECT_EQ(start, 5);
     EXPECT_EQ(end, 5);
     EXPECT_EQ(context->log.find(":4;") != std::string::npos, *c.clickEvent != 0) << context->log;
-    if (*c.clickEvent != 0) EXPECT_NE(context->log.find(c.clickEvent), std::string::npos);
+    if (*c.clickEvent != 0) {
+      EXPECT_NE(context->log.find(c.clickEvent), std::string::npos);
+    }
     // Later than a double click's interval, so a click of its own.
     clock.AdvanceTicks(120);
     const Point at2 = OffsetPoint(Content(context), object, 2);

@@ -20,6 +20,8 @@
 #include "framework/ui/views/VClic.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextEdit.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
 
 namespace forms {
