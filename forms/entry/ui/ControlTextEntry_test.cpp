@@ -1113,7 +1113,9 @@ TEST_F(ControlTextEntryTest, AClickInTheTextPlacesTheCaretWhereItLands) {
     EXPECT_EQ(end, 5);
     EXPECT_EQ(context->log.find(":4;") != std::string::npos, *c.clickEvent != 0) << context->log;
     if (*c.clickEvent != 0) {
-      EXPECT_NE(context->log.find(c.clickEvent), std::string::npos);
+      const size_t first = context->log.find(c.clickEvent);
+      EXPECT_NE(first, std::string::npos);
+      EXPECT_EQ(context->log.find(c.clickEvent, first + 1), std::string::npos) << "raised once";
     }
     // Later than a double click's interval, so a click of its own.
     clock.AdvanceTicks(120);
