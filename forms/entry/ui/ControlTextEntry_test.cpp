@@ -59,6 +59,9 @@
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/Scrap.h"
+#include "platform/draw/PictFrames.h"
+#include "platform/draw/PortImages.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
@@ -1065,6 +1068,139 @@ TEST_F(ControlTextEntryTest, TextDroppedIntoAFrameGoesInWhenTheFormsProcessReads
   EXPECT_NE(context->log.find(alpha + ":45;"), std::string::npos) << context->log;
   Focus(context, Object(context, "vStart"));
   EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "abpqcd");
+}
+
+// ---- Clicks, window updates and moves reach the frame, with or without a
+// scroll bar.
+
+// The window point (global) of a character offset of the object's frame,
+// in the window's content.
+Point OffsetPoint(const Rect& content, VFormObject_Control* object, SInt32 offset) {
+  VFilteredTextEdit* frame = object->GetTextFrame();
+  SInt32 h = 0, v = 0, fh = 0, fv = 0;
+  frame->OffsetToPoint(offset, &h, &v);
+  frame->GetOrigin(&fh, &fv);
+  return Point{SInt16(content.top + fv + v + 4), SInt16(content.left + fh + h)};
+}
+
+// A click places the caret where it lands and a shift click extends the
+// selection to it, in an enterable field, an enterable variable and a
+// variable only shown (whose click is also the object's click event).
+TEST_F(ControlTextEntryTest, AClickInTheTextPlacesTheCaretWhereItLands) {
+  Put("vName", language::test::MakeText("hello world"));
+  Put("vShown", language::test::MakeText("hello world"));
+  FieldValue alpha;
+  alpha.alpha[0] = 11;
+  std::memcpy(alpha.alpha + 1, "hello world", 11);
+  ASSERT_EQ(SetRecordFieldValue(*Structure(), *Current(), recordtest::kAlpha, alpha), noErr);
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), TextVar("vName", 0, 40), TextVar("vShown", 1, 70)});
+  struct Case {
+    const char* name;
+    const char* clickEvent;  // written down by the object's click; "" none
+  };
+  for (const Case& c : {Case{"f1", ""}, Case{"vName", ""}, Case{"vShown", "vShown:4;"}}) {
+    SCOPED_TRACE(c.name);
+    VFormObject_Control* object = Object(context, c.name);
+    ASSERT_NE(object->GetTextFrame(), nullptr);
+    context->log.clear();
+    const Point at5 = OffsetPoint(Content(context), object, 5);
+    platform::sim::QueueMousePath({{at5, true, 1}, {at5, false, 1}});
+    Send(context, mouseDown, 0, 0, at5);
+    SInt32 start = -1, end = -1;
+    object->GetTextFrame()->GetSelection(&start, &end);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 5);
+    EXPECT_EQ(context->log.find(":4;") != std::string::npos, *c.clickEvent != 0) << context->log;
+    if (*c.clickEvent != 0) {
+      const size_t first = context->log.find(c.clickEvent);
+      EXPECT_NE(first, std::string::npos);
+      EXPECT_EQ(context->log.find(c.clickEvent, first + 1), std::string::npos) << "raised once";
+    }
+    // Later than a double click's interval, so a click of its own.
+    clock.AdvanceTicks(120);
+    const Point at2 = OffsetPoint(Content(context), object, 2);
+    platform::sim::QueueMousePath({{at2, true, 1}, {at2, false, 1}});
+    Send(context, mouseDown, 0, shiftKey, at2);
+    object->GetTextFrame()->GetSelection(&start, &end);
+    EXPECT_EQ(start, 2) << "a shift click extends the selection";
+    EXPECT_EQ(end, 5);
+    clock.AdvanceTicks(120);
+  }
+}
+
+// What the person typed into a text without a scroll bar is what a window
+// update draws: the frame, not the value drawer's display text.
+TEST_F(ControlTextEntryTest, AWindowUpdateDrawsTheTextTheFrameHolds) {
+  Put("vName", language::test::MakeText("Ann"));
+  KeyRewritingContext* context = Open({TextVar("vName", 0, 10), Field(recordtest::kAlpha, 40)});
+  VFormObject_Control* name = Object(context, "vName");
+  Focus(context, name);
+  name->SetSelection(32000, 32000);
+  Type(context, "ette");
+  Focus(context, Object(context, "f1"));
+  Type(context, "Bo");
+  platform::RGBImage typed;
+  CGrafPtr port = GetWindowPort(context->windowRef);
+  ASSERT_EQ(platform::draw::ReadPortImage(port, &typed), noErr);
+  // The window wiped and drawn again whole.
+  Rect bounds;
+  GetWindowPortBounds(context->windowRef, &bounds);
+  {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    EraseRect(&bounds);
+    SetPort(saved);
+  }
+  platform::RGBImage wiped;
+  ASSERT_EQ(platform::draw::ReadPortImage(port, &wiped), noErr);
+  ASSERT_TRUE(wiped.rgb != typed.rgb) << "the typing drew text";
+  shell::AddWindowUpdateRect(context->windowRef, &bounds);
+  Send(context, updateEvt, WindowToMessage(context->windowRef));
+  platform::RGBImage updated;
+  ASSERT_EQ(platform::draw::ReadPortImage(port, &updated), noErr);
+  EXPECT_TRUE(updated.rgb == typed.rgb) << "the texts as typed, the caret in the field";
+}
+
+// Moved and resized, the frame takes the object's new rectangle; a text
+// without scroll bars made taller than a line and a half wraps its lines,
+// and made short again keeps to one.
+TEST_F(ControlTextEntryTest, TheFrameFollowsItsObjectMovedOrResized) {
+  FontInfo info{};
+  platform::FontMetricsFor(0, 12, 0, &info);
+  const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
+  Put("vName", language::test::MakeText("one two three four five six seven"));
+  KeyRewritingContext* context = Open({TextVar("vName", 0, 10, line)});
+  VFormObject_Control* name = Object(context, "vName");
+  ASSERT_FALSE(name->IsMultiLineText());
+  struct Step {
+    const char* what;
+    Rect rect;
+    bool multi;
+  };
+  const Step steps[] = {
+      {"moved", {30, 20, SInt16(30 + line), 120}, false},
+      {"three lines high", {30, 20, SInt16(30 + 3 * line), 120}, true},
+      {"narrower, still three lines", {40, 60, SInt16(40 + 3 * line), 110}, true},
+      {"back to one line", {40, 60, SInt16(40 + line), 110}, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(name->SetRect(s.rect, true));
+    VFilteredTextEdit* frame = name->GetTextFrame();
+    ASSERT_NE(frame, nullptr);
+    const Rect r = name->GetRectInWindow(-1);
+    SInt32 h = 0, v = 0;
+    frame->GetOrigin(&h, &v);
+    EXPECT_EQ(h, r.left);
+    EXPECT_EQ(v, r.top);
+    EXPECT_EQ(frame->GetWidth(), r.right - r.left);
+    EXPECT_EQ(frame->GetHeight(), r.bottom - r.top);
+    EXPECT_EQ(name->IsMultiLineText(), s.multi);
+    EXPECT_EQ(frame->TestOption(kFrameTextWordWrap) != 0, s.multi);
+    EXPECT_EQ(FrameText(name), "one two three four five six seven");
+  }
 }
 
 }  // namespace

@@ -113,22 +113,6 @@ void VFormObject_Control::MakeTextScrollBar() {
   ShowTextFromScrollPosition();
 }
 
-void VFormObject_Control::FollowObjectWithTextScrollBar(ControlRef bar) {
-  // The frame takes the object's new rectangle and lays the text out
-  // across it again; the bar keeps to the object's right edge and takes its
-  // height; the text's range follows the new size.
-  if (textFrame != nullptr) {
-    const Rect r = GetRectInWindow(-1);
-    textFrame->MoveTo(r.left, r.top, false);
-    textFrame->ResizeTo(SInt32(r.right) - r.left, SInt32(r.bottom) - r.top, false);
-    WidenFrameTextToView();
-    ShowTextFromScrollPosition();
-  }
-  const Rect bounds = GetTextScrollBarRect();
-  SetControlBounds(bar, &bounds);
-  SyncTextScrollBarNow();
-}
-
 void VFormObject_Control::WidenFrameTextToView() {
   MLTEText* t = nullptr;
   Rect view{};
@@ -229,11 +213,11 @@ void VFormObject_Control::SyncTextScrollBarNow() {
 }
 
 void VFormObject_Control::Draw(VPainter* painter, bool drawValueOnly) {
-  // A text with its bar shows from its scroll position, which only its
-  // frame (or its TextEdit record) knows: it draws itself, then the bar.
-  // Any other object draws its value through the value drawer.
+  // A text with its frame (or its TextEdit record) draws itself: what is
+  // being edited, from the scroll position only the frame knows; then the
+  // bar. Any other object draws its value through the value drawer.
   ControlRef bar = GetTextScrollBar();
-  if (bar != nullptr && (textEdit != nullptr || textFrame != nullptr))
+  if (DrawsTextFromFrame())
     DrawScrolledText();
   else
     VFormObject::Draw(painter, drawValueOnly);

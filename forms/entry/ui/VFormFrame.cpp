@@ -23,6 +23,7 @@
 #include "language/core/VariableAccess.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
 
 namespace forms {

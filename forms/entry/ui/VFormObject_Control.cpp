@@ -318,9 +318,11 @@ void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::V
 }
 
 void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
-  if (ControlRef bar = GetTextScrollBar()) {
-    FollowObjectWithTextScrollBar(bar);
-  } else if (ControlRef control = GetNativeControl()) {
+  // A text's frame and bar follow the object; a default button is the
+  // object's rectangle.
+  ControlRef bar = GetTextScrollBar();
+  if (textFrame != nullptr || bar != nullptr) FollowObjectWithTextFrame();
+  if (ControlRef control = GetNativeControl(); control != nullptr && control != bar) {
     const Rect r = GetRectInWindow(-1);
     SetControlBounds(control, &r);
   }
@@ -445,6 +447,11 @@ void VFormObject_Control::Click(const VClic& click) {
   if (saisierec* input = InputOf(context)) input->doubleClick = doubleClick ? 1 : 0;
   if (ClickTextScrollBar(click)) return;
   if (!IsVariable(objectRecord)) {
+    // A field showing its text in a frame: the click is the text's.
+    if (textFrame != nullptr || textEdit != nullptr) {
+      (void)ClickTextFrame(click);
+      return;
+    }
     if (GetValueType() == kBooleanType)
       TrackBooleanField(this, doubleClick ? kDoubleClickEvent : kClickEvent);
     // A picture the field shows is clicked and dragged as a picture while
@@ -458,6 +465,16 @@ void VFormObject_Control::Click(const VClic& click) {
   const UInt8 kind = DisplayKindOf(objectRecord);
   if (kind == 0 && GetValueType() == kPictureType) {
     if (!HasNoValue()) ClickPositionedPicture(this, click);
+    return;
+  }
+  if (kind == 0) {
+    (void)ClickTextFrame(click);
+    return;
+  }
+  if (kind == 1) {
+    // Shown text is selectable; the click is the object's as well.
+    (void)ClickTextFrame(click);
+    RunStandardAction(doubleClick ? kDoubleClickEvent : kClickEvent);
     return;
   }
   bool activated = false;

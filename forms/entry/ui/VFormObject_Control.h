@@ -164,8 +164,9 @@ class VFormObject_Control : public VFormObject {
   // vertical scroll bar has a native one just right of it while its page
   // shows (outside a list's detail band); the text follows the bar, the
   // wheel and the edits (TextScrolling.h).
-  // With a text scroll bar, draws the text from its position (the frame or
-  // the TextEdit record), then the bar; else the value drawer's drawing.
+  // A text with its frame or TextEdit record (DrawsTextFromFrame) draws
+  // itself, from its scroll position, then its bar if it has one; else the
+  // value drawer's drawing.
   void Draw(VPainter* painter, bool drawValueOnly) override;
   // With a text scroll bar the wheel is the text's: the vertical wheel
   // scrolls it (a horizontal one does nothing). False without a bar.
@@ -197,6 +198,21 @@ class VFormObject_Control : public VFormObject {
   // The bar takes the range and the value of the text as it shows now;
   // the record's position follows the bar's value.
   void SyncTextScrollBarNow();
+
+  // ---- The text frame on the window (ControlTextFrame.cpp), with or
+  // without a text scroll bar.
+  // Outside a list's detail band the frame (or the TextEdit record) shows
+  // the text, and a window update draws it.
+  bool DrawsTextFromFrame();
+  // Enterable, not disabled, and taking the focus by a click now.
+  bool IsEnterableNow();
+  // The point (local to the window) lies in the frame's rectangle.
+  bool FrameHitAreaContains(Point local);
+  // A click in a text object goes to its TextEdit record or its frame: an
+  // object not enterable now (and any kind-1 variable) only where the
+  // frame lies; the bar follows where the text then shows. False when the
+  // click was not the text's.
+  bool ClickTextFrame(const VClic& click);
 
   // ---- Pop-up menus and drop-down lists over arrays (ControlChoices.cpp).
   // Display kind 26 is a pop-up menu (5) under looks 1, 4 and 5 and a
@@ -244,8 +260,11 @@ class VFormObject_Control : public VFormObject {
   void DisposeNativeControl();
   // -- text scroll bar --
   void MakeTextScrollBar();
-  // After a move or a resize: the frame and the bar follow the object.
-  void FollowObjectWithTextScrollBar(ControlRef bar);
+  // After a move or a resize: the frame and its bar follow the object.
+  void FollowObjectWithTextFrame();
+  // A frame without scroll bars whose height changed switches between one
+  // line and several.
+  void SwitchFrameLines(SInt32 height);
   // Clears the frame engine's room for a bar it would draw itself: the
   // object's native bar stands beside the text.
   void WidenFrameTextToView();
