@@ -21,6 +21,7 @@
 
 #include "framework/system/HandleBuffer.h"
 #include "platform/MacTypes.h"
+#include "server/web/forms/WebPostedForm.h"
 
 namespace server {
 
@@ -78,9 +79,12 @@ void RunMethodForWebRequest(SInt16 command);
 // into the reply and sends it; 0 without sending when the session ends.
 SInt16 AskSessionForFormPage(WebTaskFields& web, WebSession& session, bool selection);
 
-// A posted body applied without a form (formContext null; with one the form
-// pages apply it). A final CR LF, LF CR, CR or LF is dropped first.
-void ApplyPostedFormValues(void* formContext, const HandleBuffer* body);
+// Decodes a posted body and applies it: without a form (null) every name is
+// a process variable (the prefixed names of form pages are ignored); with
+// one the prefixed names, image clicks and the reserved words "cancel" and
+// "accept" go to the form (WebPostedForm.h). A final CR LF, LF CR, CR or LF
+// is dropped first.
+void ApplyPostedFormValues(WebPostedForm* form, const HandleBuffer* body);
 
 // Fills the sessions' command loop and form page request.
 void InstallWebFormWaits();
