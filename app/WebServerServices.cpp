@@ -13,6 +13,7 @@
 #include "plugins/host/SystemServices.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/web/forms/WebFormWaits.h"
+#include "server/web/forms/ui/SessionFormPages.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
 #include "server/web/protocol/BrowserOpening.h"
@@ -66,6 +67,9 @@ void InstallWebServerServices() {
   server::RegisterWebServerSettingKeys();
   server::InstallWebSessions();
   server::InstallWebFormWaits();
+  // -- the form pages of the sessions --
+  server::InstallWebFormPages();
+  // -- end of the form pages --
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.

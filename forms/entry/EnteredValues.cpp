@@ -35,33 +35,6 @@ constexpr SInt16 kWildcardItem = 3;
 // Limit type bytes of the extra record's value1 and value2.
 enum : UInt8 { kRealLimit = 1, kDateLimit = 4, kTimeLimit = 11 };
 
-// One of the extra record's two typed values.
-struct EntryLimit {
-  UInt8 type = 0;
-  double number = 0;  // reals and times
-  DateRecord date;
-};
-
-EntryLimit ReadLimit(Handle extra, bool maximum) {
-  EntryLimit limit;
-  if (extra == nullptr) return limit;
-  UInt8 bytes[12];
-  if (maximum)
-    ObjectExtraRecord::value1::Get(extra, bytes);
-  else
-    ObjectExtraRecord::value2::Get(extra, bytes);
-  limit.type = bytes[0];
-  // The value follows a pad byte: a double, or the date's day, month and
-  // year words.
-  if (limit.type == kRealLimit || limit.type == kTimeLimit)
-    limit.number = platform::ReadBEDouble(bytes + 2);
-  if (limit.type == kDateLimit)
-    limit.date =
-        DateRecord{SInt16(platform::ReadBE16(bytes + 2)), SInt16(platform::ReadBE16(bytes + 4)),
-                   SInt16(platform::ReadBE16(bytes + 6))};
-  return limit;
-}
-
 SInt16 ListId(Handle extra, bool required) {
   if (extra == nullptr) return -1;
   return required ? ObjectExtraRecord::reference2::Get(extra)
@@ -188,6 +161,26 @@ void StoreNumber(double x, LangValue* value) {
 
 }  // namespace
 
+EntryLimit ReadEntryLimit(Handle extra, bool maximum) {
+  EntryLimit limit;
+  if (extra == nullptr) return limit;
+  UInt8 bytes[12];
+  if (maximum)
+    ObjectExtraRecord::value1::Get(extra, bytes);
+  else
+    ObjectExtraRecord::value2::Get(extra, bytes);
+  limit.type = bytes[0];
+  // The value follows a pad byte: a double, or the date's day, month and
+  // year words.
+  if (limit.type == kRealLimit || limit.type == kTimeLimit)
+    limit.number = platform::ReadBEDouble(bytes + 2);
+  if (limit.type == kDateLimit)
+    limit.date =
+        DateRecord{SInt16(platform::ReadBE16(bytes + 2)), SInt16(platform::ReadBE16(bytes + 4)),
+                   SInt16(platform::ReadBE16(bytes + 6))};
+  return limit;
+}
+
 std::string EntryMessageText(const EntryMessage& message) {
   if (!message.IsSet()) return {};
   Str255 templ, value, text;
@@ -307,7 +300,7 @@ bool CheckNumberLimits(double number, Handle extra, EntryMessage* refusal) {
   if (!PassesLists(
           extra, [&](SInt16 listId) { return IsNumberInList(number, listId); }, refusal))
     return false;
-  const EntryLimit maximum = ReadLimit(extra, true), minimum = ReadLimit(extra, false);
+  const EntryLimit maximum = ReadEntryLimit(extra, true), minimum = ReadEntryLimit(extra, false);
   if (maximum.type == kRealLimit && number > maximum.number) {
     Refuse(refusal, kEntryListMessages, 2, RealText(maximum.number));
     return false;
@@ -323,7 +316,7 @@ bool CheckDateLimits(const DateRecord& date, Handle extra, EntryMessage* refusal
   if (!PassesLists(
           extra, [&](SInt16 listId) { return IsDateInList(date, listId); }, refusal))
     return false;
-  const EntryLimit maximum = ReadLimit(extra, true), minimum = ReadLimit(extra, false);
+  const EntryLimit maximum = ReadEntryLimit(extra, true), minimum = ReadEntryLimit(extra, false);
   Str255 shown;
   if (maximum.type == kDateLimit && !IsDateOnOrBefore(date, maximum.date)) {
     DateToText(maximum.date, shown, 4);
@@ -342,7 +335,7 @@ bool CheckTimeLimits(SInt32 seconds, Handle extra, EntryMessage* refusal) {
   if (!PassesLists(
           extra, [&](SInt16 listId) { return IsTimeInList(seconds, listId); }, refusal))
     return false;
-  const EntryLimit maximum = ReadLimit(extra, true), minimum = ReadLimit(extra, false);
+  const EntryLimit maximum = ReadEntryLimit(extra, true), minimum = ReadEntryLimit(extra, false);
   Str255 shown;
   if (maximum.type == kTimeLimit) {
     const SInt32 limit = RoundToLong(&maximum.number);

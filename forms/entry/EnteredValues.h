@@ -47,6 +47,19 @@ struct EntryMessage {
 // the value in place of its '^' (FillCaretPlaceholder); empty for none.
 std::string EntryMessageText(const EntryMessage& message);
 
+// ---- Limits.
+
+// One of the extra record's two typed values.
+struct EntryLimit {
+  UInt8 type = 0;     // 1 real, 4 date, 11 time; anything else: no limit
+  double number = 0;  // reals and times
+  DateRecord date;
+};
+
+// The maximum (value1) or the minimum (value2) of an extra record; type 0
+// for no record.
+EntryLimit ReadEntryLimit(Handle extra, bool maximum);
+
 // ---- Conversion.
 
 // Converts the text `text` (a text, alpha or fixed-length string value) to

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "forms/entry/EnteredValues.h"
 #include "forms/runtime/FormRecords.h"
 #include "framework/system/StringLists.h"
 #include "language/core/DisplayFormats.h"
@@ -48,6 +49,27 @@ bool IsNumberType(UInt8 type) {
 }
 
 }  // namespace
+
+WebEntryControl ReadWebEntryControl(Handle object) {
+  WebEntryControl control;
+  Handle extra = nullptr;
+  switch (FormObjectRecord::kind::Get(object)) {
+    case forms::kFieldObject: extra = FieldObjectRecord::extraRecord::GetHandle(object); break;
+    case forms::kVariableObject:
+      extra = VariableObjectRecord::extraRecord::GetHandle(object);
+      break;
+    default: break;
+  }
+  if (extra == nullptr) return control;
+  control.mandatory = forms::ObjectExtraRecord::option6::Get(extra) != 0;
+  const forms::EntryLimit minimum = forms::ReadEntryLimit(extra, false);
+  const forms::EntryLimit maximum = forms::ReadEntryLimit(extra, true);
+  control.minimumKind = minimum.type;
+  control.minimum = minimum.number;
+  control.maximumKind = maximum.type;
+  control.maximum = maximum.number;
+  return control;
+}
 
 OSErr WriteEntryCheckScript(HandleBuffer* buffer) {
   const std::string minimum = AlertText(kLimitMessagesList, kMinimumItem);
@@ -93,9 +115,7 @@ OSErr WriteEntryCheckScript(HandleBuffer* buffer) {
 void WriteEntryCheckAttributes(HandleBuffer* buffer, Handle object, WebFormRendering& form) {
   if (object == nullptr || buffer == nullptr || buffer->data == nullptr) return;
   WebFormObjectSource& source = *form.source;
-  WebEntryControl control;
-  const bool hasControl = source.GetEntryControl(object, &control);
-  if (!hasControl) control = WebEntryControl{};
+  const WebEntryControl control = ReadWebEntryControl(object);
   UInt8 type = kUndefinedType;
   bool mandatory = control.mandatory;
 

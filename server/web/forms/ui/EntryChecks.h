@@ -17,6 +17,18 @@
 
 namespace server {
 
+// The entry control of a field or variable object, from its extra record
+// (ObjectExtraRecord): the mandatory flag, and a minimum and a maximum that
+// count when their kind is 1 (a real number); no record: no rule.
+struct WebEntryControl {
+  bool mandatory = false;
+  UInt8 minimumKind = 5;
+  double minimum = 0;
+  UInt8 maximumKind = 5;
+  double maximum = 0;
+};
+WebEntryControl ReadWebEntryControl(Handle object);
+
 // Appends the script element; answers the last buffer write's result.
 [[nodiscard]] OSErr WriteEntryCheckScript(HandleBuffer* buffer);
 // Appends the onBlur attribute of one input (inside its tag, before ">");

@@ -17,6 +17,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "language/core/LangArrays.h"
 #include "server/web/forms/ui/EntryChecks.h"
+#include "server/web/forms/ui/WebFormLayout.h"
 #include "server/web/pages/PageRendering.h"
 #include "server/web/pages/TemplateTags.h"
 #include "server/web/pages/WebPictureTags.h"
@@ -32,7 +33,7 @@ namespace PictureObjectRecord = forms::PictureObjectRecord;
 namespace TextObjectRecord = forms::TextObjectRecord;
 namespace VariableObjectRecord = forms::VariableObjectRecord;
 
-constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kCrLf = "\r\n";
 constexpr const char* kMissingPage = "------------------------";
 
 enum : UInt8 {
@@ -63,11 +64,11 @@ enum : UInt8 {
   kBevelButton = 28,
 };
 
-void Put(HandleBuffer* buffer, const char* text) { (void)PutBufferCString(buffer, text); }
-void Put(HandleBuffer* buffer, const std::string& text) {
+void Emit(HandleBuffer* buffer, const char* text) { (void)PutBufferCString(buffer, text); }
+void Emit(HandleBuffer* buffer, const std::string& text) {
   (void)PutBufferBytes(buffer, text.data(), SInt32(text.size()));
 }
-void PutNumber(HandleBuffer* buffer, SInt64 number) { Put(buffer, std::to_string(number)); }
+void PutNumber(HandleBuffer* buffer, SInt64 number) { Emit(buffer, std::to_string(number)); }
 void PutPString(HandleBuffer* buffer, ConstStr255Param text, SInt16 mode) {
   (void)PutBufferPStringAs(buffer, text, mode);
 }
@@ -75,16 +76,16 @@ void PutText(HandleBuffer* buffer, Handle text, SInt16 mode) {
   if (text != nullptr) (void)PutBufferTextAs(buffer, text, mode);
 }
 void PutQuoted(HandleBuffer* buffer, const char* attribute, const std::string& value) {
-  Put(buffer, attribute);
-  Put(buffer, "\"");
-  Put(buffer, value);
-  Put(buffer, "\"");
+  Emit(buffer, attribute);
+  Emit(buffer, "\"");
+  Emit(buffer, value);
+  Emit(buffer, "\"");
 }
 void PutQuotedName(HandleBuffer* buffer, const char* attribute, ConstStr255Param name) {
-  Put(buffer, attribute);
-  Put(buffer, "\"");
+  Emit(buffer, attribute);
+  Emit(buffer, "\"");
   PutPString(buffer, name, 3);
-  Put(buffer, "\"");
+  Emit(buffer, "\"");
 }
 
 void SetPString(Str255 out, const std::string& text) {
@@ -132,20 +133,20 @@ OpenedStyles OpenValueStyles(HandleBuffer* buffer, const WebFormRendering& form,
   OpenedStyles opened;
   opened.color = WriteColorTag(buffer, color);
   opened.style = style & (kStyleBold | kStyleItalic | kStyleUnderline);
-  if (opened.style & kStyleBold) Put(buffer, "<B>");
-  if (opened.style & kStyleItalic) Put(buffer, "<I>");
-  if (opened.style & kStyleUnderline) Put(buffer, "<U>");
+  if (opened.style & kStyleBold) Emit(buffer, "<B>");
+  if (opened.style & kStyleItalic) Emit(buffer, "<I>");
+  if (opened.style & kStyleUnderline) Emit(buffer, "<U>");
   opened.monospace = IsMonospace(form, font, size);
-  if (opened.monospace) Put(buffer, "<TT>");
+  if (opened.monospace) Emit(buffer, "<TT>");
   return opened;
 }
 
 void CloseValueStyles(HandleBuffer* buffer, const OpenedStyles& opened) {
-  if (opened.monospace) Put(buffer, "</TT>");
-  if (opened.style & kStyleUnderline) Put(buffer, "</U>");
-  if (opened.style & kStyleItalic) Put(buffer, "</I>");
-  if (opened.style & kStyleBold) Put(buffer, "</B>");
-  if (opened.color) Put(buffer, "</FONT>");
+  if (opened.monospace) Emit(buffer, "</TT>");
+  if (opened.style & kStyleUnderline) Emit(buffer, "</U>");
+  if (opened.style & kStyleItalic) Emit(buffer, "</I>");
+  if (opened.style & kStyleBold) Emit(buffer, "</B>");
+  if (opened.color) Emit(buffer, "</FONT>");
 }
 
 // Characters across a width: the average of "M" and "i" of the web font at
@@ -199,74 +200,43 @@ void WriteTextInput(HandleBuffer* buffer, WebFormRendering& form, Handle object,
   if (input.textArea) {
     const SInt32 columns = kindOne ? RectWidth(r) / 7 : CharactersInWidth(form, RectWidth(r));
     PutQuotedName(buffer, "<TEXTAREA Name=", input.name);
-    Put(buffer, " rows=");
+    Emit(buffer, " rows=");
     PutNumber(buffer, input.rows);
-    Put(buffer, " cols=");
+    Emit(buffer, " cols=");
     PutNumber(buffer, columns);
     if (form.entryChecks) WriteEntryCheckAttributes(buffer, object, form);
-    Put(buffer, ">");
-    Put(buffer, kLineEnd);
+    Emit(buffer, ">");
+    Emit(buffer, kCrLf);
     PutText(buffer, input.value, 4);
-    Put(buffer, "</TEXTAREA>");
-    Put(buffer, kLineEnd);
+    Emit(buffer, "</TEXTAREA>");
+    Emit(buffer, kCrLf);
   } else {
     const SInt32 size = kindOne ? input.limits.size : CharactersInWidth(form, RectWidth(r));
-    Put(buffer, "<INPUT Type=\"text\"");
+    Emit(buffer, "<INPUT Type=\"text\"");
     PutQuotedName(buffer, " Name=", input.name);
     if (input.valueAttribute) {
-      Put(buffer, " Value=\"");
+      Emit(buffer, " Value=\"");
       PutText(buffer, input.value, 4);
-      Put(buffer, "\"");
+      Emit(buffer, "\"");
     }
     PutQuoted(buffer, " Size=", std::to_string(size));
     PutQuoted(buffer, " Maxlength=", std::to_string(input.limits.maximum));
     if (form.entryChecks) WriteEntryCheckAttributes(buffer, object, form);
-    Put(buffer, ">");
-    Put(buffer, kLineEnd);
+    Emit(buffer, ">");
+    Emit(buffer, kCrLf);
   }
-  if (colorOpened) Put(buffer, "</FONT>");
-}
-
-// A boolean as two radio buttons ("on" and "off") when the label holds ";",
-// else one check box; each input followed by its label and CR LF.
-void WriteBooleanInput(HandleBuffer* buffer, ConstStr255Param name, bool checked,
-                       ConstStr255Param label) {
-  const std::string text = PStringText(label);
-  const size_t semicolon = text.find(';');
-  Str255 part;
-  if (semicolon != std::string::npos) {
-    Put(buffer, "<INPUT Type=\"radio\"");
-    PutQuotedName(buffer, " Name=", name);
-    Put(buffer, " Value=\"on\"");
-    if (checked) Put(buffer, " checked");
-    Put(buffer, ">");
-    SetPString(part, text.substr(0, semicolon));
-    PutPString(buffer, part, 1);
-    Put(buffer, kLineEnd);
-    Put(buffer, "<INPUT Type=\"radio\"");
-    PutQuotedName(buffer, " Name=", name);
-    Put(buffer, " Value=\"off\"");
-    if (!checked) Put(buffer, " checked");
-    Put(buffer, ">");
-    SetPString(part, text.substr(semicolon + 1));
-    PutPString(buffer, part, 1);
-    Put(buffer, kLineEnd);
-    return;
-  }
-  Put(buffer, "<INPUT Type=\"checkbox\"");
-  PutQuotedName(buffer, " Name=", name);
-  if (checked) Put(buffer, " checked");
-  Put(buffer, ">");
-  PutPString(buffer, label, 1);
-  Put(buffer, kLineEnd);
+  if (colorOpened) Emit(buffer, "</FONT>");
 }
 
 void FieldWebName(SInt16 table, SInt16 field, Str255 out) { PictureFieldName(table, field, out); }
 
-// The object's variable name and scope.
+// An interprocess variable: a variable record's scope byte is not 0.
+bool IsInterprocess(Handle object) { return VariableObjectRecord::scope::Get(object) != 0; }
+
+// The object's variable name and its web name.
 void VariableNames(Handle object, Str255 name, Str255 webName) {
   VariableObjectRecord::variableName::Get(object, name);
-  GetVariableWebName(name, VariableObjectRecord::scope::Get(object), webName);
+  GetVariableWebName(name, IsInterprocess(object) ? 2 : 0, webName);
 }
 
 // A value holder that disposes what it owns.
@@ -278,16 +248,16 @@ struct OwnedValue {
 // The image tag of a picture variable or a chart area.
 void WriteVariableImage(HandleBuffer* buffer, WebFormRendering& form, Handle object,
                         const Rect& lineRect, ConstStr255Param webName, SInt32 number) {
-  Put(buffer, "<IMG Src=\"");
-  Put(buffer, ImagePrefix(form));
+  Emit(buffer, "<IMG Src=\"");
+  Emit(buffer, ImagePrefix(form));
   PutPString(buffer, webName, 3);
-  Put(buffer, form.relativeUrls ? std::string("/") : KeyPart(form));
+  Emit(buffer, form.relativeUrls ? std::string("/") : KeyPart(form));
   PutNumber(buffer, number);
   PutNumber(buffer, form.pageCounter);
-  Put(buffer, "\"");
+  Emit(buffer, "\"");
   (void)form.source->WriteImageAlign(buffer, object, lineRect);
-  Put(buffer, " alt=\"Image Field\">");
-  Put(buffer, kLineEnd);
+  Emit(buffer, " alt=\"Image Field\">");
+  Emit(buffer, kCrLf);
 }
 
 // The array kinds selection lists and tabs take.
@@ -324,14 +294,17 @@ Handle ElementWebText(const LangValue& array, SInt32 index, ConstStr255Param tit
       GetDateArrayElement(&array, index, &element.value.date);
       break;
     case kTextArrayType:
-    case kStringArrayType: {
-      element.value.type = kAlphaType;
-      if (array.type == kTextArrayType)
-        GetTextArrayElement(&array, index, element.value.string, 255);
-      else
-        GetStringArrayElement(&array, index, element.value.string, 255);
+      // Text elements may be longer than a string holds.
+      element.value.type = kTextType;
+      element.value.handle = NewHandle(0);
+      if (element.value.handle == nullptr) return nullptr;
+      GetTextArrayElementHandle(&array, index, element.value.handle);
+      element.value.size = SInt32(GetHandleSize(element.value.handle));
       break;
-    }
+    case kStringArrayType:
+      element.value.type = kAlphaType;
+      GetStringArrayElement(&array, index, element.value.string, 255);
+      break;
     default: return nullptr;
   }
   return ValueToWebText(&element.value, title[0] != 0, std::string_view(PStringText(title)));
@@ -349,38 +322,38 @@ void WriteSelectionList(HandleBuffer* buffer, WebFormRendering& form, Handle obj
     if (rows < 2) rows = 2;
     PutQuoted(buffer, " Size=", std::to_string(rows));
   }
-  Put(buffer, ">");
-  Put(buffer, kLineEnd);
+  Emit(buffer, ">");
+  Emit(buffer, kCrLf);
   for (SInt32 i = 1; i <= value.array.count; ++i) {
-    Put(buffer, i == value.array.current ? "<OPTION Selected Value=" : "<OPTION Value=");
+    Emit(buffer, i == value.array.current ? "<OPTION Selected Value=" : "<OPTION Value=");
     PutQuoted(buffer, "", std::to_string(i));
-    Put(buffer, ">");
+    Emit(buffer, ">");
     Handle text = ElementWebText(value, i, title);
     PutText(buffer, text, 4);
     if (text != nullptr) DisposeHandle(text);
-    Put(buffer, kLineEnd);
+    Emit(buffer, kCrLf);
   }
-  Put(buffer, "</SELECT>");
-  Put(buffer, kLineEnd);
-  if (colorOpened) Put(buffer, "</FONT>");
+  Emit(buffer, "</SELECT>");
+  Emit(buffer, kCrLf);
+  if (colorOpened) Emit(buffer, "</FONT>");
 }
 
 void WriteTabLink(HandleBuffer* buffer, WebFormRendering& form, ConstStr255Param webName,
                   SInt32 index, Handle label) {
   const bool current = index == form.source->CurrentPage();
   if (!current) {
-    Put(buffer, form.relativeUrls ? "<A HREF=\"Q7TAB/" : "<A HREF=\"/Q7TAB/");
+    Emit(buffer, form.relativeUrls ? "<A HREF=\"Q7TAB/" : "<A HREF=\"/Q7TAB/");
     PutPString(buffer, webName, 3);
-    Put(buffer, "=");
+    Emit(buffer, "=");
     PutNumber(buffer, index);
-    if (!form.relativeUrls) Put(buffer, SessionPart(form));
-    Put(buffer, "\">");
+    if (!form.relativeUrls) Emit(buffer, SessionPart(form));
+    Emit(buffer, "\">");
   }
   if (label != nullptr && GetHandleSize(label) > 0)
     PutText(buffer, label, 4);
   else
     PutNumber(buffer, index);
-  Put(buffer, current ? "  " : "</A>  ");
+  Emit(buffer, current ? "  " : "</A>  ");
 }
 
 void WriteTabLinks(HandleBuffer* buffer, WebFormRendering& form, Handle object,
@@ -402,7 +375,7 @@ void WriteTabLinks(HandleBuffer* buffer, WebFormRendering& form, Handle object,
       if (label != nullptr) DisposeHandle(label);
     }
   }
-  Put(buffer, "<BR><HR><BR>");
+  Emit(buffer, "<BR><HR><BR>");
 }
 
 // The picture's frame when its data has one: a PICT's frame rectangle
@@ -427,7 +400,7 @@ bool WriteColorTag(HandleBuffer* buffer, SInt32 color) {
   char text[32];
   std::snprintf(text, sizeof text, "<FONT color=\"#%02X%02X%02X\">", unsigned(color >> 16) & 0xFF,
                 unsigned(color >> 8) & 0xFF, unsigned(color) & 0xFF);
-  Put(buffer, text);
+  Emit(buffer, text);
   return true;
 }
 
@@ -443,23 +416,23 @@ void RenderStaticTextHtml(const Rect& /*lineRect*/, HandleBuffer* buffer, Handle
     if (close != std::string::npos) name.resize(close);
     Str255 fileName;
     SetPString(fileName, name);
-    if (form.source->RenderIncludedPage(buffer, fileName) != noErr) Put(buffer, kMissingPage);
+    if (form.source->RenderIncludedPage(buffer, fileName) != noErr) Emit(buffer, kMissingPage);
     return;
   }
   const UInt8 style = TextObjectRecord::fontStyle::Get(object);
-  if (style & kStyleUnderline) Put(buffer, "<U>");
-  if (style & kStyleBold) Put(buffer, "<B>");
-  if (style & kStyleItalic) Put(buffer, "<I>");
+  if (style & kStyleUnderline) Emit(buffer, "<U>");
+  if (style & kStyleBold) Emit(buffer, "<B>");
+  if (style & kStyleItalic) Emit(buffer, "<I>");
   const bool monospace = IsMonospace(form, TextObjectRecord::fontNumber::Get(object),
                                      TextObjectRecord::fontSize::Get(object));
-  if (monospace) Put(buffer, "<TT>");
+  if (monospace) Emit(buffer, "<TT>");
   const bool colorOpened = WriteColorTag(buffer, TextObjectRecord::foreColor::Get(object));
   PutText(buffer, text, 1);
-  if (monospace) Put(buffer, "</TT>");
-  if (style & kStyleItalic) Put(buffer, "</I>");
-  if (style & kStyleBold) Put(buffer, "</B>");
-  if (style & kStyleUnderline) Put(buffer, "</U>");
-  if (colorOpened) Put(buffer, "</FONT>");
+  if (monospace) Emit(buffer, "</TT>");
+  if (style & kStyleItalic) Emit(buffer, "</I>");
+  if (style & kStyleBold) Emit(buffer, "</B>");
+  if (style & kStyleUnderline) Emit(buffer, "</U>");
+  if (colorOpened) Emit(buffer, "</FONT>");
 }
 
 void RenderFieldHtml(const Rect& lineRect, HandleBuffer* buffer, Handle object,
@@ -479,25 +452,25 @@ void RenderFieldHtml(const Rect& lineRect, HandleBuffer* buffer, Handle object,
   switch (info.type) {
     case kPictureFieldType: {
       if (!source.FieldHasPicture(table, field)) return;
-      Put(buffer, "<IMG Src=\"");
-      Put(buffer, ImagePrefix(form));
+      Emit(buffer, "<IMG Src=\"");
+      Emit(buffer, ImagePrefix(form));
       PutPString(buffer, webName, 3);
       if (source.ListMode()) {
-        Put(buffer, "*");
+        Emit(buffer, "*");
         PutNumber(buffer, source.CurrentRecordNumber(table));
       }
-      if (!form.relativeUrls) Put(buffer, SessionPart(form));
-      Put(buffer, "/");
+      if (!form.relativeUrls) Emit(buffer, SessionPart(form));
+      Emit(buffer, "/");
       PutNumber(buffer, NextUniqueNumber());
       PutNumber(buffer, form.pageCounter);
-      Put(buffer, "\"");
+      Emit(buffer, "\"");
       (void)source.WriteImageAlign(buffer, object, lineRect);
-      Put(buffer, " alt=\"Image Field\">");
-      Put(buffer, kLineEnd);
+      Emit(buffer, " alt=\"Image Field\">");
+      Emit(buffer, kCrLf);
       return;
     }
     case kBooleanType:
-      WriteBooleanInput(buffer, webName, source.GetBooleanField(table, field), format);
+      (void)WriteBooleanFieldInput(buffer, webName, source.GetBooleanField(table, field), format);
       // An unticked check box posts nothing: the posted values set it true
       // again when "on" comes back.
       source.SetBooleanField(table, field, false);
@@ -603,12 +576,12 @@ SInt16 RenderVariableHtml(const Rect& lineRect, HandleBuffer* buffer, Handle obj
     case kButton:
     case kBevelButton: {
       const bool colorOpened = WriteColorTag(buffer, color);
-      Put(buffer, "<INPUT Type=\"submit\"");
+      Emit(buffer, "<INPUT Type=\"submit\"");
       PutQuotedName(buffer, " Name=", webName);
       PutQuotedName(buffer, " Value=", title);
-      Put(buffer, ">");
-      Put(buffer, kLineEnd);
-      if (colorOpened) Put(buffer, "</FONT>");
+      Emit(buffer, ">");
+      Emit(buffer, kCrLf);
+      if (colorOpened) Emit(buffer, "</FONT>");
       return 1;
     }
     case kRadioButton:
@@ -616,23 +589,22 @@ SInt16 RenderVariableHtml(const Rect& lineRect, HandleBuffer* buffer, Handle obj
       const bool colorOpened = WriteColorTag(buffer, color);
       if (displayKind == kRadioButton) {
         Str255 radioName;
-        const std::string group =
-            std::string(VariableObjectRecord::scope::Get(object) == 2 ? "q7radio-" : "q7radio.") +
-            (name[0] > 0 ? std::string(1, char(name[1])) : std::string());
+        const std::string group = std::string(IsInterprocess(object) ? "q7radio-" : "q7radio.") +
+                                  (name[0] > 0 ? std::string(1, char(name[1])) : std::string());
         SetPString(radioName, group);
-        Put(buffer, "<INPUT Type=\"radio\"");
+        Emit(buffer, "<INPUT Type=\"radio\"");
         PutQuotedName(buffer, " Name=", radioName);
         PutQuotedName(buffer, " Value=", name);
       } else {
-        Put(buffer, "<INPUT Type=\"checkbox\"");
+        Emit(buffer, "<INPUT Type=\"checkbox\"");
         PutQuotedName(buffer, " Name=", webName);
-        Put(buffer, " Value=\"on\"");
+        Emit(buffer, " Value=\"on\"");
       }
-      if (asLongint() != 0) Put(buffer, " checked");
-      Put(buffer, ">");
+      if (asLongint() != 0) Emit(buffer, " checked");
+      Emit(buffer, ">");
       PutPString(buffer, title, 1);
-      if (colorOpened) Put(buffer, "</FONT>");
-      Put(buffer, kLineEnd);
+      if (colorOpened) Emit(buffer, "</FONT>");
+      Emit(buffer, kCrLf);
       return 1;
     }
     case kPopUpMenu:
@@ -658,17 +630,17 @@ void RenderPluginAreaHtml(HandleBuffer* buffer, Handle object, const Rect& lineR
   Str255 name, webName;
   VariableNames(object, name, webName);
   auto writeImage = [&](bool imageMap) {
-    Put(buffer, imageMap ? "<IMG ISMAP Src=" : "<IMG Src=");
-    Put(buffer, "\"");
-    Put(buffer, ImagePrefix(form));
+    Emit(buffer, imageMap ? "<IMG ISMAP Src=" : "<IMG Src=");
+    Emit(buffer, "\"");
+    Emit(buffer, ImagePrefix(form));
     PutPString(buffer, webName, 3);
-    Put(buffer, "/");
+    Emit(buffer, "/");
     PutNumber(buffer, form.source->Ticks());
-    if (!form.relativeUrls) Put(buffer, KeyPart(form));
+    if (!form.relativeUrls) Emit(buffer, KeyPart(form));
     PutNumber(buffer, form.pageCounter);
-    Put(buffer, "\" ");
+    Emit(buffer, "\" ");
     (void)form.source->WriteImageAlign(buffer, object, lineRect);
-    Put(buffer, " alt=\"Image Field\">");
+    Emit(buffer, " alt=\"Image Field\">");
   };
   switch (reply.replyKind) {
     case 1:
@@ -679,16 +651,16 @@ void RenderPluginAreaHtml(HandleBuffer* buffer, Handle object, const Rect& lineR
       return;
     case 2: writeImage(false); return;
     case 3:
-      Put(buffer, form.relativeUrls ? "<A HREF=\"Q7map/" : "<A HREF=\"/Q7map/");
+      Emit(buffer, form.relativeUrls ? "<A HREF=\"Q7map/" : "<A HREF=\"/Q7map/");
       PutPString(buffer, webName, 3);
-      Put(buffer, "/");
+      Emit(buffer, "/");
       PutNumber(buffer, form.source->Ticks());
-      Put(buffer, form.relativeUrls ? std::string("/") : KeyPart(form));
+      Emit(buffer, form.relativeUrls ? std::string("/") : KeyPart(form));
       PutNumber(buffer, form.pageCounter);
-      Put(buffer, "/\">");
+      Emit(buffer, "/\">");
       writeImage(true);
-      Put(buffer, "</A>");
-      Put(buffer, kLineEnd);
+      Emit(buffer, "</A>");
+      Emit(buffer, kCrLf);
       return;
     default: return;
   }
@@ -732,11 +704,11 @@ void RenderPictureHtml(WebFormRendering& form, const Rect& lineRect, HandleBuffe
   }
   Handle overlay = FindPictureOverlay(object, pageObjects);
   if (overlay != nullptr) {
-    Put(buffer, "<INPUT Type=\"image\" Src=\"");
-    Put(buffer, url);
-    Put(buffer, "\"");
+    Emit(buffer, "<INPUT Type=\"image\" Src=\"");
+    Emit(buffer, url);
+    Emit(buffer, "\"");
     PutQuoted(buffer, " Name=", std::to_string(pictureNumber));
-    Put(buffer, " Border=\"0\"");
+    Emit(buffer, " Border=\"0\"");
   } else {
     PutQuoted(buffer, "<IMG Src=", url);
   }
@@ -749,14 +721,14 @@ void RenderPictureHtml(WebFormRendering& form, const Rect& lineRect, HandleBuffe
   Str255 tip;
   GetOverlayTipText(form, overlay, tip);
   if (overlay != nullptr && tip[0] > 0) {
-    Put(buffer, " alt=\"");
+    Emit(buffer, " alt=\"");
     PutPString(buffer, tip, 1);
-    Put(buffer, "\"");
+    Emit(buffer, "\"");
   } else {
-    Put(buffer, " alt=\"Image\"");
+    Emit(buffer, " alt=\"Image\"");
   }
-  Put(buffer, ">");
-  Put(buffer, kLineEnd);
+  Emit(buffer, ">");
+  Emit(buffer, kCrLf);
 }
 
 }  // namespace server

@@ -38,16 +38,6 @@ struct WebFontMeasure {
   SInt16 widthI = 0;      // width of "i"
 };
 
-// The entry-control record of a field or variable object: a mandatory flag,
-// a minimum and a maximum, each with its kind (1 a real number, 5 none).
-struct WebEntryControl {
-  bool mandatory = false;
-  UInt8 minimumKind = 5;
-  double minimum = 0;
-  UInt8 maximumKind = 5;
-  double maximum = 0;
-};
-
 // The area event record a plug-in area answers event 128 in, and is given
 // back with event 130 to release what it handed over.
 struct WebAreaReply {
@@ -100,8 +90,6 @@ class WebFormObjectSource {
   // Renders the HTML page of that file name into the buffer; non-zero when
   // it cannot.
   virtual OSErr RenderIncludedPage(HandleBuffer* buffer, ConstStr255Param fileName) = 0;
-  // The object's entry-control record; false when it has none.
-  virtual bool GetEntryControl(Handle object, WebEntryControl* out) = 0;
   // The help tip of a field or variable object (at most 255 characters).
   virtual void GetHelpTip(Handle object, Str255 out) = 0;
   // A new unique number when the chart module can give a picture of the

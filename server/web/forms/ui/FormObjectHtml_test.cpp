@@ -1,6 +1,7 @@
 #include "server/web/forms/ui/FormObjectHtml.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -12,7 +13,10 @@
 #include "forms/runtime/FormRecords.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "language/core/LangArrays.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "server/web/forms/ui/EntryChecks.h"
 #include "server/web/pages/WebPictureTags.h"
 #include "server/web/pages/WebTextConversions.h"
@@ -27,8 +31,9 @@ namespace TextObjectRecord = forms::TextObjectRecord;
 namespace VariableObjectRecord = forms::VariableObjectRecord;
 
 void SetP(Str255 out, const std::string& text) {
-  out[0] = UInt8(text.size());
-  std::memcpy(out + 1, text.data(), text.size());
+  const size_t n = text.size() < 255 ? text.size() : 255;
+  out[0] = UInt8(n);
+  std::memcpy(out + 1, text.data(), n);
 }
 
 Handle TextHandle(const std::string& text) {
@@ -38,6 +43,24 @@ Handle TextHandle(const std::string& text) {
 }
 
 SInt32 FixedSeed() { return 500; }
+
+// Gives a field or variable object an extra record holding the entry
+// control: the mandatory flag and the two typed limits.
+void SetEntryControl(Handle object, const WebEntryControl& control) {
+  Handle extra = NewHandleClear(forms::ObjectExtraRecord::filterText::offset + 1);
+  forms::ObjectExtraRecord::option6::Set(extra, control.mandatory ? 1 : 0);
+  UInt8 bytes[12] = {};
+  bytes[0] = control.maximumKind;
+  platform::WriteBEDouble(bytes + 2, control.maximum);
+  forms::ObjectExtraRecord::value1::Set(extra, bytes);
+  bytes[0] = control.minimumKind;
+  platform::WriteBEDouble(bytes + 2, control.minimum);
+  forms::ObjectExtraRecord::value2::Set(extra, bytes);
+  if (forms::FormObjectRecord::kind::Get(object) == forms::kFieldObject)
+    forms::FieldObjectRecord::extraRecord::Set(object, extra);
+  else
+    forms::VariableObjectRecord::extraRecord::Set(object, extra);
+}
 
 // A form and a session written down as the renderers ask for them.
 class ScriptedSource : public WebFormObjectSource {
@@ -62,7 +85,6 @@ class ScriptedSource : public WebFormObjectSource {
   WebFontMeasure objectFont{15, 9, 4};
   WebFontMeasure webFont{0, 10, 4};  // average 7
   std::map<std::string, std::string> pages;
-  std::map<Handle, WebEntryControl> controls;
   std::map<Handle, std::string> tips;
   std::vector<std::string> labels;
   WebAreaReply areaReply;
@@ -128,12 +150,6 @@ class ScriptedSource : public WebFormObjectSource {
     auto it = pages.find(std::string(reinterpret_cast<const char*>(fileName + 1), fileName[0]));
     if (it == pages.end()) return fnfErr;
     return PutBufferCString(buffer, it->second.c_str());
-  }
-  bool GetEntryControl(Handle object, WebEntryControl* out) override {
-    auto it = controls.find(object);
-    if (it == controls.end()) return false;
-    *out = it->second;
-    return true;
   }
   void GetHelpTip(Handle object, Str255 out) override {
     auto it = tips.find(object);
@@ -209,7 +225,7 @@ class FormObjectHtmlTest : public AppResourcesTest {
     Place(record, 10, 10, SInt16(10 + height), 110);
     return record;
   }
-  Handle Variable(const std::string& name, UInt8 displayKind, UInt8 scope = 1,
+  Handle Variable(const std::string& name, UInt8 displayKind, UInt8 scope = 0,
                   const std::string& title = "") {
     Handle record = Keep(forms::NewVariableObjectRecord());
     Str255 text;
@@ -228,7 +244,8 @@ class FormObjectHtmlTest : public AppResourcesTest {
     value.type = kLongintType;
     value.longint = number;
   }
-  static void SetTextArray(LangValue& value, const std::vector<std::string>& items, SInt16 current) {
+  static void SetTextArray(LangValue& value, const std::vector<std::string>& items,
+                           SInt16 current) {
     DisposeValue(&value);
     NewTextArrayValue(&value);
     for (const std::string& item : items) {
@@ -248,9 +265,9 @@ class FormObjectHtmlTest : public AppResourcesTest {
 
 std::string ReadTestData(const std::string& name) {
   const char* root = std::getenv("Q7_SOURCE_DIR");
-  std::ifstream in(std::string(root != nullptr ? root : ".") + "/server/web/forms/ui/testdata/" +
-                       name,
-                   std::ios::binary);
+  std::ifstream in(
+      std::string(root != nullptr ? root : ".") + "/server/web/forms/ui/testdata/" + name,
+      std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -272,8 +289,7 @@ TEST_F(FormObjectHtmlTest, StaticTextsByStyleColourAndIncludedPage) {
       {"pure red", "Hello", 0, 0xFF0000, false, "<FONT color=\"#FF0000\">Hello</FONT>"},
       {"colour in upper-case hexadecimal", "x", 0, 0x0A0BFC, false,
        "<FONT color=\"#0A0BFC\">x</FONT>"},
-      {"underline, bold, italic open in that order", "x", 7, 0, false,
-       "<U><B><I>x</I></B></U>"},
+      {"underline, bold, italic open in that order", "x", 7, 0, false, "<U><B><I>x</I></B></U>"},
       {"same widths of M and i give TT inside the styles", "x", 1, 0x00FF00, true,
        "<B><TT><FONT color=\"#00FF00\">x</TT></B></FONT>"},
       {"text escaped, line breaks as BR", "a<b\rc", 0, 0, false, "a&#60;b<BR>\r\nc"},
@@ -304,7 +320,7 @@ TEST_F(FormObjectHtmlTest, FieldInputSizesAndMaximumsByType) {
     const char* maximum;
   };
   const Case cases[] = {
-      {kAlphaType, 20, "20", "20"}, {kRealType, 0, "15", "80"},    {kIntegerType, 0, "15", "80"},
+      {kAlphaType, 20, "20", "20"},  {kRealType, 0, "15", "80"},    {kIntegerType, 0, "15", "80"},
       {kLongintType, 0, "15", "80"}, {kTextType, 0, "30", "32700"}, {kDateType, 0, "10", "80"},
       {kTimeType, 0, "10", "80"},    {kBlobType, 0, "0", "0"},
   };
@@ -337,7 +353,8 @@ TEST_F(FormObjectHtmlTest, FieldAsInputTextAreaOrTextByRightsAndMode) {
             "Maxlength=\"30\">\r\n");
   // 60 pixels of a font with line height 15: a text area of 4 rows.
   RenderFieldHtml(line_, &buffer_, Field(4, 5, "", 60), form_);
-  EXPECT_EQ(Output(), "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
+  EXPECT_EQ(Output(),
+            "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
   // One line high: an input even for a text.
   RenderFieldHtml(line_, &buffer_, Field(4, 5, "", 15), form_);
   EXPECT_EQ(Output(),
@@ -347,7 +364,8 @@ TEST_F(FormObjectHtmlTest, FieldAsInputTextAreaOrTextByRightsAndMode) {
   form_.browserKind = 1;
   source_.webFont = WebFontMeasure{0, 30, 30};
   RenderFieldHtml(line_, &buffer_, Field(4, 5, "", 60), form_);
-  EXPECT_EQ(Output(), "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
+  EXPECT_EQ(Output(),
+            "<TEXTAREA Name=\"Q7Field-4-5\" rows=4 cols=14>\r\none\r\ntwo</TEXTAREA>\r\n");
   form_.browserKind = 0;
 
   // Without the right to change, in list mode, or when the object cannot
@@ -419,7 +437,8 @@ TEST_F(FormObjectHtmlTest, PictureFieldImagesNameTheFieldRecordAndSession) {
   form_.relativeUrls = true;
   source_.listMode = true;
   RenderFieldHtml(line_, &buffer_, Field(0, 4), form_);
-  EXPECT_EQ(Output(), "<IMG Src=\"Q7img/Q7Field-3-4*7/5015\" Align=\"top\" alt=\"Image Field\">\r\n");
+  EXPECT_EQ(Output(),
+            "<IMG Src=\"Q7img/Q7Field-3-4*7/5015\" Align=\"top\" alt=\"Image Field\">\r\n");
   source_.fields[3004].picture = false;
   RenderFieldHtml(line_, &buffer_, Field(0, 4), form_);
   EXPECT_EQ(Output(), "");
@@ -444,44 +463,65 @@ TEST_F(FormObjectHtmlTest, VariablesByDisplayKind) {
     std::string expected;
   };
   const Case cases[] = {
-      {"a process variable", "vText", 0, 1, "", 1,
+      {"a process variable", "vText", 0, 0, "", 1,
        "<INPUT Type=\"text\" Name=\"Q7Var.vText\" Value=\"Smith\" Size=\"30\" "
        "Maxlength=\"32700\">\r\n"},
       {"an interprocess variable", "vText", 0, 2, "", 1,
        "<INPUT Type=\"text\" Name=\"Q7Var-vText\" Value=\"Smith\" Size=\"30\" "
        "Maxlength=\"32700\">\r\n"},
-      {"an undefined variable has no value", "vMissing", 0, 1, "", 1,
+      {"an undefined variable has no value", "vMissing", 0, 0, "", 1,
        "<INPUT Type=\"text\" Name=\"Q7Var.vMissing\" Size=\"30\" Maxlength=\"32700\">\r\n"},
-      {"a non-enterable number is text", "vNumber", 1, 1, "", 1, "12"},
-      {"a button takes its title", "bOK", 2, 1, "OK & go", 1,
+      {"a non-enterable number is text", "vNumber", 1, 0, "", 1, "12"},
+      {"a button takes its title", "bOK", 2, 0, "OK & go", 1,
        "<INPUT Type=\"submit\" Name=\"Q7Var.bOK\" Value=\"OK &#38; go\">\r\n"},
-      {"a radio button names its group by the first character", "r1", 3, 1, "First", 1,
+      {"a radio button names its group by the first character", "r1", 3, 0, "First", 1,
        "<INPUT Type=\"radio\" Name=\"q7radio.r\" Value=\"r1\" checked>First\r\n"},
-      {"an interprocess radio button", "r2", 3, 2, "Second", 1,
+      {"an interprocess radio button: any scope but 0", "r2", 3, 1, "Second", 1,
        "<INPUT Type=\"radio\" Name=\"q7radio-r\" Value=\"r2\">Second\r\n"},
-      {"a check box", "r1", 4, 1, "Tick", 1,
+      {"a check box", "r1", 4, 0, "Tick", 1,
        "<INPUT Type=\"checkbox\" Name=\"Q7Var.r1\" Value=\"on\" checked>Tick\r\n"},
-      {"a pop-up over an array selects its element", "aCities", 5, 1, "", 1,
+      {"a pop-up over an array selects its element", "aCities", 5, 0, "", 1,
        "<SELECT Name=\"Q7Var.aCities\">\r\n<OPTION Value=\"1\">Paris\r\n"
        "<OPTION Selected Value=\"2\">Rome\r\n<OPTION Value=\"3\">Oslo\r\n</SELECT>\r\n"},
-      {"a scrollable area gives the rows: (20 + 2) / 15 is at least 2", "aCities", 6, 1, "", 1,
+      {"a scrollable area gives the rows: (20 + 2) / 15 is at least 2", "aCities", 6, 0, "", 1,
        "<SELECT Name=\"Q7Var.aCities\" Size=\"2\">\r\n<OPTION Value=\"1\">Paris\r\n"
        "<OPTION Selected Value=\"2\">Rome\r\n<OPTION Value=\"3\">Oslo\r\n</SELECT>\r\n"},
-      {"an array-fed pop-up over a non-array writes nothing", "vNumber", 5, 1, "", 1, ""},
-      {"a combo box over a non-array writes nothing", "vText", 25, 1, "", 1, ""},
-      {"a display kind the web does not show", "vNumber", 9, 1, "", 0, ""},
-      {"tab links over an array: the current page has no link", "aCities", 16, 1, "", 1,
+      {"an array-fed pop-up over a non-array writes nothing", "vNumber", 5, 0, "", 1, ""},
+      {"a combo box over a non-array writes nothing", "vText", 25, 0, "", 1, ""},
+      {"a display kind the web does not show", "vNumber", 9, 0, "", 0, ""},
+      {"tab links over an array: the current page has no link", "aCities", 16, 0, "", 1,
        "Paris  <A HREF=\"/Q7TAB/Q7Var.aCities=2/%23%231234.5\">Rome</A>  "
        "<A HREF=\"/Q7TAB/Q7Var.aCities=3/%23%231234.5\">Oslo</A>  <BR><HR><BR>"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RenderVariableHtml(line_, &buffer_, Variable(c.variable, c.displayKind, c.scope,
-                                                           c.title),
-                                 form_),
+    EXPECT_EQ(RenderVariableHtml(line_, &buffer_,
+                                 Variable(c.variable, c.displayKind, c.scope, c.title), form_),
               c.result)
         << c.name;
     EXPECT_EQ(Output(), c.expected) << c.name;
   }
+}
+
+TEST_F(FormObjectHtmlTest, ListElementsKeepLongTextsAndStrings) {
+  const std::string longText(300, 'x');
+  LangValue& texts = source_.Variable("aLong");
+  SetTextArray(texts, {"a<b"}, 1);
+  Handle text = TextHandle(longText);
+  ASSERT_TRUE(AppendTextArrayHandle(&texts, text));
+  DisposeHandle(text);
+  LangValue& strings = source_.Variable("aCodes");
+  NewStringArrayValue(&strings, 8);
+  Str255 code;
+  SetP(code, "AB&C");
+  ASSERT_TRUE(AppendArrayElement(&strings, code));
+  RenderVariableHtml(line_, &buffer_, Variable("aLong", 21), form_);
+  EXPECT_EQ(Output(),
+            "<SELECT Name=\"Q7Var.aLong\">\r\n<OPTION Selected Value=\"1\">a&#60;b\r\n"
+            "<OPTION Value=\"2\">" +
+                longText + "\r\n</SELECT>\r\n");
+  RenderVariableHtml(line_, &buffer_, Variable("aCodes", 26), form_);
+  EXPECT_EQ(Output(),
+            "<SELECT Name=\"Q7Var.aCodes\">\r\n<OPTION Value=\"1\">AB&#38;C\r\n</SELECT>\r\n");
 }
 
 TEST_F(FormObjectHtmlTest, TabLinksFromTheLabelListAndRelativeUrls) {
@@ -513,7 +553,8 @@ TEST_F(FormObjectHtmlTest, VariableImagesAndChartAreas) {
             "alt=\"Image Field\">\r\n");
   form_.relativeUrls = true;
   RenderVariableHtml(line_, &buffer_, Variable("vNoChart", 10), form_);
-  EXPECT_EQ(Output(), "<IMG Src=\"Q7img/Q7Var.vNoChart/05\" Align=\"top\" alt=\"Image Field\">\r\n");
+  EXPECT_EQ(Output(),
+            "<IMG Src=\"Q7img/Q7Var.vNoChart/05\" Align=\"top\" alt=\"Image Field\">\r\n");
 }
 
 TEST_F(FormObjectHtmlTest, PluginAreasByReplyKind) {
@@ -616,6 +657,35 @@ TEST_F(FormObjectHtmlTest, EntryCheckScriptIsTheFixedText) {
   EXPECT_EQ(Output(), golden);
 }
 
+// The limit texts are cut before their "^"; one without "^" is used
+// whole. The application's own list is covered by a file on top of it.
+TEST_F(FormObjectHtmlTest, EntryCheckAlertTextsAreCutBeforeTheCaret) {
+  std::string path = platform::test::TempRoot() + "/q7wjsc-XXXXXX";
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  unlink(path.c_str());
+  ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+  const SInt16 file = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_GT(file, 0);
+  const std::vector<std::string> items = {"list", "Too big", "Below ^ is refused"};
+  std::string data{char(0), char(items.size())};
+  for (const std::string& item : items) data += char(item.size()) + item;
+  Handle list = nullptr;
+  ASSERT_EQ(PtrToHand(data.data(), &list, Size(data.size())), noErr);
+  AddResource(list, MakeOSType("STR#"), 122, nullptr);
+  UpdateResFile(file);
+  ResetStringListCache();
+
+  ASSERT_EQ(WriteEntryCheckScript(&buffer_), noErr);
+  const std::string script = Output();
+  EXPECT_NE(script.find("\t\talert(\"Below \" + String(min));\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\t\talert(\"Too big\" + String(max));\r\n"), std::string::npos) << script;
+  CloseResFile(file);
+  ResetStringListCache();
+  unlink(path.c_str());
+}
+
 TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
   form_.entryChecks = true;
   form_.browserKind = 1;
@@ -640,6 +710,8 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
   minimumOnly.minimum = 2.5;
   WebEntryControl mandatory;
   mandatory.mandatory = true;
+  WebEntryControl dateLimit;  // kind 4: a date, which the script does not check
+  dateLimit.minimumKind = 4;
 
   struct Case {
     const char* name;
@@ -657,8 +729,8 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
       {"a real field with limits", Field(0, 3), &limits,
        " onBlur=\"check_min_num(this,1); check_max_num(this,10);\""},
       {"a real field without any rule", Field(0, 3), nullptr, ""},
-      {"a minimum on a text variable: no call", Variable("vText", 0), &minimumOnly,
-       " onBlur=\"\""},
+      {"a date limit is no number check", Variable("vCount", 0), &dateLimit, ""},
+      {"a minimum on a text variable: no call", Variable("vText", 0), &minimumOnly, " onBlur=\"\""},
       {"a minimum on a date variable: no call", Variable("vDate", 0), &limits, " onBlur=\"\""},
       {"a mandatory text variable", Variable("vText", 0), &mandatory,
        " onBlur=\" check_null(this);\""},
@@ -668,7 +740,7 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
       {"a static text takes none", StaticText("x"), &limits, ""},
   };
   for (const Case& c : cases) {
-    if (c.control != nullptr) source_.controls[c.object] = *c.control;
+    if (c.control != nullptr) SetEntryControl(c.object, *c.control);
     WriteEntryCheckAttributes(&buffer_, c.object, form_);
     EXPECT_EQ(Output(), c.expected) << c.name;
   }
@@ -677,7 +749,7 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
 
   // Inside the inputs, before their closing ">", only with the setting on.
   Handle count = Variable("vCount", 0);
-  source_.controls[count] = limits;
+  SetEntryControl(count, limits);
   RenderVariableHtml(line_, &buffer_, count, form_);
   EXPECT_EQ(Output(),
             "<INPUT Type=\"text\" Name=\"Q7Var.vCount\" Value=\"5\" Size=\"15\" Maxlength=\"80\" "
@@ -686,9 +758,8 @@ TEST_F(FormObjectHtmlTest, EntryCheckAttributes) {
   source_.fields[3002].info.type = kTextType;
   source_.fields[3002].entry = "n";
   RenderFieldHtml(line_, &buffer_, notes, form_);
-  EXPECT_EQ(Output(),
-            "<TEXTAREA Name=\"Q7Field-3-2\" rows=4 cols=14>\r\nn</TEXTAREA>\r\n");
-  source_.controls[notes] = mandatory;
+  EXPECT_EQ(Output(), "<TEXTAREA Name=\"Q7Field-3-2\" rows=4 cols=14>\r\nn</TEXTAREA>\r\n");
+  SetEntryControl(notes, mandatory);
   RenderFieldHtml(line_, &buffer_, notes, form_);
   EXPECT_EQ(Output(),
             "<TEXTAREA Name=\"Q7Field-3-2\" rows=4 cols=14 onBlur=\" check_null(this);\">\r\nn"

@@ -27,11 +27,22 @@ inline constexpr UInt8 kBackgroundPictureMode = 2;
 
 bool DisplayKindShownWhenContextual(UInt8 kind) {
   switch (kind) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6:
-    case 10: case 11: case 16: case 18: case 21: case 25: case 26: case 28:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 16:
+    case 18:
+    case 21:
+    case 25:
+    case 26:
+    case 28: return true;
+    default: return false;
   }
 }
 
@@ -39,7 +50,11 @@ bool DisplayKindShownWhenContextual(UInt8 kind) {
 bool IsButtonObject(Handle record) {
   if (FormObjectRecord::kind::Get(record) != forms::kVariableObject) return false;
   switch (forms::VariableObjectRecord::displayKind::Get(record)) {
-    case 2: case 7: case 8: case 18: case 28: return true;
+    case 2:
+    case 7:
+    case 8:
+    case 18:
+    case 28: return true;
     default: return false;
   }
 }
@@ -49,8 +64,7 @@ bool Intersect(const Rect& a, const Rect& b) {
 }
 
 Rect MovedTo(const Rect& r, SInt16 dh, SInt16 dv) {
-  return Rect{SInt16(r.top - dv), SInt16(r.left - dh), SInt16(r.bottom - dv),
-              SInt16(r.right - dh)};
+  return Rect{SInt16(r.top - dv), SInt16(r.left - dh), SInt16(r.bottom - dv), SInt16(r.right - dh)};
 }
 
 // A copy of an owned handle, registered as the copy's slot; false when
@@ -73,7 +87,8 @@ bool MakeLayoutForm(WebFormLayout* layout, const std::vector<Rect>& columns) {
   layout->areas.assign(2, Rect{0, 0, 0, 0});
   if (layout->form == nullptr) return false;
   const SInt32 pages = 2 + SInt32(columns.size());
-  SetHandleSize(layout->form, Size(FormRecord::kPageTableOffset + forms::kFormPageEntryBytes * pages));
+  SetHandleSize(layout->form,
+                Size(FormRecord::kPageTableOffset + forms::kFormPageEntryBytes * pages));
   if (MemError() != noErr) return false;
   std::memset(*layout->form + FormRecord::kPageTableOffset, 0,
               size_t(forms::kFormPageEntryBytes) * size_t(pages));
@@ -133,12 +148,9 @@ bool IsObjectShownOnWeb(Handle object) {
     case forms::kFieldObject:
     case forms::kPictureObject:
     case forms::kGroupBoxObject:
-    case forms::kLibraryPictureObject:
-      return page.contextual;
-    case forms::kTextObject:
-      return true;
-    case forms::kRectObject:
-      return page.browserKind == kBrowserPositioned40 && !page.ListMode();
+    case forms::kLibraryPictureObject: return page.contextual;
+    case forms::kTextObject: return true;
+    case forms::kRectObject: return page.browserKind == kBrowserPositioned40 && !page.ListMode();
     case forms::kLineObject: {
       const Rect r = FormObjectRecord::GetRect(object);
       return page.contextual && std::abs(SInt32(r.bottom) - r.top) < 5;
@@ -147,8 +159,7 @@ bool IsObjectShownOnWeb(Handle object) {
       const UInt8 kind = forms::VariableObjectRecord::displayKind::Get(object);
       return kind == 1 || (page.contextual && DisplayKindShownWhenContextual(kind));
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -172,9 +183,7 @@ Handle CopyFormObjectForWeb(forms::VFormContext* context, Handle object) {
       ok = CopyOwnedHandle<forms::FieldObjectRecord::extraRecord>(copy);
       break;
     case forms::kTextObject:
-    case forms::kGroupBoxObject:
-      ok = CopyOwnedHandle<forms::TextObjectRecord::text>(copy);
-      break;
+    case forms::kGroupBoxObject: ok = CopyOwnedHandle<forms::TextObjectRecord::text>(copy); break;
     case forms::kVariableObject:
       ok = CopyOwnedHandle<forms::VariableObjectRecord::extraRecord>(copy) &&
            CopyOwnedHandle<forms::VariableObjectRecord::designData>(copy);
@@ -182,8 +191,7 @@ Handle CopyFormObjectForWeb(forms::VFormContext* context, Handle object) {
     case forms::kPictureObject:
       ok = CopyOwnedHandle<forms::PictureObjectRecord::picture>(copy);
       break;
-    default:
-      break;
+    default: break;
   }
   if (ok && context != nullptr) ok = forms::MakeFormObject(context, copy, 0) != nullptr;
   if (!ok) {
@@ -350,8 +358,7 @@ OSErr WriteImageAlign(HandleBuffer* buffer, const Rect& object, const Rect& area
 
 OSErr WriteBooleanFieldInput(HandleBuffer* buffer, ConstStr255Param name, bool checked,
                              ConstStr255Param label) {
-  const UInt8* semicolon =
-      static_cast<const UInt8*>(std::memchr(label + 1, ';', label[0]));
+  const UInt8* semicolon = static_cast<const UInt8*>(std::memchr(label + 1, ';', label[0]));
   auto input = [&](const char* type, const char* value, bool on, const UInt8* text, size_t n) {
     (void)PutBufferCString(buffer, "<INPUT Type=\"");
     (void)PutBufferCString(buffer, type);

@@ -90,7 +90,7 @@ bool SplitFormForWeb(Handle objects, const WebFormMarkers& markers, forms::VForm
 // buttons with the values "on" and "off" (the text before and after the
 // ";"), any other label one check box; " checked" marks the one that
 // matches `checked`. Answers the buffer's error.
-[[nodiscard]] OSErr WriteBooleanFieldInput(HandleBuffer* buffer, ConstStr255Param name, bool checked,
-                                           ConstStr255Param label);
+[[nodiscard]] OSErr WriteBooleanFieldInput(HandleBuffer* buffer, ConstStr255Param name,
+                                           bool checked, ConstStr255Param label);
 
 }  // namespace server

@@ -23,6 +23,7 @@ class VFormContext;
 namespace server {
 
 class VHTTPHeader;
+class WebFormObjectSource;
 
 enum : SInt32 {
   kBrowserAutomatic = 0,
@@ -75,6 +76,11 @@ struct WebFormPage {
   // for tests of the page alone). The writer writes the head in front of
   // the page's bytes.
   VHTTPHeader* replyHead = nullptr;
+  // What the object renderers ask of the form; null: the page writer's own
+  // over the form context (WebFormContextSource). Tests put a scripted one.
+  WebFormObjectSource* source = nullptr;
+  // The browser's character set (the monospace rule of texts reads it).
+  SInt32 webCharSet = 0;
   // Whether the form context is shown in list mode.
   bool ListMode() const;
 };

@@ -1,0 +1,76 @@
+#include "server/web/forms/ui/SessionFormPages.h"
+
+#include <string>
+
+#include "engine/structure/TableStructure.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "language/core/StructureLookups.h"
+#include "platform/Log.h"
+#include "server/web/forms/WebFormWaits.h"
+#include "server/web/forms/ui/WebFormPage.h"
+#include "server/web/forms/ui/WebFormPages.h"
+#include "server/web/pages/WebTextConversions.h"
+#include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebSessions.h"
+#include "server/web/protocol/WebSettings.h"
+#include "server/web/protocol/WebTaskFields.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
+
+namespace server {
+
+bool FillSessionFormPage(void* formContext, WebFormPage* page) {
+  auto* form = static_cast<forms::VFormContext*>(formContext);
+  WebSession* session = CurrentSession();
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  if (form == nullptr || session == nullptr || self == nullptr) return false;
+  page->form = form;
+  if (form->table != nullptr) {
+    page->tableNumber = form->table->TableNumber();
+    const UInt8* entry = nullptr;
+    page->formPosition = language::FindFormById(form->table, form->formId, &entry);
+  }
+  page->formName.assign(reinterpret_cast<const char*>(form->formName + 1), form->formName[0]);
+  page->dialogMode = form->GetFormDialog() != nullptr;
+  page->browserKind = self->formToHtmlMode;
+  page->relativeUrls = session->cookies;
+  page->plainPage = session->plainPages;
+  page->refreshTicks = session->refreshTicks;
+  page->openWindow = session->openWindow;
+  page->windowProcess = session->windowProcess;
+  page->contextual = true;
+  page->entryChecks = CurrentWebSettings().WebJSControl != 0;
+  page->webCharSet = WebCharacterSets().charSet;
+  WebTaskFields* holder = session->holderFields;
+  if (holder != nullptr) {
+    page->sessionKey = holder->sessionKey;
+    page->pageCounter = holder->pageCounter;
+    if (holder->context != nullptr) {
+      VWebContext& request = *holder->context;
+      std::string value;
+      if (request.HasHeaderField("User-Agent", &value)) page->userAgent = value;
+      if (request.HasHeaderField("Host", &value)) page->host = value;
+      page->secure = request.IsSecure(*holder);
+      page->replyHead = &request.ReplyHead();
+    }
+  } else {
+    page->sessionKey = session->key;
+    page->pageCounter = session->pageCounter;
+  }
+  return true;
+}
+
+void RenderSessionFormPage(void* formContext, HandleBuffer* reply) {
+  WebFormPage page;
+  if (!FillSessionFormPage(formContext, &page)) return;
+  const SInt16 result = RenderFormPage(page, true, 0, nullptr, reply);
+  if (result != noErr)
+    platform::Log(platform::LogLevel::kWarning,
+                  "the form page could not be written: error " + std::to_string(result));
+  // Without a usable Host every later URL of the session carries the suffix.
+  if (!page.relativeUrls && CurrentSession() != nullptr) CurrentSession()->cookies = false;
+}
+
+void InstallWebFormPages() { CurrentWebFormHooks().renderFormPage = &RenderSessionFormPage; }
+
+}  // namespace server
