@@ -241,8 +241,7 @@ void PostedFormValues::ApplyPostedField(const std::string& spec, const std::stri
   const SInt16 formTable = source_.FormTable();
   if (tableRead < 0 || tableRead > INT16_MAX || fieldRead <= 0 || fieldRead > INT16_MAX) {
     LogIgnoredField(SInt16(std::clamp<SInt32>(tableRead, INT16_MIN, INT16_MAX)),
-                    SInt16(std::clamp<SInt32>(fieldRead, INT16_MIN, INT16_MAX)),
-                    "no such field");
+                    SInt16(std::clamp<SInt32>(fieldRead, INT16_MIN, INT16_MAX)), "no such field");
     return;
   }
   const SInt16 table = tableRead == 0 ? formTable : SInt16(tableRead);
@@ -341,7 +340,8 @@ void PostedFormValues::RunPictureClick(Handle picture) {
     VariableObjectRecord::format::Get(button, format);
     forms::PictureButtonSpec grid;
     forms::ParsePictureButtonSpec(format, &grid);
-    value = ButtonGridCell(FormObjectRecord::GetRect(button), grid.Number(0), grid.Number(1), point);
+    value =
+        ButtonGridCell(FormObjectRecord::GetRect(button), grid.Number(0), grid.Number(1), point);
   }
   source_.SetVariableNumber(ObjectVariableName(button), ObjectIsInterprocess(button), value);
   RunClickedObject(button);

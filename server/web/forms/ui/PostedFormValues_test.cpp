@@ -187,9 +187,8 @@ class PostedFormValuesTest : public ::testing::Test {
     auto& separator = shell::LanguageSymbols().texts[shell::kSymbolParameterSeparator];
     separator[0] = 1;
     separator[1] = ';';
-    platform::SetLogSink([this](platform::LogLevel, std::string_view message) {
-      logged_.emplace_back(message);
-    });
+    platform::SetLogSink(
+        [this](platform::LogLevel, std::string_view message) { logged_.emplace_back(message); });
     // Names that are no object of the form are process variables.
     CurrentWebFormHooks().assignVariable = [](const std::string&, const std::string&) {};
     BuildPage(source_);
@@ -227,17 +226,29 @@ TEST_F(PostedFormValuesTest, BodiesAndTheirEffectsOnTheForm) {
   };
   const std::vector<Case> cases = {
       // Nothing ended; every button and the unticked check box reset to 0.
-      {"Q7Var.vName=Smith&Q7Field-0-3=12", false, false, 0,
+      {"Q7Var.vName=Smith&Q7Field-0-3=12",
+       false,
+       false,
+       0,
        {{"bOK", 0}, {"vCheck", 0}, {"r1", 0}, {"r2", 0}},
        {}},
       {"bCancel=Cancel", true, true, kPostedActionCancel, {}, {}},
       // Both words: accept wins, after the entry validation.
       {"b=cancel&a=accept", true, false, kPostedActionAccept, {}, {"validate"}},
-      {"q7radio.r=r2", false, false, 0, {{"r1", 0}, {"r2", 1}}, {"click handling", "form method 4"}},
+      {"q7radio.r=r2",
+       false,
+       false,
+       0,
+       {{"r1", 0}, {"r2", 1}},
+       {"click handling", "form method 4"}},
       {"Q7Var.vCheck=on", false, false, 0, {{"vCheck", 1}}, {"click handling", "form method 4"}},
       // The highlight button under (30, 40) of picture 12: set, then its
       // method and the form's click.
-      {"12.x=30&12.y=40", false, false, 0, {{"vHot", 1}},
+      {"12.x=30&12.y=40",
+       false,
+       false,
+       0,
+       {{"vHot", 1}},
        {"method 7 of vHot", "click handling", "form method 4"}},
       // Outside the highlight button: nothing runs.
       {"12.x=5&12.y=5", false, false, 0, {}, {}},
@@ -248,9 +259,17 @@ TEST_F(PostedFormValuesTest, BodiesAndTheirEffectsOnTheForm) {
       {"Q7Var.ZZZDONE=1\r\n", true, false, kPostedActionAccept, {}, {"validate"}},
       // The accept button's title holds "OK": its action accepts and its
       // method runs.
-      {"Q7Var.bOK=OK", true, false, kPostedActionAccept, {{"bOK", 1}},
+      {"Q7Var.bOK=OK",
+       true,
+       false,
+       kPostedActionAccept,
+       {{"bOK", 1}},
        {"validate", "method 11 of bOK", "click handling", "form method 4"}},
-      {"Q7Var.bQuit=Quit", true, true, kPostedActionCancel, {{"bQuit", 1}},
+      {"Q7Var.bQuit=Quit",
+       true,
+       true,
+       kPostedActionCancel,
+       {{"bQuit", 1}},
        {"click handling", "form method 4"}},
   };
   for (const Case& c : cases) {
@@ -328,8 +347,7 @@ TEST_F(PostedFormValuesTest, QueryModeKeepsTheFormTablesTextsAndStoresNothing) {
 TEST_F(PostedFormValuesTest, AnAcceptRefusedByTheEntryValidationLeavesTheFormOpen) {
   // Out-of-range values posted without the browser's script.
   source_.validates = false;
-  for (const std::string body :
-       {"Q7Var.bOK=OK&Q7Field-0-3=99999", "x=accept", "Q7Var.zzzdone=1"}) {
+  for (const std::string body : {"Q7Var.bOK=OK&Q7Field-0-3=99999", "x=accept", "Q7Var.zzzdone=1"}) {
     SCOPED_TRACE(body);
     values_.Answer() = WebFormAnswer{};
     source_.calls.clear();
@@ -497,9 +515,15 @@ TEST(ButtonGridCell, CellsCountRowByRowAndNothingOutsideOrWithoutCells) {
     SInt32 cell;
   };
   const std::vector<Case> cases = {
-      {3, 2, {0, 0}, 1},      {3, 2, {0, 299}, 3},     {3, 2, {99, 0}, 4},
-      {3, 2, {99, 299}, 6},   {3, 2, {100, 10}, 0},    {3, 2, {10, 300}, 0},
-      {3, 2, {-1, 10}, 0},    {0, 2, {10, 10}, 0},     {3, -1, {10, 10}, 0},
+      {3, 2, {0, 0}, 1},
+      {3, 2, {0, 299}, 3},
+      {3, 2, {99, 0}, 4},
+      {3, 2, {99, 299}, 6},
+      {3, 2, {100, 10}, 0},
+      {3, 2, {10, 300}, 0},
+      {3, 2, {-1, 10}, 0},
+      {0, 2, {10, 10}, 0},
+      {3, -1, {10, 10}, 0},
       // More cells than pixels: 64-bit arithmetic, a cell inside the range.
       {INT32_MAX, 2, {10, 299}, SInt32(299LL * INT32_MAX / 300 + 1)},
       {INT32_MAX, INT32_MAX, {99, 299}, 0},
