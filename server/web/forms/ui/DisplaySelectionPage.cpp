@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kSelectionLineEnd = "\r\n";
 
-void PutText(HandleBuffer* out, const std::string& text) { (void)PutBufferCString(out, text.c_str()); }
+void PutText(HandleBuffer* out, const std::string& text) {
+  (void)PutBufferCString(out, text.c_str());
+}
 void PutTextLine(HandleBuffer* out, const std::string& text) {
   PutText(out, text);
   PutText(out, kSelectionLineEnd);
@@ -60,9 +62,9 @@ void WriteDocumentHead(WebFormPage& page, DisplaySelectionSource& source,
 
 }  // namespace
 
-SInt16 RenderDisplaySelectionPage(WebFormPage& page, DisplaySelectionSource& source,
-                                  bool fullPage, const WebFormLayout& detail,
-                                  const WebFormLayout& header, HandleBuffer* output) {
+SInt16 RenderDisplaySelectionPage(WebFormPage& page, DisplaySelectionSource& source, bool fullPage,
+                                  const WebFormLayout& detail, const WebFormLayout& header,
+                                  HandleBuffer* output) {
   source.Nest(1);
   const SInt32 savedBrowserKind = page.browserKind;
   // Here the browser kind only chooses the document type.

@@ -77,8 +77,8 @@ class DisplaySelectionSource {
 // layouts: with fullPage the document and its reply head, else the table and
 // the page links only. The browser kind is the same after the call as
 // before. Answers the output buffer's error.
-SInt16 RenderDisplaySelectionPage(WebFormPage& page, DisplaySelectionSource& source,
-                                  bool fullPage, const WebFormLayout& detailLayout,
+SInt16 RenderDisplaySelectionPage(WebFormPage& page, DisplaySelectionSource& source, bool fullPage,
+                                  const WebFormLayout& detailLayout,
                                   const WebFormLayout& headerLayout, HandleBuffer* output);
 
 }  // namespace server
