@@ -14,6 +14,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/forms/WebFormWaits.h"
 #include "server/web/forms/ui/SessionFormPages.h"
+#include "server/web/forms/ui/SessionSelectionPage.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
 #include "server/web/protocol/BrowserOpening.h"
@@ -70,6 +71,9 @@ void InstallWebServerServices() {
   // -- the form pages of the sessions --
   server::InstallWebFormPages();
   // -- end of the form pages --
+  // -- the display-selection pages of the sessions --
+  server::InstallWebSelectionPage();
+  // -- end of the display-selection pages --
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.

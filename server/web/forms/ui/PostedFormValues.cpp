@@ -400,7 +400,6 @@ void PostedFormValues::HandleFormRefreshRequest(const std::string& requestText) 
     if (PutBufferBytes(&body, requestText.data(), SInt32(requestText.size())) == noErr)
       Apply(&body);
     DisposeHandleBuffer(&body);
-    return;
   }
   if (!holds("Q7Refresh") || source_.DialogMode()) return;
   if (source_.HasPendingOutsideCall()) source_.RunPendingOutsideCall();

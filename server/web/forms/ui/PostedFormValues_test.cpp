@@ -409,7 +409,9 @@ TEST_F(PostedFormValuesTest, StandardActionsOfTheClickedButton) {
     EXPECT_EQ(source_.calls, expected);
     EXPECT_EQ(values_.Answer().done, c.done);
     EXPECT_EQ(values_.Answer().cancelled, c.cancelled);
-    if (c.done) EXPECT_EQ(int(values_.Answer().action), int(c.action));
+    if (c.done) {
+      EXPECT_EQ(int(values_.Answer().action), int(c.action));
+    }
     EXPECT_EQ(values_.Answer().clickedVariable, "bAct");
   }
   // In list mode the form's own click handling does not run.
@@ -441,8 +443,14 @@ TEST_F(PostedFormValuesTest, RefreshRequests) {
     values_.HandleFormRefreshRequest(c.request);
     EXPECT_EQ(source_.calls, c.calls);
   }
+  // Variables first, then the refresh the same request asks for.
+  source_.calls.clear();
   values_.HandleFormRefreshRequest("Q7Var.vName=Jones");
   EXPECT_EQ(source_.texts["vName"], "Jones");
+  EXPECT_TRUE(source_.calls.empty());
+  values_.HandleFormRefreshRequest("Q7Var.vName=Brown&Q7REFRESH=1");
+  EXPECT_EQ(source_.texts["vName"], "Brown");
+  EXPECT_EQ(source_.calls, (std::vector<std::string>{"event 27"}));
 }
 
 TEST(PostedFieldValue, EachTypeReadsThePostedText) {
@@ -477,12 +485,17 @@ TEST(PostedFieldValue, EachTypeReadsThePostedText) {
     ASSERT_EQ(PostedFieldValue(info, c.text, &v), c.converts);
     if (!c.converts) continue;
     EXPECT_EQ(v.type, c.type);
-    if (c.type == kAlphaType)
-      EXPECT_EQ(std::string(reinterpret_cast<char*>(v.string + 1), v.string[0]), c.alpha);
-    if (c.type == kRealType) EXPECT_DOUBLE_EQ(v.real, c.real);
-    if (c.type == kLongintType || c.type == kTimeType) EXPECT_EQ(v.longint, c.number);
-    if (c.type == kIntegerType) EXPECT_EQ(v.integer, c.number);
-    if (c.type == kBooleanType) EXPECT_EQ(v.boolean, c.number);
+    switch (c.type) {
+      case kAlphaType:
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(v.string + 1), v.string[0]), c.alpha);
+        break;
+      case kRealType: EXPECT_DOUBLE_EQ(v.real, c.real); break;
+      case kLongintType:
+      case kTimeType: EXPECT_EQ(v.longint, c.number); break;
+      case kIntegerType: EXPECT_EQ(v.integer, c.number); break;
+      case kBooleanType: EXPECT_EQ(v.boolean, c.number); break;
+      default: break;
+    }
     DisposeValue(&v);
   }
   // A text field takes the whole text, beyond the 80 characters of the others.

@@ -56,11 +56,10 @@ class SessionPostedFormTest : public forms::test::EngineFormWindowFixture {
   forms::saisierec* Open() {
     auto* context = new forms::saisierec(Structure());
     contexts.push_back(context);
-    Handle form = forms::test::BuildForm({{},
-                                          {PostedFieldObject(recordtest::kLongint, 0),
-                                           PostedFieldObject(recordtest::kBoolean, 30),
-                                           PostedVariableObject("vName", 0, 60),
-                                           PostedVariableObject("bOK", 1, 90)}});
+    Handle form = forms::test::BuildForm(
+        {{},
+         {PostedFieldObject(recordtest::kLongint, 0), PostedFieldObject(recordtest::kBoolean, 30),
+          PostedVariableObject("vName", 0, 60), PostedVariableObject("bOK", 1, 90)}});
     for (forms::VFormObjectIterator it(form); it.Current() != nullptr; it.Next()) {
       Handle r = it.Current();
       Str255 name;
@@ -139,8 +138,7 @@ TEST_F(SessionPostedFormTest, AnAcceptButtonPassesTheMandatoryChecksFirst) {
   EXPECT_FALSE(values.Answer().done);
   EXPECT_TRUE(values.Answer().refused);
   // Posted with a value, the same accept ends the form.
-  PostTo(context, values,
-         "Q7Field-0-" + std::to_string(recordtest::kLongint) + "=5&Q7Var.bOK=OK");
+  PostTo(context, values, "Q7Field-0-" + std::to_string(recordtest::kLongint) + "=5&Q7Var.bOK=OK");
   EXPECT_TRUE(values.Answer().done);
   EXPECT_FALSE(values.Answer().cancelled);
   EXPECT_EQ(int(values.Answer().action), int(kPostedActionAccept));
