@@ -10,6 +10,8 @@
 
 #include "engine/data/records/RecordBuffer.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
+#include "framework/system/StructureHelpers.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
 #include "server/web/forms/WebFormWaits.h"
@@ -91,6 +93,30 @@ class SessionPostedFormTest : public forms::test::EngineFormWindowFixture {
     values.Apply(&buffer);
     DisposeHandleBuffer(&buffer);
   }
+  // Gives the object an entry-control record with a real minimum and
+  // maximum (kind 5: none).
+  static void SetLimits(Handle object, UInt8 minimumKind, double minimum, UInt8 maximumKind,
+                        double maximum) {
+    Handle extra = NewObjectExtraRecord();
+    UInt8 bytes[12] = {};
+    bytes[0] = maximumKind;
+    platform::WriteBEDouble(bytes + 2, maximum);
+    forms::ObjectExtraRecord::value1::Set(extra, bytes);
+    std::memset(bytes, 0, sizeof bytes);
+    bytes[0] = minimumKind;
+    platform::WriteBEDouble(bytes + 2, minimum);
+    forms::ObjectExtraRecord::value2::Set(extra, bytes);
+    if (forms::FormObjectRecord::kind::Get(object) == forms::kFieldObject)
+      forms::FieldObjectRecord::extraRecord::Set(object, extra);
+    else
+      forms::VariableObjectRecord::extraRecord::Set(object, extra);
+  }
+  Handle Record(forms::saisierec* context, const std::string& name) {
+    Str255 p;
+    p[0] = UInt8(name.size());
+    std::memcpy(p + 1, name.data(), name.size());
+    return forms::FindObjectByName(context->form, p);
+  }
   SInt32 CountField() {
     FieldValue v;
     EXPECT_EQ(GetRecordFieldValue(*Structure(), *Current(), recordtest::kLongint, &v), noErr);
@@ -145,6 +171,33 @@ TEST_F(SessionPostedFormTest, AnAcceptButtonPassesTheMandatoryChecksFirst) {
   LangValue pressed = Get("bOK");
   EXPECT_EQ(pressed.type, kLongintType);
   EXPECT_EQ(pressed.longint, 1);
+  (void)platform::sim::TakeAskedQuestions();
+}
+
+// Values posted without the browser's script: the entry checks the page
+// would have run in the browser are run again on the accept.
+TEST_F(SessionPostedFormTest, OutOfRangeValuesPostedDirectlyAreRefusedOnAccept) {
+  forms::saisierec* context = Open();
+  SetLimits(Record(context, "f" + std::to_string(recordtest::kLongint)), 5, 0, 1, 10);
+  struct Case {
+    std::string body;
+    bool done;
+  };
+  const std::string count = "Q7Field-0-" + std::to_string(recordtest::kLongint);
+  const std::vector<Case> cases = {
+      {count + "=99&Q7Var.bOK=OK", false},
+      {count + "=99&a=accept", false},
+      {count + "=99&Q7Var.zzzdone=1", false},
+      {count + "=10&Q7Var.bOK=OK", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    SessionPostedForm source(context);
+    PostedFormValues values(source);
+    PostTo(context, values, c.body);
+    EXPECT_EQ(values.Answer().done, c.done);
+    EXPECT_EQ(values.Answer().refused, !c.done);
+  }
   (void)platform::sim::TakeAskedQuestions();
 }
 

@@ -91,8 +91,8 @@ bool SessionSelectionSource::ButtonPictureFrame(bool builtIn, SInt16 number, SIn
   return PictFrameSize(picture, width, height);
 }
 
-SInt16 SessionSelectionSource::RenderArea(const WebFormLayout& layout, SInt32 areaPage,
-                                          SInt16 part, HandleBuffer* output) {
+SInt16 SessionSelectionSource::RenderArea(const WebFormLayout& layout, SInt32 areaPage, SInt16 part,
+                                          HandleBuffer* output) {
   if (page == nullptr) return noErr;
   Handle saved = page->objects;
   const SInt16 result = RenderFormPage(*page, false, part, layout.AreaObjects(areaPage), output);
@@ -125,9 +125,9 @@ void RenderSessionSelectionPage(void* formContext, HandleBuffer* reply) {
   DisposeWebFormLayout(&rows);
   DisposeWebFormLayout(&header);
   if (result != noErr)
-    platform::Log(platform::LogLevel::kWarning,
-                  "the display-selection page could not be written: error " +
-                      std::to_string(result));
+    platform::Log(
+        platform::LogLevel::kWarning,
+        "the display-selection page could not be written: error " + std::to_string(result));
 }
 
 void InstallWebSelectionPage() {
