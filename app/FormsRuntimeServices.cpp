@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/HierarchicalListServices.h"
+#include "app/PictureButtonServices.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/StructureUpgrade.h"
 #include "engine/structure/TableStructure.h"
@@ -376,6 +377,9 @@ void InstallFormsRuntimeServices() {
   // one element a row.
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] =
       forms::MakeArrayObject;
+
+  // Picture buttons, picture menus and bevel buttons.
+  InstallPictureButtonObjects(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -426,6 +430,8 @@ void RemoveFormsRuntimeServices() {
   CurrentPictureGifHooks().convertPictureToGif = nullptr;
 
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
+
+  InstallPictureButtonObjects(false);
 }
 
 }  // namespace app

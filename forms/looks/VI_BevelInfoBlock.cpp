@@ -4,8 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "engine/structure/PseudoResources.h"
 #include "framework/system/CachedBitmaps.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/ProgramNames.h"
+#include "language/commands/ResourceFileCommands.h"
+#include "language/core/LangValue.h"
+#include "language/core/VariableAccess.h"
+#include "platform/Resources.h"
 #include "shell/LanguageSymbols.h"
 
 namespace forms {
@@ -116,10 +122,42 @@ void VI_BevelInfoBlock::LoadPictures() {
 }
 
 VCachedBitmap* VI_BevelInfoBlock::LoadPicture(ConstStr255Param reference) {
-  // The look's picture loading lands with the looks; until then a bevel
-  // button shows no icon and no background picture.
-  (void)reference;
-  return nullptr;
+  if (reference == nullptr || reference[0] == 0) return nullptr;
+  if (reference[0] >= 2 && (reference[1] == ':' || reference[1] == '?')) {
+    Str255 digits;
+    digits[0] = UInt8(reference[0] - 1);
+    std::memcpy(digits + 1, reference + 2, digits[0]);
+    const SInt16 id = SInt16(PStringToLong(digits));
+    if (reference[1] == ':') {
+      // The language's resource file is current for the lookup.
+      const SInt16 saved = CurResFile();
+      language::commands::UseCurrentResourceFile();
+      VCachedBitmap* bitmap = GetCachedBitmap(id);
+      UseResFile(saved);
+      return bitmap;
+    }
+    auto picture = reinterpret_cast<PicHandle>(GetPseudoResource('PICT', id, false));
+    if (picture == nullptr) return nullptr;
+    auto mask = reinterpret_cast<PicHandle>(GetPseudoResource('MASK', id, false));
+    return new VCachedBitmap(picture, mask, 0, 0);
+  }
+  Str255 name;
+  std::memcpy(name, reference, reference[0] + 1u);
+  NormalizeInterprocessName(name);
+  const StringPtr prefix = InterprocessNamePrefix();
+  LangValue value;
+  bool found = false;
+  if (prefix[0] > 0 && name[0] >= prefix[0] && std::memcmp(name + 1, prefix + 1, prefix[0]) == 0) {
+    std::memmove(name + 1, name + 1 + prefix[0], name[0] - prefix[0]);
+    name[0] = UInt8(name[0] - prefix[0]);
+    found = GetTypedVariable(nullptr, kInterprocessScope, name, &value, nullptr, nullptr, nullptr);
+  } else {
+    found = GetTypedVariable(nullptr, kProcessScope, name, &value, nullptr, nullptr, nullptr);
+  }
+  // A variable that holds no picture gives an empty one, not none.
+  const bool picture = found && value.type == kPictureType && value.handle != nullptr;
+  return new VCachedBitmap(picture ? reinterpret_cast<PicHandle>(value.handle) : nullptr, nullptr,
+                           0, 0);
 }
 
 bool VI_BevelInfoBlock::IsTrackable() const {
@@ -140,6 +178,8 @@ SInt16 VI_BevelInfoBlock::HitPart(Point where) const {
     return where.h >= r.left && where.h < r.right && where.v >= r.top && where.v < r.bottom;
   };
   if (arrowKind == kSeparateArrow) {
+    // An arrow no look has laid out yet has no place to be hit.
+    if (arrowRect.right <= arrowRect.left || arrowRect.bottom <= arrowRect.top) return kHitNone;
     Rect arrow = arrowRect;
     if (arrow.right - arrow.left < 11) {
       arrow.left -= 2;

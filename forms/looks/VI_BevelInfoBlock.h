@@ -12,7 +12,8 @@
 //
 // The layout itself (content and arrow rectangles from the look, icon and
 // title placement) belongs to the look handlers; until a look lays the block
-// out, the arrow rectangle stays empty and needsLayout stays 1.
+// out, the arrow rectangle stays empty and needsLayout stays 1. The icon and
+// background pictures are loaded here, each held by one reference.
 #pragma once
 
 #include "framework/core/VObject.h"

@@ -162,6 +162,45 @@ TEST_F(CustomMenusTest, AnAnswerTheProcedureNeverFindsChoosesNothing) {
   EXPECT_EQ(PopUpMenuSelect(menu, 40, 60, 1), 0);
 }
 
+// A menu of two columns: an item away from the middle is still found,
+// scanning the whole menu.
+TEST_F(CustomMenusTest, AnItemOffTheMiddleColumnIsFound) {
+  const MenuDefSpec spec{kMenuDefProcPtr,
+                         [](SInt16 message, MenuRef m, Rect* bounds, Point pt, SInt16* which) {
+                           switch (message) {
+                             case kMenuSizeMsg:
+                               SetMenuWidth(m, 40);
+                               SetMenuHeight(m, 20);
+                               break;
+                             case kMenuPopUpMsg:
+                               *bounds = Rect{pt.h, pt.v, SInt16(pt.h + 20), SInt16(pt.v + 40)};
+                               break;
+                             case kMenuFindItemMsg: {
+                               // Items 1 and 2 in the top row, left and right
+                               // of a gap down the middle; 3 and 4 below.
+                               auto* track = reinterpret_cast<MenuTrackingData*>(which);
+                               const SInt16 column = SInt16(pt.h - bounds->left);
+                               const SInt16 row = SInt16((pt.v - bounds->top) / 10);
+                               SInt16 item = 0;
+                               if (column < 15) item = SInt16(1 + 2 * row);
+                               if (column >= 25) item = SInt16(2 + 2 * row);
+                               track->itemUnderMouse = MenuItemIndex(item);
+                               track->itemSelected = MenuItemIndex(item);
+                               break;
+                             }
+                             default: break;
+                           }
+                         }};
+  MenuRef grid = nullptr;
+  ASSERT_EQ(CreateCustomMenu(&spec, 303, 0, &grid), noErr);
+  for (SInt32 item : {1, 2, 3, 4}) {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kMenu, "", platform::ItemAnswer((303 << 16) | item));
+    EXPECT_EQ(PopUpMenuSelect(grid, 40, 60, 1), (303 << 16) | item);
+  }
+  DisposeMenu(grid);
+}
+
 // An answer naming a submenu of the hierarchical list chooses in it: the
 // submenu is placed at the menu's right edge and its own hit test and
 // highlight run; an id that names no custom menu chooses nothing.

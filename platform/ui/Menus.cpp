@@ -700,6 +700,18 @@ SInt32 PopUpCustomMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem,
               reinterpret_cast<SInt16*>(&track));
       if (track.itemUnderMouse == wanted) break;
     }
+    // A menu laid out in columns (a picture menu's grid) may hold the item
+    // away from the middle: then every point, row by row.
+    for (SInt16 v = targetBounds.top; v < targetBounds.bottom && track.itemUnderMouse != wanted;
+         ++v) {
+      for (SInt16 x = targetBounds.left; x < targetBounds.right; ++x) {
+        track.itemSelected = 0;
+        track.itemUnderMouse = 0;
+        CallDef(target, kMenuFindItemMsg, &targetBounds, Point{v, x},
+                reinterpret_cast<SInt16*>(&track));
+        if (track.itemUnderMouse == wanted) break;
+      }
+    }
     if (track.itemUnderMouse != wanted) track.itemSelected = 0;
     HiliteMenuItemData hilite{0, track.itemSelected};
     if (track.itemSelected != 0)

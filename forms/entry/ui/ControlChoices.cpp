@@ -51,6 +51,7 @@ void VFormObject_Control::LayOutTabs() {
 }
 
 void VFormObject_Control::MouseWheel(const EventRecord& wheel) {
+  if (WheelScrollsText(wheel)) return;
   if (FormObjectRecord::kind::Get(objectRecord) != kVariableObject ||
       VariableObjectRecord::displayKind::Get(objectRecord) != kPopupOrDropDownKind) {
     VFormObject::MouseWheel(wheel);

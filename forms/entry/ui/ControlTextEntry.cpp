@@ -299,6 +299,12 @@ void VFormObject_Control::MakeTextFrame() {
   textFrame->SetJustification(FrameJustification(GetAlignment()), false);
   ShowDisplayText();
   (void)HasSourceChanged(true);
+  // The object's own bar stands beside the text, which shows from the
+  // record's position.
+  if (AsksForTextScrollBar()) {
+    WidenFrameTextToView();
+    ShowTextFromScrollPosition();
+  }
 }
 
 void VFormObject_Control::MakeTextEditRecord() {
@@ -422,6 +428,7 @@ bool VFormObject_Control::RefreshContent(bool redraw) {
       }
     }
   }
+  SyncTextScrollBarNow();
   Invalidate(false);
   return true;
 }
@@ -669,6 +676,7 @@ void VFormObject_Control::GotFocus(SInt32 how) {
       (void)textFrame->RequestTarget();
       textFrame->SetOption(kFrameTextSelectionAlwaysShown, true);
     }
+    SyncTextScrollBarNow();
     Invalidate(false);
   }
   if (input != nullptr) {
@@ -729,6 +737,7 @@ bool VFormObject_Control::LostFocus(bool raise) {
     if (textFrame->IsTarget()) textFrame->ResignTarget(nullptr);
     SetModified(false);
   }
+  SyncTextScrollBarNow();
   Invalidate(false);
   if (saisierec* input = InputOf(context)) forms::ClearUndoText(input);
   return true;
@@ -816,6 +825,7 @@ bool VFormObject_Control::HandleTextKey(const VKeySwitch& key) {
     if (!IsNavigationKey(c)) RunObjectEvent(kAfterEditEvent, 0);
   }
   if (!IsNavigationKey(c)) SetModified(true);
+  SyncTextScrollBarNow();
   if (input != nullptr) {
     if (full) MoveFocusToNextObject(input, true);
     if (textFrame != nullptr) SetUndoValid(input, textFrame->CanUndo());
@@ -1020,6 +1030,7 @@ void VFormObject_Control::SetSelection(SInt32 start, SInt32 end) {
     textFrame->SetSelection(start, end);
     textFrame->ScrollToSelection(false, true, true);
   }
+  SyncTextScrollBarNow();
 }
 
 // ---- Default values.

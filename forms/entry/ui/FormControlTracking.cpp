@@ -8,6 +8,7 @@
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/entry/ui/VFormObject_PictureButton.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/PictureButtonFormat.h"
@@ -23,7 +24,6 @@ namespace forms {
 
 namespace {
 
-constexpr UInt8 kPictureButtonPushOption = 0x20;
 constexpr ControlPartCode kButtonPart = 10;
 
 WindowRef WindowOf(VFormObject* object) {
@@ -86,6 +86,10 @@ bool SameLetterRadioButtons(Handle a, Handle b) {
 
 }  // namespace
 
+WindowRef FormObjectWindow(VFormObject* object) { return WindowOf(object); }
+
+Point MouseInFormObjectWindow(VFormObject* object) { return MouseInWindow(WindowOf(object)); }
+
 bool VariableNamesShareFirstLetter(Handle a, Handle b) {
   Str255 first, second;
   VariableObjectRecord::variableName::Get(a, first);
@@ -102,8 +106,11 @@ bool IsActionButtonKind(Handle record) {
     case 18:
     case 28:
     case 29: return true;
-    case 27:
-      return (VariableObjectRecord::varOption92::Get(record) & kPictureButtonPushOption) != 0;
+    case 27: {
+      // The option lives in the button's description, read from its format.
+      auto* button = dynamic_cast<VFormObject_PictureButton*>(VFormObject::OfRecord(record));
+      return button != nullptr && (button->Description().options & kPictureSwitchBack) != 0;
+    }
     default: return false;
   }
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/ui/Windows.h"
 
 namespace forms {
 
@@ -26,6 +27,11 @@ bool IsActionButtonKind(Handle record);
 // Whether two variable records' names begin with the same letter, compared
 // upper-cased (the radio groups by letter); false for an empty name.
 bool VariableNamesShareFirstLetter(Handle a, Handle b);
+
+// The window the object's form is shown in; null without one.
+WindowRef FormObjectWindow(VFormObject* object);
+// The mouse now, local to that window (global without one).
+Point MouseInFormObjectWindow(VFormObject* object);
 
 // Follows the mouse from a press in `r` (window coordinates of the
 // object's window) until the button is released; true when released

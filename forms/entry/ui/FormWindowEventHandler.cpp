@@ -9,6 +9,7 @@
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/ListRowRecords.h"
+#include "forms/entry/ui/TextScrolling.h"
 #include "forms/entry/ui/VFormListContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -609,6 +610,16 @@ void RunEditCommand(saisierec* context, SInt32 choice) {
     case 5: focused->Paste(); break;
     case 6: focused->Clear(); break;
     case 7: focused->SelectAll(); break;
+    default: break;
+  }
+  // What changed the text moves its scroll bar.
+  switch (choice & 0xFFFF) {
+    case 1:
+    case 3:
+    case 5:
+    case 6:
+      if (IsInputContextAlive(context) && context->focusObject != nullptr) ResyncAfterEdit(context);
+      break;
     default: break;
   }
 }

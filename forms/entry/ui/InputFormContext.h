@@ -146,6 +146,9 @@ class saisierec : public virtual VFormContext {
   UInt8 inLosingFocusEvent = 0;
   UInt8 transactionAtOpen = 0;
   UInt8 doubleClick = 0;
+  // The tick of the last click on a positioned picture (0 none), for the
+  // double click that opens its mode palette.
+  UInt32 lastPictureClickTime = 0;
   SInt16 pendingSelStart = -1;
   SInt16 pendingSelEnd = -1;
   SInt16 pendingPage = -1;

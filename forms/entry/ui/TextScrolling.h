@@ -14,6 +14,14 @@
 //
 // A line height of 0 or less (a font the platform cannot measure) counts
 // as 1 pixel: nothing here divides by zero.
+//
+// In a form window the text of a field or variable shows through its text
+// frame, which is no TextEdit record: it is in drawn mode, and the frame's
+// engine shows the text from the record's scroll position (its destination
+// starts that far above its view). Only an object edited in a TextEdit
+// record (a form without a window) is in TextEdit mode. The scroll bar
+// itself is the object's native control just right of it
+// (VFormObject_Control, ControlTextScrollBar.cpp).
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -22,6 +30,8 @@
 #include "platform/ui/Controls.h"
 
 namespace forms {
+
+class saisierec;
 
 // The scroll bar's parts the scroll action answers.
 enum TextScrollPart : SInt16 {
@@ -90,5 +100,56 @@ void SyncTextScrollBar(TEHandle record, ControlRef scrollBar, Handle objectRecor
 // happened).
 SInt32 ScrollTextEditByWheel(TEHandle record, SInt32 lines, ControlRef scrollBar,
                              Handle objectRecord);
+
+// ---- The scroll bar of a text object in a form. The object record is a
+// field's or a variable's whose run-time object is a VFormObject_Control;
+// any other record does nothing. Drawing goes to the current port, which
+// the callers below make the object's window's.
+
+// The metrics of the object's text as it shows now: TextEdit mode while it
+// is edited in a TextEdit record, else drawn mode (the text its frame
+// holds, or its value, laid out in its rectangle; the line height of its
+// font). False, *out untouched, for a record of no text object.
+bool GetTextScrollMetrics(Handle objectRecord, TextScrollMetrics* out);
+
+// The one action procedure of every text scroll bar: the part pressed
+// moves the text of the object whose bar TrackTextScrollBar tracks, with
+// the metrics taken at the press. Outside a tracking it does nothing.
+ControlActionUPP GetTextScrollAction();
+
+// Tracks a press at `where` (local to the bar's window) in the object's
+// scroll bar through the shared action; the bar ends unhighlighted.
+void TrackTextScrollBar(Handle objectRecord, Point where, UInt16 modifiers, ControlRef scrollBar);
+
+// The wheel, `lines` towards the top: the scroll bar's value moves as
+// WheelScrollValue says; when it changes, the position becomes (first line
+// - change) * line height and the text moves by the change (the TextEdit
+// record scrolls, or ScrollTextRect), the bar taking the new value.
+// Answers the change in lines (0: nothing happened).
+SInt32 ScrollTextByWheel(Handle objectRecord, SInt32 lines, ControlRef scrollBar);
+
+// The text shows from `line`: the record's position becomes line * line
+// height; in TextEdit mode the record's destination starts that far above
+// its view (its bottom at 20000) and the view is erased and drawn again;
+// in drawn mode the object is drawn again offscreen.
+void ScrollTextToLine(Handle objectRecord, const Rect& rect, SInt16 lineHeight, SInt32 line,
+                      bool textEditMode);
+
+// Drawn mode's move by whole lines (down for a positive count): the pixels
+// of `rect` move lines * line height, and the band they uncover, 2 pixels
+// higher, within what of the object shows, is drawn again with the clip
+// narrowed to it. The record's position must already be the new one.
+void ScrollTextRect(SInt32 lines, Handle objectRecord, const Rect& rect, SInt16 lineHeight);
+
+// After an edit command on the focused object of `input`: the object is
+// marked modified and, when it has its text scroll bar, the bar follows
+// the text.
+void ResyncAfterEdit(saisierec* input);
+
+// The drawing of a variable edited in a TextEdit record: nothing for the
+// display format "!"; else the look's frame and background (none until
+// the looks are there), then the record's view erased in the object's
+// colours and the record drawn into the current port.
+void DrawTextEditArea(Handle objectRecord);
 
 }  // namespace forms

@@ -11,6 +11,7 @@
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/PositionedPictures.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VPanesArray.h"
@@ -207,6 +208,7 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
 void VFormObject_Control::ResetForRecord(bool loadDefaults) {
   if (loadDefaults) ApplyDefaultValue();
   NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
+  ResetTextScrollBar();
   // A list-fed variable takes its items; what a dialog's caller put there
   // stays.
   FillObjectItemsFromList(this);
@@ -239,7 +241,10 @@ void VFormObject_Control::Attach(SInt32) {
   // (HiddenChanged), not before.
   if ((field || kind <= 1) && textFrame == nullptr && IsHidden() && NeedsTextFrame())
     loadPending = 1;
-  if (field || kind <= 1) MakeTextFrame();
+  if (field || kind <= 1) {
+    MakeTextFrame();
+    MakeTextScrollBar();
+  }
 }
 
 void VFormObject_Control::TakeCurrentPageAsValue() {
@@ -285,12 +290,16 @@ void VFormObject_Control::MakeNativeDefaultButton() {
 }
 
 void VFormObject_Control::DisposeNativeControl() {
-  if (!IsVariable(objectRecord)) return;
-  void* slot = VariableObjectRecord::nativeReference::Get(objectRecord);
+  const bool variable = IsVariable(objectRecord);
+  void* slot = variable ? VariableObjectRecord::nativeReference::Get(objectRecord)
+                        : FieldObjectRecord::scrollBarControl::Get(objectRecord);
   if (slot == nullptr) return;
   // The window may have taken the control with it already; its id goes
   // either way.
-  VariableObjectRecord::nativeReference::Set(objectRecord, nullptr);
+  if (variable)
+    VariableObjectRecord::nativeReference::Set(objectRecord, nullptr);
+  else
+    FieldObjectRecord::scrollBarControl::Set(objectRecord, nullptr);
   ForgetFormSlotObject(slot);
   auto control = static_cast<ControlRef>(slot);
   if (IsValidControlHandle(control)) DisposeControl(control);
@@ -298,6 +307,8 @@ void VFormObject_Control::DisposeNativeControl() {
 
 void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::VFormObjectRef*) {
   if (ControlRef control = GetNativeControl()) SetControlVisibility(control, !hidden, true);
+  if (ControlRef bar = GetTextScrollBar(); bar != nullptr && !IsVariable(objectRecord))
+    SetControlVisibility(bar, !hidden, true);
   if (hidden || loadPending == 0 || textFrame != nullptr || context == nullptr) return;
   if (pageNumber != 0 && pageNumber != context->currentPage) return;
   if (IsVariable(objectRecord) && DisplayKindOf(objectRecord) > 1) return;
@@ -307,7 +318,9 @@ void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::V
 }
 
 void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
-  if (ControlRef control = GetNativeControl()) {
+  if (ControlRef bar = GetTextScrollBar()) {
+    FollowObjectWithTextScrollBar(bar);
+  } else if (ControlRef control = GetNativeControl()) {
     const Rect r = GetRectInWindow(-1);
     SetControlBounds(control, &r);
   }
@@ -335,7 +348,14 @@ bool VFormObject_Control::HitTest(Point point, SInt32 row) {
       }
     }
   }
-  return PtInRect(point, &r);
+  if (PtInRect(point, &r)) return true;
+  // The text's scroll bar stands just outside the object and is its part.
+  if (ControlRef bar = GetTextScrollBar(); bar != nullptr && IsControlVisible(bar)) {
+    Rect bounds;
+    GetControlBounds(bar, &bounds);
+    return PtInRect(point, &bounds);
+  }
+  return false;
 }
 
 bool VFormObject_Control::CanHaveFocus() {
@@ -423,12 +443,23 @@ void VFormObject_Control::Click(const VClic& click) {
   const Point where = {SInt16(click.clickV), SInt16(click.clickH)};
   const bool doubleClick = click.IsDoubleClick();
   if (saisierec* input = InputOf(context)) input->doubleClick = doubleClick ? 1 : 0;
+  if (ClickTextScrollBar(click)) return;
   if (!IsVariable(objectRecord)) {
     if (GetValueType() == kBooleanType)
       TrackBooleanField(this, doubleClick ? kDoubleClickEvent : kClickEvent);
+    // A picture the field shows is clicked and dragged as a picture while
+    // the field can be entered.
+    saisierec* input = InputOf(context);
+    if (GetValueType() == kPictureType && input != nullptr && input->entryAllowed != 0 &&
+        IsEnterable())
+      ClickPositionedPicture(this, click);
     return;
   }
   const UInt8 kind = DisplayKindOf(objectRecord);
+  if (kind == 0 && GetValueType() == kPictureType) {
+    if (!HasNoValue()) ClickPositionedPicture(this, click);
+    return;
+  }
   bool activated = false;
   switch (kind) {
     case 2:

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include "forms/entry/ui/TabControlLayout.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -158,6 +159,45 @@ class VFormObject_Control : public VFormObject {
   // The extra record's default value, expanded, into the value.
   void ApplyDefaultValue();
 
+  // ---- Text scroll bar (ControlTextScrollBar.cpp): a text field, or a
+  // variable of display kind 0 or 1, whose extra record asks for a
+  // vertical scroll bar has a native one just right of it while its page
+  // shows (outside a list's detail band); the text follows the bar, the
+  // wheel and the edits (TextScrolling.h).
+  // With a text scroll bar, draws the text from its position (the frame or
+  // the TextEdit record), then the bar; else the value drawer's drawing.
+  void Draw(VPainter* painter, bool drawValueOnly) override;
+  // With a text scroll bar the wheel is the text's: the vertical wheel
+  // scrolls it (a horizontal one does nothing). False without a bar.
+  bool WheelScrollsText(const EventRecord& wheel);
+  // A press in the bar is the bar's alone: tracked, and true. False for a
+  // press elsewhere.
+  bool ClickTextScrollBar(const VClic& click);
+  // A new record's text shows from its top.
+  void ResetTextScrollBar();
+  bool AsksForTextScrollBar();
+  // The object's scroll bar; none while its page does not show.
+  ControlRef GetTextScrollBar() const;
+  // Just right of the object, the theme's scroll bar width wide.
+  Rect GetTextScrollBarRect() const;
+  // The text frame, while there is one, shows the text from the record's
+  // scroll position.
+  void ShowTextFromScrollPosition();
+  // The pixels the frame's text starts above its view; false without a
+  // frame.
+  bool GetFrameScrollPosition(SInt32* out);
+  // The text the object shows (its frame's, else its value's) as 8-bit
+  // text, for measuring; false when the value is no text.
+  bool GetScrolledText(std::vector<UInt8>* out);
+  // The lines of the frame's layout (0 for an empty text); -1 without a
+  // frame.
+  SInt32 GetFrameLineCount();
+  // Draws the text into the current port from its scroll position.
+  void DrawScrolledText();
+  // The bar takes the range and the value of the text as it shows now;
+  // the record's position follows the bar's value.
+  void SyncTextScrollBarNow();
+
   // ---- Pop-up menus and drop-down lists over arrays (ControlChoices.cpp).
   // Display kind 26 is a pop-up menu (5) under looks 1, 4 and 5 and a
   // drop-down list (21) under the others.
@@ -168,9 +208,9 @@ class VFormObject_Control : public VFormObject {
   // Kinds 21 and 26 as a drop-down list: the arrows step the selection,
   // other characters select by type-ahead; a change raises event 4.
   bool HandleChoiceKey(const VKeySwitch& key);
-  // Kind 26 steps its selection, a negative delta forwards, any other
-  // backwards, skipping separators; a change runs the standard action rule
-  // with event 4.
+  // A text with its scroll bar scrolls (WheelScrollsText). Kind 26 steps
+  // its selection, a negative delta forwards, any other backwards, skipping
+  // separators; a change runs the standard action rule with event 4.
   void MouseWheel(const EventRecord& wheel) override;
   // Display kind 16: the tabs' layout (TabControlLayout.h), made when the
   // page is shown and again when the value or the size changes.
@@ -202,6 +242,13 @@ class VFormObject_Control : public VFormObject {
   void TakeCurrentPageAsValue();
   void MakeNativeDefaultButton();
   void DisposeNativeControl();
+  // -- text scroll bar --
+  void MakeTextScrollBar();
+  // After a move or a resize: the frame and the bar follow the object.
+  void FollowObjectWithTextScrollBar(ControlRef bar);
+  // Clears the frame engine's room for a bar it would draw itself: the
+  // object's native bar stands beside the text.
+  void WidenFrameTextToView();
   // The focus rules of the object's kind for a reason (Tab or another).
   bool TakesFocusBy(SInt32 reason);
 

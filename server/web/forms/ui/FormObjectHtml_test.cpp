@@ -502,6 +502,42 @@ TEST_F(FormObjectHtmlTest, VariablesByDisplayKind) {
   }
 }
 
+// The colour tag closes after the line end of a button or an input, and
+// before it for radio buttons and check boxes, whose title follows the tag.
+TEST_F(FormObjectHtmlTest, ColouredControlsCloseTheirTagWhereTheKindSays) {
+  SetLongint(source_.Variable("bGo"), 0);
+  SetLongint(source_.Variable("r1"), 0);
+  SetLongint(source_.Variable("c1"), 1);
+  MakeTextValue(&source_.Variable("vText"), "t", 1);
+  form_.browserKind = 1;
+  struct Case {
+    const char* variable;
+    UInt8 displayKind;
+    const char* title;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"bGo", 2, "Go",
+       "<FONT color=\"#FF0000\"><INPUT Type=\"submit\" Name=\"Q7Var.bGo\" Value=\"Go\">\r\n"
+       "</FONT>"},
+      {"r1", 3, "One",
+       "<FONT color=\"#FF0000\"><INPUT Type=\"radio\" Name=\"q7radio.r\" Value=\"r1\">One"
+       "</FONT>\r\n"},
+      {"c1", 4, "Tick",
+       "<FONT color=\"#FF0000\"><INPUT Type=\"checkbox\" Name=\"Q7Var.c1\" Value=\"on\" "
+       "checked>Tick</FONT>\r\n"},
+      {"vText", 0, "",
+       "<FONT color=\"#FF0000\"><INPUT Type=\"text\" Name=\"Q7Var.vText\" Value=\"t\" "
+       "Size=\"30\" Maxlength=\"32700\">\r\n</FONT>"},
+  };
+  for (const Case& c : cases) {
+    Handle object = Variable(c.variable, c.displayKind, 0, c.title);
+    VariableObjectRecord::foreColor::Set(object, 0xFF0000);
+    RenderVariableHtml(line_, &buffer_, object, form_);
+    EXPECT_EQ(Output(), c.expected) << c.variable;
+  }
+}
+
 TEST_F(FormObjectHtmlTest, ListElementsKeepLongTextsAndStrings) {
   const std::string longText(300, 'x');
   LangValue& texts = source_.Variable("aLong");

@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/TableState.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/VUniString.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "platform/draw/TextMetrics.h"
@@ -27,6 +30,37 @@ TableStructure* TableOf(const WebFormPage& page, SInt16 table) {
   return OpenTableStructures().Structure(table);
 }
 
+// The run-time object of the page's field object showing that field (table
+// 0: the form's table); null when the page shows none.
+forms::VFormObject* FieldObjectOf(const WebFormPage& page, SInt16 table, SInt16 field) {
+  const SInt16 own = table == page.tableNumber ? 0 : table;
+  SInt32 guard = 0;
+  for (Handle r = page.objects; r != nullptr && guard < 32767;
+       r = forms::FormObjectRecord::next::GetHandle(r), ++guard) {
+    if (forms::FormObjectRecord::kind::Get(r) != forms::kFieldObject) continue;
+    const SInt16 t = forms::FieldObjectRecord::tableNumber::Get(r);
+    if ((t == page.tableNumber ? 0 : t) != own) continue;
+    if (forms::FieldObjectRecord::fieldNumber::Get(r) != field) continue;
+    if (forms::VFormObject* object = forms::VFormObject::OfRecord(r)) return object;
+  }
+  return nullptr;
+}
+
+// The field's value in the record behind the page's field object.
+struct FieldInRecord {
+  TableStructure* structure = nullptr;
+  SInt16 field = 0;
+  RecordBuffer* record = nullptr;
+  FieldValue value;
+};
+bool ReadFieldValue(const WebFormPage& page, SInt16 table, SInt16 field, FieldInRecord* out) {
+  forms::VFormObject* object = FieldObjectOf(page, table, field);
+  if (object == nullptr || !object->GetFieldRef(&out->structure, &out->field, &out->record))
+    return false;
+  if (out->structure == nullptr || out->record == nullptr) return false;
+  return GetRecordFieldValue(*out->structure, *out->record, out->field, &out->value) == noErr;
+}
+
 }  // namespace
 
 SInt16 WebFormContextSource::FormTable() { return page_.tableNumber; }
@@ -34,9 +68,10 @@ bool WebFormContextSource::ListMode() { return page_.ListMode(); }
 SInt32 WebFormContextSource::CurrentPage() {
   return page_.form != nullptr ? page_.form->currentPage : 0;
 }
-// The record layer of a session's form is not reachable from here yet: the
-// list-mode picture URLs carry record 0.
-SInt32 WebFormContextSource::CurrentRecordNumber(SInt16) { return 0; }
+SInt32 WebFormContextSource::CurrentRecordNumber(SInt16 table) {
+  const TableState* state = GetTableState(table == 0 ? page_.tableNumber : table);
+  return state != nullptr ? state->currentRecord : kNoCurrentRecord;
+}
 
 bool WebFormContextSource::CanObjectTakeFocus(Handle object) {
   forms::VFormObject* runtime = forms::VFormObject::OfRecord(object);
@@ -58,14 +93,45 @@ bool WebFormContextSource::GetFieldInfo(SInt16 table, SInt16 field, WebFieldInfo
   return true;
 }
 
-// The record values of a session's form reach the page through its data
-// source, which the form loops bring; until then fields show no value.
-Handle WebFormContextSource::GetFieldValueText(SInt16, SInt16, ConstStr255Param, bool) {
-  return nullptr;
+// The page's field object knows the record behind it and its display format:
+// the value is its display text, or its entry text for an input.
+Handle WebFormContextSource::GetFieldValueText(SInt16 table, SInt16 field, ConstStr255Param,
+                                               bool entryForm) {
+  forms::VFormObject* object = FieldObjectOf(page_, table, field);
+  if (object == nullptr) return nullptr;
+  VText text;
+  SInt32 alignment = 0;
+  const bool ok =
+      entryForm ? object->GetValueText(text) : object->GetDisplayText(text, &alignment, false);
+  if (!ok) return nullptr;
+  HandleBuffer bytes{};
+  if (InitHandleBuffer(&bytes, 0, 0) != noErr) return nullptr;
+  if (PutBufferVString(&bytes, text, true) != noErr) {
+    DisposeHandleBuffer(&bytes);
+    return nullptr;
+  }
+  Handle out = TrimBufferHandle(&bytes);
+  bytes.data = nullptr;  // the handle is the caller's now
+  return out;
 }
-bool WebFormContextSource::GetBooleanField(SInt16, SInt16) { return false; }
-void WebFormContextSource::SetBooleanField(SInt16, SInt16, bool) {}
-bool WebFormContextSource::FieldHasPicture(SInt16, SInt16) { return false; }
+
+bool WebFormContextSource::GetBooleanField(SInt16 table, SInt16 field) {
+  FieldInRecord f;
+  return ReadFieldValue(page_, table, field, &f) && f.value.word != 0;
+}
+
+void WebFormContextSource::SetBooleanField(SInt16 table, SInt16 field, bool on) {
+  FieldInRecord f;
+  if (!ReadFieldValue(page_, table, field, &f)) return;
+  f.value.word = on ? 1 : 0;
+  (void)SetRecordFieldValue(*f.structure, *f.record, f.field, f.value);
+}
+
+bool WebFormContextSource::FieldHasPicture(SInt16 table, SInt16 field) {
+  FieldInRecord f;
+  return ReadFieldValue(page_, table, field, &f) && f.value.handle != nullptr &&
+         GetHandleSize(f.value.handle) > 0;
+}
 
 bool WebFormContextSource::ReadVariable(Handle object, LangValue* out) {
   Str255 name;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "forms/runtime/FormRecords.h"
+#include "platform/Resources.h"
 #include "server/web/forms/ui/WebFormPage.h"
 #include "server/web/forms/ui/WebFormTestSupport.h"
 
@@ -116,6 +118,11 @@ using WebFormSplitTest = WebFormTest;
 const WebFormMarkers kMarkers = {20, 60, 80, 120};
 
 TEST_F(WebFormSplitTest, AFooterWithoutAButtonGetsTheDefaultAcceptButton) {
+  // Its title comes from the application's resources.
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr);
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0);
   Text(Rect{90, 10, 100, 50}, "total");
   WebFormLayout rows, header;
   WebFormPage page = MakePage(2, true);
@@ -130,6 +137,9 @@ TEST_F(WebFormSplitTest, AFooterWithoutAButtonGetsTheDefaultAcceptButton) {
   Str255 variable;
   forms::VariableObjectRecord::variableName::Get(done, variable);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(variable + 1), variable[0]), "zzzdone");
+  Str255 title;
+  forms::VariableObjectRecord::format::Get(done, title);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), "Accept");
   const Rect box = FormObjectRecord::GetRect(done);
   EXPECT_EQ((std::vector<SInt16>{box.top, box.left, box.bottom, box.right}),
             (std::vector<SInt16>{5, 5, 50, 50}));
@@ -138,6 +148,7 @@ TEST_F(WebFormSplitTest, AFooterWithoutAButtonGetsTheDefaultAcceptButton) {
   EXPECT_NE(forms::VFormObject::OfRecord(done), nullptr);
   DisposeWebFormLayout(&rows);
   DisposeWebFormLayout(&header);
+  CloseResFile(file);
 }
 
 TEST_F(WebFormSplitTest, AButtonInTheFooterKeepsItAsItIs) {

@@ -15,7 +15,6 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
-#include "platform/draw/TextMetrics.h"
 #include "server/web/forms/ui/EntryChecks.h"
 #include "server/web/forms/ui/FormObjectHtml.h"
 #include "server/web/forms/ui/WebFormContextSource.h"

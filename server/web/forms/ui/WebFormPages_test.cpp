@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/runtime/FormRecords.h"
+#include "server/web/forms/ui/SessionFormPages.h"
 #include "server/web/forms/ui/WebFormPage.h"
 #include "server/web/forms/ui/WebFormTestSupport.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -112,6 +113,106 @@ TEST_F(WebFormPagesTest, Html32PageWithInputsInItsTable) {
   page.relativeUrls = true;
   page.host = "example.org";
   ExpectGolden(Render(page), "inputs32.html");
+}
+
+// The style rule of the page's only block of interest, by its identity.
+std::string RuleOf(const std::string& page, const std::string& identity) {
+  const size_t at = page.find("DIV.x" + identity + " {");
+  if (at == std::string::npos) return "";
+  return page.substr(at, page.find("\r\n", at) - at);
+}
+
+TEST_F(WebFormPagesTest, Html40RulesByKindAndDisplayKind) {
+  struct Case {
+    const char* what;
+    UInt8 displayKind;  // 255: a field; 254: a group box
+    bool scrollBar;
+    const char* rule;  // "" no block
+  };
+  const Case cases[] = {
+      {"enterable variable", 0, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 40px; width: 100px; "
+       "font-size: 9pt; overflow: visible; }"},
+      {"non-enterable variable with a scroll bar", 1, true,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 40px; width: 100px; "
+       "font-size: 9pt; overflow: scroll; }"},
+      {"non-enterable variable", 1, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 40px; width: 100px; "
+       "font-size: 9pt; overflow: hidden; }"},
+      {"button", 2, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 40px; width: 100px; "
+       "font-size: 9pt; overflow: visible; }"},
+      {"plug-in area", 11, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 40px; width: 100px; "
+       "font-size: 9pt; overflow: hidden; }"},
+      {"tab control: 20 high", 16, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 20px; width: 100px; "
+       "font-size: 9pt; overflow: hidden; }"},
+      {"bevel button: no block", 18, false, ""},
+      {"list", 21, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 40px; width: 100px; "
+       "font-size: 9pt; overflow: visible; }"},
+      {"field", 255, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 40px; width: 100px; "
+       "font-size: 9pt; overflow: visible; }"},
+      {"group box: 20 high", 254, false,
+       "DIV.x2 { position: absolute; top: 30px; left: 10px; height: 20px; width: 100px; "
+       "overflow: hidden; }"},
+  };
+  for (const Case& c : cases) {
+    Text(Rect{0, 0, 10, 40}, "a");
+    const Rect box = {30, 10, 70, 110};
+    if (c.displayKind == 255) {
+      Handle f = Field(box, 1);
+      forms::FieldObjectRecord::fontSize::Set(f, 9);
+    } else if (c.displayKind == 254) {
+      Handle g = Text(box, "Group");
+      forms::FormObjectRecord::kind::Set(g, forms::kGroupBoxObject);
+      forms::TextObjectRecord::fontSize::Set(g, 9);
+    } else {
+      Handle v = Variable(box, "v", c.displayKind);
+      forms::VariableObjectRecord::fontSize::Set(v, 9);
+      if (c.scrollBar) {
+        Handle extra = NewHandleClear(400);
+        forms::ObjectExtraRecord::verticalScrollBar::Set(extra, 1);
+        forms::VariableObjectRecord::extraRecord::Set(v, extra);
+      }
+    }
+    WebFormPage page = MakePage(3);
+    out.length = 0;
+    const std::string html = Render(page);
+    EXPECT_EQ(RuleOf(html, "2"), c.rule) << c.what;
+    // A block is written only for HTML; a variable read outside a session
+    // may have none, so only the rule-less kinds are checked for no block.
+    if (*c.rule == 0) {
+      EXPECT_EQ(html.find("<DIV CLASS=x2>"), std::string::npos) << c.what;
+    }
+    ClearRecords();
+  }
+}
+
+TEST_F(WebFormPagesTest, TheEntryCheckScriptFollowsTheBodyOutsideListMode) {
+  struct Case {
+    bool setting;
+    SInt32 browserKind;
+    bool listMode;
+    bool script;
+  };
+  for (const Case c : {Case{true, 2, false, true}, Case{true, 3, false, true},
+                       Case{true, 2, true, false}, Case{false, 2, false, false}}) {
+    Text(Rect{0, 0, 10, 40}, "a");
+    WebFormPage page = MakePage(c.browserKind, c.listMode);
+    page.entryChecks = c.setting;
+    out.length = 0;
+    const std::string html = Render(page);
+    const size_t script = html.find("<SCRIPT LANGUAGE=\"JAVASCRIPT\">");
+    EXPECT_EQ(script != std::string::npos, c.script) << c.setting << c.browserKind << c.listMode;
+    if (c.script) {
+      EXPECT_LT(html.find("<BODY>"), script);
+      EXPECT_LT(script, html.find("<FORM"));
+    }
+    ClearRecords();
+  }
 }
 
 TEST_F(WebFormPagesTest, OneShownObjectHasNoTableEvenWithAGrid) {
@@ -226,6 +327,14 @@ TEST_F(WebFormPagesTest, NoTableNoObjectsNoOutput) {
     EXPECT_EQ(out.length, 0) << kind;
     ClearRecords();
   }
+}
+
+TEST_F(WebFormPagesTest, TheSessionHookWritesNothingOutsideASession) {
+  Text(Rect{0, 0, 10, 40}, "a");
+  WebFormPage page;
+  EXPECT_FALSE(FillSessionFormPage(Context(), &page));
+  RenderSessionFormPage(Context(), &out);
+  EXPECT_EQ(out.length, 0);
 }
 
 TEST_F(WebFormPagesTest, AFullPageHasItsReplyHead) {
