@@ -40,8 +40,9 @@ void AssignPostedValue(const std::string& name, const std::string& value);
 
 // The form waits' calls to the methods and the form pages. runMethod and assignVariable default to
 // the two functions above, which the form wait tests replace; renderFormPage is installed by
-// server/web/forms/ui/SessionFormPages.cpp (InstallWebFormPages, called from app/), the selection
-// page waits for its writer. The two defaults are called without a check for empty; an empty form
+// server/web/forms/ui/SessionFormPages.cpp (InstallWebFormPages, called from app/),
+// renderSelectionPage by server/web/forms/ui/SessionSelectionPage.cpp (InstallWebSelectionPage,
+// called from app/). The two defaults are called without a check for empty; an empty form
 // page member renders nothing.
 struct WebFormHooks {
   // Runs a project method of the session (its parameters as above).
