@@ -157,6 +157,7 @@ void PostedFormValues::Apply(const HandleBuffer* body) { ApplyPostedFormValues(t
 void PostedFormValues::BeginPostedValues() {
   validated_ = -1;
   inPost_ = true;
+  doneRequested_ = false;
   loggedFields_.clear();
   answer_.refused = false;
   ResetButtonVariables();
@@ -197,7 +198,14 @@ Handle PostedFormValues::FindPictureObject(SInt32 pictureNumber) {
 void PostedFormValues::ApplyPostedVariable(const std::string& posted, bool interprocess,
                                            const std::string& value) {
   const std::string name = VariableNameOf(posted);
-  if (SameNameNoCase(name, "zzzdone")) EndAccepted(kPostedActionAccept);
+  // Inside a post the accept waits for the pairs after this one: the entry
+  // validation must see every value of the body.
+  if (SameNameNoCase(name, "zzzdone")) {
+    if (inPost_)
+      doneRequested_ = true;
+    else
+      EndAccepted(kPostedActionAccept);
+  }
   Handle object = FindVariableObject(name, interprocess);
   if (object == nullptr) return;
   const UInt8 kind = VariableObjectRecord::displayKind::Get(object);
@@ -300,6 +308,8 @@ void PostedFormValues::EndAccepted(UInt8 action) {
 }
 
 void PostedFormValues::EndPostedValues(bool sawCancel, bool sawAccept) {
+  if (doneRequested_) EndAccepted(kPostedActionAccept);
+  doneRequested_ = false;
   if (sawCancel) {
     answer_.done = true;
     answer_.cancelled = true;

@@ -186,6 +186,8 @@ class PostedFormValues : public WebPostedForm {
   // post every accept asks.
   int validated_ = -1;
   bool inPost_ = false;
+  // "zzzdone" was posted: the form ends accepted after the last pair.
+  bool doneRequested_ = false;
   std::set<SInt32> loggedFields_;
 };
 

@@ -257,6 +257,8 @@ TEST_F(PostedFormValuesTest, BodiesAndTheirEffectsOnTheForm) {
       {"13.X=10&13.Y=10", false, false, 0, {{"vGrid", 1}}, {"click handling", "form method 4"}},
       {"Q7Var.zzzdone=1", true, false, kPostedActionAccept, {}, {"validate"}},
       {"Q7Var.ZZZDONE=1\r\n", true, false, kPostedActionAccept, {}, {"validate"}},
+      // "zzzdone" and a cancel word: the cancel holds, as the words come last.
+      {"Q7Var.zzzdone=1&b=cancel", true, true, kPostedActionCancel, {}, {"validate"}},
       // The accept button's title holds "OK": its action accepts and its
       // method runs.
       {"Q7Var.bOK=OK",

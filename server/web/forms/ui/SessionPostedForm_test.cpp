@@ -189,6 +189,9 @@ TEST_F(SessionPostedFormTest, OutOfRangeValuesPostedDirectlyAreRefusedOnAccept) 
       {count + "=99&a=accept", false},
       {count + "=99&Q7Var.zzzdone=1", false},
       {count + "=10&Q7Var.bOK=OK", true},
+      // The accept is checked against the values posted after it too.
+      {"Q7Var.zzzdone=1&" + count + "=99", false},
+      {"Q7Var.zzzdone=1&" + count + "=7", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
