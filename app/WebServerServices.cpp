@@ -14,6 +14,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/forms/WebFormWaits.h"
 #include "server/web/forms/ui/SessionFormPages.h"
+#include "server/web/forms/ui/SessionSelectionPage.h"
 #include "server/web/forms/ui/WebFormAreas.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
@@ -74,6 +75,10 @@ void InstallWebServerServices() {
   // -- the areas of the shown forms ("Q7layout", area pictures, "Q7map") --
   server::InstallWebFormAreas();
   // -- end of the form areas --
+
+  // -- the display-selection pages of the sessions --
+  server::InstallWebSelectionPage();
+  // -- end of the display-selection pages --
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.

@@ -262,19 +262,26 @@ SInt16 AskSessionForFormPage(WebTaskFields& web, WebSession& session, bool selec
   return result;
 }
 
-void ApplyPostedFormValues(void* formContext, const HandleBuffer* body) {
-  if (formContext != nullptr || body == nullptr || body->data == nullptr) return;
+void ApplyPostedFormValues(WebPostedForm* form, const HandleBuffer* body) {
+  if (body == nullptr || body->data == nullptr) return;
+  if (form != nullptr) form->BeginPostedValues();
   std::string text(reinterpret_cast<const char*>(*body->data), size_t(body->length));
   if (text.size() >= 2 && ((text.compare(text.size() - 2, 2, "\r\n") == 0) ||
                            text.compare(text.size() - 2, 2, "\n\r") == 0))
     text.resize(text.size() - 2);
   else if (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
+  bool sawCancel = false;
+  bool sawAccept = false;
   size_t at = 0;
   while (at <= text.size()) {
     const size_t end = std::min(text.find('&', at), text.size());
     const std::string pair = text.substr(at, end - at);
     at = end + 1;
+    // The reserved words count anywhere in the pair, name or value, as
+    // posted: a button named "bCancel" cancels.
+    if (HoldsNoCase(pair, "cancel")) sawCancel = true;
+    if (HoldsNoCase(pair, "accept")) sawAccept = true;
     const size_t equals = pair.find('=');
     std::string name = equals == pair.npos ? std::string() : Decoded(pair.substr(0, equals));
     const std::string value = Decoded(equals == pair.npos ? pair : pair.substr(equals + 1));
@@ -285,13 +292,27 @@ void ApplyPostedFormValues(void* formContext, const HandleBuffer* body) {
       AssignVariable(name.substr(0, kVariableNameLimit), value);
       continue;
     }
+    const bool interprocess = dash != name.npos;
+    const std::string after = name.substr(separator + 1);
     // The form pages' own names mean nothing without a form.
-    if (HoldsNoCase(name, "Q7radio") || HoldsNoCase(name, "Q7var") || HoldsNoCase(name, "Q7field"))
+    if (HoldsNoCase(name, "Q7radio")) {
+      if (form != nullptr) form->ApplyPostedVariable(value, interprocess, after);
       continue;
+    }
+    if (HoldsNoCase(name, "Q7var")) {
+      if (form != nullptr) form->ApplyPostedVariable(after, interprocess, value);
+      continue;
+    }
+    if (HoldsNoCase(name, "Q7field")) {
+      if (form != nullptr) form->ApplyPostedField(after, value);
+      continue;
+    }
+    if (form != nullptr && form->ApplyImageClick(name, value)) continue;
     for (char& c : name)
       if (c == '.') c = '_';
     AssignVariable(name.substr(0, kVariableNameLimit), value);
   }
+  if (form != nullptr) form->EndPostedValues(sawCancel, sawAccept);
 }
 
 void InstallWebFormWaits() {

@@ -21,6 +21,7 @@
 
 #include "framework/system/HandleBuffer.h"
 #include "platform/MacTypes.h"
+#include "server/web/forms/WebPostedForm.h"
 
 namespace server {
 
@@ -39,8 +40,9 @@ void AssignPostedValue(const std::string& name, const std::string& value);
 
 // The form waits' calls to the methods and the form pages. runMethod and assignVariable default to
 // the two functions above, which the form wait tests replace; renderFormPage is installed by
-// server/web/forms/ui/SessionFormPages.cpp (InstallWebFormPages, called from app/), the selection
-// page waits for its writer. The two defaults are called without a check for empty; an empty form
+// server/web/forms/ui/SessionFormPages.cpp (InstallWebFormPages, called from app/),
+// renderSelectionPage by server/web/forms/ui/SessionSelectionPage.cpp (InstallWebSelectionPage,
+// called from app/). The two defaults are called without a check for empty; an empty form
 // page member renders nothing.
 struct WebFormHooks {
   // Runs a project method of the session (its parameters as above).
@@ -79,9 +81,12 @@ void RunMethodForWebRequest(SInt16 command);
 // into the reply and sends it; 0 without sending when the session ends.
 SInt16 AskSessionForFormPage(WebTaskFields& web, WebSession& session, bool selection);
 
-// A posted body applied without a form (formContext null; with one the form
-// pages apply it). A final CR LF, LF CR, CR or LF is dropped first.
-void ApplyPostedFormValues(void* formContext, const HandleBuffer* body);
+// Decodes a posted body and applies it: without a form (null) every name is
+// a process variable (the prefixed names of form pages are ignored); with
+// one the prefixed names, image clicks and the reserved words "cancel" and
+// "accept" go to the form (WebPostedForm.h). A final CR LF, LF CR, CR or LF
+// is dropped first.
+void ApplyPostedFormValues(WebPostedForm* form, const HandleBuffer* body);
 
 // Fills the sessions' command loop and form page request.
 void InstallWebFormWaits();

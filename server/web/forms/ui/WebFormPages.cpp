@@ -662,3 +662,14 @@ std::string GetBackgroundPictureUrl(Handle objects) {
 }
 
 }  // namespace server
+
+// -- shared with the display-selection page --
+namespace server {
+
+ContextualPageState WebFormHeadState(const WebFormPage& page) { return HeadStateOf(page); }
+
+void FinishWebFormFullPage(WebFormPage& page, HandleBuffer* body, HandleBuffer* output) {
+  FinishFullPage(page, body, output);
+}
+
+}  // namespace server

@@ -19,6 +19,7 @@
 
 #include "framework/system/HandleBuffer.h"
 #include "platform/MacTypes.h"
+#include "server/web/pages/ContextualPages.h"
 
 namespace forms {
 class VFormContext;
@@ -70,5 +71,13 @@ Handle FindBackgroundPicture(Handle objects);
 // The URL of the page background picture for the body tag; "" when there
 // is none.
 std::string GetBackgroundPictureUrl(Handle objects);
+
+// -- shared with the display-selection page (DisplaySelectionPage.h) --
+// The contextual head and body state of the page (base URL, session
+// suffix, refresh timer, style).
+ContextualPageState WebFormHeadState(const WebFormPage& page);
+// Ends a full page held in `body` ("</BODY>", "</HTML>") and appends to
+// `output` the reply head of form pages (when the page has one) and the page.
+void FinishWebFormFullPage(WebFormPage& page, HandleBuffer* body, HandleBuffer* output);
 
 }  // namespace server
