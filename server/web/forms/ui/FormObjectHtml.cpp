@@ -378,9 +378,15 @@ void WriteTabLinks(HandleBuffer* buffer, WebFormRendering& form, Handle object,
   Emit(buffer, "<BR><HR><BR>");
 }
 
+bool Intersects(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
 // The picture's frame when its data has one: a PICT's frame rectangle
 // (bytes 2 to 9, top, left, bottom, right) that is not empty.
-bool PictureFrame(Handle picture, SInt32* width, SInt32* height) {
+bool PictureFrameSize(Handle picture, SInt32* width, SInt32* height) {
   if (picture == nullptr || *picture == nullptr || GetHandleSize(picture) < 10) return false;
   const UInt8* p = reinterpret_cast<const UInt8*>(*picture);
   auto word = [p](int at) { return SInt32(SInt16(UInt16((p[at] << 8) | p[at + 1]))); };
@@ -388,12 +394,6 @@ bool PictureFrame(Handle picture, SInt32* width, SInt32* height) {
   *height = word(6) - word(2);
   return *width > 0 && *height > 0;
 }
-
-bool Intersects(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-}  // namespace
 
 bool WriteColorTag(HandleBuffer* buffer, SInt32 color) {
   if (color == 0 || color == -1 || color == -2) return false;
@@ -713,7 +713,7 @@ void RenderPictureHtml(WebFormRendering& form, const Rect& lineRect, HandleBuffe
     PutQuoted(buffer, "<IMG Src=", url);
   }
   SInt32 width = 0, height = 0;
-  if (PictureFrame(PictureObjectRecord::picture::GetHandle(object), &width, &height)) {
+  if (PictureFrameSize(PictureObjectRecord::picture::GetHandle(object), &width, &height)) {
     PutQuoted(buffer, " Width=", std::to_string(width));
     PutQuoted(buffer, " Height=", std::to_string(height));
   }

@@ -147,6 +147,10 @@ Handle FindPictureOverlay(Handle picture, Handle pageObjects);
 // The overlay's help tip (at most 255 characters).
 void GetOverlayTipText(WebFormRendering& form, Handle overlay, Str255 out);
 
+// The width and height of a picture's frame (a PICT's bytes 2 to 9: top,
+// left, bottom, right); false when the data is too short or the frame empty.
+bool PictureFrameSize(Handle picture, SInt32* width, SInt32* height);
+
 // The colour tag of a colour: "" for 0, -1 and -2, else
 // <FONT color="#RRGGBB">. True when a tag was written.
 bool WriteColorTag(HandleBuffer* buffer, SInt32 color);

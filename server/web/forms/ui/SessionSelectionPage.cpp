@@ -13,6 +13,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "server/web/forms/WebFormWaits.h"
+#include "server/web/forms/ui/FormObjectHtml.h"
 #include "server/web/forms/ui/SessionFormPages.h"
 #include "server/web/forms/ui/WebFormLayout.h"
 #include "server/web/forms/ui/WebFormPage.h"
@@ -24,16 +25,6 @@ namespace server {
 namespace {
 
 SInt32 gSelectionPageNesting = 0;
-
-// A PICT's frame (bytes 2 to 9: top, left, bottom, right, big-endian).
-bool PictFrameSize(Handle picture, SInt32* width, SInt32* height) {
-  if (picture == nullptr || *picture == nullptr || GetHandleSize(picture) < 10) return false;
-  const UInt8* p = reinterpret_cast<const UInt8*>(*picture);
-  auto word = [p](int at) { return SInt32(SInt16(UInt16((p[at] << 8) | p[at + 1]))); };
-  *width = word(8) - word(4);
-  *height = word(6) - word(2);
-  return *width > 0 && *height > 0;
-}
 
 TableState* ListTableState(forms::VFormContext* list) {
   return list->table != nullptr ? GetTableState(list->table->TableNumber()) : nullptr;
@@ -88,7 +79,7 @@ void SessionSelectionSource::EndRows() {
 bool SessionSelectionSource::ButtonPictureFrame(bool builtIn, SInt16 number, SInt32* width,
                                                 SInt32* height) {
   Handle picture = GetResource('PICT', builtIn ? kBuiltInRowButtonPicture : number);
-  return PictFrameSize(picture, width, height);
+  return PictureFrameSize(picture, width, height);
 }
 
 SInt16 SessionSelectionSource::RenderArea(const WebFormLayout& layout, SInt32 areaPage, SInt16 part,
