@@ -13,32 +13,6 @@ namespace {
 constexpr UInt8 kNameLimit = 31;
 constexpr SInt32 kDefaultTextLimit = 32000;
 
-// A record of the kind with its constructor's defaults; null for a kind
-// no layout object builds.
-Handle NewRecordOfKind(UInt8 kind) {
-  switch (kind) {
-    case kFieldObject: return NewFieldObjectRecord();
-    case kRectObject: return NewRectObjectRecord();
-    case kRoundRectObject: return NewRoundRectObjectRecord();
-    case kOvalObject: return NewOvalObjectRecord();
-    case kLineObject: return NewLineObjectRecord();
-    case kTextObject: return NewTextObjectRecord();
-    case kVariableObject: return NewVariableObjectRecord();
-    case kPictureObject: return NewPictureObjectRecord();
-    case kSubformObject: return NewSubformObjectRecord();
-    case kGroupObject: return NewGroupObjectRecord();
-    case kMatrixObject: return NewMatrixObjectRecord();
-    case kGroupBoxObject: {
-      // A group box keeps a static text's record under its own kind.
-      Handle record = NewTextObjectRecord();
-      if (record != nullptr) FormObjectRecord::kind::Set(record, kGroupBoxObject);
-      return record;
-    }
-    case kListBoxObject: return NewListBoxObjectRecord();
-    default: return nullptr;
-  }
-}
-
 SInt16 Scaled(SInt16 coordinate, SInt32 percent) {
   const SInt64 value = SInt64(coordinate) * percent / 100;
   return SInt16(std::clamp<SInt64>(value, -32768, 32767));
@@ -51,7 +25,7 @@ LayoutObject::~LayoutObject() {
 }
 
 Handle LayoutObject::MakeObjectRecord() {
-  Handle record = NewRecordOfKind(GetRecordKind());
+  Handle record = NewObjectRecordOfKind(GetRecordKind());
   if (record != nullptr) FillRecordHeader(record);
   return record;
 }

@@ -147,6 +147,29 @@ Handle NewGroupObjectRecord() { return NewRecord(kGroupRecordBytes, kGroupObject
 Handle NewMatrixObjectRecord() { return NewRecord(kMatrixRecordBytes, kMatrixObject); }
 Handle NewListBoxObjectRecord() { return NewRecord(kListBoxRecordBytes, kListBoxObject); }
 
+Handle NewObjectRecordOfKind(UInt8 kind) {
+  switch (kind) {
+    case kFieldObject: return NewFieldObjectRecord();
+    case kRectObject: return NewRectObjectRecord();
+    case kRoundRectObject: return NewRoundRectObjectRecord();
+    case kOvalObject: return NewOvalObjectRecord();
+    case kLineObject: return NewLineObjectRecord();
+    case kTextObject: return NewTextObjectRecord();
+    case kVariableObject: return NewVariableObjectRecord();
+    case kPictureObject: return NewPictureObjectRecord();
+    case kSubformObject: return NewSubformObjectRecord();
+    case kGroupObject: return NewGroupObjectRecord();
+    case kMatrixObject: return NewMatrixObjectRecord();
+    case kListBoxObject: return NewListBoxObjectRecord();
+    case kGroupBoxObject: {
+      Handle record = NewTextObjectRecord();
+      if (record != nullptr) FormObjectRecord::kind::Set(record, kGroupBoxObject);
+      return record;
+    }
+    default: return nullptr;
+  }
+}
+
 namespace {
 
 // Takes a handle out of the registry and frees it.

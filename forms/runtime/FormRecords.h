@@ -428,6 +428,10 @@ Handle NewFormRecord();
 Handle NewGroupObjectRecord();
 Handle NewMatrixObjectRecord();
 Handle NewListBoxObjectRecord();
+// A record of the object kind with its defaults (a group box keeps a static
+// text's record under its own kind); null for a kind no object record has,
+// or when memory is short (LastFileError() says which).
+Handle NewObjectRecordOfKind(UInt8 kind);
 
 // Clears next, runtimeObject, rowCondition, the inherited words, the hidden
 // flag bits 6 and 7 and the name of an existing record.

@@ -453,31 +453,6 @@ bool ReadGroup(CompactReader& reader, Handle group, Handle* head, Handle* tail, 
   return true;
 }
 
-Handle NewRecordForOpcode(UInt8 opcode) {
-  switch (opcode) {
-    case kFieldObject: return NewFieldObjectRecord();
-    case kRectObject: return NewRectObjectRecord();
-    case kRoundRectObject: return NewRoundRectObjectRecord();
-    case kOvalObject: return NewOvalObjectRecord();
-    case kLineObject: return NewLineObjectRecord();
-    case kTextObject: return NewTextObjectRecord();
-    case kVariableObject: return NewVariableObjectRecord();
-    case kPictureObject: return NewPictureObjectRecord();
-    case kSubformObject: return NewSubformObjectRecord();
-    case kGroupObject: return NewGroupObjectRecord();
-    case kMatrixObject: return NewMatrixObjectRecord();
-    case kGroupBoxObject: {
-      Handle record = NewTextObjectRecord();
-      if (record == nullptr) return nullptr;
-      FormObjectRecord::kind::Set(record, kGroupBoxObject);
-      TextObjectRecord::foreColor::Set(record, 0);
-      TextObjectRecord::backColor::Set(record, 0);
-      return record;
-    }
-    default: return nullptr;
-  }
-}
-
 bool IsObjectOpcode(UInt8 opcode) {
   switch (opcode) {
     case 1:
@@ -503,7 +478,7 @@ void ReadObjectList(CompactReader& reader, Handle* head, Handle* tail, bool insi
     if (step == nullptr) return;
     const UInt8 opcode = step[0];
     if (!IsObjectOpcode(opcode)) return;  // 0 and the opcodes without a kind
-    Handle record = NewRecordForOpcode(opcode);
+    Handle record = NewObjectRecordOfKind(opcode);
     if (record == nullptr) {
       reader.error = LastFileError() != noErr ? LastFileError() : OSErr(memFullErr);
       return;
