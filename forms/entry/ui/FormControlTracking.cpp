@@ -90,6 +90,14 @@ WindowRef FormObjectWindow(VFormObject* object) { return WindowOf(object); }
 
 Point MouseInFormObjectWindow(VFormObject* object) { return MouseInWindow(WindowOf(object)); }
 
+void MoveBarAlongRightEdge(ControlRef bar, const Rect& area) {
+  Rect bounds;
+  GetControlBounds(bar, &bounds);
+  const Rect moved{area.top, SInt16(area.right - (bounds.right - bounds.left)), area.bottom,
+                   area.right};
+  SetControlBounds(bar, &moved);
+}
+
 bool VariableNamesShareFirstLetter(Handle a, Handle b) {
   Str255 first, second;
   VariableObjectRecord::variableName::Get(a, first);

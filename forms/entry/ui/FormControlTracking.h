@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
 
 namespace forms {
@@ -32,6 +33,10 @@ bool VariableNamesShareFirstLetter(Handle a, Handle b);
 WindowRef FormObjectWindow(VFormObject* object);
 // The mouse now, local to that window (global without one).
 Point MouseInFormObjectWindow(VFormObject* object);
+
+// A vertical scroll bar moved along an object's area: it keeps its width
+// against the area's right edge and takes the area's height.
+void MoveBarAlongRightEdge(ControlRef bar, const Rect& area);
 
 // Follows the mouse from a press in `r` (window coordinates of the
 // object's window) until the button is released; true when released

@@ -495,12 +495,7 @@ void VFormObject_Array::MoveResize(const Rect&, const Rect&) {
   if (bar == nullptr) return;
   const bool shown = IsControlVisible(bar);
   SetControlVisibility(bar, false, false);
-  Rect bounds;
-  GetControlBounds(bar, &bounds);
-  const Rect area = GetRectInWindow(-1);
-  const Rect moved{area.top, SInt16(area.right - (bounds.right - bounds.left)), area.bottom,
-                   area.right};
-  SetControlBounds(bar, &moved);
+  MoveBarAlongRightEdge(bar, GetRectInWindow(-1));
   SetControlVisibility(bar, shown, false);
   if (IsOnShownPage()) UpdateScrollBar(false);
 }

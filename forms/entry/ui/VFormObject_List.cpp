@@ -419,14 +419,7 @@ void VFormObject_List::MoveResize(const Rect& oldRect, const Rect& newRect) {
   if (bar != nullptr) {
     const bool visible = IsControlVisible(bar);
     HideControl(bar);
-    // The bar keeps its width along the object's new right edge and takes
-    // its new height.
-    Rect bounds;
-    GetControlBounds(bar, &bounds);
-    const Rect area = GetRectInWindow(-1);
-    const Rect moved{area.top, SInt16(area.right - (bounds.right - bounds.left)), area.bottom,
-                     area.right};
-    SetControlBounds(bar, &moved);
+    MoveBarAlongRightEdge(bar, GetRectInWindow(-1));
     InstallList(list, bar, false);
     if (visible) ShowControl(bar);
   } else {
