@@ -318,6 +318,16 @@ using varWord134 = RecordNumber<SInt16, 134>;
 using varWord136 = RecordNumber<SInt16, 136>;
 using varWord138 = RecordNumber<SInt16, 138>;
 using pictureStepTime = RecordNumber<SInt32, 140>;
+// Plug-in areas: the marker 0xFE when the routine is given by its number
+// (else the format names the routine), and that number; the area's own
+// reference shares nativeReference's bytes (a plug-in routine's number,
+// or an area procedure's slot id).
+using areaRoutineMarker = RecordNumber<UInt8, 144>;
+using areaRoutineNumber = RecordNumber<SInt16, 146>;
+using areaReference = RecordNumber<SInt32, 112>;
+// The gate's init and activation states of the area (events 21/22, 40/41).
+using areaInitState = RecordNumber<UInt8, 142>;
+using areaActivationState = RecordNumber<UInt8, 143>;
 using variableName = RecordString<148, 32>;
 using eventMask1 = RecordNumber<UInt32, 180>;
 using eventMask2 = RecordNumber<UInt32, 184>;

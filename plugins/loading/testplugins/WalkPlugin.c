@@ -48,6 +48,19 @@
  *  11 PictureAsGif(&P):O the picture converted by the host to GIF data
  *                        (254 with 'GIF '), answered as a BLOB; none when
  *                        the host gives no data
+ *  12 %Recorder          an area routine that records each call as a line
+ *                        "<what> m<message> w<when> <v>,<h> k<modifiers>
+ *                        mode<mode> ref<area reference>" in WalkAreaLog
+ *                        (what it was given, before it answers), takes the
+ *                        area reference 88 when created, and answers by the
+ *                        script of command 14
+ *  13 AreaEvents(&S)     the codes of the events %Recorder received, idle
+ *                        events (0) left out, separated by spaces, into the
+ *                        string (the first 255 characters)
+ *  14 AnswerAreaEvent(&L;&L;&L) code, message, modifiers: from now on
+ *                        %Recorder answers an event of that code with that
+ *                        message and modifiers (-1 leaves a field as it
+ *                        came); code -1 forgets the script and the record
  *
  * The area's notification procedure counts its calls in
  * WalkNotifications and keeps the last id it was given in WalkLastId.
@@ -67,6 +80,17 @@ static void* gGraph;
 EXPORT int32_t WalkAreaEvents;
 EXPORT int32_t WalkNotifications;
 EXPORT int32_t WalkLastId;
+
+/* %Recorder's record and script. */
+EXPORT char WalkAreaLog[16384];
+EXPORT int32_t WalkAreaLogLength;
+static char gAreaCodes[256];
+static size_t gAreaCodesLength;
+typedef struct AreaAnswer {
+  int32_t code, message, modifiers;
+} AreaAnswer;
+static AreaAnswer gAreaAnswers[32];
+static int gAreaAnswerCount;
 
 static int16_t Host(int32_t selector, HostParamBlock* block) {
   if (gHostEntry == 0) return -1;
@@ -360,6 +384,66 @@ static int32_t StructureInDialog(const unsigned char* form, unsigned char* out) 
   return 0;
 }
 
+static void Record(const HostAreaEvent* event, const HostAreaState* state, int16_t mode) {
+  char line[160];
+  const int n = snprintf(line, sizeof line, "%u m%u w%u %d,%d k%u mode%d ref%d\n",
+                         (unsigned)event->what, (unsigned)event->message, (unsigned)event->when,
+                         (int)event->whereV, (int)event->whereH, (unsigned)event->modifiers,
+                         (int)mode, (int)state->areaReference);
+  /* A full record keeps what it has: the tests clear it between steps. */
+  if (n > 0 && (size_t)WalkAreaLogLength + (size_t)n < sizeof WalkAreaLog) {
+    memcpy(WalkAreaLog + WalkAreaLogLength, line, (size_t)n + 1);
+    WalkAreaLogLength += n;
+  }
+  if (event->what != 0) {
+    char code[16];
+    const int c = snprintf(code, sizeof code, "%s%u", gAreaCodesLength > 0 ? " " : "",
+                           (unsigned)event->what);
+    if (c > 0 && gAreaCodesLength + (size_t)c < sizeof gAreaCodes) {
+      memcpy(gAreaCodes + gAreaCodesLength, code, (size_t)c + 1);
+      gAreaCodesLength += (size_t)c;
+    }
+  }
+}
+
+static void Recorder(HostAreaEvent* event, HostAreaState* state, int16_t mode) {
+  Record(event, state, mode);
+  if (mode == 0) state->areaReference = 88;
+  for (int i = 0; i < gAreaAnswerCount; ++i) {
+    if (gAreaAnswers[i].code != (int32_t)event->what) continue;
+    if (gAreaAnswers[i].message != -1) event->message = (uint32_t)gAreaAnswers[i].message;
+    if (gAreaAnswers[i].modifiers != -1) event->modifiers = (uint16_t)gAreaAnswers[i].modifiers;
+  }
+}
+
+static void AreaEvents(unsigned char* out) {
+  const size_t length = gAreaCodesLength > 255 ? 255 : gAreaCodesLength;
+  out[0] = (unsigned char)length;
+  memcpy(out + 1, gAreaCodes, length);
+}
+
+static void AnswerAreaEvent(int32_t code, int32_t message, int32_t modifiers) {
+  if (code == -1) {
+    gAreaAnswerCount = 0;
+    WalkAreaLogLength = 0;
+    WalkAreaLog[0] = 0;
+    gAreaCodesLength = 0;
+    gAreaCodes[0] = 0;
+    return;
+  }
+  for (int i = 0; i < gAreaAnswerCount; ++i) {
+    if (gAreaAnswers[i].code == code) {
+      gAreaAnswers[i].message = message;
+      gAreaAnswers[i].modifiers = modifiers;
+      return;
+    }
+  }
+  if (gAreaAnswerCount < (int)(sizeof gAreaAnswers / sizeof gAreaAnswers[0])) {
+    AreaAnswer answer = {code, message, modifiers};
+    gAreaAnswers[gAreaAnswerCount++] = answer;
+  }
+}
+
 /* The host's picture conversion (254) of the picture's own handle. */
 static void* PictureAsGif(void* picture) {
   HostParamBlock block;
@@ -409,6 +493,9 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
       if (gif != 0) HostSetResultHandle(result, gif);
       break;
     }
+    case 12: Recorder((HostAreaEvent*)p[0], (HostAreaState*)p[1], *(int16_t*)p[2]); break;
+    case 13: AreaEvents((unsigned char*)p[0]); break;
+    case 14: AnswerAreaEvent(*(int32_t*)p[0], *(int32_t*)p[1], *(int32_t*)p[2]); break;
     default: break;
   }
 }

@@ -13,6 +13,9 @@ resource 'STR#' (15200, "Commands") {
   "SortInDialog(&S;&S):L"
   "StructureInDialog(&S;&S):L"
   "PictureAsGif(&P):O"
+  "%Recorder"
+  "AreaEvents(&S)"
+  "AnswerAreaEvent(&L;&L;&L)"
 }
 resource 'Q7SG' (0) { word 2 }
 resource 'Q7ID' (2) { pstring "Q7 plug-ins" word 1 }
