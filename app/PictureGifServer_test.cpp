@@ -11,7 +11,8 @@
 //
 // Arrays and a plug-in area in a form dialog: a method fills three arrays
 // and runs the form "Choices", which shows them as a scrollable area, a
-// pop-up menu and a combo box beside an area of Walk's; the daemon accepts.
+// pop-up menu and a combo box beside an area served by Walk's routine
+// %Recorder, which records the events it is sent; the daemon accepts.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,19 +206,43 @@ TEST_F(PictureGifServerTest, APluginsPictureConversionAndPictureToGifReadBackThr
 
 class FormChoicesServerTest : public FormsAndWalkServerFixture {};
 
+// The event codes of a getvar value line ("16 20 6 17\n").
+std::vector<int> EventCodes(const std::string& line) {
+  std::vector<int> codes;
+  std::istringstream in(line);
+  for (int code = 0; in >> code;) codes.push_back(code);
+  return codes;
+}
+
 // ChoicesDialog (app/form-loading-methods) fills the arrays, each at its
 // first element, and runs "Choices" as a dialog; the form method selects
 // name 10 (below the rows the area shows at first), colour 3 and size 2
 // when the form loads; the daemon's answer takes the default button. The
 // scrollable area, the pop-up menu and the combo box leave those elements
-// selected as they load, draw and close.
-TEST_F(FormChoicesServerTest, ArraysInAFormDialogKeepTheElementsTheFormMethodSelected) {
+// selected as they load, draw and close. Walk's %Recorder is initialised
+// first (16, then 20 asking what the area takes), drawn (6) while the
+// dialog shows and de-initialised (17) last, once each time.
+TEST_F(FormChoicesServerTest, ArraysAndAPluginAreaInAFormDialogKeepTheFormsChoices) {
   RunToItsEnd("ChoicesDialog");
   EXPECT_EQ(Value("<>vChoicesOK"), "1\n") << Log();
   EXPECT_EQ(Value("<>vChosen"), "10;3;2\n") << Log();
   EXPECT_EQ(Value("<>vChosenTexts"), "Name 10;Blue;Medium\n") << Log();
   EXPECT_EQ(Value("<>vChoicesErrors"), "\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (Choices): ")) << Log();
+
+  const std::string line = Value("<>vAreaEvents");
+  const std::vector<int> codes = EventCodes(line);
+  ASSERT_FALSE(codes.empty()) << line << Log();
+  EXPECT_EQ(codes.front(), 16) << line;
+  EXPECT_EQ(codes.back(), 17) << line;
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 16), 1) << line;
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 17), 1) << line;
+  // 16, 20, 6 and 17 in this order, whatever else comes between them.
+  auto at = codes.begin();
+  for (const int code : {16, 20, 6, 17}) {
+    at = std::find(at, codes.end(), code);
+    ASSERT_NE(at, codes.end()) << code << " is missing or out of order in " << line;
+  }
 }
 
 }  // namespace
