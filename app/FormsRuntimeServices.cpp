@@ -26,6 +26,7 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormListContext.h"
+#include "forms/entry/ui/VFormObject_Array.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/entry/ui/VFormObject_List.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
@@ -357,6 +358,11 @@ void InstallFormsRuntimeServices() {
   // Pictures as GIF images for the web, the picture commands and plug-ins.
   CurrentPictureGifHooks().convertPictureToGif =
       static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
+
+  // Scrollable areas: variable objects of display kind 6 show their array
+  // one element a row.
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] =
+      forms::MakeArrayObject;
 }
 
 void RemoveFormsRuntimeServices() {

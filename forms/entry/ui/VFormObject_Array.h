@@ -107,6 +107,9 @@ class VFormObject_Array : public VFormObject_Control {
   bool GetElementText(const LangValue& element, VString& out, bool* alignRight);
 
   SInt16 rowHeightCache = -1;
+  // The alignment code of the row being drawn (8 left, 9 right, 10
+  // automatic, 11 centre), which DrawTextInRect follows.
+  SInt32 rowAlignment = 8;
 };
 
 // The factory's maker for display kind 6 (installed from app/).
