@@ -27,6 +27,7 @@
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Array.h"
+#include "forms/entry/ui/VFormObject_ComboBox.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/entry/ui/VFormObject_List.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
@@ -355,6 +356,10 @@ void InstallFormsRuntimeServices() {
   // The language's hierarchical-list commands work on the forms' lists.
   InstallHierarchicalListServices(true);
 
+  // Variable objects of display kind 25: combo boxes over their arrays.
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kComboBox)] =
+      forms::MakeComboBoxObject;
+
   // Pictures as GIF images for the web, the picture commands and plug-ins.
   CurrentPictureGifHooks().convertPictureToGif =
       static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
@@ -401,6 +406,7 @@ void RemoveFormsRuntimeServices() {
   forms::InstallHListEditing(false);
   forms::InstallHListDrawing(false);
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kList)] = nullptr;
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kComboBox)] = nullptr;
 
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;

@@ -85,7 +85,8 @@ bool ArrayItemText(Handle record, const LangValue& array, SInt32 n, Str255 text)
       // which a number format can take.
       const SInt64 value = Int64Value(element.int64);
       char digits[24];
-      const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+      const int length =
+          std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
       CopyPStringRange(text, digits, 0, SInt16(std::max(length, 0)));
       FormatNumber(text, double(value), format);
       return true;

@@ -225,7 +225,8 @@ Handle VFormObject_Control::ExtraRecord() const {
 bool VFormObject_Control::IsTextObject() {
   if (IsVariable(objectRecord)) {
     const UInt8 kind = VariableObjectRecord::displayKind::Get(objectRecord);
-    return (kind == 0 || kind == 1) && NeedsTextFrame();
+    // A combo box edits its element 0 as text.
+    return (kind == 0 || kind == 1 || kind == 25) && NeedsTextFrame();
   }
   const SInt16 type = FieldTypeOf(this);
   return type >= 0 && type != kPictureFieldType && type != kBooleanFieldType &&
@@ -334,17 +335,21 @@ void VFormObject_Control::DeleteTextFrame() {
   textFrameOwner = nullptr;
 }
 
+bool VFormObject_Control::GetFrameText(VString& out, bool editing) {
+  SInt32 alignment = 0;
+  return editing ? GetValueText(out) : GetDisplayText(out, &alignment, false);
+}
+
 void VFormObject_Control::ShowDisplayText() {
   if (textFrame == nullptr) return;
   VText text;
-  SInt32 alignment = 0;
-  if (!GetDisplayText(text, &alignment, false)) text.Clear();
+  if (!GetFrameText(text, false)) text.Clear();
   textFrame->SetText(text, false);
 }
 
 void VFormObject_Control::SetEditText(bool selectAll) {
   VText text;
-  if (!GetValueText(text)) text.Clear();
+  if (!GetFrameText(text, true)) text.Clear();
   if (textEdit != nullptr) {
     const std::vector<UInt8> bytes = MacBytesOf(text);
     SetFilteredTEText(bytes.data(), SInt32(bytes.size()), reinterpret_cast<TEHandle>(textEdit),
@@ -383,9 +388,8 @@ bool VFormObject_Control::RefreshContent(bool redraw) {
     SetEditText(false);
   } else if (textFrame != nullptr) {
     VText shown;
-    SInt32 alignment = 0;
     const bool editing = IsFocusedObject();
-    if (!(editing ? GetValueText(shown) : GetDisplayText(shown, &alignment, false))) shown.Clear();
+    if (!GetFrameText(shown, editing)) shown.Clear();
     VText held;
     textFrame->GetTextRange(held, 0, -1);
     // Refilled only when the text differs from what the frame holds.

@@ -55,6 +55,14 @@ class VFormObject_ComboBox : public VFormObject_Control {
   // The record's alignment code when set; else 9 (right) in a form that
   // runs right to left, 8 (left) otherwise.
   SInt16 GetComboAlignment();
+
+ protected:
+  // Element 0, whether the box is edited or not.
+  bool GetFrameText(VString& out, bool editing) override;
+
+ private:
+  // The frame takes element 0 and the combo's alignment, not drawn.
+  void ShowItemText();
 };
 
 // The factory's maker for display kind 25 (installed from app/).

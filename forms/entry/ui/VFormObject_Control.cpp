@@ -390,8 +390,8 @@ bool VFormObject_Control::TakesFocusBy(SInt32 reason) {
     case 21:
     case 23:
     case 25:
-    case 26:
     case 28: return true;
+    case 26: return BehavesAsDropDown();
     default: return false;
   }
 }
@@ -448,6 +448,9 @@ void VFormObject_Control::Click(const VClic& click) {
       break;
     }
     case 9: activated = TrackHighlightRadioButton(this, false); break;
+    case 5:
+    case 21:
+    case 26: activated = ClickChoice(); break;
     case 29:
       // A single click drags the splitter through the panes; a double click
       // is the object's.
@@ -516,6 +519,8 @@ bool VFormObject_Control::HandleKey(const VKeySwitch& key) {
     case 4:
       if (c == kSpace) DispatchPress(key);
       break;
+    case 21:
+    case 26: HandleChoiceKey(key); break;
     case 3:
       if (c == kSpace) {
         DispatchPress(key);

@@ -157,6 +157,21 @@ class VFormObject_Control : public VFormObject {
   // The extra record's default value, expanded, into the value.
   void ApplyDefaultValue();
 
+  // ---- Pop-up menus and drop-down lists over arrays (ControlChoices.cpp).
+  // Display kind 26 is a pop-up menu (5) under looks 1, 4 and 5 and a
+  // drop-down list (21) under the others.
+  bool BehavesAsDropDown();
+  // Kinds 5, 21 and 26: the list window for a drop-down list whose format
+  // is not exactly "!", else the native menu; true when an item was chosen.
+  bool ClickChoice();
+  // Kinds 21 and 26 as a drop-down list: the arrows step the selection,
+  // other characters select by type-ahead; a change raises event 4.
+  bool HandleChoiceKey(const VKeySwitch& key);
+  // Kind 26 steps its selection, a negative delta forwards, any other
+  // backwards, skipping separators; a change runs the standard action rule
+  // with event 4.
+  void MouseWheel(const EventRecord& wheel) override;
+
   // ---- Choice list on entry (ChoiceListOnEntry.cpp): an entered field
   // offers its own list (the object's, else its descriptor's), a variable
   // of display kind 0 the object's; nothing while the Option key is down.
@@ -169,7 +184,13 @@ class VFormObject_Control : public VFormObject {
   VFilteredTextEdit* rowTextFrame = nullptr;
   UInt8 loadPending = 0;
 
+  // The text the frame shows (the display text) or edits (the value's
+  // text).
+  virtual bool GetFrameText(VString& out, bool editing);
+
  private:
+  // The combo box edits through the same frame and its life cycle.
+  friend class VFormObject_ComboBox;
   // A tab control or button grid going to pages shows the form's current
   // page: an array variable selects that element (at most its count).
   void TakeCurrentPageAsValue();
