@@ -12,6 +12,7 @@
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListSelection.h"
 #include "forms/entry/ui/AlertForms.h"
+#include "forms/entry/ui/CallExternalArea.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FocusSpelling.h"
 #include "forms/entry/ui/FormDialogLoop.h"
@@ -30,6 +31,7 @@
 #include "forms/entry/ui/VFormObject_ComboBox.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/entry/ui/VFormObject_List.h"
+#include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
@@ -360,6 +362,12 @@ void InstallFormsRuntimeServices() {
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kComboBox)] =
       forms::MakeComboBoxObject;
 
+  // Plug-in areas in forms: display kinds 10 and 11, and the notification
+  // hooks their events go through.
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kPlugin)] =
+      forms::MakePluginAreaObject;
+  forms::InstallExternalAreaHooks(true);
+
   // Pictures as GIF images for the web, the picture commands and plug-ins.
   CurrentPictureGifHooks().convertPictureToGif =
       static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
@@ -411,6 +419,9 @@ void RemoveFormsRuntimeServices() {
   CurrentChoiceListUpgradeHooks().convertOldList = nullptr;
   forms::ChoiceListNotices().listSaved = nullptr;
   InstallHierarchicalListServices(false);
+
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kPlugin)] = nullptr;
+  forms::InstallExternalAreaHooks(false);
 
   CurrentPictureGifHooks().convertPictureToGif = nullptr;
 }

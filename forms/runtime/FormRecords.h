@@ -326,8 +326,8 @@ using areaRoutineMarker = RecordNumber<UInt8, 144>;
 using areaRoutineNumber = RecordNumber<SInt16, 146>;
 using areaReference = RecordNumber<SInt32, 112>;
 // The gate's init and activation states of the area (events 21/22, 40/41).
-using areaInitState = RecordNumber<UInt8, 142>;
-using areaActivationState = RecordNumber<UInt8, 143>;
+using areaInitState = RecordNumber<UInt8, 98>;
+using areaActivationState = RecordNumber<UInt8, 99>;
 using variableName = RecordString<148, 32>;
 using eventMask1 = RecordNumber<UInt32, 180>;
 using eventMask2 = RecordNumber<UInt32, 184>;

@@ -15,6 +15,7 @@
 #include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/ExternalAreaGate.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/SortOrder.h"
@@ -695,8 +696,11 @@ void FillFromResource(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   }
 }
 
-// 221: the number variable named after the object with "#" appended; the
-// routine it carries is taken only as a native function.
+// 221: the object's area procedure. It is taken only as a native function,
+// registered with the plug-in area gate, and the number variable named
+// after the object with "#" appended gets its registry id (never the
+// address: a method may write any number there, and only a registered
+// procedure is ever called).
 void ObjectHandler(HostParamBlock* b) {
   if (!NativeRoutine(221, reinterpret_cast<const void*>(b->pointer), b->longs[2])) {
     b->error = -2;
@@ -710,7 +714,8 @@ void ObjectHandler(HostParamBlock* b) {
   name[0] = UInt8(std::min<size_t>(name[0], kNameLimit - 1));
   name[++name[0]] = '#';
   const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
-  SetLong(b, record, text.c_str());
+  const auto procedure = reinterpret_cast<HostAreaEventProc>(b->pointer);
+  SetFormDialogLong(record, text.c_str(), RegisterAreaProcedure(procedure));
 }
 
 // ---- Searches in arrays (the start index below 1 counts as 1).

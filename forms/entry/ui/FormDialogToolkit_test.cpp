@@ -43,6 +43,7 @@
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/FormsRuntimeState.h"
+#include "forms/runtime/ui/ExternalAreaGate.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/FormTestSupport.h"
@@ -1821,15 +1822,19 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
   On(222, d, "bNone", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
   EXPECT_TRUE(EmptyRect(&rect)) << "no such object";
 
-  // 221: only the "#" variable is set, and only for a native routine.
+  // 221: only the "#" variable is set, and only for a native routine; it
+  // holds the routine's id in the area procedures' registry, not its
+  // address.
+  const auto routine = reinterpret_cast<HostAreaEventProc>(uintptr_t(0x12345678));
+  const std::string id = std::to_string(RegisterAreaProcedure(routine));
   struct Handler {
     const char* what;
     SInt32 kind;
     SInt16 error;
-    const char* value;
+    std::string value;
   };
   for (const Handler& h : {Handler{"a wrapped routine", 'TVEC', -2, "<none>"},
-                           Handler{"a native routine", kNativeRoutineKind, 0, "305419896"}}) {
+                           Handler{"a native routine", kNativeRoutineKind, 0, id}}) {
     SCOPED_TRACE(h.what);
     const HostParamBlock b = On(221, d, "vArea", [&h](HostParamBlock* b) {
       b->pointer = 0x12345678;
@@ -1843,6 +1848,9 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
               h.value);
     EXPECT_EQ(TextIn(d->variables, "vArea"), "<none>") << "the object's own variable";
   }
+  EXPECT_EQ(AreaProcedureOfId(std::stoi(id)), routine);
+  EXPECT_NE(std::to_string(On(207, d, "vArea#").pointer), "305419896") << "never the address";
+  ResetAreaProceduresForTests();
 
   // 223 by the resource type: 'PICT' leaves the variable as it was; a
   // missing 'STR#' list makes an empty array.

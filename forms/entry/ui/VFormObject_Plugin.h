@@ -123,13 +123,15 @@ class VFormObject_Plugin : public VFormObject, public IExternalAreaObject {
   void SendUpdate();
   // Whether the form is on a page that shows this object.
   bool OnCurrentPage() const;
-  // The form's drawing rectangle, made the process's area rectangle.
-  void UseFormAreaRect() const;
 
   UInt8 initialised = 0;
   UInt8 recordChangePending = 0;
   SInt32 callDepth = 0;
 };
+
+// Set by the print-one-form command while it prints a form: areas are
+// asked their height (28) and print into it (29) instead of updating.
+bool& PrintingOneForm();
 
 // The factory's maker for display kinds 10 and 11 (installed from app/).
 VFormObject* MakePluginAreaObject(VFormContext* context, Handle record, SInt32 page);

@@ -12,6 +12,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/VDBTableContext.h"
+#include "forms/runtime/ui/ExternalAreaGate.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -549,8 +550,22 @@ void VFormContext::ResetObjects() {
       object->CallResetForRecord(fresh);
 }
 
-void VFormContext::InitPluginAreas(bool) {}
-void VFormContext::DeinitPluginAreas(SInt16) {}
+// Every plug-in area object of the form, page 0 and every page.
+void VFormContext::InitPluginAreas(bool flag) {
+  for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next())
+    if (auto* area = dynamic_cast<IExternalAreaObject*>(VFormObject::OfRecord(it.Current())))
+      area->InitArea(flag ? 1 : 0);
+}
+void VFormContext::DeinitPluginAreas(SInt16 eventCode) {
+  for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next())
+    if (auto* area = dynamic_cast<IExternalAreaObject*>(VFormObject::OfRecord(it.Current())))
+      area->DeinitArea(eventCode);
+}
+void VFormContext::NotifyPluginAreasClosing(bool cancelled) {
+  for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next())
+    if (auto* area = dynamic_cast<IExternalAreaObject*>(VFormObject::OfRecord(it.Current())))
+      area->NotifyClosing(cancelled);
+}
 
 VQ7Variables* VFormContext::GetVariableTable(SInt16 scope) {
   switch (scope) {

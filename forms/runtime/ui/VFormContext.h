@@ -248,8 +248,11 @@ class VFormContext : public VObject {
   // event names; with withDefaultButton the first default button.
   VFormObject* FindShortcutObject(const EventRecord& event, bool withDefaultButton);
   void ResetObjects();
+  // The plug-in area objects' start (flag: the rows of a list form) and
+  // end, and the form's closing told to them.
   void InitPluginAreas(bool flag);
   void DeinitPluginAreas(SInt16 eventCode);
+  void NotifyPluginAreasClosing(bool cancelled);
   // Scope 0 the building process's locals, 1 a process-variable table, 2
   // the interprocess table; null for any other scope.
   VQ7Variables* GetVariableTable(SInt16 scope);
