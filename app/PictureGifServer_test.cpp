@@ -220,8 +220,9 @@ std::vector<int> EventCodes(const std::string& line) {
 // when the form loads; the daemon's answer takes the default button. The
 // scrollable area, the pop-up menu and the combo box leave those elements
 // selected as they load, draw and close. Walk's %Recorder is initialised
-// first (16, then 20 asking what the area takes), drawn (6) while the
-// dialog shows and de-initialised (17) last, once each time.
+// first (Walk asked for the extended area events when it started: 602,
+// answered plainly so no 607, then 16, then 20 asking what the area takes),
+// drawn (6) while the dialog shows and de-initialised (17) last, once.
 TEST_F(FormChoicesServerTest, ArraysAndAPluginAreaInAFormDialogKeepTheFormsChoices) {
   RunToItsEnd("ChoicesDialog");
   EXPECT_EQ(Value("<>vChoicesOK"), "1\n") << Log();
@@ -232,17 +233,14 @@ TEST_F(FormChoicesServerTest, ArraysAndAPluginAreaInAFormDialogKeepTheFormsChoic
 
   const std::string line = Value("<>vAreaEvents");
   const std::vector<int> codes = EventCodes(line);
-  ASSERT_FALSE(codes.empty()) << line << Log();
-  EXPECT_EQ(codes.front(), 16) << line;
+  ASSERT_GE(codes.size(), 5u) << line << Log();
+  EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3), (std::vector<int>{602, 16, 20}))
+      << line;
   EXPECT_EQ(codes.back(), 17) << line;
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 16), 1) << line;
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 17), 1) << line;
-  // 16, 20, 6 and 17 in this order, whatever else comes between them.
-  auto at = codes.begin();
-  for (const int code : {16, 20, 6, 17}) {
-    at = std::find(at, codes.end(), code);
-    ASSERT_NE(at, codes.end()) << code << " is missing or out of order in " << line;
-  }
+  EXPECT_NE(std::find(codes.begin() + 3, codes.end() - 1, 6), codes.end() - 1)
+      << "no update between the initialisation and the de-initialisation: " << line;
 }
 
 }  // namespace

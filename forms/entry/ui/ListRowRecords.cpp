@@ -24,6 +24,7 @@
 #include "platform/Memory.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/WindowUpdates.h"

@@ -35,7 +35,7 @@ enum : MenuItemIndex {
 };
 
 // The form event of a click.
-constexpr SInt32 kAreaClickEvent = 4;
+constexpr SInt32 kPluginAreaClickEvent = 4;
 
 saisierec* AreaInputContextOf(VFormContext* context) {
   return context != nullptr ? context->GetEnclosingInputContext() : nullptr;
@@ -252,7 +252,7 @@ void VFormObject_Plugin::Click(const VClic& click) {
   if (AcceptsFocus(1))
     (void)RaisePendingEvent(false);
   else
-    (void)RunObjectEvent(kAreaClickEvent, 0);
+    (void)RunObjectEvent(kPluginAreaClickEvent, 0);
 }
 
 void VFormObject_Plugin::MouseWheel(const EventRecord& wheel) {
