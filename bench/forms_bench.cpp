@@ -801,3 +801,160 @@ BENCHMARK(BM_ConvertPictureToGif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GiflibEncodeAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- A scrollable area of 10,000 elements (its own block):
+//   - BM_ScrollAreaByRow: the area (40 rows of 16 pixels, its bar's down
+//     arrow) scrolled down by one row, 1,000 times an iteration: the first
+//     visible row moved and the rows drawn again from the array's elements
+//     (a text array in the process's variables);
+//   - BM_DrawAreaRowsAlone, the peer: the drawing layer erasing the same
+//     rectangle and writing the same 40 texts, 1,000 times.
+// The scroll should take at most 1.5 times its peer.
+#include "forms/entry/ui/VFormObject_Array.h"
+#include "language/core/LangArrays.h"
+
+namespace {
+
+constexpr SInt32 kAreaElements = 10000;
+constexpr SInt32 kAreaRows = 40;
+constexpr SInt16 kAreaRowHeight = 16;
+constexpr SInt16 kAreaWidth = 300;
+constexpr SInt16 kAreaHeight = SInt16(kAreaRows * kAreaRowHeight);
+constexpr int kAreaScrollsPerIteration = 1000;
+
+void AreaElementText(SInt32 element, Str255 out) {
+  const std::string text = "customer " + std::to_string(element);
+  out[0] = UInt8(text.size());
+  std::memcpy(out + 1, text.data(), text.size());
+}
+
+struct AreaWorld {
+  forms::VFormContext* context = nullptr;
+  forms::VFormWindow* window = nullptr;
+  forms::VFormObject_Array* area = nullptr;
+  std::string failure;
+
+  AreaWorld() {
+    if (!TheWorld().failure.empty()) {
+      failure = TheWorld().failure;
+      return;
+    }
+    LangValue rows;
+    NewTextArrayValue(&rows);
+    for (SInt32 i = 1; i <= kAreaElements; ++i) {
+      Str255 text;
+      AreaElementText(i, text);
+      if (!AppendArrayElement(&rows, text)) {
+        failure = "no memory for the elements";
+        return;
+      }
+    }
+    Str255 name;
+    AreaElementText(0, name);
+    const std::string variable = "aRows";
+    name[0] = UInt8(variable.size());
+    std::memcpy(name + 1, variable.data(), variable.size());
+    if (!GetVariableTable(nullptr, kProcessScope)->SetValue(name, &rows, nullptr, nullptr)) {
+      failure = "the array variable was not made";
+      return;
+    }
+    shell::InitWindowList();
+    context = new forms::VFormContext(nullptr, false);
+    forms::test::Obj object{variable, 0, 0, kAreaHeight, kAreaWidth, forms::kVariableObject, 6};
+    Handle form = forms::test::BuildForm({{}, {object}});
+    forms::FormRecord::eventMask1::Set(form, 0);
+    forms::FormRecord::eventMask2::Set(form, 0);
+    Handle record = forms::FormRecord::PageFirst(form, 1);
+    forms::VariableObjectRecord::variableName::Set(record, name);
+    forms::VariableObjectRecord::groupFirst::Set(record, 1);
+    forms::VariableObjectRecord::groupLineHeight::Set(record, kAreaRowHeight);
+    forms::VariableObjectRecord::fontNumber::Set(record, 3);
+    forms::VariableObjectRecord::fontSize::Set(record, 12);
+    forms::VariableObjectRecord::foreColor::Set(record, 0x000000);
+    forms::VariableObjectRecord::backColor::Set(record, 0xFFFFFF);
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    window = new forms::VFormWindow(nullptr, VWindow::kDocument, false, false, false);
+    window->ResizeTo(kAreaWidth, kAreaHeight, false);
+    window->SetVisible(true);
+    context->SetFormWindow(window);
+    area = dynamic_cast<forms::VFormObject_Array*>(forms::VFormObject::OfRecord(record));
+    if (area == nullptr) {
+      failure = "the variable is no scrollable area";
+      return;
+    }
+    area->Attach(0);
+    if (area->GetScrollBar() == nullptr || GetControlMaximum(area->GetScrollBar()) <= 0)
+      failure = "the area has no bar to scroll with";
+  }
+  ~AreaWorld() { delete context; }
+  AreaWorld(const AreaWorld&) = delete;
+  AreaWorld& operator=(const AreaWorld&) = delete;
+
+  void UsePort() {
+    SetPortWindowPort(window->GetWindowRef());
+    const Rect all{0, 0, kAreaHeight, kAreaWidth};
+    ClipRect(&all);
+  }
+  void ScrollTo(SInt32 first) {
+    SetControlValue(area->GetScrollBar(), SInt16(first));
+    area->ScrollBarAction(kControlIndicatorPart);
+  }
+};
+AreaWorld& TheAreaWorld() {
+  static AreaWorld world;
+  return world;
+}
+
+bool AreaReady(benchmark::State& state) {
+  if (TheAreaWorld().failure.empty()) return true;
+  state.SkipWithError(TheAreaWorld().failure.c_str());
+  return false;
+}
+
+void BM_ScrollAreaByRow(benchmark::State& state) {
+  if (!AreaReady(state)) return;
+  AreaWorld& world = TheAreaWorld();
+  world.UsePort();
+  world.ScrollTo(0);
+  for (auto _ : state) {
+    for (int i = 0; i < kAreaScrollsPerIteration; ++i)
+      world.area->ScrollBarAction(kControlDownButtonPart);
+    state.PauseTiming();
+    if (world.area->GetFirstVisibleRow() > kAreaElements - kAreaRows - kAreaScrollsPerIteration)
+      world.ScrollTo(0);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kAreaScrollsPerIteration);
+}
+
+void BM_DrawAreaRowsAlone(benchmark::State& state) {
+  if (!AreaReady(state)) return;
+  AreaWorld& world = TheAreaWorld();
+  world.UsePort();
+  const Rect content{0, 0, kAreaHeight, SInt16(kAreaWidth - 16)};
+  TextFont(3);
+  TextSize(12);
+  TextMode(srcOr);
+  SInt32 first = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kAreaScrollsPerIteration; ++i) {
+      ++first;
+      if (first > kAreaElements - kAreaRows) first = 0;
+      EraseRect(&content);
+      for (SInt32 r = 0; r < kAreaRows; ++r) {
+        Str255 text;
+        AreaElementText(first + r + 1, text);
+        MoveTo(2, SInt16(r * kAreaRowHeight + 12));
+        DrawString(text);
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kAreaScrollsPerIteration);
+}
+
+BENCHMARK(BM_ScrollAreaByRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawAreaRowsAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace

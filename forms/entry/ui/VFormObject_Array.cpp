@@ -23,7 +23,6 @@
 #include "framework/system/PictureResources.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "framework/ui/WindowRects.h"
-#include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "framework/ui/views/VClic.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
@@ -235,12 +234,12 @@ void VFormObject_Array::ScrollGroupTo(SInt32 first) {
   for (VFormObject_Array* area : GetGroup()) {
     area->SetFirstVisibleRow(first);
     // The rows follow the bar while it is tracked: drawn now, in the
-    // form's window.
+    // form's window (the bar draws itself as its value changes).
     VFormWindow* owner = context != nullptr ? context->GetOwnerFrame() : nullptr;
     if (owner == nullptr || area->IsHidden() || !area->IsOnShownPage()) continue;
     ClipSaver saver;
     area->SaveClip(saver, false);
-    area->Draw(nullptr, false);
+    area->DrawRows(false);
     area->RestoreClip(saver);
   }
   if (VFormWindow* owner = context != nullptr ? context->GetOwnerFrame() : nullptr)
@@ -387,7 +386,14 @@ bool VFormObject_Array::RefreshContent(bool redraw) {
 }
 
 void VFormObject_Array::Click(const VClic& click) {
-  const bool doubleClick = click.IsDoubleClick();
+  // A click the window passed on uncounted is counted here, so a quick
+  // second click on the area is its double click.
+  SInt16 count = click.clickCount;
+  if (count == 0 && !click.released) {
+    VClic counted(click);
+    count = counted.ComputeClickCount();
+  }
+  const bool doubleClick = count >= 2;
   saisierec* input = AreaInputOf(context);
   if (input != nullptr) input->doubleClick = doubleClick ? 1 : 0;
   const Point where{SInt16(click.clickV), SInt16(click.clickH)};
@@ -502,9 +508,14 @@ void VFormObject_Array::SetFontStyle(UInt8 fontStyle) {
 // ---- Drawing.
 
 void VFormObject_Array::Draw(VPainter*, bool) {
-  const bool printing = false;
   // Into the current port: the window's update draws through a buffer.
   if (ControlRef bar = GetScrollBar()) DrawControlInCurrentPort(bar);
+  DrawRows(false);
+  // The frame of a border style or of the current object is the look's,
+  // which draws nothing until it is there.
+}
+
+void VFormObject_Array::DrawRows(bool printing) {
   const Rect content = GetContentRect();
   RgnHandle formerClip = NewRgn();
   if (formerClip == nullptr) return;
@@ -547,7 +558,7 @@ void VFormObject_Array::Draw(VPainter*, bool) {
       const SInt32 top = SInt32(content.top) + (j - 1) * rowHeight;
       const Rect rowRect{SInt16(std::min<SInt32>(top, kAreaLargest16)), content.left,
                          SInt16(std::min<SInt32>(top + rowHeight, kAreaLargest16)), content.right};
-      DrawRow(element, rowRect, element == value.array.current && !printing, printing);
+      DrawRow(value, element, rowRect, element == value.array.current && !printing, printing);
     }
     TextFont(formerFont);
     TextSize(formerSize);
@@ -559,14 +570,10 @@ void VFormObject_Array::Draw(VPainter*, bool) {
   SetPenState(&pen);
   SetClip(formerClip);
   DisposeRgn(formerClip);
-  // The frame of a border style or of the current object is the look's,
-  // which draws nothing until it is there.
 }
 
-void VFormObject_Array::DrawRow(SInt32 element, const Rect& rowRect, bool highlighted,
-                                bool printing) {
-  LangValue array;
-  if (!ReadAreaArray(context, objectRecord, &array)) return;
+void VFormObject_Array::DrawRow(const LangValue& array, SInt32 element, const Rect& rowRect,
+                                bool highlighted, bool printing) {
   if (element < 1 || element > array.array.count) return;
   RgnHandle formerClip = NewRgn();
   if (formerClip == nullptr) return;
@@ -647,21 +654,38 @@ bool VFormObject_Array::GetElementText(const LangValue& element, VString& out, b
   return true;
 }
 
-void VFormObject_Array::DrawTextInRect(const VString& text, const Rect& r, bool printing) {
-  SInt32 justification = kBoxJustifyLeft;
-  switch (rowAlignment) {
-    case kAreaAlignRight: justification = kBoxJustifyRight; break;
-    case kAreaAlignCentre: justification = kBoxJustifyCentre; break;
-    case kAreaAlignAutomatic:
-      justification = GetSysDirection() == -1 ? kBoxJustifyRight : kBoxJustifyLeft;
-      break;
-    default: break;
-  }
+void VFormObject_Array::DrawTextInRect(const VString& text, const Rect& r, bool) {
+  // One line in the port's font, size, style and fore colour, drawn as the
+  // single-line shared frame lays it out: a margin of 2 pixels each side,
+  // the line centred on the row.
+  constexpr SInt32 kMargin = 2;
+  Str255 bytes;
+  text.ToPString(bytes, 255, kCharSetMacRoman);
+  SInt32 code = rowAlignment;
+  if (code == kAreaAlignAutomatic)
+    code = GetSysDirection() == -1 ? kAreaAlignRight : kAreaAlignLeft;
+  const SInt32 room = std::max<SInt32>(SInt32(r.right) - r.left - 2 * kMargin, 0);
+  SInt32 width = TextWidth(bytes, 1, bytes[0]);
   // The theme look cuts a text too wide for its row at its end.
-  const bool truncate = !printing && GetLookNumber() == kThemeLookNumber;
-  const VRect box(r.left, r.top, SInt32(r.right) - r.left, SInt32(r.bottom) - r.top);
-  DrawStyledTextBox(nullptr, text, justification, kBoxAlignCentre, box, truncate, printing, true,
-                    intlMgr, true);
+  if (width > room && GetLookNumber() == kThemeLookNumber) {
+    constexpr UInt8 kEllipsis = 0xC9;
+    const SInt32 ellipsis = TextWidth(&kEllipsis, 0, 1);
+    while (bytes[0] > 1 && TextWidth(bytes, 1, bytes[0]) + ellipsis > room) --bytes[0];
+    bytes[++bytes[0]] = kEllipsis;
+    width = TextWidth(bytes, 1, bytes[0]);
+  }
+  SInt32 h = SInt32(r.left) + kMargin;
+  if (code == kAreaAlignRight)
+    h = SInt32(r.right) - kMargin - width;
+  else if (code == kAreaAlignCentre)
+    h = SInt32(r.left) + (SInt32(r.right) - r.left - width) / 2;
+  FontInfo info{};
+  GetFontInfo(&info);
+  const SInt32 v =
+      SInt32(r.top) + (SInt32(r.bottom) - r.top - info.ascent - info.descent) / 2 + info.ascent;
+  MoveTo(SInt16(std::clamp<SInt32>(h, -kAreaLargest16, kAreaLargest16)),
+         SInt16(std::clamp<SInt32>(v, -kAreaLargest16, kAreaLargest16)));
+  DrawText(bytes, 1, bytes[0]);
 }
 
 }  // namespace forms

@@ -51,9 +51,11 @@ class VFormObject_Array : public VFormObject_Control {
   void SetFontSize(SInt16 fontSize) override;
   void SetFontStyle(UInt8 fontStyle) override;
 
-  // A row's text in `r` through the single-line text frame (transparent,
-  // single line) with the port's font, size, style and fore colour and the
-  // record's alignment (automatic: right in a right-to-left context).
+  // A row's text in `r` on one line, as the single-line text frame lays it
+  // out (a margin of 2 pixels, centred on the row, transparent), in the
+  // port's font, size, style and fore colour, with the row's alignment
+  // (automatic: right in a right-to-left context). Under the theme look a
+  // text wider than the row is cut at its end with an ellipsis.
   virtual void DrawTextInRect(const VString& text, const Rect& r, bool printing);
   // Font, size or style changed: the row height is measured again.
   void ApplyTextStyle() { rowHeightCache = -1; }
@@ -102,7 +104,12 @@ class VFormObject_Array : public VFormObject_Control {
   void DisposeScrollBar();
   // Another area of the group follows this one's first row and selection.
   void FollowInGroup(VFormObject_Array* other, bool storeSelection);
-  void DrawRow(SInt32 element, const Rect& rowRect, bool highlighted, bool printing);
+  // The content: erased (unless transparent) and the rows in view drawn,
+  // the selected one highlighted unless printing. The bar is Draw's.
+  void DrawRows(bool printing);
+  // Element `element` of `array` (the variable's value) in its row.
+  void DrawRow(const LangValue& array, SInt32 element, const Rect& rowRect, bool highlighted,
+               bool printing);
   // The element's text by its type, through the record's display format.
   bool GetElementText(const LangValue& element, VString& out, bool* alignRight);
 

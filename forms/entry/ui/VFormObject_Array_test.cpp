@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/HListTestSupport.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -16,7 +17,6 @@
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/ui/WindowRects.h"
-#include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Events.h"
@@ -63,11 +63,6 @@ class ScrollableAreaTest : public test::EngineFormWindowFixture {
     FormObjectFactory().makers[size_t(FormObjectClass::kArray)] = MakeArrayObject;
     platform::sim::ResetInputState();
     platform::sim::RegisterTestFont();
-    CreateSharedTextFrames();
-  }
-  void TearDown() override {
-    DisposeSharedTextFrames();
-    EngineFormWindowFixture::TearDown();
   }
 
   // The areas on page 1 of a form on People, shown in a 200 x 100 window,
@@ -125,7 +120,7 @@ class ScrollableAreaTest : public test::EngineFormWindowFixture {
     clock.AdvanceTicks(ticks);
     const Rect content = Content(context);
     const Point global{SInt16(content.top + at.v), SInt16(content.left + at.h)};
-    platform::sim::QueueMousePath({{global, true, 1}, {global, false, 1}});
+    platform::sim::QueueMousePath({{global, true, 1}, {global, true, 1}, {global, false, 1}});
     Send(context, mouseDown, 0, 0, global);
   }
   // The middle of row n (1 the top row) of an area at (top, left).
@@ -155,16 +150,22 @@ TEST_F(ScrollableAreaTest, AShortArrayDoesNotScrollAndAClickBelowItSelectsNone) 
   EXPECT_EQ(bounds.right, 90);
   EXPECT_EQ(bounds.right - bounds.left, GetScrollBarWidth());
 
+  // A second click at once on the selected row is a double click (13);
+  // one that changes the selection counts as a single click.
   struct Step {
     SInt32 row;
+    UInt32 ticks;
     SInt32 selected;
+    const char* log;
   };
-  for (const Step& s : {Step{2, 2}, Step{4, 0}, Step{3, 3}}) {
+  const Step steps[] = {
+      {2, 100, 2, "4;"}, {2, 1, 2, "13;"}, {4, 100, 0, "4;"}, {3, 100, 3, "4;"}, {1, 1, 1, "4;"}};
+  for (const Step& s : steps) {
     SCOPED_TRACE(s.row);
     ClearLogVariable();
-    Click(context, RowPoint(kNames, s.row));
+    Click(context, RowPoint(kNames, s.row), s.ticks);
     EXPECT_EQ(Selected("aNames"), s.selected);
-    EXPECT_EQ(Log(), "4;");
+    EXPECT_EQ(Log(), s.log);
   }
 }
 
@@ -388,6 +389,68 @@ TEST_F(ScrollableAreaTest, ANewRecordResetsTheSelectionAndTheScroll) {
   area->CallResetForRecord(false);
   EXPECT_EQ(area->GetFirstVisibleRow(), 0);
   EXPECT_EQ(Selected("aNames"), 0);
+}
+
+// The bar follows the object's right edge and height; switched off it goes
+// and the area no longer heads a group, switched on it comes back with the
+// range of the array.
+TEST_F(ScrollableAreaTest, TheBarFollowsTheObjectAndTheScrollBarsSetting) {
+  Put("aNames", Longints(12));
+  saisierec* context = Open({kNames});
+  VFormObject_Array* area = AreaOf(context, "aNames");
+  ASSERT_TRUE(area->SetRect(Rect{20, 30, 80, 170}, false));
+  ControlRef bar = area->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  Rect bounds;
+  GetControlBounds(bar, &bounds);
+  EXPECT_EQ(bounds.right, 170);
+  EXPECT_EQ(bounds.top, 20);
+  EXPECT_EQ(bounds.bottom, 80);
+  EXPECT_EQ(bounds.right - bounds.left, GetScrollBarWidth());
+  EXPECT_TRUE(IsControlVisible(bar));
+
+  area->SetScrollBars(false, false);
+  EXPECT_EQ(area->GetScrollBar(), nullptr);
+  EXPECT_FALSE(IsValidControlHandle(bar));
+  EXPECT_EQ(VariableObjectRecord::groupFirst::Get(area->GetObjectRecord()), 0);
+  area->SetScrollBars(false, true);
+  ASSERT_NE(area->GetScrollBar(), nullptr);
+  EXPECT_EQ(GetControlMaximum(area->GetScrollBar()), 7);
+  EXPECT_EQ(VariableObjectRecord::groupFirst::Get(area->GetObjectRecord()), 1);
+}
+
+// A disabled area (its variable marked) ignores clicks on its rows: no
+// selection, no event.
+TEST_F(ScrollableAreaTest, ADisabledAreaIgnoresClicks) {
+  Put("aNames", Longints(5));
+  saisierec* context = Open({kNames});
+  AreaOf(context, "aNames")->SetVariableFlag(1);
+  Click(context, RowPoint(kNames, 2));
+  EXPECT_EQ(Selected("aNames"), 0);
+  EXPECT_EQ(Log(), "");
+}
+
+// With standard action 15 the selection follows the form's page, at most
+// the count, when the area is attached and at its refresh.
+TEST_F(ScrollableAreaTest, ThePageActionSelectsTheCurrentPage) {
+  Put("aNames", Longints(1));
+  saisierec* context = Open({kNames});
+  VFormObject_Array* area = AreaOf(context, "aNames");
+  VariableObjectRecord::standardAction::Set(area->GetObjectRecord(), 15);
+  struct Case {
+    SInt32 count, page, selected;
+  };
+  for (const Case& c : {Case{5, 1, 1}, Case{5, 3, 3}, Case{2, 4, 2}}) {
+    SCOPED_TRACE(c.page);
+    Put("aNames", Longints(c.count));
+    context->currentPage = c.page;
+    area->Attach(0);
+    EXPECT_EQ(Selected("aNames"), c.selected);
+    Select("aNames", 0);
+    EXPECT_TRUE(area->RefreshContent(false));
+    EXPECT_EQ(Selected("aNames"), c.selected);
+  }
+  context->currentPage = 1;
 }
 
 // Goldens: a text area with a two-line element (only its first line shows
