@@ -43,6 +43,13 @@ bool VFormObject_Control::HandleChoiceKey(const VKeySwitch& key) {
   return handled;
 }
 
+void VFormObject_Control::LayOutTabs() {
+  if (FormObjectRecord::kind::Get(objectRecord) != kVariableObject ||
+      VariableObjectRecord::displayKind::Get(objectRecord) != kTabControlKind)
+    return;
+  LayoutTabControl(this, tabLayout);
+}
+
 void VFormObject_Control::MouseWheel(const EventRecord& wheel) {
   if (FormObjectRecord::kind::Get(objectRecord) != kVariableObject ||
       VariableObjectRecord::displayKind::Get(objectRecord) != kPopupOrDropDownKind) {

@@ -16,6 +16,7 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/DataEntryHelpers.h"
 #include "forms/entry/EntryFilters.h"
+#include "forms/entry/ui/ChoiceItems.h"
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/EntryFilterTextEdit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
@@ -381,7 +382,17 @@ void VFormObject_Control::SetModified(bool on) {
 }
 
 bool VFormObject_Control::RefreshContent(bool redraw) {
-  if (!IsTextObject()) return VFormObject::RefreshContent(redraw);
+  if (!IsTextObject()) {
+    // A tab control whose value changed lays its tabs out again.
+    if (IsVariable(objectRecord) &&
+        VariableObjectRecord::displayKind::Get(objectRecord) == kTabControlKind) {
+      if (!HasSourceChanged(true)) return false;
+      LayOutTabs();
+      Invalidate(false);
+      return true;
+    }
+    return VFormObject::RefreshContent(redraw);
+  }
   if (!HasSourceChanged(true)) return false;
   if (textFrame == nullptr) MakeTextFrame();
   if (textEdit != nullptr) {

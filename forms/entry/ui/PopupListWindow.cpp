@@ -20,6 +20,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/system/ATSUIText.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/SortOrder.h"
 #include "framework/ui/PopUpMenus.h"
@@ -37,9 +38,9 @@
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Menus.h"
 #include "shell/ProcessEvents.h"
+#include "shell/ProcessTable.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
-#include "framework/system/ATSUIText.h"
 
 namespace forms {
 
@@ -132,7 +133,9 @@ SInt32 ItemAtPoint(Point local) {
   return IsChoiceItemSelectable(s.source, s.value, n) ? n : 0;
 }
 
-SInt32 MaxFirstVisible() { return std::max<SInt32>(1, gPopupList.count - gPopupList.visibleCount + 1); }
+SInt32 MaxFirstVisible() {
+  return std::max<SInt32>(1, gPopupList.count - gPopupList.visibleCount + 1);
+}
 
 void SetFirstVisible(SInt32 first) {
   PopupListState& s = gPopupList;
@@ -327,6 +330,15 @@ bool FormWindowGone(VFormObject* object) {
   return window == nullptr || !IsWindowVisible(window);
 }
 
+// The next event for the list: the running process's queue, or on the main
+// fiber (no live process) the platform's queue itself.
+bool NextListEvent(EventRecord* event) {
+  const shell::ProcessEntry* running = shell::GetProcessEntry(shell::GetCurrentProcessNumber());
+  if (running != nullptr && running->alive)
+    return shell::GetNextProcessEvent(kListLoopMask, event, 1) != 0 && event->what != nullEvent;
+  return WaitNextEvent(kListLoopMask, event, 0, nullptr) && event->what != nullEvent;
+}
+
 void RunListLoop(VFormObject* object, ListLoop& loop) {
   // The opening press: the list follows the mouse once it enters the list.
   while (Button()) {
@@ -339,8 +351,7 @@ void RunListLoop(VFormObject* object, ListLoop& loop) {
   Point lastMouse = LocalMouse();
   while (loop.closing == ListClosing::kOpen) {
     EventRecord event{};
-    const bool received = shell::GetNextProcessEvent(kListLoopMask, &event, 1) != 0 &&
-                          event.what != nullEvent;
+    const bool received = NextListEvent(&event);
     if (received) {
       switch (event.what) {
         case mouseDown: ListMouseDown(event, loop); break;
@@ -405,8 +416,7 @@ void OpenListWindow(const Rect& bounds) {
     const Rect barRect{0, SInt16(width - s.scrollBarWidth), height, width};
     const Str255 none = {0};
     const SInt16 maximum = SInt16(std::min<SInt32>(32767, s.count - s.visibleCount));
-    const SInt16 value =
-        SInt16(std::clamp<SInt32>(s.highlighted - 1, 0, maximum));
+    const SInt16 value = SInt16(std::clamp<SInt32>(s.highlighted - 1, 0, maximum));
     s.scrollBar =
         NewControl(s.window, &barRect, none, true, value, 0, maximum, kControlScrollBarProc, 0);
     s.firstVisible = value + 1;
@@ -502,8 +512,7 @@ bool PreparePopupList(VFormObject* object) {
   s.visibleCount = std::min<SInt32>(s.count, kPopupListMaxHeight / s.itemHeight);
   s.justification = VariableObjectRecord::justification::Get(record);
   VFormContext* context = object->GetContext();
-  if (s.justification == 0 && context != nullptr && context->UsesRightToLeft())
-    s.justification = 9;
+  if (s.justification == 0 && context != nullptr && context->UsesRightToLeft()) s.justification = 9;
   s.comboBox = ListDisplayKindOf(object) == kComboBoxKind;
   s.highlighted = s.comboBox ? 0 : std::clamp<SInt32>(value.array.current, 0, s.count);
   s.window = nullptr;
@@ -611,7 +620,8 @@ bool RunPopupList(VFormObject* object) {
   }
   if (!PreparePopupList(object)) return false;
   Rect bounds;
-  if (!PopupListWindowBounds(GlobalRectOf(object), &bounds, &gPopupList.scrollBarWidth)) return false;
+  if (!PopupListWindowBounds(GlobalRectOf(object), &bounds, &gPopupList.scrollBarWidth))
+    return false;
   OpenListWindow(bounds);
   if (gPopupList.window == nullptr) return false;
   ListLoop loop;
@@ -626,7 +636,8 @@ bool RunPopupList(VFormObject* object) {
   }
   CloseListWindow();
   for (const EventRecord& update : loop.waitingUpdates) (void)PostEventRecord(update);
-  if (choice < 1 || !IsChoiceItemSelectable(gPopupList.source, gPopupList.value, choice)) return false;
+  if (choice < 1 || !IsChoiceItemSelectable(gPopupList.source, gPopupList.value, choice))
+    return false;
   if (combo)
     ChooseIntoElementZero(object, &gPopupList.value, choice);
   else if (choice != gPopupList.value.array.current)
@@ -672,7 +683,6 @@ bool RunNativePopupMenu(VFormObject* object) {
     if (text[0] > 1 && text[1] == '-')
       (void)ChangeMenuItemAttributes(menu, MenuItemIndex(n), kMenuItemAttrSeparator, 0);
   }
-  if (plainRecord != nullptr) DisposeHandle(plainRecord);
   const SInt32 selected = value.array.current;
   if (selected >= 1 && selected <= std::min<SInt32>(count, 999))
     CheckMenuItem(menu, MenuItemIndex(selected), true);
@@ -685,7 +695,12 @@ bool RunNativePopupMenu(VFormObject* object) {
   DeleteMenu(kNativePopupMenuID);
   DisposeMenu(menu);
   const SInt32 chosen = answer & 0xFFFF;
-  if (chosen < 1 || chosen > count) {
+  Str255 chosenText = {0};
+  if (chosen >= 1 && chosen <= count) GetChoiceItemText(itemsRecord, value, chosen, chosenText);
+  if (plainRecord != nullptr) DisposeHandle(plainRecord);
+  // A separator is never chosen.
+  const bool separator = chosenText[0] > 1 && chosenText[1] == '-';
+  if (chosen < 1 || chosen > count || separator) {
     object->Invalidate(false);
     return false;
   }

@@ -229,6 +229,9 @@ void VFormObject_Control::Attach(SInt32) {
         if (GetLookNumber() == kThemeLookNumber && !IsInDetailBand(false))
           MakeNativeDefaultButton();
         break;
+      case 16:
+        if (!IsInDetailBand(false)) LayOutTabs();
+        break;
       default: break;
     }
   }
@@ -308,6 +311,7 @@ void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
     const Rect r = GetRectInWindow(-1);
     SetControlBounds(control, &r);
   }
+  if (context != nullptr && (pageNumber == 0 || pageNumber == context->currentPage)) LayOutTabs();
 }
 
 // ---- Focus and the hit test.

@@ -19,6 +19,7 @@
 
 #include <set>
 
+#include "forms/entry/ui/TabControlLayout.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Controls.h"
@@ -171,6 +172,9 @@ class VFormObject_Control : public VFormObject {
   // backwards, skipping separators; a change runs the standard action rule
   // with event 4.
   void MouseWheel(const EventRecord& wheel) override;
+  // Display kind 16: the tabs' layout (TabControlLayout.h), made when the
+  // page is shown and again when the value or the size changes.
+  const TabControlLayout& GetTabLayout() const { return tabLayout; }
 
   // ---- Choice list on entry (ChoiceListOnEntry.cpp): an entered field
   // offers its own list (the object's, else its descriptor's), a variable
@@ -191,6 +195,8 @@ class VFormObject_Control : public VFormObject {
  private:
   // The combo box edits through the same frame and its life cycle.
   friend class VFormObject_ComboBox;
+  TabControlLayout tabLayout;
+  void LayOutTabs();
   // A tab control or button grid going to pages shows the form's current
   // page: an array variable selects that element (at most its count).
   void TakeCurrentPageAsValue();
