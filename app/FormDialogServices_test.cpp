@@ -25,9 +25,13 @@
 #include "app/InProcessServerForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "forms/entry/ui/FormDialogLoop.h"
+#include "forms/entry/ui/FormDialogRecord.h"
 #include "forms/entry/ui/FormDialogSelectors.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VChainListOf.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VScalarArrays.h"
@@ -39,8 +43,10 @@
 #include "framework/ui/controls/bars/VDockView.h"
 #include "framework/ui/controls/bars/VToolBar.h"
 #include "framework/ui/controls/bars/VToolbarsUserDialog.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VFrame.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
@@ -441,11 +447,14 @@ TEST_F(FormDialogServerTest, AFormDialogInTheRunningServerEndsOnTheDaemonsAnswer
 // A dock view's tool bars dialog (command 33) in the running server: the
 // framework's dialog opens the application's form "ToolbarsUser" through
 // the toolkit (the structure has no form of that name), with the names of
-// the listed bars in its arrays and its plug-in area still empty (the
-// area's procedure waits for the area calls). Cancelled, by the daemon
-// (the form's default button is its cancel button) or by a person, no bar
-// changes and nobody hears of a new arrangement; accepted, each bar takes
-// the flag its (untouched) check box holds and the parents are told.
+// the listed bars in its arrays; its plug-in area "vCheckList" starts
+// through the dialog's area procedure (registered by selector 221), which
+// makes the component view with the check list. A person's click on the
+// box of the shown bar reaches the component as an area event of the form
+// object and clears its flag. Cancelled, by the daemon (the form's default
+// button is its cancel button) or by a person, no bar changes and nobody
+// hears of a new arrangement; accepted, each bar takes the flag its check
+// box holds (the clicked one hides) and the parents are told.
 constexpr SInt32 kToolbarsUserOkItem = 1;
 
 class ArrangementListener : public VView {
@@ -477,7 +486,7 @@ TEST_F(FormDialogServerTest, TheToolBarsDialogRunsOnTheApplicationsFormAndCancel
       {"a person cancels", Answer::kPersonCancels,
        "answered 1\nTools shown 1 enabled 1\nExtra shown 0 enabled 0\narrangement 0\n"},
       {"a person accepts", Answer::kPersonAccepts,
-       "answered 1\nTools shown 1 enabled 1\nExtra shown 0 enabled 0\narrangement 1\n"},
+       "answered 1\nTools shown 0 enabled 0\nExtra shown 0 enabled 0\narrangement 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -505,6 +514,34 @@ TEST_F(FormDialogServerTest, TheToolBarsDialogRunsOnTheApplicationsFormAndCancel
                 out << ProbeDialog::Text(name) << " " << dialog->GetFlags()->GetBoolean(i) << "\n";
               }
               out << "check list " << (dialog->GetCheckList() != nullptr ? "made" : "none") << "\n";
+              // The box of the first row, through the area's form object
+              // in the dialog's form (the host dialog is the toolkit's
+              // record).
+              forms::FormDialogRecord* record =
+                  forms::LiveFormDialogFromBlock(dialog->GetHostDialog());
+              Handle area = nullptr;
+              if (record != nullptr && record->formContext != nullptr) {
+                for (forms::VFormObjectIterator it(record->formContext->form);
+                     it.Current() != nullptr; it.Next()) {
+                  Str255 variable;
+                  forms::VariableObjectRecord::variableName::Get(it.Current(), variable);
+                  if (forms::IsExternalAreaObject(it.Current()) &&
+                      std::string(reinterpret_cast<const char*>(variable + 1), variable[0]) ==
+                          kToolbarsUserArea)
+                    area = it.Current();
+                }
+              }
+              if (forms::VFormObject* object = forms::VFormObject::OfRecord(area)) {
+                const Rect r = object->GetRectInWindow(-1);
+                EventRecord down{};
+                down.what = mouseDown;
+                down.when = TickCount();
+                VClic click(down, dialog->GetWindow());
+                click.clickV = r.top + 6;
+                click.clickH = r.left + 10;
+                object->Click(click);
+              }
+              out << "after the click Tools " << dialog->GetFlags()->GetBoolean(1) << "\n";
             }
             std::ofstream(asked) << out.str();
             return answer;
@@ -549,7 +586,8 @@ TEST_F(FormDialogServerTest, TheToolBarsDialogRunsOnTheApplicationsFormAndCancel
           << log;
     } else {
       EXPECT_EQ(platform::test::ReadWholeFile(asked),
-                "ToolbarsUser default 2 cancel 2\nTools 1\nExtra 0\ncheck list none\n");
+                "ToolbarsUser default 2 cancel 2\nTools 1\nExtra 0\ncheck list made\nafter the "
+                "click Tools 0\n");
     }
     log_.clear();
   }

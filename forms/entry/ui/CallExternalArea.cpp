@@ -23,7 +23,9 @@ void AreaObjectText(Handle object, SInt16* font, UInt8* style, SInt16* size) {
   *size = VariableObjectRecord::fontSize::Get(object);
 }
 
-void* AreaAppearanceHandler(Handle object) { return VariableObjectRecord::lookHandler::Get(object); }
+void* AreaAppearanceHandler(Handle object) {
+  return VariableObjectRecord::lookHandler::Get(object);
+}
 
 void* AreaCurrentPort() {
   GrafPtr port = nullptr;

@@ -93,8 +93,7 @@ bool VFormObject_Plugin::OnCurrentPage() const {
 
 void VFormObject_Plugin::GetEditMenuState(FormEditMenuState& out) {
   MenuRef menu = GetMenuHandle(kAreaEditMenuId);
-  SendEvent(kAreaEditMenu, UInt32(reinterpret_cast<uintptr_t>(menu) & 0xFFFFFFFFu), 0, Point{},
-            0);
+  SendEvent(kAreaEditMenu, UInt32(reinterpret_cast<uintptr_t>(menu) & 0xFFFFFFFFu), 0, Point{}, 0);
   if (menu == nullptr) return;
   out.canUndo = IsMenuItemEnabled(menu, kEditUndo);
   out.canRedo = IsMenuItemEnabled(menu, kEditRedo);
@@ -367,7 +366,8 @@ void VFormObject_Plugin::InitArea(SInt32 how) {
       VariableObjectRecord::lastRecordStamp::Set(objectRecord, CurrentRecordStamp());
     SendEvent(kAreaInitQuery, 0, 0, Point{}, 0);
     const UInt32 answer = ExternalAreaEvent.message;
-    if ((answer & 0xFF) == kAreaAnswerTakesFocus) VariableObjectRecord::takesFocus::Set(objectRecord, 1);
+    if ((answer & 0xFF) == kAreaAnswerTakesFocus)
+      VariableObjectRecord::takesFocus::Set(objectRecord, 1);
     if (((answer >> 8) & 0xFF) == 1) VariableObjectRecord::areaInitialised::Set(objectRecord, 1);
   }
   wantsIdle = true;

@@ -218,8 +218,9 @@ void SendExternalAreaEvent(Handle record, UInt8 mode) {
       VariableObjectRecord::areaActivationState::Set(record, activation);
     }
     if (pass) {
-      const AreaClip clip(area, procedure == nullptr && VariableObjectRecord::areaRoutineMarker::Get(
-                                                            record) != kAreaRoutineByNumber);
+      const AreaClip clip(
+          area, procedure == nullptr &&
+                    VariableObjectRecord::areaRoutineMarker::Get(record) != kAreaRoutineByNumber);
       language::MethodFrame* const frame = language::CurrentMethodFrame();
       language::CurrentMethodFrame() = nullptr;
       HostAreaEvent event = ToHostAreaEvent(local);

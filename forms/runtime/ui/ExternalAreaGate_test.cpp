@@ -152,9 +152,9 @@ TEST_F(ExternalAreaGateTest, FocusAndActivationPairsAlternate) {
     bool passed;
   };
   const Step steps[] = {
-      {40, kAreaSendAsIs, true}, {40, kAreaSendAsIs, false}, {41, kAreaSendAsIs, true},
+      {40, kAreaSendAsIs, true},  {40, kAreaSendAsIs, false}, {41, kAreaSendAsIs, true},
       {41, kAreaSendAsIs, false}, {22, kAreaSendAsIs, false}, {21, kAreaSendAsIs, true},
-      {21, kAreaSendAsIs, false}, {40, kAreaSendAsIs, true}, {0, kAreaSendInit, true},
+      {21, kAreaSendAsIs, false}, {40, kAreaSendAsIs, true},  {0, kAreaSendInit, true},
       {22, kAreaSendAsIs, false}, {41, kAreaSendAsIs, false}, {21, kAreaSendAsIs, true},
       {22, kAreaSendAsIs, true},
   };

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
+#include "forms/runtime/ui/ExternalAreaGate.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "language/core/PluginRoutines.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
-#include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
 #include "shell/ui/ExternalWindows.h"
 
@@ -21,7 +21,9 @@ static_assert(offsetof(HostAreaEvent, whereV) == offsetof(EventRecord, where));
 static_assert(offsetof(HostAreaEvent, modifiers) == offsetof(EventRecord, modifiers));
 
 bool FindAreaRoutine(ConstStr255Param name, SInt16* routineNumber, SInt16* resourceId) {
-  const SInt16 routine = language::FindPluginRoutineByName(name, false);
+  // The lookup and the call below are the forms' own: an area of a window
+  // and an area of a form find and call their routines one way.
+  const SInt16 routine = forms::FindAreaRoutineByName(name);
   if (routine < 1) return false;
   *routineNumber = routine;
   // The plug-in's number stands for its resources: the start-hidden test
@@ -75,10 +77,7 @@ void SendAreaEvent(void* areaRecord, shell::ExternalAreaState* state, SInt16 mod
   HostAreaState area{state->areaReference,   state->active,          state->fourthFlag,
                      state->portBounds.top,  state->portBounds.left, state->portBounds.bottom,
                      state->portBounds.right};
-  SInt16 callMode = mode;
-  void* parameters[3] = {&event, &area, &callMode};
-  uintptr_t result = 0;
-  if (!CallPluginRoutineByIndex(record->routine, parameters, &result, true)) return;
+  if (!forms::CallAreaRoutine(record->routine, &event, &area, mode)) return;
   ExternalAreaEvent = FromHost(event);
   state->areaReference = area.areaReference;
   state->active = area.active;

@@ -5,10 +5,12 @@
 // resource in its resource file), makes the area's record and calls the
 // routine with each area event.
 //
-// The area record stands for the form object a form would show the area in
-// until the forms own such objects: it holds the object's bytes that area
-// notification reads (framework/system/ExternalAreaEvents.h), the routine
-// and its plug-in. Its address is the "area object" the window selectors
+// The area record stands for the form object (VFormObject_Plugin,
+// forms/entry/ui) that a form shows its areas in: it holds the object's
+// bytes that area notification reads (framework/system/ExternalAreaEvents.h),
+// the routine and its plug-in. Both find their routines and call them
+// through the forms' gate (FindAreaRoutineByName, CallAreaRoutine of
+// forms/runtime/ui/ExternalAreaGate.h). Its address is the "area object" the window selectors
 // hand to plug-ins (67, 66, 68) and the one a notification names.
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include "debugger/TipsManager.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/AreaFocusRequests.h"
 #include "framework/system/VPointer.h"
 #include "language/core/CommandCalls.h"
 #include "language/core/CommandDispatcher.h"
@@ -288,6 +289,13 @@ void PostEventSelector(HostParamBlock* b) {
 
 void DoNothing(HostParamBlock*) {}
 
+// 306: the form's focus moves to the area object showing the variable
+// named in the text (long 1 = 1: an interprocess one), through its
+// window's outside-call event.
+void FocusAreaSelector(HostParamBlock* b) {
+  (void)forms::MoveFocusToAreaObject(b->text, b->longs[1] == 1);
+}
+
 }  // namespace
 
 // The program keeps one setting, which the tip window reads too.
@@ -304,7 +312,7 @@ void RegisterWindowSelectors(
   add(179, ShowToolBarSelector);
   add(180, [](HostParamBlock* b) { b->longs[0] = 0; });
   add(305, ShowTipSelector);
-  add(306, DoNothing);
+  add(306, FocusAreaSelector);
   add(414, AbortFlagSelector);
   add(419, [](HostParamBlock* b) { WindowFlagSelector(b, true); });
   add(422, [](HostParamBlock* b) { WindowFlagSelector(b, false); });
