@@ -424,6 +424,8 @@ void RemoveFormsRuntimeServices() {
   forms::InstallExternalAreaHooks(false);
 
   CurrentPictureGifHooks().convertPictureToGif = nullptr;
+
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 }
 
 }  // namespace app
