@@ -808,7 +808,9 @@ BENCHMARK(BM_GiflibEncodeAlone)->Unit(benchmark::kMillisecond);
 //     visible row moved and the rows drawn again from the array's elements
 //     (a text array in the process's variables);
 //   - BM_DrawAreaRowsAlone, the peer: the drawing layer erasing the same
-//     rectangle and writing the same 40 texts, 1,000 times.
+//     rectangle and writing the same 40 texts, and the theme drawing the
+//     same bar (which the area's scroll redraws as its value changes),
+//     1,000 times.
 // The scroll should take at most 1.5 times its peer.
 #include "forms/entry/ui/VFormObject_Array.h"
 #include "language/core/LangArrays.h"
@@ -949,6 +951,7 @@ void BM_DrawAreaRowsAlone(benchmark::State& state) {
         MoveTo(2, SInt16(r * kAreaRowHeight + 12));
         DrawString(text);
       }
+      Draw1Control(world.area->GetScrollBar());
     }
   }
   state.SetItemsProcessed(state.iterations() * kAreaScrollsPerIteration);

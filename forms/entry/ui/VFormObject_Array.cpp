@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/FormControlTracking.h"
@@ -20,6 +21,7 @@
 #include "forms/runtime/FormValueText.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/Int64Words.h"
 #include "framework/system/PictureResources.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "framework/ui/WindowRects.h"
@@ -447,7 +449,7 @@ void VFormObject_Array::MouseWheel(const EventRecord& wheel) {
   ScrollBarAction(kControlIndicatorPart);
 }
 
-void VFormObject_Array::ResetForRecord(bool loadDefaults) {
+void VFormObject_Array::ResetForRecord(bool) {
   if (shell::AppGlobals().quitRequested) return;
   const bool reset = context != nullptr && context->GetFormDialog() == nullptr;
   NormalizeControlValue(reset);
@@ -455,7 +457,6 @@ void VFormObject_Array::ResetForRecord(bool loadDefaults) {
     (void)SetSelectedElement(0);
     SetFirstVisibleRow(0);
   }
-  if (loadDefaults) ApplyDefaultValue();
   FillObjectItemsFromList(this);
 }
 
@@ -548,6 +549,8 @@ void VFormObject_Array::DrawRows(bool printing) {
     TextSize(VariableObjectRecord::fontSize::Get(objectRecord));
     TextFace(Style(VariableObjectRecord::fontStyle::Get(objectRecord)));
     TextMode(srcOr);
+    GetFontInfo(&rowFont);
+    rowFontValid = true;
     const SInt32 rows = VisibleRowsRoundedUp();
     const SInt32 first = GetFirstVisibleRow();
     const SInt32 count = std::max<SInt32>(value.array.count, 0);
@@ -560,6 +563,7 @@ void VFormObject_Array::DrawRows(bool printing) {
                          SInt16(std::min<SInt32>(top + rowHeight, kAreaLargest16)), content.right};
       DrawRow(value, element, rowRect, element == value.array.current && !printing, printing);
     }
+    rowFontValid = false;
     TextFont(formerFont);
     TextSize(formerSize);
     TextFace(formerFace);
@@ -575,15 +579,26 @@ void VFormObject_Array::DrawRows(bool printing) {
 void VFormObject_Array::DrawRow(const LangValue& array, SInt32 element, const Rect& rowRect,
                                 bool highlighted, bool printing) {
   if (element < 1 || element > array.array.count) return;
-  RgnHandle formerClip = NewRgn();
-  if (formerClip == nullptr) return;
-  GetClip(formerClip);
-  RgnHandle clip = NewRgn();
-  if (clip != nullptr) {
-    RectRgn(clip, &rowRect);
-    SectRgn(clip, formerClip, clip);
-    SetClip(clip);
-    DisposeRgn(clip);
+  LangValue item;
+  GetArrayElementValue(&array, element, -1, false, &item);
+  // The content's clip holds a row's text across; only a picture, or a
+  // font taller than the row, could reach into the next row.
+  FontInfo font = rowFont;
+  if (!rowFontValid) GetFontInfo(&font);
+  const bool ownClip = item.type == kPictureType ||
+                       SInt32(font.ascent) + font.descent > SInt32(rowRect.bottom) - rowRect.top;
+  RgnHandle formerClip = nullptr;
+  if (ownClip) {
+    formerClip = NewRgn();
+    if (formerClip == nullptr) return;
+    GetClip(formerClip);
+    RgnHandle clip = NewRgn();
+    if (clip != nullptr) {
+      RectRgn(clip, &rowRect);
+      SectRgn(clip, formerClip, clip);
+      SetClip(clip);
+      DisposeRgn(clip);
+    }
   }
   RGBColor fore{}, back{};
   GetForeColor(&fore);
@@ -603,8 +618,6 @@ void VFormObject_Array::DrawRow(const LangValue& array, SInt32 element, const Re
     RGBBackColor(&selection);
     EraseRect(&rowRect);
   }
-  LangValue item;
-  GetArrayElementValue(&array, element, -1, false, &item);
   if (item.type == kPictureType) {
     if (item.handle != nullptr) {
       Rect frame{};
@@ -633,8 +646,10 @@ void VFormObject_Array::DrawRow(const LangValue& array, SInt32 element, const Re
   }
   RGBForeColor(&fore);
   RGBBackColor(&back);
-  SetClip(formerClip);
-  DisposeRgn(formerClip);
+  if (formerClip != nullptr) {
+    SetClip(formerClip);
+    DisposeRgn(formerClip);
+  }
 }
 
 bool VFormObject_Array::GetElementText(const LangValue& element, VString& out, bool* alignRight) {
@@ -642,10 +657,21 @@ bool VFormObject_Array::GetElementText(const LangValue& element, VString& out, b
   GetFormat(format, true);
   // The "!" of a choice is no display format.
   if (format[0] == 1 && format[1] == '!') format[0] = 0;
-  SInt32 alignment = 0;
-  if (!FormatValueToPString(element, format, out, &alignment, intlMgr)) return false;
   *alignRight = element.type == kRealType || element.type == kLongintType ||
                 element.type == kIntegerType || element.type == kInt64Type;
+  if (element.type == kInt64Type && format[0] == 0) {
+    // The number itself; the display texts give an 8-byte integer none.
+    out.FromCString(std::to_string(Int64Value(element.int64)).c_str(), kCharSetMacRoman);
+    return true;
+  }
+  // Without a display format a date shows in style 4 and a time in style
+  // 1: a format of the one code character says so.
+  if (format[0] == 0 && (element.type == kDateType || element.type == kTimeType)) {
+    format[0] = 1;
+    format[1] = element.type == kDateType ? 4 : 1;
+  }
+  SInt32 alignment = 0;
+  if (!FormatValueToPString(element, format, out, &alignment, intlMgr)) return false;
   if (element.type == kTextType && format[0] == 0) {
     // A text shows its first line only.
     const SInt32 cr = out.FindUniChar(13, 1, false);
@@ -665,9 +691,11 @@ void VFormObject_Array::DrawTextInRect(const VString& text, const Rect& r, bool)
   if (code == kAreaAlignAutomatic)
     code = GetSysDirection() == -1 ? kAreaAlignRight : kAreaAlignLeft;
   const SInt32 room = std::max<SInt32>(SInt32(r.right) - r.left - 2 * kMargin, 0);
-  SInt32 width = TextWidth(bytes, 1, bytes[0]);
+  const bool theme = GetLookNumber() == kThemeLookNumber;
+  // A left-aligned text outside the theme look needs no measure.
+  SInt32 width = theme || code != kAreaAlignLeft ? TextWidth(bytes, 1, bytes[0]) : 0;
   // The theme look cuts a text too wide for its row at its end.
-  if (width > room && GetLookNumber() == kThemeLookNumber) {
+  if (theme && width > room) {
     constexpr UInt8 kEllipsis = 0xC9;
     const SInt32 ellipsis = TextWidth(&kEllipsis, 0, 1);
     while (bytes[0] > 1 && TextWidth(bytes, 1, bytes[0]) + ellipsis > room) --bytes[0];
@@ -679,8 +707,8 @@ void VFormObject_Array::DrawTextInRect(const VString& text, const Rect& r, bool)
     h = SInt32(r.right) - kMargin - width;
   else if (code == kAreaAlignCentre)
     h = SInt32(r.left) + (SInt32(r.right) - r.left - width) / 2;
-  FontInfo info{};
-  GetFontInfo(&info);
+  FontInfo info = rowFont;
+  if (!rowFontValid) GetFontInfo(&info);
   const SInt32 v =
       SInt32(r.top) + (SInt32(r.bottom) - r.top - info.ascent - info.descent) / 2 + info.ascent;
   MoveTo(SInt16(std::clamp<SInt32>(h, -kAreaLargest16, kAreaLargest16)),

@@ -21,6 +21,7 @@
 
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/TextMetrics.h"
 #include "platform/ui/Controls.h"
 
 class VString;
@@ -95,6 +96,12 @@ class VFormObject_Array : public VFormObject_Control {
   // The content rectangle in window coordinates, less the scroll bar.
   Rect GetContentRect();
 
+  // An element's text by its type, through the record's display format
+  // ("!" counts as none): without one a text shows its first line, a date
+  // style 4 and a time style 1; *alignRight for the number types. False
+  // for a type without a text (a picture draws itself).
+  bool GetElementText(const LangValue& element, VString& out, bool* alignRight);
+
   // The scroll bar's action for a part hit (20 up, 21 down, 22 page up, 23
   // page down, 129 the thumb); used by the shared action procedure.
   void ScrollBarAction(ControlPartCode part);
@@ -110,13 +117,14 @@ class VFormObject_Array : public VFormObject_Control {
   // Element `element` of `array` (the variable's value) in its row.
   void DrawRow(const LangValue& array, SInt32 element, const Rect& rowRect, bool highlighted,
                bool printing);
-  // The element's text by its type, through the record's display format.
-  bool GetElementText(const LangValue& element, VString& out, bool* alignRight);
 
   SInt16 rowHeightCache = -1;
   // The alignment code of the row being drawn (8 left, 9 right, 10
   // automatic, 11 centre), which DrawTextInRect follows.
   SInt32 rowAlignment = 8;
+  // The rows' font measures while DrawRows draws them (valid only then).
+  FontInfo rowFont{};
+  bool rowFontValid = false;
 };
 
 // The factory's maker for display kind 6 (installed from app/).

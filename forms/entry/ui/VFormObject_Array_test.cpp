@@ -16,6 +16,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
+#include "framework/core/VUniString.h"
 #include "framework/ui/WindowRects.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LanguageTestSupport.h"
@@ -389,6 +390,46 @@ TEST_F(ScrollableAreaTest, ANewRecordResetsTheSelectionAndTheScroll) {
   area->CallResetForRecord(false);
   EXPECT_EQ(area->GetFirstVisibleRow(), 0);
   EXPECT_EQ(Selected("aNames"), 0);
+}
+
+// An element's text: a text shows its first line unless a display format
+// is given, numbers (8-byte integers too) align right, a picture has no
+// text.
+TEST_F(ScrollableAreaTest, AnElementsTextByItsType) {
+  Put("aNames", Longints(1));
+  saisierec* context = Open({kNames});
+  VFormObject_Array* area = AreaOf(context, "aNames");
+  LangValue picture;
+  picture.type = kPictureType;
+  struct Case {
+    const char* what;
+    LangValue element;
+    bool hasText;
+    std::string text;
+    bool right;
+  };
+  const Case cases[] = {
+      {"two lines", language::test::MakeText("Two\rlines"), true, "Two", false},
+      {"one line", language::test::MakeText("Grace"), true, "Grace", false},
+      {"a longint", language::test::MakeLongint(-42), true, "-42", true},
+      {"an 8-byte integer", language::test::MakeInt64(12345678901), true, "12345678901", true},
+      {"a picture", picture, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VStr<255> text;
+    bool right = !c.right;
+    EXPECT_EQ(area->GetElementText(c.element, text, &right), c.hasText);
+    if (!c.hasText) continue;
+    char bytes[256];
+    text.ToCString(bytes, sizeof bytes, kCharSetMacRoman);
+    EXPECT_EQ(std::string(bytes), c.text);
+    EXPECT_EQ(right, c.right);
+  }
+  for (const Case& c : cases) {
+    LangValue v = c.element;
+    DisposeValue(&v);
+  }
 }
 
 // The bar follows the object's right edge and height; switched off it goes
