@@ -11,8 +11,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/HListModel.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
@@ -346,6 +348,16 @@ TEST_F(ChoiceTest, TheDropArrowIs25PixelsForComboBoxesInLooks4And5And16Otherwise
   saisierec* context = Open(kComboBoxKind, TextArray({"a"}), 5);
   Object(context)->SetHidden(true, true, nullptr);
   EXPECT_FALSE(IsPointInDropArrow(Object(context), Point{20, 100}));
+  // A form that runs right to left has the 16 pixels at its left end.
+  const SInt32 savedDirection = DatabaseParameters().textDirection;
+  DatabaseParameters().textDirection = 2;
+  saisierec* mirrored = Open(kComboBoxKind, TextArray({"a"}), 1);
+  for (const auto& [h, onArrow] : std::vector<std::pair<SInt16, bool>>{
+           {10, false}, {11, true}, {26, true}, {27, false}, {100, false}}) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(IsPointInDropArrow(Object(mirrored), Point{20, h}), onArrow);
+  }
+  DatabaseParameters().textDirection = savedDirection;
 }
 
 // ---- The key rule and type-ahead.
@@ -476,6 +488,22 @@ TEST_F(ChoiceTest, AChoiceInTheListWindowSelectsTheElementAndRaisesTheClick) {
   EXPECT_EQ(PopupList().window, nullptr);
 }
 
+// In the list window "-" alone separates: it is never chosen, "--" is.
+TEST_F(ChoiceTest, InTheListWindowOnlyASingleDashIsASeparator) {
+  struct Case {
+    SInt32 answered;
+    SInt32 selected;
+  };
+  for (const Case& c : {Case{2, 0}, Case{3, 3}}) {
+    SCOPED_TRACE(c.answered);
+    saisierec* context = Open(kDropDownListKind, TextArray({"a", "-", "--"}));
+    platform::test::ScriptedResponder responder;
+    responder.Expect(QuestionKind::kTracking, kPopupListTitle, Item(c.answered));
+    ClickAt(context, 50, 20);
+    EXPECT_EQ(Selected(), c.selected);
+  }
+}
+
 // How the list closes decides whether the highlighted item is the choice.
 TEST_F(ChoiceTest, TheListClosesWithoutAChoiceOnEscapeAClickOutsideOrTheResponderLeaving) {
   struct Case {
@@ -494,6 +522,7 @@ TEST_F(ChoiceTest, TheListClosesWithoutAChoiceOnEscapeAClickOutsideOrTheResponde
       {"Escape: no choice", {27}, false, true, 1, ""},
       {"a click outside, the mouse away: no choice", {}, true, false, 1, ""},
       {"a click outside, the mouse over the object: the item", {31}, true, true, 2, "4;"},
+      {"another window activated, the mouse away: no choice", {}, false, false, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -506,6 +535,14 @@ TEST_F(ChoiceTest, TheListClosesWithoutAChoiceOnEscapeAClickOutsideOrTheResponde
       EventRecord e{};
       e.what = mouseDown;
       e.where = Point{SInt16(Content(context).top + 90), SInt16(Content(context).left + 190)};
+      e.when = TickCount();
+      PostForProcess(e);
+    }
+    if (!c.clickOutside && !c.releasedOverObject) {
+      EventRecord e{};
+      e.what = activateEvt;
+      e.message = WindowToMessage(context->windowRef);
+      e.modifiers = activeFlag;
       e.when = TickCount();
       PostForProcess(e);
     }
@@ -549,20 +586,40 @@ TEST_F(ChoiceTest, TypeAheadRestartsAfter45Ticks) {
   EXPECT_EQ(Selected(), 3);
 }
 
+// One golden per list: a short one with a separator and the selected
+// element highlighted; a long one opened scrolled to its selected element,
+// its rows ending at the scroll bar.
 TEST_F(ChoiceTest, TheListWindowDrawsItsItemsSeparatorsAndTheHighlightedItem) {
-  saisierec* context =
-      Open(kDropDownListKind, TextArray({"Apple", "-", "Cherry", "Damson plum"}), 2, "", 9);
-  LangValue v = Array();
-  v.array.current = 3;
-  Put("vChoice", v);
-  platform::test::ScriptedResponder responder;
-  platform::sim::ExpectQuestionCall(
-      QuestionKind::kTracking, kPopupListTitle, [&](const platform::Question&) {
-        platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(PopupList().window),
-                                                      "combo-list-window", kGoldens);
-        return platform::ItemAnswer(0);
-      });
-  ClickAt(context, 50, 20);
+  std::vector<std::string> many;
+  for (int i = 1; i <= 40; ++i) many.push_back("Row " + std::to_string(i));
+  struct Case {
+    std::vector<std::string> items;
+    SInt16 selected;
+    SInt32 firstVisible;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {{"Apple", "-", "Cherry", "Damson plum"}, 3, 1, "combo-list-window"},
+      {many, 25, 25, "combo-list-window-scrolled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    saisierec* context = Open(kDropDownListKind, TextArray(c.items), 2, "", 9);
+    LangValue v = Array();
+    v.array.current = c.selected;
+    Put("vChoice", v);
+    SInt32 firstVisible = 0;
+    platform::test::ScriptedResponder responder;
+    platform::sim::ExpectQuestionCall(QuestionKind::kTracking, kPopupListTitle,
+                                      [&](const platform::Question&) {
+                                        firstVisible = PopupList().firstVisible;
+                                        platform::draw::test::ExpectPortMatchesGolden(
+                                            GetWindowPort(PopupList().window), c.golden, kGoldens);
+                                        return platform::ItemAnswer(0);
+                                      });
+    ClickAt(context, 50, 20);
+    EXPECT_EQ(firstVisible, c.firstVisible);
+  }
 }
 
 // ---- The native menu and the wheel.
@@ -625,6 +682,33 @@ TEST_F(ChoiceTest, WheelSteppingSkipsSeparatorsAndStopsAtTheEnds) {
     EXPECT_EQ(Selected(), c.after);
     EXPECT_EQ(Log(), c.log);
   }
+}
+
+// The keys of a focused drop-down list step it and raise the click; without
+// the before-keystroke event in its set the arrows open the list instead.
+TEST_F(ChoiceTest, TheArrowsOfAFocusedDropDownListStepItOrOpenIt) {
+  saisierec* context = Open(kDropDownListKind, TextArray({"a", "-", "c", "d"}));
+  LangValue v = Array();
+  v.array.current = 1;
+  Put("vChoice", v);
+  VariableObjectRecord::takesTabFocus::Set(Record(context), 1);
+  ASSERT_TRUE(context->MoveFocusToObject(Object(context), 2));
+  ASSERT_EQ(context->focusObject, Record(context));
+  ClearLogVariable();
+  Send(context, keyDown, 31);
+  EXPECT_EQ(Selected(), 3) << "over the separator";
+  Send(context, keyDown, 'd');
+  EXPECT_EQ(Selected(), 4) << "by type-ahead";
+  EXPECT_EQ(Log(), "4;4;");
+  VariableObjectRecord::eventMask1::Set(Record(context), Bit(4));
+  ClearLogVariable();
+  {
+    platform::test::ScriptedResponder responder;
+    responder.Expect(QuestionKind::kTracking, kPopupListTitle, Item(1));
+    Send(context, keyDown, 30);
+  }
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_EQ(Log(), "4;");
 }
 
 TEST_F(ChoiceTest, KindTwentySixIsAPopUpMenuUnderLooks1And4And5) {
@@ -713,6 +797,52 @@ TEST_F(ChoiceTest, ReturnAlwaysGoesToTheFormAndTheTypedTextIsStoredIntoElementZe
   ASSERT_TRUE(object->ValidateEntry(true));
   EXPECT_EQ(Element(0), "Teal");
   EXPECT_EQ(Selected(), 0);
+}
+
+// The entered text converted to the array's element type into element 0;
+// the object is modified only when the value changed.
+TEST_F(ChoiceTest, TheEnteredTextIsConvertedForElementZero) {
+  LangValue integers;
+  NewIntegerArrayValue(&integers);
+  ASSERT_TRUE(AppendIntegerArrayElement(&integers, 1));
+  LangValue strings;
+  NewStringArrayValue(&strings, 4);
+  Str255 s;
+  ToPascal("ab", s);
+  ASSERT_TRUE(AppendArrayElement(&strings, s));
+  LangValue reals;
+  NewRealArrayValue(&reals);
+  ASSERT_TRUE(AppendRealArrayElement(&reals, 1));
+  struct Case {
+    const char* what;
+    LangValue value;
+    const char* typed;
+    const char* elementZero;  // as its item text
+    bool modified;
+  };
+  const Case cases[] = {
+      {"an integer rounded from a real", integers, "12.6", "13", true},
+      {"a real", reals, "2.5", "2.5", true},
+      {"a string cut to its size less 1", strings, "abcdef", "abc", true},
+      {"a text", TextArray({"x"}), "new", "new", true},
+      {"an empty text stays empty", TextArray({"x"}), "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec* context = Open(kComboBoxKind, c.value, 5);
+    auto* combo = dynamic_cast<VFormObject_ComboBox*>(Object(context));
+    ASSERT_NE(combo, nullptr);
+    combo->SetModified(false);
+    const std::string typed = c.typed;
+    ASSERT_TRUE(SetComboBoxEntry(reinterpret_cast<const UInt8*>(typed.data()), SInt32(typed.size()),
+                                 combo, nullptr));
+    Str255 shown;
+    combo->GetComboItemText(shown);
+    EXPECT_EQ(TextOf(shown), c.elementZero);
+    EXPECT_EQ(combo->IsModified(), c.modified);
+  }
+  saisierec* context = Open(kComboBoxKind, language::test::MakeLongint(3), 5);
+  EXPECT_FALSE(SetComboBoxEntry(reinterpret_cast<const UInt8*>("1"), 1, Object(context), nullptr));
 }
 
 TEST_F(ChoiceTest, AComboOverNoArrayRefusesTheFocusAndOffersNothing) {

@@ -58,6 +58,8 @@ enum : UInt8 {
   kListDeleteKey = 127,
 };
 constexpr SInt32 kListBeforeKeystrokeEvent = 17;
+// Type-ahead takes printable characters only.
+constexpr UInt8 kFirstTypedCharacter = 32;
 // The plain box of a floating window.
 constexpr SInt32 kListWindowType = 2;
 constexpr SInt32 kListWindowLayer = shell::kLayerFloating;
@@ -254,6 +256,9 @@ void ListKey(VFormObject* object, const EventRecord& event, ListLoop& loop) {
   if (c >= kListLeftArrowKey && c <= kListDownArrowKey) {
     const bool back = c == kListLeftArrowKey || c == kListUpArrowKey;
     n = StepChoiceItem(s.source, s.value, s.highlighted, back ? -1 : 1);
+  } else if (c < kFirstTypedCharacter) {
+    // Other control keys type nothing.
+    return;
   } else {
     AddTypedCharacter(c);
     n = FindItemByTypedText(s.source, s.value, s.typed);
@@ -730,6 +735,8 @@ bool HandlePopupKey(VFormObject* object, const VKeySwitch& key, bool* changed) {
     const bool back = c == kListLeftArrowKey || c == kListUpArrowKey;
     n = StepChoiceItem(record, value, value.array.current, back ? -1 : 1);
     if (n == value.array.current) return true;
+  } else if (c < kFirstTypedCharacter) {
+    return false;
   } else {
     AddTypedCharacter(c);
     n = FindItemByTypedText(record, value, gPopupList.typed);

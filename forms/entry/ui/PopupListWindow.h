@@ -100,8 +100,8 @@ bool RunNativePopupMenu(VFormObject* object);
 
 // The keys of a focused list object: the arrows step the selected element
 // (left and up back, right and down forwards, by the key rule; a combo box
-// copies it into element 0), Backspace and Delete are not taken, other
-// characters select by type-ahead. Without event 17 in the object's event
+// copies it into element 0), Backspace, Delete and other control keys are
+// not taken, printable characters select by type-ahead. Without event 17 in the object's event
 // set, up and down open the list window instead (not under looks 1 and 4).
 // True when the key was taken; *changed tells whether the selection moved.
 bool HandlePopupKey(VFormObject* object, const VKeySwitch& key, bool* changed);

@@ -60,8 +60,8 @@ void LayoutTabControl(VFormObject* object, TabControlLayout& layout) {
   SInt64 total = 0;
   if (IsArrayType(value.type)) {
     const SInt32 count = CountChoiceItems(value);
-    layout.currentTab = std::clamp<SInt32>(value.array.current < 0 ? 1 : value.array.current, 0,
-                                           count);
+    layout.currentTab =
+        std::clamp<SInt32>(value.array.current < 0 ? 1 : value.array.current, 0, count);
     for (SInt32 i = 1; i <= count; ++i) {
       Str255 text;
       GetChoiceItemText(record, value, i, text);
@@ -119,9 +119,9 @@ void LayoutTabControl(VFormObject* object, TabControlLayout& layout) {
   // it too little room.
   const SInt64 limit = room + 2 - currentWidth - kCurrentTabRoom;
   while (layout.firstVisible < current) {
-    const SInt64 shown = layout.sums[size_t(current - 2)] -
-                         (layout.firstVisible >= 2 ? layout.sums[size_t(layout.firstVisible - 2)]
-                                                   : 0);
+    const SInt64 shown =
+        layout.sums[size_t(current - 2)] -
+        (layout.firstVisible >= 2 ? layout.sums[size_t(layout.firstVisible - 2)] : 0);
     if (shown < limit) break;
     ++layout.firstVisible;
   }

@@ -16,8 +16,8 @@ class VFormObject;
 
 // Layout flags.
 enum : UInt8 {
-  kTabsOverflow = 1,   // the tabs do not fit: the look shows scroll arrows
-  kTabIconsOnly = 2,   // only the icons fit
+  kTabsOverflow = 1,  // the tabs do not fit: the look shows scroll arrows
+  kTabIconsOnly = 2,  // only the icons fit
   kTabsLaidOut = 4,
 };
 
@@ -25,7 +25,7 @@ struct TabControlLayout {
   SInt32 firstVisible = 0;  // 1-based; 0 before the first layout
   SInt16 tabHeight = 0;     // the font's (or the tallest icon's) height + 5
   UInt8 flags = 0;
-  SInt32 currentTab = 0;    // the selected element or item
+  SInt32 currentTab = 0;  // the selected element or item
   // widths[i] is tab i + 1's width; sums[i] the widths of tabs 1 to i + 1.
   std::vector<SInt32> widths;
   std::vector<SInt64> sums;

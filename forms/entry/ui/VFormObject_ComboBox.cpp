@@ -108,7 +108,8 @@ void VFormObject_ComboBox::SelectAll() {
 
 void VFormObject_ComboBox::Draw(VPainter* painter, bool drawValueOnly) {
   // The look's box (category 19) draws nothing until the looks are there;
-  // the frame draws the text itself.
+  // the frame draws the text itself. The value is element 0, never the
+  // selected element a plain variable object would show.
   (void)painter;
   (void)drawValueOnly;
 }
