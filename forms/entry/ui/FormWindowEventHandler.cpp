@@ -4,6 +4,7 @@
 
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AExternalControlArray.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -488,7 +489,11 @@ void FormWindowUpdate(saisierec* context, EventRecord* event) {
   WindowRef window = MessageToWindow(event->message);
   if (window == nullptr || !IsValidWindowPtr(window)) return;
   shell::BeginWindowUpdate(window);
-  if (window == context->windowRef) context->Draw(nullptr);
+  if (window == context->windowRef) {
+    context->Draw(nullptr);
+    // The native controls program code placed on the page shown.
+    DrawExternalControls(context, SInt16(context->currentPage));
+  }
   shell::EndWindowUpdate(window);
 }
 

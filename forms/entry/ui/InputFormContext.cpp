@@ -10,6 +10,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AExternalControlArray.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
@@ -176,6 +177,7 @@ saisierec::~saisierec() {
   delete slides;
   slides = nullptr;
   if (pendingFocus != nullptr) pendingFocus->Release();
+  DeleteExternalControls(this);
   pendingFocus = nullptr;
 }
 
@@ -409,6 +411,7 @@ void OpenFormInWindow(saisierec* context) {
   RelabelDialogButtons(context);
   context->ResetObjects();
   context->InitPluginAreas(false);
+  OpenExternalControls(context);
   LoadPageObjects(context, 0);
   // The buttons start in step with what the actions may do.
   {
@@ -466,7 +469,9 @@ void CloseFormInWindow(saisierec* context) {
       if (VFormObject* focused = VFormObject::OfRecord(context->focusObject))
         (void)focused->ReleaseFocus(false, true);
     context->focusObject = nullptr;
+    context->NotifyPluginAreasClosing(context->cancelled != 0);
     context->DeinitPluginAreas(2);
+    DeleteExternalControls(context);
     context->SetScroller(nullptr);
   }
   if (context->windowRef != nullptr && IsValidWindowPtr(context->windowRef)) {

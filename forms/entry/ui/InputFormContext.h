@@ -31,6 +31,8 @@ class VFormObjectRef;
 
 namespace forms {
 
+class AExternalControlArray;
+
 // A program dialog's callback: (dialog record, event record, object name,
 // event code, object flag).
 using FormDialogCallback = void (*)(FormDialogRecord* dialog, EventRecord* event,
@@ -187,6 +189,9 @@ class saisierec : public virtual VFormContext {
   language::commands::VFormObjectRef* pendingFocus = nullptr;
   SInt32 pendingFocusRow = -1;
   UInt8 pendingFocusHasRow = 0;
+  // The native controls program code placed on the pages (owned; made on
+  // the first registration, AExternalControlArray.h).
+  AExternalControlArray* externalControls = nullptr;
 };
 
 // Sets the initial values of the fields above, tableNumber from the table

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AreaFocusRequests.h"
 #include "forms/entry/ui/CallExternalArea.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -301,6 +302,31 @@ TEST_F(PluginAreaObjectTest, KeysReachTheAreaWithBit31OnPlainCharacters) {
   }
 }
 
+// The wheel's event record reaches the area as it came; a mouse move is
+// event 18 with the point.
+TEST_F(PluginAreaObjectTest, TheWheelAndMouseMovesReachTheArea) {
+  saisierec* context = Open();
+  VFormObject_Plugin* area = Area(context);
+  ASSERT_NE(area, nullptr);
+  EventRecord wheel{};
+  wheel.what = 39;
+  wheel.message = 0xFFFFFFFDu;
+  wheel.where = Point{25, 35};
+  wheel.modifiers = 0x0800;
+  Forget();
+  area->MouseWheel(wheel);
+  area->MouseMoved(Point{22, 33});
+  const std::vector<Line> record = Record();
+  ASSERT_GE(record.size(), 2u);
+  EXPECT_EQ(record[0].what, 39u);
+  EXPECT_EQ(record[0].message, 0xFFFFFFFDu);
+  EXPECT_EQ(record[0].v, 25);
+  EXPECT_EQ(record[0].modifiers, 0x0800u);
+  EXPECT_EQ(record[1].what, 18u);
+  EXPECT_EQ(record[1].v, 22);
+  EXPECT_EQ(record[1].h, 33);
+}
+
 // Focus: GotFocus activates (21, 40) only when the area's state changes;
 // leaving sends 22 and 41 unless the area answers 103, which keeps the
 // focus; SetFocusActive repeats nothing without force.
@@ -331,6 +357,27 @@ TEST_F(PluginAreaObjectTest, FocusEventsPassOnlyWhenTheStateChanges) {
   // The gate let 22 through once (its state was 1 after 21): the second 22
   // repeats the state and is not passed; 41 follows 40.
   EXPECT_EQ(Codes(Record()), "41");
+}
+
+// Selector 306's request: the area showing the variable takes the focus of
+// the running process's form window (its events 21 and 40 and the form's
+// getting-focus event 15 follow); with no form window nothing happens.
+TEST_F(PluginAreaObjectTest, AFocusRequestMovesTheFocusToTheAreaOfTheVariable) {
+  Answer(20, kAreaAnswerTakesFocus, -1);
+  saisierec* context = Open();
+  VFormObject_Plugin* area = Area(context);
+  ASSERT_NE(area, nullptr);
+  ASSERT_FALSE(area->IsFocusedObject());
+  EXPECT_FALSE(MoveFocusToAreaObject(reinterpret_cast<const UInt8*>("\x05vArea"), false))
+      << "no form window runs";
+  process_.currentInputFormContext = context;
+  Forget();
+  ClearLogVariable();
+  EXPECT_TRUE(MoveFocusToAreaObject(reinterpret_cast<const UInt8*>("\x05vArea"), false));
+  process_.currentInputFormContext = nullptr;
+  EXPECT_TRUE(area->IsFocusedObject());
+  EXPECT_EQ(Codes(Record()).substr(0, 5), "21 40");
+  EXPECT_NE(Log().find("15;"), std::string::npos) << Log();
 }
 
 // Edit commands, printing, pages: the codes of the edit commands and of the

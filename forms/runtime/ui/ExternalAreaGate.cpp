@@ -206,11 +206,15 @@ void SendExternalAreaEvent(Handle record, UInt8 mode) {
     }
     // The pairing rule: each of the pairs alternates, whatever the callers
     // send.
+    const auto alternate = [&pass](UInt8& state, UInt8 from) {
+      pass = state == from;
+      state = UInt8(1 - from);
+    };
     switch (local.what) {
-      case 21: pass = initState == 0, initState = 1; break;
-      case 22: pass = initState == 1, initState = 0; break;
-      case 40: pass = activation == 0, activation = 1; break;
-      case 41: pass = activation == 1, activation = 0; break;
+      case 21: alternate(initState, 0); break;
+      case 22: alternate(initState, 1); break;
+      case 40: alternate(activation, 0); break;
+      case 41: alternate(activation, 1); break;
       default: break;
     }
     if (mode == kAreaSendInit || pass) {
