@@ -8,6 +8,7 @@
 #include "framework/system/PictureResources.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
+#include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Appearance.h"

@@ -14,6 +14,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
