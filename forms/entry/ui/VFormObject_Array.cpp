@@ -86,6 +86,22 @@ ControlActionUPP SharedAreaAction() {
   return action;
 }
 
+// The clip narrowed to `r` within what it was; the former clip, which the
+// caller sets back and disposes, or null (clip unchanged) when memory is
+// short.
+RgnHandle AreaNarrowClip(const Rect& r) {
+  RgnHandle former = NewRgn();
+  if (former == nullptr) return nullptr;
+  GetClip(former);
+  if (RgnHandle clip = NewRgn()) {
+    RectRgn(clip, &r);
+    SectRgn(clip, former, clip);
+    SetClip(clip);
+    DisposeRgn(clip);
+  }
+  return former;
+}
+
 // The variable's value as the language holds it (sharing its storage).
 bool ReadAreaArray(VFormContext* context, Handle record, LangValue* value) {
   Str255 name;
@@ -518,16 +534,8 @@ void VFormObject_Array::Draw(VPainter*, bool) {
 
 void VFormObject_Array::DrawRows(bool printing) {
   const Rect content = GetContentRect();
-  RgnHandle formerClip = NewRgn();
+  RgnHandle formerClip = AreaNarrowClip(content);
   if (formerClip == nullptr) return;
-  GetClip(formerClip);
-  RgnHandle clip = NewRgn();
-  if (clip != nullptr) {
-    RectRgn(clip, &content);
-    SectRgn(clip, formerClip, clip);
-    SetClip(clip);
-    DisposeRgn(clip);
-  }
   PenState pen;
   GetPenState(&pen);
   RGBColor fore{}, back{};
@@ -588,18 +596,7 @@ void VFormObject_Array::DrawRow(const LangValue& array, SInt32 element, const Re
   const bool ownClip = item.type == kPictureType ||
                        SInt32(font.ascent) + font.descent > SInt32(rowRect.bottom) - rowRect.top;
   RgnHandle formerClip = nullptr;
-  if (ownClip) {
-    formerClip = NewRgn();
-    if (formerClip == nullptr) return;
-    GetClip(formerClip);
-    RgnHandle clip = NewRgn();
-    if (clip != nullptr) {
-      RectRgn(clip, &rowRect);
-      SectRgn(clip, formerClip, clip);
-      SetClip(clip);
-      DisposeRgn(clip);
-    }
-  }
+  if (ownClip && (formerClip = AreaNarrowClip(rowRect)) == nullptr) return;
   RGBColor fore{}, back{};
   GetForeColor(&fore);
   GetBackColor(&back);
