@@ -268,7 +268,9 @@ TEST_F(PluginAreaObjectTest, ClicksRaiseTheClickOrOnlyThePendingEvent) {
     EXPECT_EQ(record[0].what, unsigned(mouseDown));
     EXPECT_EQ(record[0].v, 20);
     EXPECT_EQ(record[0].h, 30);
-    if (c.takesFocus && c.answer == 301) EXPECT_EQ(PendingAreaObjectEvent(), kNoPendingAreaEvent);
+    if (c.takesFocus && c.answer == 301) {
+      EXPECT_EQ(PendingAreaObjectEvent(), kNoPendingAreaEvent);
+    }
     PendingAreaObjectEvent() = kNoPendingAreaEvent;
     CloseFormInWindow(context);
   }
