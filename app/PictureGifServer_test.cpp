@@ -44,6 +44,7 @@ using platform::test::SlurpedGif;
 // stopped when the program's cases have run (a case borrows it for its run).
 struct SharedServer {
   bool tried = false;
+  bool started = false;
   std::string dir;
   std::string trusted;
   std::unique_ptr<apptest::ServerHarness> harness;
@@ -58,7 +59,7 @@ class StopSharedServer : public ::testing::Environment {
  public:
   void TearDown() override {
     SharedServer& shared = Shared();
-    if (shared.harness != nullptr)
+    if (shared.harness != nullptr && shared.started)
       EXPECT_TRUE(shared.harness->StopWithInterrupt()) << shared.harness->server().output();
     shared.harness.reset();
     if (!shared.dir.empty()) platform::test::RemoveTempFolder(shared.dir);
@@ -75,15 +76,18 @@ class FormsAndWalkServerFixture : public apptest::MethodsServerFixture {
     SharedServer& shared = Shared();
     if (!shared.tried) {
       shared.tried = true;
-      ASSERT_NO_FATAL_FAILURE(StartServer());
+      StartServer();
+      // What was made goes with the server at the end, started or not.
       shared.dir = dir_;
       shared.trusted = trusted_;
+      shared.started = !HasFatalFailure();
+      if (!shared.started) return;
     } else {
       harness_ = std::move(shared.harness);
       dir_ = shared.dir;
       trusted_ = shared.trusted;
     }
-    ASSERT_NE(harness_, nullptr) << "the shared server did not start";
+    ASSERT_TRUE(shared.started && harness_ != nullptr) << "the shared server did not start";
   }
   // The server stays for the next case; the folder goes with it at the end.
   void TearDown() override {
