@@ -17,7 +17,10 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Array.h"
+#include "forms/entry/ui/VFormObject_ComboBox.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/entry/ui/VFormObject_List.h"
+#include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -186,35 +189,70 @@ TEST(FormsRuntimeServicesTest, FormObjectCommandsWalkTheFormsPagesInOrder) {
 }
 
 // The server's factory gives fields and the variables of the control
-// kinds their control object; the kinds other classes claim, and the
-// passive objects, stay plain until those classes come.
+// kinds their control object, and each display kind that a class of its
+// own claims (a scrollable area, a combo box, a hierarchical list, a plug-in
+// area) that class; the passive objects stay plain.
 TEST(FormsRuntimeServicesTest, FieldsAndControlVariablesGetControlObjects) {
   InstallFormsRuntimeServices();
   using forms::test::Obj;
   const UInt8 var = forms::kVariableObject, field = forms::kFieldObject;
-  Obj button{"bOK", 0, 0, 20, 60, var, 28};
-  Obj area{"aList", 30, 0, 90, 60, var, 6};
   forms::VFormContext context(nullptr, false);
-  Handle form = ft::BuildForm({{}, {{"fName", 0, 70, 20, 200, field}, button, area, {"Frame"}}});
+  Handle form = ft::BuildForm({{},
+                               {{"fName", 0, 70, 20, 200, field},
+                                {"bOK", 0, 0, 20, 60, var, 28},
+                                {"aList", 30, 0, 90, 60, var, 6},
+                                {"aCombo", 30, 70, 50, 160, var, 25},
+                                {"hList", 100, 0, 160, 60, var, 23},
+                                {"vArea", 100, 70, 160, 160, var, 11},
+                                {"Frame"}}});
   context.BuildFormObjects(form);
   context.form = form;
-  // A scrollable area (display kind 6) is a control of its own class.
+  enum Class { kPlain, kControl, kArray, kComboBox, kList, kPlugin };
   const struct {
     const char* name;
-    bool control;
-    bool area;
-  } cases[] = {
-      {"fName", true, false}, {"bOK", true, false}, {"aList", true, true}, {"Frame", false, false}};
+    Class made;
+  } cases[] = {{"fName", kControl}, {"bOK", kControl},  {"aList", kArray}, {"aCombo", kComboBox},
+               {"hList", kList},    {"vArea", kPlugin}, {"Frame", kPlain}};
   for (const auto& c : cases) {
     Str255 name;
     name[0] = UInt8(std::strlen(c.name));
     std::memcpy(name + 1, c.name, name[0]);
     forms::VFormObject* object = forms::VFormObject::OfRecord(forms::FindObjectByName(form, name));
     ASSERT_NE(object, nullptr) << c.name;
-    EXPECT_EQ(dynamic_cast<forms::VFormObject_Control*>(object) != nullptr, c.control) << c.name;
-    EXPECT_EQ(dynamic_cast<forms::VFormObject_Array*>(object) != nullptr, c.area) << c.name;
+    Class made = kPlain;
+    if (dynamic_cast<forms::VFormObject_Array*>(object) != nullptr)
+      made = kArray;
+    else if (dynamic_cast<forms::VFormObject_ComboBox*>(object) != nullptr)
+      made = kComboBox;
+    else if (dynamic_cast<forms::VFormObject_List*>(object) != nullptr)
+      made = kList;
+    else if (dynamic_cast<forms::VFormObject_Plugin*>(object) != nullptr)
+      made = kPlugin;
+    else if (dynamic_cast<forms::VFormObject_Control*>(object) != nullptr)
+      made = kControl;
+    EXPECT_EQ(made, c.made) << c.name;
   }
   RemoveFormsRuntimeServices();
+  // Removed, the services leave no maker of theirs behind: the same objects
+  // are plain again.
+  forms::VFormContext after(nullptr, false);
+  Handle again = ft::BuildForm({{},
+                                {{"fName", 0, 70, 20, 200, field},
+                                 {"bOK", 0, 0, 20, 60, var, 28},
+                                 {"aList", 30, 0, 90, 60, var, 6},
+                                 {"aCombo", 30, 70, 50, 160, var, 25},
+                                 {"hList", 100, 0, 160, 60, var, 23},
+                                 {"vArea", 100, 70, 160, 160, var, 11}}});
+  after.BuildFormObjects(again);
+  after.form = again;
+  for (Handle r = forms::FormRecord::PageFirst(again, 1); r != nullptr;
+       r = forms::FormObjectRecord::next::GetHandle(r)) {
+    forms::VFormObject* object = forms::VFormObject::OfRecord(r);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(dynamic_cast<forms::VFormObject_Control*>(object), nullptr)
+        << forms::FormObjectClassName(forms::FormObjectClassOf(r));
+    EXPECT_EQ(dynamic_cast<forms::VFormObject_Plugin*>(object), nullptr);
+  }
 }
 
 // A form context given to the variable layer as a provider names the

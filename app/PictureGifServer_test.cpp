@@ -1,17 +1,28 @@
-// Pictures as GIF images through the real q7server: a method reads a PNG
-// the test writes, hands the picture to the C test plug-in Walk, which has
-// the host convert it (selector 254, 'GIF ') and answers the data as a
-// BLOB, and converts it itself with PICTURE TO GIF. giflib reads both
-// files; their pixels are the picture played into an 8-bit world of the
-// standard table.
+// The sample with the forms and methods of app/form-loading-forms and
+// app/form-loading-methods (q7sample --methods --forms), served by the real
+// q7server with the C test plug-in Walk in its trusted folder; one server
+// serves every case of this file.
+//
+// Pictures as GIF images: a method reads a PNG the test writes, hands the
+// picture to Walk, which has the host convert it (selector 254, 'GIF ') and
+// answers the data as a BLOB, and converts it itself with PICTURE TO GIF.
+// giflib reads both files; their pixels are the picture played into an
+// 8-bit world of the standard table.
+//
+// Arrays and a plug-in area in a form dialog: a method fills three arrays
+// and runs the form "Choices", which shows them as a scrollable area, a
+// pop-up menu and a combo box beside an area served by Walk's routine
+// %Recorder, which records the events it is sent; the daemon accepts.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +39,78 @@
 namespace {
 
 using platform::test::SlurpedGif;
+
+// The server the cases share, started by the first case that needs it and
+// stopped when the program's cases have run (a case borrows it for its run).
+struct SharedServer {
+  bool tried = false;
+  bool started = false;
+  std::string dir;
+  std::string trusted;
+  std::unique_ptr<apptest::ServerHarness> harness;
+};
+
+SharedServer& Shared() {
+  static SharedServer* shared = new SharedServer;
+  return *shared;
+}
+
+class StopSharedServer : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    SharedServer& shared = Shared();
+    if (shared.harness != nullptr && shared.started)
+      EXPECT_TRUE(shared.harness->StopWithInterrupt()) << shared.harness->server().output();
+    shared.harness.reset();
+    if (!shared.dir.empty()) platform::test::RemoveTempFolder(shared.dir);
+    shared.dir.clear();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kStopSharedServer =
+    ::testing::AddGlobalTestEnvironment(new StopSharedServer);
+
+class FormsAndWalkServerFixture : public apptest::MethodsServerFixture {
+ protected:
+  void SetUp() override {
+    SharedServer& shared = Shared();
+    if (!shared.tried) {
+      shared.tried = true;
+      StartServer();
+      // What was made goes with the server at the end, started or not.
+      shared.dir = dir_;
+      shared.trusted = trusted_;
+      shared.started = !HasFatalFailure();
+      if (!shared.started) return;
+    } else {
+      harness_ = std::move(shared.harness);
+      dir_ = shared.dir;
+      trusted_ = shared.trusted;
+    }
+    ASSERT_TRUE(shared.started && harness_ != nullptr) << "the shared server did not start";
+  }
+  // The server stays for the next case; the folder goes with it at the end.
+  void TearDown() override {
+    Shared().harness = std::move(harness_);
+    dir_.clear();
+  }
+  std::string File(const std::string& name) {
+    return platform::test::ReadWholeFile(harness_->folder() + "/" + name);
+  }
+
+ private:
+  void StartServer() {
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    MakeFolderWithTrustedPlugin("q7formsgif.",
+                                std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
+    ASSERT_TRUE(apptest::RunQ7sample(
+        {"--methods", std::string(source) + "/app/form-loading-methods", "--forms",
+         std::string(source) + "/app/form-loading-forms", dir_ + "/db"}));
+    ASSERT_NO_FATAL_FAILURE(
+        ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"));
+  }
+};
 
 // One image, as the conversion writes; null otherwise.
 SlurpedGif SlurpServedGif(const std::string& bytes) {
@@ -78,32 +161,13 @@ std::vector<UInt8> PlayedAtEightBits(const std::vector<UInt8>& png, SInt32 width
   return indexes;
 }
 
-class PictureGifServerTest : public apptest::MethodsServerFixture {
+class PictureGifServerTest : public FormsAndWalkServerFixture {
  protected:
   void SetUp() override {
-    MakeFolderWithTrustedPlugin("q7gif.",
-                                std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
-    std::filesystem::create_directories(dir_ + "/methods");
-    // The plug-in's command by its reference (id 15200, command 11).
-    std::ofstream(dir_ + "/methods/PicturesAsGif.txt") << "READ PICTURE FILE(\"in.png\";$picture)\n"
-                                                          "<>vReadOK:=OK\n"
-                                                          "$fromPlugin:=\xD4"
-                                                          "15200;11\xD4($picture)\n"
-                                                          "BLOB TO DOCUMENT(\"plugin.gif\";"
-                                                          "$fromPlugin)\n"
-                                                          "PICTURE TO GIF($picture;$fromCommand)\n"
-                                                          "<>vGifOK:=OK\n"
-                                                          "BLOB TO DOCUMENT(\"command.gif\";"
-                                                          "$fromCommand)\n";
-    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
-    ASSERT_NO_FATAL_FAILURE(
-        ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"));
+    ASSERT_NO_FATAL_FAILURE(FormsAndWalkServerFixture::SetUp());
     ASSERT_EQ(platform::draw::EncodePng(BandsImage(), &png_), noErr);
     std::ofstream(harness_->folder() + "/in.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png_.data()), std::streamsize(png_.size()));
-  }
-  std::string File(const std::string& name) {
-    return platform::test::ReadWholeFile(harness_->folder() + "/" + name);
   }
   std::vector<UInt8> png_;
 };
@@ -142,6 +206,45 @@ TEST_F(PictureGifServerTest, APluginsPictureConversionAndPictureToGifReadBackThr
         fromCommand->SColorMap->Colors[fromCommand->SavedImages[0].RasterBits[i]];
     ASSERT_TRUE(a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue) << "pixel " << i;
   }
+}
+
+class FormChoicesServerTest : public FormsAndWalkServerFixture {};
+
+// The event codes of a getvar value line ("16 20 6 17\n").
+std::vector<int> EventCodes(const std::string& line) {
+  std::vector<int> codes;
+  std::istringstream in(line);
+  for (int code = 0; in >> code;) codes.push_back(code);
+  return codes;
+}
+
+// ChoicesDialog (app/form-loading-methods) fills the arrays, each at its
+// first element, and runs "Choices" as a dialog; the form method selects
+// name 10 (below the rows the area shows at first), colour 3 and size 2
+// when the form loads; the daemon's answer takes the default button. The
+// scrollable area, the pop-up menu and the combo box leave those elements
+// selected as they load, draw and close. Walk's %Recorder is initialised
+// first (Walk asked for the extended area events when it started: 602,
+// answered plainly so no 607, then 16, then 20 asking what the area takes),
+// drawn (6) while the dialog shows and de-initialised (17) last, once.
+TEST_F(FormChoicesServerTest, ArraysAndAPluginAreaInAFormDialogKeepTheFormsChoices) {
+  RunToItsEnd("ChoicesDialog");
+  EXPECT_EQ(Value("<>vChoicesOK"), "1\n") << Log();
+  EXPECT_EQ(Value("<>vChosen"), "10;3;2\n") << Log();
+  EXPECT_EQ(Value("<>vChosenTexts"), "Name 10;Blue;Medium\n") << Log();
+  EXPECT_EQ(Value("<>vChoicesErrors"), "\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Choices): ")) << Log();
+
+  const std::string line = Value("<>vAreaEvents");
+  const std::vector<int> codes = EventCodes(line);
+  ASSERT_GE(codes.size(), 5u) << line << Log();
+  EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 3), (std::vector<int>{602, 16, 20}))
+      << line;
+  EXPECT_EQ(codes.back(), 17) << line;
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 16), 1) << line;
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 17), 1) << line;
+  EXPECT_NE(std::find(codes.begin() + 3, codes.end() - 1, 6), codes.end() - 1)
+      << "no update between the initialisation and the de-initialisation: " << line;
 }
 
 }  // namespace
