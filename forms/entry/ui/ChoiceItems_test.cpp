@@ -108,10 +108,13 @@ class ChoiceTest : public test::FormWindowFixture {
     MLTEResetProgramState();
     queue_.Install();
     platform::sim::ResetInputState();
+    // The items measure and draw in the test font whichever cases ran before.
+    platform::sim::RegisterTestFont();
     ResetPopupListForTests();
   }
   void TearDown() override {
     ResetPopupListForTests();
+    platform::sim::ResetFonts();
     queue_.Release();
     MLTEResetProgramState();
     VariableAccessHooks().providerTable = nullptr;

@@ -65,6 +65,11 @@ class ScrollableAreaTest : public test::EngineFormWindowFixture {
     platform::sim::ResetInputState();
     platform::sim::RegisterTestFont();
   }
+  void TearDown() override {
+    // The next cases find the fonts as the program starts them.
+    platform::sim::ResetFonts();
+    EngineFormWindowFixture::TearDown();
+  }
 
   // The areas on page 1 of a form on People, shown in a 200 x 100 window,
   // opened through event 16; rows of 12 pixels in the test font.
