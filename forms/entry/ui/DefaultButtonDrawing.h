@@ -21,9 +21,9 @@ inline constexpr OSType kDefaultButtonBackgroundTag = 0x53524543;    // 'SREC'
 // world stays the form's, which replaces or removes the record before it
 // disposes the world.
 struct DefaultButtonBackground {
-  GWorldPtr world = nullptr;                    // the form's drawn background
+  GWorldPtr world = nullptr;                   // the form's drawn background
   ControlRef keepOut[2] = {nullptr, nullptr};  // controls the copy leaves alone
-  SInt16 originV = 0;  // the window port's origin while drawing
+  SInt16 originV = 0;                          // the window port's origin while drawing
   SInt16 originH = 0;
 };
 

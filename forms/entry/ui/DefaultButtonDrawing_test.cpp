@@ -8,6 +8,14 @@
 
 #include <vector>
 
+#include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
+#include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormTestSupport.h"
+#include "language/core/LanguageTestSupport.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 #include "platform/ui/Appearance.h"
@@ -78,8 +86,7 @@ class DefaultButtonDrawingTest : public ::testing::Test {
   std::vector<UInt32> BackgroundPixels() const {
     std::vector<UInt32> pixels;
     for (SInt16 v = background_.top; v < background_.bottom; ++v)
-      for (SInt16 h = background_.left; h < background_.right; ++h)
-        pixels.push_back(PixelAt(h, v));
+      for (SInt16 h = background_.left; h < background_.right; ++h) pixels.push_back(PixelAt(h, v));
     return pixels;
   }
   GWorldPtr world_ = nullptr;
@@ -87,8 +94,14 @@ class DefaultButtonDrawingTest : public ::testing::Test {
 };
 
 TEST_F(DefaultButtonDrawingTest, TheBackgroundComesFromTheWorldOnlyWithARecordAndAWorld) {
-  enum class Record { kNone, kWithWorld, kWithoutWorld, kWorldDisposed, kKeepOutVisible,
-                      kKeepOutHidden };
+  enum class Record {
+    kNone,
+    kWithWorld,
+    kWithoutWorld,
+    kWorldDisposed,
+    kKeepOutVisible,
+    kKeepOutHidden
+  };
   struct Case {
     const char* what;
     Record record;
@@ -128,11 +141,10 @@ TEST_F(DefaultButtonDrawingTest, TheBackgroundComesFromTheWorldOnlyWithARecordAn
       ASSERT_EQ(NewGWorld(&gone, 32, &kLocalAll, nullptr, nullptr, 0), noErr);
       DisposeGWorld(gone);
     }
-    ControlRef keepOut =
-        NewControl(window, &keepOutBounds, nullptr, c.record != Record::kKeepOutHidden, 0, 0, 1,
-                   99, 0);
+    ControlRef keepOut = NewControl(window, &keepOutBounds, nullptr,
+                                    c.record != Record::kKeepOutHidden, 0, 0, 1, 99, 0);
     DefaultButtonBackground record;
-    record.world = c.record == Record::kWithoutWorld ? nullptr
+    record.world = c.record == Record::kWithoutWorld    ? nullptr
                    : c.record == Record::kWorldDisposed ? gone
                                                         : world_;
     if (c.record == Record::kKeepOutVisible || c.record == Record::kKeepOutHidden)
@@ -165,15 +177,15 @@ TEST_F(DefaultButtonDrawingTest, TheBackgroundComesFromTheWorldOnlyWithARecordAn
     } else {
       // What the button draws is as on the plain one; what it leaves shows
       // the world, except where a visible control is kept out.
-      EXPECT_EQ(at(midH, midV), plainPixels[size_t((midV - background_.top) * width +
-                                                   (midH - background_.left))]);
+      EXPECT_EQ(at(midH, midV),
+                plainPixels[size_t((midV - background_.top) * width + (midH - background_.left))]);
       EXPECT_EQ(at(background_.left, midV), kWorldRed);
       EXPECT_EQ(corner, kWorldRed);
       EXPECT_EQ(at(background_.left, background_.top),
                 c.record == Record::kKeepOutVisible ? kWindowWhite : kWorldRed);
       for (size_t i = 0; i < pixels.size(); ++i)
-        if (pixels[i] != plainPixels[i] && !(c.record == Record::kKeepOutVisible &&
-                                             pixels[i] == kWindowWhite)) {
+        if (pixels[i] != plainPixels[i] &&
+            !(c.record == Record::kKeepOutVisible && pixels[i] == kWindowWhite)) {
           ASSERT_EQ(pixels[i], kWorldRed) << i;
           ASSERT_EQ(plainPixels[i], kWindowWhite) << i;
         }
@@ -201,6 +213,65 @@ TEST_F(DefaultButtonDrawingTest, TheBackgroundComesFromTheWorldOnlyWithARecordAn
     DisposeWindow(window);
   }
   DisposeWindow(plainWindow);
+}
+
+TEST_F(DefaultButtonDrawingTest, TheRecordsOriginHoldsInTheWindowsPortAloneAndIsPutBack) {
+  WindowRef window = nullptr;
+  ControlRef button = MakeButton(&window);
+  ASSERT_EQ(InstallDefaultButtonDrawing(button), noErr);
+  DefaultButtonBackground record;
+  record.world = world_;
+  record.originH = 10;
+  ASSERT_EQ(SetDefaultButtonBackground(button, &record), noErr);
+  const SInt16 midV = SInt16((kButtonBounds.top + kButtonBounds.bottom) / 2);
+  const SInt16 midH = SInt16((kButtonBounds.left + kButtonBounds.right) / 2);
+  struct Case {
+    const char* what;
+    enum { kWindowPort, kAnotherPort, kTheWorld } port;
+    SInt16 shift;  // how far left the copy lands
+    bool copied;
+  };
+  const Case cases[] = {
+      {"the window's port: drawn at the record's origin", Case::kWindowPort, 10, true},
+      {"another port: its own origin", Case::kAnotherPort, 0, true},
+      {"the world itself: the standard handler alone", Case::kTheWorld, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GWorldPtr other = nullptr;
+    ASSERT_EQ(NewGWorld(&other, 32, &kLocalAll, nullptr, nullptr, 0), noErr);
+    CGrafPtr savedPort = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&savedPort, &device);
+    CGrafPtr port = c.port == Case::kWindowPort    ? GetWindowPort(window)
+                    : c.port == Case::kAnotherPort ? other
+                                                   : world_;
+    SetGWorld(port, nullptr);
+    if (port != world_) EraseRect(&kLocalAll);
+    platform::sim::ClearControlDrawLog(button);
+    if (c.port == Case::kWindowPort)
+      Draw1Control(button);
+    else
+      DrawControlInCurrentPort(button);
+    ASSERT_EQ(platform::sim::ControlDrawLog(button).size(), 1u);
+    EXPECT_EQ(platform::sim::ControlDrawLog(button)[0].port, port);
+    if (c.copied) {
+      EXPECT_EQ(PixelAt(SInt16(background_.left - c.shift), midV), kWorldRed);
+      EXPECT_EQ(PixelAt(SInt16(background_.right - 1), midV),
+                c.shift != 0 ? kWindowWhite : kWorldRed);
+    } else {
+      // The world keeps its red around the button and the face is drawn.
+      EXPECT_EQ(PixelAt(SInt16(background_.left), midV), kWorldRed);
+      EXPECT_NE(PixelAt(midH, midV), kWorldRed);
+    }
+    Rect bounds;
+    GetPortBounds(port, &bounds);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    SetGWorld(savedPort, device);
+    DisposeGWorld(other);
+  }
+  DisposeWindow(window);
 }
 
 TEST_F(DefaultButtonDrawingTest, OtherEventsAndControlsWithoutAWindowAreNotHandled) {
@@ -242,7 +313,7 @@ TEST_F(DefaultButtonDrawingTest, OtherEventsAndControlsWithoutAWindowAreNotHandl
   EXPECT_EQ(SetDefaultButtonBackground(button, nullptr), noErr);
   UInt32 size = 0;
   EXPECT_EQ(GetControlPropertySize(button, kDefaultButtonPropertyCreator,
-                                    kDefaultButtonBackgroundTag, &size),
+                                   kDefaultButtonBackgroundTag, &size),
             controlPropertyNotFoundErr);
   DisposeWindow(window);
 }
@@ -270,3 +341,63 @@ TEST_F(DefaultButtonDrawingTest, TheIgnoringRectangleProcedureLeavesThePixels) {
 
 }  // namespace
 }  // namespace forms::default_button_test
+
+namespace forms::default_button_form_test {
+namespace {
+
+// A form's default button under the theme look: its native button carries
+// the handler, so the background the window keeps on it shows around it.
+class FormDefaultButtonTest : public test::FormWindowFixture {
+ protected:
+  void SetUp() override {
+    FormWindowFixture::SetUp();
+    FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
+  }
+};
+
+TEST_F(FormDefaultButtonTest, TheThemeLooksDefaultButtonDrawsOverTheBackgroundKeptOnIt) {
+  test::Obj button{"vDefault", 20, 30, 40, 110, kVariableObject, 28};
+  saisierec* context = NewFormContext(&table, {{}, {button}}, false, 0);
+  Handle record = FormRecord::PageFirst(context->form, 1);
+  VariableObjectRecord::lookNumber::Set(record, kThemeLookNumber);
+  Str255 name = {8, 'v', 'D', 'e', 'f', 'a', 'u', 'l', 't'};
+  VariableObjectRecord::variableName::Set(record, name);
+  Put("vDefault", language::test::MakeReal(0));
+  ShowFormWindow(context, false, false);
+  Send(context, kFormEventOpenForm);
+  auto control = static_cast<ControlRef>(VariableObjectRecord::nativeReference::Get(record));
+  ASSERT_TRUE(IsValidControlHandle(control));
+  Rect bounds;
+  GetControlBounds(control, &bounds);
+  Rect all;
+  GetPortBounds(GetWindowPort(context->windowRef), &all);
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &all, nullptr, nullptr, 0), noErr);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(world, nullptr);
+  const RGBColor green{0, 0xFFFF, 0};
+  RGBForeColor(&green);
+  PaintRect(&all);
+  SetGWorld(GetWindowPort(context->windowRef), nullptr);
+  EraseRect(&all);
+  const auto cornerPixel = [&] {
+    RGBColor px;
+    GetCPixel(bounds.left, bounds.top, &px);
+    return (UInt32(px.red >> 8) << 16) | (UInt32(px.green >> 8) << 8) | UInt32(px.blue >> 8);
+  };
+  // Nothing kept on it: drawn as any push button.
+  Draw1Control(control);
+  EXPECT_EQ(cornerPixel(), 0xFFFFFFu);
+  DefaultButtonBackground background;
+  background.world = world;
+  ASSERT_EQ(SetDefaultButtonBackground(control, &background), noErr);
+  Draw1Control(control);
+  EXPECT_EQ(cornerPixel(), 0x00FF00u);
+  SetGWorld(saved, device);
+  DisposeGWorld(world);
+}
+
+}  // namespace
+}  // namespace forms::default_button_form_test
