@@ -132,9 +132,10 @@ TEST_F(DefaultButtonDrawingTest, TheBackgroundComesFromTheWorldOnlyWithARecordAn
     ControlRef button = MakeButton(&window);
     ASSERT_NE(button, nullptr);
     const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
-    if (c.olderRectPainter)
+    if (c.olderRectPainter) {
       ASSERT_EQ(InstallControlEventHandler(button, PaintOverWithARect, 1, &draw, nullptr, nullptr),
                 noErr);
+    }
     ASSERT_EQ(InstallDefaultButtonDrawing(button), noErr);
     GWorldPtr gone = nullptr;
     if (c.record == Record::kWorldDisposed) {
@@ -149,7 +150,9 @@ TEST_F(DefaultButtonDrawingTest, TheBackgroundComesFromTheWorldOnlyWithARecordAn
                                                         : world_;
     if (c.record == Record::kKeepOutVisible || c.record == Record::kKeepOutHidden)
       record.keepOut[1] = keepOut;
-    if (c.record != Record::kNone) ASSERT_EQ(SetDefaultButtonBackground(button, &record), noErr);
+    if (c.record != Record::kNone) {
+      ASSERT_EQ(SetDefaultButtonBackground(button, &record), noErr);
+    }
 
     CGrafPtr port = GetWindowPort(window);
     RgnHandle clipBefore = NewRgn();
@@ -297,10 +300,11 @@ TEST_F(DefaultButtonDrawingTest, OtherEventsAndControlsWithoutAWindowAreNotHandl
     SCOPED_TRACE(c.what);
     EventRef event = nullptr;
     ASSERT_EQ(CreateEvent(nullptr, c.eventClass, c.eventKind, 0, 0, &event), noErr);
-    if (c.directObject != nullptr)
+    if (c.directObject != nullptr) {
       ASSERT_EQ(SetEventParameter(event, kEventParamDirectObject, typeControlRef,
                                   sizeof c.directObject, &c.directObject),
                 noErr);
+    }
     platform::sim::ClearPortDrawLog(GetWindowPort(window));
     EXPECT_EQ(DrawButtonOverFormBackground(nullptr, event, nullptr), eventNotHandledErr);
     // Nothing was copied or drawn.
