@@ -27,6 +27,12 @@ inline constexpr UInt32 kEventControlDraw = 4;
 // A handler that does not handle the event answers eventNotHandledErr
 // (MacTypes.h); the default behaviour follows.
 
+// From inside a handler: offers the event to the handlers after this one
+// and then to the standard handler (for a control's draw event, the Control
+// Manager model's own drawing of the control). eventNotHandledErr when none
+// takes it, or for a call that has no handlers after it.
+OSStatus CallNextEventHandler(EventHandlerCallRef inCallRef, EventRef inEvent);
+
 // Removes an installed handler; paramErr when it is not installed.
 OSStatus RemoveEventHandler(EventHandlerRef handler);
 

@@ -40,6 +40,12 @@ struct OpaqueControlRef {
   ControlUserPaneDrawProcPtr drawProc = nullptr;
   std::vector<platform::sim::ControlDraw> draws;
   std::vector<EventHandlerRef> handlers;
+  struct Property {
+    OSType creator;
+    OSType tag;
+    std::vector<unsigned char> data;
+  };
+  std::vector<Property> properties;
 };
 
 struct OpaqueEventHandlerRef {
@@ -48,6 +54,16 @@ struct OpaqueEventHandlerRef {
   EventHandlerUPP proc = nullptr;
   std::vector<EventTypeSpec> types;
   void* userData = nullptr;
+};
+
+// A draw event being offered along a control's handlers: the next one to
+// offer it to (counted from the newest) and the draw the standard handler
+// makes.
+struct OpaqueEventHandlerCallRef {
+  ControlRef control = nullptr;
+  size_t next = 0;
+  platform::sim::ControlDrawWay way = platform::sim::ControlDrawWay::kDraw1Control;
+  CGrafPtr port = nullptr;
 };
 
 namespace {
@@ -89,24 +105,6 @@ bool IsShown(ControlRef c) {
   for (ControlRef p = c; p; p = p->super)
     if (!p->visible) return false;
   return true;
-}
-
-// Sends an event to the control's handlers, last installed first; true when
-// one handled it.
-bool SendControlEvent(ControlRef c, UInt32 eventClass, UInt32 eventKind) {
-  EventRef event = nullptr;
-  (void)CreateEvent(nullptr, eventClass, eventKind, 0, 0, &event);
-  for (auto it = c->handlers.rbegin(); it != c->handlers.rend(); ++it) {
-    EventHandlerRef h = *it;
-    for (const EventTypeSpec& t : h->types)
-      if (t.eventClass == eventClass && t.eventKind == eventKind &&
-          h->proc(nullptr, event, h->userData) != eventNotHandledErr) {
-        ReleaseEvent(event);
-        return true;
-      }
-  }
-  ReleaseEvent(event);
-  return false;
 }
 
 // What the theme draws a control as, by its definition number.
@@ -260,8 +258,48 @@ void PaintControl(ControlRef c) {
                   reinterpret_cast<URefCon>(c));
 }
 
+// The model's own drawing of a control: the standard handler of its draw
+// event.
+void DrawStandard(ControlRef c, platform::sim::ControlDrawWay way, CGrafPtr port);
+
+// Offers the draw event to the control's handlers from call->next on, the
+// newest first, then to the standard handler.
+OSStatus OfferDraw(OpaqueEventHandlerCallRef* call, EventRef event) {
+  ControlRef c = call->control;
+  // A handler may dispose of the control it draws.
+  while (IsValidControlHandle(c) && call->next < c->handlers.size()) {
+    EventHandlerRef h = c->handlers[c->handlers.size() - 1 - call->next];
+    ++call->next;
+    bool takes = false;
+    for (const EventTypeSpec& t : h->types)
+      takes = takes || (t.eventClass == kEventClassControl && t.eventKind == kEventControlDraw);
+    if (!takes) continue;
+    const OSStatus result = h->proc(call, event, h->userData);
+    if (result != eventNotHandledErr) return result;
+  }
+  if (!IsValidControlHandle(c)) return eventNotHandledErr;
+  DrawStandard(c, call->way, call->port);
+  return noErr;
+}
+
 void RecordDraw(ControlRef c, platform::sim::ControlDrawWay way, CGrafPtr port) {
-  if (SendControlEvent(c, kEventClassControl, kEventControlDraw)) return;
+  if (c->handlers.empty()) {
+    DrawStandard(c, way, port);
+    return;
+  }
+  EventRef event = nullptr;
+  if (CreateEvent(nullptr, kEventClassControl, kEventControlDraw, 0, 0, &event) != noErr) return;
+  (void)SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof c, &c);
+  OpaqueEventHandlerCallRef call{c, 0, way, port};
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  if (port) SetPort(port);
+  (void)OfferDraw(&call, event);
+  SetPort(saved);
+  ReleaseEvent(event);
+}
+
+void DrawStandard(ControlRef c, platform::sim::ControlDrawWay way, CGrafPtr port) {
   if (c->draws.size() >= kControlDrawsKept) c->draws.erase(c->draws.begin());
   c->draws.push_back(platform::sim::ControlDraw{way, port});
   if (port && !c->root) {
@@ -780,6 +818,67 @@ OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler,
   control->handlers.push_back(h);
   if (outRef) *outRef = h;
   return noErr;
+}
+
+OSStatus CallNextEventHandler(EventHandlerCallRef inCallRef, EventRef inEvent) {
+  if (inCallRef == nullptr || !IsValidControlHandle(inCallRef->control) ||
+      GetEventClass(inEvent) != kEventClassControl || GetEventKind(inEvent) != kEventControlDraw)
+    return eventNotHandledErr;
+  return OfferDraw(inCallRef, inEvent);
+}
+
+namespace {
+OpaqueControlRef::Property* FindProperty(ControlRef control, OSType creator, OSType tag) {
+  for (auto& p : control->properties)
+    if (p.creator == creator && p.tag == tag) return &p;
+  return nullptr;
+}
+}  // namespace
+
+OSStatus SetControlProperty(ControlRef control, OSType creator, OSType tag, UInt32 size,
+                            const void* data) {
+  if (!IsValidControlHandle(control)) return errUnknownControl;
+  if (size != 0 && data == nullptr) return paramErr;
+  OpaqueControlRef::Property* p = FindProperty(control, creator, tag);
+  if (p == nullptr)
+    p = &control->properties.emplace_back(OpaqueControlRef::Property{creator, tag, {}});
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  p->data.assign(bytes, bytes + size);
+  return noErr;
+}
+
+OSStatus GetControlProperty(ControlRef control, OSType creator, OSType tag, UInt32 bufferSize,
+                            UInt32* actualSize, void* buffer) {
+  if (!IsValidControlHandle(control)) return errUnknownControl;
+  const OpaqueControlRef::Property* p = FindProperty(control, creator, tag);
+  if (p == nullptr) return controlPropertyNotFoundErr;
+  const auto size = UInt32(p->data.size());
+  if (actualSize) *actualSize = size;
+  if (bufferSize < size) return errDataSizeMismatch;
+  if (size != 0) {
+    if (buffer == nullptr) return paramErr;
+    std::memcpy(buffer, p->data.data(), size);
+  }
+  return noErr;
+}
+
+OSStatus GetControlPropertySize(ControlRef control, OSType creator, OSType tag, UInt32* size) {
+  if (!IsValidControlHandle(control)) return errUnknownControl;
+  const OpaqueControlRef::Property* p = FindProperty(control, creator, tag);
+  if (p == nullptr) return controlPropertyNotFoundErr;
+  if (size) *size = UInt32(p->data.size());
+  return noErr;
+}
+
+OSStatus RemoveControlProperty(ControlRef control, OSType creator, OSType tag) {
+  if (!IsValidControlHandle(control)) return errUnknownControl;
+  auto& props = control->properties;
+  for (auto it = props.begin(); it != props.end(); ++it)
+    if (it->creator == creator && it->tag == tag) {
+      props.erase(it);
+      return noErr;
+    }
+  return controlPropertyNotFoundErr;
 }
 
 EventTargetRef GetWindowEventTarget(WindowRef window) {

@@ -34,7 +34,10 @@
 //
 // A handler of the control's draw event ('cntl', 4) installed on a control
 // draws it instead of the model: when it answers noErr nothing is recorded
-// in the draw log.
+// in the draw log. The handlers run with the port the control is drawn into
+// current; the event's direct object ('----', 'ctrl') is the control. A
+// handler that calls CallNextEventHandler has the older handlers and then
+// the model's own drawing (the standard handler) draw it at that point.
 #pragma once
 
 #include <vector>
@@ -206,6 +209,30 @@ ControlPartCode HandleControlClick(ControlRef control, Point localPoint, UInt16 
 OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler, UInt32 numTypes,
                                     const EventTypeSpec* list, void* userData,
                                     EventHandlerRef* outRef);
+
+// ---- Control properties ----
+//
+// Data a program keeps on a control under a creator and a tag: the bytes
+// are copied in and out, and go with the control.
+enum : OSStatus {
+  errUnknownControl = -30584,
+  errDataSizeMismatch = -30591,
+  controlPropertyNotFoundErr = -5604,
+};
+// Replaces the property's bytes; errUnknownControl for an invalid control,
+// paramErr for a size without data.
+OSStatus SetControlProperty(ControlRef control, OSType creator, OSType tag, UInt32 size,
+                            const void* data);
+// Copies the bytes when the buffer holds them all; errDataSizeMismatch when
+// it is smaller, controlPropertyNotFoundErr without the property.
+OSStatus GetControlProperty(ControlRef control, OSType creator, OSType tag, UInt32 bufferSize,
+                            UInt32* actualSize, void* buffer);
+OSStatus GetControlPropertySize(ControlRef control, OSType creator, OSType tag, UInt32* size);
+OSStatus RemoveControlProperty(ControlRef control, OSType creator, OSType tag);
+
+// The control draw event carries the control as its direct object.
+inline constexpr EventParamName kEventParamDirectObject = 0x2D2D2D2D;  // '----'
+inline constexpr EventParamType typeControlRef = 0x6374726C;           // 'ctrl'
 
 namespace platform::sim {
 

@@ -417,6 +417,102 @@ TEST_F(ControlsTest, ADrawHandlerDrawsInsteadOfTheModelUntilItIsRemoved) {
   DisposeControl(c);
 }
 
+TEST_F(ControlsTest, PropertiesAreCopiedInAndOutByCreatorAndTag) {
+  ControlRef c = Make();
+  constexpr OSType kCreator = 0x51375436, kTag = 0x53524543, kOtherTag = 0x4F544852;
+  const SInt32 value = 0x01020304;
+  ASSERT_EQ(SetControlProperty(c, kCreator, kTag, sizeof value, &value), noErr);
+  const SInt32 other = 7;
+  ASSERT_EQ(SetControlProperty(c, kCreator, kOtherTag, sizeof other, &other), noErr);
+  UInt32 size = 0;
+  EXPECT_EQ(GetControlPropertySize(c, kCreator, kTag, &size), noErr);
+  EXPECT_EQ(size, sizeof value);
+  // The bytes were copied: the caller's variable may go.
+  SInt32 read = 0;
+  UInt32 actual = 0;
+  EXPECT_EQ(GetControlProperty(c, kCreator, kTag, sizeof read, &actual, &read), noErr);
+  EXPECT_EQ(read, value);
+  EXPECT_EQ(actual, sizeof value);
+  // A buffer too small gets nothing but the size.
+  SInt16 small = 0;
+  EXPECT_EQ(GetControlProperty(c, kCreator, kTag, sizeof small, &actual, &small),
+            errDataSizeMismatch);
+  EXPECT_EQ(small, 0);
+  // Setting again replaces, with another size.
+  const SInt16 shorter = 9;
+  ASSERT_EQ(SetControlProperty(c, kCreator, kTag, sizeof shorter, &shorter), noErr);
+  EXPECT_EQ(GetControlPropertySize(c, kCreator, kTag, &size), noErr);
+  EXPECT_EQ(size, sizeof shorter);
+  EXPECT_EQ(RemoveControlProperty(c, kCreator, kTag), noErr);
+  EXPECT_EQ(GetControlPropertySize(c, kCreator, kTag, &size), controlPropertyNotFoundErr);
+  EXPECT_EQ(RemoveControlProperty(c, kCreator, kTag), controlPropertyNotFoundErr);
+  EXPECT_EQ(GetControlProperty(c, kCreator, kOtherTag, sizeof read, nullptr, &read), noErr);
+  EXPECT_EQ(read, 7);
+  // Another creator is another property.
+  EXPECT_EQ(GetControlPropertySize(c, kTag, kOtherTag, &size), controlPropertyNotFoundErr);
+  EXPECT_EQ(SetControlProperty(c, kCreator, kTag, 4, nullptr), paramErr);
+  DisposeControl(c);
+  // The property went with the control.
+  EXPECT_EQ(GetControlPropertySize(c, kCreator, kOtherTag, &size), errUnknownControl);
+  EXPECT_EQ(SetControlProperty(nullptr, kCreator, kTag, 0, nullptr), errUnknownControl);
+}
+
+struct ChainLog {
+  std::vector<std::string> calls;
+  ControlRef directObject = nullptr;
+  GrafPtr portWhenCalled = nullptr;
+  OSStatus nextResult = 1;
+};
+OSStatus PassOnAfterLogging(EventHandlerCallRef call, EventRef event, void* data) {
+  auto* log = static_cast<ChainLog*>(data);
+  log->calls.push_back("older");
+  (void)call;
+  (void)event;
+  return eventNotHandledErr;
+}
+OSStatus DrawAroundTheStandard(EventHandlerCallRef call, EventRef event, void* data) {
+  auto* log = static_cast<ChainLog*>(data);
+  log->calls.push_back("newest");
+  (void)GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr,
+                          sizeof log->directObject, nullptr, &log->directObject);
+  GetPort(&log->portWhenCalled);
+  log->calls.push_back("draws before: " + std::to_string(ControlDrawLog(log->directObject).size()));
+  log->nextResult = CallNextEventHandler(call, event);
+  log->calls.push_back("draws after: " + std::to_string(ControlDrawLog(log->directObject).size()));
+  return noErr;
+}
+
+TEST_F(ControlsTest, ADrawHandlerCanHaveTheOlderHandlersAndTheModelDrawInsideIt) {
+  ControlRef c = Make();
+  ChainLog log;
+  const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
+  ASSERT_EQ(InstallControlEventHandler(c, PassOnAfterLogging, 1, &draw, &log, nullptr), noErr);
+  ASSERT_EQ(InstallControlEventHandler(c, DrawAroundTheStandard, 1, &draw, &log, nullptr), noErr);
+  platform::sim::ClearControlDrawLog(c);
+  CGrafPtr other = CreateNewPort();
+  SetPort(other);
+  Draw1Control(c);
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"newest", "draws before: 0", "older", "draws after: 1"}));
+  EXPECT_EQ(log.nextResult, noErr);
+  EXPECT_EQ(log.directObject, c);
+  // The handlers ran in the port the control was drawn into; the caller's
+  // port is current again after.
+  EXPECT_EQ(log.portWhenCalled, GetWindowPort(window));
+  GrafPtr now = nullptr;
+  GetPort(&now);
+  EXPECT_EQ(now, other);
+  ASSERT_EQ(ControlDrawLog(c).size(), 1u);
+  EXPECT_EQ(ControlDrawLog(c)[0].port, GetWindowPort(window));
+  // Outside a control's draw there is nothing after the handler.
+  EventRef event = nullptr;
+  ASSERT_EQ(CreateEvent(nullptr, kEventClassControl, kEventControlDraw, 0, 0, &event), noErr);
+  EXPECT_EQ(CallNextEventHandler(nullptr, event), eventNotHandledErr);
+  ReleaseEvent(event);
+  DisposeControl(c);
+  DisposePort(other);
+}
+
 TEST_F(ControlsTest, WindowHandlersAreInstalledAndRemovedOneByOneAndGoWithTheWindow) {
   Rect bounds{50, 50, 250, 350};
   WindowRef other = nullptr;

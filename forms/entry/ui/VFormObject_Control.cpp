@@ -7,6 +7,7 @@
 
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/DefaultButtonDrawing.h"
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
@@ -286,6 +287,8 @@ void VFormObject_Control::MakeNativeDefaultButton() {
       NewControl(window, &r, noTitle, !IsHidden(), 0, 0, 1, kThemePushButtonProc, 0);
   if (control == nullptr) return;
   if (HasNoValue()) DeactivateControl(control);
+  // Drawn over the form's background once the window keeps one on it.
+  (void)InstallDefaultButtonDrawing(control);
   VariableObjectRecord::nativeReference::Set(objectRecord, control);
 }
 
