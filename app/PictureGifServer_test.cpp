@@ -59,8 +59,9 @@ class StopSharedServer : public ::testing::Environment {
  public:
   void TearDown() override {
     SharedServer& shared = Shared();
-    if (shared.harness != nullptr && shared.started)
+    if (shared.harness != nullptr && shared.started) {
       EXPECT_TRUE(shared.harness->StopWithInterrupt()) << shared.harness->server().output();
+    }
     shared.harness.reset();
     if (!shared.dir.empty()) platform::test::RemoveTempFolder(shared.dir);
     shared.dir.clear();
