@@ -175,11 +175,15 @@ World& TheWorld() {
   return world;
 }
 
-bool Ready(benchmark::State& state) {
-  if (TheWorld().failure.empty()) return true;
-  state.SkipWithError(TheWorld().failure.c_str());
+// True when the world's set-up succeeded; otherwise the benchmark is skipped
+// with the set-up's failure.
+bool SetUpSucceeded(const std::string& failure, benchmark::State& state) {
+  if (failure.empty()) return true;
+  state.SkipWithError(failure.c_str());
   return false;
 }
+
+bool Ready(benchmark::State& state) { return SetUpSucceeded(TheWorld().failure, state); }
 
 void BM_LoadForm(benchmark::State& state) {
   if (!Ready(state)) return;
@@ -391,11 +395,7 @@ ListWorld& TheListWorld() {
   return world;
 }
 
-bool ListReady(benchmark::State& state) {
-  if (TheListWorld().failure.empty()) return true;
-  state.SkipWithError(TheListWorld().failure.c_str());
-  return false;
-}
+bool ListReady(benchmark::State& state) { return SetUpSucceeded(TheListWorld().failure, state); }
 
 void BM_DrawListForm(benchmark::State& state) {
   if (!ListReady(state)) return;
@@ -576,10 +576,7 @@ Lists& TheLists() {
 }
 
 bool ListsReady(benchmark::State& state) {
-  if (!Ready(state)) return false;
-  if (TheLists().failure.empty()) return true;
-  state.SkipWithError(TheLists().failure.c_str());
-  return false;
+  return Ready(state) && SetUpSucceeded(TheLists().failure, state);
 }
 
 void BM_HListAppend(benchmark::State& state) {
@@ -776,10 +773,7 @@ int GifToVector(GifFileType* gif, const GifByteType* bytes, int n) {
 
 void BM_ConvertPictureToGif(benchmark::State& state) {
   const GifWorld& w = TheGifWorld();
-  if (!w.failure.empty()) {
-    state.SkipWithError(w.failure.c_str());
-    return;
-  }
+  if (!SetUpSucceeded(w.failure, state)) return;
   std::vector<UInt8> out;
   for (auto _ : state) {
     if (forms::ConvertPictureToGifBytes(w.pict.data(), SInt64(w.pict.size()), &out) != noErr) {
@@ -794,10 +788,7 @@ void BM_ConvertPictureToGif(benchmark::State& state) {
 
 void BM_GiflibEncodeAlone(benchmark::State& state) {
   const GifWorld& w = TheGifWorld();
-  if (!w.failure.empty()) {
-    state.SkipWithError(w.failure.c_str());
-    return;
-  }
+  if (!SetUpSucceeded(w.failure, state)) return;
   GifColorType colours[256] = {};
   for (size_t i = 0; i < w.table.size() && i < 256; ++i)
     colours[i] = GifColorType{GifByteType(w.table[i].red >> 8), GifByteType(w.table[i].green >> 8),
@@ -938,11 +929,7 @@ AreaWorld& TheAreaWorld() {
   return world;
 }
 
-bool AreaReady(benchmark::State& state) {
-  if (TheAreaWorld().failure.empty()) return true;
-  state.SkipWithError(TheAreaWorld().failure.c_str());
-  return false;
-}
+bool AreaReady(benchmark::State& state) { return SetUpSucceeded(TheAreaWorld().failure, state); }
 
 void BM_ScrollAreaByRow(benchmark::State& state) {
   if (!AreaReady(state)) return;
