@@ -13,9 +13,10 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/InputListFormContext.h"
 #include "language/core/MethodCalls.h"
-#include "language/core/VariableAccess.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/StructureLookups.h"
+#include "language/core/TableFormRefs.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -58,8 +59,8 @@ void TakeAnswer(forms::saisierec* context, WebFormAnswer& answer) {
   if (!Alive(context) || !answer.done) return;
   context->closeRequested = 1;
   context->cancelled = answer.cancelled ? 1 : 0;
-  context->closingAction = answer.cancelled && answer.action == 0 ? forms::kClosingCancel
-                                                                  : answer.action;
+  context->closingAction =
+      answer.cancelled && answer.action == 0 ? forms::kClosingCancel : answer.action;
   answer.done = false;
   answer.cancelled = false;
   answer.action = 0;
@@ -109,6 +110,21 @@ class SessionWaiter : public WebFormWaiter {
 
 TableStructure* StructureOf(SInt16 table) { return OpenTableStructures().Structure(table); }
 
+// The form a loop opens when none is named: the process's current input (or
+// output) form of the table, else the default of the table's form list.
+SInt16 FormIndexFor(TableStructure* structure, SInt16 table, SInt16 given, bool list) {
+  if (given != 0) return given;
+  if (TableState* state = GetTableState(table)) {
+    const SInt16 current = language::GetTableFormIndex(list ? language::TableOutputForm(*state)
+                                                            : language::TableInputForm(*state));
+    if (current > 0) return current;
+  }
+  const std::vector<UInt8>& forms = structure->formList;
+  if (forms.size() < size_t(kFormListHeadSize)) return 0;
+  const UInt8* at = forms.data() + (list ? 4 : 2);
+  return SInt16(UInt16(at[0] << 8 | at[1]));
+}
+
 // The loop record of one record input.
 struct InputLoop {
   forms::saisierec* context = nullptr;
@@ -152,7 +168,8 @@ bool SaveInputRecord(InputLoop& loop, WebFormWaiter& waiter) {
   const bool isNew = loop.context->recordNumber == kNewCurrentRecord;
   if (!isNew && state->currentRecord != loop.context->recordNumber) return true;
   shell::LanguageErrorCode() = 0;
-  const OSErr err = SaveCurrentRecord(loop.table, static_cast<forms::VFormContext*>(loop.context));
+  const OSErr err = SaveCurrentRecord(
+      loop.table, static_cast<VObject*>(static_cast<forms::VFormContext*>(loop.context)));
   SInt16 language = shell::LanguageErrorCode();
   if (err == noErr && language == 0) {
     if (isNew && state->currentRecord >= 0) {
@@ -270,7 +287,7 @@ bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter) {
   loop.modify = input.modify;
   auto* context = new forms::saisierec(structure);
   loop.context = context;
-  context->formIndex = input.formIndex;
+  context->formIndex = FormIndexFor(structure, input.table, input.formIndex, false);
   context->recordNumber = input.recordNumber;
   context->entryAllowed = input.modify ? 1 : 0;
   context->newRecord = input.recordNumber == kNewCurrentRecord ? 1 : 0;
@@ -363,6 +380,7 @@ SInt16 RunListLoop(SInt16 table, bool modify, bool forceList, WebFormWaiter& wai
     ok = RunRecordInputLoop(input, waiter) ? 1 : 0;
   } else if (structure != nullptr) {
     auto* list = new forms::saisierec_list(structure);
+    list->formIndex = FormIndexFor(structure, table, 0, true);
     list->entryAllowed = modify ? 1 : 0;
     list->recordNumber = -1;
     Send(list, forms::kFormEventOpenForm);
