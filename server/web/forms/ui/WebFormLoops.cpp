@@ -9,6 +9,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormDialogRecord.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/InputListFormContext.h"
@@ -248,33 +249,43 @@ bool InWebMode() {
   return process != nullptr && process->webProcess != 0;
 }
 
-void RunWebFormPass(forms::saisierec* context, WebFormWaiter& waiter, WebRowPicker pickRow,
+bool RunWebFormStep(forms::saisierec* context, WebFormWaiter& waiter, WebRowPicker pickRow,
                     void* pickData) {
+  WebLoopAnswer answer;
+  if (!waiter.Next(context, &answer)) {
+    EndCancelled(context);
+    return false;
+  }
+  if (!Alive(context)) return true;
   SessionPostedForm source(context);
   PostedFormValues values(source);
-  while (!Done(context)) {
-    WebLoopAnswer answer;
-    if (!waiter.Next(context, &answer)) {
-      EndCancelled(context);
+  switch (answer.command) {
+    case kLoopPostedForm:
+      values.Apply(answer.body);
+      TakeAnswer(context, values.Answer());
       break;
-    }
-    if (!Alive(context)) break;
-    switch (answer.command) {
-      case kLoopPostedForm:
-        values.Apply(answer.body);
-        TakeAnswer(context, values.Answer());
-        break;
-      case kLoopVariableRequest:
-      case kLoopRefreshRequest:
-        values.HandleFormRefreshRequest(answer.requestText);
-        TakeAnswer(context, values.Answer());
-        break;
-      case kLoopPickedRow:
-        if (pickRow != nullptr) pickRow(context, answer.row, pickData);
-        break;
-      default: break;
-    }
+    case kLoopVariableRequest:
+    case kLoopRefreshRequest:
+      values.HandleFormRefreshRequest(answer.requestText);
+      TakeAnswer(context, values.Answer());
+      break;
+    case kLoopPickedRow:
+      if (pickRow != nullptr) pickRow(context, answer.row, pickData);
+      break;
+    default: break;
   }
+  return true;
+}
+
+void RunWebFormPass(forms::saisierec* context, WebFormWaiter& waiter, WebRowPicker pickRow,
+                    void* pickData) {
+  while (!Done(context))
+    if (!RunWebFormStep(context, waiter, pickRow, pickData)) break;
+}
+
+bool WaitWebFormDialog(forms::FormDialogRecord* record) {
+  if (record == nullptr || record->formContext == nullptr) return false;
+  return RunWebFormStep(record->formContext, SessionFormWaiter());
 }
 
 bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter) {

@@ -38,8 +38,10 @@ using forms::test::Obj;
 
 // The form's buttons and their standard actions.
 const std::map<std::string, UInt8> kButtons = {
-    {"bAccept", kPostedActionAccept}, {"bCancel", kPostedActionCancel},
-    {"bNext", 3},                     {"bPrevious", 4},
+    {"bAccept", kPostedActionAccept},
+    {"bCancel", kPostedActionCancel},
+    {"bNext", 3},
+    {"bPrevious", 4},
     {"bDelete", kPostedActionDelete},
 };
 
@@ -280,13 +282,7 @@ TEST_F(WebFormLoopsTest, PostedRecordMovesSaveAndShowTheNextRecord) {
        false,
        {Record(0)},
        {{0, 100}}},
-      {"the session ending cancels the entry",
-       {0, 1},
-       1,
-       {},
-       false,
-       {Record(1)},
-       {{1, 101}}},
+      {"the session ending cancels the entry", {0, 1}, 1, {}, false, {Record(1)}, {{1, 101}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,7 +329,8 @@ TEST_F(WebFormLoopsTest, ACancelledEntryCancelsTheTransactionItBegan) {
     SCOPED_TRACE(before ? "a transaction open before the entry" : "begun during the entry");
     if (before) ASSERT_EQ(StartTransaction(), noErr);
     ScriptedBrowser browser(table_, {Step{kLoopPostedForm, "Q7Var.bCancel=Cancel", 0, [] {
-                                            if (!InTransaction()) EXPECT_EQ(StartTransaction(), noErr);
+                                            if (!InTransaction())
+                                              EXPECT_EQ(StartTransaction(), noErr);
                                           }}});
     EXPECT_FALSE(Modify(0, browser));
     EXPECT_EQ(InTransaction(), before);
