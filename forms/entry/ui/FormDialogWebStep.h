@@ -11,8 +11,9 @@
 namespace forms {
 
 // The browser's side of a dialog step. app/WebServerServices.cpp installs
-// it (server/web/forms/ui/WebFormDialogs.cpp). Empty: a dialog in a web
-// process steps on the process's events as on a screen.
+// it (server::WaitWebFormDialog, server/web/forms/ui/WebFormLoops.cpp).
+// Empty: a dialog in a web process steps on the process's events as on a
+// screen.
 struct FormDialogWebHooks {
   // One wait of the dialog for the browser, the dialog's variables current:
   // its page goes out on request and the posted answer is applied to its
