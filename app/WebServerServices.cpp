@@ -7,6 +7,7 @@
 #include "framework/system/LowMemoryHandler.h"
 #include "language/commands/SelectionListCommands.h"
 #include "language/commands/WebReplyCommands.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -90,6 +91,7 @@ void InstallWebServerServices() {
   // -- end of the display-selection pages --
   // -- the form loops of web processes --
   language::commands::GetSelectionListHooks().openSelectionList = RunWebSelectionList;
+  language::commands::RecordEntryHooks().runRecordEntry = server::RunWebRecordEntry;
   // The toolkit's dialogs (alerts, plug-ins' dialogs) step on the browser.
   forms::CurrentFormDialogWebHooks().waitForBrowser = server::WaitWebFormDialog;
   // -- end of the form loops --

@@ -376,6 +376,19 @@ bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter) {
   return accepted;
 }
 
+bool RunWebRecordEntry(SInt16 table, bool adding) {
+  WebRecordInput input;
+  input.table = table;
+  if (!adding) {
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || state->position < 0 || state->position >= SelectionCount(table))
+      return false;
+    input.recordNumber = GetSelectedRecordNumber(state->position, table);
+    if (input.recordNumber < 0) return false;
+  }
+  return RunRecordInputLoop(input);
+}
+
 SInt16 RunListLoop(SInt16 table, bool modify, bool forceList, WebFormWaiter& waiter) {
   WebSession* session = CurrentSession();
   const SInt32 savedFirstRow = session != nullptr ? session->selectionStart : 0;

@@ -107,6 +107,11 @@ struct WebRecordInput {
 // transaction cancels it.
 bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter = SessionFormWaiter());
 
+// ADD RECORD (`adding`) and MODIFY RECORD: a new record, or the record at
+// the selection's current position (false, nothing shown, when the position
+// lies outside the selection or the record cannot be loaded).
+bool RunWebRecordEntry(SInt16 table, bool adding);
+
 // Display (modify false) or modify selection: a selection of one record is
 // opened directly unless `forceList`; otherwise the list page, whose picked
 // rows open their record. Answers the OK value (also set as the process's
