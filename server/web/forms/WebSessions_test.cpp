@@ -42,6 +42,7 @@
 #include "server/web/protocol/WebSessionDispatch.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellTestSupport.h"
@@ -624,6 +625,42 @@ TEST_F(WebSessionTest, AFormLeftWaitingPastTheTimeOutEndsItsSession) {
   ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
   EXPECT_EQ(gWorld.answers, (std::vector<SInt16>{0}));
   EXPECT_EQ(gWorld.okAfterForm, (std::vector<SInt32>{0})) << "the form ends with OK 0";
+}
+
+// A dialog opened by a method that runs for a request without a session
+// goes out once as the request's reply; the wait ends at once with the
+// abort code -1000, as does any form wait outside a session.
+TEST_F(WebSessionTest, AFormWaitWithoutASessionSendsADialogOnceAndAborts) {
+  struct Case {
+    const char* what;
+    bool dialog;
+    int rendered;
+  };
+  const Case cases[] = {{"a dialog", true, 1}, {"a table form", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gWorld.rendered = 0;
+    static bool dialog;
+    static SInt16 answer, error;
+    static std::string reply;
+    dialog = c.dialog;
+    ASSERT_TRUE(RunInProcess([] {
+      WebTaskFields* own = CurrentWebFields();
+      ASSERT_NE(own, nullptr);
+      own->nonContextual = 1;
+      static int form;
+      answer = WaitWebFormAnswer(&form, dialog);
+      error = shell::LanguageErrorCode();
+      reply.assign(reinterpret_cast<const char*>(LockBufferData(&own->reply)),
+                   size_t(GetBufferLength(&own->reply)));
+      shell::LanguageErrorCode() = 0;
+      ReleaseWebFields(shell::CurrentProcessRecord());
+    }));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(error, kWebWaitAborted);
+    EXPECT_EQ(gWorld.rendered, c.rendered);
+    EXPECT_EQ(reply.find("<form>1</form>") != std::string::npos, c.dialog) << reply;
+  }
 }
 
 // Two windows of one session ask for the shown form's page at once: the
