@@ -224,7 +224,7 @@ struct RowPick {
 // A row picked in the list: its record opens; the list shows again after.
 void OpenPickedRow(forms::saisierec* list, SInt32 row, void* data) {
   auto* pick = static_cast<RowPick*>(data);
-  const SInt32 position = row - 1;
+  const SInt32 position = row;
   if (position < 0 || position >= SelectionCount(pick->table)) return;
   pick->picked = true;
   if (TableState* state = GetTableState(pick->table)) state->position = position;
@@ -261,6 +261,9 @@ bool RunWebFormStep(forms::saisierec* context, WebFormWaiter& waiter, WebRowPick
   PostedFormValues values(source);
   switch (answer.command) {
     case kLoopPostedForm:
+      // A list posted back starts again at its first row.
+      if (context->listMode != 0)
+        if (WebSession* session = CurrentSession()) session->selectionStart = 0;
       values.Apply(answer.body);
       TakeAnswer(context, values.Answer());
       break;
