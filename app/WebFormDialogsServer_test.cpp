@@ -27,8 +27,7 @@ class WebFormDialogsInProcessTest : public apptest::InProcessServerFixture {};
 // entry, and accepts, except the confirmation, which it cancels.
 std::vector<std::string> gPages;
 bool BrowserAnswers(forms::FormDialogRecord* record) {
-  const std::string form(reinterpret_cast<const char*>(record->formName + 1),
-                         record->formName[0]);
+  const std::string form(reinterpret_cast<const char*>(record->formName + 1), record->formName[0]);
   Str255 message;
   forms::GetFormDialogText(record, "mess0", message);
   gPages.push_back(form + ":" + std::string(reinterpret_cast<char*>(message + 1), message[0]));
