@@ -61,7 +61,7 @@ void TakeAnswer(forms::saisierec* context, WebFormAnswer& answer) {
   context->closeRequested = 1;
   context->cancelled = answer.cancelled ? 1 : 0;
   context->closingAction =
-      answer.cancelled && answer.action == 0 ? forms::kClosingCancel : answer.action;
+      answer.cancelled && answer.action == 0 ? UInt8(forms::kClosingCancel) : answer.action;
   answer.done = false;
   answer.cancelled = false;
   answer.action = 0;

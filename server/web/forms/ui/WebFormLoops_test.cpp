@@ -327,14 +327,19 @@ TEST_F(WebFormLoopsTest, ASaveErrorKeepsTheFormOpenAndSaysWhy) {
 TEST_F(WebFormLoopsTest, ACancelledEntryCancelsTheTransactionItBegan) {
   for (const bool before : {false, true}) {
     SCOPED_TRACE(before ? "a transaction open before the entry" : "begun during the entry");
-    if (before) ASSERT_EQ(StartTransaction(), noErr);
+    if (before) {
+      ASSERT_EQ(StartTransaction(), noErr);
+    }
     ScriptedBrowser browser(table_, {Step{kLoopPostedForm, "Q7Var.bCancel=Cancel", 0, [] {
-                                            if (!InTransaction())
+                                            if (!InTransaction()) {
                                               EXPECT_EQ(StartTransaction(), noErr);
+                                            }
                                           }}});
     EXPECT_FALSE(Modify(0, browser));
     EXPECT_EQ(InTransaction(), before);
-    if (InTransaction()) ASSERT_EQ(CancelTransaction(), noErr);
+    if (InTransaction()) {
+      ASSERT_EQ(CancelTransaction(), noErr);
+    }
   }
 }
 
