@@ -433,7 +433,7 @@ TEST_F(WebFormsEndToEnd, DISABLED_ChromiumPlacesTheObjectsChecksTheEntryAndRefre
   if (RunProgram({"/usr/bin/python3", "-c", "import selenium"}).exit != 0)
     GTEST_SKIP() << "python3-selenium is not installed";
   constexpr const char* kBrowse = R"(
-import sys, re, time
+import sys, re, subprocess, time
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -470,9 +470,17 @@ try:
     print('session', re.search(r'/%23%23([0-9]+)\\.', driver.current_url).group(1))
     WebDriverWait(driver, 240).until(lambda d: d.find_elements(By.NAME, 'Q7Var.vAnswer'))
     print('refresh', '/Q7REFRESH/' in driver.page_source)
-    print('dialog', 'ready')
-    sys.stdout.flush()
-    time.sleep(3)
+    # The page's timer asks for the refresh URL, whose timer event counts in
+    # <>vTicks: waited for through q7cli, the page left open meanwhile.
+    deadline = time.monotonic() + 120
+    ticks = '0'
+    while ticks == '0' and time.monotonic() < deadline:
+        got = subprocess.run(sys.argv[4:] + ['getvar', '1', '<>vTicks'], capture_output=True,
+                             text=True).stdout
+        ticks = got.split('value: ')[-1].strip() if 'value: ' in got else '0'
+        if ticks == '0':
+            time.sleep(0.2)
+    print('ticks', ticks)
 except Exception as e:
     print('failed', type(e).__name__, str(e).splitlines()[0] if str(e) else '')
 finally:
@@ -485,9 +493,14 @@ finally:
   std::string driver = chromedriver.out;
   while (!driver.empty() && (driver.back() == '\n' || driver.back() == '\r')) driver.pop_back();
   const apptest::BrowserScratch scratch;
-  const auto browsed = RunProgram(scratch.Command({"/usr/bin/python3", "-c", kBrowse, web_->url(""),
-                                                   scratch.profile(), driver}),
-                                  600000);
+  const std::string password = SharedWebForms().dir + "/password";
+  std::ofstream(password) << "design\n";
+  chmod(password.c_str(), 0600);
+  const auto browsed = RunProgram(
+      scratch.Command({"/usr/bin/python3", "-c", kBrowse, web_->url(""), scratch.profile(), driver,
+                       Q7CLI_PATH, "--port", std::to_string(web_->harness().port()), "--user",
+                       "Designer", "--password-file", password}),
+      600000);
   // The browser's sessions are closed with the case's own.
   for (size_t at = browsed.out.find("session "); at != std::string::npos;
        at = browsed.out.find("session ", at + 1))
@@ -512,7 +525,8 @@ finally:
       << browsed.out;
   EXPECT_NE(browsed.out.find("refresh True\n"), std::string::npos) << browsed.out;
   // The page's timer asked for the refresh URL: the form's timer event ran.
-  EXPECT_NE(Value("<>vTicks"), "0") << browsed.out << Log();
+  EXPECT_EQ(browsed.out.find("ticks 0\n"), std::string::npos) << browsed.out << Log();
+  EXPECT_NE(browsed.out.find("ticks "), std::string::npos) << browsed.out;
 }
 
 }  // namespace
