@@ -72,8 +72,12 @@ bool WaitForSessionRequest();
 void WaitWhilePagePending(Handle page);
 // The wait of a process that shows `formContext`: renders its pages on
 // request and runs handed methods until another command arrives (returned)
-// or the session ends (0).
-SInt16 WaitWebFormAnswer(void* formContext);
+// or the session ends (0). Outside a session (a request without one) the
+// wait ends at once with the language's abort code -1000; a dialog form
+// (`dialogMode`) is first sent whole as the request's reply, unless a SOAP
+// call is served, so that a dialog opened by a method called without a
+// session still reaches the browser once.
+SInt16 WaitWebFormAnswer(void* formContext, bool dialogMode = false);
 // Runs the method handed with command 8, 10 or 11 (1 counts as 11).
 void RunMethodForWebRequest(SInt16 command);
 
