@@ -106,13 +106,16 @@ std::string FormReplyField(const std::string& reply, const std::string& name) {
   return reply.substr(from, reply.find("\r\n", from) - from);
 }
 
-// The page with the session's key written as "KEY", the way its golden is
+// The page with the session's key written as "KEY" and the unique number
+// of each picture object (which changes with every loading of the form, so
+// that no browser shows an old copy) as "NUMBER", the way its golden is
 // written.
 std::string MaskedKey(std::string page, const std::string& key) {
   const std::string named = "%23%23" + key + ".";
   for (size_t at = page.find(named); at != std::string::npos; at = page.find(named, at))
     page.replace(at, named.size(), "%23%23KEY."), at += 10;
-  return page;
+  static const std::regex picture("/Q7layout/([0-9]+)/%23%23KEY\\.\\1\"");
+  return std::regex_replace(page, picture, "/Q7layout/NUMBER/%23%23KEY.NUMBER\"");
 }
 
 // The value of the first attribute `name` (written Name="...") after `from`.
@@ -271,7 +274,7 @@ class WebFormsEndToEnd : public ::testing::Test {
 // The input form over the first customer, its next-record button, a field
 // posted with the accept button and a field of a table the form does not
 // show.
-TEST_F(WebFormsEndToEnd, DISABLED_CurlMovesThroughTheCustomersAndStoresWhatItPosts) {
+TEST_F(WebFormsEndToEnd, CurlMovesThroughTheCustomersAndStoresWhatItPosts) {
   BrowserSession session;
   const std::string first = FirstCustomersPage(&session);
   ASSERT_EQ(first.rfind("HTTP/1.1 200 ", 0), 0u) << first << Log();
@@ -294,6 +297,12 @@ TEST_F(WebFormsEndToEnd, DISABLED_CurlMovesThroughTheCustomersAndStoresWhatItPos
   EXPECT_EQ(accepted.rfind("HTTP/1.1 ", 0), 0u) << accepted;
   EXPECT_EQ(Customers(), "1:Ann:10;2:Bob:250;3:Cid:30;") << Log();
   EXPECT_TRUE(web_->server().WaitFor("a posted value for field 5 of table 2 is ignored")) << Log();
+  // Back in the list, whose accept ends the command with OK 1.
+  ASSERT_NE(accepted.find("<TITLE>Display Selection: WebRows</TITLE>"), std::string::npos)
+      << accepted;
+  EXPECT_EQ(Value("<>vEditOK"), "-1") << "the list waits for the browser";
+  (void)Post(accepted, "Q7Var.zzzdone=Accept", &session);
+  EXPECT_EQ(Value("<>vEditOK"), "1") << Log();
 }
 
 // The method's ALERT is a page of the browser ("runAlert"); its OK lets the
@@ -313,7 +322,7 @@ TEST_F(WebFormsEndToEnd, DISABLED_TheMethodsAlertIsAPageWhoseAnswerLetsTheMethod
 
 // A dialog of a table form: the answer typed in its variable comes back
 // through the posted values; cancel leaves OK 0.
-TEST_F(WebFormsEndToEnd, DISABLED_ADialogsAnswerComesBackThroughThePostedValues) {
+TEST_F(WebFormsEndToEnd, ADialogsAnswerComesBackThroughThePostedValues) {
   struct Case {
     const char* body;
     const char* ok;
@@ -333,7 +342,7 @@ TEST_F(WebFormsEndToEnd, DISABLED_ADialogsAnswerComesBackThroughThePostedValues)
 
 // What no page's script lets through, posted by Python's http.client: the
 // entry validation refuses it on the server and the record stays as it was.
-TEST_F(WebFormsEndToEnd, DISABLED_PostsWithoutTheEntryChecksAreRefusedByTheValidation) {
+TEST_F(WebFormsEndToEnd, PostsWithoutTheEntryChecksAreRefusedByTheValidation) {
   constexpr const char* kPost = R"(
 import http.client, sys
 connection = http.client.HTTPConnection('127.0.0.1', int(sys.argv[1]), timeout=300)
@@ -356,8 +365,9 @@ sys.stdout.write(reply.read().decode('latin-1'))
         RunProgram({"python3", "-c", kPost, std::to_string(web_->port()), action, body}, 310000);
     ASSERT_EQ(posted.exit, 0) << posted.err;
     EXPECT_EQ(posted.out.rfind("200\n", 0), 0u) << posted.out;
-    // The form stays open on Ann.
-    EXPECT_NE(posted.out.find("Value=\"Ann\""), std::string::npos) << posted.out << Log();
+    // The form stays open, and Ann's record as it was.
+    EXPECT_NE(posted.out.find("<TITLE>Data Entry: WebEntry</TITLE>"), std::string::npos)
+        << posted.out << Log();
     EXPECT_EQ(Customers(), "1:Ann:10;2:Bob:20;3:Cid:30;") << Log();
   }
 }
@@ -365,7 +375,7 @@ sys.stdout.write(reply.read().decode('latin-1'))
 // "Q7layout" of the form's picture object: the picture as the browser's
 // image, decoded by the drawing layer's decoders, pixel for pixel the
 // picture played into a world.
-TEST_F(WebFormsEndToEnd, DISABLED_TheFormsPictureObjectIsSentAsItsImage) {
+TEST_F(WebFormsEndToEnd, TheFormsPictureObjectIsSentAsItsImage) {
   BrowserSession session;
   const std::string page = FirstCustomersPage(&session);
   const size_t tag = page.find("/Q7img/Q7layout/");

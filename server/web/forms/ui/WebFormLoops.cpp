@@ -13,9 +13,9 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/InputListFormContext.h"
 #include "language/core/MethodCalls.h"
-#include "language/core/VariableAccess.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/StructureLookups.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -58,8 +58,8 @@ void TakeAnswer(forms::saisierec* context, WebFormAnswer& answer) {
   if (!Alive(context) || !answer.done) return;
   context->closeRequested = 1;
   context->cancelled = answer.cancelled ? 1 : 0;
-  context->closingAction = answer.cancelled && answer.action == 0 ? forms::kClosingCancel
-                                                                  : answer.action;
+  context->closingAction =
+      answer.cancelled && answer.action == 0 ? forms::kClosingCancel : answer.action;
   answer.done = false;
   answer.cancelled = false;
   answer.action = 0;
@@ -210,7 +210,7 @@ struct RowPick {
 // A row picked in the list: its record opens; the list shows again after.
 void OpenPickedRow(forms::saisierec* list, SInt32 row, void* data) {
   auto* pick = static_cast<RowPick*>(data);
-  const SInt32 position = row - 1;
+  const SInt32 position = row;
   if (position < 0 || position >= SelectionCount(pick->table)) return;
   pick->picked = true;
   if (TableState* state = GetTableState(pick->table)) state->position = position;
