@@ -437,7 +437,7 @@ TEST_F(WebFormsEndToEnd, DISABLED_APluginsDialogIsAFormPageWhoseAnswerThePluginR
 // HTML 4.0 page, every object's block at its form rectangle; leaving the
 // credit field with a value above its maximum raises the entry check's
 // alert with its 'STR#' text; a dialog with a timer reloads its refresh URL.
-TEST_F(WebFormsEndToEnd, DISABLED_ChromiumPlacesTheObjectsChecksTheEntryAndRefreshes) {
+TEST_F(WebFormsEndToEnd, ChromiumPlacesTheObjectsChecksTheEntryAndRefreshes) {
   if (!apptest::HaveProgram("chromium") || !apptest::HaveProgram("chromedriver"))
     GTEST_SKIP() << "chromium or chromedriver is not installed";
   if (RunProgram({"/usr/bin/python3", "-c", "import selenium"}).exit != 0)
@@ -459,12 +459,12 @@ driver = webdriver.Chrome(service=Service(executable_path=sys.argv[3]), options=
 driver.set_page_load_timeout(240)
 try:
     driver.get(base + '/Q7Method/EditCustomers')
-    print('session', re.search(r'/%23%23([0-9]+)\\.', driver.current_url).group(1))
+    print('session', re.search(r'/%23%23([0-9]+)\.', driver.current_url).group(1))
     rows = driver.find_elements(By.XPATH, '//a[contains(@href, "/Q7disprec/")]')
     if rows:
         rows[0].click()
         WebDriverWait(driver, 240).until(lambda d: d.find_elements(By.TAG_NAME, 'form'))
-    print('doctype', 'HTML 4.0' in driver.page_source)
+    print('doctype', driver.execute_script('return document.doctype.publicId'))
     for block in driver.find_elements(By.XPATH, '//div[starts-with(@class, "x")]'):
         r = block.rect
         print('box %d,%d,%d,%d' % (r['y'], r['x'], r['y'] + r['height'], r['x'] + r['width']))
@@ -477,7 +477,7 @@ try:
     print('alert', alert.text)
     alert.accept()
     driver.get(base + '/Q7Method/TickDialog')
-    print('session', re.search(r'/%23%23([0-9]+)\\.', driver.current_url).group(1))
+    print('session', re.search(r'/%23%23([0-9]+)\.', driver.current_url).group(1))
     WebDriverWait(driver, 240).until(lambda d: d.find_elements(By.NAME, 'Q7Var.vAnswer'))
     print('refresh', '/Q7REFRESH/' in driver.page_source)
     # The page's timer asks for the refresh URL, whose timer event counts in
@@ -518,7 +518,8 @@ finally:
         BrowserSession{browsed.out.substr(at + 8, browsed.out.find('\n', at) - at - 8), 0});
   ASSERT_EQ(browsed.exit, 0) << browsed.out << browsed.err;
   EXPECT_EQ(browsed.out.find("failed"), std::string::npos) << browsed.out << Log();
-  EXPECT_NE(browsed.out.find("doctype True\n"), std::string::npos) << browsed.out;
+  EXPECT_NE(browsed.out.find("doctype -//W3C//DTD HTML 4.0 Final//EN\n"), std::string::npos)
+      << browsed.out;
   // Every object's block at its form rectangle (the body's margin off).
   std::vector<std::string> boxes;
   for (size_t at = browsed.out.find("box "); at != std::string::npos;
