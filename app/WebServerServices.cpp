@@ -3,9 +3,11 @@
 #include "app/NetworkServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerSession.h"
+#include "forms/entry/ui/FormDialogWebStep.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "language/commands/SelectionListCommands.h"
 #include "language/commands/WebReplyCommands.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -89,6 +91,9 @@ void InstallWebServerServices() {
   // -- end of the display-selection pages --
   // -- the form loops of web processes --
   language::commands::GetSelectionListHooks().openSelectionList = RunWebSelectionList;
+  language::commands::RecordEntryHooks().runRecordEntry = server::RunWebRecordEntry;
+  // The toolkit's dialogs (alerts, plug-ins' dialogs) step on the browser.
+  forms::CurrentFormDialogWebHooks().waitForBrowser = server::WaitWebFormDialog;
   // -- end of the form loops --
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its

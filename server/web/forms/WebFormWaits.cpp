@@ -220,11 +220,12 @@ SInt16 WaitWebFormAnswer(void* formContext, bool dialogMode) {
   if (s == nullptr || (own != nullptr && own->nonContextual != 0)) {
     // Nobody will post an answer: a dialog goes out once as the reply.
     const WebFormHooks& hooks = CurrentWebFormHooks();
-    if (own != nullptr && dialogMode && !own->replySent && own->connection != 0 &&
+    if (own != nullptr && dialogMode && !own->replySent &&
         (own->context == nullptr || !own->context->IsSoapRequest()) && hooks.renderFormPage) {
       (void)ClearReplyBuffer(*own);
       hooks.renderFormPage(formContext, &own->reply);
-      if (GetBufferLength(&own->reply) > 0) (void)SendWebReply(*own);
+      if (GetBufferLength(&own->reply) > 0 && own->connection != 0 && SendWebReply(*own) != noErr)
+        platform::Log(platform::LogLevel::kWarning, "a dialog page could not be sent");
     }
     if (s != nullptr) s->ending = true;
     shell::LanguageErrorCode() = kWebWaitAborted;

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLookup.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -40,6 +42,7 @@
 #include "server/web/protocol/WebSessionDispatch.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellTestSupport.h"
@@ -72,6 +75,7 @@ struct SessionWorld {
   std::string sendText;               // a method's page text
   int showForm = 0;                   // the next methods to run show a form and wait
   std::vector<SInt16> answers;        // what ended their form waits
+  std::vector<SInt32> okAfterForm;    // the OK value each form wait left
   int rendered = 0;
   int sendPage = 0;             // the next methods send a page and wait until it went out
   int pageSent = 0;             // how many of those waits ended
@@ -110,6 +114,7 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
     --gWorld.showForm;
     static int form;
     gWorld.answers.push_back(WaitWebFormAnswer(&form));
+    gWorld.okAfterForm.push_back(ProcessOKValue());
   }
   if (!gWorld.sendText.empty()) {
     WebTaskFields* own = CurrentWebFields();
@@ -619,6 +624,64 @@ TEST_F(WebSessionTest, AFormLeftWaitingPastTheTimeOutEndsItsSession) {
   clock_.AdvanceTicks(18001);
   ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
   EXPECT_EQ(gWorld.answers, (std::vector<SInt16>{0}));
+  EXPECT_EQ(gWorld.okAfterForm, (std::vector<SInt32>{0})) << "the form ends with OK 0";
+}
+
+// A dialog opened by a method that runs for a request without a session
+// goes out once as the request's reply; the wait ends at once with the
+// abort code -1000, as does any form wait outside a session.
+TEST_F(WebSessionTest, AFormWaitWithoutASessionSendsADialogOnceAndAborts) {
+  struct Case {
+    const char* what;
+    bool dialog;
+    int rendered;
+  };
+  const Case cases[] = {{"a dialog", true, 1}, {"a table form", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gWorld.rendered = 0;
+    static bool dialog;
+    static SInt16 answer, error;
+    static std::string reply;
+    dialog = c.dialog;
+    ASSERT_TRUE(RunInProcess([] {
+      WebTaskFields* own = CurrentWebFields();
+      ASSERT_NE(own, nullptr);
+      own->nonContextual = 1;
+      static int form;
+      answer = WaitWebFormAnswer(&form, dialog);
+      error = shell::LanguageErrorCode();
+      reply.assign(reinterpret_cast<const char*>(LockBufferData(&own->reply)),
+                   size_t(GetBufferLength(&own->reply)));
+      shell::LanguageErrorCode() = 0;
+      ReleaseWebFields(shell::CurrentProcessRecord());
+    }));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(error, kWebWaitAborted);
+    EXPECT_EQ(gWorld.rendered, c.rendered);
+    EXPECT_EQ(reply.find("<form>1</form>") != std::string::npos, c.dialog) << reply;
+  }
+}
+
+// Two windows of one session ask for the shown form's page at once: the
+// second waits until the session has rendered the first and gets a
+// rendering of its own.
+TEST_F(WebSessionTest, TwoWindowsAskingForTheFormAtOnceEachGetTheirOwnPage) {
+  const std::string suffix = OpenSession();
+  gWorld.showForm = 1;
+  EXPECT_EQ(Get("/Q7Method/Hello" + Page(suffix, 0)).body, "<form>1</form>");
+  const std::string request = "GET /" + Page(suffix, 1) + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
+  const int first = Send(request);
+  const int second = Send(request);
+  Reply a, b;
+  ASSERT_TRUE(Read(first, &a));
+  ASSERT_TRUE(Read(second, &b));
+  EXPECT_EQ(a.status, 200) << a.head;
+  EXPECT_EQ(b.status, 200) << b.head;
+  std::vector<std::string> bodies = {a.body, b.body};
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"<form>2</form>", "<form>3</form>"}));
+  EXPECT_TRUE(gWorld.answers.empty()) << "the form still waits";
 }
 
 TEST_F(WebSessionTest, ARequestForASessionThatIsEndingGetsPage51) {

@@ -9,12 +9,14 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormDialogRecord.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/InputListFormContext.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/StructureLookups.h"
+#include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
@@ -113,6 +115,21 @@ class SessionWaiter : public WebFormWaiter {
 
 TableStructure* StructureOf(SInt16 table) { return OpenTableStructures().Structure(table); }
 
+// The form a loop opens when none is named: the process's current input (or
+// output) form of the table, else the default of the table's form list.
+SInt16 FormIndexFor(TableStructure* structure, SInt16 table, SInt16 given, bool list) {
+  if (given != 0) return given;
+  if (TableState* state = GetTableState(table)) {
+    const SInt16 current = language::GetTableFormIndex(list ? language::TableOutputForm(*state)
+                                                            : language::TableInputForm(*state));
+    if (current > 0) return current;
+  }
+  const std::vector<UInt8>& forms = structure->formList;
+  if (forms.size() < size_t(kFormListHeadSize)) return 0;
+  const UInt8* at = forms.data() + (list ? 4 : 2);
+  return SInt16(UInt16(at[0] << 8 | at[1]));
+}
+
 // The loop record of one record input.
 struct InputLoop {
   forms::saisierec* context = nullptr;
@@ -156,7 +173,8 @@ bool SaveInputRecord(InputLoop& loop, WebFormWaiter& waiter) {
   const bool isNew = loop.context->recordNumber == kNewCurrentRecord;
   if (!isNew && state->currentRecord != loop.context->recordNumber) return true;
   shell::LanguageErrorCode() = 0;
-  const OSErr err = SaveCurrentRecord(loop.table, static_cast<forms::VFormContext*>(loop.context));
+  const OSErr err = SaveCurrentRecord(
+      loop.table, static_cast<VObject*>(static_cast<forms::VFormContext*>(loop.context)));
   SInt16 language = shell::LanguageErrorCode();
   if (err == noErr && language == 0) {
     if (isNew && state->currentRecord >= 0) {
@@ -235,33 +253,43 @@ bool InWebMode() {
   return process != nullptr && process->webProcess != 0;
 }
 
-void RunWebFormPass(forms::saisierec* context, WebFormWaiter& waiter, WebRowPicker pickRow,
+bool RunWebFormStep(forms::saisierec* context, WebFormWaiter& waiter, WebRowPicker pickRow,
                     void* pickData) {
+  WebLoopAnswer answer;
+  if (!waiter.Next(context, &answer)) {
+    EndCancelled(context);
+    return false;
+  }
+  if (!Alive(context)) return true;
   SessionPostedForm source(context);
   PostedFormValues values(source);
-  while (!Done(context)) {
-    WebLoopAnswer answer;
-    if (!waiter.Next(context, &answer)) {
-      EndCancelled(context);
+  switch (answer.command) {
+    case kLoopPostedForm:
+      values.Apply(answer.body);
+      TakeAnswer(context, values.Answer());
       break;
-    }
-    if (!Alive(context)) break;
-    switch (answer.command) {
-      case kLoopPostedForm:
-        values.Apply(answer.body);
-        TakeAnswer(context, values.Answer());
-        break;
-      case kLoopVariableRequest:
-      case kLoopRefreshRequest:
-        values.HandleFormRefreshRequest(answer.requestText);
-        TakeAnswer(context, values.Answer());
-        break;
-      case kLoopPickedRow:
-        if (pickRow != nullptr) pickRow(context, answer.row, pickData);
-        break;
-      default: break;
-    }
+    case kLoopVariableRequest:
+    case kLoopRefreshRequest:
+      values.HandleFormRefreshRequest(answer.requestText);
+      TakeAnswer(context, values.Answer());
+      break;
+    case kLoopPickedRow:
+      if (pickRow != nullptr) pickRow(context, answer.row, pickData);
+      break;
+    default: break;
   }
+  return true;
+}
+
+void RunWebFormPass(forms::saisierec* context, WebFormWaiter& waiter, WebRowPicker pickRow,
+                    void* pickData) {
+  while (!Done(context))
+    if (!RunWebFormStep(context, waiter, pickRow, pickData)) break;
+}
+
+bool WaitWebFormDialog(forms::FormDialogRecord* record) {
+  if (record == nullptr || record->formContext == nullptr) return false;
+  return RunWebFormStep(record->formContext, SessionFormWaiter());
 }
 
 bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter) {
@@ -274,7 +302,7 @@ bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter) {
   loop.modify = input.modify;
   auto* context = new forms::saisierec(structure);
   loop.context = context;
-  context->formIndex = input.formIndex;
+  context->formIndex = FormIndexFor(structure, input.table, input.formIndex, false);
   context->recordNumber = input.recordNumber;
   context->entryAllowed = input.modify ? 1 : 0;
   context->newRecord = input.recordNumber == kNewCurrentRecord ? 1 : 0;
@@ -352,6 +380,19 @@ bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter) {
   return accepted;
 }
 
+bool RunWebRecordEntry(SInt16 table, bool adding) {
+  WebRecordInput input;
+  input.table = table;
+  if (!adding) {
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || state->position < 0 || state->position >= SelectionCount(table))
+      return false;
+    input.recordNumber = GetSelectedRecordNumber(state->position, table);
+    if (input.recordNumber < 0) return false;
+  }
+  return RunRecordInputLoop(input);
+}
+
 SInt16 RunListLoop(SInt16 table, bool modify, bool forceList, WebFormWaiter& waiter) {
   WebSession* session = CurrentSession();
   const SInt32 savedFirstRow = session != nullptr ? session->selectionStart : 0;
@@ -367,6 +408,7 @@ SInt16 RunListLoop(SInt16 table, bool modify, bool forceList, WebFormWaiter& wai
     ok = RunRecordInputLoop(input, waiter) ? 1 : 0;
   } else if (structure != nullptr) {
     auto* list = new forms::saisierec_list(structure);
+    list->formIndex = FormIndexFor(structure, table, 0, true);
     list->entryAllowed = modify ? 1 : 0;
     list->recordNumber = -1;
     Send(list, forms::kFormEventOpenForm);

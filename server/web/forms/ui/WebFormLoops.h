@@ -27,7 +27,8 @@ class TableStructure;
 
 namespace forms {
 class saisierec;
-}
+struct FormDialogRecord;
+}  // namespace forms
 
 namespace server {
 
@@ -69,13 +70,22 @@ WebFormWaiter& SessionFormWaiter();
 // Whether the running process serves browsers (its forms are pages).
 bool InWebMode();
 
-// The common pass over a context its caller made: event 16 opens it, then
-// one wait a pass until the context is done (ending: done and cancelled).
+// The common pass over a context its caller made and opened (event 16):
+// one wait a step until the context is done (ending: done and cancelled).
 // A picked row (command 6) goes to `pickRow` when given (a list), else it is
-// ignored. The context stays the caller's; event 17 is not sent.
+// ignored. The context stays the caller's; events 70 and 17 are not sent.
 using WebRowPicker = void (*)(forms::saisierec* context, SInt32 row, void* data);
 void RunWebFormPass(forms::saisierec* context, WebFormWaiter& waiter,
                     WebRowPicker pickRow = nullptr, void* pickData = nullptr);
+// One step of it: one wait and what the answer does; false when the
+// process is to end (the context then done and cancelled).
+bool RunWebFormStep(forms::saisierec* context, WebFormWaiter& waiter,
+                    WebRowPicker pickRow = nullptr, void* pickData = nullptr);
+
+// The browser step of a form dialog of the toolkit (an alert, a plug-in's
+// dialog, a project form) in a web process: FormDialogWebHooks'
+// waitForBrowser, which app/ installs.
+bool WaitWebFormDialog(forms::FormDialogRecord* record);
 
 // What a record input is asked to do.
 struct WebRecordInput {
@@ -97,6 +107,11 @@ struct WebRecordInput {
 // the record from the selection; a cancelled entry that started a
 // transaction cancels it.
 bool RunRecordInputLoop(const WebRecordInput& input, WebFormWaiter& waiter = SessionFormWaiter());
+
+// ADD RECORD (`adding`) and MODIFY RECORD: a new record, or the record at
+// the selection's current position (false, nothing shown, when the position
+// lies outside the selection or the record cannot be loaded).
+bool RunWebRecordEntry(SInt16 table, bool adding);
 
 // Display (modify false) or modify selection: a selection of one record is
 // opened directly unless `forceList`; otherwise the list page, whose picked
