@@ -365,9 +365,15 @@ sys.stdout.write(reply.read().decode('latin-1'))
         RunProgram({"python3", "-c", kPost, std::to_string(web_->port()), action, body}, 310000);
     ASSERT_EQ(posted.exit, 0) << posted.err;
     EXPECT_EQ(posted.out.rfind("200\n", 0), 0u) << posted.out;
-    // The form stays open, and Ann's record as it was.
-    EXPECT_NE(posted.out.find("<TITLE>Data Entry: WebEntry</TITLE>"), std::string::npos)
-        << posted.out << Log();
+    // The form stays open, and Ann's record as it was; a refusal the
+    // validation tells in an alert shows that first, as a page whose OK
+    // goes back to the form.
+    std::string form = posted.out;
+    if (form.find("<TITLE>Q7 Dialog</TITLE>") != std::string::npos) {
+      BrowserSession same = session;
+      form = Post(Follow(form, &same), "Q7Var.bOK=OK", &same);
+    }
+    EXPECT_NE(form.find("<TITLE>Data Entry: WebEntry</TITLE>"), std::string::npos) << form << Log();
     EXPECT_EQ(Customers(), "1:Ann:10;2:Bob:20;3:Cid:30;") << Log();
   }
 }
