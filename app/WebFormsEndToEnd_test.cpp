@@ -307,7 +307,7 @@ TEST_F(WebFormsEndToEnd, CurlMovesThroughTheCustomersAndStoresWhatItPosts) {
 
 // The method's ALERT is a page of the browser ("runAlert"); its OK lets the
 // method go on with OK 1.
-TEST_F(WebFormsEndToEnd, DISABLED_TheMethodsAlertIsAPageWhoseAnswerLetsTheMethodGoOn) {
+TEST_F(WebFormsEndToEnd, TheMethodsAlertIsAPageWhoseAnswerLetsTheMethodGoOn) {
   BrowserSession session;
   const std::string alert = OpenSession("AlertThenGo", &session);
   ASSERT_EQ(alert.rfind("HTTP/1.1 200 ", 0), 0u) << alert << Log();
@@ -422,7 +422,7 @@ TEST_F(WebFormsEndToEnd, TheFormsPictureObjectIsSentAsItsImage) {
 // A dialog the plug-in Walk opens through the host (201) and steps (203)
 // reaches the browser as a form page; the posted answer ends the step, and
 // the plug-in reads whether it was accepted.
-TEST_F(WebFormsEndToEnd, DISABLED_APluginsDialogIsAFormPageWhoseAnswerThePluginReads) {
+TEST_F(WebFormsEndToEnd, APluginsDialogIsAFormPageWhoseAnswerThePluginReads) {
   struct Case {
     const char* answer;
     const char* outcome;
