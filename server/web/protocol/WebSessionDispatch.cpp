@@ -241,6 +241,13 @@ void RunSessionProcess(WebSession* session, std::string url, Handle parameters, 
   self->webProcess = 1;
   // The session's forms are pages for its browser (WebDialogFlags.h).
   SetWebDialogFlags(self, true);
+  // -- the session's forms number their pictures --
+  // The form pages name each picture object by its unique number
+  // ("Q7layout" and the number), which the form reader gives only a process
+  // that numbers pictures: without it every picture is number 0, no URL
+  // names one, and a browser may show an old copy.
+  self->numberPictures = 1;
+  // -- end of the pictures' numbers --
   own->nonContextual = 0;
   own->ownSessionKey = session->key;
   own->sessionKey = session->key;

@@ -73,6 +73,14 @@ bool FillSessionFormPage(void* formContext, WebFormPage* page) {
   page->relativeUrls = session->cookies;
   page->plainPage = session->plainPages;
   page->refreshTicks = session->refreshTicks;
+  // -- the shown form's timer is the page's refresh period --
+  // SET TIMER in the form's method sets the data-entry context's timer; the
+  // page reloads its refresh URL after that period, whose request runs the
+  // timer event.
+  if (auto* input = dynamic_cast<forms::saisierec*>(form))
+    if (forms::IsInputContextAlive(input) && input->timerPeriod > 0)
+      page->refreshTicks = input->timerPeriod;
+  // -- end of the refresh period --
   page->openWindow = session->openWindow;
   page->windowProcess = session->windowProcess;
   page->contextual = true;

@@ -72,7 +72,11 @@ class SessionWaiter : public WebFormWaiter {
   bool Next(forms::saisierec* context, WebLoopAnswer* answer) override {
     WebSession* s = CurrentSession();
     if (s != nullptr) s->formListMode = context != nullptr && context->listMode != 0;
-    const SInt16 command = WaitWebFormAnswer(context, InDialogMode(context));
+    // The session's shown form is read as a VFormContext (the pages, the
+    // areas), a virtual base of the data-entry context: its address is not
+    // the context's own.
+    forms::VFormContext* shown = context;
+    const SInt16 command = WaitWebFormAnswer(shown, InDialogMode(context));
     s = CurrentSession();
     if (s == nullptr || s->ending || command == 0) return false;
     *answer = WebLoopAnswer{};

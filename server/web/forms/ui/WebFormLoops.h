@@ -47,8 +47,8 @@ struct WebLoopAnswer {
   const HandleBuffer* body = nullptr;
   // The request text (commands 14 and 15).
   std::string requestText;
-  // The row picked (command 6): its position in the selection, from 0, as
-  // the list page's row links ("/Q7disprec/N") give it.
+  // The row picked (command 6): its position in the selection, counted from
+  // 0 as the list page's row links ("/Q7disprec/" and the position) give it.
   SInt32 row = 0;
 };
 
