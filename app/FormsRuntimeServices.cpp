@@ -62,6 +62,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/DebugLog.h"
+#include "server/web/forms/ui/WebFormLoops.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
 
@@ -290,6 +291,10 @@ void InstallSubforms(bool on) {
 bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
   TableStructureList& tables = OpenTableStructures();
   if (table < 1 || table > tables.Count()) return false;
+  // -- a web process shows the dialog as pages to its browser --
+  if (server::InWebMode())
+    return server::RunWebTableFormDialogLoop(tables.Structure(table), formName);
+  // -- end of the web dialog --
   return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
 }
 

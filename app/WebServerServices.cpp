@@ -3,8 +3,11 @@
 #include "app/NetworkServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerSession.h"
+#include "forms/entry/ui/FormDialogWebStep.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "language/commands/SelectionListCommands.h"
 #include "language/commands/WebReplyCommands.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -16,6 +19,7 @@
 #include "server/web/forms/ui/SessionFormPages.h"
 #include "server/web/forms/ui/SessionSelectionPage.h"
 #include "server/web/forms/ui/WebFormAreas.h"
+#include "server/web/forms/ui/WebFormLoops.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
 #include "server/web/protocol/BrowserOpening.h"
@@ -34,6 +38,12 @@
 
 namespace app {
 namespace {
+
+// DISPLAY SELECTION and MODIFY SELECTION in a web process: the list page,
+// the records opened from it as form pages.
+SInt16 RunWebSelectionList(const language::commands::SelectionListRequestRecord& request) {
+  return server::RunListLoop(request.table, request.modify, request.firstStar);
+}
 
 // What an ending process holds of the web server: a web process ended by
 // force still holds its connection (the browser is not left waiting), its
@@ -79,6 +89,12 @@ void InstallWebServerServices() {
   // -- the display-selection pages of the sessions --
   server::InstallWebSelectionPage();
   // -- end of the display-selection pages --
+  // -- the form loops of web processes --
+  language::commands::GetSelectionListHooks().openSelectionList = RunWebSelectionList;
+  language::commands::RecordEntryHooks().runRecordEntry = server::RunWebRecordEntry;
+  // The toolkit's dialogs (alerts, plug-ins' dialogs) step on the browser.
+  forms::CurrentFormDialogWebHooks().waitForBrowser = server::WaitWebFormDialog;
+  // -- end of the form loops --
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.

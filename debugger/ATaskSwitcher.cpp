@@ -22,11 +22,16 @@ ProcessVariableSwap::ProcessVariableSwap(shell::taskuser* target)
     : self_(shell::CurrentProcessRecord()),
       savedContext_(self_ != nullptr ? self_->variables : nullptr),
       savedGlobal_(platform::gProcessGlobals.processVariables) {
+  // Lent to itself outside any switch: nothing to swap. (Inside a switch
+  // the current context is the switched-to process, whose table is put in.)
+  if (target == nullptr || (target == self_ && SwitchNesting() == 0)) return;
+  swapped_ = true;
   if (self_ != nullptr) self_->variables = target->variables;
   platform::gProcessGlobals.processVariables = target->variables;
 }
 
 ProcessVariableSwap::~ProcessVariableSwap() {
+  if (!swapped_) return;
   if (self_ != nullptr) self_->variables = savedContext_;
   platform::gProcessGlobals.processVariables = savedGlobal_;
 }
@@ -49,11 +54,11 @@ ATaskSwitcher::ATaskSwitcher(SInt16 processNumber) {
   g.tableContexts = target->tableContexts;
   g.variableTable = entry != nullptr ? entry->savedGlobals.variableTable : nullptr;
   g.currentMethodFrame = entry != nullptr ? entry->savedGlobals.currentMethodFrame : nullptr;
+  ++SwitchNesting();
   variables_.emplace(target);
 
   savedNoSliceYield_ = shell::Scheduler().noSliceYield;
   shell::Scheduler().noSliceYield = 1;
-  ++SwitchNesting();
   switched_ = true;
 }
 

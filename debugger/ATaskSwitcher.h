@@ -18,7 +18,10 @@ namespace debugger {
 // while the object lives, the target's table stands in for the running
 // process's (in its context and in the process globals), and both are put
 // back however the work ends. Processes are cooperative, so nothing else runs
-// meanwhile: the scope must not yield.
+// meanwhile: the scope must not yield. The running process lent to itself,
+// outside any switch, changes nothing: the table its code sees stays, also
+// when it is not its context's (a form dialog's own variables while the
+// dialog runs).
 class ProcessVariableSwap {
  public:
   explicit ProcessVariableSwap(shell::taskuser* target);
@@ -30,6 +33,7 @@ class ProcessVariableSwap {
   shell::taskuser* self_;
   void* savedContext_;
   void* savedGlobal_;
+  bool swapped_ = false;
 };
 
 // Makes the process of a number (its context slot) the current one for the

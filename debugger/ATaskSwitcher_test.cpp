@@ -175,5 +175,33 @@ TEST_F(TaskSwitcherTest, ARunningProcessGetsItsOwnTablesBack) {
   EXPECT_EQ(after[1], &ownTable);
 }
 
+// A process lent to itself keeps the table its code sees, also one that is
+// not its context's (a form dialog's own variables): a web session reading
+// the variables of the dialog it shows reads the dialog's.
+TEST_F(TaskSwitcherTest, AProcessLentToItselfKeepsTheTableItsCodeSees) {
+  static void* seen[2];
+  static void* after[2];
+  static char ownTable;
+  static char dialogTable;
+  ASSERT_TRUE(RunToEnd(Name(), [] {
+    shell::taskuser* self = shell::CurrentProcessRecord();
+    self->variables = &ownTable;
+    platform::gProcessGlobals.processVariables = &dialogTable;
+    {
+      const ProcessVariableSwap own(self);
+      seen[0] = platform::gProcessGlobals.processVariables;
+      seen[1] = self->variables;
+    }
+    after[0] = platform::gProcessGlobals.processVariables;
+    after[1] = self->variables;
+    self->variables = nullptr;
+    platform::gProcessGlobals.processVariables = nullptr;
+  }));
+  EXPECT_EQ(seen[0], &dialogTable);
+  EXPECT_EQ(seen[1], &ownTable);
+  EXPECT_EQ(after[0], &dialogTable);
+  EXPECT_EQ(after[1], &ownTable);
+}
+
 }  // namespace
 }  // namespace debugger

@@ -1,5 +1,6 @@
 #include "language/commands/SelectionListCommands.h"
 
+#include "debugger/LineBreaks.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
@@ -13,6 +14,9 @@
 namespace language::commands {
 
 namespace {
+
+// The dispatcher's constant for 204.
+constexpr SInt32 kModifySelectionMode = 18;
 
 // What the parameters ask for once read.
 struct SelectionListRequest {
@@ -73,7 +77,7 @@ SelectionListRequest ReadSelectionListParams(const CommandArgs* args) {
 
 }  // namespace
 
-void Command59(CommandArgs* args, const CommandConstants&) {
+void Command59(CommandArgs* args, const CommandConstants& constants) {
   const shell::taskuser* process = shell::CurrentProcessRecord();
   if (process == nullptr || !process->dialogsAllowed) {
     RaiseArgumentError(kErrNoListDialogs);
@@ -95,10 +99,25 @@ void Command59(CommandArgs* args, const CommandConstants&) {
     shell::ReportCommandError(kItemListStackSpace, kStackOverflowCode);
     return;
   }
-  // The list window of the table's output form (modify for 204, the
-  // asterisks, the mode and the option) is opened by the forms layer, which
-  // is not built: the command is not available yet.
-  RaiseArgumentError(kUnknownCommandError);
+  const auto open = GetSelectionListHooks().openSelectionList;
+  if (open == nullptr) {
+    RaiseArgumentError(kUnknownCommandError);
+    return;
+  }
+  debugger::DismissDebugWindow();
+  SelectionListRequestRecord record;
+  record.table = request.table;
+  record.modify = constants.count > 0 && constants.values[0] == kModifySelectionMode;
+  record.firstStar = request.firstStar;
+  record.secondFlag = !(request.firstStar && !request.secondStar);
+  record.mode = request.mode;
+  record.option = request.option;
+  (void)open(record);
+}
+
+SelectionListHooks& GetSelectionListHooks() {
+  static SelectionListHooks hooks;
+  return hooks;
 }
 
 void RegisterSelectionListCommands() { RegisterCommandRoutine(59, Command59); }

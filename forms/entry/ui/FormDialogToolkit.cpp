@@ -9,6 +9,7 @@
 #include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogResponder.h"
+#include "forms/entry/ui/FormDialogWebStep.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/runtime/FormRecords.h"
@@ -397,7 +398,14 @@ bool RunFormDialog(FormDialogRecord* record, Str31 objectName, UInt8* cancelled,
   EventRecord event{};
   UInt8 done = 0;
   Str31 name = {0};
+  const bool onTheWeb = FormDialogStepsOnTheWeb();
   while (!done) {
+    if (onTheWeb) {
+      // The browser answers: the page goes out, the post comes back.
+      done = StepFormDialogOnTheWeb(record) ? 1 : 0;
+      if (!IsInputContextAlive(context)) break;
+      continue;
+    }
     Rect before{0, 0, 0, 0};
     if (context->windowRef != nullptr) GetWindowGlobalBounds(context->windowRef, &before);
     event = EventRecord{};

@@ -35,6 +35,7 @@
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormDialogSelectors.h"
 #include "forms/entry/ui/FormDialogVariables.h"
+#include "forms/entry/ui/FormDialogWebStep.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
@@ -817,6 +818,71 @@ TEST_F(FormDialogToolkitTest, TheDialogLoopRunsOnTheAnswersUntilTheFormCloses) {
     }
     EXPECT_EQ(FrontWindow(), nullptr) << "the dialog is gone";
   }
+}
+
+// In a process that serves browsers every wait of a dialog is the
+// browser's: its answers reach the dialog's own variables, and nobody is
+// asked on the server, for the loop of a project form and for an alert.
+struct BrowserStep {
+  std::string variable;  // set to "web" in the dialog's current variables
+  bool close = false, cancel = false;
+  bool going = true;  // false: the session ended
+};
+std::vector<BrowserStep> gBrowserSteps;
+std::vector<std::string> gBrowserSaw;  // the dialog's "vName" at each wait
+
+bool ScriptedBrowserStep(FormDialogRecord* record) {
+  LangValue seen;
+  static const unsigned char kName[] = "\5vName";
+  gBrowserSaw.push_back(record->variables->GetValue(kName, &seen, nullptr, nullptr, nullptr)
+                            ? language::test::TextOf(seen)
+                            : "<none>");
+  if (gBrowserSteps.empty()) return false;
+  const BrowserStep step = gBrowserSteps.front();
+  gBrowserSteps.erase(gBrowserSteps.begin());
+  if (!step.variable.empty()) {
+    Str255 p;
+    p[0] = UInt8(step.variable.size());
+    std::memcpy(p + 1, step.variable.data(), step.variable.size());
+    LangValue v = language::test::MakeText("web");
+    // The dialog's variables are the current ones while the browser answers.
+    EXPECT_TRUE(ProcessVariableTable()->SetValue(p, &v, nullptr, nullptr));
+  }
+  if (step.close) record->formContext->closeRequested = 1;
+  if (step.cancel) record->formContext->cancelled = 1;
+  return step.going;
+}
+
+TEST_F(FormDialogToolkitTest, InAWebProcessEveryStepWaitsForTheBrowser) {
+  AddForm("Loop", Buttons());
+  CurrentFormDialogWebHooks().waitForBrowser = ScriptedBrowserStep;
+  process_.webProcess = 1;
+  struct Case {
+    const char* what;
+    std::vector<BrowserStep> steps;
+    bool accepted;
+    std::vector<std::string> saw;
+  };
+  const Case cases[] = {
+      {"a post that does not close, then an accept",
+       {{"vName", false, false, true}, {"", true, false, true}},
+       true,
+       {"<none>", "web"}},
+      {"a cancel", {{"", true, true, true}}, false, {"<none>"}},
+      {"the session ends", {}, false, {"<none>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::test::ScriptedResponder responder;  // expects no question at all
+    gBrowserSteps = c.steps;
+    gBrowserSaw.clear();
+    static const unsigned char kLoop[] = "\4Loop";
+    EXPECT_EQ(RunFormDialogLoop(kLoop), c.accepted);
+    EXPECT_EQ(gBrowserSaw, c.saw);
+    EXPECT_TRUE(gBrowserSteps.empty());
+  }
+  process_.webProcess = 0;
+  CurrentFormDialogWebHooks() = FormDialogWebHooks{};
 }
 
 TEST_F(FormDialogToolkitTest, AModalStepThatNeverEndsIsCancelledAfterThreeAnswers) {

@@ -49,8 +49,9 @@ bool WebEntryProcess() {
   return process != nullptr && process->webProcess != 0;
 }
 
-// What 56 and 57 share up to the entry itself: false when they stop. The
-// entry runs inside the web server's form page, which is not built yet.
+// What 56 and 57 share: false when they stop before the entry. The entry
+// runs as form pages of the web process (RecordEntryHooks' runRecordEntry);
+// OK is 1 when it was accepted.
 bool PrepareRecordEntry(CommandArgs* args, bool adding) {
   if (DrawingListHeader()) {
     (void)RaiseArgumentError(kErrNoDialogNow);
@@ -61,9 +62,16 @@ bool PrepareRecordEntry(CommandArgs* args, bool adding) {
     return false;
   }
   SInt16 next = 1;
-  if (LeadingTable(args, &next, adding ? kErrNoDefaultTable : 0) == 0) return false;
-  (void)RaiseArgumentError(kUnknownCommandError);
-  return false;
+  const SInt16 table = LeadingTable(args, &next, adding ? kErrNoDefaultTable : 0);
+  if (table == 0) return false;
+  const auto run = RecordEntryHooks().runRecordEntry;
+  if (run == nullptr) {
+    (void)RaiseArgumentError(kUnknownCommandError);
+    return false;
+  }
+  if (!adding) SetOK(0);
+  SetOK(run(table, adding) ? 1 : 0);
+  return true;
 }
 
 }  // namespace

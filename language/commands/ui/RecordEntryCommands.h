@@ -5,7 +5,9 @@
 // object and table.
 //
 // On this server records are entered only through forms sent to a browser
-// by the web server, so 56 and 57 refuse (67) in every other process. The
+// by the web server, so 56 and 57 refuse (67) in every other process; in a
+// web process they run the entry (RecordEntryHooks' runRecordEntry), OK 1
+// when it was accepted. The
 // window commands act on the target form window (RecordEntryHooks, filled
 // from the forms' input contexts); a method that runs for no form window
 // gets their no-window answers:
@@ -78,6 +80,13 @@ struct RecordEntryCommandHooks {
   // the focus in the form window the running method belongs to; false when
   // there is none (no focus, or an object edited without a text frame).
   bool (*checkFocusSpelling)() = nullptr;
+
+  // 56 (adding) and 57: the record entry through the table's input form in
+  // a web process (the form loops of server/web/forms/ui/WebFormLoops.h,
+  // installed by app/WebServerServices.cpp): 56 a new record, 57 the record
+  // at the selection's current position (nothing when it lies outside the
+  // selection); true when the entry was accepted. Empty: 67.
+  bool (*runRecordEntry)(SInt16 table, bool adding) = nullptr;
 
   // -- the list forms --
   // 897: the row (from 1) that the running method's list form is drawing

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
@@ -69,6 +70,44 @@ TEST_F(RecordEntryCommandsTest, RecordEntryRunsOnlyInWebProcesses) {
   }
   process_.webProcess = 0;
   process_.headerDrawing = 0;
+  process_.defaultTable = 0;
+}
+
+// In a web process the entry runs as the browser's form pages; OK says
+// whether it was accepted.
+std::vector<std::string> gEntries;
+bool gAcceptEntry = false;
+bool RecordEntry(SInt16 table, bool adding) {
+  gEntries.push_back(std::string(adding ? "add " : "modify ") + std::to_string(table));
+  return gAcceptEntry;
+}
+
+TEST_F(RecordEntryCommandsTest, InAWebProcessTheEntryRunsAndOkSaysIfItWasAccepted) {
+  RecordEntryHooks().runRecordEntry = RecordEntry;
+  process_.webProcess = 1;
+  process_.defaultTable = 1;
+  struct Case {
+    const char* line;
+    bool accept;
+    SInt32 ok;
+    const char* entry;
+  } cases[] = {
+      {"ADD RECORD", true, 1, "add 1"},
+      {"ADD RECORD", false, 0, "add 1"},
+      {"MODIFY RECORD", true, 1, "modify 1"},
+      {"MODIFY RECORD", false, 0, "modify 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line << " accepted " << c.accept);
+    gEntries.clear();
+    gAcceptEntry = c.accept;
+    ProcessOKValue() = 5;
+    EXPECT_EQ(Run(c.line), 0);
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+    EXPECT_EQ(gEntries, (std::vector<std::string>{c.entry}));
+  }
+  RecordEntryHooks().runRecordEntry = nullptr;
+  process_.webProcess = 0;
   process_.defaultTable = 0;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Memory.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/HttpHelpers.h"
+#include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebPostedForms.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebSessions.h"
@@ -213,9 +214,20 @@ void WaitWhilePagePending(Handle page) {
   }
 }
 
-SInt16 WaitWebFormAnswer(void* formContext) {
+SInt16 WaitWebFormAnswer(void* formContext, bool dialogMode) {
   WebSession* s = CurrentSession();
-  if (s == nullptr) {
+  WebTaskFields* own = CurrentWebFields();
+  if (s == nullptr || (own != nullptr && own->nonContextual != 0)) {
+    // Nobody will post an answer: a dialog goes out once as the reply.
+    const WebFormHooks& hooks = CurrentWebFormHooks();
+    if (own != nullptr && dialogMode && !own->replySent &&
+        (own->context == nullptr || !own->context->IsSoapRequest()) && hooks.renderFormPage) {
+      (void)ClearReplyBuffer(*own);
+      hooks.renderFormPage(formContext, &own->reply);
+      if (GetBufferLength(&own->reply) > 0 && own->connection != 0 && SendWebReply(*own) != noErr)
+        platform::Log(platform::LogLevel::kWarning, "a dialog page could not be sent");
+    }
+    if (s != nullptr) s->ending = true;
     shell::LanguageErrorCode() = kWebWaitAborted;
     return 0;
   }

@@ -59,8 +59,10 @@ WebFormHooks& CurrentWebFormHooks();
 
 // The session's command loop after its start: serves 1 and 11 (a method
 // without parameters), 8 (with them), 9 (a page to show) and 10 (posted
-// values, then a method); the form codes are acknowledged and logged. Ends
-// when the session ends.
+// values, then a method). The form codes belong to the form loops, which
+// wait in WaitWebFormAnswer while a form is shown (16 and 17 render its
+// pages there, 3, 6, 14 and 15 are its answers); one that arrives while no
+// form is shown is acknowledged and logged. Ends when the session ends.
 void ServeSessionCommands(WebSession& session);
 
 // One sleep of the running session: true when it is to end (closed,
@@ -72,8 +74,12 @@ bool WaitForSessionRequest();
 void WaitWhilePagePending(Handle page);
 // The wait of a process that shows `formContext`: renders its pages on
 // request and runs handed methods until another command arrives (returned)
-// or the session ends (0).
-SInt16 WaitWebFormAnswer(void* formContext);
+// or the session ends (0). Outside a session (a request without one) the
+// wait ends at once with the language's abort code -1000; a dialog form
+// (`dialogMode`) is first sent whole as the request's reply, unless a SOAP
+// call is served, so that a dialog opened by a method called without a
+// session still reaches the browser once.
+SInt16 WaitWebFormAnswer(void* formContext, bool dialogMode = false);
 // Runs the method handed with command 8, 10 or 11 (1 counts as 11).
 void RunMethodForWebRequest(SInt16 command);
 

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLookup.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -40,6 +42,7 @@
 #include "server/web/protocol/WebSessionDispatch.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellTestSupport.h"
@@ -72,10 +75,12 @@ struct SessionWorld {
   std::string sendText;               // a method's page text
   int showForm = 0;                   // the next methods to run show a form and wait
   std::vector<SInt16> answers;        // what ended their form waits
+  std::vector<SInt32> okAfterForm;    // the OK value each form wait left
   int rendered = 0;
   int sendPage = 0;             // the next methods send a page and wait until it went out
   int pageSent = 0;             // how many of those waits ended
   std::vector<SInt32> numbers;  // the suffix numbers a method's process sees
+  std::string dialogFlags;      // dialogsAllowed and interfaceFlag a method ran with
 };
 SessionWorld gWorld;
 
@@ -96,6 +101,8 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
       text.assign(*v[1].handle, size_t(GetHandleSize(v[1].handle)));
   }
   gWorld.ran.push_back(std::to_string(method) + ":" + text);
+  if (const shell::taskuser* self = shell::CurrentProcessRecord())
+    gWorld.dialogFlags = std::to_string(self->dialogsAllowed) + std::to_string(self->interfaceFlag);
   SInt32 key = 0, counter = 0;
   if (ServedSessionNumbers(&key, &counter)) gWorld.numbers = {key, counter};
   while (gWorld.holdMethod != 0) (void)WaitOnSessionFlag(&gWorld.holdMethod, 0);
@@ -110,6 +117,7 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
     --gWorld.showForm;
     static int form;
     gWorld.answers.push_back(WaitWebFormAnswer(&form));
+    gWorld.okAfterForm.push_back(ProcessOKValue());
   }
   if (!gWorld.sendText.empty()) {
     WebTaskFields* own = CurrentWebFields();
@@ -357,6 +365,8 @@ TEST_F(WebSessionTest, AMethodUrlOpensASessionThatRunsTheMethodKeyedByItsSuffix)
   EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/more"}));
   // What a plug-in called by the method reads of its session.
   EXPECT_EQ(gWorld.numbers, (std::vector<SInt32>{key, 1}));
+  // The session shows its forms as pages: 40, 59 and 204 run them.
+  EXPECT_EQ(gWorld.dialogFlags, "11");
   EXPECT_EQ(gWorld.starts, 1);  // the same session
   EXPECT_EQ(FindSessionByKey(key)->pageCounter, 1);
 }
@@ -619,6 +629,88 @@ TEST_F(WebSessionTest, AFormLeftWaitingPastTheTimeOutEndsItsSession) {
   clock_.AdvanceTicks(18001);
   ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
   EXPECT_EQ(gWorld.answers, (std::vector<SInt16>{0}));
+  EXPECT_EQ(gWorld.okAfterForm, (std::vector<SInt32>{0})) << "the form ends with OK 0";
+}
+
+// A web process may show forms as pages while it serves a request, but a
+// SOAP call has no browser to show one to: it runs with both flags clear,
+// and they are back for the next request.
+std::string gSoapFlags;
+SInt16 RecordSoapFlags(WebTaskFields& web, const std::string&, OSErr*) {
+  if (const shell::taskuser* self = shell::CurrentProcessRecord())
+    gSoapFlags += std::to_string(self->dialogsAllowed) + std::to_string(self->interfaceFlag);
+  const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  (void)PutBufferBytes(&web.reply, reply.data(), SInt32(reply.size()));
+  return 0;
+}
+
+TEST_F(WebSessionTest, ASoapCallRunsWithoutDialogsInAWebProcessThatAllowsThem) {
+  gSoapFlags.clear();
+  CurrentWebDispatchSeams().handleSoapRequest = RecordSoapFlags;
+  const Reply soap = Post("/Q7SOAP", "<Envelope/>");
+  EXPECT_EQ(soap.status, 200) << soap.head;
+  EXPECT_EQ(gSoapFlags, "00");
+  // A session's method on the next request runs with both set.
+  const std::string suffix = OpenSession();
+  EXPECT_EQ(Get("/Q7Method/Hello" + Page(suffix, 0)).status, 200);
+  EXPECT_EQ(gWorld.dialogFlags, "11");
+}
+
+// A dialog opened by a method that runs for a request without a session
+// goes out once as the request's reply; the wait ends at once with the
+// abort code -1000, as does any form wait outside a session.
+TEST_F(WebSessionTest, AFormWaitWithoutASessionSendsADialogOnceAndAborts) {
+  struct Case {
+    const char* what;
+    bool dialog;
+    int rendered;
+  };
+  const Case cases[] = {{"a dialog", true, 1}, {"a table form", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gWorld.rendered = 0;
+    static bool dialog;
+    static SInt16 answer, error;
+    static std::string reply;
+    dialog = c.dialog;
+    ASSERT_TRUE(RunInProcess([] {
+      WebTaskFields* own = CurrentWebFields();
+      ASSERT_NE(own, nullptr);
+      own->nonContextual = 1;
+      static int form;
+      answer = WaitWebFormAnswer(&form, dialog);
+      error = shell::LanguageErrorCode();
+      reply.assign(reinterpret_cast<const char*>(LockBufferData(&own->reply)),
+                   size_t(GetBufferLength(&own->reply)));
+      shell::LanguageErrorCode() = 0;
+      ReleaseWebFields(shell::CurrentProcessRecord());
+    }));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(error, kWebWaitAborted);
+    EXPECT_EQ(gWorld.rendered, c.rendered);
+    EXPECT_EQ(reply.find("<form>1</form>") != std::string::npos, c.dialog) << reply;
+  }
+}
+
+// Two windows of one session ask for the shown form's page at once: the
+// second waits until the session has rendered the first and gets a
+// rendering of its own.
+TEST_F(WebSessionTest, TwoWindowsAskingForTheFormAtOnceEachGetTheirOwnPage) {
+  const std::string suffix = OpenSession();
+  gWorld.showForm = 1;
+  EXPECT_EQ(Get("/Q7Method/Hello" + Page(suffix, 0)).body, "<form>1</form>");
+  const std::string request = "GET /" + Page(suffix, 1) + " HTTP/1.0\r\nHost: localhost\r\n\r\n";
+  const int first = Send(request);
+  const int second = Send(request);
+  Reply a, b;
+  ASSERT_TRUE(Read(first, &a));
+  ASSERT_TRUE(Read(second, &b));
+  EXPECT_EQ(a.status, 200) << a.head;
+  EXPECT_EQ(b.status, 200) << b.head;
+  std::vector<std::string> bodies = {a.body, b.body};
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"<form>2</form>", "<form>3</form>"}));
+  EXPECT_TRUE(gWorld.answers.empty()) << "the form still waits";
 }
 
 TEST_F(WebSessionTest, ARequestForASessionThatIsEndingGetsPage51) {
@@ -690,7 +782,8 @@ struct FilterScript {
   std::string from, to;  // kRewrite: the first `from` becomes `to`
   SInt32 length = 0;     // kLength: the length answered with a real buffer
   std::vector<std::string> seen;
-  int asSession = 0;  // calls with kind -3 and the session's token
+  int asSession = 0;        // calls with kind -3 and the session's token
+  std::string dialogFlags;  // dialogsAllowed and interfaceFlag of each call
   std::vector<const char*> given;
 };
 FilterScript gRequestScript, gReplyScript;
@@ -703,6 +796,9 @@ char* ScriptedFilter(const char* bytes, SInt32 length, SInt32* newLength) {
   std::string text(bytes, size_t(length));
   script.seen.push_back(text);
   const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self != nullptr)
+    script.dialogFlags +=
+        std::to_string(self->dialogsAllowed) + std::to_string(self->interfaceFlag);
   const WebSession* session = ServedSession();
   const shell::taskuser* owner =
       session != nullptr ? shell::GetContextAt(session->process) : nullptr;
@@ -787,6 +883,9 @@ TEST_F(WebFilterTest, TheRequestFilterRunsAsTheSessionAndWhatItAnswersIsTheReque
     EXPECT_EQ(gRequestScript.seen[0].rfind("GET " + url + " HTTP/1.0\r\n", 0), 0u)
         << gRequestScript.seen[0];
     EXPECT_EQ(gRequestScript.asSession, 1);
+    // A filter never shows a form, in a web process that otherwise may.
+    EXPECT_EQ(gRequestScript.dialogFlags, "00");
+    gRequestScript.dialogFlags.clear();
   }
   ExpectAllReleased();
   EXPECT_EQ(gReleased.size(), 4u);

@@ -16,6 +16,7 @@
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebDialogFlags.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebReplySending.h"
@@ -176,7 +177,12 @@ SInt16 SoapRequest(WebTaskFields& web, const std::string& url) {
   auto* handle = CurrentWebDispatchSeams().handleSoapRequest;
   if (handle == nullptr) return kWebNotFound;
   OSErr readError = noErr;
-  const SInt16 result = handle(web, url, &readError);
+  SInt16 result = 0;
+  {
+    // A SOAP call has no browser to show a form to.
+    const WebDialogFlags noDialogs(false);
+    result = handle(web, url, &readError);
+  }
   if (!web.replySent && GetBufferLength(&web.reply) > 0) {
     (void)SendRaw(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
     web.replySent = 1;

@@ -2,6 +2,7 @@
 
 #include "server/clients/NetComponentHost.h"
 #include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebDialogFlags.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebServer.h"
@@ -68,8 +69,11 @@ void WebConnectionProcess(const WebConnectionHandOver& handed) {
     bool reusable = true;
     while (web.connection != 0) {
       WebRequestOutcome outcome;
-      if (hooks.serveRequest && !self->abortRequested && !WebServer().stopping)
+      if (hooks.serveRequest && !self->abortRequested && !WebServer().stopping) {
+        // The request's forms are pages (WebDialogFlags.h).
+        const WebDialogFlags dialogs(true);
         outcome = hooks.serveRequest();
+      }
       reusable = reusable && outcome.reusable;
       if (!outcome.keepConnection) {
         CloseWebConnection();

@@ -22,6 +22,7 @@
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebDialogFlags.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebFilters.h"
 #include "server/web/protocol/WebMethods.h"
@@ -238,6 +239,15 @@ void RunSessionProcess(WebSession* session, std::string url, Handle parameters, 
   }
   self->kind = kSessionProcessKind;
   self->webProcess = 1;
+  // The session's forms are pages for its browser (WebDialogFlags.h).
+  SetWebDialogFlags(self, true);
+  // -- the session's forms number their pictures --
+  // The form pages name each picture object by its unique number
+  // ("Q7layout" and the number), which the form reader gives only a process
+  // that numbers pictures: without it every picture is number 0, no URL
+  // names one, and a browser may show an old copy.
+  self->numberPictures = 1;
+  // -- end of the pictures' numbers --
   own->nonContextual = 0;
   own->ownSessionKey = session->key;
   own->sessionKey = session->key;

@@ -147,6 +147,7 @@ WebTaskFields::~WebTaskFields() {
   FreeWebFieldHandle(&pendingPage);
   FreeWebFieldHandle(&pendingText);
   FreeWebFieldHandle(&redirect);
+  FreeWebFieldHandle(&pendingError);
 }
 
 WebTaskFields* WebFieldsOf(shell::taskuser* process) {

@@ -51,6 +51,9 @@ struct WebTaskFields {
   Handle pendingText = nullptr;
   std::string pendingTextType;
   Handle redirect = nullptr;
+  // The error text the next form page shows once (a save the form loops
+  // could not make); the page writer disposes of it.
+  Handle pendingError = nullptr;
   std::string defaultPage;
   SInt32 nonContextual = 1;
   SInt32 methodRan = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "language/core/StructureLookups.h"
 #include "platform/Log.h"
@@ -19,11 +20,47 @@
 
 namespace server {
 
+namespace {
+
+// A request without a session (a dialog a method opened for it): the page
+// goes out once from the web process itself, with no session in its URLs.
+bool FillRequestFormPage(forms::VFormContext* form, shell::taskuser& self, WebFormPage* page) {
+  WebTaskFields* own = CurrentWebFields();
+  if (own == nullptr) return false;
+  page->form = form;
+  if (form->table != nullptr) {
+    page->tableNumber = form->table->TableNumber();
+    const UInt8* entry = nullptr;
+    page->formPosition = language::FindFormById(form->table, form->formId, &entry);
+  }
+  page->formName.assign(reinterpret_cast<const char*>(form->formName + 1), form->formName[0]);
+  page->dialogMode = true;
+  page->browserKind = self.formToHtmlMode;
+  page->contextual = false;
+  page->entryChecks = CurrentWebSettings().WebJSControl != 0;
+  page->webCharSet = WebCharacterSets().charSet;
+  page->sessionKey = own->sessionKey;
+  page->pageCounter = own->pageCounter;
+  if (own->context != nullptr) {
+    VWebContext& request = *own->context;
+    std::string value;
+    if (request.HasHeaderField("User-Agent", &value)) page->userAgent = value;
+    if (request.HasHeaderField("Host", &value)) page->host = value;
+    page->secure = request.IsSecure(*own);
+    page->replyHead = &request.ReplyHead();
+  }
+  page->pendingError = &own->pendingError;
+  return true;
+}
+
+}  // namespace
+
 bool FillSessionFormPage(void* formContext, WebFormPage* page) {
   auto* form = static_cast<forms::VFormContext*>(formContext);
   WebSession* session = CurrentSession();
   shell::taskuser* self = shell::CurrentProcessRecord();
-  if (form == nullptr || session == nullptr || self == nullptr) return false;
+  if (form == nullptr || self == nullptr) return false;
+  if (session == nullptr) return FillRequestFormPage(form, *self, page);
   page->form = form;
   if (form->table != nullptr) {
     page->tableNumber = form->table->TableNumber();
@@ -36,6 +73,14 @@ bool FillSessionFormPage(void* formContext, WebFormPage* page) {
   page->relativeUrls = session->cookies;
   page->plainPage = session->plainPages;
   page->refreshTicks = session->refreshTicks;
+  // -- the shown form's timer is the page's refresh period --
+  // SET TIMER in the form's method sets the data-entry context's timer; the
+  // page reloads its refresh URL after that period, whose request runs the
+  // timer event.
+  if (auto* input = dynamic_cast<forms::saisierec*>(form))
+    if (forms::IsInputContextAlive(input) && input->timerPeriod > 0)
+      page->refreshTicks = input->timerPeriod;
+  // -- end of the refresh period --
   page->openWindow = session->openWindow;
   page->windowProcess = session->windowProcess;
   page->contextual = true;
@@ -57,12 +102,17 @@ bool FillSessionFormPage(void* formContext, WebFormPage* page) {
     page->sessionKey = session->key;
     page->pageCounter = session->pageCounter;
   }
+  if (WebTaskFields* own = CurrentWebFields()) page->pendingError = &own->pendingError;
   return true;
 }
 
 void RenderSessionFormPage(void* formContext, HandleBuffer* reply) {
   WebFormPage page;
   if (!FillSessionFormPage(formContext, &page)) return;
+  // A new record's objects take its (default) values before they are placed.
+  if (auto* input = dynamic_cast<forms::saisierec*>(page.form))
+    if (input->recordNumber < 0 && forms::IsInputContextAlive(input))
+      forms::RefreshFormValues(input);
   const SInt16 result = RenderFormPage(page, true, 0, nullptr, reply);
   if (result != noErr)
     platform::Log(platform::LogLevel::kWarning,
