@@ -1,0 +1,30 @@
+# The comment template pane of the Database Properties dialog
+# (debugger/ui/explorer/CommentEditor.h): its commands, each a number and a
+# 32-byte name, and its shortcuts, each a command, a framework key and the
+# flags (0x80 Command, 0x10 toggles the command's value, 0x08 Command
+# matters).
+resource 'XCOM' (540, "Comment template commands") {
+  word 15
+  long 1    pstring 32 "Undo"
+  long 2    pstring 32 "Redo"
+  long 3    pstring 32 "Cut"
+  long 5    pstring 32 "Paste"
+  long 6    pstring 32 "Clear"
+  long 100  pstring 32 "Read only"
+  long 541  pstring 32 "Font"
+  long 542  pstring 32 "Size"
+  long 544  pstring 32 "Colour"
+  long 545  pstring 32 "Bold"
+  long 546  pstring 32 "Italic"
+  long 547  pstring 32 "Underline"
+  long 551  pstring 32 "Insert the user"
+  long 552  pstring 32 "Insert the date"
+  long 553  pstring 32 "Insert the time"
+}
+
+resource 'XKEY' (550, "Comment template shortcuts") {
+  word 3
+  long 545  byte 66 152   # Command-B
+  long 546  byte 73 152   # Command-I
+  long 547  byte 85 152   # Command-U
+}
