@@ -28,3 +28,16 @@ resource 'XKEY' (550, "Comment template shortcuts") {
   long 546  byte 73 152   # Command-I
   long 547  byte 85 152   # Command-U
 }
+
+# The runtime explorer (debugger/ui/explorer/RuntimeExplorer.h): the names
+# of its pages, and what it says when an ended process is chosen.
+resource 'STR#' (1107, "Runtime explorer pages") {
+  "Watches"      # 1
+  "Processes"    # 2
+  "Breakpoints"  # 3
+  "Catches"      # 4
+}
+
+resource 'STR#' (540, "Runtime explorer messages") {
+  "This process has ended: its variables can no longer be shown."  # 1
+}

@@ -54,7 +54,9 @@ std::vector<Heard>& HeardChanges() {
   static std::vector<Heard> heard;
   return heard;
 }
-void Listen(ResType type, SInt16 id, SInt16 change) { HeardChanges().push_back({type, id, change}); }
+void Listen(ResType type, SInt16 id, SInt16 change) {
+  HeardChanges().push_back({type, id, change});
+}
 
 class CommentEditorTest : public views::test::ViewsTest {
  protected:
@@ -98,8 +100,8 @@ class CommentEditorTest : public views::test::ViewsTest {
   CommentEditor* MakePane() {
     hosts_.push_back(std::make_unique<ComponentHost>(window_->GetWindowRef(),
                                                      Rect{10, 10, 190, 290}, "vAutoComment"));
-    panes_.push_back(hosts_.back()->Make<CommentEditor>(ComponentHost::InitEvent(1, 0, 0),
-                                                        Str("vAutoComment")));
+    panes_.push_back(
+        hosts_.back()->Make<CommentEditor>(ComponentHost::InitEvent(1, 0, 0), Str("vAutoComment")));
     return panes_.back().get();
   }
   ComponentHost& HostOf(size_t i) { return *hosts_[i]; }
