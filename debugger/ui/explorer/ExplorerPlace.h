@@ -25,8 +25,7 @@ struct ExplorerPlace {
   SInt16 page = 1;
   bool operator==(const ExplorerPlace& o) const {
     return content.top == o.content.top && content.left == o.content.left &&
-           content.bottom == o.content.bottom && content.right == o.content.right &&
-           page == o.page;
+           content.bottom == o.content.bottom && content.right == o.content.right && page == o.page;
   }
 };
 

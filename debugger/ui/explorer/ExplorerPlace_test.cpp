@@ -64,7 +64,11 @@ class ExplorerPlaceStructureTest : public ::testing::Test {
     InitPseudoResources();
     ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
   }
-  void TearDown() override { engine_structure::ResetForTests(); }
+  void TearDown() override {
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    engine_structure::ResetForTests();
+    SetPseudoResVolume(nullptr);
+  }
   MemoryPseudoResVolume volume_;
 };
 

@@ -89,9 +89,8 @@ TEST(MonitorSamplesTest, TheLedIsScaledToTheTotalButNeverBelowSixtyTicks) {
     SInt32 value, total, segments;
     SInt32 lit, percent;
   } cases[] = {
-      {0, 0, 10, 0, 0},        {30, 30, 10, 5, 50},  {60, 60, 10, 9, 100},
-      {30, 120, 10, 2, 25},    {6, 0, 10, 1, 10},    {-5, 0, 10, 0, 0},
-      {200, 100, 10, 9, 100},  {1, 1, 0, 0, 1},
+      {0, 0, 10, 0, 0},  {30, 30, 10, 5, 50}, {60, 60, 10, 9, 100},   {30, 120, 10, 2, 25},
+      {6, 0, 10, 1, 10}, {-5, 0, 10, 0, 0},   {200, 100, 10, 9, 100}, {1, 1, 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " of " << c.total);

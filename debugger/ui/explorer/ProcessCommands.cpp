@@ -1,11 +1,11 @@
 // The process rules of the runtime explorer, read from the process table.
 #include "debugger/ui/explorer/ProcessCommands.h"
 
+#include "debugger/breaks/BreakManager.h"
 #include "framework/core/VString.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VResourceFile.h"
-#include "debugger/breaks/BreakManager.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/TaskUser.h"

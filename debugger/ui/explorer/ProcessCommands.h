@@ -19,7 +19,7 @@ inline constexpr SInt16 kProcessStateNames = 205;  // items 1-7: states 0-6; 8: 
 inline constexpr SInt16 kExplorerProcessNameItem = 8;
 inline constexpr SInt16 kEndedProcessTexts = 169;  // item 3: an ended process
 inline constexpr SInt16 kEndedProcessTextItem = 3;
-inline constexpr SInt16 kExplorerMessages = 540;  // item 1: an ended process was chosen
+inline constexpr SInt16 kExplorerMessages = 540;   // item 1: an ended process was chosen
 inline constexpr SInt16 kExplorerTabNames = 1107;  // items 1-4: the pages
 
 // The process commands of the explorer's buttons.
