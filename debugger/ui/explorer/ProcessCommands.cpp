@@ -8,6 +8,7 @@
 #include "framework/system/VResourceFile.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
 
 namespace explorer {
@@ -25,7 +26,7 @@ bool ProcessEnded(SInt16 n) {
   return shell::GetProcessState(n) == shell::kProcessEnded || (context && context->ended);
 }
 
-SInt16 WebListener() { return gHooks.webListenerProcess ? gHooks.webListenerProcess() : 0; }
+SInt16 WebListener() { return shell::Scheduler().webListener.process; }
 SInt16 ClientListener() {
   return gHooks.clientListenerProcess ? gHooks.clientListenerProcess() : 0;
 }

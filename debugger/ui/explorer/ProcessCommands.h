@@ -67,11 +67,11 @@ std::vector<SInt16> ListExplorerProcesses();
 // two pages and no trace button, and saves no lists).
 bool NativeCodeModuleRuns();
 
-// The server's listeners, which live above the explorer: app/ServerStartup.cpp installs them.
-// Empty: no client listener (0) and no web listener (0).
+// The client listener's process, which the client server (above the
+// explorer) starts: app/RuntimeExplorerServices.cpp installs it. Empty: no
+// client listener (0).
 struct RuntimeExplorerHooks {
   SInt16 (*clientListenerProcess)() = nullptr;
-  SInt16 (*webListenerProcess)() = nullptr;
 };
 RuntimeExplorerHooks& CurrentRuntimeExplorerHooks();
 

@@ -140,16 +140,15 @@ TEST_F(ProcessTableTest, StatesHaveTheirLabelsAndColours) {
 TEST_F(ProcessTableTest, TheListSkipsTheCoreProcessesButNotTheClientListener) {
   ASSERT_NO_FATAL_FAILURE(StartProcesses(6));
   EXPECT_EQ(ListExplorerProcesses(), (std::vector<SInt16>{4, 5, 6}));
-  static SInt16 web = 0, client = 0;
-  CurrentRuntimeExplorerHooks().webListenerProcess = [] { return web; };
+  static SInt16 client = 0;
   CurrentRuntimeExplorerHooks().clientListenerProcess = [] { return client; };
-  web = 4;
+  shell::Scheduler().webListener.process = 4;
   EXPECT_EQ(ListExplorerProcesses(), (std::vector<SInt16>{5, 6})) << "the web listener runs";
   client = 2;
   EXPECT_EQ(ListExplorerProcesses(), (std::vector<SInt16>{2, 5, 6}));
   shell::DestroyProcessEntry(5);
   EXPECT_EQ(ListExplorerProcesses(), (std::vector<SInt16>{2, 6})) << "ended processes are left out";
-  web = 0;
+  shell::Scheduler().webListener.process = 0;
   client = 0;
 }
 

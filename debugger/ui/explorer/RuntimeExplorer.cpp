@@ -77,9 +77,7 @@ RuntimeExplorerState& RuntimeExplorer() { return gState; }
 // ---- The dialog.
 
 TRDialBreakList::TRDialBreakList(RETask* owner)
-    : VDialQ7(nullptr, kExplorerFormName, true),
-      ownerTask(owner),
-      sampler(TickCount()) {
+    : VDialQ7(nullptr, kExplorerFormName, true), ownerTask(owner), sampler(TickCount()) {
   place = ReadExplorerPlace();
   savedPage = place.page;
   const Rect shown = EnsureWindowRectVisible(place.content);

@@ -19,14 +19,14 @@
 #include "framework/ui/ScriptedFormToolkitForTests.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/looks/LooksTestFixture.h"
-#include "platform/Resources.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "shell/ProcessTable.h"
 #include "shell/ResetForTests.h"
 #include "shell/Scheduler.h"
-#include "shell/ProcessTable.h"
 
 namespace explorer {
 namespace {
@@ -217,8 +217,7 @@ TEST_F(RuntimeExplorerTest, ProcessesJoinTheListAtTheNextObjectEventAndAnEndedOn
   Event("ar_ProcessName");
   EXPECT_EQ(explorer->GetCurrentProcess(), 5);
   shell::DestroyProcessEntry(5);
-  platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "ended",
-                                platform::ItemAnswer(1));
+  platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "ended", platform::ItemAnswer(1));
   Event("ar_ProcessName");
   EXPECT_EQ(platform::sim::PendingQuestions(), 0u) << "the alert was shown";
   EXPECT_EQ(explorer->GetCurrentProcess(), 4);
