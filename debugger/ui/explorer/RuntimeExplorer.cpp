@@ -163,9 +163,12 @@ void TRDialBreakList::OnDestroy() {
     (void)breaks->SaveCatches();
   }
   if (ownerTask) {
+    // Only marked as ending: the task's own loop sees it within its wait
+    // and the task goes with its process. VTask::Stop would wait, from
+    // another process, on a task that deletes itself.
     RETask* task = ownerTask;
     ownerTask = nullptr;
-    task->Stop();
+    task->VTask_Root::Stop();
   }
 }
 
@@ -301,6 +304,14 @@ RETask::RETask()
     : VTask(nullptr, TaskName().text, shell::GetProcessStackSize(kExplorerStackKind), false) {
   fWaitTicks = kExplorerWaitTicks;
   fEventLoop = 1;
+  // The task ends with its dialog (OnDestroy stops it inside its own
+  // process) and goes with its process.
+  fDeleteWhenDone = 1;
+  gState.task = this;
+}
+
+RETask::~RETask() {
+  if (gState.task == this) gState.task = nullptr;
 }
 
 void RETask::OnStart() {
@@ -310,10 +321,11 @@ void RETask::OnStart() {
   gState.window = dialog;
   dialog->SetWindowType(kExplorerWindowKind, true, false, true);
   if (!dialog->OpenModeless(0, true) && gState.window == dialog) {
-    // The form could not open: nothing is left of it.
+    // The form could not open: nothing is left of it, and the task ends.
     gState.window = nullptr;
     gState.opening = 0;
     delete dialog;
+    Stop();
   }
 }
 
@@ -337,6 +349,14 @@ void OpenRuntimeExplorer(bool inOwnProcess) {
   if (inOwnProcess) {
     auto* task = new RETask();
     task->Start();
+    // A task whose process ran to its end is gone already (it clears
+    // RuntimeExplorer().task as it goes).
+    if (gState.task == task && task->GetProcessNumber() == 0) {
+      // No process could be made: nothing opens.
+      platform::Log(platform::LogLevel::kWarning, "the runtime explorer's process was not made");
+      gState.opening = 0;
+      delete task;
+    }
     return;
   }
   auto* dialog = new TRDialBreakList(nullptr);

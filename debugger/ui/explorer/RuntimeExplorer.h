@@ -126,6 +126,7 @@ class TRDialBreakList : public VDialQ7 {
 class RETask : public VTask {
  public:
   RETask();
+  ~RETask() override;
   // Clears its context's start flag (as the system's processes do) and,
   // when no explorer is open, opens one in this process.
   void OnStart() override;
@@ -137,6 +138,7 @@ class RETask : public VTask {
 struct RuntimeExplorerState {
   TRDialBreakList* window = nullptr;  // ExplorerWindow
   UInt8 opening = 0;                  // ExplorerOpening
+  RETask* task = nullptr;             // the live task, while it lives
   debugger::AWatchView* watchView = nullptr;
   debugger::ATreeListView* breakView = nullptr;
   debugger::ATreeListView* catchView = nullptr;

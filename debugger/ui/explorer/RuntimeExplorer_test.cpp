@@ -24,9 +24,13 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
 #include "shell/ResetForTests.h"
 #include "shell/Scheduler.h"
+#include "shell/TaskUser.h"
 
 namespace explorer {
 namespace {
@@ -241,6 +245,71 @@ TEST_F(RuntimeExplorerTest, TheTimerSamplesTheProcessesOnTheVirtualClock) {
   clock_.AdvanceTicks(121);
   explorer->OnTimer(2);
   EXPECT_EQ(explorer->GetSampler().Traces().size(), 5u) << "the new process at the next sample";
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST_F(RuntimeExplorerTest, InItsOwnProcessTheExplorerRunsInATaskNamedForIt) {
+  // A host that cannot make a process: nothing opens, and a later request
+  // may try again.
+  host_->Unknown(kHostSelNewProcess);
+  host_->On(kHostSelCurrentProcess, [](HostParamBlock* block) { block->longs[0] = 0; });
+  OpenRuntimeExplorer(true);
+  EXPECT_FALSE(IsRuntimeExplorerOpen());
+  EXPECT_EQ(RuntimeExplorer().opening, 0);
+  EXPECT_EQ(RuntimeExplorer().task, nullptr);
+
+  // The host makes the process as the server's does.
+  static SInt32 stack;
+  static std::string name;
+  host_->On(kHostSelNewProcess, [](HostParamBlock* block) {
+    auto* body = reinterpret_cast<void (*)()>(block->handleOrPtr);
+    stack = -block->longs[2];
+    name = reinterpret_cast<const char*>(block->text2);
+    Str255 pascal;
+    pascal[0] = UInt8(name.size());
+    std::memcpy(pascal + 1, name.data(), name.size());
+    block->longs[0] =
+        shell::StartProcess([body] { body(); }, -1, stack, pascal, 0, shell::kDefaultProcessKind);
+  });
+  host_->On(kHostSelNextProcessEvent, [](HostParamBlock* block) {
+    block->answer = 0;
+    shell::YieldProcess();
+  });
+  host_->On(kHostSelOfferFormDialogs, [](HostParamBlock* block) { block->answer = 0; });
+  host_->On(kHostSelEndProcess);
+  host_->On(kHostSelYieldOnce, [](HostParamBlock*) { shell::YieldProcess(); });
+  host_->On(kHostSelCurrentProcess,
+            [](HostParamBlock* block) { block->longs[0] = shell::GetCurrentProcessNumber(); });
+  OpenRuntimeExplorer(true);
+  ASSERT_TRUE(IsRuntimeExplorerOpen());
+  EXPECT_EQ(name, "Runtime Explorer");
+  EXPECT_EQ(stack, shell::GetProcessStackSize(kExplorerStackKind));
+  RETask* task = RuntimeExplorer().window->GetOwnerTask();
+  ASSERT_NE(task, nullptr);
+  ASSERT_NE(task->GetProcessNumber(), 0);
+  const SInt16 process = SInt16(task->GetProcessNumber());
+  EXPECT_TRUE(shell::IsProcessAlive(process));
+  ASSERT_NE(shell::GetProcessContext(process), nullptr);
+  EXPECT_EQ(shell::GetProcessContext(process)->startFlag, 0) << "cleared as system processes do";
+  {
+    // The floating window kind with close and grow boxes, as the dialog
+    // class maps it.
+    VDialQ7 probe(nullptr, "probe", true);
+    probe.SetWindowType(kExplorerWindowKind, true, false, true);
+    EXPECT_EQ(RuntimeExplorer().window->GetWindowType(), probe.GetWindowType());
+  }
+
+  // Closing ends the task's process.
+  Close();
+  EXPECT_FALSE(IsRuntimeExplorerOpen());
+  for (int i = 0; i < 10 && shell::IsProcessAlive(process); ++i) shell::RunMainLoopPass(0);
+  EXPECT_FALSE(shell::IsProcessAlive(process));
+  EXPECT_EQ(RuntimeExplorer().task, nullptr) << "the task went with its process";
 }
 
 }  // namespace
