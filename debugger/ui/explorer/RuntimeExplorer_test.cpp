@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "debugger/ui/ATreeListView.h"
+#include "debugger/ui/AView.h"
 #include "debugger/ui/explorer/ExplorerPlace.h"
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -310,6 +312,107 @@ TEST_F(RuntimeExplorerTest, InItsOwnProcessTheExplorerRunsInATaskNamedForIt) {
   for (int i = 0; i < 10 && shell::IsProcessAlive(process); ++i) shell::RunMainLoopPass(0);
   EXPECT_FALSE(shell::IsProcessAlive(process));
   EXPECT_EQ(RuntimeExplorer().task, nullptr) << "the task went with its process";
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+// A view that writes down what the area events made of it.
+class RecordingView : public debugger::AView {
+ public:
+  bool Idle() override { return Say("idle"); }
+  void Click(Point p, UInt16 modifiers, bool up) override {
+    Say("click " + std::to_string(p.h) + "," + std::to_string(p.v) + " " +
+        std::to_string(modifiers) + (up ? " up" : ""));
+  }
+  bool HandleKey(SInt16 c, UInt16) override { return Say("key " + std::string(1, char(c))); }
+  bool DoMessage(SInt32 message, debugger::MsgWord, debugger::MsgWord) override {
+    return Say("message " + std::to_string(message));
+  }
+  void SetBounds(const Rect& r, bool redraw) override {
+    Say("bounds " + std::to_string(r.left) + "," + std::to_string(r.top) +
+        (redraw ? " redraw" : ""));
+  }
+  void DrawContent() override { Say("draw"); }
+  bool AdjustCursor(Point) override { return Say("cursor"); }
+  void FocusChanged(bool has) override { Say(has ? "focus" : "unfocus"); }
+  void WheelMoved(SInt32 delta, UInt16) override { Say("wheel " + std::to_string(delta)); }
+  bool Say(const std::string& what) {
+    log.push_back(what);
+    return true;
+  }
+  std::vector<std::string> log;
+};
+
+TEST(RuntimeExplorerAreaTest, AreaEventsReachTheHostedViewAsTheirTableSays) {
+  const Rect area{10, 20, 110, 220};
+  struct Case {
+    UInt16 what;
+    UInt32 message;
+    UInt16 modifiers;
+    UInt32 answer;
+    std::vector<std::string> log;
+  } cases[] = {
+      {0, 0, 0, 0, {"idle"}},
+      {1, 0, 0, 301, {"click 7,5 0"}},
+      {2, 0, 0, 301, {"click 7,5 0 up"}},
+      {3, 'c', cmdKey, 301, {"message -3"}},
+      {5, 'V', cmdKey, 301, {"message -4"}},
+      {3, 'x', cmdKey, 301, {"message -2"}},
+      {3, 'q', cmdKey, 301, {}},
+      {3, 'q', 0, 301, {"key q"}},
+      {6, 0, 0, 0, {"bounds 20,10", "draw"}},
+      {18, 0, 0, 301, {"cursor"}},
+      {20, 0, 0, 101, {}},
+      {21, 0, 0, 0, {"focus"}},
+      {22, 0, 0, 0, {"unfocus"}},
+      {30, 0, 0, 0, {"message -1"}},
+      {31, 0, 0, 0, {"message -2"}},
+      {32, 0, 0, 0, {"message -3"}},
+      {33, 0, 0, 0, {"message -4"}},
+      {34, 0, 0, 0, {"message -6"}},
+      {35, 0, 0, 0, {"message -5"}},
+      {39, UInt32(UInt16(-3)), 0, 0, {"wheel -3"}},
+      {43, 0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "event " << c.what);
+    RecordingView view;
+    HostAreaEvent event{c.what, c.message, 0, 5, 7, c.modifiers};
+    EXPECT_EQ(RuntimeExplorerAreaEvent(&view, &event, area), c.answer);
+    EXPECT_EQ(view.log, c.log);
+  }
+  HostAreaEvent idle{};
+  EXPECT_EQ(RuntimeExplorerAreaEvent(nullptr, &idle, area), 0u) << "no view";
+}
+
+// A list view that writes down its messages.
+class RecordingList : public debugger::ATreeListView {
+ public:
+  RecordingList() : ATreeListView(nullptr, 0, 0, false) {}
+  bool DoMessage(SInt32 message, debugger::MsgWord, debugger::MsgWord) override {
+    messages.push_back(message);
+    return true;
+  }
+  std::vector<SInt32> messages;
+};
+
+TEST_F(RuntimeExplorerTest, TheListButtonsSendTheirMessagesToTheListViews) {
+  OpenRuntimeExplorer(false);
+  ASSERT_TRUE(IsRuntimeExplorerOpen());
+  RecordingList breaks, catches;
+  RuntimeExplorer().breakView = &breaks;
+  RuntimeExplorer().catchView = &catches;
+  for (const char* button : {"bToggleBreak", "bDeleteBreak", "bDeleteAllBreak", "bAddBreak",
+                             "bAddCatch", "bToggleCatch", "bDeleteCatch", "bDeleteAllCatch"})
+    Event(button);
+  EXPECT_EQ(breaks.messages, (std::vector<SInt32>{22, 21, 12})) << "adding a breakpoint: nothing";
+  EXPECT_EQ(catches.messages, (std::vector<SInt32>{23, 22, 21, 12}));
+  RuntimeExplorer().breakView = nullptr;
+  RuntimeExplorer().catchView = nullptr;
 }
 
 }  // namespace
