@@ -14,12 +14,15 @@
 #include "framework/core/ResListeners.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/KeyCodes.h"
+#include "framework/system/ScriptedHostForTests.h"
 #include "framework/system/VMacResFile.h"
+#include "framework/ui/ScriptedFormToolkitForTests.h"
 #include "framework/ui/controls/commands/ComponentHostForTests.h"
 #include "framework/ui/controls/text/VTeTextEditor.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VFocusMgr.h"
 #include "framework/ui/views/ViewsTestFixture.h"
+#include "framework/ui/views/dialogs/VDialQ7.h"
 #include "framework/ui/views/looks/FrameworkLooks.h"
 #include "framework/ui/views/looks/LooksTestFixture.h"
 #include "platform/Clock.h"
@@ -349,6 +352,70 @@ TEST_F(CommentEditorTest, EveryLivePaneIsListed) {
   panes_.erase(panes_.begin());
   EXPECT_EQ(CommentEditors().Find(a), 0);
   EXPECT_EQ(CommentEditors().Find(b), before + 1);
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+// The Database Properties dialog's use of the pane, in small: a form dialog
+// whose area "vAutoComment" holds the pane, which loads the template with
+// placeholders for stamps and saves it when the dialog is accepted.
+class PropertiesDialog : public VDialQ7 {
+ public:
+  PropertiesDialog(VResourceFile* structure, std::unique_ptr<ComponentHost>* host,
+                   std::unique_ptr<CommentEditor>* pane)
+      : VDialQ7(nullptr, "Properties", true), structure_(structure), host_(host), pane_(pane) {}
+  bool OnLoad() override {
+    *host_ = std::make_unique<ComponentHost>(GetWindow(), Rect{10, 10, 110, 290}, "vAutoComment");
+    *pane_ = (*host_)->Make<CommentEditor>(ComponentHost::InitEvent(1, 0, 0), Str("vAutoComment"));
+    (*pane_)->SetExpandStamps(false);
+    (*pane_)->LoadText(structure_, kCommentTemplateType, kCommentTemplateId, true);
+    return true;
+  }
+  void OnAccepted() override { (*pane_)->Save(false); }
+
+ private:
+  VResourceFile* structure_;
+  std::unique_ptr<ComponentHost>* host_;
+  std::unique_ptr<CommentEditor>* pane_;
+};
+
+TEST_F(CommentEditorTest, InTheDatabasePropertiesDialogATypedTemplateIsSavedOnAcceptAndHeard) {
+  hosttest::ScriptedHost host;
+  hosttest::ScriptedFormToolkit toolkit(host);
+  toolkit.AddForm("Properties");
+  std::unique_ptr<ComponentHost> area;
+  std::unique_ptr<CommentEditor> pane;
+  // The person types "Made " and the date stamp, then accepts.
+  hosttest::ScriptedFormToolkit::Step typing;
+  typing.during = [&](hosttest::ScriptedFormToolkit::Record&) {
+    ASSERT_NE(pane, nullptr);
+    pane->GetTextEditor()->ReplaceText(-1, -1, Str("Made "));
+    pane->DoCommand(nullptr, kCommentCommandDateStamp, 0);
+  };
+  typing.object = "bOK";
+  typing.closing = true;
+  toolkit.AddStep(typing);
+  RegisterResListener(kCommentTemplateType, &Listen);
+  {
+    PropertiesDialog dialog(structure_.get(), &area, &pane);
+    EXPECT_TRUE(dialog.Run());
+  }
+  pane.reset();
+  DispatchResMessages();
+  EXPECT_EQ(HeardChanges(),
+            (std::vector<Heard>{{kCommentTemplateType, kCommentTemplateId, kResChanged}}));
+  // Read back: the tag, one style run, the text with its placeholder and
+  // the caret after it.
+  const Bytes stored = Stored(kCommentTemplateType, kCommentTemplateId);
+  ASSERT_EQ(stored.size(), size_t(54 + 7));
+  EXPECT_EQ(platform::ReadBE32(stored.data()), UInt32('HECO'));
+  EXPECT_EQ(std::string(stored.begin() + 38, stored.begin() + 45), "Made #D");
+  EXPECT_EQ(platform::ReadBE32(stored.data() + 53), 7u);
+  EXPECT_EQ(platform::ReadBE32(stored.data() + 57), 7u);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ void DrawPair(VPainter* p, SInt32 b, SInt32 y) {
 
 }  // namespace
 
-SInt32 DrawProcessLed(VPainter* p, SInt32 w, SInt32 h, SInt32 value, SInt32 totalCpu,
-                      LedPeak* peak, bool lowPriority) {
+SInt32 DrawProcessLed(VPainter* p, SInt32 w, SInt32 h, SInt32 value, SInt32 totalCpu, LedPeak* peak,
+                      bool lowPriority) {
   p->SetBackColor(kLedBackground);
   p->EraseRectCoords(0, 0, w, h);
   // Our look of box kind 18 paints its inside: drawn first, the segments

@@ -16,7 +16,7 @@ namespace explorer {
 // colour 12, the peak's pair in colour 11, and the percentage centred
 // under it (colour 11 for a low-priority process, 12 otherwise). Answers
 // the number of segment pairs.
-SInt32 DrawProcessLed(VPainter* painter, SInt32 width, SInt32 height, SInt32 value,
-                      SInt32 totalCpu, LedPeak* peak, bool lowPriority);
+SInt32 DrawProcessLed(VPainter* painter, SInt32 width, SInt32 height, SInt32 value, SInt32 totalCpu,
+                      LedPeak* peak, bool lowPriority);
 
 }  // namespace explorer
