@@ -19,4 +19,21 @@ namespace explorer {
 SInt32 DrawProcessLed(VPainter* painter, SInt32 width, SInt32 height, SInt32 value, SInt32 totalCpu,
                       LedPeak* peak, bool lowPriority);
 
+// The grid's phase after `elapsed` seconds: it moves one pixel a second
+// and wraps at the 6-pixel grid step, so the grid scrolls with the trace.
+// (Replacing a phase of 6 or more by its quotient by 6 would make the grid
+// jump back and stand still; the remainder keeps it moving.)
+SInt16 AdvanceGridPhase(SInt16 phase, SInt32 elapsed);
+
+// The CPU trace of process `processNumber` (1-based) in a frame of width x
+// height: erased to colour 10, the green grid at *gridPhase (advanced by
+// `elapsed` seconds, then one more), the current value's marker, the trace
+// of CPU ticks per second (half a pixel a tick, newest at the right, one
+// pixel a second from traceWidth - 9 leftwards) and, along the bottom, the
+// states in their label colours, as the process rows colour them (the state
+// and the process number). The look box of kind 18 goes first.
+void DrawProcessOscilloscope(VPainter* painter, SInt32 width, SInt32 height, SInt32 traceWidth,
+                             const ProcessTrace& trace, SInt16 processNumber, SInt16* gridPhase,
+                             SInt32 elapsed);
+
 }  // namespace explorer

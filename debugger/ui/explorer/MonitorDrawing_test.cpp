@@ -49,3 +49,36 @@ TEST_F(MonitorDrawingTest, TheLedLightsTheValuesShareAndHoldsItsPeak) {
 
 }  // namespace
 }  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST(GridPhaseTest, TheGridMovesOnePixelASecondAndWrapsAtItsStep) {
+  struct Case {
+    SInt16 phase;
+    SInt32 elapsed;
+    SInt16 after;
+  } cases[] = {{0, 1, 1}, {4, 1, 5}, {5, 1, 0}, {3, 5, 2}, {0, 12, 0}, {2, 0, 2}, {2, -4, 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(AdvanceGridPhase(c.phase, c.elapsed), c.after) << c.phase << " + " << c.elapsed;
+}
+
+TEST_F(MonitorDrawingTest, TheTraceShowsEachSecondsTicksAndStatesNewestAtTheRight) {
+  // Ten seconds: 0 ticks executing, then 40 ticks delayed, then 20 paused.
+  ProcessTrace trace;
+  for (int i = 0; i < 4; ++i) trace.Push(0, 0);
+  for (int i = 0; i < 3; ++i) trace.Push(1, 40);
+  for (int i = 0; i < 3; ++i) trace.Push(5, 20);
+  GWorldPtr world = MakeWorld(60, 50);
+  ASSERT_NE(world, nullptr);
+  SInt16 phase = 0;
+  {
+    VPainter painter(world, true);
+    DrawProcessOscilloscope(&painter, 60, 50, 60, trace, 0, &phase, 2);
+  }
+  EXPECT_EQ(phase, 3) << "two seconds, then one more";
+  platform::draw::test::ExpectPortMatchesGolden(world, "trace-three-states", kGoldens);
+}
+
+}  // namespace
+}  // namespace explorer
