@@ -60,8 +60,8 @@ TEST_F(RuntimeExplorerServicesTest, TheConsoleKeyStartsTheExplorersProcessWhichE
   EXPECT_NE(shell::CurrentEventRoutingHooks().openRuntimeExplorer, nullptr);
   EXPECT_NE(shell::CurrentWindowKindHandlers().runtimeExplorer, nullptr);
   // Command-Shift-F9: virtual key code 101.
-  const EventRecord key{keyDown, UInt32(0x10) | (UInt32(0x65) << 8), 0, {0, 0},
-                        UInt16(cmdKey | shiftKey)};
+  const EventRecord key{
+      keyDown, UInt32(0x10) | (UInt32(0x65) << 8), 0, {0, 0}, UInt16(cmdKey | shiftKey)};
   EXPECT_EQ(shell::GetProcessCount(), 0);
   EXPECT_EQ(shell::RouteEventToProcess(key), 0) << "the shell keeps the key";
   EXPECT_EQ(shell::GetProcessCount(), 1) << "the explorer's process was made";
