@@ -41,3 +41,18 @@ resource 'STR#' (1107, "Runtime explorer pages") {
 resource 'STR#' (540, "Runtime explorer messages") {
   "This process has ended: its variables can no longer be shown."  # 1
 }
+
+# The explorer's icons: its pages (519 + the page), the process states of
+# its rows (540 + the state) and an ended process (547).
+resource 'cicn' (520, "ExplorerWatches") { png "images/ExplorerWatches.png" }
+resource 'cicn' (521, "ExplorerProcesses") { png "images/ExplorerProcesses.png" }
+resource 'cicn' (522, "ExplorerBreakpoints") { png "images/ExplorerBreakpoints.png" }
+resource 'cicn' (523, "ExplorerCatches") { png "images/ExplorerCatches.png" }
+resource 'cicn' (540, "ProcessExecuting") { png "images/ProcessExecuting.png" }
+resource 'cicn' (541, "ProcessDelayed") { png "images/ProcessDelayed.png" }
+resource 'cicn' (542, "ProcessWaitingEvent") { png "images/ProcessWaitingEvent.png" }
+resource 'cicn' (543, "ProcessWaitingCounter") { png "images/ProcessWaitingCounter.png" }
+resource 'cicn' (544, "ProcessWaitingFlag") { png "images/ProcessWaitingFlag.png" }
+resource 'cicn' (545, "ProcessPaused") { png "images/ProcessPaused.png" }
+resource 'cicn' (546, "ProcessHidden") { png "images/ProcessHidden.png" }
+resource 'cicn' (547, "ProcessEnded") { png "images/ProcessEnded.png" }

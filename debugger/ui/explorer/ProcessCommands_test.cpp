@@ -165,3 +165,19 @@ TEST_F(ProcessTableTest, CommandsFollowTheTable) {
 
 }  // namespace
 }  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST_F(ProcessTableTest, TheStateIconsAndPageIconsAreAmongTheApplicationsResources) {
+  for (SInt16 id : {520, 521, 522, 523, 540, 541, 542, 543, 544, 545, 546, 547, 140, 141}) {
+    SInt16 saved = CurResFile();
+    UseResFile(appResFile_);
+    Handle icon = Get1Resource('cicn', id);
+    UseResFile(saved);
+    EXPECT_NE(icon, nullptr) << id;
+  }
+}
+
+}  // namespace
+}  // namespace explorer
