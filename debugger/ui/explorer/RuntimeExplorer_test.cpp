@@ -21,6 +21,7 @@
 #include "framework/ui/ScriptedFormToolkitForTests.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/looks/LooksTestFixture.h"
+#include "language/core/MethodResources.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -413,6 +414,43 @@ TEST_F(RuntimeExplorerTest, TheListButtonsSendTheirMessagesToTheListViews) {
   EXPECT_EQ(catches.messages, (std::vector<SInt32>{23, 22, 21, 12}));
   RuntimeExplorer().breakView = nullptr;
   RuntimeExplorer().catchView = nullptr;
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST_F(RuntimeExplorerTest, WhileANativeCodeModuleRunsTwoPagesAndNoTraceButton) {
+  // The last enabling of each button the dialog asked for.
+  const auto enabled = [this](const std::string& button) {
+    int answer = -1;
+    for (const hosttest::HostCall* call : host_->CallsOf(kDialogSelEnableButton)) {
+      const std::string name(reinterpret_cast<const char*>(call->in.name));
+      if (name == button) answer = call->in.byte8;
+    }
+    return answer;
+  };
+  struct Case {
+    bool native;
+    size_t pages;
+    int trace;
+  } cases[] = {{false, 4, 1}, {true, 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.native ? "native code" : "interpreted");
+    language::GetMethodResourceHooks().codeRunnerInstalled =
+        c.native ? +[] { return true; } : nullptr;
+    host_->ClearCalls();
+    OpenRuntimeExplorer(false);
+    ASSERT_TRUE(IsRuntimeExplorerOpen());
+    EXPECT_EQ(RuntimeExplorer().window->GetTabList().items.size(), c.pages);
+    EXPECT_EQ(enabled("bTrace"), c.trace);
+    EXPECT_TRUE(CloseRuntimeExplorer());
+    Close();
+    EXPECT_FALSE(IsRuntimeExplorerOpen());
+  }
+  language::GetMethodResourceHooks().codeRunnerInstalled = nullptr;
 }
 
 }  // namespace
