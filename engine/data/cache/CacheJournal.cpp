@@ -44,6 +44,9 @@ struct Range {
   // since the last capture); the whole of them when length is -1.
   SInt32 changedFrom = 0;
   SInt32 changedLength = -1;
+  // A captured structure's changed span: `bytes` holds only that span, and
+  // the structure's pending write takes it (`length` is the structure's).
+  bool span = false;
 };
 
 struct PendingFree {
@@ -292,12 +295,16 @@ Owed gOwed;
 // make and drop a vector for each.
 class SpareBytes {
  public:
-  std::vector<UInt8> Copy(const std::vector<UInt8>& from) {
+  std::vector<UInt8> Take() {
     std::vector<UInt8> bytes;
     if (!spare_.empty()) {
       bytes.swap(spare_.back());
       spare_.pop_back();
     }
+    return bytes;
+  }
+  std::vector<UInt8> Copy(const std::vector<UInt8>& from) {
+    std::vector<UInt8> bytes = Take();
     bytes.assign(from.begin(), from.end());
     return bytes;
   }
@@ -373,32 +380,50 @@ void Unplace(Handle h) {
 }
 
 // A structure written while captured: unchanged bytes are not noted again;
-// changed ones join the step with the whole structure for the checkpoint
-// and only the changed span for the journal.
+// the changed span joins the step, for the journal and to be patched into
+// the structure's pending write (the whole of it, for the checkpoint, only
+// when it has none). A write that names its changed span (an allocation
+// page) is taken at its word; the others are compared with the last image,
+// which the capture keeps up to date either way.
 [[nodiscard]] OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
   if (count <= 0) return noErr;
   const UInt8* p = static_cast<const UInt8*>(data);
-  std::vector<UInt8>& last = O().captured[address];
+  Owed& o = O();
+  std::vector<UInt8>& last = o.captured[address];
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
-    // Most rewrites change a few bytes of a large structure: skip equal
-    // stretches 32 bytes, then a word at a time, and keep only the changed
-    // span as the new capture.
     UInt8* q = last.data();
-    while (from + 32 <= count && std::memcmp(p + from, q + from, 32) == 0) from += 32;
-    while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
-    while (from < count && p[from] == q[from]) ++from;
-    if (from == count) return noErr;
-    while (to - 32 >= from && std::memcmp(p + to - 32, q + to - 32, 32) == 0) to -= 32;
-    while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
-    while (p[to - 1] == q[to - 1]) --to;
+    if (DataWriteChangedSpan(&from, &to)) {
+      // Outside the span the bytes are the image's (the allocation marks
+      // every change it makes).
+      Q7_ASSERT(std::memcmp(p, q, std::size_t(from)) == 0 &&
+                std::memcmp(p + to, q + to, std::size_t(count - to)) == 0);
+      while (from < to && p[from] == q[from]) ++from;
+      while (to > from && p[to - 1] == q[to - 1]) --to;
+    } else {
+      // Most rewrites change a few bytes of a large structure: skip equal
+      // stretches 32 bytes, then a word at a time.
+      while (from + 32 <= count && std::memcmp(p + from, q + from, 32) == 0) from += 32;
+      while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
+      while (from < count && p[from] == q[from]) ++from;
+      if (from < count) {
+        while (to - 32 >= from && std::memcmp(p + to - 32, q + to - 32, 32) == 0) to -= 32;
+        while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
+        while (p[to - 1] == q[to - 1]) --to;
+      } else {
+        to = from;
+      }
+    }
+    if (from == to) return noErr;
     std::memcpy(q + from, p + from, std::size_t(to - from));
   } else {
     last.assign(p, p + count);
   }
-  O().largestCaptured = std::max(O().largestCaptured, count);
-  O().steps[RunningProcessKey()].ranges.push_back(
-      Range{nullptr, 0, count, gSpareBytes.Copy(last), address, 0, from, to - from});
+  o.largestCaptured = std::max(o.largestCaptured, count);
+  Range r{nullptr, 0, count, gSpareBytes.Take(), address, 0, from, to - from};
+  r.bytes.assign(p + from, p + to);
+  r.span = true;
+  o.steps[RunningProcessKey()].ranges.push_back(std::move(r));
   return noErr;
 }
 
@@ -812,7 +837,8 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   }
   for (auto& [key, step] : o.steps)
     std::erase_if(step.ranges, [&](const Range& r) {
-      return !r.block && inside(r.address, r.offset, SInt64(r.bytes.size()));
+      return !r.block &&
+             inside(r.address, r.offset, r.span ? SInt64(r.length) : SInt64(r.bytes.size()));
     });
   std::vector<Handle> stale;
   o.placed.ForEachIn(PlaceKey(segment, from), PlaceKey(segment, to), [&](SInt64 key, Handle h) {
@@ -999,6 +1025,9 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   if (gJournal.open)
     IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Journal& j = gJournal;
+  // Structures written while no journal captured them may differ from
+  // their last images: the next capture takes them whole.
+  O().captured.clear();
   UInt8 identity[kDataFileIdentitySize];
   if (OSErr err = TakeDataFileIdentity(dataFile, identity)) return Result(err);
   if (OSErr err = TakeNewDataFileGeneration(dataFile)) return Result(err);
@@ -1161,6 +1190,22 @@ UInt64 CommitEngineStep() {
   }
   SInt32 count = 0;
   for (Range& r : step.ranges) {
+    if (!r.block && r.span) {
+      if (j.open) AppendRange(record, r.address, r.changedFrom, r.bytes.data(), r.changedLength);
+      ++count;
+      if (!o.overlay.Rewrite(r.address, 0, r.length, r.changedFrom, r.bytes.data(), r.changedLength,
+                             sequence)) {
+        // No write of the structure is pending (a checkpoint wrote it): the
+        // whole of its image goes.
+        auto image = o.captured.find(r.address);
+        Q7_ASSERT(image != o.captured.end() && SInt32(image->second.size()) == r.length);
+        if (image != o.captured.end() && SInt32(image->second.size()) == r.length)
+          gSpareBytes.GiveBack(AddOverlay(DataFileOverlayWrite{
+              r.address, 0, gSpareBytes.Copy(image->second), sequence, sequence}));
+      }
+      gSpareBytes.GiveBack(std::move(r.bytes));
+      continue;
+    }
     if (!r.block) {
       if (j.open) {
         const bool part = r.changedLength >= 0;
