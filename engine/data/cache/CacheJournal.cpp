@@ -284,6 +284,25 @@ struct Owed {
   // journals only the bytes that differ.
   std::map<SInt32, std::vector<UInt8>> captured;
   SInt32 largestCaptured = 0;  // the longest captured structure
+  // The images captured last (a commit captures the same two or three
+  // again): forgotten whenever an image is dropped.
+  struct RecentImage {
+    SInt32 address = -1;
+    std::vector<UInt8>* image = nullptr;
+  };
+  RecentImage recent[4];
+  std::size_t nextRecent = 0;
+  std::vector<UInt8>& CapturedImage(SInt32 address) {
+    for (const RecentImage& r : recent)
+      if (r.image && r.address == address) return *r.image;
+    std::vector<UInt8>& image = captured[address];
+    recent[nextRecent] = RecentImage{address, &image};
+    nextRecent = (nextRecent + 1) % std::size(recent);
+    return image;
+  }
+  void ForgetRecentImages() {
+    for (RecentImage& r : recent) r = RecentImage{};
+  }
 };
 
 Journal gJournal;
@@ -389,7 +408,7 @@ void Unplace(Handle h) {
   if (count <= 0) return noErr;
   const UInt8* p = static_cast<const UInt8*>(data);
   Owed& o = O();
-  std::vector<UInt8>& last = o.captured[address];
+  std::vector<UInt8>& last = o.CapturedImage(address);
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
     UInt8* q = last.data();
@@ -830,9 +849,10 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   // within a segment: only those starting in the range are looked at.
   for (auto it = o.captured.lower_bound(MakeDataAddress(segment, from));
        it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
-    if (inside(it->first, 0, SInt64(it->second.size())))
+    if (inside(it->first, 0, SInt64(it->second.size()))) {
+      o.ForgetRecentImages();
       it = o.captured.erase(it);
-    else
+    } else
       ++it;
   }
   for (auto& [key, step] : o.steps)
@@ -871,9 +891,10 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   for (auto it = o.captured.lower_bound(MakeDataAddress(1, reach));
        it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
     const SInt64 at = OffsetOfAddress(it->first);
-    if (SegmentOfAddress(it->first) == segment && at + SInt64(it->second.size()) > from)
+    if (SegmentOfAddress(it->first) == segment && at + SInt64(it->second.size()) > from) {
+      o.ForgetRecentImages();
       it = o.captured.erase(it);
-    else
+    } else
       ++it;
   }
   const UInt64 sequence = o.nextSequence++;
@@ -1028,6 +1049,7 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   // Structures written while no journal captured them may differ from
   // their last images: the next capture takes them whole.
   O().captured.clear();
+  O().ForgetRecentImages();
   UInt8 identity[kDataFileIdentitySize];
   if (OSErr err = TakeDataFileIdentity(dataFile, identity)) return Result(err);
   if (OSErr err = TakeNewDataFileGeneration(dataFile)) return Result(err);

@@ -22,7 +22,9 @@ void DataFileOverlay::ReleaseNodes() {
 const DataFileOverlay::Slot* DataFileOverlay::Find(UInt64 order) const {
   // Rewrites of the same structures keep the newest writes near the end.
   const Slot* const end = slots_.data() + slots_.size();
-  if (!slots_.empty() && end[-1].order == order) return end - 1;
+  const std::size_t tail = std::min<std::size_t>(4, slots_.size() - head_);
+  for (std::size_t k = 1; k <= tail; ++k)
+    if (end[-std::ptrdiff_t(k)].order == order) return end - k;
   const Slot* s = std::lower_bound(slots_.data() + head_, end, order,
                                    [](const Slot& slot, UInt64 o) { return slot.order < o; });
   Q7_ASSERT(s != end && s->order == order && s->live);
@@ -54,7 +56,7 @@ void DataFileOverlay::Kill(Slot& s) {
   --live_;
 }
 
-void DataFileOverlay::Tidy() {
+void DataFileOverlay::TidyNow() {
   if (live_ == 0) {
     slots_.clear();
     run_.clear();
@@ -65,7 +67,7 @@ void DataFileOverlay::Tidy() {
   }
   while (head_ < slots_.size() && !slots_[head_].live) ++head_;
   const std::size_t removed = slots_.size() - live_;
-  if (removed > live_ && removed >= 64) {
+  if (removed > 2 * live_ && removed >= 256) {
     std::erase_if(slots_, [](const Slot& s) { return !s.live; });
     head_ = 0;
   }
@@ -121,8 +123,7 @@ bool DataFileOverlay::Rewrite(SInt32 blockAddress, SInt32 offset, SInt32 length,
   Q7_ASSERT(at >= 0 && count >= 0 && at + count <= length);
   const SInt64 start =
       Place(SegmentOfAddress(blockAddress), OffsetOfAddress(blockAddress) + offset);
-  const SInt64 position = start & 0xFFFFFFFF;
-  if (!MayStartIn(SegmentOfAddress(blockAddress), position, position + 1)) return false;
+  if (live_ == 0) return false;
   UInt64* entry = nullptr;
   Slot* old = nullptr;
   auto same = [&](UInt64 o) {

@@ -194,7 +194,12 @@ class DataFileOverlay {
   void Kill(Slot& s);
   // Compacts the lists once removed entries outnumber the rest, and empties
   // everything with the last write.
-  void Tidy();
+  void Tidy() {
+    if (live_ == 0 || !slots_[head_].live || slots_.size() - live_ > 2 * live_ + 255 ||
+        (runRemoved_ >= 64 && 2 * runRemoved_ > run_.size()))
+      TidyNow();
+  }
+  void TidyNow();
 
   // The nodes of the out-of-order starts come from one pool that keeps
   // what it was given back.
