@@ -1808,7 +1808,7 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
 // write-behind block's own slack) are joined as they are, and blocks close
 // enough that the bytes between them lie in pages the run dirties anyway
 // are joined over those bytes as the file holds them, read once before the
-// run and whole pages at both ends. A block is copied into the buffer just
+// run; every run is widened to whole pages the same way. A block is copied into the buffer just
 // before its run is written, with no yield in between; a block that can no
 // longer be written as it is stays dirty for the next flush, and where its
 // run carries no bytes of the file it splits the run.
@@ -1820,6 +1820,9 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
   // Blocks mostly become dirty in address order (new records): no sort then.
   if (!std::is_sorted(copies.begin(), copies.end(), before))
     std::stable_sort(copies.begin(), copies.end(), before);
+  // The size of the segment last asked (a run past it only makes it larger).
+  SInt32 sizedSegment = 0;
+  SInt64 segmentSize = 0;
   for (std::size_t i = 0; i < copies.size();) {
     const Copy& head = copies[i];
     const SInt32 segment = head.segment;
@@ -1839,6 +1842,19 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
       owned = OwnedEnd(c);
     }
     SInt64 start = head.position, end = runEnd;
+    if (gSettings.flushOption) {
+      // Runs go out as whole pages (up to the file's end), the bytes the
+      // blocks leave taken from the file: the kernel then replaces its
+      // pages instead of reading each one in to change a part of it.
+      if (segment != sizedSegment) {
+        if (OSErr err = SegmentSize(segment, &segmentSize)) return err;
+        sizedSegment = segment;
+      }
+      const SInt64 pageStart = PageOf(start) * kPageBytes;
+      const SInt64 pageEnd =
+          std::max(runEnd, std::min((PageOf(runEnd - 1) + 1) * kPageBytes, segmentSize));
+      if (pageStart != start || pageEnd != end) fileBytes = true;
+    }
     if (fileBytes) {
       SInt64 size = 0;
       if (OSErr err = SegmentSize(segment, &size)) return err;
@@ -1864,6 +1880,9 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
       if (err != noErr) return err;
       ++report.writes;
       report.bytesWritten += to - from;
+      if (from % kPageBytes || (to % kPageBytes && (sizedSegment != segment || to < segmentSize)))
+        ++report.partialPageWrites;
+      if (sizedSegment == segment) segmentSize = std::max(segmentSize, to);
       EngineYield();
       return noErr;
     };
