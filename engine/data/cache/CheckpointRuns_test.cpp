@@ -153,8 +153,11 @@ TEST_F(CheckpointRunsTest, ARunLeavesExactlyTheBlocksBytesOverTheFilesOwn) {
       // alike both ways.
       const SInt32 blockWrites = SInt32(layout.slots.size()) - skipped;
       // In runs every write covers whole pages of the file.
-      if (option == 1) EXPECT_EQ(report.partialPageWrites, 0);
-      if (option == 0) EXPECT_GT(report.partialPageWrites, 0);
+      if (option == 1) {
+        EXPECT_EQ(report.partialPageWrites, 0);
+      } else {
+        EXPECT_GT(report.partialPageWrites, 0);
+      }
       if (option == 0) {
         perBlock = region;
         perBlockWrites = fileWrites;
