@@ -61,6 +61,7 @@ void DataFileOverlay::TidyNow() {
     slots_.clear();
     run_.clear();
     others_.clear();
+    ForgetRecent();
     head_ = runRemoved_ = 0;
     largest_ = 0;
     return;
@@ -73,6 +74,7 @@ void DataFileOverlay::TidyNow() {
   }
   if (runRemoved_ > run_.size() - runRemoved_ && runRemoved_ >= 64) {
     std::erase_if(run_, [](const Start& e) { return e.order == 0; });
+    ForgetRecent();
     runRemoved_ = 0;
   }
 }
@@ -105,9 +107,10 @@ std::vector<UInt8> DataFileOverlay::Add(DataFileOverlayWrite w) {
       if (same(it->second)) entry = &it->second;
   }
   if (!entry) {
-    if (run_.empty() || run_.back().start <= start)
+    if (run_.empty() || run_.back().start <= start) {
+      if (run_.size() == run_.capacity()) ForgetRecent();
       run_.push_back(Start{start, order});
-    else
+    } else
       others_.emplace(start, order);
     Count(start, 1);
   }
@@ -126,6 +129,18 @@ bool DataFileOverlay::Rewrite(SInt32 blockAddress, SInt32 offset, SInt32 length,
   if (live_ == 0) return false;
   UInt64* entry = nullptr;
   Slot* old = nullptr;
+  // The ranges rewritten last are found by their entries: an entry holding
+  // the order it was given still holds the write.
+  Recent* known = nullptr;
+  for (Recent& r : recent_)
+    if (r.entry && r.blockAddress == blockAddress && r.offset == offset && r.length == length) {
+      known = &r;
+      if (*r.entry == r.order) {
+        entry = r.entry;
+        old = Find(r.order);
+      }
+      break;
+    }
   auto same = [&](UInt64 o) {
     Slot* s = Find(o);
     if (s->w.blockAddress != blockAddress || s->w.offset != offset ||
@@ -134,14 +149,21 @@ bool DataFileOverlay::Rewrite(SInt32 blockAddress, SInt32 offset, SInt32 length,
     old = s;
     return true;
   };
-  for (auto it = RunFrom(start); !old && it != run_.end() && it->start == start; ++it)
-    if (it->order && same(it->order)) entry = &it->order;
-  for (auto [it, end] = others_.equal_range(start); !old && it != end; ++it)
-    if (same(it->second)) entry = &it->second;
+  if (!old)
+    for (auto it = RunFrom(start); !old && it != run_.end() && it->start == start; ++it)
+      if (it->order && same(it->order)) entry = &it->order;
+  if (!old)
+    for (auto [it, end] = others_.equal_range(start); !old && it != end; ++it)
+      if (same(it->second)) entry = &it->second;
   if (!old) return false;
   Q7_ASSERT(old->w.sequence <= sequence && slots_.back().w.sequence <= sequence);
   const UInt64 order = nextOrder_++;
   *entry = order;
+  if (!known) {
+    known = &recent_[nextRecent_];
+    nextRecent_ = (nextRecent_ + 1) % std::size(recent_);
+  }
+  *known = Recent{blockAddress, offset, length, entry, order};
   DataFileOverlayWrite w{blockAddress, offset, std::move(old->w.bytes), sequence,
                          std::min(old->w.floor, sequence)};
   Kill(*old);
@@ -170,6 +192,7 @@ void DataFileOverlay::EraseUpTo(UInt64 sequence) {
     for (auto [it, end] = others_.equal_range(start); !found && it != end; ++it)
       if (it->second == s.order) {
         others_.erase(it);
+        ForgetRecent();
         found = true;
         break;
       }

@@ -122,7 +122,12 @@ class DataFileOverlay {
     for (auto it = RunFrom(first); it != run_.end() && it->start < end; ++it)
       if (it->order && inside(it->start, it->order)) RemoveFromRun(*it);
     for (auto it = others_.lower_bound(first); it != others_.end() && it->first < end;)
-      it = inside(it->first, it->second) ? others_.erase(it) : std::next(it);
+      if (inside(it->first, it->second)) {
+        it = others_.erase(it);
+        ForgetRecent();
+      } else {
+        ++it;
+      }
     Tidy();
   }
   void EraseInside(SInt32 segment, SInt64 from, SInt64 to) {
@@ -200,6 +205,21 @@ class DataFileOverlay {
       TidyNow();
   }
   void TidyNow();
+  // Entries found by the last rewrites (a null entry: none). An entry moves
+  // or goes when the sorted list grows or is compacted, or a tree node is
+  // erased: they are forgotten then.
+  struct Recent {
+    SInt32 blockAddress = 0;
+    SInt32 offset = 0;
+    SInt32 length = 0;
+    UInt64* entry = nullptr;
+    UInt64 order = 0;
+  };
+  Recent recent_[4];
+  std::size_t nextRecent_ = 0;
+  void ForgetRecent() {
+    for (Recent& r : recent_) r.entry = nullptr;
+  }
 
   // The nodes of the out-of-order starts come from one pool that keeps
   // what it was given back.
