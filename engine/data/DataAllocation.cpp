@@ -347,8 +347,12 @@ SInt64 AllocateInSegment(SInt32 segment, SInt64 n, OSErr* err) {
     const SInt32 k = a.dirtyPages[done];
     if (!a.pageDirty[k]) continue;  // listed again after a write had begun
     a.pageDirty[k] = false;
-    if ((err = WriteDataAt(a.pageTable[k], a.pages[k].data(), kBitmapPageBytes)) != noErr) {
+    const auto [first, end] = a.dirtySpan[k];
+    a.dirtySpan[k] = {0, 0};
+    if ((err = WriteDataChangedAt(a.pageTable[k], a.pages[k].data(), kBitmapPageBytes, first,
+                                  end)) != noErr) {
       a.pageDirty[k] = true;
+      a.MarkDirty(k, first, end);
       break;
     }
     ++AllocationStatistics.pagesWritten;

@@ -103,6 +103,33 @@ OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
   return err;
 }
 
+namespace {
+// The span WriteDataChangedAt names while its write is under way (first
+// above end: none).
+SInt32 gChangedFrom = 1, gChangedEnd = 0;
+}  // namespace
+
+OSErr WriteDataChangedAt(SInt32 address, const void* data, SInt32 count, SInt32 changedFrom,
+                         SInt32 changedEnd) {
+  if (changedFrom < 0 || changedEnd > count || changedFrom > changedEnd) {
+    changedFrom = 0;
+    changedEnd = count;
+  }
+  gChangedFrom = changedFrom;
+  gChangedEnd = changedEnd;
+  const OSErr err = WriteDataAt(address, data, count);
+  gChangedFrom = 1;
+  gChangedEnd = 0;
+  return err;
+}
+
+bool DataWriteChangedSpan(SInt32* changedFrom, SInt32* changedEnd) {
+  if (gChangedFrom > gChangedEnd) return false;
+  *changedFrom = gChangedFrom;
+  *changedEnd = gChangedEnd;
+  return true;
+}
+
 OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber) {
   if (OSErr err = ReadDataAt(address, buffer, count)) return err;
   if (gDataFile.nativeOrder) return noErr;

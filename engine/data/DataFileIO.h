@@ -263,6 +263,15 @@ SInt32 GetDeletedRecordChainHead(SInt16 table);
 // Reads or writes bytes at a data address (segment and offset), with retry.
 [[nodiscard]] OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count);
 [[nodiscard]] OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count);
+// WriteDataAt of a structure of which only bytes [changedFrom, changedEnd)
+// differ from what was last written there: a write interceptor that keeps
+// the last image takes that span (DataWriteChangedSpan) without comparing
+// the rest. The file, when the write reaches it, gets every byte.
+[[nodiscard]] OSErr WriteDataChangedAt(SInt32 address, const void* data, SInt32 count,
+                                       SInt32 changedFrom, SInt32 changedEnd);
+// For an interceptor: the span the write under way says changed, or false
+// when it does not say (any byte may have).
+bool DataWriteChangedSpan(SInt32* changedFrom, SInt32* changedEnd);
 // The same at a byte offset inside the block that starts at address (a
 // data address cannot carry an offset that is not a multiple of 64). While
 // a write interceptor is installed only offsets that are multiples of 64

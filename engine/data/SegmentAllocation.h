@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <utility>
 #include <vector>
 
 #include "engine/data/base/BlockBitmap.h"
@@ -38,7 +39,11 @@ class SegmentAllocation {
   std::array<SInt32, kAllocationPages> pageTable{};        // data addresses, 0 = no page
   std::vector<std::array<UInt8, kBitmapPageBytes>> pages;  // by page number
   std::vector<PageSummary> summaries;
-  std::vector<bool> pageDirty;     // changed since last written
+  std::vector<bool> pageDirty;  // changed since last written
+  // The bytes of each page changed since it was last written, [first, end)
+  // (nothing when first >= end): its write tells the journal's capture
+  // where to look instead of comparing the whole page.
+  std::vector<std::pair<SInt16, SInt16>> dirtySpan;
   std::vector<SInt32> dirtyPages;  // the pages with pageDirty set, in the order they changed
   bool pageTableDirty = false;
   SInt32 pageCount = 0;           // pages 0 .. pageCount - 1 exist
@@ -60,7 +65,16 @@ class SegmentAllocation {
   }
 
   const PageSummary& Summary(SInt32 page) { return Current(page); }
-  void MarkDirty(SInt32 page) {
+  void MarkDirty(SInt32 page) { MarkDirty(page, 0, kBitmapPageBytes); }
+  // Bytes first .. end - 1 of the page changed.
+  void MarkDirty(SInt32 page, SInt32 first, SInt32 end) {
+    std::pair<SInt16, SInt16>& span = dirtySpan[page];
+    if (span.first >= span.second) {
+      span = {SInt16(first), SInt16(end)};
+    } else {
+      span.first = std::min(span.first, SInt16(first));
+      span.second = std::max(span.second, SInt16(end));
+    }
     if (pageDirty[page]) return;
     pageDirty[page] = true;
     dirtyPages.push_back(page);
@@ -72,6 +86,7 @@ class SegmentAllocation {
     fullPages.resize((std::size_t(count) + 63) / 64, 0);
     if (count & 63) fullPages.back() &= (UInt64(1) << (count & 63)) - 1;
     pageDirty.resize(count, false);
+    dirtySpan.resize(count, {0, 0});
     std::erase_if(dirtyPages, [count](SInt32 page) { return page >= count; });
     firstOpenPage = std::min(firstOpenPage, count);
   }
@@ -80,7 +95,7 @@ class SegmentAllocation {
   // keeping its summary, and marks the page for writing.
   void SetRun(SInt32 page, SInt32 bit, SInt32 count) {
     SetBitRun(pages[page].data(), bit, count);
-    MarkDirty(page);
+    MarkDirty(page, bit >> 3, (bit + count + 7) >> 3);
     PageSummary& s = summaries[page];
     if (s.longest < 0) return;
     const SInt32 end = bit + count;
@@ -91,7 +106,7 @@ class SegmentAllocation {
   void ClearRun(SInt32 page, SInt32 bit, SInt32 count) {
     const UInt8* p = pages[page].data();
     ClearBitRun(pages[page].data(), bit, count);
-    MarkDirty(page);
+    MarkDirty(page, bit >> 3, (bit + count + 7) >> 3);
     firstOpenPage = std::min(firstOpenPage, page);
     PageSummary& s = summaries[page];
     if (s.longest < 0) return;

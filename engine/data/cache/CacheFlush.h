@@ -106,6 +106,9 @@ struct CacheFlushReport {
   SInt32 blocksSkipped = 0;      // dirty blocks left for the next flush
   SInt32 blocksInOpenSteps = 0;  // of those, blocks with uncommitted changes
   SInt64 bytesWritten = 0;
+  // Writes of blocks that begin or end inside a 4 KB page of the file
+  // (the file's last page aside): each makes the kernel read the page in.
+  SInt32 partialPageWrites = 0;
   bool journalTruncated = false;
 };
 

@@ -44,6 +44,9 @@ struct Range {
   // since the last capture); the whole of them when length is -1.
   SInt32 changedFrom = 0;
   SInt32 changedLength = -1;
+  // A captured structure's changed span: `bytes` holds only that span, and
+  // the structure's pending write takes it (`length` is the structure's).
+  bool span = false;
 };
 
 struct PendingFree {
@@ -281,6 +284,25 @@ struct Owed {
   // journals only the bytes that differ.
   std::map<SInt32, std::vector<UInt8>> captured;
   SInt32 largestCaptured = 0;  // the longest captured structure
+  // The images captured last (a commit captures the same two or three
+  // again): forgotten whenever an image is dropped.
+  struct RecentImage {
+    SInt32 address = -1;
+    std::vector<UInt8>* image = nullptr;
+  };
+  RecentImage recent[4];
+  std::size_t nextRecent = 0;
+  std::vector<UInt8>& CapturedImage(SInt32 address) {
+    for (const RecentImage& r : recent)
+      if (r.image && r.address == address) return *r.image;
+    std::vector<UInt8>& image = captured[address];
+    recent[nextRecent] = RecentImage{address, &image};
+    nextRecent = (nextRecent + 1) % std::size(recent);
+    return image;
+  }
+  void ForgetRecentImages() {
+    for (RecentImage& r : recent) r = RecentImage{};
+  }
 };
 
 Journal gJournal;
@@ -292,12 +314,16 @@ Owed gOwed;
 // make and drop a vector for each.
 class SpareBytes {
  public:
-  std::vector<UInt8> Copy(const std::vector<UInt8>& from) {
+  std::vector<UInt8> Take() {
     std::vector<UInt8> bytes;
     if (!spare_.empty()) {
       bytes.swap(spare_.back());
       spare_.pop_back();
     }
+    return bytes;
+  }
+  std::vector<UInt8> Copy(const std::vector<UInt8>& from) {
+    std::vector<UInt8> bytes = Take();
     bytes.assign(from.begin(), from.end());
     return bytes;
   }
@@ -373,32 +399,50 @@ void Unplace(Handle h) {
 }
 
 // A structure written while captured: unchanged bytes are not noted again;
-// changed ones join the step with the whole structure for the checkpoint
-// and only the changed span for the journal.
+// the changed span joins the step, for the journal and to be patched into
+// the structure's pending write (the whole of it, for the checkpoint, only
+// when it has none). A write that names its changed span (an allocation
+// page) is taken at its word; the others are compared with the last image,
+// which the capture keeps up to date either way.
 [[nodiscard]] OSErr InterceptWrite(SInt32 address, const void* data, SInt32 count) {
   if (count <= 0) return noErr;
   const UInt8* p = static_cast<const UInt8*>(data);
-  std::vector<UInt8>& last = O().captured[address];
+  Owed& o = O();
+  std::vector<UInt8>& last = o.CapturedImage(address);
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
-    // Most rewrites change a few bytes of a large structure: skip equal
-    // stretches 32 bytes, then a word at a time, and keep only the changed
-    // span as the new capture.
     UInt8* q = last.data();
-    while (from + 32 <= count && std::memcmp(p + from, q + from, 32) == 0) from += 32;
-    while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
-    while (from < count && p[from] == q[from]) ++from;
-    if (from == count) return noErr;
-    while (to - 32 >= from && std::memcmp(p + to - 32, q + to - 32, 32) == 0) to -= 32;
-    while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
-    while (p[to - 1] == q[to - 1]) --to;
+    if (DataWriteChangedSpan(&from, &to)) {
+      // Outside the span the bytes are the image's (the allocation marks
+      // every change it makes).
+      Q7_ASSERT(std::memcmp(p, q, std::size_t(from)) == 0 &&
+                std::memcmp(p + to, q + to, std::size_t(count - to)) == 0);
+      while (from < to && p[from] == q[from]) ++from;
+      while (to > from && p[to - 1] == q[to - 1]) --to;
+    } else {
+      // Most rewrites change a few bytes of a large structure: skip equal
+      // stretches 32 bytes, then a word at a time.
+      while (from + 32 <= count && std::memcmp(p + from, q + from, 32) == 0) from += 32;
+      while (from + 8 <= count && std::memcmp(p + from, q + from, 8) == 0) from += 8;
+      while (from < count && p[from] == q[from]) ++from;
+      if (from < count) {
+        while (to - 32 >= from && std::memcmp(p + to - 32, q + to - 32, 32) == 0) to -= 32;
+        while (to - 8 >= from && std::memcmp(p + to - 8, q + to - 8, 8) == 0) to -= 8;
+        while (p[to - 1] == q[to - 1]) --to;
+      } else {
+        to = from;
+      }
+    }
+    if (from == to) return noErr;
     std::memcpy(q + from, p + from, std::size_t(to - from));
   } else {
     last.assign(p, p + count);
   }
-  O().largestCaptured = std::max(O().largestCaptured, count);
-  O().steps[RunningProcessKey()].ranges.push_back(
-      Range{nullptr, 0, count, gSpareBytes.Copy(last), address, 0, from, to - from});
+  o.largestCaptured = std::max(o.largestCaptured, count);
+  Range r{nullptr, 0, count, gSpareBytes.Take(), address, 0, from, to - from};
+  r.bytes.assign(p + from, p + to);
+  r.span = true;
+  o.steps[RunningProcessKey()].ranges.push_back(std::move(r));
   return noErr;
 }
 
@@ -805,14 +849,16 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   // within a segment: only those starting in the range are looked at.
   for (auto it = o.captured.lower_bound(MakeDataAddress(segment, from));
        it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
-    if (inside(it->first, 0, SInt64(it->second.size())))
+    if (inside(it->first, 0, SInt64(it->second.size()))) {
+      o.ForgetRecentImages();
       it = o.captured.erase(it);
-    else
+    } else
       ++it;
   }
   for (auto& [key, step] : o.steps)
     std::erase_if(step.ranges, [&](const Range& r) {
-      return !r.block && inside(r.address, r.offset, SInt64(r.bytes.size()));
+      return !r.block &&
+             inside(r.address, r.offset, r.span ? SInt64(r.length) : SInt64(r.bytes.size()));
     });
   std::vector<Handle> stale;
   o.placed.ForEachIn(PlaceKey(segment, from), PlaceKey(segment, to), [&](SInt64 key, Handle h) {
@@ -845,9 +891,10 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   for (auto it = o.captured.lower_bound(MakeDataAddress(1, reach));
        it != o.captured.end() && OffsetOfAddress(it->first) < to;) {
     const SInt64 at = OffsetOfAddress(it->first);
-    if (SegmentOfAddress(it->first) == segment && at + SInt64(it->second.size()) > from)
+    if (SegmentOfAddress(it->first) == segment && at + SInt64(it->second.size()) > from) {
+      o.ForgetRecentImages();
       it = o.captured.erase(it);
-    else
+    } else
       ++it;
   }
   const UInt64 sequence = o.nextSequence++;
@@ -999,6 +1046,10 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
   if (gJournal.open)
     IgnoreError(CloseCacheJournal(false), "the journal being replaced goes anyway");
   Journal& j = gJournal;
+  // Structures written while no journal captured them may differ from
+  // their last images: the next capture takes them whole.
+  O().captured.clear();
+  O().ForgetRecentImages();
   UInt8 identity[kDataFileIdentitySize];
   if (OSErr err = TakeDataFileIdentity(dataFile, identity)) return Result(err);
   if (OSErr err = TakeNewDataFileGeneration(dataFile)) return Result(err);
@@ -1161,6 +1212,22 @@ UInt64 CommitEngineStep() {
   }
   SInt32 count = 0;
   for (Range& r : step.ranges) {
+    if (!r.block && r.span) {
+      if (j.open) AppendRange(record, r.address, r.changedFrom, r.bytes.data(), r.changedLength);
+      ++count;
+      if (!o.overlay.Rewrite(r.address, 0, r.length, r.changedFrom, r.bytes.data(), r.changedLength,
+                             sequence)) {
+        // No write of the structure is pending (a checkpoint wrote it): the
+        // whole of its image goes.
+        auto image = o.captured.find(r.address);
+        Q7_ASSERT(image != o.captured.end() && SInt32(image->second.size()) == r.length);
+        if (image != o.captured.end() && SInt32(image->second.size()) == r.length)
+          gSpareBytes.GiveBack(AddOverlay(DataFileOverlayWrite{
+              r.address, 0, gSpareBytes.Copy(image->second), sequence, sequence}));
+      }
+      gSpareBytes.GiveBack(std::move(r.bytes));
+      continue;
+    }
     if (!r.block) {
       if (j.open) {
         const bool part = r.changedLength >= 0;
@@ -1741,7 +1808,7 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
 // write-behind block's own slack) are joined as they are, and blocks close
 // enough that the bytes between them lie in pages the run dirties anyway
 // are joined over those bytes as the file holds them, read once before the
-// run and whole pages at both ends. A block is copied into the buffer just
+// run; every run is widened to whole pages the same way. A block is copied into the buffer just
 // before its run is written, with no yield in between; a block that can no
 // longer be written as it is stays dirty for the next flush, and where its
 // run carries no bytes of the file it splits the run.
@@ -1753,6 +1820,9 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
   // Blocks mostly become dirty in address order (new records): no sort then.
   if (!std::is_sorted(copies.begin(), copies.end(), before))
     std::stable_sort(copies.begin(), copies.end(), before);
+  // The size of the segment last asked (a run past it only makes it larger).
+  SInt32 sizedSegment = 0;
+  SInt64 segmentSize = 0;
   for (std::size_t i = 0; i < copies.size();) {
     const Copy& head = copies[i];
     const SInt32 segment = head.segment;
@@ -1772,6 +1842,19 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
       owned = OwnedEnd(c);
     }
     SInt64 start = head.position, end = runEnd;
+    if (gSettings.flushOption) {
+      // Runs go out as whole pages (up to the file's end), the bytes the
+      // blocks leave taken from the file: the kernel then replaces its
+      // pages instead of reading each one in to change a part of it.
+      if (segment != sizedSegment) {
+        if (OSErr err = SegmentSize(segment, &segmentSize)) return err;
+        sizedSegment = segment;
+      }
+      const SInt64 pageStart = PageOf(start) * kPageBytes;
+      const SInt64 pageEnd =
+          std::max(runEnd, std::min((PageOf(runEnd - 1) + 1) * kPageBytes, segmentSize));
+      if (pageStart != start || pageEnd != end) fileBytes = true;
+    }
     if (fileBytes) {
       SInt64 size = 0;
       if (OSErr err = SegmentSize(segment, &size)) return err;
@@ -1797,6 +1880,9 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
       if (err != noErr) return err;
       ++report.writes;
       report.bytesWritten += to - from;
+      if (from % kPageBytes || (to % kPageBytes && (sizedSegment != segment || to < segmentSize)))
+        ++report.partialPageWrites;
+      if (sizedSegment == segment) segmentSize = std::max(segmentSize, to);
       EngineYield();
       return noErr;
     };

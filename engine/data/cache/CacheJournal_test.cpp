@@ -622,6 +622,71 @@ TEST_F(JournalTest, FreedSpaceForgetsTheStructuresCapturedThere) {
   }
 }
 
+// Each step that takes or gives back space journals the few bytes of the
+// allocation page it changed, never the page; a checkpoint between steps
+// (the page's pending write gone) changes nothing of that, and a replay
+// rebuilds the page as the steps left it.
+TEST_F(JournalTest, AllocationPagesJournalTheBytesTheyChanged) {
+  enum Kind { kAllocate, kFree, kCheckpoint };
+  struct Op {
+    Kind kind;
+    SInt32 value;  // bytes to allocate, or which allocation to free
+  };
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+  };
+  const Case cases[] = {
+      {"allocations one after another", {{kAllocate, 128}, {kAllocate, 128}, {kAllocate, 640}}},
+      {"a free and the allocation that takes it again",
+       {{kAllocate, 256}, {kAllocate, 128}, {kFree, 0}, {kAllocate, 256}}},
+      {"a checkpoint between the steps",
+       {{kAllocate, 128},
+        {kCheckpoint, 0},
+        {kAllocate, 384},
+        {kFree, 0},
+        {kCheckpoint, 0},
+        {kAllocate, 128}}},
+      {"a large run across many bytes of the page", {{kAllocate, 128}, {kAllocate, 128 * 200}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = "Pages" + std::to_string(&c - cases) + ".Q7D";
+    OpenFreshFile(file);
+    // The first capture takes the page whole.
+    ASSERT_GE(AllocateDataFileSpace(128), 0);
+    ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    std::vector<SInt32> spaces, sizes;
+    for (const Op& op : c.ops) {
+      if (op.kind == kCheckpoint) {
+        ASSERT_EQ(FlushCache(), noErr);
+        continue;
+      }
+      const SInt64 before = JournalFileSize();
+      if (op.kind == kAllocate) {
+        spaces.push_back(AllocateDataFileSpace(op.value));
+        sizes.push_back(op.value);
+        ASSERT_GE(spaces.back(), 0);
+      } else {
+        FreeDataFileSpaceAtCommit(spaces[std::size_t(op.value)], sizes[std::size_t(op.value)]);
+      }
+      ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+      // A commit record (24 bytes), a range head (12) and the bits' bytes
+      // (a run of n blocks spans n / 8 + 2 bytes at most).
+      const SInt64 grown = JournalFileSize() - before;
+      EXPECT_GT(grown, 0);
+      EXPECT_LE(grown, 24 + 12 + (op.kind == kAllocate ? op.value / 128 / 8 + 2 : 8) + 64)
+          << "the page travelled whole";
+    }
+    const SegmentAllocation& a = *engine_data::DataFileForTests().segments[0].allocation;
+    const SInt32 page = a.pageTable[0];
+    const std::vector<UInt8> expected(a.pages[0].begin(), a.pages[0].end());
+    Crash();
+    ASSERT_EQ(RecoverDataFileJournal(Ref(file)), noErr);
+    EXPECT_EQ(DiskBytes(page, kBitmapPageBytes, file), expected);
+  }
+}
+
 // What another process does to a block while the flush yields after its
 // first write.
 enum class FlushYieldChange { kOpenStep, kCommitted, kCommittedAndDurable };

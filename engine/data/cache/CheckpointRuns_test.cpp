@@ -152,6 +152,12 @@ TEST_F(CheckpointRunsTest, ARunLeavesExactlyTheBlocksBytesOverTheFilesOwn) {
       // The data file's structures outside blocks go out after the blocks,
       // alike both ways.
       const SInt32 blockWrites = SInt32(layout.slots.size()) - skipped;
+      // In runs every write covers whole pages of the file.
+      if (option == 1) {
+        EXPECT_EQ(report.partialPageWrites, 0);
+      } else {
+        EXPECT_GT(report.partialPageWrites, 0);
+      }
       if (option == 0) {
         perBlock = region;
         perBlockWrites = fileWrites;

@@ -3,6 +3,15 @@
 // order for the checkpoint and indexed by where each begins in its segment,
 // so that adding one, dropping those inside a range and patching a read
 // look only at the writes near the place instead of passing over all.
+//
+// Every commit captures the same few structures again (an allocation page,
+// the table headers), and blocks are released at rising addresses: so the
+// writes are a list in commit order whose removed entries are left in place
+// until they outnumber the others, and where each begins is a sorted list
+// as long as starts rise, a tree only for those that come out of order. A
+// rewrite of a range takes the place of the write it replaces in the index
+// and goes to the end of the list: once the lists have grown, adding a
+// write allocates nothing and touches no tree.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +19,6 @@
 #include <iterator>
 #include <map>
 #include <memory_resource>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,7 +35,15 @@ struct DataFileOverlayWrite {
 };
 
 class DataFileOverlay {
-  using Writes = std::pmr::map<UInt64, DataFileOverlayWrite>;  // by order of arrival
+  struct Slot {
+    UInt64 order;
+    bool live;
+    DataFileOverlayWrite w;
+  };
+  struct Start {
+    SInt64 start;
+    UInt64 order;  // 0: removed
+  };
 
  public:
   // Walks the writes in commit order.
@@ -39,25 +55,30 @@ class DataFileOverlay {
     using pointer = const DataFileOverlayWrite*;
     using reference = const DataFileOverlayWrite&;
     const_iterator() = default;
-    explicit const_iterator(Writes::const_iterator it) : it_(it) {}
-    reference operator*() const { return it_->second; }
-    pointer operator->() const { return &it_->second; }
+    const_iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { Skip(); }
+    reference operator*() const { return at_->w; }
+    pointer operator->() const { return &at_->w; }
     const_iterator& operator++() {
-      ++it_;
+      ++at_;
+      Skip();
       return *this;
     }
     const_iterator operator++(int) {
       const_iterator was = *this;
-      ++it_;
+      ++*this;
       return was;
     }
-    bool operator==(const const_iterator& other) const { return it_ == other.it_; }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
     // Where the walk stands: Next(At()) goes on from here even after the
     // overlay changed in between.
-    UInt64 At() const { return it_->first; }
+    UInt64 At() const { return at_->order; }
 
    private:
-    Writes::const_iterator it_;
+    void Skip() {
+      while (at_ != end_ && !at_->live) ++at_;
+    }
+    const Slot* at_ = nullptr;
+    const Slot* end_ = nullptr;
   };
 
   // Where a write begins: segment and offset in one ordered number.
@@ -72,6 +93,14 @@ class DataFileOverlay {
   // bytes of the write replaced (empty when none was), for reuse.
   std::vector<UInt8> Add(DataFileOverlayWrite w);
 
+  // The write of the range (block, offset, length) becomes a write of
+  // commit `sequence` after every other, with `count` bytes at `at` of it
+  // replaced by `bytes` (the rest of the range did not change since it was
+  // added): a rewrite of a few bytes of a large structure without a copy of
+  // the whole. False, and nothing changed, when the range has no write.
+  bool Rewrite(SInt32 blockAddress, SInt32 offset, SInt32 length, SInt32 at, const UInt8* bytes,
+               SInt32 count, UInt64 sequence);
+
   // Gives back the memory of the index nodes of every overlay, once none
   // holds a write (the data file is gone).
   static void ReleaseNodes();
@@ -81,20 +110,25 @@ class DataFileOverlay {
   template <typename Removed>
   void EraseInside(SInt32 segment, SInt64 from, SInt64 to, Removed&& removed) {
     if (!MayStartIn(segment, from, to)) return;
-    auto it = starts_.lower_bound({Place(segment, from), 0});
-    const SInt64 end = Place(segment, to);
-    while (it != starts_.end() && it->first < end) {
-      auto w = writes_.find(it->second);
-      if (it->first + SInt64(w->second.bytes.size()) <= end) {
-        removed(std::as_const(w->second));
-        writes_.erase(w);
-        Count(it->first, -1);
-        it = starts_.erase(it);
+    const SInt64 first = Place(segment, from), end = Place(segment, to);
+    auto inside = [&](SInt64 start, UInt64 order) {
+      Slot& s = *Find(order);
+      if (start + SInt64(s.w.bytes.size()) > end) return false;
+      removed(std::as_const(s.w));
+      Kill(s);
+      Count(start, -1);
+      return true;
+    };
+    for (auto it = RunFrom(first); it != run_.end() && it->start < end; ++it)
+      if (it->order && inside(it->start, it->order)) RemoveFromRun(*it);
+    for (auto it = others_.lower_bound(first); it != others_.end() && it->first < end;)
+      if (inside(it->first, it->second)) {
+        it = others_.erase(it);
+        ForgetRecent();
       } else {
         ++it;
       }
-    }
-    if (writes_.empty()) largest_ = 0;
+    Tidy();
   }
   void EraseInside(SInt32 segment, SInt64 from, SInt64 to) {
     EraseInside(segment, from, to, [](const DataFileOverlayWrite&) {});
@@ -108,17 +142,22 @@ class DataFileOverlay {
   template <typename Reach>
   void ForEachReaching(SInt32 segment, SInt64 from, SInt64 to, Reach&& reach) const {
     const SInt64 back = std::max<SInt64>(0, from - largest_);
-    if (writes_.empty() || from >= to || !MayStartIn(segment, back, to)) return;
-    auto it = starts_.lower_bound({Place(segment, back), 0});
+    if (live_ == 0 || from >= to || !MayStartIn(segment, back, to)) return;
     const SInt64 first = Place(segment, from), end = Place(segment, to);
-    std::vector<std::pair<UInt64, const DataFileOverlayWrite*>>& found = found_;
+    std::vector<const Slot*>& found = found_;
     found.clear();
-    for (; it != starts_.end() && it->first < end; ++it) {
-      const DataFileOverlayWrite& w = writes_.find(it->second)->second;
-      if (it->first + SInt64(w.bytes.size()) > first) found.emplace_back(it->second, &w);
-    }
+    auto look = [&](SInt64 start, UInt64 order) {
+      const Slot* s = Find(order);
+      if (start + SInt64(s->w.bytes.size()) > first) found.push_back(s);
+    };
+    for (auto it = RunFrom(Place(segment, back)); it != run_.end() && it->start < end; ++it)
+      if (it->order) look(it->start, it->order);
+    for (auto it = others_.lower_bound(Place(segment, back));
+         it != others_.end() && it->first < end; ++it)
+      look(it->first, it->second);
+    // Slots lie in commit order.
     if (found.size() > 1) std::sort(found.begin(), found.end());
-    for (const auto& [order, w] : found) reach(*w);
+    for (const Slot* s : found) reach(s->w);
   }
 
   // False when no write begins in [from, to) of the segment. Most places
@@ -138,27 +177,64 @@ class DataFileOverlay {
   UInt64 OldestFloor() const;
 
   // The first write from `at` on (an At() of an earlier walk plus one).
-  const_iterator Next(UInt64 at) const { return const_iterator(writes_.lower_bound(at)); }
-  const_iterator begin() const { return const_iterator(writes_.begin()); }
-  const_iterator end() const { return const_iterator(writes_.end()); }
-  std::size_t size() const { return writes_.size(); }
-  bool empty() const { return writes_.empty(); }
+  const_iterator Next(UInt64 at) const;
+  const_iterator begin() const { return Next(0); }
+  const_iterator end() const {
+    const Slot* e = slots_.data() + slots_.size();
+    return const_iterator(e, e);
+  }
+  std::size_t size() const { return live_; }
+  bool empty() const { return live_ == 0; }
 
  private:
   static constexpr int kChunkShift = 12;
   bool IndexedStartIn(SInt32 segment, SInt64 from, SInt64 to) const;
   void Count(SInt64 start, int delta);
+  // The slot of a live write's order.
+  Slot* Find(UInt64 order);
+  const Slot* Find(UInt64 order) const;
+  std::vector<Start>::iterator RunFrom(SInt64 place);
+  std::vector<Start>::const_iterator RunFrom(SInt64 place) const;
+  void RemoveFromRun(Start& entry);
+  void Kill(Slot& s);
+  // Compacts the lists once removed entries outnumber the rest, and empties
+  // everything with the last write.
+  void Tidy() {
+    if (live_ == 0 || !slots_[head_].live || slots_.size() - live_ > 2 * live_ + 255 ||
+        (runRemoved_ >= 64 && 2 * runRemoved_ > run_.size()))
+      TidyNow();
+  }
+  void TidyNow();
+  // Entries found by the last rewrites (a null entry: none). An entry moves
+  // or goes when the sorted list grows or is compacted, or a tree node is
+  // erased: they are forgotten then.
+  struct Recent {
+    SInt32 blockAddress = 0;
+    SInt32 offset = 0;
+    SInt32 length = 0;
+    UInt64* entry = nullptr;
+    UInt64 order = 0;
+  };
+  Recent recent_[4];
+  std::size_t nextRecent_ = 0;
+  void ForgetRecent() {
+    for (Recent& r : recent_) r.entry = nullptr;
+  }
 
-  // The nodes come from one pool that keeps what it was given back, so a
-  // commit that replaces a write allocates nothing once the pool has grown.
+  // The nodes of the out-of-order starts come from one pool that keeps
+  // what it was given back.
   static std::pmr::memory_resource* Nodes();
-  Writes writes_{Nodes()};
-  std::pmr::set<std::pair<SInt64, UInt64>> starts_{Nodes()};  // (StartOf, order) of every write
+  std::vector<Slot> slots_;  // by order; removed ones stay until compacted
+  std::size_t head_ = 0;     // every slot before it is removed
+  std::size_t live_ = 0;
+  std::vector<Start> run_;  // by start, entries added while starts rose
+  std::size_t runRemoved_ = 0;
+  std::pmr::multimap<SInt64, UInt64> others_{Nodes()};  // the other starts, to their orders
   UInt64 nextOrder_ = 1;
   // The longest write since the overlay was last empty: a write that
   // reaches a place begins no further back than this.
   SInt32 largest_ = 0;
-  mutable std::vector<std::pair<UInt64, const DataFileOverlayWrite*>> found_;
+  mutable std::vector<const Slot*> found_;
   // Writes beginning in each 4 KB of each segment (by segment - 1).
   std::vector<std::vector<UInt32>> chunkStarts_;
 };

@@ -42,6 +42,21 @@ struct PlainOverlay {
     });
     return floors;
   }
+  bool Rewrite(SInt32 block, SInt32 offset, SInt32 length, SInt32 at,
+               const std::vector<UInt8>& bytes, UInt64 sequence) {
+    for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+      if (it->blockAddress == block && it->offset == offset && SInt32(it->bytes.size()) == length) {
+        DataFileOverlayWrite w = *it;
+        std::copy(bytes.begin(), bytes.end(), w.bytes.begin() + at);
+        w.sequence = sequence;
+        w.floor = std::min(w.floor, sequence);
+        writes.erase(std::next(it).base());
+        writes.push_back(std::move(w));
+        return true;
+      }
+    }
+    return false;
+  }
   void EraseUpTo(UInt64 sequence) {
     std::erase_if(writes, [&](const DataFileOverlayWrite& w) { return w.sequence <= sequence; });
   }
@@ -217,6 +232,135 @@ TEST(DataFileOverlay, AnswersAsThePlainListOverAMixedRun) {
     if (k % 50 == 0) ExpectSame(overlay, plain, "step " + std::to_string(k));
     EXPECT_EQ(overlay.MayStartIn(1, 0, 4500) || overlay.MayStartIn(2, 0, 4500),
               !plain.writes.empty());
+  }
+  ExpectSame(overlay, plain, "the end");
+}
+
+// A rewrite of a few bytes of a write moves it after every other with its
+// bytes patched, as an Add of the whole would; a range with no write is
+// left alone.
+TEST(DataFileOverlay, RewriteActsAsAnAddOfTheWhole) {
+  struct Case {
+    std::string name;
+    std::vector<DataFileOverlayWrite> before;
+    SInt32 block, offset, length, at;
+    std::vector<UInt8> bytes;
+    UInt64 sequence;
+    bool found;
+  } cases[] = {
+      {"a rewrite goes over a later write it overlaps",
+       {Write(1, 64, 0, 100, 1, 1), Write(1, 64, 50, 100, 2, 2)},
+       MakeDataAddress(1, 64),
+       0,
+       100,
+       60,
+       {7, 7, 7},
+       3,
+       true},
+      {"the rewrite keeps the oldest floor",
+       {Write(1, 64, 0, 32, 1, 4, 2)},
+       MakeDataAddress(1, 64),
+       0,
+       32,
+       0,
+       {9},
+       6,
+       true},
+      {"another length of the same start is not the range",
+       {Write(1, 128, 0, 40, 1, 1)},
+       MakeDataAddress(1, 128),
+       0,
+       20,
+       0,
+       {9},
+       2,
+       false},
+      {"another block of the same start is not the range",
+       {Write(1, 64, 64, 30, 1, 1)},
+       MakeDataAddress(1, 128),
+       0,
+       30,
+       0,
+       {9},
+       2,
+       false},
+      {"a range with no write",
+       {Write(1, 64, 0, 30, 1, 1)},
+       MakeDataAddress(2, 64),
+       0,
+       30,
+       0,
+       {9},
+       2,
+       false},
+      {"a rewrite of nothing but the order",
+       {Write(1, 64, 0, 30, 1, 1), Write(1, 192, 0, 30, 2, 2)},
+       MakeDataAddress(1, 64),
+       0,
+       30,
+       30,
+       {},
+       3,
+       true},
+  };
+  for (const Case& c : cases) {
+    DataFileOverlay overlay;
+    PlainOverlay plain;
+    for (const DataFileOverlayWrite& w : c.before) {
+      overlay.Add(w);
+      plain.Add(w);
+    }
+    EXPECT_EQ(overlay.Rewrite(c.block, c.offset, c.length, c.at, c.bytes.data(),
+                              SInt32(c.bytes.size()), c.sequence),
+              c.found)
+        << c.name;
+    EXPECT_EQ(plain.Rewrite(c.block, c.offset, c.length, c.at, c.bytes, c.sequence), c.found)
+        << c.name;
+    ExpectSame(overlay, plain, c.name);
+  }
+}
+
+// Structures rewritten commit after commit among blocks released at rising
+// and falling places, long enough for the removed entries to be compacted
+// many times over.
+TEST(DataFileOverlay, AnswersAsThePlainListOverRewritesAndCompaction) {
+  std::mt19937 rng(131);
+  DataFileOverlay overlay;
+  PlainOverlay plain;
+  UInt64 sequence = 1;
+  SInt64 rising = 512;
+  for (int k = 0; k < 4000; ++k) {
+    const int what = int(rng() % 12);
+    ++sequence;
+    if (what < 5) {
+      // One of three structures, a few bytes of it.
+      const SInt64 block = SInt64(rng() % 3) * 128;
+      const SInt32 at = SInt32(rng() % 60);
+      std::vector<UInt8> bytes(1 + rng() % 4, UInt8(k));
+      const SInt32 address = MakeDataAddress(1, block);
+      if (!plain.Rewrite(address, 0, 64, at, bytes, sequence)) {
+        plain.Add(Write(1, block, 0, 64, UInt8(k), sequence));
+        overlay.Add(Write(1, block, 0, 64, UInt8(k), sequence));
+      } else {
+        ASSERT_TRUE(
+            overlay.Rewrite(address, 0, 64, at, bytes.data(), SInt32(bytes.size()), sequence));
+      }
+    } else if (what < 9) {
+      // A block released at a rising place, now and then at a lower one.
+      const SInt64 block = what == 8 ? SInt64(rng() % 8) * 64 + 384 : (rising += 64) % 4096;
+      DataFileOverlayWrite w = Write(1, block, 0, 64, UInt8(k), sequence);
+      plain.Add(w);
+      overlay.Add(w);
+    } else if (what < 11) {
+      const SInt64 from = SInt64(rng() % 4096), to = from + SInt64(rng() % 300);
+      plain.EraseInside(1, from, to);
+      overlay.EraseInside(1, from, to);
+    } else {
+      const UInt64 upTo = sequence - rng() % 40;
+      plain.EraseUpTo(upTo);
+      overlay.EraseUpTo(upTo);
+    }
+    if (k % 100 == 0) ExpectSame(overlay, plain, "step " + std::to_string(k));
   }
   ExpectSame(overlay, plain, "the end");
 }
