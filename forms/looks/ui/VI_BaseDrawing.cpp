@@ -83,7 +83,8 @@ void VI_Handler::DrawBooleanField(VIObj& object) {
     const SInt16 lineHeight = SInt16(info.ascent + info.descent + info.leading);
     const SInt16 middle = SInt16(savedRect.top + (savedRect.bottom - savedRect.top) / 2);
     SInt16 x = savedRect.left;
-    for (ConstStringPtr label : {static_cast<ConstStringPtr>(label1), static_cast<ConstStringPtr>(label2)}) {
+    for (ConstStringPtr label :
+         {static_cast<ConstStringPtr>(label1), static_cast<ConstStringPtr>(label2)}) {
       const SInt16 labelWidth = StringWidth(label);
       Rect button = {SInt16(middle - 6), x, SInt16(middle + 6), SInt16(x + labelWidth + 40)};
       if (lineHeight > 12) InsetRect(&button, 0, SInt16(-((lineHeight + 2 - 12) / 2)));
@@ -228,7 +229,8 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
       }
       DrawObjectText(object, bevel->title + 1, bevel->title[0], titleRect, 8, 11, true);
     }
-    if (bevel->arrowKind != VI_BevelInfoBlock::kNoArrow && !(bevel->bevelKind == 3 && !bevel->showIcon))
+    if (bevel->arrowKind != VI_BevelInfoBlock::kNoArrow &&
+        !(bevel->bevelKind == 3 && !bevel->showIcon))
       DrawPopupArrow(object, bevel->arrowRect, state, available, bevel->bevelKind);
   } else {
     Draw3DFrame(object);

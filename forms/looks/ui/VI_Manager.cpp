@@ -41,8 +41,7 @@ bool ReadDatabaseLookByte(SInt8* byte) {
   *byte = kNoDatabaseLookByte;
   if (!StructureIsOpen()) return true;
   Handle look = GetPseudoResource(kLookResType, kDatabaseLookId, false);
-  if (look != nullptr && *look != nullptr && GetHandleSize(look) >= 1)
-    *byte = SInt8(**look);
+  if (look != nullptr && *look != nullptr && GetHandleSize(look) >= 1) *byte = SInt8(**look);
   return true;
 }
 
@@ -91,8 +90,7 @@ VI_Handler* VI_Manager::NewHandler(SInt16 look) {
 
 SInt16 VI_Manager::GetLookIndex(const VI_Handler* handler) const {
   if (handler == nullptr) handler = currentHandler;
-  if (reinterpret_cast<std::uintptr_t>(handler) == ~std::uintptr_t(0))
-    return GetPlatformLook(-1);
+  if (reinterpret_cast<std::uintptr_t>(handler) == ~std::uintptr_t(0)) return GetPlatformLook(-1);
   return handler != nullptr ? handler->GetLookNumber() : SInt16(kDefaultLook);
 }
 
