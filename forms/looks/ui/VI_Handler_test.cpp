@@ -283,7 +283,12 @@ TEST(LookColorsTest, DescriptionColoursResolveThroughTheLookAndTheFramework) {
       {kLookPushButton, 2, -7, -15, test::NamedColor(5, 30), test::NamedColor(5, 65)},
       {kLookPushButton, 2, -11, -14, test::NamedColor(5, 60), test::NamedColor(5, 59)},
       // Another negative kind: its low 24 bits.
-      {kLookPushButton, 2, SInt32(0xFF102030), -200, {0x1010, 0x2020, 0x3030}, {0xFFFF, 0xFFFF, 0x3838}},
+      {kLookPushButton,
+       2,
+       SInt32(0xFF102030),
+       -200,
+       {0x1010, 0x2020, 0x3030},
+       {0xFFFF, 0xFFFF, 0x3838}},
   };
   for (const Case& c : cases) {
     VIObj element(c.category, Rect{0, 0, 10, 10});
@@ -357,10 +362,8 @@ TEST(LookGeometryTest, SplittersGridsAndComboTextAreas) {
     SInt16 style;
     Rect expected;
   } splits[] = {
-      {{0, 0, 10, 40}, 1, {0, 0, 1, 40}},
-      {{0, 0, 10, 40}, 0, {0, 0, 1, 40}},
-      {{0, 0, 10, 40}, 2, {0, 0, 0, 40}},
-      {{5, 5, 45, 15}, 1, {5, 5, 45, 6}},
+      {{0, 0, 10, 40}, 1, {0, 0, 1, 40}}, {{0, 0, 10, 40}, 0, {0, 0, 1, 40}},
+      {{0, 0, 10, 40}, 2, {0, 0, 0, 40}}, {{5, 5, 45, 15}, 1, {5, 5, 45, 6}},
       {{5, 5, 15, 15}, 1, {5, 5, 15, 6}},  // square: vertical
   };
   for (const Split& s : splits) {
@@ -380,9 +383,14 @@ TEST(LookGeometryTest, SplittersGridsAndComboTextAreas) {
     bool exists;
     Rect r;
   } cells[] = {
-      {1, true, {0, 0, 20, 33}},  {2, true, {0, 33, 20, 66}},  {3, true, {0, 66, 20, 100}},
-      {4, true, {20, 0, 40, 33}}, {6, true, {20, 66, 40, 100}}, {0, false, {}},
-      {7, false, {}},             {-1, false, {}},
+      {1, true, {0, 0, 20, 33}},
+      {2, true, {0, 33, 20, 66}},
+      {3, true, {0, 66, 20, 100}},
+      {4, true, {20, 0, 40, 33}},
+      {6, true, {20, 66, 40, 100}},
+      {0, false, {}},
+      {7, false, {}},
+      {-1, false, {}},
   };
   for (const Cell& c : cells) {
     Rect out = {-9, -9, -9, -9};
@@ -402,8 +410,8 @@ TEST(LookGeometryTest, SplittersGridsAndComboTextAreas) {
     Point where;  // v, h
     SInt16 cell;
   } hits[] = {
-      {{5, 5}, 1},    {{5, 33}, 1},  {{5, 34}, 2},  {{19, 99}, 3}, {{20, 10}, 1},
-      {{21, 10}, 4},  {{39, 99}, 6}, {{40, 10}, -5}, {{5, 100}, -5}, {{-1, 5}, -5},
+      {{5, 5}, 1},   {{5, 33}, 1},  {{5, 34}, 2},   {{19, 99}, 3},  {{20, 10}, 1},
+      {{21, 10}, 4}, {{39, 99}, 6}, {{40, 10}, -5}, {{5, 100}, -5}, {{-1, 5}, -5},
   };
   for (const Hit& h : hits)
     EXPECT_EQ(look.FindGridCell(grid, 3, 2, -5, h.where), h.cell) << h.where.v << "," << h.where.h;

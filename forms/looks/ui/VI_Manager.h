@@ -23,7 +23,9 @@ bool ReadDatabaseLookByte(SInt8* byte);
 bool StructureConversionFlagSet();
 
 // Where LoadLookSettings reads the settings: the structure layer's readers
-// above by default; tests replace them and put back the defaults.
+// above by default. Installed nowhere: the running server keeps the defaults;
+// tests replace them and put back the defaults. An empty member is never
+// called: every member has its default.
 struct LookSettingsSeams {
   // Whether a structure is open.
   bool (*structureOpen)() = &StructureIsOpen;
