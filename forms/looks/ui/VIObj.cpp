@@ -383,8 +383,14 @@ void VIObj::GetGridSize(double* columns, double* rows) const {
 }
 
 const VI_BevelInfoBlock* VI_BevelInfoOf(const VIObj& object) {
-  auto* bevel = dynamic_cast<VI_BevelOwner*>(object.formObject);
-  return bevel != nullptr ? &bevel->BevelInfo() : nullptr;
+  if (object.formObject != nullptr) {
+    auto* bevel = dynamic_cast<VI_BevelOwner*>(object.formObject);
+    return bevel != nullptr ? &bevel->BevelInfo() : nullptr;
+  }
+  // Filled field by field: a bevel button's items hold its description.
+  if (object.category == kLookBevelButton && object.items != nullptr)
+    return static_cast<const VI_BevelInfoBlock*>(object.items);
+  return nullptr;
 }
 
 bool VI_BevelWantsBackground(const VI_BevelInfoBlock& bevel) {

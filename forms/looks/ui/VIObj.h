@@ -238,8 +238,9 @@ class VIObj : public VIStruct {
 namespace forms {
 
 class VI_BevelInfoBlock;
-// The bevel description of a bevel button's form object; null for a
-// description without one.
+// The bevel description of a bevel button: its form object's, or for a
+// description filled field by field the VI_BevelInfoBlock its items point
+// to; null without one.
 const VI_BevelInfoBlock* VI_BevelInfoOf(const VIObj& object);
 // The bevel kinds drawn over a captured background (1966 and 1967).
 bool VI_BevelWantsBackground(const VI_BevelInfoBlock& bevel);

@@ -54,7 +54,7 @@ class ClickTrackerTest : public platform::test::GWorldsTest {
   GDHandle savedDevice_ = nullptr;
 };
 
-constexpr Point kIn = {10, 20};   // v, h: inside (5, 10)-(25, 60)
+constexpr Point kIn = {10, 20};  // v, h: inside (5, 10)-(25, 60)
 constexpr Point kIn2 = {12, 30};
 constexpr Point kOut = {40, 100};
 
@@ -75,8 +75,15 @@ TEST_F(ClickTrackerTest, MousePathsOverButtonsAndBoxesEndInTheirOutcomes) {
   } cases[] = {
       {"check box released inside", kLookCheckBox, 0, 1, {Down(kIn2), Up(kIn2)}, true, 0, 1, 3},
       {"check box released outside", kLookCheckBox, 0, 1, {Down(kOut), Up(kOut)}, false, 1, 0, 0},
-      {"check box out and back in", kLookCheckBox, 0, 0, {Down(kOut), Down(kIn2), Up(kIn2)}, true,
-       1, 1, 3},
+      {"check box out and back in",
+       kLookCheckBox,
+       0,
+       0,
+       {Down(kOut), Down(kIn2), Up(kIn2)},
+       true,
+       1,
+       1,
+       3},
       {"three-state 0", kLookCheckBox, kVIThreeState, 0, {Up(kIn)}, true, 1, 1, 3},
       {"three-state 1", kLookCheckBox, kVIThreeState, 1, {Up(kIn)}, true, 2, 1, 3},
       {"three-state 2", kLookCheckBox, kVIThreeState, 2, {Up(kIn)}, true, 0, 1, 3},
@@ -166,7 +173,8 @@ TEST_F(ClickTrackerTest, ClicksThatEndAtOnce) {
   EXPECT_EQ(platform::sim::PendingMouseSteps(), 2u);
 
   // Categories without a tracker take no click.
-  for (SInt16 category : {SInt16(kLookArea), SInt16(kLookRectangle), SInt16(kLookScrollBar), SInt16(21)}) {
+  for (SInt16 category :
+       {SInt16(kLookArea), SInt16(kLookRectangle), SInt16(kLookScrollBar), SInt16(21)}) {
     VIObj area(category, Rect{5, 10, 25, 60});
     EXPECT_FALSE(Click(look, area, kIn, {Up(kIn)})) << category;
     EXPECT_EQ(area.clickResult, 0) << category;
