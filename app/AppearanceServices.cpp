@@ -13,11 +13,13 @@ namespace app {
 
 namespace {
 
-// The handler a bridge names: the given one, else the look's (0: current).
+// The handler a bridge names: the given one when it is an appearance
+// handler (the forms hand in the framework's look handler where the record
+// names none), else the look's (0: the current one).
 forms::VI_Handler* HandlerFor(SInt32 look, void* handler) {
-  if (handler != nullptr) return static_cast<forms::VI_Handler*>(handler);
   forms::VI_Manager* manager = forms::GetAppearanceManager();
   if (manager == nullptr) return nullptr;
+  if (forms::VI_Handler* known = manager->KnownHandler(handler)) return known;
   forms::VI_Handler* chosen = look != 0 ? manager->GetHandler(SInt16(look)) : nullptr;
   return chosen != nullptr ? chosen : manager->currentHandler;
 }
@@ -81,7 +83,7 @@ void PaintInterfaceRect(void* lookHandler, SInt32 part, const Rect& r) {
 SInt16 TrackControl(void* lookHandler, Handle record, Point start) {
   forms::VIObj object;
   object.SetFromRecordRef(record);
-  if (!object.Track(start, static_cast<forms::VI_Handler*>(lookHandler))) return 0;
+  if (!object.Track(start, HandlerFor(0, lookHandler))) return 0;
   return object.clickResult;
 }
 

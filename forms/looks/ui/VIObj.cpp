@@ -24,21 +24,42 @@ namespace {
 // Boolean field labels when the title gives none.
 constexpr SInt16 kBooleanLabelsListId = 145;
 
-// The look handler slot of a record by its kind.
+// The handler of a record's own look: its look handler slot when that holds
+// one of the manager's handlers, else the handler of its look number (none
+// for 0, the default).
 VI_Handler* RecordLookHandler(Handle record, UInt8 kind) {
-  void* handler = nullptr;
+  void* slot = nullptr;
+  SInt32 look = 0;
   switch (kind) {
-    case kFieldObject: handler = FieldObjectRecord::lookHandler::Get(record); break;
-    case kVariableObject: handler = VariableObjectRecord::lookHandler::Get(record); break;
+    case kFieldObject:
+      slot = FieldObjectRecord::lookHandler::Get(record);
+      look = FieldObjectRecord::lookNumber::Get(record);
+      break;
+    case kVariableObject:
+      slot = VariableObjectRecord::lookHandler::Get(record);
+      look = VariableObjectRecord::lookNumber::Get(record);
+      break;
     case kRectObject:
     case kRoundRectObject:
     case kOvalObject:
     case kLineObject:
-    case kTextObject: handler = ShapeObjectRecord::lookHandler::Get(record); break;
-    case kMatrixObject: handler = ShapeObjectRecord::matrixLookHandler::Get(record); break;
+      slot = ShapeObjectRecord::lookHandler::Get(record);
+      look = ShapeObjectRecord::lookNumber::Get(record);
+      break;
+    case kTextObject:
+      slot = TextObjectRecord::lookHandler::Get(record);
+      look = TextObjectRecord::lookNumber::Get(record);
+      break;
+    case kMatrixObject:
+      slot = ShapeObjectRecord::matrixLookHandler::Get(record);
+      look = ShapeObjectRecord::matrixLookNumber::Get(record);
+      break;
     default: break;
   }
-  return static_cast<VI_Handler*>(handler);
+  VI_Manager* manager = GetAppearanceManager();
+  if (manager == nullptr) return nullptr;
+  if (VI_Handler* known = manager->KnownHandler(slot)) return known;
+  return look > 0 && look < VI_Manager::kHandlerSlots ? manager->GetHandler(SInt16(look)) : nullptr;
 }
 
 // The language's list separator (";" unless the language pack says other).

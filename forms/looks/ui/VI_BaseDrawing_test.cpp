@@ -68,9 +68,9 @@ TEST_F(BaseDrawingTest, TheBaseLooksElementsMatchTheirGolden) {
 
   // A kind-7 bevel with its separate arrow part, pressed.
   VI_BevelInfoBlock bevel;
-  static const unsigned char kParams[] = {22, 'O', 'K', ';', ';', ';', '0', ';', '1', ';', '0',
-                                          ';', '7', ';', '2', ';', '2', ';', '0', ';', '2', ';',
-                                          '0'};
+  static const unsigned char kParams[] = {22,  'O', 'K', ';', ';', ';', '0', ';',
+                                          '1', ';', '0', ';', '7', ';', '2', ';',
+                                          '2', ';', '0', ';', '2', ';', '0'};
   bevel.ParseParameters(kParams);
   ASSERT_EQ(bevel.bevelKind, 7);
   ASSERT_EQ(bevel.arrowKind, VI_BevelInfoBlock::kSeparateArrow);

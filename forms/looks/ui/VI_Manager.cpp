@@ -132,6 +132,13 @@ VI_Handler* VI_Manager::GetHandler(SInt16 look) const {
   return handlers[look];
 }
 
+VI_Handler* VI_Manager::KnownHandler(const void* pointer) const {
+  if (pointer == nullptr) return nullptr;
+  for (VI_Handler* handler : handlers)
+    if (handler != nullptr && handler == pointer) return handler;
+  return nullptr;
+}
+
 void VI_Manager::SelectLook(SInt16 look) {
   VI_Handler* handler = GetHandler(look);
   // A handler whose allocation failed is answered by the current one, and

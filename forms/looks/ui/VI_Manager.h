@@ -63,6 +63,9 @@ class VI_Manager {
   // The handler of a look (the default one for 0, -1 and numbers outside
   // -1..7); null when its allocation failed.
   VI_Handler* GetHandler(SInt16 look) const;
+  // `pointer` when it is one of the manager's handlers, else null (a slot
+  // that holds another kind of look handler, or a dead one).
+  VI_Handler* KnownHandler(const void* pointer) const;
   // currentHandler := GetHandler(look); nothing is redrawn. A look whose
   // handler is missing keeps the current one.
   void SelectLook(SInt16 look);
