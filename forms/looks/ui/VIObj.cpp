@@ -174,7 +174,9 @@ void VIObj::SetFromFormObject(VFormObject* object) {
   Reset();
   if (object == nullptr) return;
   Handle record = object->GetObjectRecord();
-  SetRect(object->GetRecordRect());
+  // The drawing rectangle: the object's place in its window, where the
+  // handlers draw and the presses are tracked.
+  SetRect(object->GetRectInWindow(-1));
   const UInt8 kind = record != nullptr ? FormObjectRecord::kind::Get(record) : 0;
   const bool focus = object->IsFocusedObject();
   switch (kind) {
