@@ -94,6 +94,7 @@ void VIStruct::ClearElementData() {
   foreColour = backColour = 0;
   items = nullptr;
   realValue = 0;
+  indicator = nullptr;
 }
 
 VIObj::VIObj() { Reset(); }

@@ -19,6 +19,7 @@ namespace forms {
 class VFormContext;
 class VFormObject;
 class VI_Handler;
+struct IndicatorParamBlock;
 
 // The element categories, one drawing operation of VI_Handler each.
 enum VILookCategory : SInt16 {
@@ -93,6 +94,10 @@ class VIStruct : public VObject {
   GWorldPtr backgroundWorld = nullptr;
   Rect backgroundRect = {0, 0, 0, 0};
   double realValue = 0;
+  // Thermometers, rulers and dials drawn from numbers outside their title
+  // (forms/looks/ui/VI_ThermoRulerInfo.h); not owned. A pointer of its own
+  // rather than one kept in result's 32 bits.
+  const IndicatorParamBlock* indicator = nullptr;
 };
 
 // The port state a handler saves while it draws a description, and the
