@@ -8,6 +8,7 @@
 #include "forms/looks/VI_BevelInfoBlock.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
+#include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PrintPortAccess.h"
@@ -107,10 +108,18 @@ VIObj::VIObj(SInt16 newCategory, const Rect& bounds) {
 
 VIObj::VIObj(VFormObject* object) { SetFromFormObject(object); }
 
-VIObj::~VIObj() { DisposeBackground(); }
+VIObj::~VIObj() { ReleaseOwned(); }
+
+void VIObj::ReleaseOwned() {
+  if (category == kLookTabControl && ownsItems && items != nullptr)
+    delete static_cast<VI_TabInfoBlock*>(items);
+  items = nullptr;
+  ownsItems = 0;
+  DisposeBackground();
+}
 
 void VIObj::Reset() {
-  DisposeBackground();
+  ReleaseOwned();
   ClearElementData();
   forceActive = ownsItems = useFont = altBackground = pictureFlag = 0;
   ownHandler = nullptr;

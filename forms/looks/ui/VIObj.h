@@ -163,7 +163,8 @@ class VIObj : public VIStruct {
   VIObj(SInt16 category, const Rect& bounds);
   // Filled from the run-time object (null: the empty description).
   explicit VIObj(VFormObject* object);
-  // Disposes the captured background.
+  // Deletes the tab description it owns and disposes the captured
+  // background.
   ~VIObj() override;
   VIObj(const VIObj&) = delete;
   VIObj& operator=(const VIObj&) = delete;
@@ -236,6 +237,10 @@ class VIObj : public VIStruct {
   VFormObject* formObject = nullptr;
   VFormContext* owner = nullptr;
   VI_Handler* ownHandler = nullptr;
+
+ private:
+  // The tab description it owns (ownsItems) and the captured background.
+  void ReleaseOwned();
 };
 
 }  // namespace forms

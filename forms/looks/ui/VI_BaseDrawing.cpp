@@ -5,6 +5,7 @@
 
 #include "forms/looks/VI_BevelInfoBlock.h"
 #include "forms/looks/ui/VI_Handler.h"
+#include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/SystemColors.h"
 #include "platform/draw/QuickDraw.h"
@@ -241,9 +242,199 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
   }
 }
 
-void VI_Handler::DrawTabControl(VIObj&) {
-  // The tabs come from the description's tab description, which the tab
-  // sources fill; without one nothing of the tabs is drawn.
+VI_TabInfoBlock* VI_TabsOf(const VIObj& object) {
+  return object.category == kLookTabControl ? static_cast<VI_TabInfoBlock*>(object.items) : nullptr;
+}
+
+void VI_Handler::LayoutTabs(VIObj& object) {
+  VI_TabInfoBlock* t = VI_TabsOf(object);
+  if (t == nullptr) return;
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  t->textSize = GetPortTextSize(port);
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 fh = SInt16(info.ascent + info.descent + info.leading);
+  object.justification = 0;
+  const SInt16 d = std::max<SInt16>(fh, SInt16(t->highestPicture + 2));
+  t->tabHeight = SInt16(d + 7);
+  t->lastVisibleTab = SInt16(t->tabCount - 1);
+  const Rect& r = object.rect;
+  t->bandRect = Rect{r.top, r.left, SInt16(r.top + t->tabHeight), r.right};
+  t->paneRect = Rect{SInt16(r.top + t->tabHeight), r.left, r.bottom, r.right};
+  t->orientation = 0;
+  t->titlesHidden = 0;
+  const SInt32 available = t->bandRect.right - t->bandRect.left;
+  // Tab pictures are measured by the picture layer, which the base look
+  // does not reach: a tab's picture counts as 0 wide.
+  const auto titleWidth = [](const VI_TabInfoBlock::Tab& tab) -> SInt32 {
+    return tab.title[0] > 0 ? TextWidth(tab.title, 1, tab.title[0]) + 2 : 0;
+  };
+  SInt32 total = 0;
+  bool everyTabHasPicture = t->tabCount > 0;
+  for (SInt16 i = 0; i < t->tabCount; ++i) {
+    const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
+    const SInt32 tw = titleWidth(tab);
+    const SInt32 pw = 0;
+    total += (pw > 0 && tw > 0 ? pw + tw + 4 : pw + tw) + 8;
+    if (tab.pictureReference == 0) everyTabHasPicture = false;
+  }
+  total = total - (t->tabCount - 1) + 4;
+  if (t->firstVisibleTab != 0 || available < total) {
+    if (total < available) {
+      t->firstVisibleTab = 0;
+    } else if (everyTabHasPicture) {
+      const SInt32 picturesOnly = SInt32(t->tabCount) * 8 - (t->tabCount - 1) + 4;
+      if (picturesOnly < available && t->firstVisibleTab != 0) t->firstVisibleTab = 0;
+      t->titlesHidden = 1;
+    }
+  }
+  bool truncated = false;
+  SInt32 x = t->bandRect.left;
+  for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i) {
+    VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
+    SInt32 w = t->titlesHidden ? 0 : titleWidth(tab);
+    if (i == t->firstVisibleTab) x += 2;
+    const SInt32 right = x + w + 8;
+    if (tab.selected)
+      tab.rect =
+          Rect{t->bandRect.top, SInt16(x - 2), SInt16(t->bandRect.bottom + 1), SInt16(x + w + 10)};
+    else
+      tab.rect = Rect{SInt16(t->bandRect.top + 2), SInt16(x), t->bandRect.bottom, SInt16(right)};
+    if (t->bandRect.right < right) {
+      t->lastVisibleTab = i;
+      truncated = true;
+      break;
+    }
+    x = right;
+  }
+  t->scrollArrowsShown = (truncated || t->firstVisibleTab != 0) ? 1 : 0;
+  if (t->scrollArrowsShown) {
+    const Rect& band = t->bandRect;
+    t->forwardArrowRect =
+        Rect{band.top, SInt16(band.right - 16), SInt16(band.top + 16), band.right};
+    t->backArrowRect =
+        Rect{band.top, SInt16(band.right - 32), SInt16(band.top + 16), SInt16(band.right - 16)};
+    for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i)
+      if (t->tabs[size_t(i)].rect.right > band.right - 37) {
+        t->lastVisibleTab = i;
+        break;
+      }
+  }
+  TextSize(t->textSize);
+}
+
+void VI_Handler::DrawTabControl(VIObj& object) {
+  VI_TabInfoBlock* t = VI_TabsOf(object);
+  if (t == nullptr) return;
+  LayoutTabs(object);
+  RgnHandle saved = NewRgn();
+  if (saved == nullptr) return;
+  GetClip(saved);
+  const Rect p = t->paneRect;
+  UseFrameworkColor(20, false);
+  Line(p.left, SInt16(p.bottom - 1), p.left, p.top);
+  LineTo(SInt16(p.right - 2), p.top);
+  UseFrameworkColor(21, false);
+  Line(SInt16(p.right - 2), SInt16(p.top + 1), SInt16(p.right - 2), SInt16(p.bottom - 2));
+  LineTo(SInt16(p.left + 1), SInt16(p.bottom - 2));
+  UseFrameworkColor(22, false);
+  Line(SInt16(p.right - 1), p.top, SInt16(p.right - 1), SInt16(p.bottom - 1));
+  LineTo(p.left, SInt16(p.bottom - 1));
+  const Rect& band = t->bandRect;
+  FontInfo info;
+  GetFontInfo(&info);
+  for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i) {
+    const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
+    const SInt16 s = tab.selected ? 1 : 0;
+    Rect clip = tab.rect;
+    // Tabs never reach under the scroll arrows.
+    if (t->scrollArrowsShown)
+      clip.right = std::min<SInt16>(clip.right, SInt16(t->backArrowRect.left - 5));
+    clip.bottom = std::max<SInt16>(clip.bottom, SInt16(band.bottom + 2 * s));
+    ClipRect(&clip);
+    const SInt16 T = tab.rect.top, L = tab.rect.left, B = tab.rect.bottom, R = tab.rect.right;
+    UseFrameworkColor(20, false);
+    Line(L, SInt16(B + 2 * s), L, SInt16(T + 2));
+    LineTo(SInt16(L + 2), T);
+    LineTo(SInt16(R - 3), T);
+    UseFrameworkColor(21, false);
+    Line(SInt16(R - 2), SInt16(B + 2 * s), SInt16(R - 2), SInt16(T + 2));
+    UseFrameworkColor(22, false);
+    Line(SInt16(R - 1), SInt16(B + 2 * s), SInt16(R - 1), SInt16(T + 2));
+    LineTo(SInt16(R - 2), SInt16(T + 1));
+    if (!t->titlesHidden && tab.title[0] > 0) {
+      const Rect box = {SInt16(T + 2), SInt16(L + 4), SInt16(B - 3), SInt16(R - 4)};
+      UseFrameworkColor(tab.enabled ? 26 : 29, false);
+      const SInt16 boxHeight = SInt16(box.bottom - box.top);
+      MoveTo(box.left, SInt16(box.top + info.ascent +
+                              (boxHeight - info.ascent - info.descent - info.leading) / 2));
+      TextMode(srcOr);
+      DrawText(tab.title, 1, tab.title[0]);
+      TextMode(srcCopy);
+    }
+  }
+  SetClip(saved);
+  DisposeRgn(saved);
+  if (t->scrollArrowsShown) {
+    VI_DrawArrowButton(t->forwardArrowRect, kVIArrowRight, true);
+    VI_DrawArrowButton(t->backArrowRect, kVIArrowLeft, true);
+  }
+}
+
+void VI_Handler::TrackTabClick(VIObj& object, Point where) {
+  VI_TabInfoBlock* t = VI_TabsOf(object);
+  if (t == nullptr) {
+    object.result = -1;
+    return;
+  }
+  LayoutTabs(object);
+  object.result = t->selectedTab;
+  if (t->scrollArrowsShown) {
+    if (PtInRect(where, &t->backArrowRect)) {
+      (void)t->ScrollBack();
+      object.result = -1;
+      return;
+    }
+    if (PtInRect(where, &t->forwardArrowRect)) {
+      if (!t->ScrollForward() && t->lastVisibleTab == t->tabCount - 1 && t->tabCount > 0) {
+        // The last tab under the arrows: the band moves tab by tab until
+        // it is clear of them.
+        const SInt32 limit = t->bandRect.right - 32;
+        while (t->tabs[size_t(t->tabCount - 1)].rect.right > limit &&
+               t->firstVisibleTab < t->lastVisibleTab) {
+          const VI_TabInfoBlock::Tab& first = t->tabs[size_t(t->firstVisibleTab)];
+          const SInt16 shift = SInt16(first.rect.right - first.rect.left);
+          for (SInt16 i = t->firstVisibleTab; i < t->tabCount; ++i)
+            OffsetRect(&t->tabs[size_t(i)].rect, SInt16(-shift), 0);
+          ++t->firstVisibleTab;
+        }
+      }
+      object.result = -1;
+      return;
+    }
+  }
+  SInt16 hit = -1;
+  for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i) {
+    VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
+    if (!PtInRect(where, &tab.rect)) continue;
+    if (!tab.enabled) break;
+    hit = i;
+    if (i != t->selectedTab) {
+      tab.selected = 1;
+      if (VI_TabInfoBlock::Tab* before = t->GetTab(t->selectedTab)) before->selected = 1;
+    }
+    break;
+  }
+  if (hit != -1 && hit != t->selectedTab && hit <= t->lastVisibleTab) {
+    if (VI_TabInfoBlock::Tab* before = t->GetTab(t->selectedTab)) before->selected = 0;
+    t->selectedTab = hit;
+    LayoutTabs(object);
+    object.result = hit;
+  } else {
+    object.result = -1;
+  }
 }
 
 void VI_DrawTriangle(const Rect& r, SInt16 width, bool corner) {

@@ -219,8 +219,6 @@ bool VI_Handler::SetBevelTextColor(VIObj&, const Rect&, SInt16, bool, SInt16, SI
   return false;
 }
 
-void VI_Handler::TrackTabClick(VIObj& object, Point) { object.result = -1; }
-
 bool VI_Handler::GetGridCellRect(const Rect& grid, SInt16 cell, SInt16 columns, SInt16 rows,
                                  Rect* out) {
   const SInt32 cells = SInt32(columns) * SInt32(rows);

@@ -88,8 +88,11 @@ class VI_Handler : public VObject {
   virtual void DrawScrollBar(VIObj& object);
   virtual void DrawBevelButton(VIObj& object);
   virtual bool UsesWindowActivity(const VIObj& object);
-  // The tab hit by a press: result := the tab number, -1 for none.
+  // The tab hit by a press, selected: result := its number (from 0), -1
+  // for none (an arrow, a disabled or the selected tab, or beside them).
   virtual void TrackTabClick(VIObj& object, Point where);
+  // Where the tab description's tabs, band, pane and arrows go.
+  virtual void LayoutTabs(VIObj& object);
 
   // The look's own colour of a kind; false in the base (every look answers
   // its own).
@@ -175,6 +178,9 @@ void VI_ApplyColors(SInt32 foreKind, SInt32 backKind, VI_Handler* handler, bool 
 // The same for an object of interface type `type` drawn by `handler`.
 void VI_ApplyKindColors(SInt32 foreKind, SInt32 backKind, SInt8 type, VI_Handler* handler,
                         bool forceActive);
+class VI_TabInfoBlock;
+// The tab description of a tab control (its items); null for another element.
+VI_TabInfoBlock* VI_TabsOf(const VIObj& object);
 // Directions of the small arrows.
 enum : SInt16 { kVIArrowUp = 0, kVIArrowDown = 1, kVIArrowRight = 2, kVIArrowLeft = 3 };
 // A downward triangle of rows width, width - 2, ... centred in r (or, with

@@ -24,8 +24,9 @@ std::string Separator() {
 }
 
 void SetFormat(StringPtr out, const char* text, size_t length) {
-  const size_t n = length < size_t(VI_ThermoRulerInfo::kFormatLimit) ? length
-                                                                     : size_t(VI_ThermoRulerInfo::kFormatLimit);
+  const size_t n = length < size_t(VI_ThermoRulerInfo::kFormatLimit)
+                       ? length
+                       : size_t(VI_ThermoRulerInfo::kFormatLimit);
   out[0] = UInt8(n);
   if (n > 0) std::memcpy(out + 1, text, n);
 }
@@ -43,10 +44,10 @@ void VI_ThermoRulerInfo::Init(const VIObj& object) {
     SetFormat(format, reinterpret_cast<const char*>(block->format + 1),
               block->format[0] < 31 ? block->format[0] : 31);
   } else {
-    const std::string title = object.title != nullptr
-                                  ? std::string(reinterpret_cast<const char*>(object.title + 1),
-                                                object.title[0])
-                                  : std::string();
+    const std::string title =
+        object.title != nullptr
+            ? std::string(reinterpret_cast<const char*>(object.title + 1), object.title[0])
+            : std::string();
     const std::string separator = Separator();
     std::string fields[5];
     size_t at = 0;
@@ -68,11 +69,10 @@ void VI_ThermoRulerInfo::Init(const VIObj& object) {
     const long word = std::strtol(fields[4].c_str(), nullptr, 10);
     options = SInt16(word >= -32768 && word <= 32767 ? word : 0);
     format[0] = 0;
-    if (field == 5 && at <= title.size())
-      SetFormat(format, title.data() + at, title.size() - at);
+    if (field == 5 && at <= title.size()) SetFormat(format, title.data() + at, title.size() - at);
   }
-  currentValue = (object.flags & kVIEnterable) ? object.realValue
-                                               : minimum + (maximum - minimum) * 0.5;
+  currentValue =
+      (object.flags & kVIEnterable) ? object.realValue : minimum + (maximum - minimum) * 0.5;
   if (!(currentValue >= minimum)) currentValue = minimum;
   if (currentValue > maximum) currentValue = maximum;
   showTicks = (options & kShowTicks) ? 1 : 0;

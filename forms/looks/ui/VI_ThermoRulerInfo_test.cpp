@@ -69,8 +69,16 @@ TEST_F(ThermoRulerInfoTest, TitlesRangesBarsThumbsAndGraduations) {
       // Outside the range, and not a number: clamped.
       {"0;100;10;0;0", {0, 0, 20, 200}, true, 400, 0, 100, 200, 0, 0, false},
       {"0;100;10;0;0", {0, 0, 20, 200}, true, -5, 0, 0, 0, 0, 0, false},
-      {"0;100;10;0;0", {0, 0, 20, 200}, true, std::numeric_limits<double>::quiet_NaN(), 0, 0, 0,
-       0, 0, false},
+      {"0;100;10;0;0",
+       {0, 0, 20, 200},
+       true,
+       std::numeric_limits<double>::quiet_NaN(),
+       0,
+       0,
+       0,
+       0,
+       0,
+       false},
       // An empty range: at the minimum end.
       {"5;5;1;0;0", {0, 0, 20, 200}, true, 5, 0, 5, 0, 0, 0, false},
       // Ticks (0x10) over a bar of 100 (the rectangle widened below by the
@@ -121,10 +129,8 @@ TEST_F(ThermoRulerInfoTest, LabelsTakeTheirRoomOffTheBar) {
     const char* title;
     Rect rect;
   } cases[] = {
-      {"0;100;10;0;2", {0, 0, 40, 200}},
-      {"0;100;10;0;3", {0, 0, 40, 200}},
-      {"0;100;10;0;2", {0, 0, 200, 40}},
-      {"0;100;10;0;19", {0, 0, 200, 40}},
+      {"0;100;10;0;2", {0, 0, 40, 200}}, {"0;100;10;0;3", {0, 0, 40, 200}},
+      {"0;100;10;0;2", {0, 0, 200, 40}}, {"0;100;10;0;19", {0, 0, 200, 40}},
       {"0;100;10;0;16", {0, 0, 40, 40}},
   };
   for (const Case& c : cases) {
