@@ -193,6 +193,8 @@ void VIObj::SetFromFormObject(VFormObject* object) {
     case kFieldObject: {
       category = kLookArea;
       type = 0;
+      FieldObjectRecord::format::Get(record, textBuffer);
+      title = textBuffer;
       const bool enterable = object->IsEnterable();
       flags = UInt8((focus ? kVIHasFocus : 0) | (enterable ? kVIEnterable | kVIAvailable : 0));
       foreColour = FieldObjectRecord::foreColor::Get(record);
@@ -214,6 +216,10 @@ void VIObj::SetFromFormObject(VFormObject* object) {
       backColour = VariableObjectRecord::backColor::Get(record);
       justification = VariableObjectRecord::justification::Get(record);
       ownHandler = RecordLookHandler(record, kind);
+      // The title of a button, box, grid or indicator is its format; the
+      // description keeps its own copy.
+      VariableObjectRecord::format::Get(record, textBuffer);
+      title = textBuffer;
       LangValue current;
       UInt8 valueFlag = 0;
       const bool hasValue = object->GetValue(&current, &valueFlag, false);

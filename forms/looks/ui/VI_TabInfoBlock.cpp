@@ -12,8 +12,8 @@ void VI_TabInfoBlock::SetTabCount(SInt16 count) {
   tabs.assign(size_t(tabCount), Tab{});
 }
 
-void VI_TabInfoBlock::SetTab(SInt16 index, ConstStr255Param title, bool isSelected,
-                             bool isEnabled, SInt32 pictureReference) {
+void VI_TabInfoBlock::SetTab(SInt16 index, ConstStr255Param title, bool isSelected, bool isEnabled,
+                             SInt32 pictureReference) {
   if (index < 0 || index >= tabCount || size_t(index) >= tabs.size()) return;
   Tab& tab = tabs[size_t(index)];
   const UInt8 length = title != nullptr ? std::min<UInt8>(title[0], kTitleLimit) : 0;

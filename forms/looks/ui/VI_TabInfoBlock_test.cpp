@@ -92,9 +92,7 @@ class TabLayoutTest : public platform::test::GWorldsTest {
     SetGWorld(savedPort_, savedDevice_);
     platform::sim::ResetFonts();
   }
-  SInt32 Width(const char* title) {
-    return TextWidth(title, 0, SInt16(std::strlen(title))) + 2;
-  }
+  SInt32 Width(const char* title) { return TextWidth(title, 0, SInt16(std::strlen(title))) + 2; }
   VI_Handler_MacOS look_;
   GWorldPtr world_ = nullptr;
   CGrafPtr savedPort_ = nullptr;
