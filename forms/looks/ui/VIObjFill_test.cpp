@@ -46,8 +46,7 @@ TEST(DescriptionFillTest, EachKindFillsItsCategoryTypeAndColours) {
       {"thermometer", kVariableObject, 12, "0;100;10;0;0", kLookThermometer, 12},
       {"non-enterable variable", kVariableObject, 1, "", kLookArea, 1},
       {"rectangle", kRectObject, -1, nullptr, kLookRectangle, SInt8(kRectObject)},
-      {"rounded rectangle", kRoundRectObject, -1, nullptr, kLookRoundRect,
-       SInt8(kRoundRectObject)},
+      {"rounded rectangle", kRoundRectObject, -1, nullptr, kLookRoundRect, SInt8(kRoundRectObject)},
       {"oval", kOvalObject, -1, nullptr, kLookOval, SInt8(kOvalObject)},
       {"line", kLineObject, -1, nullptr, kLookLine, SInt8(kLineObject)},
       {"static text", kTextObject, -1, nullptr, kLookArea, 5},
@@ -74,7 +73,9 @@ TEST(DescriptionFillTest, EachKindFillsItsCategoryTypeAndColours) {
       EXPECT_EQ(d.formObject, &object) << c.name;
       EXPECT_EQ(d.owner, &context) << c.name;
       EXPECT_EQ(d.width, d.rect.right - d.rect.left) << c.name;
-      if (c.format != nullptr) EXPECT_EQ(TitleOf(d), c.format) << c.name;
+      if (c.format != nullptr) {
+        EXPECT_EQ(TitleOf(d), c.format) << c.name;
+      }
       if (c.kind == kSubformObject) {
         EXPECT_EQ(d.foreColour, 1000);
         EXPECT_EQ(d.backColour, 1001);
@@ -88,7 +89,9 @@ TEST(DescriptionFillTest, EachKindFillsItsCategoryTypeAndColours) {
             << "list box frames always draw in look 6";
       else
         EXPECT_EQ(d.GetHandler(manager.handlers[2]), manager.handlers[2]) << c.name;
-      if (c.displayKind == 4) EXPECT_EQ(d.value, 0) << "no variable: unchecked";
+      if (c.displayKind == 4) {
+        EXPECT_EQ(d.value, 0) << "no variable: unchecked";
+      }
     }
     DisposeHandle(record);
   }

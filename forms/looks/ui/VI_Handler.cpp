@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forms/looks/VI_BevelInfoBlock.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/looks/ui/VI_Tracker.h"
 #include "forms/runtime/ui/VFormObject.h"

@@ -125,7 +125,9 @@ TEST_F(LookHandlerTest, EachCategoryGoesToItsDrawingOperation) {
     int inside = 0, outside = 0;
     CountBlack(&inside, &outside);
     EXPECT_EQ(outside, 0) << "category " << c.category;
-    if (c.inverts) EXPECT_EQ(inside, 10 * 20) << "category " << c.category;
+    if (c.inverts) {
+      EXPECT_EQ(inside, 10 * 20) << "category " << c.category;
+    }
     EXPECT_EQ(element.category, c.category) << "the description keeps its category";
   }
   for (SInt16 category : {SInt16(-1), SInt16(21), SInt16(400)}) {
@@ -467,7 +469,9 @@ TEST(LookDescriptionTest, KindsLabelsAndGridSizesOfADescription) {
     Str63 one, two;
     EXPECT_EQ(element.SplitBooleanLabels(two, one), l.two) << l.title;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(one + 1), one[0]), l.label1) << l.title;
-    if (l.two) EXPECT_EQ(std::string(reinterpret_cast<char*>(two + 1), two[0]), l.label2);
+    if (l.two) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(two + 1), two[0]), l.label2);
+    }
   }
   // A title longer than the 63 characters of a label is cut, never copied past.
   Str255 longTitle;
