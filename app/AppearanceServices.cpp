@@ -6,6 +6,7 @@
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
+#include "language/commands/ui/WindowCommands.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ApplicationSteps.h"
 
@@ -108,6 +109,8 @@ void InstallAppearanceServices() {
   forms::FormLookServicesTable& looks = forms::FormLookServices();
   looks.drawInterfaceRect = PaintInterfaceRect;
   looks.trackControl = TrackControl;
+  // The language's change of the interface look at run time.
+  language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
 }
 
 void RemoveAppearanceServices() {
@@ -117,6 +120,7 @@ void RemoveAppearanceServices() {
   drawing.applyColors = nullptr;
   drawing.applyObjectColors = nullptr;
   forms::FormLookServices() = forms::FormLookServicesTable{};
+  language::commands::CurrentWindowCommandHooks().selectLook = nullptr;
   forms::DeleteAppearanceManager();
 }
 

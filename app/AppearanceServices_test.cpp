@@ -9,6 +9,7 @@
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormLookServices.h"
 #include "framework/system/DrawingUtilities.h"
+#include "language/commands/ui/WindowCommands.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
@@ -41,6 +42,11 @@ class AppearanceServicesTest : public platform::test::GWorldsTest {
 
 TEST_F(AppearanceServicesTest, TheQuitStepDeletesTheManagerAndRemovingEmptiesTheHooks) {
   ASSERT_NE(forms::GetAppearanceManager(), nullptr);
+  // The language's look switch selects the manager's handler.
+  ASSERT_NE(language::commands::CurrentWindowCommandHooks().selectLook, nullptr);
+  language::commands::CurrentWindowCommandHooks().selectLook(3);
+  EXPECT_EQ(forms::GetAppearanceManager()->currentHandler,
+            forms::GetAppearanceManager()->handlers[3]);
   EXPECT_NE(DrawingUtilityHooks().drawObject, nullptr);
   EXPECT_NE(forms::FormLookServices().trackControl, nullptr);
   shell::RunQuitStep(shell::QuitStep::kDeleteAppearanceManager, true);
@@ -53,6 +59,7 @@ TEST_F(AppearanceServicesTest, TheQuitStepDeletesTheManagerAndRemovingEmptiesThe
   EXPECT_EQ(DrawingUtilityHooks().drawObject, nullptr);
   EXPECT_EQ(DrawingUtilityHooks().applyColors, nullptr);
   EXPECT_EQ(forms::FormLookServices().drawInterfaceRect, nullptr);
+  EXPECT_EQ(language::commands::CurrentWindowCommandHooks().selectLook, nullptr);
 }
 
 TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {

@@ -16,7 +16,9 @@
 namespace forms {
 namespace {
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string Text(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 class LookResourcesTest : public ::testing::Test {
  protected:
@@ -35,7 +37,8 @@ class LookResourcesTest : public ::testing::Test {
 TEST_F(LookResourcesTest, AnEmptyBooleanTitleTakesTheApplicationsTwoLabels) {
   VIObj field(kLookBooleanField, Rect{0, 0, 20, 100});
   static const unsigned char kEmpty[] = {0};
-  for (ConstStringPtr title : {static_cast<ConstStringPtr>(nullptr), static_cast<ConstStringPtr>(kEmpty)}) {
+  for (ConstStringPtr title :
+       {static_cast<ConstStringPtr>(nullptr), static_cast<ConstStringPtr>(kEmpty)}) {
     field.title = title;
     Str63 one, two;
     EXPECT_TRUE(field.SplitBooleanLabels(two, one));
