@@ -197,4 +197,27 @@ void VI_BevelInfoBlock::ReplacePicture(VCachedBitmap** held, VCachedBitmap* pict
   *held = picture;
 }
 
+bool VI_BevelInfoBlock::ExpandTitleEscapes() {
+  Str255 expanded;
+  UInt8 n = 0;
+  bool lineBreak = false;
+  const int length = title[0];
+  for (int i = 1; i <= length; ++i) {
+    UInt8 c = title[i];
+    if (c == '\\') {
+      if (i < length && title[i + 1] == '\\') {
+        ++i;
+      } else {
+        c = 13;
+        lineBreak = true;
+      }
+    }
+    expanded[++n] = c;
+  }
+  expanded[0] = n;
+  if (n != length || lineBreak) std::memcpy(title, expanded, size_t(n) + 1);
+  multiLineTitle = lineBreak ? 1 : 0;
+  return lineBreak;
+}
+
 }  // namespace forms

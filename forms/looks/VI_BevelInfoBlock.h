@@ -82,6 +82,11 @@ class VI_BevelInfoBlock : public VObject {
   // reference names nothing. The caller owns the one reference answered.
   static VCachedBitmap* LoadPicture(ConstStr255Param reference);
 
+  // Rewrites the title's escapes: "\\" becomes one backslash, a backslash
+  // before anything else (or ending the title) a line break (13). True, and
+  // multiLineTitle set, when the title now holds a line break.
+  bool ExpandTitleEscapes();
+
   // Whether the bevel kind takes clicks (false for 1966, 1967, 1971, 2000, 2002, 2011).
   bool IsTrackable() const;
   // 0 outside, 1 the button, 2 the menu part.
