@@ -59,6 +59,16 @@ void VI_BevelInfoBlock::Reset() {
   underlineOnHover = 0;
 }
 
+void VI_BevelInfoBlock::InitFromDescription(const Rect& r, ConstStr255Param params, bool reset) {
+  if (reset) Reset();
+  owner = nullptr;
+  bounds = r;
+  static const unsigned char kEmpty[] = {0};
+  ParseParameters(params != nullptr ? params : kEmpty);
+  LoadPictures();
+  needsLayout = 1;
+}
+
 void VI_BevelInfoBlock::InitFromObject(VI_BevelOwner* object, bool reset) {
   if (reset) Reset();
   owner = object;

@@ -68,6 +68,11 @@ class VI_BevelInfoBlock : public VObject {
   // waits for the next drawing or tracking step).
   void InitFromObject(VI_BevelOwner* object, bool reset);
 
+  // Reset when asked; no owner; bounds := `r`; the fields of `params` (a
+  // description's own text, for a bevel drawn without a run-time object);
+  // its pictures. The looks lay it out as they draw.
+  void InitFromDescription(const Rect& r, ConstStr255Param params, bool reset);
+
   // Fills fields 1 to 12 from a parameter string (see the file comment). An
   // empty string sets the bevel kind to 1 and changes nothing else.
   void ParseParameters(ConstStr255Param params);

@@ -421,15 +421,18 @@ void VIObj::GetGridSize(double* columns, double* rows) const {
   *rows = std::atof(rest.substr(0, rest.find(separator)).c_str());
 }
 
-const VI_BevelInfoBlock* VI_BevelInfoOf(const VIObj& object) {
+VI_BevelInfoBlockRef::VI_BevelInfoBlockRef(const VIObj& object) {
   if (object.formObject != nullptr) {
-    auto* bevel = dynamic_cast<VI_BevelOwner*>(object.formObject);
-    return bevel != nullptr ? &bevel->BevelInfo() : nullptr;
+    if (auto* bevel = dynamic_cast<VI_BevelOwner*>(object.formObject)) block_ = &bevel->BevelInfo();
+    return;
   }
-  // Filled field by field: a bevel button's items hold its description.
-  if (object.category == kLookBevelButton && object.items != nullptr)
-    return static_cast<const VI_BevelInfoBlock*>(object.items);
-  return nullptr;
+  block_ = new VI_BevelInfoBlock;
+  owned_ = true;
+  block_->InitFromDescription(object.rect, object.title, true);
+}
+
+VI_BevelInfoBlockRef::~VI_BevelInfoBlockRef() {
+  if (owned_) delete block_;
 }
 
 bool VI_BevelWantsBackground(const VI_BevelInfoBlock& bevel) {

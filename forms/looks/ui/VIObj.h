@@ -248,10 +248,22 @@ class VIObj : public VIStruct {
 namespace forms {
 
 class VI_BevelInfoBlock;
-// The bevel description of a bevel button: its form object's, or for a
-// description filled field by field the VI_BevelInfoBlock its items point
-// to; null without one.
-const VI_BevelInfoBlock* VI_BevelInfoOf(const VIObj& object);
+// The bevel description of a bevel button for one call: the one embedded in
+// its run-time object (not owned), else one made from the description's own
+// text (its title, the parameter string) and owned by the holder.
+class VI_BevelInfoBlockRef {
+ public:
+  explicit VI_BevelInfoBlockRef(const VIObj& object);
+  ~VI_BevelInfoBlockRef();
+  VI_BevelInfoBlockRef(const VI_BevelInfoBlockRef&) = delete;
+  VI_BevelInfoBlockRef& operator=(const VI_BevelInfoBlockRef&) = delete;
+  // Null for a run-time object that is no bevel button, or when memory is short.
+  VI_BevelInfoBlock* get() const { return block_; }
+
+ private:
+  VI_BevelInfoBlock* block_ = nullptr;
+  bool owned_ = false;
+};
 // The bevel kinds drawn over a captured background (1966 and 1967).
 bool VI_BevelWantsBackground(const VI_BevelInfoBlock& bevel);
 

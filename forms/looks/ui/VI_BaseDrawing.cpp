@@ -204,7 +204,8 @@ void VI_Handler::DrawBevelFrame(VIObj& object, const Rect& r, SInt16 state, bool
 }
 
 void VI_Handler::DrawBevelButton(VIObj& object) {
-  VI_BevelInfoBlock* bevel = const_cast<VI_BevelInfoBlock*>(VI_BevelInfoOf(object));
+  VI_BevelInfoBlockRef holder(object);
+  VI_BevelInfoBlock* bevel = holder.get();
   RgnHandle savedClip = NewRgn();
   if (savedClip != nullptr) GetClip(savedClip);
   if (bevel != nullptr && bevel->parsed && bevel->bevelKind != VI_BevelInfoBlock::kPlainFrame) {

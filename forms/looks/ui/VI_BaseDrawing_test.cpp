@@ -67,23 +67,28 @@ TEST_F(BaseDrawingTest, TheBaseLooksElementsMatchTheirGolden) {
   look_.DrawObject(combo, 0, false, false);
 
   // A kind-7 bevel with its separate arrow part, pressed.
-  VI_BevelInfoBlock bevel;
   static const unsigned char kParams[] = {22,  'O', 'K', ';', ';', ';', '0', ';',
                                           '1', ';', '0', ';', '7', ';', '2', ';',
                                           '2', ';', '0', ';', '2', ';', '0'};
-  bevel.ParseParameters(kParams);
-  ASSERT_EQ(bevel.bevelKind, 7);
-  ASSERT_EQ(bevel.arrowKind, VI_BevelInfoBlock::kSeparateArrow);
   VIObj button(kLookBevelButton, Rect{30, 110, 50, 155});
   button.type = 18;
-  button.items = &bevel;
+  // Without a run-time object the description's text is its parameter string.
+  button.title = kParams;
+  VI_BevelInfoBlockRef described(button);
+  ASSERT_NE(described.get(), nullptr);
+  VI_BevelInfoBlock& bevel = *described.get();
+  ASSERT_EQ(bevel.bevelKind, 7);
+  ASSERT_EQ(bevel.arrowKind, VI_BevelInfoBlock::kSeparateArrow);
   button.state = kVIStatePressed;
   button.flags = kVIAvailable;
   button.foreColour = 0;
   button.backColour = 0xFFFFFF;
   look_.DrawObject(button, 0, false, false);
+  Rect content;
+  look_.LayoutBevelButton(&content, button, bevel);
   EXPECT_EQ(bevel.arrowRect.left, 144) << "the arrow part: the rightmost 11 pixels";
   EXPECT_EQ(bevel.bounds.right, 144);
+  EXPECT_EQ(content.right, 142);
 
   // A 3 x 2 grid over a grey picture, cell 5 pressed.
   const Rect grid = {55, 5, 95, 95};

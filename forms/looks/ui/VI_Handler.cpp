@@ -154,8 +154,8 @@ bool VI_Handler::NeedsOffscreenForPicture(const VIObj&) { return false; }
 
 bool VI_Handler::NeedsBackgroundSnapshot(const VIObj& object) {
   if (object.type < 18 || object.type > 20) return false;
-  const VI_BevelInfoBlock* bevel = VI_BevelInfoOf(object);
-  return bevel != nullptr && VI_BevelWantsBackground(*bevel);
+  VI_BevelInfoBlockRef bevel(object);
+  return bevel.get() != nullptr && VI_BevelWantsBackground(*bevel.get());
 }
 
 void VI_Handler::GetObjectRect(const VIObj& object, Rect* out) { *out = object.rect; }
@@ -199,8 +199,11 @@ VI_Tracker* VI_Handler::NewTracker(VIObj& object) {
     case kLookCheckBox: return new VI_Tracker_RadioCheck(this, &object);
     case kLookBooleanField: return new VI_Tracker_BoolObj(this, &object);
     case kLookBevelButton: {
-      const VI_BevelInfoBlock* bevel = VI_BevelInfoOf(object);
-      if (bevel == nullptr || bevel->bevelKind == VI_BevelInfoBlock::kPlainFrame)
+      VI_BevelInfoBlockRef holder(object);
+      const VI_BevelInfoBlock* bevel = holder.get();
+      // A run-time object that is no bevel button is not usable.
+      if (bevel == nullptr) return nullptr;
+      if (!bevel->parsed || bevel->bevelKind == VI_BevelInfoBlock::kPlainFrame)
         return new VI_Tracker_3DFrame(this, &object);
       if (!bevel->IsTrackable()) return nullptr;
       if (object.type == 18) return new VI_Tracker_Bevel(this, &object);

@@ -27,7 +27,8 @@ bool TakesEvent(const UInt32 mask[2], SInt32 event) {
 }
 
 bool BevelArrowHit(VI_Tracker& tracker, Point where) {
-  const VI_BevelInfoBlock* bevel = VI_BevelInfoOf(*tracker.object);
+  VI_BevelInfoBlockRef holder(*tracker.object);
+  const VI_BevelInfoBlock* bevel = holder.get();
   if (bevel == nullptr || !bevel->IsTrackable()) {
     tracker.done = 1;
     return true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,46 @@ TEST_F(ClickTrackerTest, ABooleanFieldTogglesAsOneCheckBoxOrTracksTheButtonPress
   EXPECT_EQ(two.rect.right, 110);
   EXPECT_EQ(two.title, kTwo);
   EXPECT_EQ(two.state, 0);
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST(BevelTrackerChoiceTest, TheBevelDescriptionChoosesTheTracker) {
+  struct Case {
+    const char* params;
+    SInt8 type;
+    const char* tracker;  // null: no tracker, the click is not taken
+  } cases[] = {
+      {"", 18, "3DFrame"},                        // no bevel data
+      {"OK;;;0;1;0;1;10;10;0;0", 18, "3DFrame"},  // bevel kind 1
+      {"OK;;;0;1;0;2;10;10;0;0", 18, "Bevel"},
+      {"OK;;;0;1;0;2;10;10;0;0", 19, "StickyBevel"},
+      {"OK;;;0;1;0;2;10;10;0;0", 20, "StickyBevel"},
+      {"OK;;;0;1;0;1966;10;10;0;0", 18, nullptr},  // draws, takes no click
+      {"OK;;;0;1;0;1967;10;10;0;0", 19, nullptr},
+  };
+  VI_Handler_MacOS look;
+  for (const Case& c : cases) {
+    Str255 params;
+    params[0] = UInt8(std::strlen(c.params));
+    std::memcpy(params + 1, c.params, params[0]);
+    VIObj bevel(kLookBevelButton, Rect{0, 0, 20, 60});
+    bevel.type = c.type;
+    bevel.title = params;
+    VI_Tracker* tracker = look.NewTracker(bevel);
+    std::string made = tracker == nullptr                                          ? "none"
+                       : dynamic_cast<VI_Tracker_StickyBevel*>(tracker) != nullptr ? "StickyBevel"
+                       : dynamic_cast<VI_Tracker_Bevel*>(tracker) != nullptr       ? "Bevel"
+                       : dynamic_cast<VI_Tracker_3DFrame*>(tracker) != nullptr     ? "3DFrame"
+                                                                                   : "other";
+    EXPECT_EQ(made, c.tracker != nullptr ? c.tracker : "none")
+        << c.params << " type " << int(c.type);
+    delete tracker;
+  }
 }
 
 }  // namespace
