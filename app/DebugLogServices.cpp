@@ -1,5 +1,6 @@
 #include "app/DebugLogServices.h"
 
+#include "app/AppearanceServices.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "language/core/MethodCalls.h"
 #include "server/clients/DebugLog.h"
@@ -9,7 +10,8 @@ namespace app {
 
 void InstallDebugLoggerSteps() {
   // The resource bitmap cache waits for the forms run time: none is made.
-  shell::SetStartupStep(shell::StartupStep::kStartWindowLayer, server::InitDebugLogger);
+  // The slot runs the appearance manager first, then the logger.
+  shell::SetStartupStep(shell::StartupStep::kStartWindowLayer, StartWindowLayer);
   shell::SetQuitStep(shell::QuitStep::kDeleteDebugLogger, [](bool) {
     server::DeleteResBitmapCache();
     server::DeleteDebugLogger();

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/AppearanceServices.h"
 #include "app/BackupDialogServices.h"
 #include "app/BackupRestoreServices.h"
 #include "app/DatabaseChoice.h"
@@ -458,6 +459,8 @@ void ListenerProcess() {
   LogDatabaseSummary();
   server::SignalServerActivity(1);
 
+  // The looks follow the database's settings before anything draws.
+  ReloadLookSettings();
   if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
   (void)RunOpeningStep(OpeningStep::kTakeDatabaseSettings);
   (void)RunOpeningStep(OpeningStep::kTakeBackupModule);

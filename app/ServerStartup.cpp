@@ -10,6 +10,7 @@
 
 #include "app/AdminRequestServices.h"
 #include "app/AppFolderServices.h"
+#include "app/AppearanceServices.h"
 #include "app/ArchiveServices.h"
 #include "app/BackupDialogServices.h"
 #include "app/BackupModuleServices.h"
@@ -509,6 +510,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageTableServices();
   InstallPrintingServices();
   InstallDebugLoggerSteps();
+  // -- the appearance manager and its bridges --
+  InstallAppearanceServices();
+  // -- end of the appearance manager --
   InstallSpellingServices();
   shell::InitApplication();
   ConnectEngineToScheduler();

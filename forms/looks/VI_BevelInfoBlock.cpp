@@ -59,6 +59,16 @@ void VI_BevelInfoBlock::Reset() {
   underlineOnHover = 0;
 }
 
+void VI_BevelInfoBlock::InitFromDescription(const Rect& r, ConstStr255Param params, bool reset) {
+  if (reset) Reset();
+  owner = nullptr;
+  bounds = r;
+  static const unsigned char kEmpty[] = {0};
+  ParseParameters(params != nullptr ? params : kEmpty);
+  LoadPictures();
+  needsLayout = 1;
+}
+
 void VI_BevelInfoBlock::InitFromObject(VI_BevelOwner* object, bool reset) {
   if (reset) Reset();
   owner = object;
@@ -195,6 +205,29 @@ SInt16 VI_BevelInfoBlock::HitPart(Point where) const {
 void VI_BevelInfoBlock::ReplacePicture(VCachedBitmap** held, VCachedBitmap* picture) {
   if (*held != nullptr) (*held)->Release();
   *held = picture;
+}
+
+bool VI_BevelInfoBlock::ExpandTitleEscapes() {
+  Str255 expanded;
+  UInt8 n = 0;
+  bool lineBreak = false;
+  const int length = title[0];
+  for (int i = 1; i <= length; ++i) {
+    UInt8 c = title[i];
+    if (c == '\\') {
+      if (i < length && title[i + 1] == '\\') {
+        ++i;
+      } else {
+        c = 13;
+        lineBreak = true;
+      }
+    }
+    expanded[++n] = c;
+  }
+  expanded[0] = n;
+  if (n != length || lineBreak) std::memcpy(title, expanded, size_t(n) + 1);
+  multiLineTitle = lineBreak ? 1 : 0;
+  return lineBreak;
 }
 
 }  // namespace forms

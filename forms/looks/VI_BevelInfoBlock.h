@@ -68,6 +68,11 @@ class VI_BevelInfoBlock : public VObject {
   // waits for the next drawing or tracking step).
   void InitFromObject(VI_BevelOwner* object, bool reset);
 
+  // Reset when asked; no owner; bounds := `r`; the fields of `params` (a
+  // description's own text, for a bevel drawn without a run-time object);
+  // its pictures. The looks lay it out as they draw.
+  void InitFromDescription(const Rect& r, ConstStr255Param params, bool reset);
+
   // Fills fields 1 to 12 from a parameter string (see the file comment). An
   // empty string sets the bevel kind to 1 and changes nothing else.
   void ParseParameters(ConstStr255Param params);
@@ -81,6 +86,11 @@ class VI_BevelInfoBlock : public VObject {
   // prefix), whose non-picture value gives an empty bitmap. Null when the
   // reference names nothing. The caller owns the one reference answered.
   static VCachedBitmap* LoadPicture(ConstStr255Param reference);
+
+  // Rewrites the title's escapes: "\\" becomes one backslash, a backslash
+  // before anything else (or ending the title) a line break (13). True, and
+  // multiLineTitle set, when the title now holds a line break.
+  bool ExpandTitleEscapes();
 
   // Whether the bevel kind takes clicks (false for 1966, 1967, 1971, 2000, 2002, 2011).
   bool IsTrackable() const;

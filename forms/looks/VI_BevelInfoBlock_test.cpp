@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "forms/looks/ParamStringMerger.h"
@@ -174,6 +175,42 @@ TEST(ParamStringMergerTest, FiftyFieldsAtMostAndTheResultCutAt255) {
   ParamStringMerger(stored, given, merged);
   EXPECT_EQ(FromPascal(merged), std::string(200, 'a') + ";" + std::string(54, 'd'));
   EXPECT_EQ(merged[0], 255);
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST(BevelTitleEscapesTest, BackslashesBecomeLineBreaksOrThemselves) {
+  struct Case {
+    const char* title;
+    const char* expanded;
+    bool multiLine;
+  } cases[] = {
+      {"Plain", "Plain", false},
+      {"One\\Two", "One\rTwo", true},
+      {"Back\\\\slash", "Back\\slash", false},
+      {"Ends\\", "Ends\r", true},
+      {"\\\\\\", "\\\r", true},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    VI_BevelInfoBlock block;
+    block.title[0] = UInt8(std::strlen(c.title));
+    std::memcpy(block.title + 1, c.title, block.title[0]);
+    EXPECT_EQ(block.ExpandTitleEscapes(), c.multiLine) << c.title;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.title + 1), block.title[0]), c.expanded)
+        << c.title;
+    EXPECT_EQ(bool(block.multiLineTitle), c.multiLine) << c.title;
+  }
+  // A title of 255 backslash pairs halves and stays inside its buffer.
+  VI_BevelInfoBlock block;
+  block.title[0] = 255;
+  std::memset(block.title + 1, '\\', 255);
+  EXPECT_TRUE(block.ExpandTitleEscapes()) << "the odd last one breaks the line";
+  EXPECT_EQ(block.title[0], 128);
 }
 
 }  // namespace

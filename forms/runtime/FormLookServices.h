@@ -1,6 +1,6 @@
 // What drawing a form needs of the looks (the appearance handlers), which
-// sit above the forms' run time: app/ fills this table when that library is
-// linked in, and nothing installs it before. Empty, a look paints nothing
+// sit above the forms' run time: app/AppearanceServices.cpp fills this table
+// with the appearance handlers (forms/looks/ui). Empty, a look paints nothing
 // and answers none; the form's redraw, clip and opaque-region bookkeeping
 // runs all the same. (The passive objects' drawers are FormLayoutServices.h.)
 #pragma once
@@ -9,8 +9,7 @@
 
 namespace forms {
 
-// Installed nowhere yet: the looks' library is not built. Empty: nothing is
-// painted.
+// Installed by app/AppearanceServices.cpp. Empty: nothing is painted.
 struct FormLookServicesTable {
   // Paints `r` (window coordinates, current port) as the look handler draws
   // the part; part 0 is a form's background. Empty: nothing.

@@ -59,10 +59,10 @@ struct InterfaceDrawDescription {
 };
 
 // What the drawing utilities ask of the layers above: app/DrawingServices.cpp
-// installs the tool bar, look and process answers; the appearance handlers'
-// members are installed nowhere yet, as the looks are not built. Empty: no
-// tool bar (0), no look (-1), the face background allowed, nothing drawn
-// (false) and no colours applied.
+// installs the tool bar, look and process answers; app/AppearanceServices.cpp
+// installs the appearance handlers' members (drawObject, applyColors,
+// applyObjectColors). Empty: no tool bar (0), no look (-1), the face
+// background allowed, nothing drawn (false) and no colours applied.
 struct DrawingUtilityHookSet {
   // The application tool bar's height (0 when it does not exist).
   SInt16 (*toolBarHeight)() = nullptr;

@@ -43,7 +43,8 @@ struct FormWindowInfo {
 };
 
 // The form windows as the window commands need them. app/FormsRuntimeServices.cpp installs
-// loadFormWindowInfo; the others need form windows the headless server does not show yet. Empty:
+// loadFormWindowInfo and app/AppearanceServices.cpp selectLook; the others need form windows the
+// headless server does not show yet. Empty:
 // no form is there (false, null), no look is selected, and interfaceSettingsByte reads 'PRQ7' 0
 // of the open structure.
 struct WindowCommandHooks {

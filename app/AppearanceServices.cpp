@@ -1,0 +1,127 @@
+#include "app/AppearanceServices.h"
+
+#include "forms/looks/ui/VIObj.h"
+#include "forms/looks/ui/VI_Handler.h"
+#include "forms/looks/ui/VI_Manager.h"
+#include "forms/runtime/FormLookServices.h"
+#include "forms/runtime/ui/VFormObject.h"
+#include "framework/system/DrawingUtilities.h"
+#include "language/commands/ui/WindowCommands.h"
+#include "server/clients/DebugLog.h"
+#include "shell/ApplicationSteps.h"
+
+namespace app {
+
+namespace {
+
+// The handler a bridge names: the given one when it is an appearance
+// handler (the forms hand in the framework's look handler where the record
+// names none), else the look's (0: the current one).
+forms::VI_Handler* HandlerFor(SInt32 look, void* handler) {
+  forms::VI_Manager* manager = forms::GetAppearanceManager();
+  if (manager == nullptr) return nullptr;
+  if (forms::VI_Handler* known = manager->KnownHandler(handler)) return known;
+  forms::VI_Handler* chosen = look != 0 ? manager->GetHandler(SInt16(look)) : nullptr;
+  return chosen != nullptr ? chosen : manager->currentHandler;
+}
+
+// A bridge's description drawn by a handler: the rectangles as areas of
+// their interface type (its border style the frame), a gauge as a
+// thermometer at its first value.
+bool DrawDescription(SInt32 look, void* handler, const InterfaceDrawDescription& description) {
+  forms::VI_Handler* drawer = HandlerFor(look, handler);
+  if (drawer == nullptr) return false;
+  forms::VIObj object;
+  object.SetRect(description.bounds);
+  object.borderStyle = description.frame;
+  object.foreColour = -1;
+  object.backColour = -2;
+  object.flags = forms::kVIAvailable;
+  if (description.isGauge) {
+    object.SetKind(12, true);
+    object.realValue = description.values[0];
+    object.flags |= forms::kVIEnterable;
+  } else {
+    object.SetKind(SInt8(description.kind), true);
+  }
+  drawer->DrawObject(object, 0, false, false);
+  return true;
+}
+
+// The look's colour of a code: -2 the background, any other the foreground.
+void ApplyLookColors(void* handler, SInt16 code) {
+  forms::VI_Handler* drawer = HandlerFor(0, handler);
+  if (drawer == nullptr) return;
+  forms::VIObj object;
+  object.category = forms::kLookBackground;
+  object.foreColour = code == -2 ? -1 : code;
+  object.backColour = -2;
+  RGBColor fore, back;
+  GetForeColor(&fore);
+  GetBackColor(&back);
+  drawer->GetDrawingColors(object, &fore, &back);
+  if (code == -2)
+    RGBBackColor(&back);
+  else
+    RGBForeColor(&fore);
+}
+
+void ApplyObjectColors(void* formObject, SInt16 objectKind) {
+  forms::VIObj object(static_cast<forms::VFormObject*>(formObject));
+  if (formObject == nullptr) object.SetKind(SInt8(objectKind), true);
+  object.SetColors(0, nullptr);
+}
+
+void PaintInterfaceRect(void* lookHandler, SInt32 part, const Rect& r) {
+  forms::VI_Handler* drawer = HandlerFor(0, lookHandler);
+  if (drawer == nullptr) return;
+  forms::VIObj object(SInt16(part), r);
+  object.foreColour = -1;
+  object.backColour = -2;
+  drawer->DrawObject(object, 0, false, false);
+}
+
+SInt16 TrackControl(void* lookHandler, Handle record, Point start) {
+  forms::VIObj object;
+  object.SetFromRecordRef(record);
+  if (!object.Track(start, HandlerFor(0, lookHandler))) return 0;
+  return object.clickResult;
+}
+
+}  // namespace
+
+void ReloadLookSettings() {
+  if (forms::VI_Manager* manager = forms::GetAppearanceManager()) manager->LoadLookSettings();
+}
+
+void StartWindowLayer() {
+  forms::CreateAppearanceManager();
+  server::InitDebugLogger();
+}
+
+void InstallAppearanceServices() {
+  shell::SetQuitStep(shell::QuitStep::kDeleteAppearanceManager,
+                     [](bool) { forms::DeleteAppearanceManager(); });
+  DrawingUtilityHookSet& drawing = DrawingUtilityHooks();
+  drawing.drawObject = DrawDescription;
+  drawing.applyColors = ApplyLookColors;
+  drawing.applyObjectColors = ApplyObjectColors;
+  forms::FormLookServicesTable& looks = forms::FormLookServices();
+  looks.drawInterfaceRect = PaintInterfaceRect;
+  looks.trackControl = TrackControl;
+  // The language's change of the interface look at run time.
+  language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
+}
+
+void RemoveAppearanceServices() {
+  shell::SetQuitStep(shell::QuitStep::kDeleteAppearanceManager, nullptr);
+  DrawingUtilityHookSet& drawing = DrawingUtilityHooks();
+  drawing.drawObject = nullptr;
+  drawing.applyColors = nullptr;
+  drawing.applyObjectColors = nullptr;
+  forms::FormLookServices() = forms::FormLookServicesTable{};
+  language::commands::CurrentWindowCommandHooks().selectLook = nullptr;
+  forms::DeleteAppearanceManager();
+}
+
+}  // namespace app

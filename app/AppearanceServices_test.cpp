@@ -1,0 +1,98 @@
+// The appearance manager as the server wires it: made by the window layer's
+// start-up step, deleted by its quit step, and drawing through the drawing
+// utilities' bridges and the forms' look table.
+#include "app/AppearanceServices.h"
+
+#include <gtest/gtest.h>
+
+#include "forms/looks/ui/VI_Handler.h"
+#include "forms/looks/ui/VI_Manager.h"
+#include "forms/runtime/FormLookServices.h"
+#include "framework/system/DrawingUtilities.h"
+#include "language/commands/ui/WindowCommands.h"
+#include "platform/draw/GWorldsForTests.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/QuickDraw.h"
+#include "shell/ApplicationSteps.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kAppGoldens = "app/testdata/golden";
+
+class AppearanceServicesTest : public platform::test::GWorldsTest {
+ protected:
+  void SetUp() override {
+    InstallAppearanceServices();
+    forms::CreateAppearanceManager();
+    GetGWorld(&savedPort_, &savedDevice_);
+    world_ = World(32, Rect{0, 0, 40, 80});
+    SetGWorld(world_, nullptr);
+    const Rect all = {0, 0, 40, 80};
+    EraseRect(&all);
+  }
+  void TearDown() override {
+    SetGWorld(savedPort_, savedDevice_);
+    RemoveAppearanceServices();
+  }
+  GWorldPtr world_ = nullptr;
+  CGrafPtr savedPort_ = nullptr;
+  GDHandle savedDevice_ = nullptr;
+};
+
+TEST_F(AppearanceServicesTest, TheQuitStepDeletesTheManagerAndRemovingEmptiesTheHooks) {
+  ASSERT_NE(forms::GetAppearanceManager(), nullptr);
+  // The language's look switch selects the manager's handler.
+  ASSERT_NE(language::commands::CurrentWindowCommandHooks().selectLook, nullptr);
+  language::commands::CurrentWindowCommandHooks().selectLook(3);
+  EXPECT_EQ(forms::GetAppearanceManager()->currentHandler,
+            forms::GetAppearanceManager()->handlers[3]);
+  EXPECT_NE(DrawingUtilityHooks().drawObject, nullptr);
+  EXPECT_NE(forms::FormLookServices().trackControl, nullptr);
+  shell::RunQuitStep(shell::QuitStep::kDeleteAppearanceManager, true);
+  EXPECT_EQ(forms::GetAppearanceManager(), nullptr);
+  // Without a manager the bridges draw nothing and say so.
+  EXPECT_FALSE(DrawingUtilityHooks().drawObject(0, nullptr, InterfaceDrawDescription{}));
+  ReloadLookSettings();
+  EXPECT_EQ(forms::GetAppearanceManager(), nullptr);
+  RemoveAppearanceServices();
+  EXPECT_EQ(DrawingUtilityHooks().drawObject, nullptr);
+  EXPECT_EQ(DrawingUtilityHooks().applyColors, nullptr);
+  EXPECT_EQ(forms::FormLookServices().drawInterfaceRect, nullptr);
+  EXPECT_EQ(language::commands::CurrentWindowCommandHooks().selectLook, nullptr);
+}
+
+TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {
+  // The classic look shows the base drawing: each element inverted.
+  forms::VI_SelectLook(1);
+  DrawInterfaceRect(Rect{2, 2, 12, 30}, nullptr, 0);
+  InterfaceDrawDescription gauge;
+  SetupLookRect(Rect{2, 40, 12, 76}, &gauge);
+  DrawLookGauge(&gauge, 25, 0, 0, 100, 0, nullptr);
+  // A form's part painted through the forms' table, with a handler that is
+  // not an appearance handler (the framework's look) standing for none.
+  int notAHandler = 0;
+  forms::FormLookServices().drawInterfaceRect(&notAHandler, forms::kLookPushButton,
+                                              Rect{16, 2, 36, 30});
+  // The default theme look leaves a form's background to the window.
+  forms::VI_SelectLook(6);
+  forms::FormLookServices().drawInterfaceRect(nullptr, forms::kLookBackground, Rect{0, 0, 40, 80});
+  EXPECT_EQ(forms::FormLookServices().trackControl(nullptr, nullptr, Point{5, 5}), 0)
+      << "no record: nothing to track";
+  platform::draw::test::ExpectPortMatchesGolden(world_, "appearance-bridges", kAppGoldens);
+}
+
+TEST_F(AppearanceServicesTest, TheLookColoursOfTheBridgesReachThePort) {
+  const RGBColor red = {0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  // A colour kind the look resolves itself: its low 24 bits.
+  DrawingUtilityHooks().applyColors(nullptr, SInt16(-300));
+  RGBColor fore;
+  GetForeColor(&fore);
+  const UInt32 low = UInt32(SInt32(-300)) & 0xFFFFFF;
+  EXPECT_EQ(fore.red, ((low >> 16) & 0xFF) * 257);
+  EXPECT_EQ(fore.blue, (low & 0xFF) * 257);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,46 @@
+// The seven look handlers. Each draws with the base behaviour for now: the
+// looks' own drawing overrides the base operations one by one.
+#pragma once
+
+#include "forms/looks/ui/VI_Handler.h"
+
+namespace forms {
+
+// Look 1, the classic look.
+class VI_Handler_MacOS : public VI_Handler {
+ public:
+  VI_Handler_MacOS() : VI_Handler(1) {}
+};
+// Look 2, black outlines on white.
+class VI_Handler_311 : public VI_Handler {
+ public:
+  VI_Handler_311() : VI_Handler(2) {}
+};
+// Look 3, grey 3D faces.
+class VI_Handler_2000 : public VI_Handler {
+ public:
+  VI_Handler_2000() : VI_Handler(3) {}
+};
+// Look 4.
+class VI_Handler_Platinum : public VI_Handler {
+ public:
+  VI_Handler_Platinum() : VI_Handler(4) {}
+};
+// Looks 5 and 6 (two instances), the theme; both say 5. Until the theme
+// draws its own backgrounds and area frames, a form's background is the
+// window's erase and an area's frame the object's own drawing, so the
+// default look paints neither (inverting them, as the base does, would
+// blacken every form the server draws for a browser or a picture).
+class VI_Handler_MacTheme : public VI_Handler {
+ public:
+  VI_Handler_MacTheme() : VI_Handler(5) {}
+  void DrawBackground(VIObj&) override {}
+  void DrawAreaFrame(VIObj&) override {}
+};
+// Look 7, printing: the classic look's number.
+class VI_Handler_Printer : public VI_Handler_MacOS {
+ public:
+  VI_Handler_Printer() = default;
+};
+
+}  // namespace forms
