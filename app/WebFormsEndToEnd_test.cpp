@@ -19,11 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/Q7cliRunForTests.h"
@@ -336,7 +334,9 @@ TEST_F(WebFormsEndToEnd, ADialogsAnswerComesBackThroughThePostedValues) {
     ASSERT_NE(page.find("Name=\"Q7Var.vAnswer\""), std::string::npos) << page << Log();
     (void)Post(page, c.body, &session);
     EXPECT_EQ(Value("<>vAskOK"), c.ok) << Log();
-    if (std::string(c.ok) == "1") EXPECT_EQ(Value("<>vAnswer"), c.answer) << Log();
+    if (std::string(c.ok) == "1") {
+      EXPECT_EQ(Value("<>vAnswer"), c.answer) << Log();
+    }
   }
 }
 
