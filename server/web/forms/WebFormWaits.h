@@ -59,8 +59,10 @@ WebFormHooks& CurrentWebFormHooks();
 
 // The session's command loop after its start: serves 1 and 11 (a method
 // without parameters), 8 (with them), 9 (a page to show) and 10 (posted
-// values, then a method); the form codes are acknowledged and logged. Ends
-// when the session ends.
+// values, then a method). The form codes belong to the form loops, which
+// wait in WaitWebFormAnswer while a form is shown (16 and 17 render its
+// pages there, 3, 6, 14 and 15 are its answers); one that arrives while no
+// form is shown is acknowledged and logged. Ends when the session ends.
 void ServeSessionCommands(WebSession& session);
 
 // One sleep of the running session: true when it is to end (closed,

@@ -80,6 +80,7 @@ struct SessionWorld {
   int sendPage = 0;             // the next methods send a page and wait until it went out
   int pageSent = 0;             // how many of those waits ended
   std::vector<SInt32> numbers;  // the suffix numbers a method's process sees
+  std::string dialogFlags;      // dialogsAllowed and interfaceFlag a method ran with
 };
 SessionWorld gWorld;
 
@@ -100,6 +101,8 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
       text.assign(*v[1].handle, size_t(GetHandleSize(v[1].handle)));
   }
   gWorld.ran.push_back(std::to_string(method) + ":" + text);
+  if (const shell::taskuser* self = shell::CurrentProcessRecord())
+    gWorld.dialogFlags = std::to_string(self->dialogsAllowed) + std::to_string(self->interfaceFlag);
   SInt32 key = 0, counter = 0;
   if (ServedSessionNumbers(&key, &counter)) gWorld.numbers = {key, counter};
   while (gWorld.holdMethod != 0) (void)WaitOnSessionFlag(&gWorld.holdMethod, 0);
@@ -362,6 +365,8 @@ TEST_F(WebSessionTest, AMethodUrlOpensASessionThatRunsTheMethodKeyedByItsSuffix)
   EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/more"}));
   // What a plug-in called by the method reads of its session.
   EXPECT_EQ(gWorld.numbers, (std::vector<SInt32>{key, 1}));
+  // The session shows its forms as pages: 40, 59 and 204 run them.
+  EXPECT_EQ(gWorld.dialogFlags, "11");
   EXPECT_EQ(gWorld.starts, 1);  // the same session
   EXPECT_EQ(FindSessionByKey(key)->pageCounter, 1);
 }
@@ -753,7 +758,8 @@ struct FilterScript {
   std::string from, to;  // kRewrite: the first `from` becomes `to`
   SInt32 length = 0;     // kLength: the length answered with a real buffer
   std::vector<std::string> seen;
-  int asSession = 0;  // calls with kind -3 and the session's token
+  int asSession = 0;        // calls with kind -3 and the session's token
+  std::string dialogFlags;  // dialogsAllowed and interfaceFlag of each call
   std::vector<const char*> given;
 };
 FilterScript gRequestScript, gReplyScript;
@@ -766,6 +772,9 @@ char* ScriptedFilter(const char* bytes, SInt32 length, SInt32* newLength) {
   std::string text(bytes, size_t(length));
   script.seen.push_back(text);
   const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self != nullptr)
+    script.dialogFlags +=
+        std::to_string(self->dialogsAllowed) + std::to_string(self->interfaceFlag);
   const WebSession* session = ServedSession();
   const shell::taskuser* owner =
       session != nullptr ? shell::GetContextAt(session->process) : nullptr;
@@ -850,6 +859,9 @@ TEST_F(WebFilterTest, TheRequestFilterRunsAsTheSessionAndWhatItAnswersIsTheReque
     EXPECT_EQ(gRequestScript.seen[0].rfind("GET " + url + " HTTP/1.0\r\n", 0), 0u)
         << gRequestScript.seen[0];
     EXPECT_EQ(gRequestScript.asSession, 1);
+    // A filter never shows a form, in a web process that otherwise may.
+    EXPECT_EQ(gRequestScript.dialogFlags, "00");
+    gRequestScript.dialogFlags.clear();
   }
   ExpectAllReleased();
   EXPECT_EQ(gReleased.size(), 4u);

@@ -12,8 +12,9 @@
 // One set of fields carries the work handed to a session (`command`, the
 // method and its parameters, the posted body), with one set of command
 // codes: the session's command loop serves 1, 8, 9, 10 and 11; the form
-// codes (3, 6, 14 to 17) belong to the form pages, and a session without
-// them acknowledges and logs them.
+// codes (3, 6, 14 to 17) belong to the form loops of a shown form
+// (server/web/forms/ui/WebFormLoops.h), and a session that shows none
+// acknowledges and logs them.
 //
 // Keys come from the operating system's random source: positive, never 0 or
 // -2, unique among live sessions. A session answers only requests from the

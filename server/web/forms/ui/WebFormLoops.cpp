@@ -61,7 +61,7 @@ void TakeAnswer(forms::saisierec* context, WebFormAnswer& answer) {
   context->closeRequested = 1;
   context->cancelled = answer.cancelled ? 1 : 0;
   context->closingAction =
-      answer.cancelled && answer.action == 0 ? forms::kClosingCancel : answer.action;
+      answer.cancelled && answer.action == 0 ? UInt8(forms::kClosingCancel) : answer.action;
   answer.done = false;
   answer.cancelled = false;
   answer.action = 0;
@@ -265,6 +265,9 @@ bool RunWebFormStep(forms::saisierec* context, WebFormWaiter& waiter, WebRowPick
   PostedFormValues values(source);
   switch (answer.command) {
     case kLoopPostedForm:
+      // A list posted back starts again at its first row.
+      if (context->listMode != 0)
+        if (WebSession* session = CurrentSession()) session->selectionStart = 0;
       values.Apply(answer.body);
       TakeAnswer(context, values.Answer());
       break;

@@ -327,14 +327,19 @@ TEST_F(WebFormLoopsTest, ASaveErrorKeepsTheFormOpenAndSaysWhy) {
 TEST_F(WebFormLoopsTest, ACancelledEntryCancelsTheTransactionItBegan) {
   for (const bool before : {false, true}) {
     SCOPED_TRACE(before ? "a transaction open before the entry" : "begun during the entry");
-    if (before) ASSERT_EQ(StartTransaction(), noErr);
+    if (before) {
+      ASSERT_EQ(StartTransaction(), noErr);
+    }
     ScriptedBrowser browser(table_, {Step{kLoopPostedForm, "Q7Var.bCancel=Cancel", 0, [] {
-                                            if (!InTransaction())
+                                            if (!InTransaction()) {
                                               EXPECT_EQ(StartTransaction(), noErr);
+                                            }
                                           }}});
     EXPECT_FALSE(Modify(0, browser));
     EXPECT_EQ(InTransaction(), before);
-    if (InTransaction()) ASSERT_EQ(CancelTransaction(), noErr);
+    if (InTransaction()) {
+      ASSERT_EQ(CancelTransaction(), noErr);
+    }
   }
 }
 
@@ -375,7 +380,12 @@ TEST_F(WebFormLoopsTest, ModifySelectionOpensOneRecordDirectlyOrTheList) {
        {Pick(2), Post(Count(1) + "&Q7Var.bAccept=OK"), Post("bCancel=Cancel")},
        0,
        {List(), Record(4), List()}},
-      {"a row outside the selection opens nothing", {0, 2}, false, {Pick(9)}, 0, {List(), List()}},
+      {"a row outside the selection opens nothing",
+       {0, 2},
+       false,
+       {Pick(2), Pick(-1)},
+       0,
+       {List(), List(), List()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
