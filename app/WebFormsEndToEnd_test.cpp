@@ -316,6 +316,8 @@ TEST_F(WebFormsEndToEnd, TheMethodsAlertIsAPageWhoseAnswerLetsTheMethodGoOn) {
   ASSERT_FALSE(name.empty()) << alert;
   (void)Post(alert, name + "=OK", &session);
   EXPECT_EQ(Value("<>vAfterAlert"), "1") << Log();
+  EXPECT_TRUE(web_->server().WaitFor("form \"runAlert\" ran as the alert's dialog: accepted"))
+      << Log();
 }
 
 // A dialog of a table form: the answer typed in its variable comes back
