@@ -632,6 +632,30 @@ TEST_F(WebSessionTest, AFormLeftWaitingPastTheTimeOutEndsItsSession) {
   EXPECT_EQ(gWorld.okAfterForm, (std::vector<SInt32>{0})) << "the form ends with OK 0";
 }
 
+// A web process may show forms as pages while it serves a request, but a
+// SOAP call has no browser to show one to: it runs with both flags clear,
+// and they are back for the next request.
+std::string gSoapFlags;
+SInt16 RecordSoapFlags(WebTaskFields& web, const std::string&, OSErr*) {
+  if (const shell::taskuser* self = shell::CurrentProcessRecord())
+    gSoapFlags += std::to_string(self->dialogsAllowed) + std::to_string(self->interfaceFlag);
+  const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  (void)PutBufferBytes(&web.reply, reply.data(), SInt32(reply.size()));
+  return 0;
+}
+
+TEST_F(WebSessionTest, ASoapCallRunsWithoutDialogsInAWebProcessThatAllowsThem) {
+  gSoapFlags.clear();
+  CurrentWebDispatchSeams().handleSoapRequest = RecordSoapFlags;
+  const Reply soap = Post("/Q7SOAP", "<Envelope/>");
+  EXPECT_EQ(soap.status, 200) << soap.head;
+  EXPECT_EQ(gSoapFlags, "00");
+  // A session's method on the next request runs with both set.
+  const std::string suffix = OpenSession();
+  EXPECT_EQ(Get("/Q7Method/Hello" + Page(suffix, 0)).status, 200);
+  EXPECT_EQ(gWorld.dialogFlags, "11");
+}
+
 // A dialog opened by a method that runs for a request without a session
 // goes out once as the request's reply; the wait ends at once with the
 // abort code -1000, as does any form wait outside a session.
