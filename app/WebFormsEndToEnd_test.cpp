@@ -285,15 +285,15 @@ TEST_F(WebFormsEndToEnd, CurlMovesThroughTheCustomersAndStoresWhatItPosts) {
       std::string(std::getenv("Q7_SOURCE_DIR")) + "/app/testdata/web-form-pages/entry32.html");
   EXPECT_EQ(MaskedKey(FormReplyBody(first), session.key), golden) << FormReplyBody(first);
 
-  // Next record: Ann is saved as she is, Bob's page comes.
-  const std::string second = Post(first, "Q7Var.bNext=Next", &session);
+  // Next record: Ann is saved with the credit posted, Bob's page comes.
+  const std::string second = Post(first, "Q7Field-1-4=15&Q7Var.bNext=Next", &session);
   EXPECT_NE(second.find("Value=\"Bob\""), std::string::npos) << second << Log();
   // Bob's credit changed with a field of the invoices (table 2) that the
   // form does not show, then accepted: the credit is stored, the invoice
   // field ignored and logged.
   const std::string accepted = Post(second, "Q7Field-1-4=250&Q7Field-2-5=7&Q7Var.bOK=OK", &session);
   EXPECT_EQ(accepted.rfind("HTTP/1.1 ", 0), 0u) << accepted;
-  EXPECT_EQ(Customers(), "1:Ann:10;2:Bob:250;3:Cid:30;") << Log();
+  EXPECT_EQ(Customers(), "1:Ann:15;2:Bob:250;3:Cid:30;") << Log();
   EXPECT_TRUE(web_->server().WaitFor("a posted value for field 5 of table 2 is ignored")) << Log();
   // Back in the list, whose accept ends the command with OK 1.
   ASSERT_NE(accepted.find("<TITLE>Display Selection: WebRows</TITLE>"), std::string::npos)
