@@ -303,6 +303,29 @@ TEST_F(WebFormsEndToEnd, CurlMovesThroughTheCustomersAndStoresWhatItPosts) {
   EXPECT_EQ(Value("<>vEditOK"), "1") << Log();
 }
 
+// Two windows of one session ask for the shown form at once: the second
+// waits until the first has its page, then gets a rendering of its own.
+TEST_F(WebFormsEndToEnd, TwoWindowsOfOneSessionEachGetTheFormPage) {
+  BrowserSession session;
+  const std::string first = FirstCustomersPage(&session);
+  ASSERT_NE(first.find("<TITLE>Data Entry: WebEntry</TITLE>"), std::string::npos) << first;
+  const std::string url = web_->url("/" + session.Suffix());
+  const auto both =
+      RunProgram({"sh", "-c",
+                  "curl -s --max-time 300 \"$1\" > \"$2/one\" & curl -s --max-time 300 \"$1\" > "
+                  "\"$2/two\" & wait",
+                  "sh", url, SharedWebForms().dir},
+                 310000);
+  ASSERT_EQ(both.exit, 0) << both.err;
+  for (const char* window : {"one", "two"}) {
+    SCOPED_TRACE(window);
+    const std::string page = platform::test::ReadWholeFile(SharedWebForms().dir + "/" + window);
+    EXPECT_NE(page.find("<TITLE>Data Entry: WebEntry</TITLE>"), std::string::npos) << page;
+    EXPECT_NE(page.find("Value=\"Ann\""), std::string::npos) << page;
+    EXPECT_NE(page.find("</HTML>"), std::string::npos) << "a whole page each";
+  }
+}
+
 // The method's ALERT is a page of the browser ("runAlert"); its OK lets the
 // method go on with OK 1.
 TEST_F(WebFormsEndToEnd, TheMethodsAlertIsAPageWhoseAnswerLetsTheMethodGoOn) {
