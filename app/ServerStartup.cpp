@@ -57,6 +57,7 @@
 #include "app/QueryRequestServices.h"
 #include "app/RecordRequestServices.h"
 #include "app/RemoteProgressServices.h"
+#include "app/RuntimeExplorerServices.h"
 #include "app/RuntimeLookupServices.h"
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
@@ -484,6 +485,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectShellToDataFile();
   InstallLanguageServices();
   InstallDebuggerServices();
+  // -- the runtime explorer: the console's key and its window kind --
+  InstallRuntimeExplorerServices();
+  // -- end of the runtime explorer --
   InstallDialogVariableServices();
   InstallMethodCodeServices();
   InstallMethodLookupServices();

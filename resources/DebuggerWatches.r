@@ -67,6 +67,7 @@ resource 'STR#' (205, "Process states") {
   "Waiting on a flag"          # 4
   "Paused"                     # 5
   "Hidden"                     # 6
+  "Runtime Explorer"           # 8: the runtime explorer's process
 }
 
 # Words of the process rows: item 3 names an ended process.

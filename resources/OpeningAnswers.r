@@ -2,6 +2,7 @@
 # application's choice on moved segments.
 resource 'STR#' (169, "Data file pairing") {
   @1 "The data file belongs to another structure and cannot be opened with this one."  # 1
+  @3 "Ended"                                                                              # 3: an ended process, as the runtime explorer shows it
   @4 "The data file has no pairing key. Pair it with this structure?"                   # 4
 }
 

@@ -52,11 +52,6 @@ SInt16 ListResourceId() {
   return user > 0 ? user : SInt16(1);
 }
 
-bool NativeCodeRuns() {
-  auto installed = language::GetMethodResourceHooks().codeRunnerInstalled;
-  return ::CodeRunnerActive() || (installed && installed());
-}
-
 OSErr SaveList(ResType type, SInt32 (ABreakManager::*write)(VStreamVIT*)) {
   if (NativeCodeRuns()) return noErr;
   VHandleStreamVIT stream;
@@ -102,6 +97,11 @@ void LoadList(ResType type, SInt32 (ABreakManager::*read)(VStreamVIT*)) {
 }
 
 }  // namespace
+
+bool NativeCodeRuns() {
+  auto installed = language::GetMethodResourceHooks().codeRunnerInstalled;
+  return ::CodeRunnerActive() || (installed && installed());
+}
 
 // --- Evaluation.
 

@@ -175,6 +175,10 @@ class ABreakManager : public VObject {
   UInt32 periodStart_ = 0;
 };
 
+// Whether a native code module runs the database's methods: the lists are
+// then not written.
+bool NativeCodeRuns();
+
 // The program's manager; null before CreateBreakManager.
 ABreakManager* BreakManager();
 void CreateBreakManager();

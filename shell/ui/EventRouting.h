@@ -58,8 +58,9 @@ VQ7MenuBar* GetProcessMenuBar(SInt16 n);
 void SetProcessMenuBar(SInt16 n, VQ7MenuBar* bar);
 
 // What routing needs of other subsystems: the runtime explorer (opened by Command- or
-// Control-Shift-F9) and the process pop-up menu's builder. Installed nowhere yet: both need the
-// desktop windows. Empty: the key does nothing and no menu is shown.
+// Control-Shift-F9), which app/RuntimeExplorerServices.cpp installs, and the process pop-up
+// menu's builder, installed nowhere yet (it needs the desktop windows). Empty: the key does
+// nothing and no menu is shown.
 struct EventRoutingHooks {
   void (*openRuntimeExplorer)() = nullptr;
   bool (*showProcessMenu)(const EventRecord& event, WindowRef window) = nullptr;

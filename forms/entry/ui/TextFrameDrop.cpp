@@ -57,7 +57,10 @@ SInt32 QueueTextFrameDrop(VFrameTextEdit*, VFrameTextEditDropInfo* info, void* r
   SInt16 process = shell::GetWindowProcess(context->windowRef);
   if (process <= 0) process = shell::GetCurrentProcessNumber();
   if (process <= 0 || !shell::IsProcessAlive(process)) return 0;
-  shell::QueueEventForProcess(new FrameTextEditDropEvent(context, object, *info), process);
+  // The queue takes a reference of its own; ours ends here.
+  auto* event = new FrameTextEditDropEvent(context, object, *info);
+  shell::QueueEventForProcess(event, process);
+  shell::ReleaseEventNode(event);
   return 1;
 }
 

@@ -1,0 +1,79 @@
+// The runtime explorer as the server wires it: the console's key, routed by
+// the shell, starts the explorer's own process through the server's own
+// host entry point; with no "RuntimeInfos" form among the application's
+// forms the dialog does not open, and the process ends with nothing left.
+#include "app/RuntimeExplorerServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/HostServices.h"
+#include "app/ServerStartup.h"
+#include "debugger/ui/explorer/RuntimeExplorer.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "platform/Resources.h"
+#include "plugins/host/HostEntryPoint.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
+#include "shell/ResetForTests.h"
+#include "shell/Scheduler.h"
+#include "shell/ui/AppWindows.h"
+#include "shell/ui/EventRouting.h"
+
+namespace app {
+namespace {
+
+class RuntimeExplorerServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    framework::ResetForTests();
+    platform::SetClock(&clock_);
+    clock_.AdvanceTicks(600);
+    shell::InitScheduler();
+    const char* named = std::getenv("Q7_RESOURCE_FILE");
+    ASSERT_NE(named, nullptr);
+    ASSERT_GT(platform::OpenResFileAtPath(named, fsRdPerm), 0) << named;
+    InstallFrameworkHooks();
+    InstallHostServices();
+    ASSERT_EQ(InitFramework(plugins::HostEntryPoint, 0), noErr);
+    InstallRuntimeExplorerServices();
+  }
+  void TearDown() override {
+    RemoveRuntimeExplorerServices();
+    explorer::RuntimeExplorer() = explorer::RuntimeExplorerState{};
+    RemoveHostServices();
+    plugins::ResetHostSelectorsForTests();
+    framework::ResetForTests();
+    shell::ResetForTests();
+    platform::SetClock(nullptr);
+    platform::CloseAllResFiles();
+  }
+  platform::ManualClock clock_;
+};
+
+TEST_F(RuntimeExplorerServicesTest, TheConsoleKeyStartsTheExplorersProcessWhichEndsWithoutItsForm) {
+  EXPECT_NE(shell::CurrentEventRoutingHooks().openRuntimeExplorer, nullptr);
+  EXPECT_NE(shell::CurrentWindowKindHandlers().runtimeExplorer, nullptr);
+  // Command-Shift-F9: virtual key code 101.
+  const EventRecord key{
+      keyDown, UInt32(0x10) | (UInt32(0x65) << 8), 0, {0, 0}, UInt16(cmdKey | shiftKey)};
+  EXPECT_EQ(shell::GetProcessCount(), 0);
+  EXPECT_EQ(shell::RouteEventToProcess(key), 0) << "the shell keeps the key";
+  EXPECT_EQ(shell::GetProcessCount(), 1) << "the explorer's process was made";
+  // Its process ran (named for the explorer) and, without the form, ended.
+  for (int i = 0; i < 20 && explorer::RuntimeExplorer().task != nullptr; ++i)
+    shell::RunMainLoopPass(0);
+  EXPECT_EQ(explorer::RuntimeExplorer().task, nullptr) << "the task went with its process";
+  EXPECT_FALSE(explorer::IsRuntimeExplorerOpen());
+  EXPECT_EQ(explorer::RuntimeExplorer().opening, 0) << "a later key may try again";
+  static const unsigned char kName[] = "\x10Runtime Explorer";
+  EXPECT_EQ(shell::FindProcessByName(kName), 0) << "no explorer process is left";
+}
+
+}  // namespace
+}  // namespace app
