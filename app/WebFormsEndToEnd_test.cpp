@@ -19,11 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/Q7cliRunForTests.h"
@@ -287,15 +285,15 @@ TEST_F(WebFormsEndToEnd, CurlMovesThroughTheCustomersAndStoresWhatItPosts) {
       std::string(std::getenv("Q7_SOURCE_DIR")) + "/app/testdata/web-form-pages/entry32.html");
   EXPECT_EQ(MaskedKey(FormReplyBody(first), session.key), golden) << FormReplyBody(first);
 
-  // Next record: Ann is saved as she is, Bob's page comes.
-  const std::string second = Post(first, "Q7Var.bNext=Next", &session);
+  // Next record: Ann is saved with the credit posted, Bob's page comes.
+  const std::string second = Post(first, "Q7Field-1-4=15&Q7Var.bNext=Next", &session);
   EXPECT_NE(second.find("Value=\"Bob\""), std::string::npos) << second << Log();
   // Bob's credit changed with a field of the invoices (table 2) that the
   // form does not show, then accepted: the credit is stored, the invoice
   // field ignored and logged.
   const std::string accepted = Post(second, "Q7Field-1-4=250&Q7Field-2-5=7&Q7Var.bOK=OK", &session);
   EXPECT_EQ(accepted.rfind("HTTP/1.1 ", 0), 0u) << accepted;
-  EXPECT_EQ(Customers(), "1:Ann:10;2:Bob:250;3:Cid:30;") << Log();
+  EXPECT_EQ(Customers(), "1:Ann:15;2:Bob:250;3:Cid:30;") << Log();
   EXPECT_TRUE(web_->server().WaitFor("a posted value for field 5 of table 2 is ignored")) << Log();
   // Back in the list, whose accept ends the command with OK 1.
   ASSERT_NE(accepted.find("<TITLE>Display Selection: WebRows</TITLE>"), std::string::npos)
@@ -303,6 +301,29 @@ TEST_F(WebFormsEndToEnd, CurlMovesThroughTheCustomersAndStoresWhatItPosts) {
   EXPECT_EQ(Value("<>vEditOK"), "-1") << "the list waits for the browser";
   (void)Post(accepted, "Q7Var.zzzdone=Accept", &session);
   EXPECT_EQ(Value("<>vEditOK"), "1") << Log();
+}
+
+// Two windows of one session ask for the shown form at once: the second
+// waits until the first has its page, then gets a rendering of its own.
+TEST_F(WebFormsEndToEnd, TwoWindowsOfOneSessionEachGetTheFormPage) {
+  BrowserSession session;
+  const std::string first = FirstCustomersPage(&session);
+  ASSERT_NE(first.find("<TITLE>Data Entry: WebEntry</TITLE>"), std::string::npos) << first;
+  const std::string url = web_->url("/" + session.Suffix());
+  const auto both =
+      RunProgram({"sh", "-c",
+                  "curl -s --max-time 300 \"$1\" > \"$2/one\" & curl -s --max-time 300 \"$1\" > "
+                  "\"$2/two\" & wait",
+                  "sh", url, SharedWebForms().dir},
+                 310000);
+  ASSERT_EQ(both.exit, 0) << both.err;
+  for (const char* window : {"one", "two"}) {
+    SCOPED_TRACE(window);
+    const std::string page = platform::test::ReadWholeFile(SharedWebForms().dir + "/" + window);
+    EXPECT_NE(page.find("<TITLE>Data Entry: WebEntry</TITLE>"), std::string::npos) << page;
+    EXPECT_NE(page.find("Value=\"Ann\""), std::string::npos) << page;
+    EXPECT_NE(page.find("</HTML>"), std::string::npos) << "a whole page each";
+  }
 }
 
 // The method's ALERT is a page of the browser ("runAlert"); its OK lets the
@@ -318,6 +339,8 @@ TEST_F(WebFormsEndToEnd, TheMethodsAlertIsAPageWhoseAnswerLetsTheMethodGoOn) {
   ASSERT_FALSE(name.empty()) << alert;
   (void)Post(alert, name + "=OK", &session);
   EXPECT_EQ(Value("<>vAfterAlert"), "1") << Log();
+  EXPECT_TRUE(web_->server().WaitFor("form \"runAlert\" ran as the alert's dialog: accepted"))
+      << Log();
 }
 
 // A dialog of a table form: the answer typed in its variable comes back
@@ -336,7 +359,9 @@ TEST_F(WebFormsEndToEnd, ADialogsAnswerComesBackThroughThePostedValues) {
     ASSERT_NE(page.find("Name=\"Q7Var.vAnswer\""), std::string::npos) << page << Log();
     (void)Post(page, c.body, &session);
     EXPECT_EQ(Value("<>vAskOK"), c.ok) << Log();
-    if (std::string(c.ok) == "1") EXPECT_EQ(Value("<>vAnswer"), c.answer) << Log();
+    if (std::string(c.ok) == "1") {
+      EXPECT_EQ(Value("<>vAnswer"), c.answer) << Log();
+    }
   }
 }
 
