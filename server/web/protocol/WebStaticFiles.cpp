@@ -194,8 +194,9 @@ SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
   } closeFile{ref};
   if (cached == nullptr) {
     if (lookupPath() == nullptr) return -108;
-    FSSpec spec{};
-    OSErr err = FindWebFile(pathText, &ref, &spec, &modDate, false);
+    // No specification asked: making one costs calls to the file system
+    // that nothing here reads.
+    OSErr err = FindWebFile(pathText, &ref, nullptr, &modDate, false);
     if (err == noErr && ref == 0) err = fnfErr;
     if (err == noErr) err = GetEOF(ref, &length);
     if (err != noErr) return err == fnfErr || err == dirNFErr ? SInt16(-43) : SInt16(err);
