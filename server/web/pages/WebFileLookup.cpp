@@ -201,8 +201,9 @@ KeptLookup& KeptWebLookup() {
 // lookup above (the date now, the fork opened by the real path with no link
 // on the way), so a file changed is sent as it is and one removed or put
 // behind a link is looked for again; only a file newly put where the walk
-// would have found it first is seen up to a second late. Lookups of a
-// session's folder walk every time.
+// would have found it first is seen up to a second late. Whether the place
+// may be served is asked again each time. Lookups of a session's folder
+// walk every time.
 struct RecentLookup {
   std::string path;
   LookupStart start;  // without the process: the place is everyone's
@@ -553,7 +554,10 @@ OSErr LookUpWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, 
   }
   if (RecentLookup* recent = FindRecentLookup(text, start)) {
     found = recent->found;
-    if (FinishWebFile(found, refNum, spec, modDate) == noErr) {
+    // What may be served changes as it runs (the database's files, the
+    // settings file named): asked again, as the walk would.
+    if (MayServe(found.real, found.realRoot) &&
+        FinishWebFile(found, refNum, spec, modDate) == noErr) {
       if (keep) kept = KeptLookup{true, text, start, found};
       return noErr;
     }

@@ -519,6 +519,14 @@ TEST_F(WebFileLookupTest, APathFoundWithinTheSecondIsReadAfreshAtItsPlace) {
          ASSERT_EQ(PrepareWebRoot(false), noErr);
        },
        fnfErr, ""},
+      {"become one of the database's files", "sub/page.html",
+       [](const std::string&, const std::string&) {
+         WebFolders().hooks.databaseFiles = [](std::vector<FSRef>* files) {
+           files->push_back(FSRef{gWebLookupStructure.substr(0, gWebLookupStructure.rfind('/')) +
+                                  "/Site/sub/page.html"});
+         };
+       },
+       fnfErr, ""},
   };
   platform::ManualClock clock;
   platform::SetClock(&clock);
