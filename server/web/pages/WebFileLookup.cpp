@@ -106,14 +106,14 @@ bool IsDatabaseFile(const FSRef& real) {
   // The same item by identity, whatever path names it; the file's own
   // identity read once, each database file's once.
   FSCatalogInfo item;
-  if (FSGetCatalogInfo(real, &item) != noErr) return false;
+  if (FSGetItemStatus(real, &item) != noErr) return false;
   for (size_t i = 0; i < files.size(); ++i) {
     const FSRef& candidate = files[i];
     if (std::find(files.begin(), files.begin() + std::ptrdiff_t(i), candidate) !=
         files.begin() + std::ptrdiff_t(i))
       continue;
     FSCatalogInfo info;
-    if (FSGetCatalogInfo(candidate, &info) == noErr && info.volumeID == item.volumeID &&
+    if (FSGetItemStatus(candidate, &info) == noErr && info.volumeID == item.volumeID &&
         info.nodeID == item.nodeID)
       return true;
   }
@@ -519,7 +519,7 @@ OSErr FinishWebFile(const FoundWebFile& found, SInt16* refNum, FSSpec* spec, UIn
   }
   if (modDate != nullptr) {
     FSCatalogInfo info;
-    if (OSErr err = FSGetCatalogInfo(found.real, &info)) return err;
+    if (OSErr err = FSGetItemStatus(found.real, &info)) return err;
     *modDate = LocalMacSeconds(info.contentModDate);
   }
   if (refNum != nullptr) {
