@@ -161,7 +161,8 @@ SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
   WebCacheKey key;
   const bool keyed = cacheable && MakeCacheKey(path, &key);
   // The cached bytes point into the cache's entry: nothing below yields or
-  // changes the cache before they are copied into the reply buffer.
+  // changes the cache before they are copied into the reply buffer, but
+  // the file's lookup, which is why they are asked again after it.
   const UInt8* cached = nullptr;
   SInt32 length = 0;
   UInt32 modDate = 0;
@@ -181,6 +182,9 @@ SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
         } else {
           key.reserved = SInt32(now);
           WebCacheUpdateKey(key);
+          // The lookup may have emptied the cache (a changed web folder
+          // setting prepares the root again): the bytes are asked again.
+          if (!WebCachePeek(key, &cached, &length)) cached = nullptr;
         }
       }
     }
