@@ -540,7 +540,9 @@ TEST_F(WebFileLookupTest, APathFoundWithinTheSecondIsReadAfreshAtItsPlace) {
     clock.AdvanceTicks(kRecentWebLookupTicks - 1);
     std::string contents;
     EXPECT_EQ(Find(c.path, &contents), c.expected);
-    if (c.expected == noErr) EXPECT_EQ(contents, c.contents);
+    if (c.expected == noErr) {
+      EXPECT_EQ(contents, c.contents);
+    }
   }
   platform::SetClock(nullptr);
 }
