@@ -210,6 +210,34 @@ TEST_F(WebServerEndToEnd, StaticFilesSpecialPagesAndConnectionsFollowTheProtocol
   }
 }
 
+// A method's page goes with its length and keeps the connection when the
+// request allows it: the next requests, a method's and a file's, are served
+// on the same connection (by another process: the one that ran the method
+// is not kept), and "Connection: close" still ends it after a method.
+TEST_F(WebServerEndToEnd, AMethodsPageKeepsItsConnectionForTheNextRequests) {
+  RawHttpConnection connection;
+  ASSERT_TRUE(connection.Connect(web_.port()));
+  for (const char* path : {"/Q7ACTION/CustomerReport", "/Q7ACTION/CustomerReport", "/style.css"}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(connection.Send(apptest::GetRequest(path)));
+    HttpReply reply;
+    ASSERT_TRUE(connection.ReadReply(&reply)) << web_.server().output();
+    EXPECT_EQ(reply.status, 200) << reply.head;
+    EXPECT_EQ(reply.Field("Connection"), "Keep-Alive") << reply.head;
+    EXPECT_EQ(reply.Field("Content-Length"), std::to_string(reply.body.size()));
+    if (std::string(path) != "/style.css") {
+      EXPECT_NE(reply.body.find("Customers' report"), std::string::npos) << reply.body;
+    }
+  }
+  ASSERT_TRUE(
+      connection.Send(apptest::GetRequest("/Q7ACTION/CustomerReport", "Connection: close\r\n")));
+  HttpReply last;
+  ASSERT_TRUE(connection.ReadReply(&last));
+  EXPECT_EQ(last.status, 200);
+  EXPECT_EQ(last.Field("Connection"), "close");
+  EXPECT_TRUE(connection.WaitForClose());
+}
+
 // Requests meant to reach what the web folder does not hold, or to hold
 // the server: each is refused as it should be, nothing outside the folder
 // is sent, the log line stays one line, and the next request is served.

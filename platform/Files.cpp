@@ -1357,17 +1357,32 @@ OSErr FSGetForkRef(SInt16 refNum, FSRef* ref, SInt8* permission) {
 
 SInt32 platform::OpenForkCount() { return gOpenCount; }
 
+namespace {
+
+// What lstat gives of an item, as FSGetCatalogInfo reports it.
+OSErr ItemStatus(const FSRef& ref, FSCatalogInfo* info, struct stat* st) {
+  if (lstat(ref.posixPath.c_str(), st) != 0) return platform::OSErrFromErrno(errno);
+  *info = FSCatalogInfo{};
+  info->isFolder = S_ISDIR(st->st_mode);
+  info->dataLogicalSize = S_ISREG(st->st_mode) ? st->st_size : 0;
+  info->permissions = UInt16(st->st_mode & 07777);
+  info->createDate = st->st_ctime < st->st_mtime ? st->st_ctime : st->st_mtime;
+  info->contentModDate = st->st_mtime;
+  info->volumeID = UInt64(st->st_dev);
+  info->nodeID = UInt64(st->st_ino);
+  return noErr;
+}
+
+}  // namespace
+
+OSErr FSGetItemStatus(const FSRef& ref, FSCatalogInfo* info) {
+  struct stat st;
+  return ItemStatus(ref, info, &st);
+}
+
 OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info) {
   struct stat st;
-  if (lstat(ref.posixPath.c_str(), &st) != 0) return platform::OSErrFromErrno(errno);
-  *info = FSCatalogInfo{};
-  info->isFolder = S_ISDIR(st.st_mode);
-  info->dataLogicalSize = S_ISREG(st.st_mode) ? st.st_size : 0;
-  info->permissions = UInt16(st.st_mode & 07777);
-  info->createDate = st.st_ctime < st.st_mtime ? st.st_ctime : st.st_mtime;
-  info->contentModDate = st.st_mtime;
-  info->volumeID = UInt64(st.st_dev);
-  info->nodeID = UInt64(st.st_ino);
+  if (OSErr err = ItemStatus(ref, info, &st)) return err;
   const FinderAttr fi = ReadFinderAttr(ref.posixPath);
   if (fi.size != 0) {
     info->fileType = platform::ReadBE32(fi.bytes);

@@ -198,6 +198,11 @@ struct FSCatalogInfo {
 
 // Catalog information of an existing item (a link is reported as itself).
 [[nodiscard]] OSErr FSGetCatalogInfo(const FSRef& ref, FSCatalogInfo* info);
+// The fields of FSGetCatalogInfo that the item's own status gives (folder
+// or not, data size, permissions, modification date, identity), the others
+// left at their defaults: one call to the file system, where the Finder
+// information costs another. For lookups made at every request.
+[[nodiscard]] OSErr FSGetItemStatus(const FSRef& ref, FSCatalogInfo* info);
 // Stores type, creator and Finder flags of an existing item.
 [[nodiscard]] OSErr FSSetFinderInfo(const FSRef& ref, OSType fileType, OSType fileCreator,
                                     UInt16 finderFlags);

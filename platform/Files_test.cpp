@@ -589,4 +589,34 @@ TEST_F(FilesTest, AFullDiskTakesWhatFitsAndKeepsOverwriting) {
   EXPECT_EQ(FSClose(forks[0]), noErr);
 }
 
+// The item's own status answers what the catalog information answers from
+// it, for a typed file, a folder and a link, and leaves the Finder fields
+// (kept apart from the status) at their defaults; a missing item is an
+// error either way.
+TEST_F(FilesTest, TheItemStatusIsTheCatalogInformationWithoutTheFinderFields) {
+  const FSRef file = NewFile("typed");
+  ASSERT_EQ(FSCreateFolderPath(Ref("folder")), noErr);
+  ASSERT_EQ(symlink((dir_ + "/typed").c_str(), (dir_ + "/link").c_str()), 0);
+  for (const char* name : {"typed", "folder", "link"}) {
+    SCOPED_TRACE(name);
+    FSCatalogInfo full, status;
+    ASSERT_EQ(FSGetCatalogInfo(Ref(name), &full), noErr);
+    ASSERT_EQ(FSGetItemStatus(Ref(name), &status), noErr);
+    EXPECT_EQ(status.isFolder, full.isFolder);
+    EXPECT_EQ(status.dataLogicalSize, full.dataLogicalSize);
+    EXPECT_EQ(status.permissions, full.permissions);
+    EXPECT_EQ(status.contentModDate, full.contentModDate);
+    EXPECT_EQ(status.volumeID, full.volumeID);
+    EXPECT_EQ(status.nodeID, full.nodeID);
+    EXPECT_EQ(status.fileType, OSType(0));
+    EXPECT_EQ(status.finderFlags, 0);
+  }
+  FSCatalogInfo typed;
+  ASSERT_EQ(FSGetCatalogInfo(file, &typed), noErr);
+  EXPECT_EQ(typed.fileType, OSType('dat5'));  // kept in the Finder information
+  FSCatalogInfo status, full;
+  EXPECT_EQ(FSGetItemStatus(Ref("missing"), &status), FSGetCatalogInfo(Ref("missing"), &full));
+  EXPECT_NE(FSGetItemStatus(Ref("missing"), &status), noErr);
+}
+
 }  // namespace

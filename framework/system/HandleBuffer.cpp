@@ -95,26 +95,34 @@ void DisposeHandleBuffer(HandleBuffer* buffer) {
   buffer->position = 0;
 }
 
-OSErr PutBufferBytes(HandleBuffer* buffer, const void* source, SInt32 count) {
-  if (buffer->error != 0) return buffer->error;
-  if (buffer->data == nullptr || count <= 0) return noErr;
+UInt8* ReserveBufferBytes(HandleBuffer* buffer, SInt32 count) {
+  if (buffer->error != 0 || buffer->data == nullptr || count < 0) return nullptr;
   if (SInt64(buffer->length) + count > buffer->capacity) {
     const SInt64 wanted = SInt64(count) + 2 * SInt64(buffer->capacity) + kHandleBufferBlock - 1;
     const SInt64 capacity = wanted - wanted % kHandleBufferBlock;
     if (capacity > 0x7FFFFFFF) {
       buffer->error = memFullErr;
-      return buffer->error;
+      return nullptr;
     }
     const OSErr err = buffer->plainAlloc ? ResizeHandle(buffer->data, Size(capacity))
                                          : ResizeHandleQuiet(buffer->data, Size(capacity));
     if (err != noErr) {
       buffer->error = err;
-      return buffer->error;
+      return nullptr;
     }
     buffer->capacity = SInt32(capacity);
   }
-  std::memcpy(*buffer->data + buffer->length, source, size_t(count));
+  UInt8* room = reinterpret_cast<UInt8*>(*buffer->data) + buffer->length;
   buffer->length += count;
+  return room;
+}
+
+OSErr PutBufferBytes(HandleBuffer* buffer, const void* source, SInt32 count) {
+  if (buffer->error != 0) return buffer->error;
+  if (buffer->data == nullptr || count <= 0) return noErr;
+  UInt8* room = ReserveBufferBytes(buffer, count);
+  if (room == nullptr) return buffer->error;
+  std::memcpy(room, source, size_t(count));
   return noErr;
 }
 

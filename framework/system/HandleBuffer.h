@@ -76,6 +76,12 @@ void DisposeHandleBuffer(HandleBuffer* buffer);
 // (count + 2 x capacity + 4,095) rounded down to a multiple of 4,096; a
 // failed growth becomes the sticky error and appends nothing.
 [[nodiscard]] OSErr PutBufferBytes(HandleBuffer* buffer, const void* source, SInt32 count);
+// Room for count bytes at the end, counted as written (the caller fills
+// them, e.g. by a file read straight into the buffer, and takes back what
+// it did not fill by lowering length); null with the error set when the
+// buffer cannot grow, or already holds an error. Valid until the buffer
+// next grows.
+UInt8* ReserveBufferBytes(HandleBuffer* buffer, SInt32 count);
 [[nodiscard]] OSErr PutBufferChar(HandleBuffer* buffer, UInt8 byte);
 // The characters without the terminating zero; nothing for "" or null.
 [[nodiscard]] OSErr PutBufferCString(HandleBuffer* buffer, const char* text);

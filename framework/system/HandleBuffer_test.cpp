@@ -248,6 +248,32 @@ TEST_F(HandleBufferTest, AllocationsFollowPlainAllocAndFailuresStick) {
   EXPECT_EQ(buffer_.length, 0);
 }
 
+// Room reserved for a file read grows the buffer as an append would, counts
+// as written, and keeps what was there; a failed growth gives no room and
+// sticks like an append's.
+TEST_F(HandleBufferTest, ReservedRoomGrowsAsAnAppendAndFailsAsOne) {
+  const UInt8 head[3] = {1, 2, 3};
+  ASSERT_EQ(PutBufferBytes(&buffer_, head, 3), noErr);
+  UInt8* room = ReserveBufferBytes(&buffer_, 4097);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room, LockBufferData(&buffer_) + 3);
+  EXPECT_EQ(buffer_.length, 3 + 4097);
+  EXPECT_EQ(buffer_.capacity, 16384);  // 4,097 + 8,192 + 4,095 rounded down
+  std::memset(room, 0x5A, 4097);
+  EXPECT_EQ(Contents(buffer_)[2], 3);
+  EXPECT_EQ(Contents(buffer_)[3], 0x5A);
+  EXPECT_NE(ReserveBufferBytes(&buffer_, 0), nullptr) << "nothing asked, nothing grows";
+  EXPECT_EQ(buffer_.length, 3 + 4097);
+  EXPECT_EQ(ReserveBufferBytes(&buffer_, -1), nullptr);
+
+  platform::sim::SetMemoryBudget(platform::sim::LiveBlockBytes() + 64);
+  EXPECT_EQ(ReserveBufferBytes(&buffer_, 100000), nullptr);
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(buffer_.error, memFullErr);
+  EXPECT_EQ(buffer_.length, 3 + 4097) << "what was written stays";
+  EXPECT_EQ(ReserveBufferBytes(&buffer_, 1), nullptr) << "and the failure sticks";
+}
+
 class HandleBufferStringTest : public FrameworkTest {};
 
 TEST_F(HandleBufferStringTest, FrameworkStringsGoInAsMacRomanRawOrEscaped) {

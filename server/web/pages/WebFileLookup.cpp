@@ -9,6 +9,7 @@
 #include "server/web/pages/WebFileLookup.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -105,14 +106,14 @@ bool IsDatabaseFile(const FSRef& real) {
   // The same item by identity, whatever path names it; the file's own
   // identity read once, each database file's once.
   FSCatalogInfo item;
-  if (FSGetCatalogInfo(real, &item) != noErr) return false;
+  if (FSGetItemStatus(real, &item) != noErr) return false;
   for (size_t i = 0; i < files.size(); ++i) {
     const FSRef& candidate = files[i];
     if (std::find(files.begin(), files.begin() + std::ptrdiff_t(i), candidate) !=
         files.begin() + std::ptrdiff_t(i))
       continue;
     FSCatalogInfo info;
-    if (FSGetCatalogInfo(candidate, &info) == noErr && info.volumeID == item.volumeID &&
+    if (FSGetItemStatus(candidate, &info) == noErr && info.volumeID == item.volumeID &&
         info.nodeID == item.nodeID)
       return true;
   }
@@ -193,6 +194,71 @@ KeptLookup& KeptWebLookup() {
   return kept;
 }
 
+// The places the latest walks led to, program-wide, each for a second: a
+// file asked for again and again (a site's page, its images) is found by
+// its place instead of walking the path again, where the walk costs dozens
+// of calls to the file system. The place is read afresh as by the kept
+// lookup above (the date now, the fork opened by the real path with no link
+// on the way), so a file changed is sent as it is and one removed or put
+// behind a link is looked for again; only a file newly put where the walk
+// would have found it first is seen up to a second late. Whether the place
+// may be served is asked again each time. Lookups of a session's folder
+// walk every time.
+struct RecentLookup {
+  std::string path;
+  LookupStart start;  // without the process: the place is everyone's
+  FoundWebFile found;
+  UInt32 tick = 0;
+  bool used = false;
+};
+
+struct RecentLookups {
+  std::array<RecentLookup, kRecentWebLookups> entries;
+  size_t next = 0;  // the entry the next walk replaces
+};
+
+RecentLookups& RecentWebLookups() {
+  static RecentLookups recent;
+  return recent;
+}
+
+LookupStart SharedStart(LookupStart start) {
+  start.process = nullptr;
+  return start;
+}
+
+RecentLookup* FindRecentLookup(const std::string& text, const LookupStart& start) {
+  if (start.inSession) return nullptr;
+  const LookupStart shared = SharedStart(start);
+  const UInt32 now = TickCount();
+  for (RecentLookup& entry : RecentWebLookups().entries) {
+    if (!entry.used || entry.path != text || !(entry.start == shared)) continue;
+    // Ticks wrap: the age is their difference.
+    if (UInt32(now - entry.tick) < kRecentWebLookupTicks) return &entry;
+    entry.used = false;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void RememberLookup(const std::string& text, const LookupStart& start, const FoundWebFile& found) {
+  if (start.inSession) return;
+  RecentLookups& recent = RecentWebLookups();
+  const LookupStart shared = SharedStart(start);
+  RecentLookup* slot = nullptr;
+  for (RecentLookup& entry : recent.entries)
+    if (entry.used && entry.path == text && entry.start == shared) slot = &entry;
+  if (slot == nullptr) {
+    slot = &recent.entries[recent.next];
+    recent.next = (recent.next + 1) % recent.entries.size();
+  }
+  slot->path = text;  // the string keeps its room from one use to the next
+  slot->start = shared;
+  slot->found = found;
+  slot->tick = TickCount();
+  slot->used = true;
+}
+
 }  // namespace
 
 WebFolderState& WebFolders() {
@@ -203,7 +269,10 @@ WebFolderState& WebFolders() {
 void ResetWebFolders() {
   WebFolders() = WebFolderState();
   KeptWebLookup() = KeptLookup();
+  ForgetRecentWebLookups();
 }
+
+void ForgetRecentWebLookups() { RecentWebLookups() = RecentLookups(); }
 
 WebFolder DatabaseWebFolder() {
   WebFolder folder;
@@ -328,6 +397,7 @@ OSErr PrepareWebRoot(bool create) {
   WebFolderState& state = WebFolders();
   const std::string setting = state.settings.webPath;
   if (state.rootPrepared && setting == state.rememberedPath) return noErr;
+  ForgetRecentWebLookups();
   state.rememberedPath = setting;
   state.rootPrepared = true;
   // The setting names a folder relative to the database, whatever root was
@@ -449,7 +519,7 @@ OSErr FinishWebFile(const FoundWebFile& found, SInt16* refNum, FSSpec* spec, UIn
   }
   if (modDate != nullptr) {
     FSCatalogInfo info;
-    if (OSErr err = FSGetCatalogInfo(found.real, &info)) return err;
+    if (OSErr err = FSGetItemStatus(found.real, &info)) return err;
     *modDate = LocalMacSeconds(info.contentModDate);
   }
   if (refNum != nullptr) {
@@ -482,12 +552,26 @@ OSErr LookUpWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, 
     kept = KeptLookup();
     if (FinishWebFile(found, refNum, spec, modDate) == noErr) return noErr;
   }
-  if (OSErr err = ResolveWebFile(text, start, &found)) return err;
-  if (keep) {
-    // From where the walk left the retry folder, as the next lookup sees it.
-    start.retryFolder = state.retryFolder;
-    kept = KeptLookup{true, text, start, found};
+  if (RecentLookup* recent = FindRecentLookup(text, start)) {
+    found = recent->found;
+    // What may be served changes as it runs (the database's files, the
+    // settings file named): asked again, as the walk would.
+    if (MayServe(found.real, found.realRoot) &&
+        FinishWebFile(found, refNum, spec, modDate) == noErr) {
+      if (keep) kept = KeptLookup{true, text, start, found};
+      return noErr;
+    }
+    recent->used = false;
+    if (refNum != nullptr) *refNum = 0;
   }
+  const LookupStart walked = start;
+  if (OSErr err = ResolveWebFile(text, start, &found)) return err;
+  // From where the walk left the retry folder, as the next lookup sees it.
+  start.retryFolder = state.retryFolder;
+  // Remembered only when the walk left the retry folder as it found it: a
+  // lookup from the folder as it is now would walk as this one did.
+  if (start.retryFolder == walked.retryFolder) RememberLookup(text, start, found);
+  if (keep) kept = KeptLookup{true, text, start, found};
   return FinishWebFile(found, refNum, spec, modDate);
 }
 

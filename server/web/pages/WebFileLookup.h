@@ -78,8 +78,17 @@ struct WebFolderState {
   WebFolder mainProcessFolder;
 };
 WebFolderState& WebFolders();
-// Forgets the root, the remembered setting, the retry folder and the hooks.
+// Forgets the root, the remembered setting, the retry folder, the hooks and
+// the recent lookups.
 void ResetWebFolders();
+
+// FindWebFile remembers where its latest walks led (kRecentWebLookups of
+// them, program-wide) for kRecentWebLookupTicks, and a lookup of the same
+// path from the same folders reads that place afresh instead of walking
+// (see FindWebFile). Forgotten all at once by this call.
+inline constexpr size_t kRecentWebLookups = 16;
+inline constexpr UInt32 kRecentWebLookupTicks = 60;
+void ForgetRecentWebLookups();
 
 // The volume and id a missing web folder gets: one that does not exist, so
 // that every lookup fails.
@@ -122,6 +131,9 @@ Handle NextPathSegment(Handle path, SInt32* position);
 // specification, its modification date (seconds since 1904, local time).
 // strict refuses names holding "/", ":" or "\". Answers noErr, fnfErr (-43)
 // for anything missing or refused, or the file system's error.
+// A path walked within the last second from the same folders (outside a
+// session) is not walked again: the place it led to is read afresh, as
+// FindWebFileToHandOn's is, and walked again when that fails.
 [[nodiscard]] OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate,
                                 bool strict);
 

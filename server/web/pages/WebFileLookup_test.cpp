@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/system/AppResourcesFixture.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
@@ -474,6 +475,102 @@ TEST_F(WebFileLookupTest, AHandedOnPageGivesTheDateOfTheFileAsItIsNow) {
   DisposeHandle(h);
   EXPECT_EQ(after, before + 3600);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "index.html");
+}
+
+// A path looked up again within the second is not walked again: its place
+// is read afresh, so a file rewritten, removed, put behind a link or moved
+// out of the site is seen at once, and a new root walks anew.
+TEST_F(WebFileLookupTest, APathFoundWithinTheSecondIsReadAfreshAtItsPlace) {
+  struct Case {
+    const char* what;
+    std::string path;
+    void (*meanwhile)(const std::string& top, const std::string& site);
+    OSErr expected;
+    std::string contents;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", "sub/page.html", [](const std::string&, const std::string&) {}, noErr,
+       "contents of /db/Site/sub/page.html"},
+      {"rewritten", "sub/page.html",
+       [](const std::string&, const std::string& site) {
+         std::ofstream(site + "/sub/page.html") << "rewritten";
+       },
+       noErr, "rewritten"},
+      {"removed", "sub/page.html",
+       [](const std::string&, const std::string& site) {
+         std::filesystem::remove(site + "/sub/page.html");
+       },
+       fnfErr, ""},
+      {"a link out in its place", "index.html",
+       [](const std::string& top, const std::string& site) {
+         std::filesystem::remove(site + "/index.html");
+         std::filesystem::create_symlink(top + "/outside/secret.txt", site + "/index.html");
+       },
+       fnfErr, ""},
+      {"its folder a link out", "sub/page.html",
+       [](const std::string& top, const std::string& site) {
+         std::filesystem::rename(site + "/sub", top + "/outside/sub");
+         std::filesystem::create_symlink(top + "/outside/sub", site + "/sub");
+       },
+       fnfErr, ""},
+      {"another root", "index.html",
+       [](const std::string&, const std::string&) {
+         WebFolders().settings.webPath = "Site/sub";
+         ASSERT_EQ(PrepareWebRoot(false), noErr);
+       },
+       fnfErr, ""},
+      {"become one of the database's files", "sub/page.html",
+       [](const std::string&, const std::string&) {
+         WebFolders().hooks.databaseFiles = [](std::vector<FSRef>* files) {
+           files->push_back(FSRef{gWebLookupStructure.substr(0, gWebLookupStructure.rfind('/')) +
+                                  "/Site/sub/page.html"});
+         };
+       },
+       fnfErr, ""},
+  };
+  platform::ManualClock clock;
+  platform::SetClock(&clock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    UseSetting("Site");
+    ASSERT_EQ(Find(c.path), noErr);
+    c.meanwhile(top_, site_);
+    clock.AdvanceTicks(kRecentWebLookupTicks - 1);
+    std::string contents;
+    EXPECT_EQ(Find(c.path, &contents), c.expected);
+    if (c.expected == noErr) {
+      EXPECT_EQ(contents, c.contents);
+    }
+  }
+  platform::SetClock(nullptr);
+}
+
+// What the remembered place hides: a file newly put where the walk finds it
+// before the one found through the retry folder, for a second at most.
+TEST_F(WebFileLookupTest, AFileNewlyPutFirstOnThePathIsFoundOnceTheSecondIsOver) {
+  platform::ManualClock clock;
+  platform::SetClock(&clock);
+  UseSetting("Site");
+  ASSERT_EQ(Find("images/logo.gif"), noErr);
+  std::string contents;
+  ASSERT_EQ(Find("sub/images/logo.gif", &contents), noErr);
+  EXPECT_EQ(contents, "contents of /db/Site/images/logo.gif");
+  std::filesystem::create_directories(site_ + "/sub/images");
+  std::ofstream(site_ + "/sub/images/logo.gif") << "the new one";
+  clock.AdvanceTicks(kRecentWebLookupTicks - 1);
+  ASSERT_EQ(Find("sub/images/logo.gif", &contents), noErr);
+  EXPECT_EQ(contents, "contents of /db/Site/images/logo.gif");
+  clock.AdvanceTicks(1);
+  ASSERT_EQ(Find("sub/images/logo.gif", &contents), noErr);
+  EXPECT_EQ(contents, "the new one");
+  // Forgetting them all walks at once.
+  std::ofstream(site_ + "/sub/images/logo.gif") << "the new one";
+  ForgetRecentWebLookups();
+  ASSERT_EQ(Find("sub/images/logo.gif", &contents), noErr);
+  EXPECT_EQ(contents, "the new one");
+  platform::SetClock(nullptr);
 }
 
 }  // namespace

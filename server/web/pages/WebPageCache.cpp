@@ -158,6 +158,14 @@ void WebCacheUpdateKey(const WebCacheKey& key) {
   if (WebCacheEntry* entry = FindEntry(key)) entry->key = key;
 }
 
+bool WebCachePeek(const WebCacheKey& key, const UInt8** data, SInt32* length) {
+  const WebCacheEntry* entry = FindEntry(key);
+  if (entry == nullptr || entry->data == nullptr) return false;
+  *data = reinterpret_cast<const UInt8*>(*entry->data);
+  *length = entry->length;
+  return true;
+}
+
 void ApplyWebCacheSize() {
   WebPageCacheState& cache = WebPageCache();
   const SInt32 capacity = CapacityFromSettings();

@@ -71,6 +71,9 @@ void WebCacheStore(const WebCacheKey& key, const void* data, SInt32 length);
 // The entry of the key's file takes over the key's reserved word, date and
 // identity; its data, hits and place are kept.
 void WebCacheUpdateKey(const WebCacheKey& key);
+// The entry's bytes as a lookup gives them, counting no hit and changing
+// nothing; false when the file has no entry.
+bool WebCachePeek(const WebCacheKey& key, const UInt8** data, SInt32* length);
 
 // The capacity becomes the size setting when the cache is on, else 0;
 // a shrinking cache first drops entries from the tail.

@@ -116,6 +116,25 @@ TEST_F(WebPageCacheTest, AChangedFileIsStoredAgainWithItsHits) {
   EXPECT_EQ(WebPageCache().head->hits, 3);
 }
 
+// A peek gives the entry's bytes as a lookup does, and counts nothing: no
+// hit, no access time, no place; a file without an entry gives nothing.
+TEST_F(WebPageCacheTest, APeekGivesTheBytesAndCountsNoHit) {
+  Store("a", 3);
+  Store("page", 4);
+  ASSERT_TRUE(Hit("page"));
+  const SInt32 hits = WebPageCache().head->hits;
+  const UInt32 access = WebPageCache().head->lastAccess;
+  const UInt8* data = nullptr;
+  SInt32 length = 0;
+  ASSERT_TRUE(WebCachePeek(Key("PAGE", 0), &data, &length));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size_t(length)), "pppp");
+  EXPECT_EQ(WebPageCache().head->hits, hits);
+  EXPECT_EQ(WebPageCache().head->lastAccess, access);
+  ASSERT_TRUE(WebCachePeek(Key("a", 0), &data, &length));
+  EXPECT_EQ(Order(), (std::vector<std::string>{"page", "a"}));
+  EXPECT_FALSE(WebCachePeek(Key("missing", 0), &data, &length));
+}
+
 TEST_F(WebPageCacheTest, CountsAreHalvedPastTheLimit) {
   Store("a", 10);
   Store("b", 10);

@@ -178,6 +178,7 @@ void VWebContext::Reset() {
   password_.clear();
   credentialsDecoded_ = secureKnown_ = secure_ = false;
   chunkedSending = bufferedSending = partsStarted = chunkSent = pageChosen = false;
+  rawReplyWritten = false;
   bodyBuffer.clear();
   requestCount_ = count;
 }

@@ -165,6 +165,9 @@ class VWebContext : public VObject {
   std::string bodyBuffer;
   // A method chose the page of the reply (SEND HTML FILE).
   bool pageChosen = false;
+  // A method wrote the reply itself, head and all (its raw data): nothing
+  // says where that reply ends, so the connection ends with it.
+  bool rawReplyWritten = false;
 
  private:
   // The request line and fields; a head from the client (not a filter's)

@@ -529,7 +529,12 @@ WebRequestOutcome ServeOneWebRequest() {
   // a status page) leaves it on the connection: the connection ends.
   if (context.GetContentLength() > 0 && !context.BodyRead() && web.lastWebError == 0)
     web.lastWebError = -1;
-  outcome.keepConnection = web.connection != 0 && KeepConnectionAlive(web);
+  // The head that went out decides too: one that said "close" (a redirect,
+  // a method's own field) ends the connection.
+  std::string said;
+  const bool headCloses =
+      context.ReplyHead().GetField("Connection", &said) && SameTextNoCase(said, "close");
+  outcome.keepConnection = web.connection != 0 && KeepConnectionAlive(web) && !headCloses;
   outcome.reusable = web.methodRan == 0;
   // The per-request state back to its start.
   if (web.pendingPage) DisposeHandle(web.pendingPage);

@@ -179,15 +179,26 @@ void WriteWebLogEntry(const WebLogRecord& record) {
   WebLogLock lock;
   WebLogState& log = CurrentWebLog();
   if (log.file == 0) return;  // closed while this process waited
+  if (GetBufferLength(&log.buffer) == 0) log.firstLineTick = TickCount();
   IgnoreError(PutBufferBytes(&log.buffer, line.data(), SInt32(line.size())),
               "a line that does not fit in memory is left out of the log");
+}
+
+bool WebLogFlushDue() {
+  const WebLogState& log = CurrentWebLog();
+  // Only while lines are written: a log switched off keeps its buffer for
+  // its stop, and asks nothing of the listener meanwhile. Ticks wrap: the
+  // age is their difference.
+  return WebLogOn() && GetBufferLength(&log.buffer) > 0 &&
+         UInt32(TickCount() - log.firstLineTick) >= kWebLogFlushTicks;
 }
 
 void FlushWebLog(bool force) {
   if (!WebLogOn()) return;
   WebLogLock lock;
   WebLogState& log = CurrentWebLog();
-  if (force || GetBufferLength(&log.buffer) > kWebLogFlushThreshold) WriteWebLogBuffer(log);
+  if (force || GetBufferLength(&log.buffer) > kWebLogFlushThreshold || WebLogFlushDue())
+    WriteWebLogBuffer(log);
 }
 
 void CloseWebLog() {

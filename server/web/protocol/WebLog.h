@@ -30,6 +30,9 @@ struct WebTaskFields;
 
 // The buffer is written when it holds more than this at the next line.
 inline constexpr SInt32 kWebLogFlushThreshold = 2047;
+// ... and when its oldest line has waited this long (a second): the
+// listener asks for it as traffic stops, so no line waits longer.
+inline constexpr UInt32 kWebLogFlushTicks = 60;
 // The zone before it is first computed.
 inline constexpr SInt32 kWebLogZoneUnknown = 1000;
 
@@ -40,6 +43,7 @@ struct WebLogState {
   HandleBuffer buffer{};
   SInt16 lock = 0;
   SInt32 zoneHours = kWebLogZoneUnknown;
+  UInt32 firstLineTick = 0;  // when the buffer's oldest line came
 };
 WebLogState& CurrentWebLog();
 
@@ -75,10 +79,12 @@ bool WebLogOn();
 // Appends the record's line when the log is on and the record active;
 // writes the buffer first when it holds more than 2,047 bytes.
 void WriteWebLogEntry(const WebLogRecord& record);
-// Writes the buffer when `force` or when it holds more than 2,047 bytes,
-// and empties it. A write error is left in LastFileError; the web server
-// goes on.
+// Writes the buffer when `force`, when it holds more than 2,047 bytes or
+// when WebLogFlushDue, and empties it. A write error is left in
+// LastFileError; the web server goes on.
 void FlushWebLog(bool force);
+// The buffer holds a line that came kWebLogFlushTicks ago or more.
+bool WebLogFlushDue();
 // The listener's stop: flushes, closes the file and drops the buffer.
 void CloseWebLog();
 // Closes without writing and forgets the zone (tests).

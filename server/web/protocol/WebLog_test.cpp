@@ -200,6 +200,37 @@ TEST_F(WebLogTest, TheBufferGoesToTheFilePast2047BytesAtTheNextLineAndAtEverySto
   EXPECT_EQ(CurrentWebLog().buffer.data, nullptr);
 }
 
+// Lines wait in the buffer a second at most: the listener asks for the
+// write once the oldest has waited that long, and a switched-off log asks
+// nothing (it keeps its lines for its stop).
+TEST_F(WebLogTest, TheBufferGoesToTheFileOnceItsOldestLineHasWaitedASecond) {
+  ASSERT_EQ(OpenWebLog(folderRef_), noErr);
+  WebLogRecord r = Begin("GET /page.html HTTP/1.0\r\n\r\n");
+  const std::string line = FormatWebLogLine(r, 1);
+  EXPECT_FALSE(WebLogFlushDue()) << "an empty buffer";
+  WriteWebLogEntry(r);
+  clock_.AdvanceTicks(kWebLogFlushTicks - 1);
+  WriteWebLogEntry(r);  // the second line does not make the first younger
+  EXPECT_FALSE(WebLogFlushDue());
+  FlushWebLog(false);
+  EXPECT_EQ(LogText(), "");
+  clock_.AdvanceTicks(1);
+  EXPECT_TRUE(WebLogFlushDue());
+  DatabaseParameters().webLogOn = 0;
+  EXPECT_FALSE(WebLogFlushDue()) << "switched off";
+  DatabaseParameters().webLogOn = 1;
+  FlushWebLog(false);
+  EXPECT_EQ(LogText(), line + line);
+  EXPECT_FALSE(WebLogFlushDue());
+  // The next line starts its own second.
+  clock_.AdvanceTicks(10 * kWebLogFlushTicks);
+  WriteWebLogEntry(r);
+  EXPECT_FALSE(WebLogFlushDue());
+  EXPECT_EQ(LogText(), line + line);
+  CloseWebLog();
+  EXPECT_EQ(LogText(), line + line + line);
+}
+
 TEST_F(WebLogTest, TheProgramWideSwitchStopsAndRestartsTheLinesAtOnce) {
   ASSERT_EQ(OpenWebLog(folderRef_), noErr);
   const WebLogRecord a = Begin("GET /a HTTP/1.0\r\n\r\n");

@@ -176,6 +176,7 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
   if (length <= 0 || web.context == nullptr) return noErr;
   web.replySent = 1;
   VWebContext& context = *web.context;
+  context.rawReplyWritten = true;
   VHTTPHeader& head = context.ReplyHead();
   const auto* bytes = static_cast<const UInt8*>(data);
   if (!context.partsStarted) {

@@ -217,6 +217,8 @@ bool PoolCanTake() { return PickIdleWebProcess() != 0 || CanStartWebProcess(); }
 
 // The scheduler's question for the listener (WebListenerHandOff).
 bool HeldConnectionsReady() {
+  // The log's oldest line has waited a second: the listener writes it.
+  if (WebLogFlushDue()) return true;
   bool canTake = false, asked = false;
   for (const auto& held : HeldConnections()) {
     if (held->read.result < 0) return true;
@@ -619,6 +621,7 @@ void WebListenerProcess() {
     if (st.listenerStop) continue;
     ServeHeldConnections();
     LogWebRefusals(false);
+    FlushWebLog(false);
     if (hand.deliveredComponent == 0) continue;
     hand.busy = 1;
     AcceptWebConnection(hand.deliveredWords[0], hand.deliveredComponent, hand.deliveredWords[2],

@@ -118,84 +118,98 @@ bool WebFileExists(const std::string& path, bool refuseFolders) {
   return err == noErr && (!refuseFolders || ref != 0);
 }
 
+namespace {
+
+// Reads count bytes of the open file straight into the reply buffer, after
+// what it holds; bytes the file no longer has are zeros (a file cut short
+// since its length was read), with *cut set. 0 or the error.
+OSErr ReadIntoReply(HandleBuffer& reply, SInt16 ref, SInt32 count, bool* cut) {
+  UInt8* room = ReserveBufferBytes(&reply, count);
+  if (room == nullptr) return reply.error != 0 ? reply.error : OSErr(-108);
+  SInt32 read = count;
+  const OSErr err = count > 0 ? FSRead(ref, &read, room) : OSErr(noErr);
+  if (err != noErr && err != eofErr) return err;
+  if (read < count) {
+    std::memset(room + read, 0, size_t(count - read));
+    *cut = true;
+  }
+  return noErr;
+}
+
+}  // namespace
+
 SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
   VWebContext& context = *web.context;
   const std::string path = requested.substr(!requested.empty() && requested[0] == '/' ? 1 : 0);
   char mime[kMimeTypeBufferSize] = {0};
   const SInt32 flags = LookUpMimeTypeText(path.data(), SInt32(path.size()), mime);
   const bool cacheable = (flags & (kMimeHtmlPage | kMimeImage)) != 0;
-  Handle pathText = TextHandle(path);
-  if (pathText == nullptr) return -108;
+  // The path as a handle only when the file is looked up: a cached page
+  // compared within the minute needs none.
+  Handle pathText = nullptr;
+  struct PathRelease {
+    Handle& text;
+    ~PathRelease() {
+      if (text != nullptr) DisposeHandle(text);
+    }
+  } release{pathText};
+  const auto lookupPath = [&]() -> Handle {
+    if (pathText == nullptr) pathText = TextHandle(path);
+    return pathText;
+  };
 
   WebCacheKey key;
   const bool keyed = cacheable && MakeCacheKey(path, &key);
-  Handle data = nullptr;  // the whole file, when not streamed
+  // The cached bytes point into the cache's entry: nothing below yields or
+  // changes the cache before they are copied into the reply buffer, but
+  // the file's lookup, which is why they are asked again after it.
+  const UInt8* cached = nullptr;
+  SInt32 length = 0;
   UInt32 modDate = 0;
   bool justRead = false;
   if (keyed && WebPageCache().capacity > 0) {
-    data = WebCacheLookup(&key, nullptr, nullptr);
-    if (data != nullptr) {
+    (void)WebCacheLookup(&key, &cached, &length);
+    if (cached != nullptr) {
       modDate = key.modDate;
       const UInt32 now = NowSeconds();
       if (now - UInt32(key.reserved) > kWebCacheCheckSeconds) {
         UInt32 current = 0;
+        if (lookupPath() == nullptr) return -108;
         const OSErr err = FindWebFile(pathText, nullptr, nullptr, &current, false);
-        if (err != noErr) {
-          DisposeHandle(data);
-          DisposeHandle(pathText);
-          return -43;
-        }
+        if (err != noErr) return -43;
         if (current != key.modDate) {
-          DisposeHandle(data);
-          data = nullptr;
+          cached = nullptr;
         } else {
           key.reserved = SInt32(now);
           WebCacheUpdateKey(key);
+          // The lookup may have emptied the cache (a changed web folder
+          // setting prepares the root again): the bytes are asked again.
+          if (!WebCachePeek(key, &cached, &length)) cached = nullptr;
         }
       }
     }
   }
   SInt16 ref = 0;
-  SInt32 length = 0;
-  if (data == nullptr) {
-    FSSpec spec{};
-    OSErr err = FindWebFile(pathText, &ref, &spec, &modDate, false);
+  struct FileClose {
+    SInt16& ref;
+    ~FileClose() {
+      if (ref != 0) (void)FSClose(ref);
+    }
+  } closeFile{ref};
+  if (cached == nullptr) {
+    if (lookupPath() == nullptr) return -108;
+    // No specification asked: making one costs calls to the file system
+    // that nothing here reads.
+    OSErr err = FindWebFile(pathText, &ref, nullptr, &modDate, false);
     if (err == noErr && ref == 0) err = fnfErr;
     if (err == noErr) err = GetEOF(ref, &length);
-    if (err != noErr) {
-      if (ref != 0) (void)FSClose(ref);
-      DisposeHandle(pathText);
-      return err == fnfErr || err == dirNFErr ? SInt16(-43) : SInt16(err);
-    }
-    if (length <= kWebStreamingThreshold) {
-      data = NewHandle(length);
-      SInt32 count = length;
-      if (data == nullptr) err = -108;
-      if (err == noErr && length > 0) err = FSRead(ref, &count, *data);
-      (void)FSClose(ref);
-      ref = 0;
-      if (err != noErr && err != eofErr) {
-        if (data) DisposeHandle(data);
-        DisposeHandle(pathText);
-        return SInt16(err);
-      }
-      justRead = true;
-      if (keyed) {
-        key.reserved = SInt32(NowSeconds());
-        key.modDate = modDate;
-        WebCacheStore(key, *data, length);
-      }
-    }
-  } else {
-    length = SInt32(GetHandleSize(data));
+    if (err != noErr) return err == fnfErr || err == dirNFErr ? SInt16(-43) : SInt16(err);
+    justRead = length <= kWebStreamingThreshold;
   }
-  DisposeHandle(pathText);
 
   VHTTPHeader& head = context.ReplyHead();
   UInt32 since = 0;
   if (!(cacheable && justRead) && IfModifiedSince(context, &since) && since >= modDate) {
-    if (ref != 0) (void)FSClose(ref);
-    if (data) DisposeHandle(data);
     head.SetStatus(kStatusNotModified);
     const OSErr err = SendHead(web);
     if (err == noErr) web.replySent = 1;
@@ -208,38 +222,48 @@ SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
   head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
   // The head and the body (or its first block) leave in one send: a head
   // sent alone would wait for the browser's acknowledgement before the
-  // body's small segment goes (Nagle against a delayed ACK).
+  // body's small segment goes (Nagle against a delayed ACK). The bytes go
+  // from the file or the cache straight into the process's reply buffer,
+  // which is kept from one request to the next.
   HandleBuffer& reply = web.reply;
   OSErr err = ClearReplyBuffer(web) ? head.WriteReplyHead(&reply) : OSErr(-108);
-  if (ref != 0) {
-    std::string block(size_t(kWebStreamBlock), '\0');
+  if (err != noErr) return SInt16(err);
+  bool cut = false;
+  if (cached != nullptr) {
+    err = PutBufferBytes(&reply, cached, length);
+  } else if (justRead) {
+    const SInt32 bodyStart = GetBufferLength(&reply);
+    err = ReadIntoReply(reply, ref, length, &cut);
+    (void)FSClose(ref);
+    ref = 0;
+    if (err != noErr) return SInt16(err);
+    if (keyed) {
+      key.reserved = SInt32(NowSeconds());
+      key.modDate = modDate;
+      WebCacheStore(key, LockBufferData(&reply) + bodyStart, length);
+    }
+  }
+  if (ref == 0) {
+    if (err == noErr) err = SendRawOnce(web, LockBufferData(&reply), GetBufferLength(&reply));
+  } else {
+    // A larger file goes in blocks of kWebFileSendBlock, each read into the
+    // same buffer and sent at once, the first behind the head.
     SInt32 left = length;
     bool first = true;
-    while (err == noErr && left > 0) {
-      SInt32 count = std::min(left, kWebStreamBlock);
-      const OSErr readError = FSRead(ref, &count, block.data());
-      if (first) {
-        if (count > 0) err = PutBufferBytes(&reply, block.data(), count);
-        if (err == noErr) err = SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));
-        first = false;
-      } else if (count > 0) {
-        err = SendRaw(web, block.data(), count);
-      }
+    while (err == noErr && (first || (left > 0 && !cut))) {
+      if (!first) reply.length = reply.position = 0;
+      const SInt32 count = std::min(left, kWebFileSendBlock);
+      err = ReadIntoReply(reply, ref, count, &cut);
+      if (err == noErr) err = SendRawOnce(web, LockBufferData(&reply), GetBufferLength(&reply));
       left -= count;
-      if (readError != noErr || count == 0) break;
+      first = false;
     }
-    if (err == noErr && first) err = SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));
-    (void)FSClose(ref);
-  } else if (err == noErr) {
-    if (length > 0) {
-      HLock(data);
-      err = PutBufferBytes(&reply, *data, length);
-    }
-    if (err == noErr) err = SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));
   }
-  if (data) DisposeHandle(data);
+  // A file cut short under the reply: what the head promised went out as
+  // zeros, and the connection ends so no later reply is read as its rest.
+  if (cut && web.lastWebError == 0) web.lastWebError = -1;
   if (err == noErr) web.replySent = 1;
-  return SInt16(web.lastWebError != 0 ? web.lastWebError : err);
+  return SInt16(web.lastWebError != 0 && !cut ? web.lastWebError : err);
 }
 
 SInt16 SendWebTestPage(WebTaskFields& web) {

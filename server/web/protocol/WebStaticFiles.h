@@ -5,7 +5,9 @@
 // Small files (32,000 bytes at most) are read whole; HTML pages and images
 // among them go through the page cache, keyed by the web folder and the
 // path, and a cached copy is compared with its file at most every 60
-// seconds. Larger files are streamed in 8,192-byte blocks and never cached.
+// seconds. Larger files are sent in blocks of 65,536 bytes (the first with
+// the head), each read straight into the process's reply buffer and handed
+// to the socket in one send, and never cached.
 // "Last-Modified" and If-Modified-Since (RFC 1123 dates only) let a browser
 // keep its copy.
 #pragma once
@@ -19,7 +21,7 @@ namespace server {
 struct WebTaskFields;
 
 inline constexpr SInt32 kWebStreamingThreshold = 32000;
-inline constexpr SInt32 kWebStreamBlock = 8192;
+inline constexpr SInt32 kWebFileSendBlock = 65536;
 inline constexpr UInt32 kWebCacheCheckSeconds = 60;
 
 // Empties the reply buffer (made on first use); false without memory.

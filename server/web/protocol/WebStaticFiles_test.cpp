@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/TestTempFolder.h"
 #include "server/web/pages/WebFileLookup.h"
@@ -108,6 +109,54 @@ TEST_F(WebStaticFilesTest, FilesAboveThirtyTwoThousandBytesAreStreamedAndNeverKe
     EXPECT_TRUE(Body() == bytes);
     EXPECT_EQ(CachedPages(), c.cached);
   }
+}
+
+// What each send hands the network layer, in order (the test's network
+// layer: every send is taken whole).
+std::vector<std::string> gSends;
+
+OSErr RecordSend(SInt32, const void* data, SInt32 length) {
+  gSends.emplace_back(static_cast<const char*>(data), size_t(length));
+  return noErr;
+}
+
+// A reply leaves in as few sends as its size allows: the head always with
+// the body (or its first 64 KB block), a cached page from the cache, and a
+// larger file in 64 KB blocks read into the same buffer; the bytes are the
+// file's whatever the path.
+TEST_F(WebStaticFilesTest, AReplyLeavesWithItsHeadInOneSendPerSixtyFourKilobytes) {
+  struct Case {
+    const char* name;
+    size_t length;
+    size_t sends;        // the first reply's
+    size_t cachedSends;  // the second's: the cache answers small pages and images
+  } cases[] = {
+      {"/page.html", 1024, 1, 1},  {"/whole.gif", 32000, 1, 1},
+      {"/style.css", 2000, 1, 1},  {"/image.gif", 65536, 1, 1},
+      {"/large.gif", 65537, 2, 2}, {"/larger.gif", 3 * 65536 + 10, 4, 4},
+  };
+  CurrentWebRequestHooks().send = RecordSend;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWebCache();
+    std::string bytes(c.length, '\0');
+    for (size_t i = 0; i < c.length; ++i) bytes[i] = char(i * 13 + i / 241);
+    std::ofstream(top_ + "/Site" + c.name, std::ios::binary) << bytes;
+    for (const size_t expected : {c.sends, c.cachedSends}) {
+      gSends.clear();
+      ASSERT_EQ(Send(c.name), 0);
+      ASSERT_EQ(gSends.size(), expected);
+      std::string all;
+      for (const std::string& one : gSends) all += one;
+      const size_t end = all.find("\r\n\r\n");
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_NE(all.find("Content-Length: " + std::to_string(c.length) + "\r\n"),
+                std::string::npos);
+      EXPECT_LT(end + 4, gSends[0].size()) << "the body starts in the head's send";
+      EXPECT_TRUE(all.substr(end + 4) == bytes);
+    }
+  }
+  gSends.clear();
 }
 
 TEST(WebFieldPictureUrl, TheThreeNumbersNeedTheirSeparators) {

@@ -193,9 +193,11 @@ bool WebHeadPastLimit(WebTaskFields& web) {
 
 bool KeepConnectionAlive(const WebTaskFields& web) {
   const VWebContext* context = web.context;
+  // A method's reply keeps the connection as any other when its head gives
+  // its length; only one the method wrote itself ends it.
   return context != nullptr && CurrentWebRequestSettings().keepAlive && web.lastWebError == 0 &&
-         web.methodRan == 0 && web.nonContextual != 0 && context->KeepAliveAsked() &&
-         context->GetRequestCount() <= KeepAliveRequestLimit();
+         (web.methodRan == 0 || !context->rawReplyWritten) && web.nonContextual != 0 &&
+         context->KeepAliveAsked() && context->GetRequestCount() <= KeepAliveRequestLimit();
 }
 
 bool CredentialsRefusedOnPlainConnection(WebTaskFields& web) {

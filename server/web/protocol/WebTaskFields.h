@@ -84,8 +84,11 @@ void ReleaseWebFields(shell::taskuser* process);
 VWebContext& PrepareWebContext(WebTaskFields& web);
 
 // Whether the connection may be served again: keep-alive on, no error on
-// the connection, no method ran, not contextual, the client asked (HTTP/1.1
-// unless it said "close"), and the process's request count within 'keMR'.
+// the connection, no reply a method wrote itself (its raw data: a method's
+// page or text goes with its length and keeps the connection), not
+// contextual, the client asked (HTTP/1.1 unless it said "close"), and the
+// process's request count within 'keMR'. The process that ran a method is
+// not reused: the connection goes back to the listener for another.
 bool KeepConnectionAlive(const WebTaskFields& web);
 
 // Reads from the connection into the request buffer, which it empties

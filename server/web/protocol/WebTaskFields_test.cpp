@@ -187,13 +187,17 @@ TEST_F(WebRequestReadingTest, KeepAliveConditions) {
     SInt32 keMR;
     SInt32 error, methodRan, nonContextual;
     bool kept;
+    bool rawReply = false;  // the method wrote its reply itself
   } cases[] = {
       {"GET / HTTP/1.1\r\n\r\n", true, 100, 0, 0, 1, true},
       {"GET / HTTP/1.0\r\n\r\n", true, 100, 0, 0, 1, false},
       {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", true, 100, 0, 0, 1, false},
       {"GET / HTTP/1.1\r\n\r\n", false, 100, 0, 0, 1, false},
       {"GET / HTTP/1.1\r\n\r\n", true, 100, -10002, 0, 1, false},
-      {"GET / HTTP/1.1\r\n\r\n", true, 100, 0, 1, 1, false},
+      // A method's reply with its length keeps the connection; one it
+      // wrote itself ends it.
+      {"GET / HTTP/1.1\r\n\r\n", true, 100, 0, 1, 1, true},
+      {"GET / HTTP/1.1\r\n\r\n", true, 100, 0, 1, 1, false, true},
       {"GET / HTTP/1.1\r\n\r\n", true, 100, 0, 0, 0, false},
       // 'keMR' 1 and -2 read as 3: the first request stays open.
       {"GET / HTTP/1.1\r\n\r\n", true, 1, 0, 0, 1, true},
@@ -208,6 +212,7 @@ TEST_F(WebRequestReadingTest, KeepAliveConditions) {
     ASSERT_TRUE(context.ParseRequest(c.head, SInt32(std::strlen(c.head))));
     web.lastWebError = c.error;
     web.methodRan = c.methodRan;
+    context.rawReplyWritten = c.rawReply;
     web.nonContextual = c.nonContextual;
     EXPECT_EQ(KeepConnectionAlive(web), c.kept) << c.head << " case " << (&c - cases);
   }
