@@ -479,3 +479,76 @@ function(q7_fuzz_coverage_all)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL q7_fuzz_coverage_all)
+
+# The standard headers most files include (<vector>, <string>, <cstring>,
+# <algorithm>, <memory>, ...) cost each unity batch of a library about a
+# second of parsing, a tenth to a fifth of its compile time. With clang,
+# every library, tool and fuzz target reuses one precompiled header of them;
+# the test programs and benchmarks have their own (q7_test_pch). A header
+# precompiled with libFuzzer's coverage serves only files compiled with it,
+# so the libraries a fuzz target runs (and the fuzz targets) reuse a second
+# one made so. -DQ7_UNITY_BUILD=OFF builds without them: file by file, with
+# nothing included that a file does not include itself (GCC's precompiled
+# headers are a tenth of a gigabyte each and demand identical flags: GCC
+# builds without them too).
+set(Q7_LIBRARY_PCH_HEADERS
+  <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <new> <optional> <set> <string> <string_view> <utility> <vector>)
+
+function(q7_library_pch_make name)
+  file(WRITE ${CMAKE_BINARY_DIR}/${name}.cpp "// precompiled standard headers\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_precompile_headers(${name} PRIVATE ${Q7_LIBRARY_PCH_HEADERS})
+  target_compile_options(${name} PRIVATE -pthread -Xclang -fno-pch-timestamp)
+endfunction()
+
+function(q7_library_pch_targets folder out_var)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    q7_library_pch_targets(${subfolder} nested)
+    list(APPEND targets ${nested})
+  endforeach()
+  set(${out_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(q7_library_pch_all)
+  if(NOT Q7_UNITY_BUILD OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  q7_library_pch_make(q7_library_pch)
+  if(Q7_FUZZ)
+    q7_library_pch_make(q7_library_pch_covered)
+    target_compile_options(q7_library_pch_covered PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  get_property(covered GLOBAL PROPERTY Q7_FUZZ_COVERED)
+  q7_library_pch_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "^q7_library_pch")
+      continue()
+    endif()
+    # Drivers (test programs, benchmarks) reuse the test programs' header.
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    if(reused OR own)
+      continue()
+    endif()
+    # A header of C++ files cannot serve C files.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.c$")
+    if(sources)
+      continue()
+    endif()
+    if(Q7_FUZZ AND target IN_LIST covered)
+      set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM q7_library_pch_covered)
+    else()
+      set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM q7_library_pch)
+    endif()
+    # The header is made with -pthread, which most targets get from the
+    # libraries they link; it must be compiled alike for all.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-pthread>
+      -fpch-validate-input-files-content)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL q7_library_pch_all)
