@@ -4,12 +4,18 @@
 #include "language/core/MethodCalls.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/ui/AppWindows.h"
 
 namespace app {
 
 void InstallDebugLoggerSteps() {
   // The resource bitmap cache waits for the forms run time: none is made.
-  shell::SetStartupStep(shell::StartupStep::kStartWindowLayer, server::InitDebugLogger);
+  // The window layer first: its kind table takes the handlers the services
+  // installed before start-up.
+  shell::SetStartupStep(shell::StartupStep::kStartWindowLayer, [] {
+    shell::BuildWindowKindTable();
+    server::InitDebugLogger();
+  });
   shell::SetQuitStep(shell::QuitStep::kDeleteDebugLogger, [](bool) {
     server::DeleteResBitmapCache();
     server::DeleteDebugLogger();
