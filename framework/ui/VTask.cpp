@@ -12,6 +12,25 @@ namespace {
 
 VEngineTaskRunner* gCurrentRunner = nullptr;
 
+// Who waits in Stop for a task's end. The waiter's flag lives on its own
+// stack: a task that deletes itself when done cannot be read once it ended.
+struct StopWaiter {
+  const VTask* task;
+  UInt8* ended;
+};
+std::vector<StopWaiter> gStopWaiters;
+
+void TellStopWaiters(const VTask* task) {
+  for (auto it = gStopWaiters.begin(); it != gStopWaiters.end();) {
+    if (it->task == task) {
+      *it->ended = 1;
+      it = gStopWaiters.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 constexpr SInt32 kDefaultStack = 16000;
 constexpr SInt32 kFrameMessageClose = -994;
 constexpr UInt32 kNativeCodeKind = 0x4D414348;  // 'MACH'
@@ -152,6 +171,7 @@ VTask::VTask(VObject* owner, ConstStr255Param name, SInt32 stackSize, bool hidde
 
 VTask::~VTask() {
   if (fDoneFlag) *fDoneFlag = 1;
+  TellStopWaiters(this);
 }
 
 void VTask::Sleep(SInt32 milliseconds) {
@@ -167,8 +187,10 @@ void VTask::Suspend() { ProcessCall(kHostSelSuspendProcess, fProcess); }
 void VTask::Stop() {
   VTask_Root::Stop();
   if (fProcess == 0 || fProcess == CurrentProcess()) return;
+  UInt8 ended = 0;
+  gStopWaiters.push_back({this, &ended});
   Wake();
-  while (fProcess != 0) YieldOnce();
+  while (!ended) YieldOnce();
 }
 
 void VTask::ShowWindows(bool show) {
@@ -320,6 +342,7 @@ void RunTaskBody() {
   } else if (!done) {
     task->fDoneFlag = nullptr;
     task->fProcess = 0;
+    TellStopWaiters(task);
   }
   HostParamBlock end;
   CallHost(kHostSelEndProcess, &end);
