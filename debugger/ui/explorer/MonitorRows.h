@@ -31,8 +31,8 @@ struct MonitorRowFollower {
 
 // A click on the cell view as the rows need it.
 struct MonitorRowClick {
-  SInt16 row = 0;        // from 1
-  SInt16 h = 0;          // horizontal position within the cell
+  SInt16 row = 0;  // from 1
+  SInt16 h = 0;    // horizontal position within the cell
   bool doubleClick = false;
   bool optionKey = false;
 };
