@@ -18,13 +18,18 @@ struct StopWaiter {
   const VTask* task;
   UInt8* ended;
 };
-std::vector<StopWaiter> gStopWaiters;
+// Never destroyed: a task may end while the program's statics go.
+std::vector<StopWaiter>& StopWaiters() {
+  static auto* waiters = new std::vector<StopWaiter>;
+  return *waiters;
+}
 
 void TellStopWaiters(const VTask* task) {
-  for (auto it = gStopWaiters.begin(); it != gStopWaiters.end();) {
+  std::vector<StopWaiter>& waiters = StopWaiters();
+  for (auto it = waiters.begin(); it != waiters.end();) {
     if (it->task == task) {
       *it->ended = 1;
-      it = gStopWaiters.erase(it);
+      it = waiters.erase(it);
     } else {
       ++it;
     }
@@ -188,7 +193,17 @@ void VTask::Stop() {
   VTask_Root::Stop();
   if (fProcess == 0 || fProcess == CurrentProcess()) return;
   UInt8 ended = 0;
-  gStopWaiters.push_back({this, &ended});
+  StopWaiters().push_back({this, &ended});
+  // A waiter whose process is ended while it waits leaves no flag behind.
+  struct Forget {
+    UInt8* flag;
+    ~Forget() {
+      std::vector<StopWaiter>& waiters = StopWaiters();
+      waiters.erase(std::remove_if(waiters.begin(), waiters.end(),
+                                   [this](const StopWaiter& w) { return w.ended == flag; }),
+                    waiters.end());
+    }
+  } forget{&ended};
   Wake();
   while (!ended) YieldOnce();
 }

@@ -189,6 +189,39 @@ TEST_F(VTaskTest, StopFromAnotherProcessReturnsOnceTheTaskEndedHoweverItEnds) {
   }
 }
 
+TEST_F(VTaskTest, AStopperEndedWhileItWaitsLeavesNothingForTheTasksEnd) {
+  FiberHost host(FakeHost::Instance());
+  std::vector<std::string> log;
+  SInt32 stopper = 0;
+  // The task's end takes a while: the stopper's process is ended meanwhile.
+  struct SlowEnd : CountingTask {
+    using CountingTask::CountingTask;
+    void OnEnd() override {
+      host->End(*stopper);
+      for (int i = 0; i < 3; ++i) {
+        HostParamBlock block;
+        CallHost(kHostSelYieldOnce, &block);
+      }
+      CountingTask::OnEnd();
+    }
+    FiberHost* host = nullptr;
+    SInt32* stopper = nullptr;
+  };
+  SlowEnd task(P("T"), &log);
+  task.host = &host;
+  task.stopper = &stopper;
+  bool returned = false;
+  stopper = host.Spawn([&] {
+    task.Start();
+    task.Stop();
+    returned = true;
+  });
+  host.Run(50);
+  EXPECT_FALSE(returned) << "its process ended inside the wait";
+  EXPECT_EQ(log.back(), "end T");
+  EXPECT_EQ(task.GetProcessNumber(), 0);
+}
+
 TEST_F(VTaskTest, MessagesAreAnsweredByTheTasksFirstFrame) {
   FiberHost host(FakeHost::Instance());
   struct Frame : VTaskFrame {
