@@ -9,6 +9,7 @@
 #include "language/commands/ui/WindowCommands.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/ui/AppWindows.h"
 
 namespace app {
 
@@ -95,6 +96,7 @@ void ReloadLookSettings() {
 }
 
 void StartWindowLayer() {
+  shell::BuildWindowKindTable();
   forms::CreateAppearanceManager();
   server::InitDebugLogger();
 }

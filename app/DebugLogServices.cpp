@@ -10,7 +10,9 @@ namespace app {
 
 void InstallDebugLoggerSteps() {
   // The resource bitmap cache waits for the forms run time: none is made.
-  // The slot runs the appearance manager first, then the logger.
+  // The slot's order: the window layer's kind table (it takes the handlers
+  // the services installed before start-up), the appearance manager, then
+  // the logger.
   shell::SetStartupStep(shell::StartupStep::kStartWindowLayer, StartWindowLayer);
   shell::SetQuitStep(shell::QuitStep::kDeleteDebugLogger, [](bool) {
     server::DeleteResBitmapCache();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/DebugLogServices.h"
 #include "app/HostServices.h"
 #include "app/ServerStartup.h"
 #include "debugger/ui/explorer/RuntimeExplorer.h"
@@ -17,6 +18,8 @@
 #include "platform/Events.h"
 #include "platform/Resources.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "server/clients/DebugLog.h"
+#include "shell/InitApplication.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
@@ -24,6 +27,9 @@
 #include "shell/Scheduler.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/EventRouting.h"
+#include "shell/ui/ResetUiForTests.h"
+#include "shell/ui/ShellWindowServices.h"
+#include "shell/ui/WindowList.h"
 
 namespace app {
 namespace {
@@ -73,6 +79,52 @@ TEST_F(RuntimeExplorerServicesTest, TheConsoleKeyStartsTheExplorersProcessWhichE
   EXPECT_EQ(explorer::RuntimeExplorer().opening, 0) << "a later key may try again";
   static const unsigned char kName[] = "\x10Runtime Explorer";
   EXPECT_EQ(shell::FindProcessByName(kName), 0) << "no explorer process is left";
+}
+
+// The server's start-up builds the window layer's kind table from the
+// handlers its services installed, so an explorer window's messages reach
+// the explorer's handler; a kind outside the table reaches none.
+TEST_F(RuntimeExplorerServicesTest,
+       StartUpBuildsTheKindTableThatTakesExplorerWindowsToTheirHandler) {
+  InstallDebugLoggerSteps();
+  shell::InitApplication();
+  // The window list, as the server's session starts it.
+  shell::InstallShellWindowServices();
+  ASSERT_EQ(shell::CountWindowKinds(), 5);
+  EXPECT_EQ(shell::GetWindowKindEntry(0)->kind, MakeOSType("RtEx"));
+  EXPECT_EQ(shell::GetWindowKindEntry(0)->handler,
+            shell::CurrentWindowKindHandlers().runtimeExplorer);
+  const Rect bounds{100, 100, 300, 400};
+  struct Case {
+    OSType kind;
+    bool handled;
+  } cases[] = {{MakeOSType("RtEx"), true}, {MakeOSType("CLIP"), false}};
+  static const unsigned char kName[] = "\x06Window";
+  for (const Case& c : cases) {
+    // The window belongs to a running process, as an explorer's does.
+    bool handled = !c.handled, done = false;
+    SInt32 result = -1;
+    shell::StartProcess(
+        [&] {
+          shell::YieldToMainFiber();  // alive once its first slice is over
+          WindowRef w = shell::NewAppWindow(&bounds, false, nullptr, false, 0, 1, nullptr,
+                                            WindowRef(-1), false, 0);
+          ASSERT_NE(w, nullptr);
+          shell::SetWindowEventProcs(w, c.kind);
+          // Message 2 is one the explorer's kind takes and leaves alone.
+          handled = shell::SendWindowKindMessage(w, 2, nullptr, nullptr, &result);
+          DisposeWindow(w);
+          done = true;
+        },
+        -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind);
+    for (int i = 0; i < 20 && !done; ++i) shell::RunMainLoopPass(0);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(handled, c.handled);
+    EXPECT_EQ(result, c.handled ? 0 : -1);
+  }
+  server::DeleteDebugLogger();
+  shell::RemoveShellWindowServices();
+  shell::ResetUiForTests();
 }
 
 }  // namespace

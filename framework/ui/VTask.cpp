@@ -12,6 +12,30 @@ namespace {
 
 VEngineTaskRunner* gCurrentRunner = nullptr;
 
+// Who waits in Stop for a task's end. The waiter's flag lives on its own
+// stack: a task that deletes itself when done cannot be read once it ended.
+struct StopWaiter {
+  const VTask* task;
+  UInt8* ended;
+};
+// Never destroyed: a task may end while the program's statics go.
+std::vector<StopWaiter>& StopWaiters() {
+  static auto* waiters = new std::vector<StopWaiter>;
+  return *waiters;
+}
+
+void TellStopWaiters(const VTask* task) {
+  std::vector<StopWaiter>& waiters = StopWaiters();
+  for (auto it = waiters.begin(); it != waiters.end();) {
+    if (it->task == task) {
+      *it->ended = 1;
+      it = waiters.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 constexpr SInt32 kDefaultStack = 16000;
 constexpr SInt32 kFrameMessageClose = -994;
 constexpr UInt32 kNativeCodeKind = 0x4D414348;  // 'MACH'
@@ -152,6 +176,7 @@ VTask::VTask(VObject* owner, ConstStr255Param name, SInt32 stackSize, bool hidde
 
 VTask::~VTask() {
   if (fDoneFlag) *fDoneFlag = 1;
+  TellStopWaiters(this);
 }
 
 void VTask::Sleep(SInt32 milliseconds) {
@@ -167,8 +192,20 @@ void VTask::Suspend() { ProcessCall(kHostSelSuspendProcess, fProcess); }
 void VTask::Stop() {
   VTask_Root::Stop();
   if (fProcess == 0 || fProcess == CurrentProcess()) return;
+  UInt8 ended = 0;
+  StopWaiters().push_back({this, &ended});
+  // A waiter whose process is ended while it waits leaves no flag behind.
+  struct Forget {
+    UInt8* flag;
+    ~Forget() {
+      std::vector<StopWaiter>& waiters = StopWaiters();
+      waiters.erase(std::remove_if(waiters.begin(), waiters.end(),
+                                   [this](const StopWaiter& w) { return w.ended == flag; }),
+                    waiters.end());
+    }
+  } forget{&ended};
   Wake();
-  while (fProcess != 0) YieldOnce();
+  while (!ended) YieldOnce();
 }
 
 void VTask::ShowWindows(bool show) {
@@ -320,6 +357,7 @@ void RunTaskBody() {
   } else if (!done) {
     task->fDoneFlag = nullptr;
     task->fProcess = 0;
+    TellStopWaiters(task);
   }
   HostParamBlock end;
   CallHost(kHostSelEndProcess, &end);

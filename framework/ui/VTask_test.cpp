@@ -1,5 +1,7 @@
 #include "framework/ui/VTask.h"
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -126,6 +128,98 @@ TEST_F(VTaskTest, StopFromTheTasksOwnProcessReturnsAtOnce) {
   CountingTask idle(P("U"), &log);
   idle.Stop();
   EXPECT_EQ(idle.GetState(), kTaskEnding);
+}
+
+// A task whose memory is poisoned, never handed back, when it is deleted:
+// a Stop that reads the task after its end sees a process number that
+// never clears.
+alignas(std::max_align_t) unsigned char gTaskStorage[4096];
+
+class PoisonedOnDelete : public CountingTask {
+ public:
+  PoisonedOnDelete(std::vector<std::string>* log, bool deleteWhenDone, bool deleteInOnEnd)
+      : CountingTask(P("T"), log), deleteInOnEnd_(deleteInOnEnd) {
+    fDeleteWhenDone = deleteWhenDone ? 1 : 0;
+  }
+  static void* operator new(std::size_t size) {
+    static_assert(sizeof(PoisonedOnDelete) <= sizeof gTaskStorage);
+    (void)size;
+    return gTaskStorage;
+  }
+  static void operator delete(void* p, std::size_t size) { std::memset(p, 0xA5, size); }
+  void OnEnd() override {
+    CountingTask::OnEnd();
+    if (deleteInOnEnd_) delete this;
+  }
+
+ private:
+  bool deleteInOnEnd_;
+};
+
+TEST_F(VTaskTest, StopFromAnotherProcessReturnsOnceTheTaskEndedHoweverItEnds) {
+  struct Case {
+    const char* what;
+    bool deleteWhenDone, deleteInOnEnd;
+  } cases[] = {{"kept", false, false},
+               {"deleted when done", true, false},
+               {"deleted by its own end", false, true}};
+  for (const Case& c : cases) {
+    FiberHost host(FakeHost::Instance());
+    std::vector<std::string> log;
+    auto* task = new PoisonedOnDelete(&log, c.deleteWhenDone, c.deleteInOnEnd);
+    const bool kept = !c.deleteWhenDone && !c.deleteInOnEnd;
+    bool returned = false;
+    host.Spawn([&] {
+      task->Start();
+      task->Stop();
+      returned = true;
+      log.push_back("stopper resumes");
+      if (kept) {
+        EXPECT_EQ(task->GetProcessNumber(), 0) << c.what;
+        EXPECT_EQ(task->GetState(), kTaskEnding) << c.what;
+      }
+    });
+    host.Run(200);
+    EXPECT_TRUE(returned) << c.what;
+    ASSERT_FALSE(log.empty()) << c.what;
+    EXPECT_EQ(log.front(), "start T") << c.what;
+    EXPECT_EQ(log.back(), "stopper resumes") << c.what;
+    EXPECT_EQ(log[log.size() - 2], "end T") << c.what;
+    if (kept) delete task;
+  }
+}
+
+TEST_F(VTaskTest, AStopperEndedWhileItWaitsLeavesNothingForTheTasksEnd) {
+  FiberHost host(FakeHost::Instance());
+  std::vector<std::string> log;
+  SInt32 stopper = 0;
+  // The task's end takes a while: the stopper's process is ended meanwhile.
+  struct SlowEnd : CountingTask {
+    using CountingTask::CountingTask;
+    void OnEnd() override {
+      host->End(*stopper);
+      for (int i = 0; i < 3; ++i) {
+        HostParamBlock block;
+        CallHost(kHostSelYieldOnce, &block);
+      }
+      CountingTask::OnEnd();
+    }
+    FiberHost* host = nullptr;
+    SInt32* stopper = nullptr;
+  };
+  SlowEnd task(P("T"), &log);
+  task.host = &host;
+  task.stopper = &stopper;
+  bool returned = false;
+  stopper = host.Spawn([&] {
+    task.Start();
+    task.Stop();
+    returned = true;
+  });
+  host.Run(50);
+  EXPECT_FALSE(returned) << "its process ended inside the wait";
+  EXPECT_EQ(log.back(), "end T");
+  EXPECT_EQ(task.GetProcessNumber(), 0);
 }
 
 TEST_F(VTaskTest, MessagesAreAnsweredByTheTasksFirstFrame) {

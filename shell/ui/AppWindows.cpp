@@ -138,7 +138,10 @@ WindowListEntry* InstallKindProcs(WindowRef window, FourCharCode kind, SInt32 ow
 const WindowKindEntry* KindOf(WindowRef window) {
   WindowListEntry* e = nullptr;
   if (!GetWindowListEntry(window, &e, false) || e->kindCode == 0) return nullptr;
-  return GetWindowKindEntry(e->kindIndex);
+  // A kind missing from the table is stored with index 0 as well: without
+  // this check its windows would reach the first kind's handler.
+  const WindowKindEntry* entry = GetWindowKindEntry(e->kindIndex);
+  return entry && entry->kind == e->kindCode ? entry : nullptr;
 }
 
 }  // namespace

@@ -262,6 +262,39 @@ TEST_F(AppWindowsTest, KindHandlersReceiveMessagesOnlyForTheRunningProcess) {
   CurrentWindowKindHandlers() = WindowKindHandlers{};
 }
 
+// Kinds outside the table are stored with index 0, the first kind's place:
+// they must still reach no handler, drawing, events and activation alike.
+TEST_F(AppWindowsTest, KindsOutsideTheTableReachNoHandler) {
+  CurrentWindowKindHandlers().runtimeExplorer = RecordMessage;
+  CurrentWindowKindHandlers().toolBar = RecordMessage;
+  BuildWindowKindTable();
+  struct Case {
+    OSType kind;
+    bool reachesHandler;
+  } cases[] = {{MakeOSType("RtEx"), true},
+               {MakeOSType("TBQ7"), true},
+               {MakeOSType("CLIP"), false},
+               {MakeOSType("PROC"), false},
+               {MakeOSType("USER"), false}};
+  for (const Case& c : cases) {
+    WindowRef w = Open(0, 1);
+    SetCurrentProcessNumber(3);  // the window's own process
+    SetWindowEventProcs(w, c.kind);
+    gLastMessage = 0;
+    SInt32 result = 0;
+    EXPECT_EQ(SendWindowKindMessage(w, 7, nullptr, nullptr, &result), c.reachesHandler) << c.kind;
+    EXPECT_EQ(gLastMessage, c.reachesHandler ? 7 : 0) << c.kind;
+    gLastMessage = 0;
+    KindUpdateProc(w, w);
+    EXPECT_EQ(gLastMessage, c.reachesHandler ? kKindMessageDraw : 0) << c.kind;
+    EventRecord activate{activateEvt, 0, 0, {0, 0}, 0};
+    EXPECT_EQ(SendKindActivateMessage(w, &activate), c.reachesHandler ? 42 : 0) << c.kind;
+    DisposeWindow(w);
+  }
+  SetCurrentProcessNumber(0);
+  CurrentWindowKindHandlers() = WindowKindHandlers{};
+}
+
 TEST_F(AppWindowsTest, NewWindowsKeepClearOfTheToolBar) {
   const Rect barBounds{44, 0, 99, 1024};
   WindowRef bar = nullptr;

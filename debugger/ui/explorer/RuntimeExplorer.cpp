@@ -280,7 +280,17 @@ void TRDialBreakList::OnObjectEvent(const VString& objectName, SInt16 page) {
   (void)page;
 }
 
-void TRDialBreakList::OnTimer(SInt16) { sampler.Sample(TickCount(), shell::GetProcessCount()); }
+void TRDialBreakList::OnTimer(SInt16) {
+  if (!sampler.Sample(TickCount(), shell::GetProcessCount())) return;
+  const std::vector<ProcessTrace>& traces = sampler.Traces();
+  monitorRows.Grow(SInt16(traces.size()));
+  for (size_t i = 0; i < traces.size(); ++i) {
+    SInt16 state = 0;
+    SInt32 ticks = 0;
+    if (!traces[i].SampleBefore(0, &state, &ticks)) continue;
+    if (MonitorRowFollower* row = monitorRows.Follower(SInt16(2 * i + 1))) row->state = state;
+  }
+}
 
 // ---- Its task.
 

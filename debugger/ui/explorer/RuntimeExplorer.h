@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "debugger/ui/explorer/ExplorerPlace.h"
+#include "debugger/ui/explorer/MonitorRows.h"
 #include "debugger/ui/explorer/MonitorSamples.h"
 #include "framework/ui/VTask.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
@@ -98,6 +99,8 @@ class TRDialBreakList : public VDialQ7 {
   const ExplorerTabList& GetTabList() const { return tabList; }
   const ExplorerPlace& GetPlace() const { return place; }
   MonitorSampler& GetSampler() { return sampler; }
+  // The monitor's rows, grown and given their states at each sample.
+  const MonitorRows& GetMonitorRows() const { return monitorRows; }
   RETask* GetOwnerTask() const { return ownerTask; }
 
  private:
@@ -117,6 +120,7 @@ class TRDialBreakList : public VDialQ7 {
   SInt32 savedPage = 1;
   ExplorerPlace place;
   MonitorSampler sampler;
+  MonitorRows monitorRows;
   SInt16 selectedProcess = 0;
   bool nativeCode = false;
 };

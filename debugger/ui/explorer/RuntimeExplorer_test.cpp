@@ -248,6 +248,17 @@ TEST_F(RuntimeExplorerTest, TheTimerSamplesTheProcessesOnTheVirtualClock) {
   clock_.AdvanceTicks(121);
   explorer->OnTimer(2);
   EXPECT_EQ(explorer->GetSampler().Traces().size(), 5u) << "the new process at the next sample";
+  // The monitor's rows follow: two per process, each main row with the
+  // state just sampled.
+  const MonitorRows& rows = explorer->GetMonitorRows();
+  ASSERT_EQ(rows.RowCount(), 10);
+  for (SInt16 i = 0; i < 5; ++i) {
+    SInt16 state = -9;
+    SInt32 ticks = 0;
+    ASSERT_TRUE(explorer->GetSampler().Traces()[size_t(i)].SampleBefore(0, &state, &ticks));
+    EXPECT_EQ(rows.Follower(SInt16(2 * i + 1))->state, state) << i;
+    EXPECT_EQ(rows.RowHeight(SInt16(2 * i + 2)), 0) << "detail rows start closed";
+  }
 }
 
 }  // namespace
