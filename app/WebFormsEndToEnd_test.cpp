@@ -469,24 +469,9 @@ TEST_F(WebFormsEndToEnd, APluginsDialogIsAFormPageWhoseAnswerThePluginReads) {
 // credit field with a value above its maximum raises the entry check's
 // alert with its 'STR#' text; a dialog with a timer reloads its refresh URL.
 TEST_F(WebFormsEndToEnd, ChromiumPlacesTheObjectsChecksTheEntryAndRefreshes) {
-  if (!apptest::HaveProgram("chromium") || !apptest::HaveProgram("chromedriver"))
-    GTEST_SKIP() << "chromium or chromedriver is not installed";
-  if (RunProgram({"/usr/bin/python3", "-c", "import selenium"}).exit != 0)
-    GTEST_SKIP() << "python3-selenium is not installed";
-  constexpr const char* kBrowse = R"(
-import sys, re, subprocess, time
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
-from selenium.webdriver.support import expected_conditions
-base = sys.argv[1]
-options = webdriver.ChromeOptions()
-for a in ['--headless', '--no-sandbox', '--disable-gpu', '--user-data-dir=' + sys.argv[2]]:
-    options.add_argument(a)
-options.binary_location = '/usr/bin/chromium'
-driver = webdriver.Chrome(service=Service(executable_path=sys.argv[3]), options=options)
+  if (const std::string missing = apptest::BrowserMissing(); !missing.empty())
+    GTEST_SKIP() << missing;
+  const std::string browse = std::string(apptest::kSeleniumStart) + R"(
 driver.set_page_load_timeout(240)
 try:
     driver.get(base + '/Q7Method/EditCustomers')
@@ -530,15 +515,13 @@ finally:
     except Exception:
         pass
 )";
-  const auto chromedriver = RunProgram({"sh", "-c", "command -v chromedriver"});
-  std::string driver = chromedriver.out;
-  while (!driver.empty() && (driver.back() == '\n' || driver.back() == '\r')) driver.pop_back();
+  const std::string driver = apptest::ChromeDriverPath();
   const apptest::BrowserScratch scratch;
   const std::string password = SharedWebForms().dir + "/password";
   std::ofstream(password) << "design\n";
   chmod(password.c_str(), 0600);
   const auto browsed = RunProgram(
-      scratch.Command({"/usr/bin/python3", "-c", kBrowse, web_->url(""), scratch.profile(), driver,
+      scratch.Command({"/usr/bin/python3", "-c", browse, web_->url(""), scratch.profile(), driver,
                        Q7CLI_PATH, "--port", std::to_string(web_->harness().port()), "--user",
                        "Designer", "--password-file", password}),
       600000);

@@ -241,6 +241,43 @@ inline bool HaveProgram(const std::string& name) {
   return RunProgram({"sh", "-c", "command -v " + name + " >/dev/null"}).exit == 0;
 }
 
+// Why a headless Chromium walk cannot run on this machine, or empty when
+// it can: the browser, its driver and Python's selenium must be there.
+inline std::string BrowserMissing() {
+  if (!HaveProgram("chromium") || !HaveProgram("chromedriver"))
+    return "chromium or chromedriver is not installed";
+  if (RunProgram({"/usr/bin/python3", "-c", "import selenium"}).exit != 0)
+    return "python3-selenium is not installed";
+  return "";
+}
+
+// The chromedriver PATH finds.
+inline std::string ChromeDriverPath() {
+  std::string driver = RunProgram({"sh", "-c", "command -v chromedriver"}).out;
+  while (!driver.empty() && (driver.back() == '\n' || driver.back() == '\r')) driver.pop_back();
+  return driver;
+}
+
+// The start of every browser walk, in Python: headless Chromium under
+// selenium as `driver`, with sys.argv[1] the server's base URL (`base`),
+// sys.argv[2] the profile folder and sys.argv[3] the driver's path. The walk
+// appended to it sets its own page-load time-out.
+inline constexpr const char* kSeleniumStart = R"(
+import sys, re, subprocess, time
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support import expected_conditions
+base = sys.argv[1]
+options = webdriver.ChromeOptions()
+for a in ['--headless', '--no-sandbox', '--disable-gpu', '--user-data-dir=' + sys.argv[2]]:
+    options.add_argument(a)
+options.binary_location = '/usr/bin/chromium'
+driver = webdriver.Chrome(service=Service(executable_path=sys.argv[3]), options=options)
+)";
+
 // What a headless Chromium run needs of its own: a fresh profile folder,
 // which is also its HOME (it keeps crash reports and caches there, not in
 // the HOME of whoever runs the suite), and a temporary folder short enough

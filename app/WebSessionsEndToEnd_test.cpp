@@ -126,18 +126,7 @@ bool AddWebMenuBar(const std::string& structure) {
 }
 
 // The browser's walk. Prints one line per step for the test to check.
-constexpr const char* kSeleniumWalk = R"(
-import sys, re
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
-base = sys.argv[1]
-options = webdriver.ChromeOptions()
-for a in ['--headless', '--no-sandbox', '--disable-gpu', '--user-data-dir=' + sys.argv[2]]:
-    options.add_argument(a)
-options.binary_location = '/usr/bin/chromium'
-driver = webdriver.Chrome(service=Service(executable_path=sys.argv[3]), options=options)
+const std::string kSeleniumWalk = std::string(apptest::kSeleniumStart) + R"(
 driver.set_page_load_timeout(60)
 try:
     driver.get(base + '/')
@@ -524,13 +513,9 @@ TEST_F(WebSessionsEndToEnd, ChromiumShowsTheSessionsPictures) {
 }
 
 TEST_F(WebSessionsEndToEnd, ChromiumFollowsTheRewrittenLinksPostsAndClosesTheSession) {
-  if (!apptest::HaveProgram("chromium") || !apptest::HaveProgram("chromedriver"))
-    GTEST_SKIP() << "chromium or chromedriver is not installed";
-  if (RunProgram({"/usr/bin/python3", "-c", "import selenium"}).exit != 0)
-    GTEST_SKIP() << "python3-selenium is not installed";
-  const auto chromedriver = RunProgram({"sh", "-c", "command -v chromedriver"});
-  std::string driver = chromedriver.out;
-  while (!driver.empty() && (driver.back() == '\n' || driver.back() == '\r')) driver.pop_back();
+  if (const std::string missing = apptest::BrowserMissing(); !missing.empty())
+    GTEST_SKIP() << missing;
+  const std::string driver = apptest::ChromeDriverPath();
   const apptest::BrowserScratch scratch;
   const auto walk = RunProgram(scratch.Command({"/usr/bin/python3", "-c", kSeleniumWalk,
                                                 web_->url(""), scratch.profile(), driver}),

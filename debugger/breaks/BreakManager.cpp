@@ -61,28 +61,9 @@ OSErr SaveList(ResType type, SInt32 (ABreakManager::*write)(VStreamVIT*)) {
   Handle block = nullptr;
   stream.DetachHandle(&block);
   if (!block) return memFullErr;
-  const SInt16 id = ListResourceId();
-  Handle existing = GetPseudoResource(type, id, true);
-  if (existing) {
-    const Size size = GetHandleSize(block);
-    SetHandleSize(existing, size);
-    if (MemError() != noErr) {
-      DisposeHandle(block);
-      return MemError();
-    }
-    std::memcpy(*existing, *block, size_t(size));
-    DisposeHandle(block);
-    ChangedPseudoResource(existing);
-  } else {
-    AddPseudoResource(block, type, id);
-    if (OSErr e = PseudoResError(); e != noErr) {
-      DisposeHandle(block);
-      return e;
-    }
-  }
-  if (OSErr e = PseudoResError(); e != noErr) return e;
-  UpdatePseudoResFile(CurPseudoResFile());
-  return PseudoResError();
+  const OSErr stored = StorePseudoResource(type, ListResourceId(), *block, GetHandleSize(block));
+  DisposeHandle(block);
+  return stored;
 }
 
 // Reads a list resource of the current user; an absent one reads nothing.

@@ -144,25 +144,8 @@ void ReplaceKeptHandle(Handle* kept, Handle fresh) {
 // existing one is replaced, else it is added; the structure is saved.
 void WriteUserResource(ResType type, Handle block) {
   if (!block) return;
-  const SInt16 id = DebuggerPrefsId(GetCurrentUserID());
-  Handle copy = block;
-  if (HandToHand(&copy) != noErr) return;
-  if (Handle existing = GetPseudoResource(type, id, true)) {
-    const Size size = GetHandleSize(copy);
-    SetHandleSize(existing, size);
-    if (MemError() == noErr) {
-      std::memcpy(*existing, *copy, size_t(size));
-      ChangedPseudoResource(existing);
-    }
-    DisposeHandle(copy);
-  } else {
-    AddPseudoResource(copy, type, id);
-    if (PseudoResError() != noErr) {
-      DisposeHandle(copy);
-      return;
-    }
-  }
-  UpdatePseudoResFile(CurPseudoResFile());
+  (void)StorePseudoResource(type, DebuggerPrefsId(GetCurrentUserID()), *block,
+                            GetHandleSize(block));
 }
 
 // A copy of the user's resource of the type; null when there is none.

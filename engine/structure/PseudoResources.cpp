@@ -282,6 +282,26 @@ SInt16 AddPseudoResourceUnderNewId(ResType type, const std::vector<UInt8>& bytes
   return id;
 }
 
+OSErr StorePseudoResource(ResType type, SInt16 id, const void* bytes, Size size) {
+  if (Handle existing = GetPseudoResource(type, id, true)) {
+    SetHandleSize(existing, size);
+    if (MemError() != noErr) return MemError();
+    if (size > 0) std::memcpy(*existing, bytes, size_t(size));
+    ChangedPseudoResource(existing);
+  } else {
+    Handle block = nullptr;
+    if (OSErr e = PtrToHand(bytes, &block, size); e != noErr) return e;
+    AddPseudoResource(block, type, id);
+    if (OSErr e = PseudoResError(); e != noErr) {
+      DisposeHandle(block);
+      return e;
+    }
+  }
+  if (OSErr e = PseudoResError(); e != noErr) return e;
+  UpdatePseudoResFile(CurPseudoResFile());
+  return PseudoResError();
+}
+
 SInt32 CountPseudoResourceTypes() {
   CPseudoResFile* file = CurrentOr(kPseudoResNoFileErr);
   return file ? file->CountTypes() : 0;

@@ -84,6 +84,10 @@ SInt16 UniquePseudoResID(ResType type);
 // set (the pseudo-resource error; kPseudoResTypeFullErr when every id is
 // taken).
 SInt16 AddPseudoResourceUnderNewId(ResType type, const std::vector<UInt8>& bytes, OSErr* err);
+// Stores a copy of the bytes as the resource type/id (hidden ones
+// included): an existing one's content is replaced, else one is added; then
+// the current file is written. The first error, noErr when all went.
+OSErr StorePseudoResource(ResType type, SInt16 id, const void* bytes, Size size);
 SInt32 CountPseudoResourceTypes();
 ResType GetIndPseudoResourceType(SInt32 index);
 // New handles in big-endian order: 4 bytes per type; 2 bytes per id.

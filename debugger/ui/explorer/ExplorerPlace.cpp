@@ -46,25 +46,7 @@ ExplorerPlace ReadExplorerPlace() {
 OSErr WriteExplorerPlace(const ExplorerPlace& place) {
   UInt8 bytes[kExplorerPlaceSize];
   EncodeExplorerPlace(place, bytes);
-  const SInt16 id = ExplorerPlaceId();
-  if (Handle existing = GetPseudoResource(kExplorerPlaceType, id, true)) {
-    SetHandleSize(existing, kExplorerPlaceSize);
-    if (MemError() != noErr) return MemError();
-    std::memcpy(*existing, bytes, sizeof bytes);
-    ChangedPseudoResource(existing);
-  } else {
-    Handle block = NewHandle(kExplorerPlaceSize);
-    if (!block) return memFullErr;
-    std::memcpy(*block, bytes, sizeof bytes);
-    AddPseudoResource(block, kExplorerPlaceType, id);
-    if (OSErr e = PseudoResError(); e != noErr) {
-      DisposeHandle(block);
-      return e;
-    }
-  }
-  if (OSErr e = PseudoResError(); e != noErr) return e;
-  UpdatePseudoResFile(CurPseudoResFile());
-  return PseudoResError();
+  return StorePseudoResource(kExplorerPlaceType, ExplorerPlaceId(), bytes, sizeof bytes);
 }
 
 }  // namespace explorer

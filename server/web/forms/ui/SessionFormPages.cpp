@@ -22,6 +22,18 @@ namespace server {
 
 namespace {
 
+// What the page takes of the request a web process is answering: the
+// browser's name and host, whether it came secure, and the reply's head.
+void FillFromRequest(WebTaskFields& fields, WebFormPage* page) {
+  if (fields.context == nullptr) return;
+  VWebContext& request = *fields.context;
+  std::string value;
+  if (request.HasHeaderField("User-Agent", &value)) page->userAgent = value;
+  if (request.HasHeaderField("Host", &value)) page->host = value;
+  page->secure = request.IsSecure(fields);
+  page->replyHead = &request.ReplyHead();
+}
+
 // A request without a session (a dialog a method opened for it): the page
 // goes out once from the web process itself, with no session in its URLs.
 bool FillRequestFormPage(forms::VFormContext* form, shell::taskuser& self, WebFormPage* page) {
@@ -41,14 +53,7 @@ bool FillRequestFormPage(forms::VFormContext* form, shell::taskuser& self, WebFo
   page->webCharSet = WebCharacterSets().charSet;
   page->sessionKey = own->sessionKey;
   page->pageCounter = own->pageCounter;
-  if (own->context != nullptr) {
-    VWebContext& request = *own->context;
-    std::string value;
-    if (request.HasHeaderField("User-Agent", &value)) page->userAgent = value;
-    if (request.HasHeaderField("Host", &value)) page->host = value;
-    page->secure = request.IsSecure(*own);
-    page->replyHead = &request.ReplyHead();
-  }
+  FillFromRequest(*own, page);
   page->pendingError = &own->pendingError;
   return true;
 }
@@ -90,14 +95,7 @@ bool FillSessionFormPage(void* formContext, WebFormPage* page) {
   if (holder != nullptr) {
     page->sessionKey = holder->sessionKey;
     page->pageCounter = holder->pageCounter;
-    if (holder->context != nullptr) {
-      VWebContext& request = *holder->context;
-      std::string value;
-      if (request.HasHeaderField("User-Agent", &value)) page->userAgent = value;
-      if (request.HasHeaderField("Host", &value)) page->host = value;
-      page->secure = request.IsSecure(*holder);
-      page->replyHead = &request.ReplyHead();
-    }
+    FillFromRequest(*holder, page);
   } else {
     page->sessionKey = session->key;
     page->pageCounter = session->pageCounter;
