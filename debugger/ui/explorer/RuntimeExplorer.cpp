@@ -10,6 +10,7 @@
 #include "debugger/ui/AView.h"
 #include "debugger/ui/AWatchView.h"
 #include "debugger/ui/AWindowDesc.h"
+#include "debugger/ui/explorer/MonitorCellView.h"
 #include "debugger/ui/explorer/ProcessCommands.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/core/VString.h"
@@ -88,6 +89,9 @@ TRDialBreakList::TRDialBreakList(RETask* owner)
   gState.catchView = nullptr;
   knownProcessCount = shell::GetProcessCount();
   nativeCode = NativeCodeModuleRuns();
+  // The monitor has rows for every process from the start, so that row 1
+  // can be selected at loading.
+  monitorRows.Grow(knownProcessCount);
 }
 
 TRDialBreakList::~TRDialBreakList() {
@@ -132,7 +136,7 @@ bool TRDialBreakList::OnLoad() {
   SetLong("vRefreshRate", refreshRate);
   SetLong("thSpeed", 1);
   sampler.SetSpeed(1);
-  if (selectedProcess == 0) SelectProcessRow(1);
+  if (GetSelectedProcess() == 0) SelectProcessRow(1);
   UpdateProcessButtons();
   SetLong("ar_ProcessName", 1);
   currentProcess = processNumbers.empty() ? SInt16(0) : processNumbers.front();
@@ -179,18 +183,17 @@ void TRDialBreakList::ListProcess(SInt16 number) {
   SetArrayString("ar_ProcessName", SInt32(processNumbers.size()), name);
 }
 
-void TRDialBreakList::SelectProcessRow(SInt16 row) {
-  if (row < 1 || size_t(row) > processNumbers.size()) {
-    selectedProcess = 0;
-    return;
-  }
-  selectedProcess = processNumbers[size_t(row) - 1];
+void TRDialBreakList::SelectProcessRow(SInt16 k) {
+  if (monitorCells)
+    (void)monitorCells->SelectProcessRow(k, true);
+  else
+    (void)monitorRows.SelectProcessRow(k);
 }
 
 void TRDialBreakList::UpdateProcessButtons() {
   for (SInt32 i = 0; i < 7; ++i)
     EnableButton(kProcessButtons[i],
-                 IsProcessCommandEnabled(selectedProcess, kProcessCommandPause + i));
+                 IsProcessCommandEnabled(GetSelectedProcess(), kProcessCommandPause + i));
 }
 
 void TRDialBreakList::ChooseProcess() {
@@ -225,7 +228,7 @@ void TRDialBreakList::OnObjectEvent(const VString& objectName, SInt16 page) {
   }
   const SInt16 shown = tabList.selected;
   if (shown == kProcessesPage) {
-    if (selectedProcess == 0) SelectProcessRow(1);
+    if (GetSelectedProcess() == 0) SelectProcessRow(1);
     UpdateProcessButtons();
   } else if (shown == 3 && gState.breakView) {
     const bool selected = gState.breakView->GetFirstSelectedRow() != -1;
@@ -283,12 +286,16 @@ void TRDialBreakList::OnObjectEvent(const VString& objectName, SInt16 page) {
 void TRDialBreakList::OnTimer(SInt16) {
   if (!sampler.Sample(TickCount(), shell::GetProcessCount())) return;
   const std::vector<ProcessTrace>& traces = sampler.Traces();
-  monitorRows.Grow(SInt16(traces.size()));
+  const bool grown = monitorRows.Grow(SInt16(traces.size()));
   for (size_t i = 0; i < traces.size(); ++i) {
     SInt16 state = 0;
     SInt32 ticks = 0;
     if (!traces[i].SampleBefore(0, &state, &ticks)) continue;
     if (MonitorRowFollower* row = monitorRows.Follower(SInt16(2 * i + 1))) row->state = state;
+  }
+  if (monitorCells) {
+    if (grown) monitorCells->UpdateRows(false);
+    monitorCells->Invalidate(kInvalPending);
   }
 }
 
