@@ -105,8 +105,14 @@ TEST_F(MonitorCellViewTest, ClicksThroughThePaneOpenCloseAndSelectRows) {
       {"a release on the triangle closes process 1", 8, 5, true, 0, false, {0, 0, 0, 0}, 3},
       {"a release beside it does nothing", 120, 5, true, 0, false, {0, 0, 0, 0}, 3},
       {"Option on a closed row opens every row", 8, 25, false, 1, true, {50, 50, 50, 50}, 3},
-      {"a double click away from the triangle closes", 120, 75, false, 2, false,
-       {50, 0, 50, 50}, 3},
+      {"a double click away from the triangle closes",
+       120,
+       75,
+       false,
+       2,
+       false,
+       {50, 0, 50, 50},
+       3},
       {"Option on an open row closes every row", 8, 5, false, 1, true, {0, 0, 0, 0}, 3},
       {"a press past the last row does nothing", 120, 145, false, 1, false, {0, 0, 0, 0}, 3},
   };
@@ -172,8 +178,8 @@ TEST_F(MonitorCellViewTest, TheRunningServersTableGivesTheRowsTheirProcesses) {
   struct Case {
     SInt16 number;
     bool inTable, ended;
-  } cases[] = {{0, false, false}, {-3, false, false}, {4, false, false},
-               {2, true, false},  {3, true, true}};
+  } cases[] = {
+      {0, false, false}, {-3, false, false}, {4, false, false}, {2, true, false}, {3, true, true}};
   for (const Case& c : cases) {
     const MonitorProcessInfo info = ReadMonitorProcess(c.number);
     EXPECT_EQ(info.inTable, c.inTable) << c.number;

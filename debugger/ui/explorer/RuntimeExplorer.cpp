@@ -11,6 +11,7 @@
 #include "debugger/ui/AWatchView.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/explorer/MonitorCellView.h"
+#include "debugger/ui/explorer/MonitorPlugIn.h"
 #include "debugger/ui/explorer/ProcessCommands.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/core/VString.h"
@@ -18,6 +19,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/WindowRects.h"
+#include "framework/ui/controls/commands/DialogAreaEvents.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Responder.h"
@@ -176,6 +178,21 @@ void TRDialBreakList::OnDestroy() {
   }
 }
 
+VObject* TRDialBreakList::NewAreaFrame(const VString& areaName, DialogAreaParams* params) {
+  if (!params || NameOf(areaName) != kMonitorAreaName || monitor) return nullptr;
+  EventRecord event{};
+  AreaSetupRecord setup = DialogAreaSetup(*params, event);
+  monitor = new TRPlugIn(this, areaName, &setup, &monitorRows, &sampler);
+  monitorCells = monitor->GetCells();
+  return monitor;
+}
+
+void TRDialBreakList::ForgetMonitor(const TRPlugIn* gone) {
+  if (!gone || gone != monitor) return;
+  monitor = nullptr;
+  monitorCells = nullptr;
+}
+
 void TRDialBreakList::ListProcess(SInt16 number) {
   Str255 name;
   ProcessName(number, name);
@@ -293,7 +310,9 @@ void TRDialBreakList::OnTimer(SInt16) {
     if (!traces[i].SampleBefore(0, &state, &ticks)) continue;
     if (MonitorRowFollower* row = monitorRows.Follower(SInt16(2 * i + 1))) row->state = state;
   }
-  if (monitorCells) {
+  if (monitor) {
+    monitor->SampleTaken();
+  } else if (monitorCells) {
     if (grown) monitorCells->UpdateRows(false);
     monitorCells->Invalidate(kInvalPending);
   }

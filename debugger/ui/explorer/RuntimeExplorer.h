@@ -53,6 +53,7 @@ inline constexpr SInt16 kProcessesPage = 2;
 
 class RETask;
 class TRCellView;
+class TRPlugIn;
 
 // The tab control's list: one item per page.
 struct ExplorerTab {
@@ -79,6 +80,9 @@ class TRDialBreakList : public VDialQ7 {
   // The end of the modeless dialog: the place and the lists are saved and
   // the owner task is stopped (OnDestroy).
   void SaveWindowState() override { OnDestroy(); }
+  // The process monitor (TRPlugIn) for the area "vZoneScript"; null for
+  // any other area.
+  VObject* NewAreaFrame(const VString& areaName, DialogAreaParams* params) override;
   void OnObjectEvent(const VString& objectName, SInt16 page) override;
   void OnTimer(SInt16 page) override;
   OSType GetDialogType() override { return kExplorerDialogType; }
@@ -110,6 +114,10 @@ class TRDialBreakList : public VDialQ7 {
   // GetMonitorRows()), or null; it follows their growth and the selection.
   // Not owned: its owner takes it away (null) before deleting it.
   void SetMonitorCells(TRCellView* cells) { monitorCells = cells; }
+  // The monitor plug-in of the form's area, or null; it tells the explorer
+  // when it goes (ForgetMonitor).
+  TRPlugIn* GetMonitor() const { return monitor; }
+  void ForgetMonitor(const TRPlugIn* gone);
   RETask* GetOwnerTask() const { return ownerTask; }
 
  private:
@@ -131,6 +139,7 @@ class TRDialBreakList : public VDialQ7 {
   MonitorSampler sampler;
   MonitorRows monitorRows;
   TRCellView* monitorCells = nullptr;
+  TRPlugIn* monitor = nullptr;
   bool nativeCode = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "debugger/ui/AView.h"
 #include "debugger/ui/explorer/ExplorerPlace.h"
 #include "debugger/ui/explorer/MonitorCellView.h"
+#include "debugger/ui/explorer/MonitorPlugIn.h"
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
@@ -519,6 +522,72 @@ TEST_F(RuntimeExplorerTest, TheSelectedProcessRowIsTheMonitorsAndItsCellViewsRow
   EXPECT_EQ(cells->GetRowCount(), 2 * (processes + 1));
   EXPECT_EQ(cells->GetRowHeight(2 * (processes + 1) - 1, false), kMainRowHeight);
   explorer->SetMonitorCells(nullptr);
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST_F(RuntimeExplorerTest, TheMonitorAreaGetsThePlugInThatShowsTheSamples) {
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(4));
+  OpenRuntimeExplorer(false);
+  TRDialBreakList* explorer = RuntimeExplorer().window;
+  ASSERT_NE(explorer, nullptr);
+  // What the dialog's area procedure hands over for an area of the form.
+  Rect area{10, 20, 210, 320};
+  HostAreaEvent event{};
+  void* slot = nullptr;
+  const auto params = [&](const char* name, Str255 pascal) {
+    pascal[0] = UInt8(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    DialogAreaParams p;
+    p.event = &event;
+    p.hostValue = reinterpret_cast<intptr_t>(&area);
+    p.areaName = pascal;
+    p.privateData = &slot;
+    return p;
+  };
+  Str255 watches;
+  DialogAreaParams other = params("xWatches", watches);
+  VStr<32> otherName;
+  otherName.FromCString("xWatches", kCharSetMacRoman);
+  EXPECT_EQ(explorer->NewAreaFrame(otherName, &other), nullptr);
+  EXPECT_EQ(explorer->GetMonitor(), nullptr);
+
+  Str255 zone;
+  DialogAreaParams mine = params(kMonitorAreaName, zone);
+  VStr<32> name;
+  name.FromCString(kMonitorAreaName, kCharSetMacRoman);
+  std::unique_ptr<VObject> made(explorer->NewAreaFrame(name, &mine));
+  auto* monitor = dynamic_cast<TRPlugIn*>(made.get());
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_EQ(explorer->GetMonitor(), monitor);
+  EXPECT_EQ(explorer->NewAreaFrame(name, &mine), nullptr) << "one monitor";
+  EXPECT_EQ(monitor->GetTraceWidth(), 300 - 61) << "the area's width less 61";
+  const SInt16 processes = explorer->GetMonitorRows().ProcessCount();
+  EXPECT_EQ(monitor->GetFramedProcessCount(), processes);
+  EXPECT_EQ(monitor->GetCells()->GetRowCount(), 2 * processes);
+
+  // The row the explorer selects is the plug-in's sheet's.
+  explorer->SelectProcessRow(2);
+  EXPECT_TRUE(monitor->GetCells()->IsCellSelected(1, 3));
+
+  // A process started later: its frames come with the next sample.
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(1));
+  clock_.AdvanceTicks(121);
+  explorer->OnTimer(2);
+  EXPECT_EQ(monitor->GetFramedProcessCount(), processes + 1);
+  EXPECT_EQ(monitor->GetCells()->GetRowCount(), 2 * (processes + 1));
+
+  // The area closed: the explorer samples on without it.
+  made.reset();
+  EXPECT_EQ(explorer->GetMonitor(), nullptr);
+  clock_.AdvanceTicks(121);
+  explorer->OnTimer(2);
+  explorer->SelectProcessRow(1);
+  EXPECT_EQ(explorer->GetSelectedProcess(), 1);
 }
 
 }  // namespace
