@@ -10,6 +10,8 @@
 #include "debugger/ui/AView.h"
 #include "debugger/ui/AWatchView.h"
 #include "debugger/ui/AWindowDesc.h"
+#include "debugger/ui/explorer/MonitorCellView.h"
+#include "debugger/ui/explorer/MonitorPlugIn.h"
 #include "debugger/ui/explorer/ProcessCommands.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/core/VString.h"
@@ -17,6 +19,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/WindowRects.h"
+#include "framework/ui/controls/commands/DialogAreaEvents.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Responder.h"
@@ -88,6 +91,9 @@ TRDialBreakList::TRDialBreakList(RETask* owner)
   gState.catchView = nullptr;
   knownProcessCount = shell::GetProcessCount();
   nativeCode = NativeCodeModuleRuns();
+  // The monitor has rows for every process from the start, so that row 1
+  // can be selected at loading.
+  monitorRows.Grow(knownProcessCount);
 }
 
 TRDialBreakList::~TRDialBreakList() {
@@ -132,7 +138,7 @@ bool TRDialBreakList::OnLoad() {
   SetLong("vRefreshRate", refreshRate);
   SetLong("thSpeed", 1);
   sampler.SetSpeed(1);
-  if (selectedProcess == 0) SelectProcessRow(1);
+  if (GetSelectedProcess() == 0) SelectProcessRow(1);
   UpdateProcessButtons();
   SetLong("ar_ProcessName", 1);
   currentProcess = processNumbers.empty() ? SInt16(0) : processNumbers.front();
@@ -172,6 +178,21 @@ void TRDialBreakList::OnDestroy() {
   }
 }
 
+VObject* TRDialBreakList::NewAreaFrame(const VString& areaName, DialogAreaParams* params) {
+  if (!params || NameOf(areaName) != kMonitorAreaName || monitor) return nullptr;
+  EventRecord event{};
+  AreaSetupRecord setup = DialogAreaSetup(*params, event);
+  monitor = new TRPlugIn(this, areaName, &setup, &monitorRows, &sampler);
+  monitorCells = monitor->GetCells();
+  return monitor;
+}
+
+void TRDialBreakList::ForgetMonitor(const TRPlugIn* gone) {
+  if (!gone || gone != monitor) return;
+  monitor = nullptr;
+  monitorCells = nullptr;
+}
+
 void TRDialBreakList::ListProcess(SInt16 number) {
   Str255 name;
   ProcessName(number, name);
@@ -179,18 +200,17 @@ void TRDialBreakList::ListProcess(SInt16 number) {
   SetArrayString("ar_ProcessName", SInt32(processNumbers.size()), name);
 }
 
-void TRDialBreakList::SelectProcessRow(SInt16 row) {
-  if (row < 1 || size_t(row) > processNumbers.size()) {
-    selectedProcess = 0;
-    return;
-  }
-  selectedProcess = processNumbers[size_t(row) - 1];
+void TRDialBreakList::SelectProcessRow(SInt16 k) {
+  if (monitorCells)
+    (void)monitorCells->SelectProcessRow(k, true);
+  else
+    (void)monitorRows.SelectProcessRow(k);
 }
 
 void TRDialBreakList::UpdateProcessButtons() {
   for (SInt32 i = 0; i < 7; ++i)
     EnableButton(kProcessButtons[i],
-                 IsProcessCommandEnabled(selectedProcess, kProcessCommandPause + i));
+                 IsProcessCommandEnabled(GetSelectedProcess(), kProcessCommandPause + i));
 }
 
 void TRDialBreakList::ChooseProcess() {
@@ -225,7 +245,7 @@ void TRDialBreakList::OnObjectEvent(const VString& objectName, SInt16 page) {
   }
   const SInt16 shown = tabList.selected;
   if (shown == kProcessesPage) {
-    if (selectedProcess == 0) SelectProcessRow(1);
+    if (GetSelectedProcess() == 0) SelectProcessRow(1);
     UpdateProcessButtons();
   } else if (shown == 3 && gState.breakView) {
     const bool selected = gState.breakView->GetFirstSelectedRow() != -1;
@@ -283,12 +303,18 @@ void TRDialBreakList::OnObjectEvent(const VString& objectName, SInt16 page) {
 void TRDialBreakList::OnTimer(SInt16) {
   if (!sampler.Sample(TickCount(), shell::GetProcessCount())) return;
   const std::vector<ProcessTrace>& traces = sampler.Traces();
-  monitorRows.Grow(SInt16(traces.size()));
+  const bool grown = monitorRows.Grow(SInt16(traces.size()));
   for (size_t i = 0; i < traces.size(); ++i) {
     SInt16 state = 0;
     SInt32 ticks = 0;
     if (!traces[i].SampleBefore(0, &state, &ticks)) continue;
     if (MonitorRowFollower* row = monitorRows.Follower(SInt16(2 * i + 1))) row->state = state;
+  }
+  if (monitor) {
+    monitor->SampleTaken();
+  } else if (monitorCells) {
+    if (grown) monitorCells->UpdateRows(false);
+    monitorCells->Invalidate(kInvalPending);
   }
 }
 

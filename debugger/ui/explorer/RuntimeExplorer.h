@@ -52,6 +52,8 @@ inline constexpr SInt32 kExplorerRefreshSeconds = 2;
 inline constexpr SInt16 kProcessesPage = 2;
 
 class RETask;
+class TRCellView;
+class TRPlugIn;
 
 // The tab control's list: one item per page.
 struct ExplorerTab {
@@ -78,6 +80,9 @@ class TRDialBreakList : public VDialQ7 {
   // The end of the modeless dialog: the place and the lists are saved and
   // the owner task is stopped (OnDestroy).
   void SaveWindowState() override { OnDestroy(); }
+  // The process monitor (TRPlugIn) for the area "vZoneScript"; null for
+  // any other area.
+  VObject* NewAreaFrame(const VString& areaName, DialogAreaParams* params) override;
   void OnObjectEvent(const VString& objectName, SInt16 page) override;
   void OnTimer(SInt16 page) override;
   OSType GetDialogType() override { return kExplorerDialogType; }
@@ -88,9 +93,12 @@ class TRDialBreakList : public VDialQ7 {
   // stops the owner task.
   virtual void OnDestroy();
 
-  // Makes process row k's process the monitor's selected process.
-  void SelectProcessRow(SInt16 row);
-  SInt16 GetSelectedProcess() const { return selectedProcess; }
+  // Makes process k's main row the monitor's selected row (and the
+  // selected row of its cell view, when it has one); nothing when process
+  // k has no row.
+  void SelectProcessRow(SInt16 k);
+  // The monitor's selected process: (selected row + 1) / 2, 0 for none.
+  SInt16 GetSelectedProcess() const { return monitorRows.SelectedProcess(); }
   // The process numbers shown in "ar_ProcessName", in order.
   const std::vector<SInt16>& GetProcessNumbers() const { return processNumbers; }
   SInt16 GetCurrentProcess() const { return currentProcess; }
@@ -101,6 +109,15 @@ class TRDialBreakList : public VDialQ7 {
   MonitorSampler& GetSampler() { return sampler; }
   // The monitor's rows, grown and given their states at each sample.
   const MonitorRows& GetMonitorRows() const { return monitorRows; }
+  MonitorRows& GetMonitorRows() { return monitorRows; }
+  // The cell view that shows the monitor's rows (made over
+  // GetMonitorRows()), or null; it follows their growth and the selection.
+  // Not owned: its owner takes it away (null) before deleting it.
+  void SetMonitorCells(TRCellView* cells) { monitorCells = cells; }
+  // The monitor plug-in of the form's area, or null; it tells the explorer
+  // when it goes (ForgetMonitor).
+  TRPlugIn* GetMonitor() const { return monitor; }
+  void ForgetMonitor(const TRPlugIn* gone);
   RETask* GetOwnerTask() const { return ownerTask; }
 
  private:
@@ -121,7 +138,8 @@ class TRDialBreakList : public VDialQ7 {
   ExplorerPlace place;
   MonitorSampler sampler;
   MonitorRows monitorRows;
-  SInt16 selectedProcess = 0;
+  TRCellView* monitorCells = nullptr;
+  TRPlugIn* monitor = nullptr;
   bool nativeCode = false;
 };
 

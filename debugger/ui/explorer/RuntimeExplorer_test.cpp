@@ -7,20 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "debugger/ui/ATreeListView.h"
 #include "debugger/ui/AView.h"
 #include "debugger/ui/explorer/ExplorerPlace.h"
+#include "debugger/ui/explorer/MonitorCellView.h"
+#include "debugger/ui/explorer/MonitorPlugIn.h"
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/looks/LooksTestFixture.h"
+#include "framework/ui/views/splitters/VSplittedPane.h"
 #include "language/core/MethodResources.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -211,7 +218,10 @@ TEST_F(RuntimeExplorerTest, ProcessesJoinTheListAtTheNextObjectEventAndAnEndedOn
   ASSERT_NE(explorer, nullptr);
   EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 5}));
   EXPECT_EQ(explorer->GetCurrentProcess(), 4);
-  EXPECT_EQ(explorer->GetSelectedProcess(), 4) << "row 1 is selected at loading";
+  // The monitor's row 1 is selected at loading: process 1's main row, which
+  // the buttons follow (not the first entry of the list).
+  EXPECT_EQ(explorer->GetMonitorRows().SelectedRow(), 1);
+  EXPECT_EQ(explorer->GetSelectedProcess(), 1);
 
   ASSERT_NO_FATAL_FAILURE(StartProcesses(1));
   EXPECT_EQ(explorer->GetProcessNumbers().size(), 2u) << "not before an object event";
@@ -462,6 +472,122 @@ TEST_F(RuntimeExplorerTest, WhileANativeCodeModuleRunsTwoPagesAndNoTraceButton) 
     EXPECT_FALSE(IsRuntimeExplorerOpen());
   }
   language::GetMethodResourceHooks().codeRunnerInstalled = nullptr;
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST_F(RuntimeExplorerTest, TheSelectedProcessRowIsTheMonitorsAndItsCellViewsRow) {
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(4));
+  OpenRuntimeExplorer(false);
+  TRDialBreakList* explorer = RuntimeExplorer().window;
+  ASSERT_NE(explorer, nullptr);
+  // A cell view of its own (no window: the host here makes none).
+  const VRect rect(0, 0, 200, 280);
+  std::unique_ptr<TRCellView> owned =
+      std::make_unique<TRCellView>(nullptr, &explorer->GetMonitorRows(), 139, &rect);
+  TRCellView* cells = owned.get();
+  explorer->SetMonitorCells(cells);
+  const SInt32 processes = explorer->GetMonitorRows().ProcessCount();
+  ASSERT_GE(processes, 4);
+  EXPECT_EQ(cells->GetRowCount(), 2 * processes);
+
+  explorer->SelectProcessRow(3);
+  EXPECT_EQ(explorer->GetSelectedProcess(), 3);
+  EXPECT_EQ(explorer->GetMonitorRows().SelectedRow(), 5);
+  EXPECT_TRUE(cells->IsCellSelected(1, 5)) << "the sheet selects the row too";
+  EXPECT_FALSE(cells->IsCellSelected(1, 1));
+  explorer->SelectProcessRow(SInt16(processes + 1));
+  EXPECT_EQ(explorer->GetSelectedProcess(), 3) << "a process without a row changes nothing";
+
+  // A click on process 2's row in the sheet: the explorer follows.
+  VCellScrolledView* body = VCellView::GetBodyView(cells->FindPane(1, 1));
+  ASSERT_NE(body, nullptr);
+  VClic click;
+  click.Set(100, 25);  // row 3: 20 pixels of row 1, row 2 closed
+  click.released = false;
+  click.clickCount = 1;
+  ASSERT_TRUE(body->DispatchClick(&click));
+  EXPECT_EQ(explorer->GetSelectedProcess(), 2);
+  EXPECT_TRUE(cells->IsCellSelected(1, 3));
+
+  // A process started later: its rows at the next sample, in the sheet too.
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(1));
+  clock_.AdvanceTicks(121);
+  explorer->OnTimer(2);
+  EXPECT_EQ(explorer->GetMonitorRows().ProcessCount(), processes + 1);
+  EXPECT_EQ(cells->GetRowCount(), 2 * (processes + 1));
+  EXPECT_EQ(cells->GetRowHeight(2 * (processes + 1) - 1, false), kMainRowHeight);
+  explorer->SetMonitorCells(nullptr);
+}
+
+}  // namespace
+}  // namespace explorer
+
+namespace explorer {
+namespace {
+
+TEST_F(RuntimeExplorerTest, TheMonitorAreaGetsThePlugInThatShowsTheSamples) {
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(4));
+  OpenRuntimeExplorer(false);
+  TRDialBreakList* explorer = RuntimeExplorer().window;
+  ASSERT_NE(explorer, nullptr);
+  // What the dialog's area procedure hands over for an area of the form.
+  Rect area{10, 20, 210, 320};
+  HostAreaEvent event{};
+  void* slot = nullptr;
+  const auto params = [&](const char* name, Str255 pascal) {
+    pascal[0] = UInt8(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    DialogAreaParams p;
+    p.event = &event;
+    p.hostValue = reinterpret_cast<intptr_t>(&area);
+    p.areaName = pascal;
+    p.privateData = &slot;
+    return p;
+  };
+  Str255 watches;
+  DialogAreaParams other = params("xWatches", watches);
+  VStr<32> otherName;
+  otherName.FromCString("xWatches", kCharSetMacRoman);
+  EXPECT_EQ(explorer->NewAreaFrame(otherName, &other), nullptr);
+  EXPECT_EQ(explorer->GetMonitor(), nullptr);
+
+  Str255 zone;
+  DialogAreaParams mine = params(kMonitorAreaName, zone);
+  VStr<32> name;
+  name.FromCString(kMonitorAreaName, kCharSetMacRoman);
+  std::unique_ptr<VObject> made(explorer->NewAreaFrame(name, &mine));
+  auto* monitor = dynamic_cast<TRPlugIn*>(made.get());
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_EQ(explorer->GetMonitor(), monitor);
+  EXPECT_EQ(explorer->NewAreaFrame(name, &mine), nullptr) << "one monitor";
+  EXPECT_EQ(monitor->GetTraceWidth(), 300 - 61) << "the area's width less 61";
+  const SInt16 processes = explorer->GetMonitorRows().ProcessCount();
+  EXPECT_EQ(monitor->GetFramedProcessCount(), processes);
+  EXPECT_EQ(monitor->GetCells()->GetRowCount(), 2 * processes);
+
+  // The row the explorer selects is the plug-in's sheet's.
+  explorer->SelectProcessRow(2);
+  EXPECT_TRUE(monitor->GetCells()->IsCellSelected(1, 3));
+
+  // A process started later: its frames come with the next sample.
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(1));
+  clock_.AdvanceTicks(121);
+  explorer->OnTimer(2);
+  EXPECT_EQ(monitor->GetFramedProcessCount(), processes + 1);
+  EXPECT_EQ(monitor->GetCells()->GetRowCount(), 2 * (processes + 1));
+
+  // The area closed: the explorer samples on without it.
+  made.reset();
+  EXPECT_EQ(explorer->GetMonitor(), nullptr);
+  clock_.AdvanceTicks(121);
+  explorer->OnTimer(2);
+  explorer->SelectProcessRow(1);
+  EXPECT_EQ(explorer->GetSelectedProcess(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The process monitor's plug-in and the frames of its detail rows.
+#include "debugger/ui/explorer/MonitorPlugIn.h"
+
+#include <algorithm>
+
+#include "debugger/ui/explorer/RuntimeExplorer.h"
+#include "framework/ui/views/VPainter.h"
+#include "shell/ProcessControl.h"
+
+namespace explorer {
+
+TRLed::TRLed(const MonitorSampler* sampler, SInt16 processIndex)
+    : VFrame(nullptr, nullptr), sampler_(sampler), processIndex_(processIndex) {}
+
+void TRLed::Draw(VPainter* painter) {
+  if (!painter || GetWidth() <= 0 || GetHeight() <= 0) return;
+  SInt32 value = 0;
+  SInt32 total = 0;
+  if (sampler_) {
+    const std::vector<SInt32>& values = sampler_->Values();
+    if (processIndex_ >= 0 && size_t(processIndex_) < values.size())
+      value = values[size_t(processIndex_)];
+    total = sampler_->TotalCpu();
+  }
+  // Priority class 1 is the low one.
+  const bool low = shell::GetProcessPriorityClass(SInt16(processIndex_ + 1)) > 0;
+  DrawProcessLed(painter, GetWidth(), GetHeight(), value, total, &peak_, low);
+}
+
+TROscilloscope::TROscilloscope(const MonitorSampler* sampler, SInt16 processIndex,
+                               const SInt32* traceWidth)
+    : VFrame(nullptr, nullptr),
+      sampler_(sampler),
+      processIndex_(processIndex),
+      traceWidth_(traceWidth) {}
+
+void TROscilloscope::Draw(VPainter* painter) {
+  if (!painter || GetWidth() <= 0 || GetHeight() <= 0) return;
+  static const ProcessTrace kNoSamples;
+  const ProcessTrace* trace = &kNoSamples;
+  SInt32 elapsed = 1;
+  if (sampler_) {
+    const std::vector<ProcessTrace>& traces = sampler_->Traces();
+    if (processIndex_ >= 0 && size_t(processIndex_) < traces.size())
+      trace = &traces[size_t(processIndex_)];
+    elapsed = sampler_->ElapsedSeconds();
+  }
+  const SInt32 width = traceWidth_ ? *traceWidth_ : GetWidth();
+  DrawProcessOscilloscope(painter, GetWidth(), GetHeight(), width, *trace,
+                          SInt16(processIndex_ + 1), &gridPhase_, elapsed);
+}
+
+TRPlugIn::TRPlugIn(VDialQ7* owner, const VString& areaName, AreaSetupRecord* setup,
+                   MonitorRows* rows, const MonitorSampler* sampler)
+    : VPlugIn(owner, areaName, setup), rows_(rows), sampler_(sampler) {
+  traceWidth_ = std::max<SInt32>(GetWidth() - kMonitorTraceAllowance, 0);
+  const VRect whole(0, 0, GetWidth(), GetHeight());
+  cells_ = new TRCellView(this, rows_, traceWidth_, &whole);
+  SetMainView(cells_);
+  AddProcessFrames();
+}
+
+TRPlugIn::~TRPlugIn() {
+  // The explorer samples on after its monitor's area closed.
+  if (auto* explorer = dynamic_cast<TRDialBreakList*>(GetOwnerDialog()))
+    explorer->ForgetMonitor(this);
+}
+
+void TRPlugIn::ResizeTo(SInt32 width, SInt32 height, bool redraw) {
+  VPlugIn::ResizeTo(width, height, redraw);
+  const SInt32 trace = std::max<SInt32>(width - kMonitorResizeAllowance, 0);
+  if (trace == traceWidth_ || !cells_) return;
+  traceWidth_ = trace;
+  cells_->SetTraceWidth(trace, redraw);
+}
+
+void TRPlugIn::AddProcessFrames() {
+  if (!rows_ || !cells_) return;
+  cells_->UpdateRows(false);
+  for (SInt16 j = SInt16(leds_.size()); j < rows_->ProcessCount(); ++j) {
+    auto* oscilloscope = new TROscilloscope(sampler_, j, &traceWidth_);
+    auto* led = new TRLed(sampler_, j);
+    const SInt32 detailRow = 2 * SInt32(j) + 2;
+    cells_->SetCellFrame(2, detailRow, oscilloscope, true, false);
+    cells_->SetCellFrame(3, detailRow, led, true, false);
+    oscilloscopes_.push_back(oscilloscope);
+    leds_.push_back(led);
+  }
+}
+
+void TRPlugIn::SampleTaken() {
+  if (!rows_ || !cells_) return;
+  if (rows_->ProcessCount() > SInt16(leds_.size()))
+    AddProcessFrames();
+  else
+    cells_->UpdateRows(false);
+  for (size_t j = 0; j < leds_.size(); ++j) {
+    const MonitorRowFollower* main = rows_->Follower(SInt16(2 * j + 1));
+    if (!main || !main->expanded) continue;
+    oscilloscopes_[j]->Invalidate(kInvalPending);
+    leds_[j]->Invalidate(kInvalPending);
+  }
+  cells_->Invalidate(kInvalPending);
+}
+
+TRLed* TRPlugIn::GetLed(SInt16 j) const {
+  return j >= 0 && size_t(j) < leds_.size() ? leds_[size_t(j)] : nullptr;
+}
+
+TROscilloscope* TRPlugIn::GetOscilloscope(SInt16 j) const {
+  return j >= 0 && size_t(j) < oscilloscopes_.size() ? oscilloscopes_[size_t(j)] : nullptr;
+}
+
+}  // namespace explorer

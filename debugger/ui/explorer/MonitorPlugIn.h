@@ -1,0 +1,104 @@
+// The process monitor as a component: the plug-in of the form area
+// "vZoneScript" whose main view is the monitor's cell view (MonitorCellView.h)
+// and whose detail rows hold, for each process, its oscilloscope (column 2)
+// and its LED (column 3), drawn from the explorer's samples
+// (MonitorSamples.h, MonitorDrawing.h).
+//
+// The explorer keeps the rows and the sampler and samples on its timer;
+// after each sample it tells the plug-in, which gives new processes their
+// frames and rows and redraws what changed.
+#pragma once
+
+#include <vector>
+
+#include "debugger/ui/explorer/MonitorCellView.h"
+#include "debugger/ui/explorer/MonitorDrawing.h"
+#include "debugger/ui/explorer/MonitorRows.h"
+#include "debugger/ui/explorer/MonitorSamples.h"
+#include "framework/ui/controls/commands/VPlugIn.h"
+#include "framework/ui/views/VFrame.h"
+#include "platform/MacTypes.h"
+
+namespace explorer {
+
+inline constexpr const char* kMonitorAreaName = "vZoneScript";
+// The plug-in's margin, and what its width leaves to the trace beside the
+// LED at construction (61) and after a resize (margin + 46).
+inline constexpr SInt32 kMonitorMargin = 16;
+inline constexpr SInt32 kMonitorTraceAllowance = 61;
+inline constexpr SInt32 kMonitorResizeAllowance = kMonitorMargin + 46;
+
+// The CPU bar graph of process index `processIndex` (0-based).
+class TRLed : public VFrame {
+ public:
+  TRLed(const MonitorSampler* sampler, SInt16 processIndex);
+  // DrawProcessLed over the frame with the last sample's value and total;
+  // the peak holds from one drawing to the next.
+  void Draw(VPainter* painter) override;
+  SInt16 GetProcessIndex() const { return processIndex_; }
+  const LedPeak& GetPeak() const { return peak_; }
+
+ private:
+  const MonitorSampler* sampler_;
+  SInt16 processIndex_;
+  LedPeak peak_;
+};
+
+// The CPU trace of process index `processIndex` over the last seconds.
+class TROscilloscope : public VFrame {
+ public:
+  // traceWidth: the monitor's trace width, read at each drawing.
+  TROscilloscope(const MonitorSampler* sampler, SInt16 processIndex, const SInt32* traceWidth);
+  // DrawProcessOscilloscope over the frame; the grid moves by the seconds
+  // between the last two samples.
+  void Draw(VPainter* painter) override;
+  SInt16 GetProcessIndex() const { return processIndex_; }
+  SInt16 GetGridPhase() const { return gridPhase_; }
+
+ private:
+  const MonitorSampler* sampler_;
+  SInt16 processIndex_;
+  const SInt32* traceWidth_;
+  SInt16 gridPhase_ = 0;
+};
+
+class TRPlugIn : public VPlugIn {
+ public:
+  // Over the explorer's rows and sampler (both outlive the plug-in). The
+  // cell view fills it, column 2 its width minus 61; each process of the
+  // rows gets its oscilloscope and LED in its detail row.
+  TRPlugIn(VDialQ7* owner, const VString& areaName, AreaSetupRecord* setup, MonitorRows* rows,
+           const MonitorSampler* sampler);
+  ~TRPlugIn() override;
+
+  // -- VFrame slots replaced --
+  // The trace takes the width minus the margin and 46.
+  void ResizeTo(SInt32 width, SInt32 height, bool redraw) override;
+  // The plug-in draws nothing of its own.
+  void Draw(VPainter*) override {}
+
+  // After the explorer sampled: processes the rows gained get their frames
+  // and sheet rows, the frames of open rows are redrawn, then the cells.
+  void SampleTaken();
+
+  TRCellView* GetCells() const { return cells_; }
+  SInt32 GetTraceWidth() const { return traceWidth_; }
+  // Null for an index without frames.
+  TRLed* GetLed(SInt16 processIndex) const;
+  TROscilloscope* GetOscilloscope(SInt16 processIndex) const;
+  SInt16 GetFramedProcessCount() const { return SInt16(leds_.size()); }
+
+ private:
+  // Frames for the processes of the rows that have none yet.
+  void AddProcessFrames();
+
+  MonitorRows* rows_;
+  const MonitorSampler* sampler_;
+  SInt32 traceWidth_ = 0;
+  TRCellView* cells_ = nullptr;  // the main view
+  // Children of the cell view's pane, which deletes them.
+  std::vector<TROscilloscope*> oscilloscopes_;
+  std::vector<TRLed*> leds_;
+};
+
+}  // namespace explorer
