@@ -19,7 +19,9 @@ namespace app {
 
 namespace {
 
-forms::FormDialogRecord* Dialog(void* dialog) { return static_cast<forms::FormDialogRecord*>(dialog); }
+forms::FormDialogRecord* Dialog(void* dialog) {
+  return static_cast<forms::FormDialogRecord*>(dialog);
+}
 
 // Texts longer than a string are cut: the dialogs' variables hold names,
 // sizes and choices, never long texts.
