@@ -6,6 +6,7 @@
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
+#include "framework/system/ExternalAreaEvents.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ApplicationSteps.h"
@@ -89,6 +90,14 @@ SInt16 TrackControl(void* lookHandler, Handle record, Point start) {
   return object.clickResult;
 }
 
+// The look number a plug-in area's event record carries: its object's
+// appearance handler's, 0 for a slot that holds none of the manager's.
+SInt16 AreaLookIndex(void* handler) {
+  forms::VI_Manager* manager = forms::GetAppearanceManager();
+  forms::VI_Handler* known = manager != nullptr ? manager->KnownHandler(handler) : nullptr;
+  return known != nullptr ? known->GetLookNumber() : SInt16(0);
+}
+
 }  // namespace
 
 void ReloadLookSettings() {
@@ -113,6 +122,7 @@ void InstallAppearanceServices() {
   looks.trackControl = TrackControl;
   // The language's change of the interface look at run time.
   language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
+  CurrentExternalAreaHooks().lookIndex = AreaLookIndex;
 }
 
 void RemoveAppearanceServices() {
@@ -123,6 +133,7 @@ void RemoveAppearanceServices() {
   drawing.applyObjectColors = nullptr;
   forms::FormLookServices() = forms::FormLookServicesTable{};
   language::commands::CurrentWindowCommandHooks().selectLook = nullptr;
+  CurrentExternalAreaHooks().lookIndex = nullptr;
   forms::DeleteAppearanceManager();
 }
 

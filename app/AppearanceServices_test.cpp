@@ -9,7 +9,9 @@
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormLookServices.h"
 #include "framework/system/DrawingUtilities.h"
+#include "framework/system/ExternalAreaEvents.h"
 #include "language/commands/ui/WindowCommands.h"
+#include "platform/Endian.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
@@ -80,6 +82,43 @@ TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {
   EXPECT_EQ(forms::FormLookServices().trackControl(nullptr, nullptr, Point{5, 5}), 0)
       << "no record: nothing to track";
   platform::draw::test::ExpectPortMatchesGolden(world_, "appearance-bridges", kAppGoldens);
+}
+
+// A plug-in area's event record carries the look number of its object's
+// appearance handler: each of the manager's handlers its own look, and a
+// slot holding anything else (the framework's look handler) or nothing
+// look 0.
+TEST_F(AppearanceServicesTest, AnAreasEventRecordCarriesItsHandlersLookNumber) {
+  forms::VI_Manager* manager = forms::GetAppearanceManager();
+  ASSERT_NE(manager, nullptr);
+  static void* slot = nullptr;
+  ExternalAreaHooks& hooks = CurrentExternalAreaHooks();
+  ASSERT_NE(hooks.lookIndex, nullptr);
+  const auto savedHandler = hooks.appearanceHandler;
+  hooks.appearanceHandler = [](Handle) { return slot; };
+  Handle object = NewHandleClear(210);
+  int notAHandler = 0;
+  struct Case {
+    void* handler;
+    SInt16 look;
+  };
+  // The slots of the manager and the look each handler is: the default
+  // theme's slot 6 holds a theme handler, look 5.
+  const Case cases[] = {{&notAHandler, 0},         {manager->handlers[1], 1},
+                        {manager->handlers[2], 2}, {manager->handlers[3], 3},
+                        {manager->handlers[4], 4}, {manager->handlers[5], 5},
+                        {manager->handlers[6], 5}, {nullptr, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.look);
+    slot = c.handler;
+    AreaEventRecord record = {};
+    FillAreaEventRecord(object, record);
+    EXPECT_EQ(platform::ReadBE16(record + area_event_record::kLookNumber), UInt16(c.look));
+  }
+  DisposeHandle(object);
+  hooks.appearanceHandler = savedHandler;
+  RemoveAppearanceServices();
+  EXPECT_EQ(CurrentExternalAreaHooks().lookIndex, nullptr);
 }
 
 TEST_F(AppearanceServicesTest, TheLookColoursOfTheBridgesReachThePort) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/FormVariableServices.h"
 #include "forms/entry/ui/FormDialogSelectors.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ValueImage.h"
@@ -18,6 +19,8 @@ void InstallFormDialogServices() {
   forms::FormDialogValueCarrierHooks() = {plugins::ImageRealToDouble, plugins::ImageRealToExtended,
                                           plugins::ValueToHostVariable,
                                           plugins::HostVariableToValue};
+  // The lower layers' small dialogs reach the same dialogs' variables.
+  InstallFormVariableServices();
 }
 
 void RemoveFormDialogServices() {
@@ -27,6 +30,7 @@ void RemoveFormDialogServices() {
       });
   forms::DisposeSelectorFormDialogs();
   forms::FormDialogValueCarrierHooks() = {};
+  RemoveFormVariableServices();
 }
 
 }  // namespace app

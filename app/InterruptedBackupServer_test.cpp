@@ -24,6 +24,8 @@
 
 namespace {
 
+using apptest::CliOutcome;
+
 // Uncompressed, in 1 MB parts, into "Backups" beside the structure.
 constexpr const char* kInterruptedBackupSettings =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

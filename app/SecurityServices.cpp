@@ -8,6 +8,7 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "platform/Log.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/FormulaFilter.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/Alerts.h"
@@ -33,6 +34,10 @@ void ConnectSecurityServices() {
   InstallHandleBufferTemplateReader();
   StructureTableCreationServices().defaultOwnerGroup = SecurityDefaultOwnerGroup;
   StructurePairingServices().userIsDesignerOrAdmin = [] { return CurrentUserIsAdmin(); };
+  // The formulas' command filter lets administrators and the Designer
+  // through when the database says so ('FEsu').
+  shell::CurrentFormulaUserCheck().isAdmin = [] { return CurrentUserIsAdmin(); };
+  shell::CurrentFormulaUserCheck().isDesigner = [] { return CurrentUserIsDesigner(); };
   CurrentUsersAndGroupsServices().showAlert = shell::ShowAlert;
   shell::SetQuitStep(shell::QuitStep::kCloseSecurityProviders, [](bool finalQuit) {
     SecurityManager().UninstallSecurityProvider();

@@ -16,6 +16,7 @@
 #include "framework/system/HandleBuffer.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/FormulaFilter.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -100,6 +101,30 @@ TEST_F(SecurityServicesTest, ThePairingAsksWhetherTheUserIsAnAdministrator) {
     Run(c.user, 0, [] { sAdmin = StructurePairingServices().userIsDesignerOrAdmin(); });
     EXPECT_EQ(sAdmin, c.admin) << c.user;
   }
+}
+
+// 'FEsu' opens every command of a formula to the Designer and the
+// administrators only: a plain user and a client's process without a token
+// keep the filter; without the setting everybody does.
+TEST_F(SecurityServicesTest, TheFormulaFilterOpensToAdministratorsAndTheDesigner) {
+  struct Case {
+    SInt16 user, client;
+    bool opened;
+  } cases[] = {{1, 0, true}, {2, 5, true}, {3, 0, false}, {0, 5, false}};
+  const shell::FormulaFilter nothingAllowed;
+  for (const UInt8 setting : {UInt8(1), UInt8(0)}) {
+    shell::FormulaSettings().allowEverythingToAdmins = setting;
+    for (const Case& c : cases) {
+      static bool sAllowed;
+      static const shell::FormulaFilter* sFilter;
+      sFilter = &nothingAllowed;
+      Run(c.user, c.client, [] { sAllowed = shell::IsCommandAllowedInFormula(*sFilter, 5); });
+      EXPECT_EQ(sAllowed, c.opened && setting != 0)
+          << "user " << c.user << " client " << c.client << " setting " << int(setting);
+    }
+  }
+  shell::FormulaSettings() = shell::FormulaFilterSettings{};
+  shell::CurrentFormulaUserCheck() = shell::FormulaUserCheck{};
 }
 
 TEST_F(SecurityServicesTest, QuittingClosesTheProviderAndItsTokens) {

@@ -124,16 +124,15 @@ struct DrawnSequenceNumber {
 };
 
 // What EndProcess and the quit sequence read of the engine and the language
-// that is not a step: the ending context's unused sequence numbers, the web
-// processes that are left, and the
-// native code module's stop request for a process that ignores the end.
+// that is not a step: the ending context's unused sequence numbers and the
+// web processes that are left. (No native code module runs on this platform,
+// so nothing stops one for a process that ignores the end.)
 // app/ShellEngineSeams.cpp, app/WebServerServices.cpp,
 // app/DatabaseMethodServices.cpp and app/NetworkServices.cpp install them;
 // an empty member answers none (no numbers, no pages, 0) or does nothing.
 struct ApplicationQueries {
   std::vector<DrawnSequenceNumber> (*unusedSequenceNumbers)(taskuser* context) = nullptr;
   SInt32 (*webProcessCount)() = nullptr;
-  void (*stopCodeModuleProcess)(SInt16 slot) = nullptr;
   // The shutdown method's id (position 4 of the database-method table).
   SInt16 (*shutdownMethodId)() = nullptr;
   // The process entry that runs a database method by id and sets the

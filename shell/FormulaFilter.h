@@ -24,8 +24,8 @@ struct FormulaFilterSettings {
 };
 FormulaFilterSettings& FormulaSettings();
 
-// Who the running process's user is; the security manager is to install it,
-// and it is installed nowhere yet. Empty: a plain user.
+// Who the running process's user is: app/SecurityServices.cpp installs the
+// security manager's answers. Empty: a plain user.
 struct FormulaUserCheck {
   bool (*isAdmin)() = nullptr;
   bool (*isDesigner)() = nullptr;

@@ -56,10 +56,7 @@ bool AskProcessesToEnd(bool abort) {
       allEnded = false;
       if (ctx->requestState == kRequestStateNormal || ctx->requestState == kRequestStateEnd)
         ctx->requestState = kRequestStateEnd;
-      if (abort) {
-        ctx->abortRequested = 1;
-        if (auto& stop = CurrentApplicationQueries().stopCodeModuleProcess) stop(slot);
-      }
+      if (abort) ctx->abortRequested = 1;
       // A paused or delayed process must run to see the request.
       if (ctx->processNumber > 0) ResumeProcess(ctx->processNumber);
     } else if (const TaskUserBasic* basic = GetContextSlot(slot)) {

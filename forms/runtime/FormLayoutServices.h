@@ -10,8 +10,8 @@
 
 namespace forms {
 
-// Installed nowhere yet: the layout objects' library is not built. Empty: the
-// object draws nothing.
+// Installed nowhere yet: the layout objects (forms/layout) build the records
+// but draw nothing yet. Empty: the object draws nothing.
 struct FormLayoutServicesTable {
   using Drawer = void (*)(Handle record);
   Drawer drawRectObject = nullptr;       // kind 2

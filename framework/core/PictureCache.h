@@ -33,8 +33,9 @@ SInt32 PurgePictureCache(SInt32 bytes);
 // The name the drawing utilities use for the same purge.
 SInt32 PurgeCachedPictures(SInt32 bytes);
 // A picture object of a form (record kind 21) as the forms layer holds it.
-// Installed nowhere yet: the forms' layout objects are not built; unset, no
-// record is a picture object.
+// Installed nowhere yet: the forms' records keep the picture as a registry
+// id in a slot, which pictureField cannot reach, and nothing calls
+// AttachObjectPicture yet; unset, no record is a picture object.
 struct FormObjectPictureAccess {
   UInt8 (*kind)(Handle object) = nullptr;
   // The record's picture id and name (a Pascal string of up to 31

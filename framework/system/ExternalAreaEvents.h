@@ -88,8 +88,9 @@ enum : size_t {
 
 // What area notification needs of the forms, appearance, plug-in host, drawing and data layers.
 // forms/entry/ui/CallExternalArea.cpp installs them (InstallExternalAreaHooks, called from
-// app/FormsRuntimeServices.cpp). Empty members answer nothing (0, null, false), and an empty
-// sender sends nothing.
+// app/FormsRuntimeServices.cpp), but for the look number, which app/AppearanceServices.cpp
+// installs from the appearance manager. Empty members answer nothing (0, null, false), and an
+// empty sender sends nothing.
 struct ExternalAreaHooks {
   // The object's font number, style and size.
   void (*objectText)(Handle object, SInt16* font, UInt8* style, SInt16* size) = nullptr;

@@ -10,8 +10,9 @@
 
 #include "platform/MacTypes.h"
 
-// Installed nowhere yet: the form dialogs are not run by the headless server.
-// Empty: the helpers do nothing and read 0 or empty text.
+// Installed by app/FormVariableServices.cpp over the form dialog toolkit (the
+// dialog is its FormDialogRecord). Empty: the helpers do nothing and read 0 or
+// empty text.
 struct FormVariableAccess {
   // Replaces the variable with a text array: elements[0] is element 0 (the
   // shown value), elements[1..] the entries; `current` becomes its current

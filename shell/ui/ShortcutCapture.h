@@ -28,9 +28,9 @@ struct ShortcutRecord {
 // Control.
 inline constexpr UInt16 kShortcutModifiers[4] = {0x0100, 0x0200, 0x0800, 0x1000};
 
-// Installed nowhere yet: the "GetKeys" dialog needs the form dialogs, which
-// the headless server does not run. Empty: the dialog cannot be shown, and
-// the shortcut stays as it was.
+// Installed nowhere yet: the application's forms hold no "GetKeys" form for
+// the form dialog toolkit to run. Empty: the dialog cannot be shown, and the
+// shortcut stays as it was.
 struct ShortcutDialogServices {
   // Opens "GetKeys" for the record; false when it cannot be shown.
   bool (*open)(ShortcutRecord* record) = nullptr;

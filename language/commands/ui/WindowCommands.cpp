@@ -68,14 +68,6 @@ bool WorksInFormDialog(const shell::taskuser* process) {
   return process != nullptr && process->inFormDialog != 0 && process->dialogVariablesOn == 0;
 }
 
-// The sixth byte of 'PRQ7' 0 of the open structure; -1 without one.
-SInt16 ReadInterfaceSettingsByte() {
-  if (CurPseudoResFile() == 0) return -1;
-  Handle header = GetPseudoResource('PRQ7', 0, false);
-  if (header == nullptr || GetHandleSize(header) < 6) return -1;
-  return SInt16(reinterpret_cast<const UInt8*>(*header)[5]);
-}
-
 // The writer of the text output: the window, its size, the start-up
 // measures and the text position, which it keeps in the process context.
 class ProcessTextWriter {
@@ -291,6 +283,13 @@ WindowFrameMargins FormWindowFrameMargins(SInt32 type, bool toolBarOpen) {
 }
 
 }  // namespace
+
+SInt16 ReadInterfaceSettingsByte() {
+  if (CurPseudoResFile() == 0) return -1;
+  Handle header = GetPseudoResource('PRQ7', 0, false);
+  if (header == nullptr || GetHandleSize(header) < 6) return -1;
+  return SInt16(reinterpret_cast<const UInt8*>(*header)[5]);
+}
 
 WindowCommandHooks& CurrentWindowCommandHooks() {
   static WindowCommandHooks hooks;
@@ -514,8 +513,7 @@ void Command187(CommandArgs* args, const CommandConstants&) {
 
 void Command367(CommandArgs* args, const CommandConstants&) {
   const WindowCommandHooks& hooks = CurrentWindowCommandHooks();
-  const SInt16 gate = hooks.interfaceSettingsByte != nullptr ? hooks.interfaceSettingsByte()
-                                                             : ReadInterfaceSettingsByte();
+  const SInt16 gate = hooks.interfaceSettingsByte != nullptr ? hooks.interfaceSettingsByte() : -1;
   if (gate < 0 || gate >= kLookSettingsLimit) return;
   SInt32 look = ParamLong(args, 1);
   if (look >= 0) ++look;

@@ -42,11 +42,15 @@ struct FormWindowInfo {
   Str255 title = {0};  // the form's window title, unexpanded
 };
 
+// The sixth byte of 'PRQ7' 0 of the open structure, which gates 367; -1
+// without one.
+SInt16 ReadInterfaceSettingsByte();
+
 // The form windows as the window commands need them. app/FormsRuntimeServices.cpp installs
-// loadFormWindowInfo and app/AppearanceServices.cpp selectLook; the others need form windows the
-// headless server does not show yet. Empty:
-// no form is there (false, null), no look is selected, and interfaceSettingsByte reads 'PRQ7' 0
-// of the open structure.
+// loadFormWindowInfo and app/AppearanceServices.cpp selectLook; interfaceSettingsByte has its
+// default here (ReadInterfaceSettingsByte), which tests replace; the others need form windows
+// the headless server does not show yet. Empty: no form is there (false, null), no look is
+// selected, and an empty interfaceSettingsByte gates 367 shut.
 struct WindowCommandHooks {
   // Loads the named form of the table; false when it has none of that name
   // or it cannot be loaded.
@@ -62,9 +66,9 @@ struct WindowCommandHooks {
   bool (*showsForm)(WindowRef window) = nullptr;
   // The appearance handlers' switch to a look (-1 to 5).
   void (*selectLook)(SInt16 look) = nullptr;
-  // The structure header's byte that gates 367 (its sixth); null reads
-  // 'PRQ7' 0 of the open structure. -1 when there is none.
-  SInt16 (*interfaceSettingsByte)() = nullptr;
+  // The structure header's byte that gates 367 (its sixth); -1 when there
+  // is none.
+  SInt16 (*interfaceSettingsByte)() = ReadInterfaceSettingsByte;
 };
 WindowCommandHooks& CurrentWindowCommandHooks();
 

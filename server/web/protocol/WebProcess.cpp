@@ -64,7 +64,6 @@ void WebConnectionProcess(const WebConnectionHandOver& handed) {
   shell::ClearWaitForStart();
   shell::YieldProcess();
   const WebProcessHookSet& hooks = WebProcessHooks();
-  if (hooks.processStarts) hooks.processStarts();
   for (;;) {
     bool reusable = true;
     while (web.connection != 0) {
@@ -87,7 +86,6 @@ void WebConnectionProcess(const WebConnectionHandOver& handed) {
     self->kind = shell::kWebProcessKind;
     if (!reusable || !WaitForWebConnection()) break;
   }
-  if (hooks.processEnds) hooks.processEnds();
   FlushWebLog(true);
   self->webProcess = 0;
   ReleaseWebFields(self);

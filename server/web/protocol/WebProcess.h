@@ -26,20 +26,12 @@ struct WebRequestOutcome {
 WebRequestOutcome ServeWebRequest();
 
 // serveRequest has its default here (ServeWebRequest); the web server's pool
-// tests put a stand-in there. The start, end and 503 head members are
-// installed nowhere. Empty: no request is served (the connection closes),
-// nothing happens at the start and end, and the server writes its own 503 head.
+// tests put a stand-in there. Empty: no request is served (the connection
+// closes).
 struct WebProcessHookSet {
   // Serves one request on the running process's connection (reads, parses,
   // dispatches, answers, logs).
   WebRequestOutcome (*serveRequest)() = ServeWebRequest;
-  // The process's first request is near (its request context is made
-  // there) and its last is over (context deleted, web log flushed).
-  void (*processStarts)() = nullptr;
-  void (*processEnds)() = nullptr;
-  // The head of the 503 page from the running process's reply head, when
-  // it has a request context; false: the server writes its own.
-  bool (*writeServiceUnavailableHead)(SInt32 bodyLength, std::string* head) = nullptr;
 };
 WebProcessHookSet& WebProcessHooks();
 

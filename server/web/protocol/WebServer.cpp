@@ -349,12 +349,9 @@ void SendWebServiceUnavailable(SInt32 connection, SInt16 component) {
   } else {
     body = kServiceUnavailableBody;
   }
-  std::string reply;
-  if (!WebProcessHooks().writeServiceUnavailableHead ||
-      !WebProcessHooks().writeServiceUnavailableHead(SInt32(body.size()), &reply)) {
-    reply = "HTTP/1.0 503 Service Unavailable\r\nServer: Q7_Ravelin_D/2004\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n";
-  }
+  std::string reply =
+      "HTTP/1.0 503 Service Unavailable\r\nServer: Q7_Ravelin_D/2004\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n";
   reply += body;
   (void)SendStreamData(connection, reply.data(), SInt32(reply.size()), component);
 }
