@@ -209,10 +209,8 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
   RgnHandle savedClip = NewRgn();
   if (savedClip != nullptr) GetClip(savedClip);
   if (bevel != nullptr && bevel->parsed && bevel->bevelKind != VI_BevelInfoBlock::kPlainFrame) {
-    Rect content;
-    LayoutBevelButton(&content, object, *bevel);
-    bevel->contentRect = content;
-    bevel->needsLayout = 0;
+    bevel->UpdateLayout(object, this);
+    const Rect content = bevel->contentRect;
     const bool available = (object.flags & kVIAvailable) != 0;
     SInt16 state = SInt16(object.state);
     // A sticky bevel shown selected draws as at rest.
