@@ -32,14 +32,12 @@ TEST_F(LooksFormInProcessTest, EveryKindTheLooksDrawShowsInTheDialogAtItsQuestio
   platform::test::ScriptedResponder script;
   script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
                         [](const platform::Question&) {});
-  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
-                                    [](const platform::Question& question) {
-                                      EXPECT_EQ(platform::sim::SnapshotScreen(scratch +
-                                                                              "/screen.png"),
-                                                noErr);
-                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
-                                      return platform::ItemAnswer(question.defaultItem);
-                                    });
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "Looks", [](const platform::Question& question) {
+        EXPECT_EQ(platform::sim::SnapshotScreen(scratch + "/screen.png"), noErr);
+        apptest::WriteFrontWindowPng(scratch + "/window.png");
+        return platform::ItemAnswer(question.defaultItem);
+      });
   Body() = [] {
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;

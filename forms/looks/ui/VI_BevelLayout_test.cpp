@@ -81,13 +81,11 @@ TEST_F(BevelLayoutTest, TheIconAndTitleSitInTheContentByTheirPlacement) {
       {"1: icon right, title before it", 2, 1, true, 78, 22, 78 - 2 - tw, 2 + 28 - th / 2},
       {"-1: as 1", 2, -1, true, 78, 22, 78 - 2 - tw, 2 + 28 - th / 2},
       {"3: icon left, title after it", 2, 3, true, 2, 22, 24, 2 + 28 - th / 2},
-      {"2: title above the icon", 2, 2, true, 40, th + 2 + gap, 2 + 48 - tw / 2,
-       gap > 0 ? gap : 0},
+      {"2: title above the icon", 2, 2, true, 40, th + 2 + gap, 2 + 48 - tw / 2, gap > 0 ? gap : 0},
       {"0: icon above the title", 2, 0, true, 40, gap, 2 + 48 - tw / 2, 16 + 2 + gap},
       {"no icon: centred whatever the placement", 2, 3, false, 0, 0, 2 + 48 - tw / 2,
        2 + 28 - th / 2},
-      {"kind 1970 keeps its placement without an icon", 1970, 3, false, 0, 0, 4,
-       2 + 28 - th / 2},
+      {"kind 1970 keeps its placement without an icon", 1970, 3, false, 0, 0, 4, 2 + 28 - th / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
