@@ -61,6 +61,12 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
   EXPECT_TRUE(harness_->server().WaitFor(
       "dialog (Edit): Mark / Cancel / OK / Name: / Credit: -> item 3 (no one to answer)"))
       << Log();
+  // On the same server, the form "Looks" (every kind the appearance
+  // handlers draw and track) is drawn and answered as the daemon would;
+  // the fixture's stop then checks the server ends cleanly on SIGINT.
+  RunToItsEnd("LooksDialog");
+  EXPECT_EQ(Value("<>vLooksOK"), "1\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Looks): ")) << Log();
 }
 
 // The method of "Deep" stops at load with the stack error (-9996), which

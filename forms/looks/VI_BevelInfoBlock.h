@@ -23,6 +23,9 @@ class VCachedBitmap;
 
 namespace forms {
 
+class VIObj;
+class VI_Handler;
+
 // What a bevel description reads of the run-time object it belongs to. The
 // bevel button object (forms/entry/ui/VFormObject_BevelButton) implements
 // it; the looks reach the embedded block back through BevelInfo().
@@ -91,6 +94,22 @@ class VI_BevelInfoBlock : public VObject {
   // before anything else (or ending the title) a line break (13). True, and
   // multiLineTitle set, when the title now holds a line break.
   bool ExpandTitleEscapes();
+
+  // -- Layout (defined with the looks, forms/looks/ui/VI_BevelLayout.cpp,
+  // which alone call them: the content rectangle is the look's) --
+  // Nothing until parsed. The look's content and arrow rectangles, the
+  // icon's and background's sizes, the title resolved (":list,item" unless
+  // drawn forced active), its escapes expanded and measured in the current
+  // port's font, the icon and title placed in the content by the title
+  // placement, then the picture frames; needs layout := 0.
+  // `look` is the handler drawing it (null: the description's own).
+  void Layout(VIObj& object, VI_Handler* look = nullptr);
+  // Layout when needs layout is set, else only the picture frames. Every
+  // drawing step of a bevel button calls it first.
+  void UpdateLayout(VIObj& object, VI_Handler* look = nullptr);
+  // The frames of the icon strip and the kind-4 background for the
+  // description's availability, activity, state and value.
+  void SelectPictureFrames(const VIObj& object);
 
   // Whether the bevel kind takes clicks (false for 1966, 1967, 1971, 2000, 2002, 2011).
   bool IsTrackable() const;

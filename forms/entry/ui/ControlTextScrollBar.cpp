@@ -215,11 +215,12 @@ void VFormObject_Control::SyncTextScrollBarNow() {
 void VFormObject_Control::Draw(VPainter* painter, bool drawValueOnly) {
   // A text with its frame (or its TextEdit record) draws itself: what is
   // being edited, from the scroll position only the frame knows; then the
-  // bar. Any other object draws its value through the value drawer.
+  // bar. A control the looks draw is drawn by its look; any other object
+  // draws its value through the value drawer.
   ControlRef bar = GetTextScrollBar();
   if (DrawsTextFromFrame())
     DrawScrolledText();
-  else
+  else if (!DrawThroughLook())
     VFormObject::Draw(painter, drawValueOnly);
   if (bar != nullptr) DrawControlInCurrentPort(bar);
 }

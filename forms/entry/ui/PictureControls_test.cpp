@@ -19,6 +19,7 @@
 #include "forms/entry/ui/VFormObject_BevelButton.h"
 #include "forms/entry/ui/VFormObject_PictureButton.h"
 #include "forms/entry/ui/VFormObject_PictureMenu.h"
+#include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
@@ -802,6 +803,25 @@ TEST_F(PictureControlsTest, BevelPicturesLoadFromTheirReferences) {
     }
     EXPECT_EQ(info.background != nullptr, c.background);
   }
+}
+
+// Bevel buttons drawn by the appearance manager's base look: a kind-4
+// strip background showing its first frame, a 1966 background stretched
+// over the button and a 1967 one tiled, each under its title; a kind-3
+// bevel with a menu shows its icon's first frame, moved 4 pixels left of
+// the middle, and no title.
+TEST_F(PictureControlsTest, BevelKindsDrawTheirPicturesThroughTheLook) {
+  AddPseudoResource(GridPicture(1, 4, 24, 12), 'PICT', 620);
+  AddPseudoResource(GridPicture(2, 2, 6, 6, 3), 'PICT', 621);
+  AddPseudoResource(GridPicture(1, 4, 40, 16, 5), 'PICT', 622);
+  test::ScriptedLookSettings looks;
+  CreateAppearanceManager();
+  saisierec* context = Open({{"vStrip", 4, 4, 20, 44, 18, "A;;?622;0;1;0;4;0;0;1;0"},
+                             {"vStretch", 24, 4, 44, 44, 18, "B;;?621;0;1;0;1966;0;0;0;0"},
+                             {"vTile", 48, 4, 68, 44, 18, "C;;?621;0;1;0;1967;0;0;0;0"},
+                             {"vIconMenu", 4, 50, 40, 100, 18, "D;?620;;5;0;1;3;0;0;0;2"}},
+                            110, 72);
+  ExpectGolden(context, "bevel-picture-kinds");
 }
 
 // ---- Positioned pictures.

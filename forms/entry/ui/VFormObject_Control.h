@@ -11,10 +11,10 @@
 // its click event. The standard actions and the click's checks are the
 // data-entry context's (VFormContext::RunButtonAction and RunButtonClick).
 //
-// Drawing and tracking go through the looks (FormLookServices); until the
-// looks' library is there a control tracks the mouse itself and the looks
-// draw nothing, while a default button under the theme look is a native
-// push button of the window, drawn by the theme.
+// The looks draw the controls (ControlLookDrawing.cpp) and track them
+// (FormLookServices); without an appearance manager a control tracks the
+// mouse itself and nothing draws it, while a default button under the theme
+// look is a native push button of the window, drawn by the theme.
 #pragma once
 
 #include <set>
@@ -168,6 +168,12 @@ class VFormObject_Control : public VFormObject {
   // itself, from its scroll position, then its bar if it has one; else the
   // value drawer's drawing.
   void Draw(VPainter* painter, bool drawValueOnly) override;
+  // ---- Look drawing (ControlLookDrawing.cpp): a control the looks draw
+  // whole (buttons, boxes, boolean fields, indicators, tabs, bevels, grids,
+  // splitters; not a native default button nor a pop-up) draws through the
+  // appearance manager's handler, in the object's own look. False, drawing
+  // nothing, for any other object or while there is no manager.
+  bool DrawThroughLook();
   // With a text scroll bar the wheel is the text's: the vertical wheel
   // scrolls it (a horizontal one does nothing). False without a bar.
   bool WheelScrollsText(const EventRecord& wheel);

@@ -22,6 +22,8 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/looks/ui/LooksUiTestSupport.h"
+#include "forms/looks/ui/VIObj.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
@@ -564,6 +566,73 @@ TEST_F(FormControlObjectTest, ACheckBoxOfABooleanFieldChangesTheRecordsField) {
   EXPECT_EQ(read(), 1) << "released off the box: unchanged";
   box->DispatchKey(VKeySwitch(32, 0, false, false, false));
   EXPECT_EQ(read(), 0) << "Space toggles it back";
+}
+
+// Controls the looks draw whole are drawn by the appearance manager's
+// handler (the base look inverts each element),
+// and the drawing reads each variable without freeing it: the tab
+// control's text array keeps its elements over two drawings. A boolean
+// field is described as one, at its value. Without a manager nothing draws
+// them, and a non-enterable variable stays with the value drawer.
+TEST_F(FormControlObjectTest, ControlsTheLooksDrawAreDrawnByTheirLookAndKeepTheirValues) {
+  Put("tTabs", language::test::MakeTextArray({"One", "Two", "Three"}));
+  Put("cBox", MakeBoolean(true));
+  Put("vText", MakeText("kept"));
+  Obj field;
+  field.name = "fActive";
+  field.kind = kFieldObject;
+  field.top = 160;
+  field.left = 10;
+  field.bottom = 180;
+  field.right = 150;
+  Show({{},
+        {Var("tTabs", 16, 10, 10, 60, 150), Var("cBox", 4, 70, 10), Var("bGo", 2, 100, 10),
+         Var("vText", 1, 130, 10), field}});
+  FieldObjectRecord::fieldNumber::Set(Object("fActive")->GetObjectRecord(), recordtest::kBoolean);
+  AttachPage();
+  const Rect all{0, 0, 200, 200};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &all, nullptr, nullptr, 0), noErr);
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  EraseRect(&all);
+  const auto drawAll = [this] {
+    for (const char* name : {"tTabs", "cBox", "bGo", "vText"}) Object(name)->Draw(nullptr, false);
+  };
+  // The middle of an object, off its title's text.
+  const auto dark = [this](const char* name) {
+    const Rect r = Object(name)->GetRectInWindow(-1);
+    RGBColor px;
+    GetCPixel(SInt16(r.right - 3), SInt16((r.top + r.bottom) / 2), &px);
+    return px.red < 0x8000 && px.green < 0x8000 && px.blue < 0x8000;
+  };
+  drawAll();
+  for (const char* name : {"cBox", "bGo", "vText"}) EXPECT_FALSE(dark(name)) << name;
+  {
+    test::ScriptedLookSettings looks;
+    CreateAppearanceManager();
+    {
+      VIObj boolean(Object("fActive"));
+      EXPECT_EQ(boolean.category, kLookBooleanField);
+      EXPECT_EQ(boolean.value, 0);
+    }
+    drawAll();
+    for (const char* name : {"cBox", "bGo"}) EXPECT_TRUE(dark(name)) << name;
+    EXPECT_FALSE(dark("vText")) << "a non-enterable area is the value drawer's";
+    // Drawn again, the values are read again (the base look's inversion
+    // then puts the pixels back).
+    drawAll();
+  }
+  SetGWorld(port, device);
+  DisposeGWorld(world);
+  const LangValue tabs = Get("tTabs");
+  ASSERT_EQ(tabs.type, kTextArrayType);
+  ASSERT_EQ(tabs.array.count, 3);
+  EXPECT_EQ(language::test::ElementText(tabs, 2), "Two");
+  EXPECT_EQ(language::test::ElementText(tabs, 3), "Three");
+  EXPECT_EQ(language::test::TextOf(Get("vText")), "kept");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
 #include "forms/looks/VI_BevelInfoBlock.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
@@ -21,6 +23,31 @@
 namespace forms {
 
 namespace {
+
+// A record's background colour as a description's: the record's "none"
+// (-1, as the compact reader leaves palette index 1000) is the look's
+// default background (-2), where the description's -1 would be the look's
+// foreground and fill the object with it.
+SInt32 RecordBackColour(SInt32 stored) { return stored == -1 ? -2 : stored; }
+
+// A field object's value as a long (0 when it has none): a boolean's 0 or 1.
+// The value is the object's own (VFormObject::GetValue): never disposed here.
+SInt32 FieldValueAsLong(VFormObject& object) {
+  LangValue current;
+  UInt8 valueFlag = 0;
+  if (!object.GetValue(&current, &valueFlag, false)) return 0;
+  SInt32 number = 0;
+  switch (current.type) {
+    case kBooleanType: number = current.boolean != 0 ? 1 : 0; break;
+    case kIntegerType: number = current.integer; break;
+    case kLongintType: number = current.longint; break;
+    case kRealType:
+      number = std::abs(current.real) < 2147483647.0 ? SInt32(current.real) : 0;
+      break;
+    default: break;
+  }
+  return number;
+}
 
 // Boolean field labels when the title gives none.
 constexpr SInt16 kBooleanLabelsListId = 145;
@@ -191,14 +218,23 @@ void VIObj::SetFromFormObject(VFormObject* object) {
   const bool focus = object->IsFocusedObject();
   switch (kind) {
     case kFieldObject: {
-      category = kLookArea;
+      // A boolean field is drawn as its two labels (or one check box), at
+      // its value; any other field is an area.
+      TableStructure* table = nullptr;
+      SInt16 field = 0;
+      RecordBuffer* current = nullptr;
+      const bool boolean = object->GetFieldRef(&table, &field, &current) && table != nullptr &&
+                           field >= 1 && field <= table->FieldCount() &&
+                           table->Field(field).Type() == kFieldBoolean;
+      category = boolean ? SInt16(kLookBooleanField) : SInt16(kLookArea);
       type = 0;
+      if (boolean) value = FieldValueAsLong(*object);
       FieldObjectRecord::format::Get(record, textBuffer);
       title = textBuffer;
       const bool enterable = object->IsEnterable();
       flags = UInt8((focus ? kVIHasFocus : 0) | (enterable ? kVIEnterable | kVIAvailable : 0));
       foreColour = FieldObjectRecord::foreColor::Get(record);
-      backColour = FieldObjectRecord::backColor::Get(record);
+      backColour = RecordBackColour(FieldObjectRecord::backColor::Get(record));
       justification = FieldObjectRecord::justification::Get(record);
       font = FieldObjectRecord::fontNumber::Get(record);
       size = FieldObjectRecord::fontSize::Get(record);
@@ -210,16 +246,21 @@ void VIObj::SetFromFormObject(VFormObject* object) {
     case kVariableObject: {
       const SInt8 displayKind = SInt8(VariableObjectRecord::displayKind::Get(record));
       SetKind(displayKind);
-      const bool enterable = object->IsEnterable();
-      flags = UInt8((focus ? kVIHasFocus : 0) | (enterable ? kVIEnterable | kVIAvailable : 0));
+      // Usable unless disabled: a button or box that takes no typing is
+      // still available; only its entry properties' enterable byte, where
+      // it has them, says otherwise.
+      Handle entry = object->GetEntryInfo(false);
+      const bool usable = entry == nullptr || ObjectExtraRecord::enterable::Get(entry) != 0;
+      flags = UInt8((focus ? kVIHasFocus : 0) | (usable ? kVIEnterable | kVIAvailable : 0));
       foreColour = VariableObjectRecord::foreColor::Get(record);
-      backColour = VariableObjectRecord::backColor::Get(record);
+      backColour = RecordBackColour(VariableObjectRecord::backColor::Get(record));
       justification = VariableObjectRecord::justification::Get(record);
       ownHandler = RecordLookHandler(record, kind);
       // The title of a button, box, grid or indicator is its format; the
       // description keeps its own copy.
       VariableObjectRecord::format::Get(record, textBuffer);
       title = textBuffer;
+      // The variable's own value, shared with it (never disposed here).
       LangValue current;
       UInt8 valueFlag = 0;
       const bool hasValue = object->GetValue(&current, &valueFlag, false);
@@ -256,7 +297,6 @@ void VIObj::SetFromFormObject(VFormObject* object) {
         case 20: value = number != 0 ? 1 : 0; break;
         default: value = number; break;
       }
-      if (hasValue) DisposeValue(&current);
       font = VariableObjectRecord::fontNumber::Get(record);
       size = VariableObjectRecord::fontSize::Get(record);
       face = VariableObjectRecord::fontStyle::Get(record);
@@ -273,7 +313,7 @@ void VIObj::SetFromFormObject(VFormObject* object) {
                                             : SInt16(kLookLine);
       type = SInt8(kind);
       foreColour = ShapeObjectRecord::foreColor::Get(record);
-      backColour = ShapeObjectRecord::backColor::Get(record);
+      backColour = RecordBackColour(ShapeObjectRecord::backColor::Get(record));
       lineRising = ShapeObjectRecord::lineDirection::Get(record);
       ownHandler = RecordLookHandler(record, kind);
       break;

@@ -7,6 +7,7 @@
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "framework/core/VLookHandler.h"
+#include "framework/system/CachedBitmaps.h"
 #include "framework/system/SystemColors.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
@@ -203,25 +204,92 @@ void VI_Handler::DrawBevelFrame(VIObj& object, const Rect& r, SInt16 state, bool
   VI_DrawTriangle(part, 5, false);
 }
 
+namespace {
+
+// The bevel kinds whose frame the look draws; the picture kinds (4, 1966,
+// 1967) and the others show only their pictures and title.
+bool BevelKindHasFrame(SInt16 kind) {
+  switch (kind) {
+    case 0:
+    case 2:
+    case 3:
+    case 1969:
+    case 1970:
+    case 1971:
+    case 1972:
+    case 2000:
+    case 2001:
+    case 2002:
+    case 2010:
+    case 2011: return true;
+    default: return kind >= 5 && kind <= 9;
+  }
+}
+
+// Clips to `r` within `saved` (the clip the drawing started with).
+void ClipWithin(RgnHandle saved, const Rect& r) {
+  RgnHandle clip = NewRgn();
+  if (clip == nullptr) return;
+  RectRgn(clip, &r);
+  if (saved != nullptr) SectRgn(clip, saved, clip);
+  SetClip(clip);
+  DisposeRgn(clip);
+}
+
+}  // namespace
+
 void VI_Handler::DrawBevelButton(VIObj& object) {
   VI_BevelInfoBlockRef holder(object);
   VI_BevelInfoBlock* bevel = holder.get();
+  SInt16 state = SInt16(object.state);
+  // A radio bevel that is on draws as at rest when shown selected.
+  if (object.type == 20 && object.value == 1 && state == kVIStateSelected) state = 0;
+  if (bevel != nullptr) bevel->UpdateLayout(object, this);
   RgnHandle savedClip = NewRgn();
   if (savedClip != nullptr) GetClip(savedClip);
   if (bevel != nullptr && bevel->parsed && bevel->bevelKind != VI_BevelInfoBlock::kPlainFrame) {
-    Rect content;
-    LayoutBevelButton(&content, object, *bevel);
-    bevel->contentRect = content;
-    bevel->needsLayout = 0;
     const bool available = (object.flags & kVIAvailable) != 0;
-    SInt16 state = SInt16(object.state);
-    // A sticky bevel shown selected draws as at rest.
-    if (object.type == 20 && state == kVIStateSelected) state = 0;
-    DrawBevelFrame(object, object.rect, state, available, bevel->bevelKind, bevel->arrowKind);
-    if (bevel->showTitle && bevel->title[0] > 0) {
-      Rect titleRect = content;
-      if (state == 1) OffsetRect(&titleRect, bevel->pressedOffset, bevel->pressedOffset);
+    const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+    RGBColor savedFore, savedBack;
+    if (BevelKindHasFrame(bevel->bevelKind)) {
+      GetForeColor(&savedFore);
+      GetBackColor(&savedBack);
+      DrawBevelFrame(object, object.rect, state, available, bevel->bevelKind, bevel->arrowKind);
+      RGBForeColor(&savedFore);
+      RGBBackColor(&savedBack);
+    }
+    if (bevel->background != nullptr) {
+      ClipWithin(savedClip, object.rect);
+      if (bevel->bevelKind == VI_BevelInfoBlock::kPictureStrip ||
+          bevel->bevelKind == VI_BevelInfoBlock::kStretchedBackground)
+        bevel->background->Draw(&bevel->backgroundRect, true, white);
+      else if (bevel->bevelKind == VI_BevelInfoBlock::kTiledBackground)
+        bevel->background->DrawTiled(&bevel->backgroundRect, true, white);
+    }
+    const bool pressedStrip =
+        bevel->bevelKind == VI_BevelInfoBlock::kPictureStrip && state == kVIStatePressed;
+    if (bevel->icon != nullptr && bevel->showIcon) {
+      Rect iconClip = bevel->iconRect;
+      Rect strip = bevel->iconStripRect;
+      if (pressedStrip) {
+        OffsetRect(&iconClip, bevel->pressedOffset, bevel->pressedOffset);
+        OffsetRect(&strip, bevel->pressedOffset, bevel->pressedOffset);
+      }
+      Rect clip;
+      if (SectRect(&iconClip, &bevel->contentRect, &clip)) {
+        ClipWithin(savedClip, clip);
+        bevel->icon->Draw(&strip, true, white);
+      }
+    }
+    if (bevel->showTitle && bevel->title[0] > 0 && !EmptyRect(&bevel->titleRect)) {
+      GetForeColor(&savedFore);
+      GetBackColor(&savedBack);
+      Rect titleRect = bevel->titleRect;
+      if (state == kVIStatePressed)
+        OffsetRect(&titleRect, bevel->pressedOffset, bevel->pressedOffset);
       TextMode(srcOr);
+      Rect clip;
+      if (SectRect(&titleRect, &object.rect, &clip)) ClipWithin(savedClip, clip);
       if (!SetBevelTextColor(object, titleRect, state, available, bevel->bevelKind,
                              bevel->arrowKind) &&
           !available) {
@@ -229,8 +297,17 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
         GetSystemColor(-15, &grey);
         RGBForeColor(&grey);
       }
+      CGrafPtr port = nullptr;
+      GDHandle device = nullptr;
+      GetGWorld(&port, &device);
+      const Style face = GetPortTextFace(port);
+      if (bevel->underlineOnHover && state >= 1 && state <= 3) TextFace(Style(face | underline));
       DrawObjectText(object, bevel->title + 1, bevel->title[0], titleRect, 8, 11, true);
+      TextFace(face);
+      RGBForeColor(&savedFore);
+      RGBBackColor(&savedBack);
     }
+    if (savedClip != nullptr) SetClip(savedClip);
     if (bevel->arrowKind != VI_BevelInfoBlock::kNoArrow &&
         !(bevel->bevelKind == 3 && !bevel->showIcon))
       DrawPopupArrow(object, bevel->arrowRect, state, available, bevel->bevelKind);

@@ -1,0 +1,55 @@
+// The form "Looks" (app/form-loading-forms) run as a dialog inside the
+// server: one object of each kind the looks draw (push button, check box,
+// the boolean field Active as "Yes;No", a bevel button from its parameter
+// string, a tab control over the method's array, a thermometer at 25 of 0
+// to 100 and a 3 x 2 button grid). While the dialog asks its question the
+// screen is saved and the front window compared with a golden drawn with
+// the test font in the daemon's look; the default button then accepts.
+// (The same method through the real q7server and q7cli runs in
+// TableFormDialogServer_test.cpp, on that test's server.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/InProcessServerForTests.h"
+#include "app/WindowGoldensForTests.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
+#include "platform/ui/ScreenSnapshots.h"
+#include "shell/TaskUser.h"
+
+namespace {
+
+class LooksFormInProcessTest : public apptest::InProcessServerFixture {};
+
+TEST_F(LooksFormInProcessTest, EveryKindTheLooksDrawShowsInTheDialogAtItsQuestion) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7looksform.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "Looks", [](const platform::Question& question) {
+        EXPECT_EQ(platform::sim::SnapshotScreen(scratch + "/screen.png"), noErr);
+        apptest::WriteFrontWindowPng(scratch + "/window.png");
+        return platform::ItemAnswer(question.defaultItem);
+      });
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("LooksDialog") << "\n";
+    out << "ok " << apptest::InterprocessText("vLooksOK") << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "ran 1\nok 1\n") << log_;
+  EXPECT_TRUE(std::filesystem::is_regular_file(scratch + "/screen.png"));
+  apptest::ExpectPngMatchesGolden(scratch + "/window.png", "looks-form-at-question");
+  platform::test::RemoveTempFolder(scratch);
+}
+
+}  // namespace
