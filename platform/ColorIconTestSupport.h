@@ -2,6 +2,7 @@
 // shows the icon it loads (and can then damage one field).
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "platform/ColorIconResource.h"
@@ -22,7 +23,16 @@ struct ColorIconSpec {
 };
 
 inline std::vector<UInt8> BuildColorIconResource(const ColorIconSpec& s) {
-  std::vector<UInt8> out(kColorIconHeaderSize, 0);
+  // Sized once and filled in place: gcc 12 takes the growth of a vector
+  // this small by insert for writes past its end.
+  std::vector<UInt8> out(kColorIconHeaderSize + s.mask.size() + s.image.size() + 8 +
+                             8 * s.colors.size() + s.pixels.size(),
+                         0);
+  size_t end = kColorIconHeaderSize;
+  auto append = [&](const UInt8* bytes, size_t n) {
+    if (n) std::memcpy(&out[end], bytes, n);
+    end += n;
+  };
   auto rect = [&](size_t at) {
     WriteBE16(&out[at], 0);
     WriteBE16(&out[at + 2], 0);
@@ -39,11 +49,11 @@ inline std::vector<UInt8> BuildColorIconResource(const ColorIconSpec& s) {
   rect(56);
   WriteBE16(&out[68], UInt16(s.bitsRowBytes));
   rect(70);
-  out.insert(out.end(), s.mask.begin(), s.mask.end());
-  out.insert(out.end(), s.image.begin(), s.image.end());
+  append(s.mask.data(), s.mask.size());
+  append(s.image.data(), s.image.size());
   UInt8 table[8] = {0, 0, 0, 1, 0x80, 0, 0, 0};  // seed 1, flags 0x8000
   WriteBE16(table + 6, UInt16(SInt16(s.colors.size()) - 1));
-  out.insert(out.end(), table, table + 8);
+  append(table, 8);
   SInt16 value = 0;
   for (const RGBColor& c : s.colors) {
     UInt8 e[8];
@@ -51,9 +61,9 @@ inline std::vector<UInt8> BuildColorIconResource(const ColorIconSpec& s) {
     WriteBE16(e + 2, c.red);
     WriteBE16(e + 4, c.green);
     WriteBE16(e + 6, c.blue);
-    out.insert(out.end(), e, e + 8);
+    append(e, 8);
   }
-  out.insert(out.end(), s.pixels.begin(), s.pixels.end());
+  append(s.pixels.data(), s.pixels.size());
   return out;
 }
 

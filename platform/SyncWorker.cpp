@@ -42,7 +42,7 @@ struct SyncQueue {
 // Leaked on purpose: the thread may still wait on it while the program's
 // statics are destroyed, and a forked child must not touch the mutex the
 // parent's thread may have held at the fork.
-SyncQueue* gQueue = nullptr;
+SyncQueue* gSyncQueue = nullptr;
 
 int RunSync(int fd, bool full) {
   int err = 0;
@@ -76,17 +76,18 @@ volatile bool gForkedSinceQueue = false;
 void NoteForked() { gForkedSinceQueue = true; }
 
 SyncQueue& Queue() {
-  if (gQueue && !gForkedSinceQueue) return *gQueue;
+  if (gSyncQueue && !gForkedSinceQueue) return *gSyncQueue;
   static const bool watching = pthread_atfork(nullptr, nullptr, NoteForked) == 0;
   gForkedSinceQueue = !watching;  // without the handler, getpid decides each time
   const pid_t self = getpid();
-  if (!gQueue || gQueue->owner != self) {
-    const bool parentHadThread = gQueue && (gQueue->threadStarted || gQueue->inlineOnly);
-    gQueue = new SyncQueue;
-    gQueue->owner = self;
-    gQueue->inlineOnly = parentHadThread;
+  if (!gSyncQueue || gSyncQueue->owner != self) {
+    const bool parentHadThread =
+        gSyncQueue && (gSyncQueue->threadStarted || gSyncQueue->inlineOnly);
+    gSyncQueue = new SyncQueue;
+    gSyncQueue->owner = self;
+    gSyncQueue->inlineOnly = parentHadThread;
   }
-  return *gQueue;
+  return *gSyncQueue;
 }
 
 }  // namespace

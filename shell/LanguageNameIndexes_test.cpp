@@ -85,7 +85,7 @@ TEST_F(LanguageNameTablesTest, CommandsAreIndexedByNameAndGroupedByTheme) {
 
 TEST_F(LanguageNameTablesTest, ATHemeHoldsAtMostFiftyCommands) {
   std::vector<std::string> names;
-  for (int i = 1; i <= 60; ++i) names.push_back("C" + std::to_string(i));
+  for (int i = 1; i <= 60; ++i) names.push_back(std::string("C").append(std::to_string(i)));
   Open({{'STR#', 8, test::MakeStringList(names)},
         {'STR#', 4, test::MakeStringList({"All"})},
         {'FON#', 4, ThemeBytes(std::vector<UInt8>(60, 1))}});

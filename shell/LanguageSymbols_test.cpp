@@ -22,7 +22,7 @@ std::string Text(ConstStringPtr s) {
 // STR# 104 whose item n reads "s" and n, except the items the checks name.
 std::vector<std::string> SymbolItems() {
   std::vector<std::string> items;
-  for (int n = 1; n <= 39; ++n) items.push_back("s" + std::to_string(n));
+  for (int n = 1; n <= 39; ++n) items.push_back(std::string("s").append(std::to_string(n)));
   items[0] = ";";
   items[1] = "[";
   items[2] = "]";

@@ -555,7 +555,7 @@ void CheckMethods(const std::string& methodsFolder, const std::vector<MethodSpec
                     ", the line gives it " + std::to_string(f.given) +
                     " (language error 59 when it runs)";
         } else {
-          faults += "\"" + Utf8OfMacRoman(f.name) +
+          faults += std::string("\"").append(Utf8OfMacRoman(f.name)) +
                     "(\" calls no command, method or loaded plug-in command, and no method "
                     "gives " +
                     Utf8OfMacRoman(f.name) +
@@ -1704,7 +1704,7 @@ void BuildNewTables(SInt16 file, const std::vector<NewTable>& tables) {
     const std::vector<UInt8> definition = TableDefinition(tables[i], NewTableBox(i, tables[i]));
     NewTableInfo info;
     Check(server::AddTableToNewStructure(definition.data(), SInt64(definition.size()), &info),
-          "[" + Utf8OfMacRoman(tables[i].name) + "]");
+          std::string("[").append(Utf8OfMacRoman(tables[i].name)) + "]");
     // The name, as a client names its new table: its entry of 'WNQ7' 0.
     Handle names = GetPseudoResource('WNQ7', 0, false);
     if (names == nullptr || GetHandleSize(names) < kTableNameSize * info.table)

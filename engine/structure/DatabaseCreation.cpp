@@ -73,7 +73,7 @@ void Undo(const MadeFiles& made) {
 }
 
 // Adds a resource to the current structure; the error of the storage.
-OSErr AddResource(const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
+OSErr AddStructureResource(const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
   AddPseudoResource(HandleOf(bytes), type, id);
   return PseudoResError();
 }
@@ -106,19 +106,19 @@ OSErr WriteNewStructureResources() {
     err = SaveStructureObject(h, false);
   }
   if (err != noErr) return err;
-  if (OSErr e = AddResource({}, 'WNQ7', 0)) return e;
-  if (OSErr e = AddResource(std::vector<UInt8>(4, 0), 'PAQ7', 0)) return e;
-  if (OSErr e = AddResource(std::vector<UInt8>(4, 0), 'PAQ7', 1)) return e;
+  if (OSErr e = AddStructureResource({}, 'WNQ7', 0)) return e;
+  if (OSErr e = AddStructureResource(std::vector<UInt8>(4, 0), 'PAQ7', 0)) return e;
+  if (OSErr e = AddStructureResource(std::vector<UInt8>(4, 0), 'PAQ7', 1)) return e;
   if (OSErr e = SaveUsersAndGroups()) return e;
-  if (OSErr e = AddResource(std::vector<UInt8>(20, 0xFF), 'DBPR', 0)) return e;
+  if (OSErr e = AddStructureResource(std::vector<UInt8>(20, 0xFF), 'DBPR', 0)) return e;
   SInt32 ticks = 0, base = 0, maximum = 0;
   shell::GetSchedulerPreset(1, &ticks, &base, &maximum);
   if (OSErr e = shell::WriteSchedulerSettings(2, ticks, base, maximum)) return e;
   if (OSErr e = WriteFontSettings()) return e;
-  if (OSErr e = AddResource({0, 0}, 'LIBA', 0)) return e;
-  if (OSErr e = AddResource({}, 'TPQ7', 0)) return e;
-  if (OSErr e = AddResource(std::vector<UInt8>(50, 0), 'LEQ7', 0)) return e;
-  if (OSErr e = AddResource({0}, 'LiHe', 0)) return e;
+  if (OSErr e = AddStructureResource({0, 0}, 'LIBA', 0)) return e;
+  if (OSErr e = AddStructureResource({}, 'TPQ7', 0)) return e;
+  if (OSErr e = AddStructureResource(std::vector<UInt8>(50, 0), 'LEQ7', 0)) return e;
+  if (OSErr e = AddStructureResource({0}, 'LiHe', 0)) return e;
   return noErr;
 }
 

@@ -19,7 +19,7 @@ namespace {
 PublicationHooks gPublicationHooks;
 
 constexpr ResType kAddressListType = 'ALDN';
-constexpr const char kDefaultPublicationName[] = "Q7 Server";
+constexpr const char kDefaultServerPublicationName[] = "Q7 Server";
 constexpr const char kStructureExtension[] = ".Q7B";
 constexpr const char kEnginedServerPrefsName[] = "EnginedServer.xml";
 
@@ -92,8 +92,8 @@ SInt32 ReadPublishOption(SInt32* option) {
 void GetPublicationName(StringPtr buffer) {
   IgnoreError(ReadPrefString('PBNM', -1, buffer), "a missing name reads as empty");
   if (buffer[0] != 0) return;
-  SetPublicationText(buffer, kDefaultPublicationName);
-  StorePublicationName('PBNM', kDefaultPublicationName);
+  SetPublicationText(buffer, kDefaultServerPublicationName);
+  StorePublicationName('PBNM', kDefaultServerPublicationName);
 }
 
 void GetServerName(StringPtr buffer) {

@@ -30,7 +30,7 @@ std::vector<std::string> Names(const std::vector<Handle>& users) {
   return out;
 }
 
-std::vector<UInt8> Bytes(Handle h) { return std::vector<UInt8>(*h, *h + GetHandleSize(h)); }
+std::vector<UInt8> HandleBytes(Handle h) { return std::vector<UInt8>(*h, *h + GetHandleSize(h)); }
 
 // A little-endian copy of a stream, converted by the independent layout.
 std::vector<UInt8> Foreign(const std::vector<UInt8>& big, const std::vector<User>& users,
@@ -96,9 +96,9 @@ TEST_F(UsersStreamTest, BothFormsInBothOrdersReadAsTheCurrentRecords) {
       ASSERT_EQ(table_.UserCount(), 3);
       ASSERT_EQ(table_.GroupCount(), 2);
       for (size_t i = 0; i < users.size(); ++i)
-        EXPECT_EQ(Bytes(table_.users[i]), UserBytes(users[i])) << i;
-      EXPECT_EQ(Bytes(table_.groups[0]), GroupBytes(kGroups[0]));
-      EXPECT_EQ(Bytes(table_.groups[1]), GroupBytes(kGroups[1]));
+        EXPECT_EQ(HandleBytes(table_.users[i]), UserBytes(users[i])) << i;
+      EXPECT_EQ(HandleBytes(table_.groups[0]), GroupBytes(kGroups[0]));
+      EXPECT_EQ(HandleBytes(table_.groups[1]), GroupBytes(kGroups[1]));
       EXPECT_EQ(Text(UserMethodName(table_.users[2])), users[2].method);
     }
   }
@@ -334,10 +334,10 @@ TEST_F(UsersLoadingTest, AForeignStructureLoadsTheSameUsersAndGroups) {
     ASSERT_EQ(LoadUsersAndGroups(), noErr);
     ASSERT_EQ(UsersAndGroups().main.UserCount(), 3);
     for (size_t i = 0; i < users.size(); ++i)
-      EXPECT_EQ(Bytes(UsersAndGroups().main.users[i]), UserBytes(users[i])) << i;
-    EXPECT_EQ(Bytes(UsersAndGroups().main.groups[0]), GroupBytes(kGroups[0]));
-    EXPECT_EQ(Bytes(UsersAndGroups().second.users[0]), UserBytes(second[0]));
-    EXPECT_EQ(Bytes(UsersAndGroups().second.groups[0]), GroupBytes(secondGroups[0]));
+      EXPECT_EQ(HandleBytes(UsersAndGroups().main.users[i]), UserBytes(users[i])) << i;
+    EXPECT_EQ(HandleBytes(UsersAndGroups().main.groups[0]), GroupBytes(kGroups[0]));
+    EXPECT_EQ(HandleBytes(UsersAndGroups().second.users[0]), UserBytes(second[0]));
+    EXPECT_EQ(HandleBytes(UsersAndGroups().second.groups[0]), GroupBytes(secondGroups[0]));
     ClosePseudoResFile(ref, false);
   }
 }
@@ -385,7 +385,7 @@ TEST_F(UsersLoadingTest, AForeignStructureOfEachVersionLoadsItsUsers) {
     ASSERT_EQ(LoadUsersAndGroups(), noErr);
     ASSERT_EQ(size_t(UsersAndGroups().main.UserCount()), c.users->size());
     for (size_t i = 0; i < c.users->size(); ++i)
-      EXPECT_EQ(Bytes(UsersAndGroups().main.users[i]), UserBytes((*c.users)[i])) << i;
+      EXPECT_EQ(HandleBytes(UsersAndGroups().main.users[i]), UserBytes((*c.users)[i])) << i;
     EXPECT_FALSE(ConversionOverrun());
     ClosePseudoResFile(ref, false);
   }

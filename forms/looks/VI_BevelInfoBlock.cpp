@@ -88,8 +88,9 @@ void VI_BevelInfoBlock::ParseParameters(ConstStr255Param params) {
     return;
   }
   ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolParameterSeparator);
-  std::string separator(reinterpret_cast<const char*>(symbol + 1), symbol[0]);
-  if (separator.empty()) separator = ";";
+  const std::string separator =
+      symbol[0] != 0 ? std::string(reinterpret_cast<const char*>(symbol + 1), symbol[0])
+                     : std::string(";");
   std::string work(reinterpret_cast<const char*>(params + 1), params[0]);
 
   // Fields 1 to 10 each end at a separator; a string that stops earlier

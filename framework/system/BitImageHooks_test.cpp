@@ -65,7 +65,7 @@ TEST_F(BitImageHooksTest, FaceColouredPixelsTakeTheShadeBetweenFaceAndShadow) {
   for (const Case& c : cases) {
     BitsHookSaver saver;
     InstallFaceRecolorBits(&saver);
-    RGBColor copied, source;
+    RGBColor copied{}, source{};  // as they stay when the copy stops early
     CopyFaceAndRed(c.depth, c.rowFlags, &copied, &source);
     RemoveFaceRecolorBits(&saver);
     EXPECT_EQ(copied.red >> 8, c.copied) << c.what << ": " << Hex(copied);

@@ -59,7 +59,7 @@ void ToPString(const Name& name, Str255 out) {
   if (out[0] > 0) std::memcpy(out + 1, name.data(), out[0]);
 }
 
-Name FromPString(ConstStr255Param s) { return Name(s + 1, s + 1 + s[0]); }
+Name NameFromPString(ConstStr255Param s) { return Name(s + 1, s + 1 + s[0]); }
 
 bool IsLetterOrDigit(UInt8 c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -1014,7 +1014,7 @@ SInt16 FindTableNamed(ConstStr255Param name, NameMatch match) {
 }
 
 SInt16 FindFieldByName(ConstStr255Param name, SInt16 table, TableStructure* defaultTable) {
-  return FindFieldIn(StructureOfTable(table, defaultTable), FromPString(name));
+  return FindFieldIn(StructureOfTable(table, defaultTable), NameFromPString(name));
 }
 
 SInt16 FindCommandByName(ConstStr255Param name) {
@@ -1069,9 +1069,9 @@ void MakePluginRoutineRef(Str255 outName, SInt16 routine) {
 }
 
 bool ParseReferenceText(ReferenceName* out, ConstStr255Param text) {
-  const Name chars = FromPString(text);
+  const Name chars = NameFromPString(text);
   const ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolParameterSeparator);
-  const Name separator = symbol[0] != 0 ? FromPString(symbol) : Name{';'};
+  const Name separator = symbol[0] != 0 ? NameFromPString(symbol) : Name{';'};
   const auto split = std::search(chars.begin(), chars.end(), separator.begin(), separator.end());
   auto number = [](Name::const_iterator from, Name::const_iterator to) {
     Str255 s;

@@ -87,7 +87,8 @@ TEST_F(VariableTableTest, EntriesListGrowsTo8Then64Then128) {
   } steps[] = {{0, 0}, {1, 8}, {8, 8}, {9, 64}, {64, 64}, {65, 128}};
   int made = 0;
   for (const Step& s : steps) {
-    for (; made < s.entries; ++made) Put("v" + std::to_string(1000 + made), MakeLongint(made));
+    for (; made < s.entries; ++made)
+      Put(std::string("v").append(std::to_string(1000 + made)), MakeLongint(made));
     EXPECT_EQ(table_->Capacity(), s.room) << s.entries << " entries";
   }
 }
@@ -232,7 +233,7 @@ class VariableMemoryTest : public VariableTableTest {
 TEST_F(VariableMemoryTest, ANewEntryThatCannotBeMadeLeavesTheTableAsItWas) {
   Put("kept", MakeLongint(1));
   // The first request is the entry, the second the entries list (full at 8).
-  for (int i = 2; i <= 8; ++i) Put("v" + std::to_string(i), MakeLongint(i));
+  for (int i = 2; i <= 8; ++i) Put(std::string("v").append(std::to_string(i)), MakeLongint(i));
   for (SInt32 nth : {1, 2}) {
     shown_.clear();
     shell::LanguageErrorCode() = 0;

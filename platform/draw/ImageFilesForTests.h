@@ -35,9 +35,14 @@ struct IndexedImage {
 // table's), index (x + 2y) % colours at (x, y).
 inline IndexedImage ColourfulIndexedImage(SInt32 width, SInt32 height, SInt32 colours) {
   IndexedImage image{width, height, {}, {}};
-  for (SInt32 i = 0; i < colours; ++i)
-    image.rgbPalette.insert(image.rgbPalette.end(),
-                            {UInt8(17 + i * 37), UInt8(250 - i * 23), UInt8(i * 71 + 3)});
+  // Sized once and filled in place (gcc 12 takes the growth of a small
+  // vector by insert for writes past its end).
+  image.rgbPalette.resize(size_t(colours > 0 ? colours : 0) * 3);
+  for (SInt32 i = 0; i < colours; ++i) {
+    image.rgbPalette[size_t(i) * 3] = UInt8(17 + i * 37);
+    image.rgbPalette[size_t(i) * 3 + 1] = UInt8(250 - i * 23);
+    image.rgbPalette[size_t(i) * 3 + 2] = UInt8(i * 71 + 3);
+  }
   for (SInt32 y = 0; y < height; ++y)
     for (SInt32 x = 0; x < width; ++x) image.indexes.push_back(UInt8((x + 2 * y) % colours));
   return image;

@@ -53,9 +53,16 @@ TEST(WbmpImagesTest, HeaderAndRowsAreWrittenByteForByte) {
     std::vector<UInt8> pict;
     std::vector<UInt8> expected;
   };
-  std::vector<UInt8> wide = {0, 0, 0x81, 0x7F, 0x01};
-  wide.insert(wide.end(), 31, 0xFF);
-  wide.push_back(0xFE);  // 255 bits: the row's last bit is spare
+  // Header 0 0 0x81 0x7F, one row: 0x01, 31 x 0xFF, 0xFE (255 bits: the
+  // row's last bit is spare). Sized once: gcc 12 takes the growth of a
+  // vector this small by insert for writes past its end.
+  std::vector<UInt8> wide(4 + 1 + 31 + 1, 0xFF);
+  wide[0] = 0;
+  wide[1] = 0;
+  wide[2] = 0x81;
+  wide[3] = 0x7F;
+  wide[4] = 0x01;
+  wide.back() = 0xFE;
   const Case cases[] = {
       {"no picture: one white pixel", {}, {0, 0, 1, 1, 0x80}},
       {"10 x 2 black", PictOf(Solid(10, 2, 0)), {0, 0, 0x0A, 0x02, 0, 0, 0, 0}},

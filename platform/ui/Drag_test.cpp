@@ -247,13 +247,13 @@ TEST_F(DragTest, ReceiveHandlersRunUntilOneAccepts) {
 }
 
 OSErr RemoveSelfOnEnter(DragTrackingMessage message, WindowRef window, void*, DragRef) {
-  gLog->lines.push_back("S" + std::to_string(message));
+  gLog->lines.push_back(std::string("S").append(std::to_string(message)));
   if (message == kDragTrackingEnterWindow) RemoveTrackingHandler(RemoveSelfOnEnter, window);
   return noErr;
 }
 
 OSErr DisposeDragInside(DragTrackingMessage message, WindowRef, void*, DragRef drag) {
-  gLog->lines.push_back("D" + std::to_string(message));
+  gLog->lines.push_back(std::string("D").append(std::to_string(message)));
   // Refused: the drag is being tracked.
   if (DisposeDrag(drag) != badDragRefErr) gLog->lines.push_back("disposed!");
   return noErr;

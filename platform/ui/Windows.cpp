@@ -230,7 +230,11 @@ OSStatus GetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTa
 
 OSStatus GetWindowPropertySize(WindowRef window, PropertyCreator creator, PropertyTag tag,
                                UInt64* size) {
-  return GetWindowProperty(window, creator, tag, 0, size, nullptr);
+  if (!IsValidWindowPtr(window)) return paramErr;
+  auto it = window->properties.find({creator, tag});
+  if (it == window->properties.end()) return errWindowPropertyNotFound;
+  if (size) *size = it->second.size();
+  return noErr;
 }
 
 OSStatus RemoveWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag) {

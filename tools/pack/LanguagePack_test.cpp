@@ -16,8 +16,8 @@ using E = SyntaxEntry;
 std::string Describe(const std::vector<SyntaxEntry>& entries) {
   std::string out;
   for (const SyntaxEntry& e : entries)
-    out += "(" + std::to_string(e.kind) + "," + std::to_string(e.mismatch) + "," +
-           std::to_string(e.alternative) + "," + std::to_string(e.mode) + "," +
+    out += std::string("(").append(std::to_string(e.kind)) + "," + std::to_string(e.mismatch) +
+           "," + std::to_string(e.alternative) + "," + std::to_string(e.mode) + "," +
            std::to_string(e.separator) + "," + std::to_string(e.nextA) + "," +
            std::to_string(e.nextB) + ")";
   return out;

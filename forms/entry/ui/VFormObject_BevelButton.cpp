@@ -66,8 +66,9 @@ void VFormObject_BevelButton::SetFormatForCommand(ConstStr255Param format) {
   Str255 stored;
   GetFormat(stored, false);
   ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolParameterSeparator);
-  std::string separator(reinterpret_cast<const char*>(symbol + 1), symbol[0]);
-  if (separator.empty()) separator = ";";
+  const std::string separator =
+      symbol[0] != 0 ? std::string(reinterpret_cast<const char*>(symbol + 1), symbol[0])
+                     : std::string(";");
   const std::string text(reinterpret_cast<const char*>(stored + 1), stored[0]);
   const size_t at = text.find(separator);
   if (text.empty() || at == std::string::npos) {

@@ -29,8 +29,8 @@ namespace forms {
 
 namespace {
 
-constexpr SInt32 kClickEvent = 4;
-constexpr SInt32 kDoubleClickEvent = 13;
+constexpr SInt32 kControlClickEvent = 4;
+constexpr SInt32 kControlDoubleClickEvent = 13;
 constexpr UInt8 kSpace = 32;
 constexpr UInt8 kReturn = 13;
 constexpr UInt8 kLeftArrow = 28;
@@ -456,7 +456,7 @@ void VFormObject_Control::Click(const VClic& click) {
       return;
     }
     if (GetValueType() == kBooleanType)
-      TrackBooleanField(this, doubleClick ? kDoubleClickEvent : kClickEvent);
+      TrackBooleanField(this, doubleClick ? kControlDoubleClickEvent : kControlClickEvent);
     // A picture the field shows is clicked and dragged as a picture while
     // the field can be entered.
     saisierec* input = InputOf(context);
@@ -477,7 +477,7 @@ void VFormObject_Control::Click(const VClic& click) {
   if (kind == 1) {
     // Shown text is selectable; the click is the object's as well.
     (void)ClickTextFrame(click);
-    RunStandardAction(doubleClick ? kDoubleClickEvent : kClickEvent);
+    RunStandardAction(doubleClick ? kControlDoubleClickEvent : kControlClickEvent);
     return;
   }
   bool activated = false;
@@ -514,11 +514,11 @@ void VFormObject_Control::Click(const VClic& click) {
         TrackSplitter(this, VariableObjectRecord::varOption121::Get(objectRecord) != 0);
         return;
       }
-      RunStandardAction(kDoubleClickEvent);
+      RunStandardAction(kControlDoubleClickEvent);
       return;
     default: return;
   }
-  if (activated) RunStandardAction(doubleClick ? kDoubleClickEvent : kClickEvent);
+  if (activated) RunStandardAction(doubleClick ? kControlDoubleClickEvent : kControlClickEvent);
 }
 
 void VFormObject_Control::PressByKeyboard(const VKeySwitch&) {
@@ -528,28 +528,28 @@ void VFormObject_Control::PressByKeyboard(const VKeySwitch&) {
     case 28:
       SetLongValue(1);
       Invalidate(false);
-      RunStandardAction(kClickEvent);
+      RunStandardAction(kControlClickEvent);
       break;
     case 3:
       SetLongValue(1);
       Invalidate(false);
       ResetRadioGroup(this);
-      RunStandardAction(kClickEvent);
+      RunStandardAction(kControlClickEvent);
       break;
     case 4:
       SetLongValue(GetLongValue() == 0 ? 1 : 0);
       Invalidate(false);
-      RunStandardAction(kClickEvent);
+      RunStandardAction(kControlClickEvent);
       break;
     case 7:
       SetLongValue(1);
-      RunStandardAction(kClickEvent);
+      RunStandardAction(kControlClickEvent);
       break;
     case 8:
-      if (TrackHighlightButton(this, true)) RunStandardAction(kClickEvent);
+      if (TrackHighlightButton(this, true)) RunStandardAction(kControlClickEvent);
       break;
     case 9:
-      if (TrackHighlightRadioButton(this, true)) RunStandardAction(kClickEvent);
+      if (TrackHighlightRadioButton(this, true)) RunStandardAction(kControlClickEvent);
       break;
     default: break;
   }
@@ -563,7 +563,7 @@ bool VFormObject_Control::HandleKey(const VKeySwitch& key) {
       GetValueType() == kPictureType)
     return HandlePictureKey(key);
   if (!IsVariable(objectRecord)) {
-    if (GetValueType() == kBooleanType && c == kSpace) TrackBooleanField(this, kClickEvent);
+    if (GetValueType() == kBooleanType && c == kSpace) TrackBooleanField(this, kControlClickEvent);
     return false;
   }
   switch (DisplayKindOf(objectRecord)) {

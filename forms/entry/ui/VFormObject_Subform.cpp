@@ -34,7 +34,7 @@ constexpr SInt32 kSubformLoadEvent = 1;
 constexpr SInt32 kSubformUnloadEvent = 24;
 
 SInt16 Width(const Rect& r) { return SInt16(r.right - r.left); }
-SInt16 Height(const Rect& r) { return SInt16(r.bottom - r.top); }
+SInt16 RectHeight(const Rect& r) { return SInt16(r.bottom - r.top); }
 
 }  // namespace
 
@@ -281,7 +281,7 @@ void VFormObject_Subform::Attach(SInt32) {
     listContext = list;
     made = true;
     listContext->SetAreaWidth(Width(savedArea));
-    listContext->SetAreaHeight(Height(savedArea));
+    listContext->SetAreaHeight(RectHeight(savedArea));
     listContext->UpdateFormScrollLimits(true);
     listContext->selectionMode = SubformObjectRecord::selectionMode::Get(objectRecord);
     listContext->rowDoubleClickAction =
@@ -330,7 +330,7 @@ void VFormObject_Subform::HiddenChanged(bool hidden, const language::commands::V
 void VFormObject_Subform::MoveResize(const Rect& oldRect, const Rect& newRect) {
   if (listContext == nullptr) return;
   const SInt16 dh = SInt16(Width(newRect) - Width(oldRect));
-  const SInt16 dv = SInt16(Height(newRect) - Height(oldRect));
+  const SInt16 dv = SInt16(RectHeight(newRect) - RectHeight(oldRect));
   if (dh != 0 || dv != 0) listContext->AreaResizing(dh, dv);
   if (dh != 0) {
     MoveObjectsForWidthChange(listContext, listContext->areaWidth, dh);

@@ -93,10 +93,8 @@ VI_Handler* RecordLookHandler(Handle record, UInt8 kind) {
 // The language's list separator (";" unless the language pack says other).
 std::string ListSeparator() {
   ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolParameterSeparator);
-  std::string separator;
-  if (symbol != nullptr) separator.assign(reinterpret_cast<const char*>(symbol + 1), symbol[0]);
-  if (separator.empty()) separator = ";";
-  return separator;
+  if (symbol == nullptr || symbol[0] == 0) return std::string(";");
+  return std::string(reinterpret_cast<const char*>(symbol + 1), symbol[0]);
 }
 
 void CopyPascal(StringPtr out, const unsigned char* bytes, size_t length, size_t limit) {

@@ -59,7 +59,8 @@ struct Group {
     for (SInt32 n = 11; n <= 13; ++n) {
       members.push_back(std::make_unique<VCommand>(n));
       members.back()->JoinGroup(group.get());
-      clients.push_back(std::make_unique<LoggingClient>("m" + std::to_string(n), log));
+      clients.push_back(
+          std::make_unique<LoggingClient>(std::string("m").append(std::to_string(n)), log));
       members.back()->AddClient(clients.back().get());
     }
   }

@@ -222,7 +222,7 @@ TEST_F(TextEditorImpTest, ResourcesLoadInTheirThreeFormatsOrNotAtAll) {
   const Bytes padded = Scrap({ScrapElement(0, 0, 0, 12, 0, 4)});
   const Bytes paddedRead = Scrap({ScrapElement(0, 0, 4, 12, 0, 4)});
   Bytes truncatedStream = Stream(0x74784845, 128, padded, "text", 1, 3);
-  truncatedStream.resize(truncatedStream.size() - 2);
+  truncatedStream.erase(truncatedStream.end() - 2, truncatedStream.end());
   Bytes streamPastEnd = Stream(0x74784845, 128, padded, "text", 1, 3);
   streamPastEnd[11] = 200;  // the scrap's length
   const Bytes overcounted = Scrap({ScrapElement(0, 0, 0, 12, 0), ScrapElement(2, 3, 1, 10, 0)});

@@ -36,8 +36,8 @@ struct RangeList {
 std::string Show(const Bounds64& ranges) {
   std::string out;
   for (const Bounds& b : ranges)
-    out += "(" + std::to_string(b[0]) + "," + std::to_string(b[1]) + "," + std::to_string(b[2]) +
-           "," + std::to_string(b[3]) + ")";
+    out += std::string("(").append(std::to_string(b[0])) + "," + std::to_string(b[1]) + "," +
+           std::to_string(b[2]) + "," + std::to_string(b[3]) + ")";
   return out;
 }
 
