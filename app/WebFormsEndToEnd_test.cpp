@@ -507,14 +507,7 @@ try:
         if ticks == '0':
             time.sleep(0.2)
     print('ticks', ticks)
-except Exception as e:
-    print('failed', type(e).__name__, str(e).splitlines()[0] if str(e) else '')
-finally:
-    try:
-        driver.quit()
-    except Exception:
-        pass
-)";
+)" + std::string(apptest::kSeleniumEnd);
   const std::string driver = apptest::ChromeDriverPath();
   const apptest::BrowserScratch scratch;
   const std::string password = SharedWebForms().dir + "/password";

@@ -278,6 +278,18 @@ options.binary_location = '/usr/bin/chromium'
 driver = webdriver.Chrome(service=Service(executable_path=sys.argv[3]), options=options)
 )";
 
+// The end of every browser walk, after its `try:` block: a failure is
+// printed as a "failed" line for the test to show, and the browser always
+// quits.
+inline constexpr const char* kSeleniumEnd = R"(except Exception as e:
+    print('failed', type(e).__name__, str(e).splitlines()[0] if str(e) else '')
+finally:
+    try:
+        driver.quit()
+    except Exception:
+        pass
+)";
+
 // What a headless Chromium run needs of its own: a fresh profile folder,
 // which is also its HOME (it keeps crash reports and caches there, not in
 // the HOME of whoever runs the suite), and a temporary folder short enough

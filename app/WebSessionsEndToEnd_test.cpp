@@ -151,15 +151,8 @@ try:
     counter = counter.group(1) if counter else '0'
     driver.get(base + '/Q7Process/%23%23' + key + '.' + counter)
     print('closed', 'window.close' in driver.page_source or len(driver.window_handles) == 0)
-except Exception as e:
-    print('failed', type(e).__name__, str(e).splitlines()[0] if str(e) else '')
-finally:
-    try:
-        driver.quit()
-    except Exception:
-        pass
-print('key', key)
-)";
+)" + std::string(apptest::kSeleniumEnd) +
+                                  "print('key', key)\n";
 
 class WebSessionsEndToEnd : public ::testing::Test {
  protected:

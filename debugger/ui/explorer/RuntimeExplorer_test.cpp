@@ -271,12 +271,6 @@ TEST_F(RuntimeExplorerTest, TheTimerSamplesTheProcessesOnTheVirtualClock) {
   }
 }
 
-}  // namespace
-}  // namespace explorer
-
-namespace explorer {
-namespace {
-
 TEST_F(RuntimeExplorerTest, InItsOwnProcessTheExplorerRunsInATaskNamedForIt) {
   // A host that cannot make a process: nothing opens, and a later request
   // may try again.
@@ -335,12 +329,6 @@ TEST_F(RuntimeExplorerTest, InItsOwnProcessTheExplorerRunsInATaskNamedForIt) {
   EXPECT_FALSE(shell::IsProcessAlive(process));
   EXPECT_EQ(RuntimeExplorer().task, nullptr) << "the task went with its process";
 }
-
-}  // namespace
-}  // namespace explorer
-
-namespace explorer {
-namespace {
 
 // A view that writes down what the area events made of it.
 class RecordingView : public debugger::AView {
@@ -437,12 +425,6 @@ TEST_F(RuntimeExplorerTest, TheListButtonsSendTheirMessagesToTheListViews) {
   RuntimeExplorer().catchView = nullptr;
 }
 
-}  // namespace
-}  // namespace explorer
-
-namespace explorer {
-namespace {
-
 TEST_F(RuntimeExplorerTest, WhileANativeCodeModuleRunsTwoPagesAndNoTraceButton) {
   // The last enabling of each button the dialog asked for.
   const auto enabled = [this](const std::string& button) {
@@ -473,12 +455,6 @@ TEST_F(RuntimeExplorerTest, WhileANativeCodeModuleRunsTwoPagesAndNoTraceButton) 
   }
   language::GetMethodResourceHooks().codeRunnerInstalled = nullptr;
 }
-
-}  // namespace
-}  // namespace explorer
-
-namespace explorer {
-namespace {
 
 TEST_F(RuntimeExplorerTest, TheSelectedProcessRowIsTheMonitorsAndItsCellViewsRow) {
   ASSERT_NO_FATAL_FAILURE(StartProcesses(4));
@@ -523,12 +499,6 @@ TEST_F(RuntimeExplorerTest, TheSelectedProcessRowIsTheMonitorsAndItsCellViewsRow
   EXPECT_EQ(cells->GetRowHeight(2 * (processes + 1) - 1, false), kMainRowHeight);
   explorer->SetMonitorCells(nullptr);
 }
-
-}  // namespace
-}  // namespace explorer
-
-namespace explorer {
-namespace {
 
 TEST_F(RuntimeExplorerTest, TheMonitorAreaGetsThePlugInThatShowsTheSamples) {
   ASSERT_NO_FATAL_FAILURE(StartProcesses(4));
