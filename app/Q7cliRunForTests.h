@@ -84,6 +84,16 @@ inline CliOutcome RunQ7cli(const std::vector<std::string>& args) {
   return RunProgram(line, 300000);
 }
 
+// The value `q7cli getvar` printed, without its line end; its whole output
+// when it printed no value line.
+inline std::string GetvarValue(const CliOutcome& got) {
+  const size_t at = got.out.find("value: ");
+  if (at == std::string::npos) return got.out;
+  std::string value = got.out.substr(at + 7);
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
 // Every record of every table a server serves, read with q7cli (`login`:
 // the arguments that reach it and log in): one line per record with its
 // fields, the lines of a table sorted. Record numbers are left out: a

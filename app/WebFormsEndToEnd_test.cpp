@@ -196,11 +196,7 @@ class WebFormsEndToEnd : public ::testing::Test {
   std::string Value(const std::string& name) {
     const apptest::CliOutcome got = Cli({"getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
-    const size_t at = got.out.find("value: ");
-    if (at == std::string::npos) return got.out;
-    std::string value = got.out.substr(at + 7);
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-    return value;
+    return apptest::GetvarValue(got);
   }
   // The customers as ReadCustomers writes them ("1:Ann:10;2:Bob:20;...").
   std::string Customers() {

@@ -82,10 +82,7 @@ class WebMethodsEndToEnd : public ::testing::Test {
         apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user", "Designer",
                            "--password-file", password_, "getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
-    const size_t at = got.out.find("value: ");
-    std::string value = at == std::string::npos ? got.out : got.out.substr(at + 7);
-    if (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
+    return apptest::GetvarValue(got);
   }
   // curl's status code and reply head for a request.
   std::string Curl(std::vector<std::string> args, std::string* head = nullptr) {

@@ -86,11 +86,7 @@ class WebReplyEndToEnd : public ::testing::Test {
   std::string Variable(const std::string& name) {
     const apptest::CliOutcome got = Q7cli({"getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
-    const size_t at = got.out.find("value: ");
-    if (at == std::string::npos) return got.out;
-    std::string value = got.out.substr(at + 7);
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
+    return apptest::GetvarValue(got);
   }
 
   std::string dir_;

@@ -220,11 +220,7 @@ class WebSessionsEndToEnd : public ::testing::Test {
         apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user", "Designer",
                            "--password-file", password, "getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
-    const size_t at = got.out.find("value: ");
-    if (at == std::string::npos) return got.out;
-    std::string value = got.out.substr(at + 7);
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-    return value;
+    return apptest::GetvarValue(got);
   }
   // The curl reply's head and body, following nothing.
   apptest::ProgramOutcome Curl(const std::vector<std::string>& more) {
