@@ -38,6 +38,17 @@ fuzz::NamedSeeds Seeds() {
   return seeds;
 }
 
+// Strings and streams need the framework; started once, on the first input
+// (the replay main calls no initializer).
+void StartFramework() {
+  static const bool started = [] {
+    framework::ResetForTests();
+    FakeHost::Instance().Reset();
+    return InitFramework(&FakeHost::Callback, 0) == noErr;
+  }();
+  if (!started) std::abort();
+}
+
 bool IsFormatCode(SInt32 result) {
   return result == forms::kIFFOk || result == forms::kIFFNotIFF || result == forms::kIFFDamaged ||
          result == forms::kIFFPastChunk || result == forms::kIFFStreamFailure;
@@ -46,16 +57,13 @@ bool IsFormatCode(SInt32 result) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Strings and streams need the framework.
-  framework::ResetForTests();
-  FakeHost::Instance().Reset();
-  if (InitFramework(&FakeHost::Callback, 0) != noErr) std::abort();
   fuzz::SeedCorpusWith(argc, argv, Seeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
+  StartFramework();
   const uint8_t way = data[0];
   const std::vector<UInt8> file(data + 1, data + size);
   const SInt32 handles = platform::sim::LiveHandleCount();
