@@ -5,7 +5,8 @@
 // behind, and every answer one of the format's codes. The first byte
 // chooses the reader: bit 0 the stream (CIFF_File) rather than the handle
 // calls, bit 1 (stream only) four bytes of the document's own before the
-// IFF data; the rest is the file.
+// IFF data; the bits above are left for the readers of the layout objects'
+// chunks. The rest is the file.
 //
 // The seeds are the tests' sample file of every shape in both byte orders,
 // through each reader; the checked-in corpus was made from them by running

@@ -12,6 +12,7 @@
 #include "framework/core/VByteString.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VHandleStream.h"
+#include "framework/system/VPtrStream.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -328,6 +329,19 @@ TEST_F(CIFFFileTest, WriterRefusesMisuse) {
     EXPECT_EQ(file.OpenWriter(&top, 63), kIFFMisuse);
     EXPECT_EQ(file.GetCurrent(), nullptr);
   });
+}
+
+// A stream that refuses to be written: every write is -3.
+TEST_F(CIFFFileTest, StreamFailuresAreStreamErrors) {
+  const UInt8 bytes[16] = {0};
+  VPtrStream stream(bytes, 16);
+  ASSERT_EQ(stream.DoOpenReading(), 0);
+  CIFF_File file(&stream);
+  IFFGroupContext top, form;
+  ASSERT_EQ(file.OpenWriter(&top, kIFFPendingSize), kIFFOk);
+  EXPECT_EQ(file.PushGroup(ChunkId("FORM"), kIFFPendingSize, ChunkId("REPT"), &form),
+            kIFFStreamFailure);
+  stream.DoCloseReading();
 }
 
 // Damaged copies of the sample file, a few thousand, through the stream.
