@@ -153,7 +153,7 @@ TEST_F(CIFFFileTest, StringsComeBackInBothOrders) {
 }
 
 // A long string whose temporary block cannot be had: the memory error, and
-// the target left empty.
+// the target left empty; a short one is read without any allocation.
 TEST_F(CIFFFileTest, LongStringWithoutATemporaryBlockLeavesTheTargetEmpty) {
   ChunkBytes d;
   ChunkBytes strings = d.Data().U32(8).U32(0).Raw(std::vector<UInt8>(8, 's'));
@@ -171,9 +171,12 @@ TEST_F(CIFFFileTest, LongStringWithoutATemporaryBlockLeavesTheTargetEmpty) {
     ASSERT_EQ(file.NextChunk(), ChunkId("FORM"));
     ASSERT_EQ(file.OpenGroupReader(&form), kIFFOk);
     ASSERT_EQ(file.NextChunk(), ChunkId("STRS"));
-    VMacText text;
+    // A short string into a string of fixed room takes no memory at all.
+    VStr<255> text;
     CUniString uni("old");
+    const SInt64 requests = platform::sim::AllocationRequests();
     ASSERT_EQ(file.ReadString(text), kIFFOk);
+    EXPECT_EQ(platform::sim::AllocationRequests(), requests);
     EXPECT_EQ(text.GetLength(), 8);
     platform::sim::FailAllocationAfter(1);
     EXPECT_EQ(file.ReadString(uni), memFullErr);
