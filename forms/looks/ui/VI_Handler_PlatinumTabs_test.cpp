@@ -92,8 +92,8 @@ class PlatinumTabsTest : public platform::test::GWorldsTest {
       EXPECT_TRUE(got.red == expected.red && got.green == expected.green &&
                   got.blue == expected.blue)
           << what << " at (" << at.h << ", " << at.v << "): " << std::hex << got.red << " "
-          << got.green << " " << got.blue << " instead of " << expected.red << " "
-          << expected.green << " " << expected.blue;
+          << got.green << " " << got.blue << " instead of " << expected.red << " " << expected.green
+          << " " << expected.blue;
     }
   }
 
@@ -124,8 +124,7 @@ TEST_F(PlatinumTabsTest, TabsAreLaidOutAlongTheTopEdgeWithTheSelectedTabRaised) 
       // The third tab passes the band's right (130): arrows; the first tab
       // whose right passes 130 - 37 = 93 becomes the last visible one.
       {"130 pixels", 130, 0, {0, 42, 92}, {44, 92, 152}, 2, true},
-      {"130 pixels, the raised middle tab passes 93", 130, 1, {2, 40, 92}, {42, 94, 152}, 1,
-       true},
+      {"130 pixels, the raised middle tab passes 93", 130, 1, {2, 40, 92}, {42, 94, 152}, 1, true},
   };
   for (const Case& c : cases) {
     VIObj& control = Control(Rect{10, 0, 110, c.width}, c.selected);
@@ -215,7 +214,7 @@ TEST_F(PlatinumTabsTest, EdgeCasesOfTheTabCount) {
   look_.DrawTabControl(empty);
   EXPECT_EQ(Tabs(empty).lastVisibleTab, -1);
   EXPECT_FALSE(Tabs(empty).scrollArrowsShown);
-  ExpectPixels("no tabs", {{{50, 30}, TabGrey(0)},      // the pane's top line
+  ExpectPixels("no tabs", {{{50, 30}, TabGrey(0)},       // the pane's top line
                            {{10, 30}, TabGrey(0xFFFF)},  // its corner stays empty
                            {{50, 20}, TabGrey(0xFFFF)}});
 
@@ -246,29 +245,29 @@ TEST_F(PlatinumTabsTest, TheDrawingsPixels) {
   look_.DrawTabControl(control);
   // Tab 0 (2..42, from 12), tab 1 selected (40..94, 10..31), tab 2 (92..152).
   ExpectPixels("pane", {
-                           {{20, 30}, TabGrey(0)},           // top line beside the tabs
-                           {{60, 30}, TabGrey(0xFFFF)},      // none under the selected tab
-                           {{0, 50}, TabGrey(0)},            // left line
-                           {{1, 50}, TabGrey(0xEEEE)},       // the light inner line (-6)
-                           {{298, 50}, TabGrey(0x8888)},     // the dark inner line (-3)
-                           {{299, 50}, TabGrey(0)},          // right line
-                           {{0, 30}, TabGrey(0xFFFF)},       // the corners stay empty
+                           {{20, 30}, TabGrey(0)},        // top line beside the tabs
+                           {{60, 30}, TabGrey(0xFFFF)},   // none under the selected tab
+                           {{0, 50}, TabGrey(0)},         // left line
+                           {{1, 50}, TabGrey(0xEEEE)},    // the light inner line (-6)
+                           {{298, 50}, TabGrey(0x8888)},  // the dark inner line (-3)
+                           {{299, 50}, TabGrey(0)},       // right line
+                           {{0, 30}, TabGrey(0xFFFF)},    // the corners stay empty
                            {{299, 109}, TabGrey(0xFFFF)},
                            {{150, 108}, TabGrey(0x8888)},
                        });
   ExpectPixels("selected tab", {
-                                   {{40, 20}, TabGrey(0)},          // left edge
-                                   {{41, 20}, TabGrey(0xFFFF)},     // its light line (-4)
-                                   {{60, 10}, TabGrey(0)},          // top edge
+                                   {{40, 20}, TabGrey(0)},       // left edge
+                                   {{41, 20}, TabGrey(0xFFFF)},  // its light line (-4)
+                                   {{60, 10}, TabGrey(0)},       // top edge
                                    {{60, 11}, TabGrey(0xFFFF)},
-                                   {{92, 20}, TabGrey(0x8888)},     // its dark line (-3)
-                                   {{93, 20}, TabGrey(0)},          // right edge
-                                   {{60, 20}, TabGrey(0xFFFF)},     // its face is not erased
+                                   {{92, 20}, TabGrey(0x8888)},  // its dark line (-3)
+                                   {{93, 20}, TabGrey(0)},       // right edge
+                                   {{60, 20}, TabGrey(0xFFFF)},  // its face is not erased
                                });
   ExpectPixels("neighbours", {
                                  // Tab 2 starts at 92 but is clipped at the
                                  // selected tab's right (94).
-                                 {{94, 20}, TabGrey(0xCCCC)},  // its face (grey 4)
+                                 {{94, 20}, TabGrey(0xCCCC)},   // its face (grey 4)
                                  {{94, 12}, TabGrey(0)},        // its top edge
                                  {{95, 13}, TabGrey(0xDDDD)},   // its light line (-5)
                                  {{150, 20}, TabGrey(0x8888)},  // its dark line
@@ -346,8 +345,7 @@ TEST_F(PlatinumTabsTest, DrawingLeavesThePortsStateAndDisposesItsRegions) {
     Rect box;
     GetRegionBounds(now, &box);
     DisposeRgn(now);
-    EXPECT_TRUE(box.top == 2 && box.left == 3 && box.bottom == 100 && box.right == 250)
-        << width;
+    EXPECT_TRUE(box.top == 2 && box.left == 3 && box.bottom == 100 && box.right == 250) << width;
   }
 }
 
