@@ -161,6 +161,32 @@ TEST_F(PlatinumTabsTest, TabsAreLaidOutAlongTheTopEdgeWithTheSelectedTabRaised) 
   }
 }
 
+TEST_F(PlatinumTabsTest, ClicksAreFoundInThisLooksLayout) {
+  // The tabs reach down to the band's bottom at 30 (20 high bands, where
+  // the base's are 17): a press at 28 is on the third tab.
+  VIObj& control = Control(Rect{10, 0, 110, 300}, 0);
+  look_.TrackTabClick(control, Point{28, 120});
+  EXPECT_EQ(control.result, 2);
+  EXPECT_EQ(Tabs(control).selectedTab, 2);
+  EXPECT_EQ(Tabs(control).GetTab(2)->rect.top, 10) << "laid out again, raised";
+  look_.TrackTabClick(control, Point{11, 20});
+  EXPECT_EQ(control.result, -1) << "above an unselected tab";
+
+  // In 130 pixels the last tab is already the last visible one but lies
+  // under the arrows: the forward arrow moves the band tab by tab until it
+  // is clear of them (at 98), here two tabs; laid out again, it starts the
+  // band.
+  VIObj& narrow = Control(Rect{10, 0, 110, 130}, 0);
+  look_.TrackTabClick(narrow, Point{15, 120});
+  EXPECT_EQ(narrow.result, -1);
+  EXPECT_EQ(Tabs(narrow).firstVisibleTab, 2);
+  look_.LayoutTabs(narrow);
+  EXPECT_EQ(Tabs(narrow).GetTab(2)->rect.left, 2);
+  EXPECT_TRUE(Tabs(narrow).scrollArrowsShown) << "scrolled: the way back stays";
+  look_.TrackTabClick(narrow, Point{15, 100});
+  EXPECT_EQ(Tabs(narrow).firstVisibleTab, 1) << "the back arrow";
+}
+
 TEST_F(PlatinumTabsTest, PicturesWidenTabsAndTabsThatDoNotFitShowTheirPicturesOnly) {
   TabPictureHooks().measure = MeasureTabSquare;
   TabPictureHooks().draw = DrawTabSquare;
