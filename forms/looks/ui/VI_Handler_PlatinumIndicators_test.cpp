@@ -76,11 +76,10 @@ class PlatinumIndicatorsTest : public platform::test::GWorldsTest {
     for (const GaugePixel& p : table) {
       RGBColor got;
       GetCPixel(p.h, p.v, &got);
-      EXPECT_TRUE(got.red == p.color.red && got.green == p.color.green &&
-                  got.blue == p.color.blue)
+      EXPECT_TRUE(got.red == p.color.red && got.green == p.color.green && got.blue == p.color.blue)
           << what << " at (" << p.h << ", " << p.v << "): " << std::hex << got.red << " "
-          << got.green << " " << got.blue << " instead of " << p.color.red << " "
-          << p.color.green << " " << p.color.blue;
+          << got.green << " " << got.blue << " instead of " << p.color.red << " " << p.color.green
+          << " " << p.color.blue;
     }
   }
   static bool AllWhite() {
@@ -189,6 +188,20 @@ TEST_F(PlatinumIndicatorsTest, TubesOfEdgeLengthsAndColours) {
         {13, 107, GaugeGrey(0x7777)},
         {18, 104, kBlack},
         {18, 103, GaugeGrey(0x5555)}}},
+      // Tubes of 1 and 2 pixels: a black line, and a line of the ramp's grey 9
+      // (not the accent shade) before it.
+      {"1 pixel",
+       {10, 10, 30, 110},
+       "0;96;0;0;0",
+       1,
+       -1,
+       {{12, 17, kBlack}, {13, 17, GaugeGrey(0x5555)}}},
+      {"2 pixels",
+       {10, 10, 30, 110},
+       "0;96;0;0;0",
+       2,
+       -1,
+       {{12, 17, GaugeGrey(0x7777)}, {12, 13, GaugeGrey(0x7777)}, {13, 17, kBlack}}},
       // The look's own colours take the accent palette: the body's middle
       // pixel line (shade 2) is entry 0, its first (shade 11) entry 4.
       {"accents",
@@ -222,17 +235,16 @@ TEST_F(PlatinumIndicatorsTest, TubesOfEdgeLengthsAndColours) {
 }
 
 TEST_F(PlatinumIndicatorsTest, ADisabledThermometerKeepsItsPartsInTheDisabledColours) {
-  look_.DrawTrack(
-      Indicator(kLookThermometer, Rect{10, 10, 30, 110}, "0;100;0;0;0", 50, false));
+  look_.DrawTrack(Indicator(kLookThermometer, Rect{10, 10, 30, 110}, "0;100;0;0;0", 50, false));
   ExpectPixels("disabled", {
                                {10, 15, kWhite},  // no well
                                {50, 12, kWhite},
-                               {60, 18, kWhite},  // the empty part framed white,
+                               {60, 18, kWhite},             // the empty part framed white,
                                {61, 18, GaugeGrey(0x5555)},  // then grey 11,
                                {80, 18, GaugeGrey(0xCCCC)},  // painted grey 4
                                {80, 13, kWhite},
                                {80, 14, GaugeGrey(0x5555)},
-                               {12, 18, kWhite},  // the filled part inset by 1:
+                               {12, 18, kWhite},             // the filled part inset by 1:
                                {13, 18, GaugeGrey(0x5555)},  // framed grey 11,
                                {30, 14, GaugeGrey(0x5555)},
                                {30, 18, GaugeGrey(0xAAAA)},  // its shade 6 inside
@@ -247,7 +259,7 @@ TEST_F(PlatinumIndicatorsTest, ARulersGrooveThumbAndLabelsOnTop) {
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 60, 210}, "0;100;10;10;3", 50));
   ExpectPixels("groove", {
                              {50, 38, GaugeGrey(0xAAAA)},  // the etched rim's top
-                             {50, 39, kBlack},  // the rounded edge
+                             {50, 39, kBlack},             // the rounded edge
                              {50, 41, GaugeGrey(0xAAAA)},  // the face
                              {50, 43, kBlack},
                              {50, 44, kWhite},  // the rim's light bottom
@@ -276,7 +288,8 @@ TEST_F(PlatinumIndicatorsTest, ARulersGrooveThumbAndLabelsOnTop) {
     // The bar from 15 to 105: the thumb at (90 - 14) / 2 + 7 = 45 from the
     // bottom, from 53 to 68, its tip at 59..61.
     const SInt16 l = SInt16(barLeft);
-    ExpectPixels(title, {{l, 60, kBlack}, {SInt16(l + 15), 60, kBlack}, {SInt16(l + 16), 60, kWhite}});
+    ExpectPixels(title,
+                 {{l, 60, kBlack}, {SInt16(l + 15), 60, kBlack}, {SInt16(l + 16), 60, kWhite}});
   }
 }
 
@@ -410,8 +423,7 @@ TEST_F(PlatinumIndicatorsTest, TheIndicatorsMatchTheirGolden) {
   look_.DrawTrack(Indicator(kLookThermometer, Rect{28, 4, 64, 124}, "0;100;25;4;18", 40));
   look_.DrawTrack(Indicator(kLookThermometer, Rect{68, 4, 104, 124}, "0;100;25;4;19", 90));
   look_.DrawTrack(Indicator(kLookThermometer, Rect{108, 4, 128, 124}, "0;100;0;0;0", 30, false));
-  look_.DrawTrack(
-      Indicator(kLookThermometer, Rect{132, 4, 152, 124}, "0;100;0;0;0", 60, true, -1));
+  look_.DrawTrack(Indicator(kLookThermometer, Rect{132, 4, 152, 124}, "0;100;0;0;0", 60, true, -1));
   look_.DrawTrack(Indicator(kLookThermometer, Rect{156, 4, 252, 44}, "0;100;25;4;18", 60));
   look_.DrawTrack(Indicator(kLookThermometer, Rect{156, 50, 252, 90}, "0;100;25;4;19", 20));
   // Rulers: round thumbs, pointed thumbs in the four directions, disabled.
