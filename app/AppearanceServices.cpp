@@ -106,8 +106,13 @@ SInt16 AreaLookIndex(void* handler) {
 void MeasureTabPicture(SInt32 pictureReference, SInt16* height, SInt16* width) {
   (void)forms::GetPictureByRef(pictureReference, height, width);
 }
-void DrawTabPicture(SInt32 pictureReference, const Rect& r, bool) {
-  forms::DrawPictureByRef(pictureReference, &r, true, false, 0);
+// At the picture's own size (an icon would fill the rectangle it is given);
+// a disabled tab's icon drawn in its disabled transform.
+void DrawTabPicture(SInt32 pictureReference, const Rect& r, bool enabled) {
+  SInt16 height = 0, width = 0;
+  (void)forms::GetPictureByRef(pictureReference, &height, &width);
+  const Rect at = {r.top, r.left, SInt16(r.top + height), SInt16(r.left + width)};
+  forms::DrawPictureByRef(pictureReference, &at, true, !enabled, SInt16(enabled ? 0 : 1));
 }
 
 }  // namespace
