@@ -9,6 +9,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
@@ -413,6 +414,37 @@ TEST_F(PlatinumIndicatorsTest, DrawingsLeaveThePortAsTheyFoundIt) {
               << what << category;
         }
     }
+}
+
+TEST_F(PlatinumIndicatorsTest, APictureRecordsWhatTheWorldShows) {
+  // Everything goes through the bottlenecks: played back, a recording of
+  // the enabled indicators gives the pixels drawn directly.
+  const auto drawAll = [this] {
+    look_.DrawTrack(Indicator(kLookThermometer, Rect{4, 4, 40, 124}, "0;100;25;4;18", 40));
+    look_.DrawTrack(Indicator(kLookThermometer, Rect{4, 130, 100, 170}, "0;100;25;4;19", 60));
+    look_.DrawRuler(Indicator(kLookRuler, Rect{44, 4, 80, 124}, "0;100;25;4;19", 75));
+    look_.DrawRuler(Indicator(kLookRuler, Rect{84, 4, 104, 124}, "0;100;0;0;0", 30));
+    look_.DrawRuler(Indicator(kLookRuler, Rect{110, 130, 206, 170}, "0;100;25;4;18", 25));
+    look_.DrawDial(Indicator(kLookDial, Rect{110, 4, 150, 84}, "0;100;0;0;0", 70));
+  };
+  drawAll();
+  platform::RGBImage direct;
+  ASSERT_EQ(platform::draw::ReadPortImage(world_, &direct), noErr);
+  GWorldPtr played = World(32, Rect{0, 0, 256, 256});
+  SetGWorld(played, nullptr);
+  TextFont(kTestFontFamily);
+  TextSize(9);
+  const Rect frame = {0, 0, 256, 256};
+  PicHandle picture = OpenPicture(&frame);
+  ASSERT_NE(picture, nullptr);
+  drawAll();
+  ClosePicture();
+  DrawPicture(picture, &frame);
+  KillPicture(picture);
+  platform::RGBImage replayed;
+  ASSERT_EQ(platform::draw::ReadPortImage(played, &replayed), noErr);
+  EXPECT_TRUE(direct.rgb == replayed.rgb);
+  SetGWorld(world_, nullptr);
 }
 
 TEST_F(PlatinumIndicatorsTest, TheIndicatorsMatchTheirGolden) {

@@ -12,6 +12,8 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 #include "platform/draw/TextMetrics.h"
@@ -373,6 +375,45 @@ TEST_F(PlatinumTabsTest, DrawingLeavesThePortsStateAndDisposesItsRegions) {
     DisposeRgn(now);
     EXPECT_TRUE(box.top == 2 && box.left == 3 && box.bottom == 100 && box.right == 250) << width;
   }
+}
+
+TEST_F(PlatinumTabsTest, APictureRecordsWhatTheWorldShows) {
+  // The tabs region is made with OpenRgn while the picture records: its
+  // outline must not be drawn, and the clips must reach the picture.
+  test::NamingLooks framework;
+  // A window's clip: its rectangle (a picture keeps the wide-open clip of a
+  // bare world only as its bounds).
+  const Rect frame = {0, 0, 120, 320};
+  ClipRect(&frame);
+  const auto drawAll = [this] {
+    look_.DrawTabControl(Control(Rect{2, 2, 50, 302}, 1));
+    look_.DrawTabControl(Control(Rect{54, 2, 90, 132}, 0));
+  };
+  drawAll();
+  platform::RGBImage direct;
+  ASSERT_EQ(platform::draw::ReadPortImage(world_, &direct), noErr);
+  GWorldPtr played = World(32, Rect{0, 0, 120, 320});
+  SetGWorld(played, nullptr);
+  TextFont(kTestFontFamily);
+  TextSize(9);
+  ClipRect(&frame);
+  PicHandle picture = OpenPicture(&frame);
+  ASSERT_NE(picture, nullptr);
+  drawAll();
+  ClosePicture();
+  DrawPicture(picture, &frame);
+  KillPicture(picture);
+  platform::RGBImage replayed;
+  ASSERT_EQ(platform::draw::ReadPortImage(played, &replayed), noErr);
+  ASSERT_EQ(direct.rgb.size(), replayed.rgb.size());
+  int differing = 0;
+  for (size_t i = 0; i < direct.rgb.size(); i += 3)
+    if (std::memcmp(&direct.rgb[i], &replayed.rgb[i], 3) != 0 && ++differing <= 5)
+      ADD_FAILURE() << "at (" << (i / 3) % 320 << ", " << (i / 3) / 320
+                    << "): " << int(direct.rgb[i]) << " drawn, " << int(replayed.rgb[i])
+                    << " played";
+  EXPECT_EQ(differing, 0);
+  SetGWorld(world_, nullptr);
 }
 
 TEST_F(PlatinumTabsTest, TheTabControlMatchesItsGolden) {
