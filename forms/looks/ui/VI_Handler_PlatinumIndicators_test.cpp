@@ -322,6 +322,18 @@ TEST_F(PlatinumIndicatorsTest, ScalesFollowTheDivisionCountWithinItsLimits) {
                {{190, 27, GaugeGrey(0x7777)}, {190, 34, GaugeGrey(0x7777)}, {191, 30, kWhite}});
 }
 
+TEST_F(PlatinumIndicatorsTest, ARulersThumbWithoutARange) {
+  // No scale: the bar is the rectangle, the round thumb 12 wide from b.T to
+  // b.T + 16. Maximum equal to minimum puts it at the start (its frame's
+  // top at 10 from 10 + 2); maximum below minimum draws none.
+  look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 30, 110}, "5;5;0;0;0", 5));
+  ExpectPixels("no range", {{16, 10, kBlack}, {60, 10, kWhite}, {60, 16, kBlack}});
+  Clear();
+  look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 30, 110}, "100;0;0;0;0", 50));
+  for (SInt16 h = 10; h < 110; h += 7) ExpectPixels("reversed", {{h, 10, kWhite}});
+  ExpectPixels("reversed: the groove is still drawn", {{60, 16, kBlack}});
+}
+
 TEST_F(PlatinumIndicatorsTest, DialsAtTheirEnds) {
   struct Case {
     const char* name;
