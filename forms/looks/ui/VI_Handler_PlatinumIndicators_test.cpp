@@ -315,6 +315,11 @@ TEST_F(PlatinumIndicatorsTest, ScalesFollowTheDivisionCountWithinItsLimits) {
       ExpectPixels(title, {{second, 30, kBlack}});
     }
   }
+  // A thermometer's scale is inset by 2 only: its first mark at 24, below
+  // its band (13..27).
+  Clear();
+  look_.DrawTrack(Indicator(kLookThermometer, Rect{10, 10, 40, 210}, "0;100;10;10;16", 50));
+  ExpectPixels("thermometer", {{24, 30, kBlack}, {30, 30, kWhite}, {40, 27, kWhite}});
   // Disabled marks: one grey-9 line from y0 - 1 to y0 + 6.
   Clear();
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 40, 210}, "0;100;10;10;16", 0, false));

@@ -32,7 +32,10 @@ RGBColor TabGrey(UInt16 v) { return RGBColor{v, v, v}; }
 // Every picture reference stands for a 20 x 20 picture, drawn as a black
 // square so a test sees where it went.
 void MeasureTabSquare(SInt32, SInt16* height, SInt16* width) { *height = *width = 20; }
-void DrawTabSquare(SInt32, const Rect& r, bool) {
+// The references drawn and whether enabled, as the hook heard them.
+std::vector<std::pair<SInt32, bool>> gTabPicturesDrawn;
+void DrawTabSquare(SInt32 reference, const Rect& r, bool enabled) {
+  gTabPicturesDrawn.emplace_back(reference, enabled);
   const Rect square = {r.top, r.left, SInt16(r.top + 20), SInt16(r.left + 20)};
   const RGBColor black = {0, 0, 0};
   RGBForeColor(&black);
@@ -214,6 +217,8 @@ TEST_F(PlatinumTabsTest, PicturesWidenTabsAndTabsThatDoNotFitShowTheirPicturesOn
   TextSize(9);
   VIObj& narrow = Control(Rect{0, 0, 110, 130}, 1, true);
   Tabs(narrow).highestPicture = 20;
+  Tabs(narrow).GetTab(2)->enabled = 0;
+  gTabPicturesDrawn.clear();
   look_.LayoutTabs(narrow);
   VI_TabInfoBlock& n = Tabs(narrow);
   EXPECT_EQ(n.titlesHidden, 1);
@@ -226,6 +231,9 @@ TEST_F(PlatinumTabsTest, PicturesWidenTabsAndTabsThatDoNotFitShowTheirPicturesOn
   look_.DrawTabControl(narrow);
   // The pictures at the content box's top left (tab inset by 4); no title.
   const Rect& first = n.GetTab(0)->rect;
+  EXPECT_EQ(gTabPicturesDrawn,
+            (std::vector<std::pair<SInt32, bool>>{{128, true}, {129, true}, {130, false}}))
+      << "each tab's picture, drawn as its tab is enabled";
   ExpectPixels("picture only", {{{SInt16(first.left + 4), SInt16(first.top + 4)}, TabGrey(0)},
                                 {{SInt16(first.left + 23), SInt16(first.top + 23)}, TabGrey(0)}});
 
