@@ -280,6 +280,17 @@ TEST_F(PlatinumIndicatorsTest, ARulersGrooveThumbAndLabelsOnTop) {
   // at r.T - descent - leading = 22: the test font's glyph frame.
   ExpectPixels("label", {{29, 18, kBlack}, {29, 22, kWhite}, {29, 14, kWhite}});
 
+  // Graduations go by the division count, labels by the step: 4 divisions
+  // of 40 pixels from 30, labelled 0, 50, ... 200; "200" (11 wide: glyph
+  // frames of 4, 2 and 2) centred on 190.
+  Clear();
+  look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 60, 210}, "0;100;50;4;3", 50));
+  ExpectPixels("labels by step", {{29, 18, kBlack},
+                                  {184, 18, kWhite},
+                                  {185, 18, kBlack},
+                                  {194, 18, kBlack},
+                                  {195, 18, kWhite}});
+
   // A vertical ruler's thumb spans b.L to b.L + 16 on either side of its
   // scale; it points at the scale with its tip at T + 6 .. T + 8.
   for (const auto& [options, barLeft] : {std::pair{"18", 10}, std::pair{"19", 30}}) {
