@@ -206,6 +206,8 @@ constexpr Hex kTextColors[kThemeTextColorLast] = {
 struct Settings {
   bool metricsFail = false;
   ThemeScrollBarArrowStyle arrowStyle = kThemeScrollBarArrowsSingle;
+  platform::sim::ThemeAccentAnswer accentAnswer = platform::sim::ThemeAccentAnswer::kEightEntries;
+  int accentCalls = 0;
 };
 Settings gSettings;
 
@@ -757,7 +759,11 @@ OSStatus GetThemeScrollBarArrowStyle(ThemeScrollBarArrowStyle* outStyle) {
 OSStatus GetThemeAccentColors(CTabHandle* outColors) {
   if (!outColors) return paramErr;
   *outColors = nullptr;
-  constexpr Size kCount = 8;
+  ++gSettings.accentCalls;
+  if (gSettings.accentAnswer == platform::sim::ThemeAccentAnswer::kNoAccents)
+    return appearanceThemeHasNoAccents;
+  const Size kCount =
+      gSettings.accentAnswer == platform::sim::ThemeAccentAnswer::kSevenEntries ? 7 : 8;
   Handle h = NewHandleClear(Size(offsetof(ColorTable, ctTable)) + kCount * Size(sizeof(ColorSpec)));
   if (!h) return MemError() != noErr ? MemError() : OSErr(memFullErr);
   auto* table = reinterpret_cast<ColorTable*>(*h);
@@ -1200,5 +1206,7 @@ namespace platform::sim {
 void SetThemeMetricsFail(bool fail) { gSettings.metricsFail = fail; }
 void SetThemeScrollBarArrowStyle(ThemeScrollBarArrowStyle style) { gSettings.arrowStyle = style; }
 void ResetTheme() { gSettings = Settings{}; }
+void SetThemeAccentAnswer(ThemeAccentAnswer answer) { gSettings.accentAnswer = answer; }
+int ThemeAccentColorCalls() { return gSettings.accentCalls; }
 
 }  // namespace platform::sim

@@ -603,4 +603,14 @@ void SetThemeScrollBarArrowStyle(ThemeScrollBarArrowStyle style);
 // Back to the theme's own settings.
 void ResetTheme();
 
+// -- what GetThemeAccentColors answers (tests of the accents' readers) --
+enum class ThemeAccentAnswer {
+  kEightEntries,  // the theme's own table
+  kNoAccents,     // appearanceThemeHasNoAccents and no table
+  kSevenEntries,  // a table one entry short of an accent table
+};
+void SetThemeAccentAnswer(ThemeAccentAnswer answer);
+// How many times GetThemeAccentColors was called since the last reset.
+int ThemeAccentColorCalls();
+
 }  // namespace platform::sim

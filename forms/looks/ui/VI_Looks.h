@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/looks/ui/VI_Handler.h"
+#include "forms/looks/ui/VI_Handler_Platinum.h"
 
 namespace forms {
 
@@ -21,11 +22,7 @@ class VI_Handler_2000 : public VI_Handler {
  public:
   VI_Handler_2000() : VI_Handler(3) {}
 };
-// Look 4.
-class VI_Handler_Platinum : public VI_Handler {
- public:
-  VI_Handler_Platinum() : VI_Handler(4) {}
-};
+// Look 4: forms/looks/ui/VI_Handler_Platinum.h.
 // Looks 5 and 6 (two instances), the theme; both say 5. Until the theme
 // draws its own backgrounds and area frames, a form's background is the
 // window's erase and an area's frame the object's own drawing, so the
