@@ -3,6 +3,8 @@
 #pragma once
 
 #include "forms/looks/ui/VI_Handler.h"
+// Look 3, grey 3D faces.
+#include "forms/looks/ui/VI_Handler_2000.h"
 
 namespace forms {
 
@@ -15,11 +17,6 @@ class VI_Handler_MacOS : public VI_Handler {
 class VI_Handler_311 : public VI_Handler {
  public:
   VI_Handler_311() : VI_Handler(2) {}
-};
-// Look 3, grey 3D faces.
-class VI_Handler_2000 : public VI_Handler {
- public:
-  VI_Handler_2000() : VI_Handler(3) {}
 };
 // Look 4.
 class VI_Handler_Platinum : public VI_Handler {
