@@ -2,9 +2,10 @@
 // area frames, rectangles, rounded rectangles, ovals, lines, splitters, the
 // bevelled 3D frame and button grids. Every edge is one-pixel lines in the
 // interface colours, so a shape is exactly the lines listed here.
+#include "forms/looks/ui/VI_Handler_2000.h"
+
 #include <algorithm>
 
-#include "forms/looks/ui/VI_Handler_2000.h"
 #include "forms/looks/ui/VI_Handler_2000Lines.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/DrawingUtilities.h"

@@ -68,8 +68,8 @@ class VI_Handler_2000 : public VI_Handler {
   void LayoutBevelButton(Rect* content, const VIObj& object, VI_BevelInfoBlock& bevel) override;
   void DrawPopupArrow(VIObj& object, const Rect& r, SInt16 state, bool available,
                       SInt16 bevelKind) override;
-  void DrawBevelFrame(VIObj& object, const Rect& r, SInt16 state, bool available,
-                      SInt16 bevelKind, SInt16 arrowKind) override;
+  void DrawBevelFrame(VIObj& object, const Rect& r, SInt16 state, bool available, SInt16 bevelKind,
+                      SInt16 arrowKind) override;
   bool SetBevelTextColor(VIObj& object, const Rect& r, SInt16 state, bool available,
                          SInt16 bevelKind, SInt16 arrowKind) override;
 

@@ -80,8 +80,8 @@ bool VI_Handler_2000::SetBevelTextColor(VIObj&, const Rect&, SInt16, bool, SInt1
   return false;
 }
 
-void VI_Handler_2000::DrawBevelFrame(VIObj& object, const Rect& frame, SInt16 state,
-                                     bool available, SInt16 kind, SInt16 arrowKind) {
+void VI_Handler_2000::DrawBevelFrame(VIObj& object, const Rect& frame, SInt16 state, bool available,
+                                     SInt16 kind, SInt16 arrowKind) {
   (void)frame;
   const Rect r = object.rect;
   const SInt32 T = r.top, L = r.left, B = r.bottom, R = r.right;

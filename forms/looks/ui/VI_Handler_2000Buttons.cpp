@@ -78,8 +78,7 @@ void ClipTitleWithin(RgnHandle saved, const Rect& r) {
 
 }  // namespace
 
-void VI_Handler_2000::MeasureEditorText(const EditorText& editor, SInt16* width,
-                                        SInt16* height) {
+void VI_Handler_2000::MeasureEditorText(const EditorText& editor, SInt16* width, SInt16* height) {
   *width = *height = 0;
   if (editor.text == nullptr || editor.length <= 0) return;
   const std::vector<TitleLine> lines = BreakTitleLines(
@@ -278,12 +277,19 @@ void VI_Handler_2000::DrawRadioCheck(VIObj& object) {
   if ((object.flags & kVIHasFocus) && editor.length > 0) {
     const SInt32 top = T + ((height - h) >> 1) - 2;
     const Rect focus = {SInt16(top), SInt16(L + 14), SInt16(top + h + 4), SInt16(L + 18 + w)};
+    // A title taller than the description keeps its frame inside it too.
+    RgnHandle saved = NewRgn();
+    if (saved == nullptr) return;
+    GetClip(saved);
+    ClipTitleWithin(saved, bounds);
     PenState pen;
     GetPenState(&pen);
     Pattern gray;
     PenPat(GetQDGlobalsGray(&gray));
     FrameRect(&focus);
     SetPenState(&pen);
+    SetClip(saved);
+    DisposeRgn(saved);
   }
 }
 
@@ -359,7 +365,8 @@ void VI_Handler_2000::DrawGroupBox(VIObj& object) {
     RgnHandle saved = NewRgn();
     if (saved != nullptr) GetClip(saved);
     if (w > x1 - x0) {
-      if (saved != nullptr) ClipTitleWithin(saved, Rect{SInt16(T), SInt16(x0), SInt16(B), SInt16(x1)});
+      if (saved != nullptr)
+        ClipTitleWithin(saved, Rect{SInt16(T), SInt16(x0), SInt16(B), SInt16(x1)});
     } else {
       switch (object.justification) {
         case 9: x0 = x1 - w; break;

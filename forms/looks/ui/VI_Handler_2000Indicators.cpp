@@ -57,8 +57,8 @@ void VI_Handler_2000::DrawDial(VIObj& object) {
   PenNormal();
   const SInt32 T = r.top, L = r.left, B = r.bottom, R = r.right;
   const Rect disc = {r.top, r.left, SInt16(T + 2 * (B - T)), r.right};
-  SInt32 angle = TruncatedQuotient(info.currentValue - info.minimum,
-                                   (info.maximum - info.minimum) / 180.0);
+  SInt32 angle =
+      TruncatedQuotient(info.currentValue - info.minimum, (info.maximum - info.minimum) / 180.0);
   if (angle < 0) angle = 0;
   if (angle > 180) angle = 180;
   SetDrawingColors(object);
@@ -72,7 +72,8 @@ void VI_Handler_2000::DrawDial(VIObj& object) {
   Pattern black, white;
   if (angle > 0) FillArc(&disc, -90, SInt16(angle), GetQDGlobalsBlack(&black));
   Back(FaceColor());
-  if (angle != 180) FillArc(&disc, SInt16(angle - 90), SInt16(180 - angle), GetQDGlobalsWhite(&white));
+  if (angle != 180)
+    FillArc(&disc, SInt16(angle - 90), SInt16(180 - angle), GetQDGlobalsWhite(&white));
   PenSize(2, 1);
   Fore(FrameColor());
   FrameArc(&disc, -90, 135);
@@ -134,9 +135,9 @@ void VI_Handler_2000::DrawTrack(VIObj& object) {
   Rect block = vertical ? Rect{SInt16(B - 9), SInt16(L + 2), SInt16(B - 3), SInt16(R - 2)}
                         : Rect{SInt16(T + 2), SInt16(L + 3), SInt16(B - 2), SInt16(L + 9)};
   const SInt32 length = vertical ? B - T : R - L;
-  const SInt32 blocks = TruncatedQuotient(
-      std::trunc((info.currentValue - info.minimum) * double(length + 2) / 9.0),
-      info.maximum - info.minimum);
+  const SInt32 blocks =
+      TruncatedQuotient(std::trunc((info.currentValue - info.minimum) * double(length + 2) / 9.0),
+                        info.maximum - info.minimum);
   Pattern black;
   GetQDGlobalsBlack(&black);
   for (SInt32 n = 0; n < blocks; ++n) {
