@@ -151,6 +151,7 @@ void VI_Handler_2000::DrawTrack(VIObj& object) {
       if (block.right > R - 2) block.right = SInt16(R - 2);
     }
   }
+  DrawScaleMarks(object, info, -1, false, true);
 }
 
 void VI_Handler_2000::DrawRuler(VIObj& object) {
@@ -215,6 +216,7 @@ void VI_Handler_2000::DrawRuler(VIObj& object) {
   info.thumbHeight = thumbHeight;
   info.ComputeThumbPosition();
   info.ComputeScale();
+  DrawScaleMarks(object, info, 1, false, false);
   (void)NormalizeThemeDrawingState();
   thumb.DrawThemed(&place, false);
 }

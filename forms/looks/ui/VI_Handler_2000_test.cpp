@@ -164,9 +164,9 @@ TEST_F(Grey3DLookTest, LookColoursAndBorderStylesResolveAsTheLookSays) {
     SInt32 kind;
     bool answered;
     UInt32 rgb;
-  } kinds[] = {{-1, true, kFrame},    {-2, true, kFace},      {-3, true, kShadow},
-               {-4, true, kLight},    {-5, true, kMidGray},   {-6, true, kHighlight},
-               {-7, false, 0x123456}, {0, false, 0x123456},   {-50, false, 0x123456}};
+  } kinds[] = {{-1, true, kFrame},    {-2, true, kFace},    {-3, true, kShadow},
+               {-4, true, kLight},    {-5, true, kMidGray}, {-6, true, kHighlight},
+               {-7, false, 0x123456}, {0, false, 0x123456}, {-50, false, 0x123456}};
   for (const auto& k : kinds) {
     RGBColor out = Color(0x123456);
     EXPECT_EQ(look_.GetLookColor(k.kind, &out), k.answered) << k.kind;
@@ -176,7 +176,7 @@ TEST_F(Grey3DLookTest, LookColoursAndBorderStylesResolveAsTheLookSays) {
   const struct {
     SInt8 type;
     SInt16 style, effective;
-  } styles[] = {{-1, 6, 4}, {0, 6, 4},  {1, 6, 4},  {6, 6, 4},  {18, 6, 4}, {22, 6, 4},
+  } styles[] = {{-1, 6, 4}, {0, 6, 4},  {1, 6, 4},   {6, 6, 4}, {18, 6, 4}, {22, 6, 4},
                 {23, 6, 4}, {2, 6, -1}, {25, 6, -1}, {0, 3, 3}, {5, 5, 5}};
   for (const auto& s : styles) {
     VIObj area(kLookArea, Rect{0, 0, 10, 10});
@@ -207,7 +207,10 @@ TEST_F(Grey3DLookTest, DoubleLinesPaintTheirThreeTonesPixelByPixel) {
   look_.DrawLine(line);
   for (SInt16 h = 9; h <= 51; ++h) {
     const UInt32 row20 = h >= 10 && h <= 49 ? kLight : kPaper;
-    const UInt32 row21 = h == 10 ? kLight : (h >= 11 && h <= 49) ? kFace : h == 50 ? kShadow : kPaper;
+    const UInt32 row21 = h == 10                ? kLight
+                         : (h >= 11 && h <= 49) ? kFace
+                         : h == 50              ? kShadow
+                                                : kPaper;
     const UInt32 row22 = h >= 11 && h <= 50 ? kShadow : kPaper;
     EXPECT_EQ(Pixel(h, 20), row20) << h;
     EXPECT_EQ(Pixel(h, 21), row21) << h;
@@ -337,8 +340,8 @@ TEST_F(Grey3DLookTest, PushButtonsFrameDefaultAndTrackedStatesInBlack) {
     button.flags = c.flags;
     button.state = c.state;
     look_.DrawPushButton(button);
-    const std::string what = "flags " + std::to_string(c.flags) + " state " +
-                             std::to_string(c.state);
+    const std::string what =
+        "flags " + std::to_string(c.flags) + " state " + std::to_string(c.state);
     // The outer line: black, or the light frame over the framework's dark
     // one, which shows only on the bottom and right.
     EXPECT_EQ(Pixel(40, 10), c.outerBlack ? kText : kLight) << what;
@@ -416,9 +419,9 @@ TEST_F(Grey3DLookTest, CheckBoxesDrawTheirIconBesideAOneLineTitle) {
 }
 
 TEST_F(Grey3DLookTest, WrappedRadioTitlesStartRightOfTheGlyphAndStayInside) {
-  static const unsigned char kTitle[] = {23, 'O', 'n', 'e', '\r', 'T', 'w', 'o', '\r', 'T',
-                                         'h', 'r', 'e', 'e', '\r', 'F', 'o', 'u', 'r', '\r',
-                                         'F', 'i', 'v', 'e'};
+  static const unsigned char kTitle[] = {23,   'O', 'n', 'e',  '\r', 'T', 'w',  'o',
+                                         '\r', 'T', 'h', 'r',  'e',  'e', '\r', 'F',
+                                         'o',  'u', 'r', '\r', 'F',  'i', 'v',  'e'};
   VIObj radio(kLookRadioButton, Rect{10, 30, 40, 130});
   radio.title = kTitle;
   radio.flags = kVIAvailable | kVIHasFocus;
@@ -553,9 +556,9 @@ TEST_F(Grey3DLookTest, BevelKindsLayOutAndFrameAsTheLookSays) {
     VIObj b(kLookBevelButton, Rect{10, 10, SInt16(10 + l.height), 90});
     look_.LayoutBevelButton(&content, b, bevel);
     const std::string what = "kind " + std::to_string(l.kind);
-    EXPECT_TRUE(EqualRect(&content, &l.content)) << what << " content " << content.top << ","
-                                                 << content.left << "," << content.bottom << ","
-                                                 << content.right;
+    EXPECT_TRUE(EqualRect(&content, &l.content))
+        << what << " content " << content.top << "," << content.left << "," << content.bottom << ","
+        << content.right;
     EXPECT_TRUE(EqualRect(&bevel.arrowRect, &l.arrowRect))
         << what << " arrow " << bevel.arrowRect.top << "," << bevel.arrowRect.left << ","
         << bevel.arrowRect.bottom << "," << bevel.arrowRect.right;
@@ -696,12 +699,12 @@ TEST_F(Grey3DLookTest, EachFamilyMatchesItsGolden) {
     SInt16 category, style;
     Rect r;
   } shapes[] = {
-      {kLookLine, 5, {10, 10, 10, 60}},      {kLookLine, 5, {15, 70, 45, 70}},
-      {kLookLine, 3, {20, 10, 20, 60}},      {kLookLine, 5, {30, 10, 45, 60}},
-      {kLookRectangle, 5, {55, 10, 85, 60}}, {kLookRectangle, 3, {55, 70, 85, 100}},
+      {kLookLine, 5, {10, 10, 10, 60}},       {kLookLine, 5, {15, 70, 45, 70}},
+      {kLookLine, 3, {20, 10, 20, 60}},       {kLookLine, 5, {30, 10, 45, 60}},
+      {kLookRectangle, 5, {55, 10, 85, 60}},  {kLookRectangle, 3, {55, 70, 85, 100}},
       {kLookRectangle, 4, {90, 10, 110, 40}}, {kLookRoundRect, 5, {90, 50, 115, 100}},
-      {kLookOval, 5, {10, 110, 40, 150}},    {kLookOval, 4, {10, 155, 40, 195}},
-      {kLookArea, 4, {52, 112, 70, 190}},    {kLookArea, 3, {78, 112, 90, 150}},
+      {kLookOval, 5, {10, 110, 40, 150}},     {kLookOval, 4, {10, 155, 40, 195}},
+      {kLookArea, 4, {52, 112, 70, 190}},     {kLookArea, 3, {78, 112, 90, 150}},
   };
   for (const auto& s : shapes) {
     VIObj element(s.category, s.r);
@@ -796,10 +799,15 @@ TEST_F(Grey3DLookTest, EachFamilyMatchesItsGolden) {
       {kLookRuler, 70, kVIAvailable, {30, 30, 110, 50}},
       {kLookDial, 60, kVIAvailable, {40, 60, 70, 120}},
       {kLookDial, 25, 0, {80, 60, 110, 120}},
+      // With ticks and labels every 25.
+      {kLookThermometer, 60, kVIAvailable, {35, 125, 65, 195}},
+      {kLookRuler, 40, kVIAvailable, {75, 125, 110, 195}},
   };
   for (const auto& d : indicators) {
     VIObj element(d.category, d.r);
-    element.title = kRange;
+    static const unsigned char kScale[] = {13,  '0', ';', '1', '0', '0', ';',
+                                           '2', '5', ';', '0', ';', '1', '8'};
+    element.title = d.r.left == 125 ? kScale : kRange;
     element.flags = UInt8(d.flags | kVIEnterable);
     element.realValue = d.value;
     element.foreColour = -1;
