@@ -71,7 +71,9 @@ void VI_Handler_2000::DrawPopupArrow(VIObj& object, const Rect& r, SInt16, bool 
                                      SInt16 bevelKind) {
   const bool kindDraws = bevelKind == 0 || bevelKind == 8 || bevelKind == 9 ||
                          (bevelKind == 1970 && object.value == 0);
-  if (!kindDraws) return;
+  // The layout leaves kind 1970's arrow rectangle empty: a triangle centred
+  // in it would land at the port's origin, outside the button.
+  if (!kindDraws || EmptyRect(&r)) return;
   UseFrameworkColor(ShowsActive(object, available) ? 10 : 21, false);
   VI_DrawTriangle(r, bevelKind == 1970 ? SInt16(9) : SInt16(r.right - r.left), false);
 }

@@ -26,6 +26,7 @@
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace forms {
 namespace {
@@ -598,6 +599,120 @@ TEST_F(Grey3DLookTest, BevelKindsLayOutAndFrameAsTheLookSays) {
   radioBevel.type = 18;
   look_.DrawBevelFrame(radioBevel, radioBevel.rect, kVIStatePressed, true, 2001, 0);
   EXPECT_EQ(Pixel(104, SInt16(g + 5)), Fw(17)) << "no box for a push bevel";
+}
+
+TEST_F(Grey3DLookTest, GroupBoxesLeaveAGapForTheirTitleByJustification) {
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 y = SInt16(20 + (info.ascent + info.descent + info.leading) / 2);
+  static const char kTitle[] = "Title";
+  const SInt16 w = TextWidth(kTitle, 0, 5);
+  const struct {
+    SInt16 justification;
+    SInt16 x0;  // where the gap's title starts
+  } cases[] = {
+      {0, 17},
+      {9, SInt16(103 - w)},
+      {11, SInt16(17 + (86 - w) / 2)},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    Handle title = NewHandle(5);
+    ASSERT_NE(title, nullptr);
+    std::memcpy(*title, kTitle, 5);
+    VIObj group(kLookGroupBox, Rect{20, 10, 60, 110});
+    group.items = title;
+    group.justification = c.justification;
+    look_.DrawGroupBox(group);
+    DisposeHandle(title);
+    const SInt16 x1 = SInt16(c.x0 + w);
+    const std::string what = "justification " + std::to_string(c.justification);
+    ExpectPixels({{10, y, Fw(21)},
+                  {SInt16(c.x0 - 2), y, Fw(21)},
+                  {SInt16(c.x0 - 2), SInt16(y + 1), Fw(20)},
+                  {SInt16(x1 + 2), y, Fw(21)},
+                  {SInt16(x1 + 2), SInt16(y + 1), Fw(20)},
+                  {SInt16(x1 + 1), SInt16(y + 1), kPaper},
+                  {108, 40, Fw(21)},
+                  {109, 40, Fw(20)},
+                  {60, 58, Fw(21)},
+                  {60, 59, Fw(20)},
+                  {10, 40, Fw(21)},
+                  {11, 40, Fw(20)}},
+                 what);
+    int titleInk = 0;
+    for (SInt16 h = 0; h < 200; ++h)
+      for (SInt16 v = 20; v < 40; ++v)
+        if (Pixel(h, v) == kText) {
+          ++titleInk;
+          EXPECT_GE(h, c.x0 - 1) << what;
+          EXPECT_LT(h, x1) << what;
+        }
+    EXPECT_GT(titleInk, 5) << what;
+  }
+  // Without a title the top edge is whole.
+  Clear();
+  VIObj bare(kLookGroupBox, Rect{20, 10, 60, 110});
+  look_.DrawGroupBox(bare);
+  for (SInt16 h = 10; h <= 108; ++h) EXPECT_EQ(Pixel(h, y), Fw(21)) << h;
+}
+
+TEST_F(Grey3DLookTest, BevelArrowsFollowAvailabilityWindowActivityAndKind) {
+  const Rect a = {10, 10, 14, 17};
+  const struct {
+    SInt16 kind;
+    SInt32 value;
+    bool available;
+    UInt8 active, forceActive;
+    UInt32 color;  // 0: nothing drawn
+  } cases[] = {
+      {0, 0, true, 1, 0, Fw(10)},  {8, 0, true, 0, 0, Fw(21)},    {9, 0, true, 0, 1, Fw(10)},
+      {0, 0, false, 1, 0, Fw(21)}, {1970, 0, true, 1, 0, Fw(10)}, {1970, 1, true, 1, 0, 0},
+      {3, 0, true, 1, 0, 0},       {2, 0, true, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    VIObj bevel(kLookBevelButton, Rect{0, 0, 30, 60});
+    bevel.value = c.value;
+    bevel.forceActive = c.forceActive;
+    bevel.drawingContext.active = c.active;
+    const Rect wide = {10, 9, 15, 18};  // kind 1970's triangle is 9 wide
+    look_.DrawPopupArrow(bevel, c.kind == 1970 ? wide : a, 0, c.available, c.kind);
+    const std::string what = "kind " + std::to_string(c.kind);
+    if (c.color == 0) {
+      EXPECT_EQ(DrawnOutside(Rect{0, 0, 0, 0}), 0) << what;
+    } else {
+      EXPECT_EQ(Pixel(10, 10), c.color) << what << ": the triangle's first row is a's width";
+      EXPECT_EQ(Pixel(16, 10), c.color) << what;
+      EXPECT_EQ(DrawnOutside(c.kind == 1970 ? Rect{10, 9, 15, 18} : a), 0) << what;
+    }
+  }
+  // The layout gives kind 1970 no arrow rectangle: nothing is drawn, rather
+  // than a triangle at the port's origin.
+  Clear();
+  VI_BevelInfoBlock layout;
+  layout.bevelKind = 1970;
+  layout.arrowKind = VI_BevelInfoBlock::kWholeButtonArrow;
+  VIObj kept(kLookBevelButton, Rect{40, 40, 70, 100});
+  Rect content;
+  look_.LayoutBevelButton(&content, kept, layout);
+  EXPECT_TRUE(EmptyRect(&layout.arrowRect));
+  look_.DrawPopupArrow(kept, layout.arrowRect, 0, true, 1970);
+  EXPECT_EQ(DrawnOutside(Rect{0, 0, 0, 0}), 0);
+  // A flat bevel whose menu strip is pressed: raised button, sunken strip.
+  Clear();
+  VIObj split(kLookBevelButton, Rect{10, 10, 30, 70});
+  look_.DrawBevelFrame(split, split.rect, kVIStateArrowPressed, true, 3,
+                       VI_BevelInfoBlock::kSeparateArrow);
+  ExpectPixels({{20, 10, kHighlight},
+                {10, 20, kHighlight},
+                {20, 29, kShadow},
+                {58, 20, kShadow},
+                {59, 12, kShadow},
+                {64, 10, kShadow},
+                {69, 20, kHighlight},
+                {64, 29, kHighlight}},
+               "pressed menu strip");
 }
 
 TEST_F(Grey3DLookTest, AnUnavailablePopupIsEmbossed) {
