@@ -21,6 +21,7 @@
 #include "framework/system/InterfaceColors.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/ColorIcons.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
@@ -399,12 +400,31 @@ TEST_F(Grey3DLookTest, GlyphIconsFollowValueThreeStatesPressingAndAvailability) 
 }
 
 TEST_F(Grey3DLookTest, CheckBoxesDrawTheirIconBesideAOneLineTitle) {
-  OpenIcons();
   static const unsigned char kTitle[] = {5, 'C', 'h', 'e', 'c', 'k'};
   VIObj box(kLookCheckBox, Rect{10, 10, 30, 100});
   box.title = kTitle;
   box.flags = kVIAvailable | kVIThreeState;
   box.value = 2;
+  // Without the application's icons there is no glyph, only the title.
+  look_.DrawRadioCheck(box);
+  EXPECT_EQ(CountColor(Rect{14, 10, 26, 22}, kPaper), 12 * 12);
+  EXPECT_GT(CountColor(box.rect, kText), 10);
+  Clear();
+  OpenIcons();
+  // Every glyph is 12 x 12; the thumbs have a size of their own.
+  for (SInt16 id = 9018; id <= 9034; ++id) {
+    CIconHandle icon = GetCIcon(id);
+    ASSERT_NE(icon, nullptr) << id;
+    const Rect bounds = (**icon).iconPMap.bounds;
+    EXPECT_EQ(bounds.right - bounds.left, 12) << id;
+    EXPECT_EQ(bounds.bottom - bounds.top, 12) << id;
+    DisposeCIcon(icon);
+  }
+  for (SInt16 id : {SInt16(819), SInt16(821)}) {
+    CIconHandle icon = GetCIcon(id);
+    EXPECT_NE(icon, nullptr) << id;
+    if (icon != nullptr) DisposeCIcon(icon);
+  }
   look_.DrawRadioCheck(box);
   // The 12 x 12 glyph at L, T + (20 - 12) / 2; its corner is the shadow grey.
   EXPECT_EQ(Pixel(10, 14), 0x888888u);
