@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "forms/looks/ui/VI_Handler_2000Lines.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/InterfaceColors.h"
@@ -17,8 +16,6 @@
 
 namespace forms {
 
-using namespace grey3d;
-
 RGBColor VI_Handler_2000::FaceColor() { return InterfaceColors().face; }
 RGBColor VI_Handler_2000::LightColor() { return InterfaceColors().light; }
 RGBColor VI_Handler_2000::ShadowColor() { return InterfaceColors().shadow; }
@@ -28,29 +25,27 @@ RGBColor VI_Handler_2000::MidGrayColor() { return InterfaceColors().midShadow; }
 RGBColor VI_Handler_2000::WhiteColor() { return InterfaceColors().white; }
 RGBColor VI_Handler_2000::TextColor() { return InterfaceColors().text; }
 
-namespace grey3d {
+void VI_Handler_2000::Fore(const RGBColor& color) { RGBForeColor(&color); }
+void VI_Handler_2000::Back(const RGBColor& color) { RGBBackColor(&color); }
 
-void Fore(const RGBColor& color) { RGBForeColor(&color); }
-void Back(const RGBColor& color) { RGBBackColor(&color); }
-
-void StandardFore(SInt32 index) {
+void VI_Handler_2000::StandardFore(SInt32 index) {
   const PackedRGB packed = GetStandardColorPacked(index);
   if (packed != kNoPackedRGB) SetForeColorPacked(packed);
 }
 
-void StandardBack(SInt32 index) {
+void VI_Handler_2000::StandardBack(SInt32 index) {
   const PackedRGB packed = GetStandardColorPacked(index);
   if (packed != kNoPackedRGB) SetBackColorPacked(packed);
 }
 
-void Stroke(SInt32 h1, SInt32 v1, SInt32 h2, SInt32 v2) {
+void VI_Handler_2000::Stroke(SInt32 h1, SInt32 v1, SInt32 h2, SInt32 v2) {
   MoveTo(SInt16(h1), SInt16(v1));
   LineTo(SInt16(h2), SInt16(v2));
 }
 
-void StrokeTo(SInt32 h, SInt32 v) { LineTo(SInt16(h), SInt16(v)); }
+void VI_Handler_2000::StrokeTo(SInt32 h, SInt32 v) { LineTo(SInt16(h), SInt16(v)); }
 
-void BevelEdges(const Rect& r, const RGBColor& first, const RGBColor& second) {
+void VI_Handler_2000::BevelEdges(const Rect& r, const RGBColor& first, const RGBColor& second) {
   const SInt32 T = r.top, L = r.left, B = r.bottom, R = r.right;
   Fore(first);
   Stroke(L, T, R - 1, T);
@@ -59,8 +54,6 @@ void BevelEdges(const Rect& r, const RGBColor& first, const RGBColor& second) {
   Stroke(L, B - 1, R - 1, B - 1);
   Stroke(R - 1, T, R - 1, B - 1);
 }
-
-}  // namespace grey3d
 
 void VI_Handler_2000::UseFrameworkColor(SInt32 index, bool background) {
   VLookHandler* look = GetFrameworkLookHandler();
@@ -440,7 +433,7 @@ void VI_Handler_2000::Draw3DFrame(VIObj& object) {
 namespace {
 
 // A grid's count from its title, kept to what a rectangle can show.
-SInt32 GridCount(double n) {
+SInt32 GreyGridCount(double n) {
   if (!(n >= 1)) return 0;
   return n > 4096 ? 4096 : SInt32(n);
 }
@@ -451,7 +444,7 @@ void VI_Handler_2000::DrawButtonGrid(VIObj& object) {
   ResetPenAndColors();
   double columns = 0, rows = 0;
   object.GetGridSize(&columns, &rows);
-  const SInt32 c = GridCount(columns), d = GridCount(rows);
+  const SInt32 c = GreyGridCount(columns), d = GreyGridCount(rows);
   const SInt32 T = object.rect.top, L = object.rect.left;
   const SInt32 B = object.rect.bottom, R = object.rect.right;
   // The dark edges end each cell: shadow two pixels, frame one pixel before

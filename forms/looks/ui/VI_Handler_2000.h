@@ -88,6 +88,18 @@ class VI_Handler_2000 : public VI_Handler {
   static RGBColor TextColor();
 
  protected:
+  // The pen calls the drawings share: colours from RGB values and standard
+  // colour numbers (an index the drawing utilities do not answer leaves the
+  // port's colour), and lines between two points given in 32-bit
+  // arithmetic, both end points painted with a 1-pixel pen.
+  static void Fore(const RGBColor& color);
+  static void Back(const RGBColor& color);
+  static void StandardFore(SInt32 index);
+  static void StandardBack(SInt32 index);
+  static void Stroke(SInt32 h1, SInt32 v1, SInt32 h2, SInt32 v2);
+  static void StrokeTo(SInt32 h, SInt32 v);
+  // The top and left edges of r in `first`, the bottom and right in `second`.
+  static void BevelEdges(const Rect& r, const RGBColor& first, const RGBColor& second);
   // Framework colour n of look 3's framework look handler as the
   // foreground (or background); without that handler the port keeps its
   // colour.

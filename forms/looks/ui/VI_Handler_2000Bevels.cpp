@@ -4,12 +4,9 @@
 // base's rollover redraws them in state 2 or 3 while the mouse is over them.
 #include "forms/looks/VI_BevelInfoBlock.h"
 #include "forms/looks/ui/VI_Handler_2000.h"
-#include "forms/looks/ui/VI_Handler_2000Lines.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace forms {
-
-using namespace grey3d;
 
 void VI_Handler_2000::LayoutBevelButton(Rect* content, const VIObj& object,
                                         VI_BevelInfoBlock& bevel) {
@@ -61,7 +58,7 @@ void VI_Handler_2000::LayoutBevelButton(Rect* content, const VIObj& object,
 
 namespace {
 
-bool ShowsActive(const VIObj& object, bool available) {
+bool GreyShowsActive(const VIObj& object, bool available) {
   return available && (object.forceActive || object.drawingContext.active);
 }
 
@@ -74,7 +71,7 @@ void VI_Handler_2000::DrawPopupArrow(VIObj& object, const Rect& r, SInt16, bool 
   // The layout leaves kind 1970's arrow rectangle empty: a triangle centred
   // in it would land at the port's origin, outside the button.
   if (!kindDraws || EmptyRect(&r)) return;
-  UseFrameworkColor(ShowsActive(object, available) ? 10 : 21, false);
+  UseFrameworkColor(GreyShowsActive(object, available) ? 10 : 21, false);
   VI_DrawTriangle(r, bevelKind == 1970 ? SInt16(9) : SInt16(r.right - r.left), false);
 }
 
@@ -151,7 +148,7 @@ void VI_Handler_2000::DrawBevelFrame(VIObj& object, const Rect& frame, SInt16 st
           Fore(pressed ? ShadowColor() : HighlightColor());
           Stroke(R - 11, T, R - 11, B - 2);
         }
-        UseFrameworkColor(ShowsActive(object, available) ? 10 : 21, false);
+        UseFrameworkColor(GreyShowsActive(object, available) ? 10 : 21, false);
         VI_DrawTriangle(Rect{r.top, SInt16(R - 11), r.bottom, r.right}, 5, false);
       }
       break;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "forms/looks/ui/VI_Handler_2000.h"
-#include "forms/looks/ui/VI_Handler_2000Lines.h"
 #include "framework/core/IconCache.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/SystemColors.h"
@@ -23,23 +22,22 @@
 
 namespace forms {
 
-using namespace grey3d;
-
 namespace {
 
-struct TitleLine {
+struct GreyTitleLine {
   SInt16 start = 0;
   SInt16 length = 0;
 };
 
-SInt16 TitleLineHeight() {
+SInt16 GreyTitleLineHeight() {
   FontInfo info;
   GetFontInfo(&info);
   return SInt16(info.ascent + info.descent + info.leading);
 }
 
-std::vector<TitleLine> BreakTitleLines(const UInt8* text, SInt16 length, SInt32 width, bool wrap) {
-  std::vector<TitleLine> lines;
+std::vector<GreyTitleLine> GreyBreakLines(const UInt8* text, SInt16 length, SInt32 width,
+                                          bool wrap) {
+  std::vector<GreyTitleLine> lines;
   SInt16 at = 0;
   while (at <= length) {
     SInt16 end = at;
@@ -56,10 +54,10 @@ std::vector<TitleLine> BreakTitleLines(const UInt8* text, SInt16 length, SInt32 
           break;
         }
       if (cut == lineStart) cut = SInt16(lineStart + 1);
-      lines.push_back(TitleLine{lineStart, SInt16(cut - lineStart)});
+      lines.push_back(GreyTitleLine{lineStart, SInt16(cut - lineStart)});
       lineStart = cut;
     }
-    lines.push_back(TitleLine{lineStart, SInt16(end - lineStart)});
+    lines.push_back(GreyTitleLine{lineStart, SInt16(end - lineStart)});
     if (end >= length) break;
     at = SInt16(end + 1);
   }
@@ -67,7 +65,7 @@ std::vector<TitleLine> BreakTitleLines(const UInt8* text, SInt16 length, SInt32 
 }
 
 // Clips to r within the current clip; the caller puts `saved` back.
-void ClipTitleWithin(RgnHandle saved, const Rect& r) {
+void GreyClipWithin(RgnHandle saved, const Rect& r) {
   RgnHandle clip = NewRgn();
   if (clip == nullptr) return;
   RectRgn(clip, &r);
@@ -81,13 +79,13 @@ void ClipTitleWithin(RgnHandle saved, const Rect& r) {
 void VI_Handler_2000::MeasureEditorText(const EditorText& editor, SInt16* width, SInt16* height) {
   *width = *height = 0;
   if (editor.text == nullptr || editor.length <= 0) return;
-  const std::vector<TitleLine> lines = BreakTitleLines(
-      editor.text, editor.length, editor.rect.right - editor.rect.left, editor.wrap);
+  const std::vector<GreyTitleLine> lines =
+      GreyBreakLines(editor.text, editor.length, editor.rect.right - editor.rect.left, editor.wrap);
   SInt32 widest = 0;
-  for (const TitleLine& line : lines)
+  for (const GreyTitleLine& line : lines)
     widest = std::max<SInt32>(widest, TextWidth(editor.text, line.start, line.length));
   *width = SInt16(std::min<SInt32>(widest, 0x7FFF));
-  *height = SInt16(std::min<SInt32>(SInt32(lines.size()) * TitleLineHeight(), 0x7FFF));
+  *height = SInt16(std::min<SInt32>(SInt32(lines.size()) * GreyTitleLineHeight(), 0x7FFF));
 }
 
 void VI_Handler_2000::DrawEditorText(const EditorText& editor) {
@@ -95,17 +93,17 @@ void VI_Handler_2000::DrawEditorText(const EditorText& editor) {
   RgnHandle saved = NewRgn();
   if (saved == nullptr) return;
   GetClip(saved);
-  ClipTitleWithin(saved, editor.rect);
+  GreyClipWithin(saved, editor.rect);
   RGBColor fore;
   GetForeColor(&fore);
   Fore(editor.color);
   FontInfo info;
   GetFontInfo(&info);
   const SInt32 lineHeight = info.ascent + info.descent + info.leading;
-  const std::vector<TitleLine> lines = BreakTitleLines(
-      editor.text, editor.length, editor.rect.right - editor.rect.left, editor.wrap);
+  const std::vector<GreyTitleLine> lines =
+      GreyBreakLines(editor.text, editor.length, editor.rect.right - editor.rect.left, editor.wrap);
   SInt32 top = editor.rect.top;
-  for (const TitleLine& line : lines) {
+  for (const GreyTitleLine& line : lines) {
     // A line is drawn only when it fits whole (the first one always).
     if (top != editor.rect.top && top + lineHeight > editor.rect.bottom) break;
     const SInt32 w = TextWidth(editor.text, line.start, line.length);
@@ -241,7 +239,7 @@ void VI_Handler_2000::DrawRadioCheck(VIObj& object) {
   bool hasReturn = false;
   for (SInt16 i = 0; i < editor.length; ++i) hasReturn = hasReturn || editor.text[i] == '\r';
   if (w < width - 16 && !hasReturn) {
-    const SInt32 lineHeight = TitleLineHeight();
+    const SInt32 lineHeight = GreyTitleLineHeight();
     OffsetRect(&editor.rect, SInt16(L + 16 - editor.rect.left),
                SInt16(T + (editorHeight - lineHeight) / 2 + 1 - editor.rect.top));
   } else {
@@ -281,7 +279,7 @@ void VI_Handler_2000::DrawRadioCheck(VIObj& object) {
     RgnHandle saved = NewRgn();
     if (saved == nullptr) return;
     GetClip(saved);
-    ClipTitleWithin(saved, bounds);
+    GreyClipWithin(saved, bounds);
     PenState pen;
     GetPenState(&pen);
     Pattern gray;
@@ -366,7 +364,7 @@ void VI_Handler_2000::DrawGroupBox(VIObj& object) {
     if (saved != nullptr) GetClip(saved);
     if (w > x1 - x0) {
       if (saved != nullptr)
-        ClipTitleWithin(saved, Rect{SInt16(T), SInt16(x0), SInt16(B), SInt16(x1)});
+        GreyClipWithin(saved, Rect{SInt16(T), SInt16(x0), SInt16(B), SInt16(x1)});
     } else {
       switch (object.justification) {
         case 9: x0 = x1 - w; break;

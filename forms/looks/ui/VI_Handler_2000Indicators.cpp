@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "forms/looks/ui/VI_Handler_2000.h"
-#include "forms/looks/ui/VI_Handler_2000Lines.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/looks/ui/VI_ThermoRulerInfo.h"
 #include "framework/core/IconCache.h"
@@ -17,21 +16,19 @@
 
 namespace forms {
 
-using namespace grey3d;
-
 namespace {
 
-constexpr SInt16 kNothingDrawn = 63;
+constexpr SInt16 kGreyNothingDrawn = 63;
 
 // x / y truncated toward zero, 0 when it is not a number a rectangle holds.
-SInt32 TruncatedQuotient(double x, double y) {
+SInt32 GreyQuotient(double x, double y) {
   if (y == 0) return 0;
   const double q = std::trunc(x / y);
   if (!std::isfinite(q) || q > 32767 || q < -32768) return 0;
   return SInt32(q);
 }
 
-RGBColor AverageOf(const RGBColor& a, const RGBColor& b) {
+RGBColor GreyAverage(const RGBColor& a, const RGBColor& b) {
   RGBColor out;
   VI_AverageColors(a, b, &out);
   return out;
@@ -58,7 +55,7 @@ void VI_Handler_2000::DrawDial(VIObj& object) {
   const SInt32 T = r.top, L = r.left, B = r.bottom, R = r.right;
   const Rect disc = {r.top, r.left, SInt16(T + 2 * (B - T)), r.right};
   SInt32 angle =
-      TruncatedQuotient(info.currentValue - info.minimum, (info.maximum - info.minimum) / 180.0);
+      GreyQuotient(info.currentValue - info.minimum, (info.maximum - info.minimum) / 180.0);
   if (angle < 0) angle = 0;
   if (angle > 180) angle = 180;
   SetDrawingColors(object);
@@ -79,17 +76,17 @@ void VI_Handler_2000::DrawDial(VIObj& object) {
   FrameArc(&disc, -90, 135);
   Fore(ShadowColor());
   FrameArc(&disc, 40, 10);
-  Fore(AverageOf(LightColor(), FaceColor()));
+  Fore(GreyAverage(LightColor(), FaceColor()));
   FrameArc(&disc, 45, 45);
   PenSize(1, 1);
   Fore(ShadowColor());
   FrameArc(&disc, -90, 135);
-  Fore(AverageOf(ShadowColor(), LightColor()));
+  Fore(GreyAverage(ShadowColor(), LightColor()));
   FrameArc(&disc, 40, 10);
   Fore(LightColor());
   FrameArc(&disc, 45, 45);
   Stroke(L, B - 1, R - 1, B - 1);
-  Fore(AverageOf(LightColor(), FaceColor()));
+  Fore(GreyAverage(LightColor(), FaceColor()));
   Stroke(L + 1, B - 2, R - 2, B - 2);
   if (!(object.flags & kVIAvailable)) EmbossRectContents(&r);
   SetClip(saved);
@@ -100,7 +97,7 @@ void VI_Handler_2000::DrawDial(VIObj& object) {
 void VI_Handler_2000::DrawTrack(VIObj& object) {
   VI_ThermoRulerInfo info;
   info.Init(object);
-  if (info.options == kNothingDrawn) return;
+  if (info.options == kGreyNothingDrawn) return;
   info.SetRect(object);
   info.ComputeThumbPosition();
   info.ComputeScale();
@@ -119,7 +116,7 @@ void VI_Handler_2000::DrawTrack(VIObj& object) {
   Stroke(w.left, w.bottom - 1, w.left, w.top);
   StrokeTo(w.right - 2, w.top);
   Move(1, 0);
-  Fore(AverageOf(LightColor(), FaceColor()));
+  Fore(GreyAverage(LightColor(), FaceColor()));
   StrokeTo(w.right - 1, w.bottom - 1);
   StrokeTo(w.left, w.bottom - 1);
   SetDrawingColors(object);
@@ -136,8 +133,8 @@ void VI_Handler_2000::DrawTrack(VIObj& object) {
                         : Rect{SInt16(T + 2), SInt16(L + 3), SInt16(B - 2), SInt16(L + 9)};
   const SInt32 length = vertical ? B - T : R - L;
   const SInt32 blocks =
-      TruncatedQuotient(std::trunc((info.currentValue - info.minimum) * double(length + 2) / 9.0),
-                        info.maximum - info.minimum);
+      GreyQuotient(std::trunc((info.currentValue - info.minimum) * double(length + 2) / 9.0),
+                   info.maximum - info.minimum);
   Pattern black;
   GetQDGlobalsBlack(&black);
   for (SInt32 n = 0; n < blocks; ++n) {
@@ -157,7 +154,7 @@ void VI_Handler_2000::DrawTrack(VIObj& object) {
 void VI_Handler_2000::DrawRuler(VIObj& object) {
   VI_ThermoRulerInfo info;
   info.Init(object);
-  if (info.options == kNothingDrawn) return;
+  if (info.options == kGreyNothingDrawn) return;
   info.SetRect(object);
   info.ComputeThumbPosition();
   info.ComputeScale();
@@ -206,10 +203,10 @@ void VI_Handler_2000::DrawRuler(VIObj& object) {
   const double range = info.maximum - info.minimum;
   Rect place = {0, 0, thumbHeight, thumbWidth};
   if (vertical) {
-    const SInt32 y = (B - thumbHeight) - TruncatedQuotient((B - thumbHeight - T) * fraction, range);
+    const SInt32 y = (B - thumbHeight) - GreyQuotient((B - thumbHeight - T) * fraction, range);
     OffsetRect(&place, SInt16(L), SInt16(y));
   } else {
-    const SInt32 x = L + TruncatedQuotient((R - thumbWidth - L) * fraction, range);
+    const SInt32 x = L + GreyQuotient((R - thumbWidth - L) * fraction, range);
     OffsetRect(&place, SInt16(x), SInt16(T));
   }
   info.thumbWidth = thumbWidth;
