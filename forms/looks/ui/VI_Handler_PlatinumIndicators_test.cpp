@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kGaugeGoldens = "forms/looks/ui/testdata/golden";
 
 RGBColor GaugeGrey(UInt16 v) { return RGBColor{v, v, v}; }
-const RGBColor kWhite = GaugeGrey(0xFFFF);
-const RGBColor kBlack = GaugeGrey(0);
+const RGBColor kGaugeWhite = GaugeGrey(0xFFFF);
+const RGBColor kGaugeBlack = GaugeGrey(0);
 
 // A point as (h, v) and the colour expected there.
 struct GaugePixel {
@@ -115,12 +115,12 @@ TEST_F(PlatinumIndicatorsTest, AThermometersWellEmptyPartAndTube) {
   ExpectPixels("well", {
                            {10, 15, GaugeGrey(0xAAAA)},  // grey 6, left and top
                            {50, 11, GaugeGrey(0xAAAA)},
-                           {109, 20, kWhite},  // white, right and bottom
-                           {50, 24, kWhite},
-                           {11, 18, kBlack},  // the black frame inside
-                           {50, 12, kBlack},
-                           {50, 23, kBlack},
-                           {50, 10, kWhite},  // above the band
+                           {109, 20, kGaugeWhite},  // white, right and bottom
+                           {50, 24, kGaugeWhite},
+                           {11, 18, kGaugeBlack},  // the black frame inside
+                           {50, 12, kGaugeBlack},
+                           {50, 23, kGaugeBlack},
+                           {50, 10, kGaugeWhite},  // above the band
                        });
   ExpectPixels("empty part", {
                                  {60, 18, GaugeGrey(0x5555)},  // grey 11 at its left
@@ -144,7 +144,7 @@ TEST_F(PlatinumIndicatorsTest, AThermometersWellEmptyPartAndTube) {
                            {57, 22, GaugeGrey(0x3333)},
                            {58, 13, GaugeGrey(0x5555)},  // 11 then 13
                            {58, 17, GaugeGrey(0x3333)},
-                           {59, 17, kBlack},  // the cap line
+                           {59, 17, kGaugeBlack},  // the cap line
                        });
 }
 
@@ -177,7 +177,7 @@ TEST_F(PlatinumIndicatorsTest, TubesOfEdgeLengthsAndColours) {
        "0;96;0;0;0",
        4,
        0x808080,
-       {{14, 13, GaugeGrey(0x5555)}, {14, 14, GaugeGrey(0x5555)}, {15, 14, kBlack}}},
+       {{14, 13, GaugeGrey(0x5555)}, {14, 14, GaugeGrey(0x5555)}, {15, 14, kGaugeBlack}}},
       {"4 pixels, vertical",
        {10, 10, 110, 30},
        "0;96;0;0;0",
@@ -187,7 +187,7 @@ TEST_F(PlatinumIndicatorsTest, TubesOfEdgeLengthsAndColours) {
         {14, 105, GaugeGrey(0x3333)},
         {22, 105, GaugeGrey(0x3333)},
         {13, 107, GaugeGrey(0x7777)},
-        {18, 104, kBlack},
+        {18, 104, kGaugeBlack},
         {18, 103, GaugeGrey(0x5555)}}},
       // Tubes of 1 and 2 pixels: a black line, and a line of the ramp's grey 9
       // (not the accent shade) before it.
@@ -196,13 +196,13 @@ TEST_F(PlatinumIndicatorsTest, TubesOfEdgeLengthsAndColours) {
        "0;96;0;0;0",
        1,
        -1,
-       {{12, 17, kBlack}, {13, 17, GaugeGrey(0x5555)}}},
+       {{12, 17, kGaugeBlack}, {13, 17, GaugeGrey(0x5555)}}},
       {"2 pixels",
        {10, 10, 30, 110},
        "0;96;0;0;0",
        2,
        -1,
-       {{12, 17, GaugeGrey(0x7777)}, {12, 13, GaugeGrey(0x7777)}, {13, 17, kBlack}}},
+       {{12, 17, GaugeGrey(0x7777)}, {12, 13, GaugeGrey(0x7777)}, {13, 17, kGaugeBlack}}},
       // The look's own colours take the accent palette: the body's middle
       // pixel line (shade 2) is entry 0, its first (shade 11) entry 4.
       {"accents",
@@ -219,7 +219,7 @@ TEST_F(PlatinumIndicatorsTest, TubesOfEdgeLengthsAndColours) {
        "0;100;0;0;0",
        50,
        0xFF0000,
-       {{14, 17, RGBColor{0xFFFF, 0xDDDD, 0xDDDD}}, {59, 17, kBlack}}},
+       {{14, 17, RGBColor{0xFFFF, 0xDDDD, 0xDDDD}}, {59, 17, kGaugeBlack}}},
       // No range: an empty tube.
       {"maximum equal to minimum",
        {10, 10, 30, 110},
@@ -238,14 +238,14 @@ TEST_F(PlatinumIndicatorsTest, TubesOfEdgeLengthsAndColours) {
 TEST_F(PlatinumIndicatorsTest, ADisabledThermometerKeepsItsPartsInTheDisabledColours) {
   look_.DrawTrack(Indicator(kLookThermometer, Rect{10, 10, 30, 110}, "0;100;0;0;0", 50, false));
   ExpectPixels("disabled", {
-                               {10, 15, kWhite},  // no well
-                               {50, 12, kWhite},
-                               {60, 18, kWhite},             // the empty part framed white,
+                               {10, 15, kGaugeWhite},  // no well
+                               {50, 12, kGaugeWhite},
+                               {60, 18, kGaugeWhite},             // the empty part framed white,
                                {61, 18, GaugeGrey(0x5555)},  // then grey 11,
                                {80, 18, GaugeGrey(0xCCCC)},  // painted grey 4
-                               {80, 13, kWhite},
+                               {80, 13, kGaugeWhite},
                                {80, 14, GaugeGrey(0x5555)},
-                               {12, 18, kWhite},             // the filled part inset by 1:
+                               {12, 18, kGaugeWhite},             // the filled part inset by 1:
                                {13, 18, GaugeGrey(0x5555)},  // framed grey 11,
                                {30, 14, GaugeGrey(0x5555)},
                                {30, 18, GaugeGrey(0xAAAA)},  // its shade 6 inside
@@ -260,36 +260,36 @@ TEST_F(PlatinumIndicatorsTest, ARulersGrooveThumbAndLabelsOnTop) {
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 60, 210}, "0;100;10;10;3", 50));
   ExpectPixels("groove", {
                              {50, 38, GaugeGrey(0xAAAA)},  // the etched rim's top
-                             {50, 39, kBlack},             // the rounded edge
+                             {50, 39, kGaugeBlack},             // the rounded edge
                              {50, 41, GaugeGrey(0xAAAA)},  // the face
-                             {50, 43, kBlack},
-                             {50, 44, kWhite},  // the rim's light bottom
-                             {50, 37, kWhite},
+                             {50, 43, kGaugeBlack},
+                             {50, 44, kGaugeWhite},  // the rim's light bottom
+                             {50, 37, kGaugeWhite},
                          });
   ExpectPixels("thumb pointing up", {
-                                        {110, 33, kBlack},  // its tip
-                                        {110, 32, kWhite},
-                                        {110, 48, kBlack},  // its flat bottom
-                                        {110, 49, kWhite},
-                                        {103, 45, kBlack},  // its sides
-                                        {102, 45, kWhite},
-                                        {117, 45, kBlack},
-                                        {118, 45, kWhite},
+                                        {110, 33, kGaugeBlack},  // its tip
+                                        {110, 32, kGaugeWhite},
+                                        {110, 48, kGaugeBlack},  // its flat bottom
+                                        {110, 49, kGaugeWhite},
+                                        {103, 45, kGaugeBlack},  // its sides
+                                        {102, 45, kGaugeWhite},
+                                        {117, 45, kGaugeBlack},
+                                        {118, 45, kGaugeWhite},
                                     });
   // The first label, "0", centred on r.L = b.L + 8 = 30 with its baseline
   // at r.T - descent - leading = 22: the test font's glyph frame.
-  ExpectPixels("label", {{29, 18, kBlack}, {29, 22, kWhite}, {29, 14, kWhite}});
+  ExpectPixels("label", {{29, 18, kGaugeBlack}, {29, 22, kGaugeWhite}, {29, 14, kGaugeWhite}});
 
   // Graduations go by the division count, labels by the step: 4 divisions
   // of 40 pixels from 30, labelled 0, 50, ... 200; "200" (11 wide: glyph
   // frames of 4, 2 and 2) centred on 190.
   Clear();
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 60, 210}, "0;100;50;4;3", 50));
-  ExpectPixels("labels by step", {{29, 18, kBlack},
-                                  {184, 18, kWhite},
-                                  {185, 18, kBlack},
-                                  {194, 18, kBlack},
-                                  {195, 18, kWhite}});
+  ExpectPixels("labels by step", {{29, 18, kGaugeBlack},
+                                  {184, 18, kGaugeWhite},
+                                  {185, 18, kGaugeBlack},
+                                  {194, 18, kGaugeBlack},
+                                  {195, 18, kGaugeWhite}});
 
   // A vertical ruler's thumb spans b.L to b.L + 16 on either side of its
   // scale; it points at the scale with its tip at T + 6 .. T + 8.
@@ -301,7 +301,7 @@ TEST_F(PlatinumIndicatorsTest, ARulersGrooveThumbAndLabelsOnTop) {
     // bottom, from 53 to 68, its tip at 59..61.
     const SInt16 l = SInt16(barLeft);
     ExpectPixels(title,
-                 {{l, 60, kBlack}, {SInt16(l + 15), 60, kBlack}, {SInt16(l + 16), 60, kWhite}});
+                 {{l, 60, kGaugeBlack}, {SInt16(l + 15), 60, kGaugeBlack}, {SInt16(l + 16), 60, kGaugeWhite}});
   }
 }
 
@@ -317,25 +317,25 @@ TEST_F(PlatinumIndicatorsTest, ScalesFollowTheDivisionCountWithinItsLimits) {
     Clear();
     const std::string title = std::string("0;100;10;") + c.divisions + ";16";
     look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 40, 210}, title.c_str(), 0));
-    const RGBColor mark = c.ticks ? kBlack : kWhite;
-    ExpectPixels(title, {{190, 30, mark}, {190, 34, c.ticks ? GaugeGrey(0x9999) : kWhite}});
+    const RGBColor mark = c.ticks ? kGaugeBlack : kGaugeWhite;
+    ExpectPixels(title, {{190, 30, mark}, {190, 34, c.ticks ? GaugeGrey(0x9999) : kGaugeWhite}});
     if (c.ticks) {
       // The enabled mark: white left and above, black, grey 7 right and below.
-      ExpectPixels(title, {{189, 30, kWhite}, {191, 30, GaugeGrey(0x9999)}, {190, 27, kWhite}});
+      ExpectPixels(title, {{189, 30, kGaugeWhite}, {191, 30, GaugeGrey(0x9999)}, {190, 27, kGaugeWhite}});
       const SInt16 second = SInt16(30 + 160 / std::atoi(c.divisions));
-      ExpectPixels(title, {{second, 30, kBlack}});
+      ExpectPixels(title, {{second, 30, kGaugeBlack}});
     }
   }
   // A thermometer's scale is inset by 2 only: its first mark at 24, below
   // its band (13..27).
   Clear();
   look_.DrawTrack(Indicator(kLookThermometer, Rect{10, 10, 40, 210}, "0;100;10;10;16", 50));
-  ExpectPixels("thermometer", {{24, 30, kBlack}, {30, 30, kWhite}, {40, 27, kWhite}});
+  ExpectPixels("thermometer", {{24, 30, kGaugeBlack}, {30, 30, kGaugeWhite}, {40, 27, kGaugeWhite}});
   // Disabled marks: one grey-9 line from y0 - 1 to y0 + 6.
   Clear();
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 40, 210}, "0;100;10;10;16", 0, false));
   ExpectPixels("disabled",
-               {{190, 27, GaugeGrey(0x7777)}, {190, 34, GaugeGrey(0x7777)}, {191, 30, kWhite}});
+               {{190, 27, GaugeGrey(0x7777)}, {190, 34, GaugeGrey(0x7777)}, {191, 30, kGaugeWhite}});
 }
 
 TEST_F(PlatinumIndicatorsTest, ARulersThumbWithoutARange) {
@@ -343,11 +343,11 @@ TEST_F(PlatinumIndicatorsTest, ARulersThumbWithoutARange) {
   // b.T + 16. Maximum equal to minimum puts it at the start (its frame's
   // top at 10 from 10 + 2); maximum below minimum draws none.
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 30, 110}, "5;5;0;0;0", 5));
-  ExpectPixels("no range", {{16, 10, kBlack}, {60, 10, kWhite}, {60, 16, kBlack}});
+  ExpectPixels("no range", {{16, 10, kGaugeBlack}, {60, 10, kGaugeWhite}, {60, 16, kGaugeBlack}});
   Clear();
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 30, 110}, "100;0;0;0;0", 50));
-  for (SInt16 h = 10; h < 110; h += 7) ExpectPixels("reversed", {{h, 10, kWhite}});
-  ExpectPixels("reversed: the groove is still drawn", {{60, 16, kBlack}});
+  for (SInt16 h = 10; h < 110; h += 7) ExpectPixels("reversed", {{h, 10, kGaugeWhite}});
+  ExpectPixels("reversed: the groove is still drawn", {{60, 16, kGaugeBlack}});
 }
 
 TEST_F(PlatinumIndicatorsTest, DialsAtTheirEnds) {
@@ -363,7 +363,7 @@ TEST_F(PlatinumIndicatorsTest, DialsAtTheirEnds) {
         {90, 50, GaugeGrey(0xCCCC)},
         {60, 30, GaugeGrey(0xCCCC)},
         {40, 58, GaugeGrey(0xCCCC)},
-        {60, 59, kWhite}}},
+        {60, 59, kGaugeWhite}}},
       // Half way: the value fill from 9 o'clock to 12, the needle straight
       // up to (60, 58), the base shaded from the left to the centre.
       {"middle",
@@ -374,7 +374,7 @@ TEST_F(PlatinumIndicatorsTest, DialsAtTheirEnds) {
         {40, 58, GaugeGrey(0x5555)},
         {40, 57, GaugeGrey(0x8888)},
         {80, 58, GaugeGrey(0xCCCC)},
-        {60, 59, kWhite}}},
+        {60, 59, kGaugeWhite}}},
       // At the maximum: no grey-4 remainder, the base shaded across.
       {"maximum",
        100,
@@ -382,13 +382,13 @@ TEST_F(PlatinumIndicatorsTest, DialsAtTheirEnds) {
         {90, 50, GaugeGrey(0xAAAA)},
         {100, 58, GaugeGrey(0x5555)},
         {100, 57, GaugeGrey(0x8888)},
-        {60, 59, kWhite}}},
+        {60, 59, kGaugeWhite}}},
   };
   for (const Case& c : cases) {
     Clear();
     look_.DrawDial(Indicator(kLookDial, Rect{10, 10, 60, 110}, "0;100;0;0;0", c.value));
     ExpectPixels(c.name, c.pixels);
-    ExpectPixels(c.name, {{60, 60, kWhite}, {60, 9, kWhite}});  // clipped to the rectangle
+    ExpectPixels(c.name, {{60, 60, kGaugeWhite}, {60, 9, kGaugeWhite}});  // clipped to the rectangle
   }
   // No range: the angle is 0.
   Clear();
