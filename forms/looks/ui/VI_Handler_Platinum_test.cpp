@@ -940,6 +940,48 @@ TEST_F(PlatinumShapesTest, EveryDrawingLeavesThePortAsItFoundIt) {
   }
 }
 
+// Through an offscreen of the object's rectangle the pixels are those of
+// the direct drawing (the grid's pressed cell moves its picture there too).
+TEST_F(PlatinumShapesTest, TheOffscreenPathDrawsWhatTheDirectPathDraws) {
+  static const unsigned char kGrid[] = {3, '3', ';', '2'};
+  const struct {
+    SInt16 category;
+    SInt16 style;
+    SInt8 type;
+    UInt8 flags;
+    SInt32 value;
+  } cases[] = {
+      {kLookRectangle, 5, 2, 0, 0},
+      {kLookOval, 5, 2, 0, 0},
+      // (No lines: their pens hang below and right of a rectangle of no
+      // height or width, which an offscreen of the rectangle cuts off.)
+      {kLookRoundRect, 5, 2, 0, 0},
+      {kLookButtonGrid, 0, 22, kVIAvailable, 5},
+      {kLookBackground, 0, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto pixelsAfter = [&](bool offscreen) {
+      Clear();
+      const Rect marker = {30, 40, 34, 44};
+      PaintRect(&marker);
+      VIObj element(c.category, Rect{12, 14, 60, 100});
+      element.type = c.type;
+      element.borderStyle = c.style;
+      element.flags = c.flags;
+      element.value = c.value;
+      element.foreColour = -1;
+      element.backColour = -2;
+      element.title = kGrid;
+      look_.DrawObject(element, 0, false, offscreen);
+      std::vector<UInt32> pixels;
+      for (SInt16 v = 0; v < kBounds.bottom; ++v)
+        for (SInt16 h = 0; h < kBounds.right; ++h) pixels.push_back(Pixel(h, v));
+      return pixels;
+    };
+    EXPECT_EQ(pixelsAfter(true), pixelsAfter(false)) << "category " << c.category;
+  }
+}
+
 TEST_F(PlatinumShapesTest, TheLooksShapesMatchTheirGolden) {
   const auto draw = [&](SInt16 category, Rect r, SInt16 style, SInt8 type = 2,
                         UInt8 flags = kVIAvailable, SInt32 fore = -1,
