@@ -1,19 +1,656 @@
-// Look 4's buttons and menus: push buttons, radio buttons and check boxes,
-// pop-up menus, combo boxes, group boxes and 3D frames.
+// The Platinum look's clickable objects: push buttons with their default
+// ring, radio buttons and check boxes (12 x 12 colour icons), pop-up menus
+// and combo boxes over one rounded body and arrow part, group boxes with
+// the gap their title leaves in the top line, and plain 3D frames.
+//
+// The bevels are stroke tables relative to the rectangle's edges, so each
+// reads as the pixels it paints; every stroke is drawn with a 1 x 1 pen.
+// Each drawing puts back the colours, pen, text mode and clip it changes,
+// except Draw3DFrame, which leaves the reset pen and its last colour for the
+// drawing sequence to restore.
+#include <algorithm>
+#include <cstddef>
+
 #include "forms/looks/ui/VI_Handler_Platinum.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/IconCache.h"
+#include "framework/core/VLookHandler.h"
+#include "framework/system/DrawingUtilities.h"
+#include "framework/system/SystemColors.h"
+#include "framework/system/TextBoxes.h"
+#include "framework/ui/WindowRects.h"
+#include "platform/Memory.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
+#include "platform/draw/TextMetrics.h"
+#include "platform/draw/Theme.h"
 
 namespace forms {
 
-void VI_Handler_Platinum::GetComboTextRect(const VIObj& object, Rect* out) {
-  VI_Handler::GetComboTextRect(object, out);
+namespace {
+
+// A point of a stroke: an offset from the left or right edge, and one from
+// the top or bottom edge.
+struct BevelPoint {
+  bool fromRight;
+  SInt8 dh;
+  bool fromBottom;
+  SInt8 dv;
+};
+// (L + dh, T + dv), (L + dh, B + dv), (R + dh, T + dv), (R + dh, B + dv).
+constexpr BevelPoint LT(SInt8 dh, SInt8 dv) { return {false, dh, false, dv}; }
+constexpr BevelPoint LB(SInt8 dh, SInt8 dv) { return {false, dh, true, dv}; }
+constexpr BevelPoint RT(SInt8 dh, SInt8 dv) { return {true, dh, false, dv}; }
+constexpr BevelPoint RB(SInt8 dh, SInt8 dv) { return {true, dh, true, dv}; }
+
+// One pen path in one grey of the ramp (a single point paints one pixel).
+struct BevelStroke {
+  SInt8 grey;
+  SInt8 count;
+  BevelPoint at[5];
+};
+
+Point BevelPointAt(const Rect& r, const BevelPoint& p) {
+  return Point{SInt16((p.fromBottom ? r.bottom : r.top) + p.dv),
+               SInt16((p.fromRight ? r.right : r.left) + p.dh)};
 }
-void VI_Handler_Platinum::DrawPushButton(VIObj& object) { VI_Handler::DrawPushButton(object); }
-void VI_Handler_Platinum::DrawRadioCheck(VIObj& object) { VI_Handler::DrawRadioCheck(object); }
-void VI_Handler_Platinum::DrawComboBox(VIObj& object) { VI_Handler::DrawComboBox(object); }
-void VI_Handler_Platinum::DrawPopupMenu(VIObj& object) { VI_Handler::DrawPopupMenu(object); }
-void VI_Handler_Platinum::DrawGroupBox(VIObj& object) { VI_Handler::DrawGroupBox(object); }
-void VI_Handler_Platinum::Draw3DFrame(VIObj& object) { VI_Handler::Draw3DFrame(object); }
-void VI_Handler_Platinum::PlatinumPopupBody(const Rect&, bool, SInt16) {}
-void VI_Handler_Platinum::PlatinumPopupArrowPart(const Rect&, bool, SInt16) {}
+
+void SetPlatinumGrey(SInt16 index, bool background = false) {
+  RGBColor c;
+  VI_Handler_Platinum::PlatinumGrey(index, &c);
+  if (background)
+    RGBBackColor(&c);
+  else
+    RGBForeColor(&c);
+}
+
+void DrawBevelStrokes(const Rect& r, const BevelStroke* strokes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const BevelStroke& s = strokes[i];
+    SetPlatinumGrey(s.grey);
+    const Point first = BevelPointAt(r, s.at[0]);
+    MoveTo(first.h, first.v);
+    if (s.count == 1) LineTo(first.h, first.v);
+    for (SInt8 k = 1; k < s.count; ++k) {
+      const Point p = BevelPointAt(r, s.at[k]);
+      LineTo(p.h, p.v);
+    }
+  }
+}
+
+template <size_t N>
+void DrawBevelStrokes(const Rect& r, const BevelStroke (&strokes)[N]) {
+  DrawBevelStrokes(r, strokes, N);
+}
+
+void DrawSegment(SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2) {
+  MoveTo(h1, v1);
+  LineTo(h2, v2);
+}
+
+// The pen and both colours of the port, put back by the destructor.
+class PenAndColorsKeeper {
+ public:
+  PenAndColorsKeeper() {
+    GetPenState(&pen_);
+    SaveColors(&colors_);
+  }
+  ~PenAndColorsKeeper() {
+    SetPenState(&pen_);
+    RestoreColors(colors_);
+  }
+  PenAndColorsKeeper(const PenAndColorsKeeper&) = delete;
+  PenAndColorsKeeper& operator=(const PenAndColorsKeeper&) = delete;
+
+ private:
+  PenState pen_{};
+  ColorSaver colors_{};
+};
+
+// The clip of the port, put back by the destructor; Narrow clips to a
+// rectangle within it. Nothing is clipped when no region can be had.
+class TitleClipKeeper {
+ public:
+  TitleClipKeeper() : saved_(NewRgn()) {
+    if (saved_ != nullptr) GetClip(saved_);
+  }
+  ~TitleClipKeeper() {
+    if (saved_ == nullptr) return;
+    if (narrowed_) SetClip(saved_);
+    DisposeRgn(saved_);
+  }
+  TitleClipKeeper(const TitleClipKeeper&) = delete;
+  TitleClipKeeper& operator=(const TitleClipKeeper&) = delete;
+  void Narrow(const Rect& r) {
+    if (saved_ == nullptr) return;
+    ClipToRectInRegion(saved_, r);
+    narrowed_ = true;
+  }
+
+ private:
+  RgnHandle saved_;
+  bool narrowed_ = false;
+};
+
+SInt16 PortTextModeNow() {
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  return GetPortTextMode(port);
+}
+
+bool IsAvailableObject(const VIObj& object) { return (object.flags & kVIAvailable) != 0; }
+bool HasKeyboardFocus(const VIObj& object) { return (object.flags & kVIHasFocus) != 0; }
+// Pressed for the pop-up body and arrows: a state other than 0, 2 or 3.
+bool IsPopupPressed(SInt16 state) { return state != 0 && state != 2 && state != 3; }
+
+const RGBColor kButtonBlack = {0, 0, 0};
+const RGBColor kButtonWhite = {0xFFFF, 0xFFFF, 0xFFFF};
+
+// A colour of the framework look handler, else `fallback` (the colour
+// framework look 3 gives).
+RGBColor FrameworkLookColorOr(VI_Handler& handler, SInt32 index, PackedRGB fallback) {
+  PackedRGB packed = fallback;
+  if (VLookHandler* look = handler.GetFrameworkLookHandler()) {
+    const PackedRGB answered = look->GetColor(index);
+    if (answered != kNoPackedRGB) packed = answered;
+  }
+  RGBColor c;
+  PackedRGBToRGBColor(packed, &c);
+  return c;
+}
+
+// -- push buttons --
+
+// The default ring's shading, on the rectangle grown by 3.
+constexpr BevelStroke kDefaultRing[] = {
+    {3, 3, {LB(1, -5), LT(1, 3), LT(3, 1)}},
+    {3, 3, {LT(2, 3), LT(4, 1), RT(-5, 1)}},
+    {6, 5, {LB(2, -4), LT(2, 4), LT(4, 2), RT(-4, 2), RT(-4, 3)}},
+    {6, 4, {RT(-3, 3), RB(-3, -5), RB(-5, -3), LB(3, -3)}},
+    {6, 1, {LB(3, -4)}},
+    {9, 2, {LT(3, 4), LT(4, 3)}},
+    {9, 2, {RT(-5, 3), RT(-4, 4)}},
+    {9, 2, {RB(-4, -5), RB(-5, -4)}},
+    {9, 2, {LB(3, -5), LB(4, -4)}},
+    {9, 3, {LB(4, -2), RB(-4, -2), RB(-3, -3)}},
+    {9, 2, {RB(-2, -4), RT(-2, 4)}},
+    {7, 1, {LB(3, -2)}},
+    {7, 2, {RB(-4, -3), RB(-3, -4)}},
+    {7, 1, {RT(-2, 3)}},
+};
+
+constexpr BevelStroke kPressedBevel[] = {
+    {12, 2, {LT(2, 1), RT(-3, 1)}},
+    {12, 2, {LT(1, 2), LB(1, -3)}},
+    {12, 1, {LT(2, 2)}},
+    {11, 2, {LT(3, 2), RT(-4, 2)}},
+    {11, 2, {LT(2, 3), LB(2, -4)}},
+    {11, 1, {LT(3, 3)}},
+    {9, 1, {LB(2, -2)}},
+    {7, 2, {LB(3, -2), RB(-3, -2)}},
+    {7, 2, {RB(-2, -3), RT(-2, 3)}},
+    {7, 1, {RB(-3, -3)}},
+    {9, 2, {LB(3, -3), RB(-4, -3)}},
+    {9, 2, {RB(-3, -4), RT(-3, 3)}},
+    {9, 1, {RB(-4, -4)}},
+    {9, 1, {RT(-2, 2)}},
+};
+
+constexpr BevelStroke kRaisedBevel[] = {
+    {5, 1, {LT(2, 1)}},
+    {5, 1, {LT(1, 2)}},
+    {5, 1, {RT(-3, 1)}},
+    {6, 1, {RT(-2, 2)}},
+    {6, 1, {LB(2, -2)}},
+    {6, 1, {LB(1, -3)}},
+    {1, 2, {LT(2, 2), RT(-4, 2)}},
+    {1, 2, {LT(2, 2), LB(2, -4)}},
+    {9, 2, {LB(3, -2), RB(-3, -2)}},
+    {9, 1, {RB(-3, -3)}},
+    {9, 2, {RB(-2, -3), RT(-2, 3)}},
+    {6, 2, {LB(3, -3), RB(-4, -3)}},
+    {6, 1, {RB(-4, -4)}},
+    {6, 2, {RB(-3, -4), RT(-3, 3)}},
+};
+
+void DrawPushButtonTitle(const VIObj& object, const Rect& r, bool enabled) {
+  if (object.title == nullptr || object.title[0] == 0) return;
+  ColorSaver colors;
+  SaveColors(&colors);
+  if (object.state == kVIStatePressed) {
+    RGBForeColor(&kButtonWhite);
+    SetPlatinumGrey(10, true);
+  } else if (object.state == kVIStateNormal || object.state == kVIStateOutside) {
+    SetPlatinumGrey(3, true);
+    if (!enabled) SetPlatinumGrey(7);
+  }
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 width = TextWidth(object.title, 1, object.title[0]);
+  const SInt32 w = r.right - r.left;
+  const SInt32 h = r.bottom - r.top;
+  TitleClipKeeper clip;
+  if (width >= w - 4 || h - 4 < info.ascent + info.descent) {
+    Rect inner = r;
+    InsetRect(&inner, 4, 4);
+    clip.Narrow(inner);
+  }
+  const SInt16 savedMode = PortTextModeNow();
+  MoveTo(SInt16(r.left + (w - width) / 2),
+         SInt16(r.top + info.ascent + (h - (info.ascent + info.descent + info.leading)) / 2));
+  TextMode(srcOr);
+  DrawText(object.title, 1, object.title[0]);
+  TextMode(savedMode);
+  RestoreColors(colors);
+}
+
+// -- radio buttons and check boxes --
+
+SInt16 RadioCheckIconOf(const VIObj& object) {
+  const SInt32 state = object.state == kVIStateSelected ? kVIStateNormal : object.state;
+  int column = 0;
+  if ((object.flags & kVIThreeState) && object.value == 2)
+    column = 2;
+  else if (object.value != 0)
+    column = 1;
+  int row = kPlatinumGlyphEnabled;
+  if (!IsAvailableObject(object))
+    row = kPlatinumGlyphDisabled;
+  else if (state != kVIStateNormal && state != kVIStateOutside)
+    row = kPlatinumGlyphPressed;
+  const int family =
+      object.category == kLookRadioButton ? kPlatinumGlyphRadio : kPlatinumGlyphCheckBox;
+  return PlatinumRadioCheckIcons[family + row][column];
+}
+
+void FrameTitleFocusBox(Rect box) {
+  (void)NormalizeThemeDrawingState();
+  PenNormal();
+  Pattern gray;
+  PenPat(GetQDGlobalsGray(&gray));
+  InsetRect(&box, -1, -1);
+  FrameRect(&box);
+  Pattern black;
+  PenPat(GetQDGlobalsBlack(&black));
+}
+
+}  // namespace
+
+void VI_Handler_Platinum::DrawPushButton(VIObj& object) {
+  PenAndColorsKeeper keep;
+  PenNormal();
+  const Rect r = object.rect;
+  const bool enabled = IsAvailableObject(object);
+  if (object.flags & kVIDefaultButton) {
+    Rect ring = r;
+    InsetRect(&ring, -3, -3);
+    if (enabled) {
+      RGBForeColor(&kButtonBlack);
+      FrameRoundRect(&ring, 11, 11);
+      DrawBevelStrokes(ring, kDefaultRing);
+    } else {
+      PenSize(4, 4);
+      SetPlatinumGrey(5);
+      FrameRoundRect(&ring, 11, 11);
+      PenSize(1, 1);
+      SetPlatinumGrey(8);
+      FrameRoundRect(&ring, 11, 11);
+    }
+  }
+  if (enabled)
+    RGBForeColor(&kButtonBlack);
+  else
+    SetPlatinumGrey(8);
+  FrameRoundRect(&r, 8, 8);
+  {
+    ColorSaver colors;
+    SaveColors(&colors);
+    if (object.state == kVIStatePressed) {
+      SetPlatinumGrey(10);
+      SetPlatinumGrey(10, true);
+    } else if (object.state == kVIStateNormal || object.state == kVIStateOutside) {
+      SetPlatinumGrey(3);
+      SetPlatinumGrey(3, true);
+    }
+    Rect face = r;
+    InsetRect(&face, 1, 1);
+    EraseRoundRect(&face, 4, 4);
+    RestoreColors(colors);
+  }
+  SetDrawingColors(object);
+  DrawPushButtonTitle(object, r, enabled);
+  if (!enabled) return;
+  if (object.state == kVIStatePressed)
+    DrawBevelStrokes(r, kPressedBevel);
+  else if (object.state == kVIStateNormal || object.state == kVIStateOutside)
+    DrawBevelStrokes(r, kRaisedBevel);
+}
+
+void VI_Handler_Platinum::DrawRadioCheck(VIObj& object) {
+  PenAndColorsKeeper keep;
+  const Rect r = object.rect;
+  Rect glyph;
+  glyph.left = r.left;
+  glyph.right = SInt16(r.left + 12);
+  glyph.top = SInt16(r.top + (r.bottom - r.top) / 2 - 6);
+  glyph.bottom = SInt16(glyph.top + 12);
+  {
+    ColorSaver colors;
+    SaveColors(&colors);
+    RGBForeColor(&kButtonBlack);
+    RGBBackColor(&kButtonWhite);
+    // A missing icon draws nothing; the title still follows.
+    AIcon icon(RadioCheckIconOf(object), false);
+    icon.Draw(&glyph, false, false);
+    RestoreColors(colors);
+  }
+  const SInt16 textLeft = SInt16(glyph.right + 4);
+  const SInt32 roomWidth = r.right - textLeft;
+  const SInt32 roomHeight = r.bottom - r.top;
+  if (roomWidth <= 0 || roomHeight <= 0) return;
+  if (object.state == kVIStateNormal && !IsAvailableObject(object)) SetPlatinumGrey(7);
+  const SInt16 savedMode = PortTextModeNow();
+  TextMode(srcOr);
+  const UInt8* text = object.title != nullptr ? object.title + 1 : nullptr;
+  const SInt16 length = object.title != nullptr ? object.title[0] : 0;
+  const bool hasReturn = length > 0 && std::find(text, text + length, UInt8('\r')) != text + length;
+  Rect box;
+  if (hasReturn || TextWidth(text, 0, length) > roomWidth) {
+    SInt16 widest = 0, height = 0;
+    (void)MeasureTextLines(text, length, &widest, &height, SInt16(roomWidth));
+    const SInt16 boxWidth = SInt16(std::min<SInt32>(widest, roomWidth));
+    const SInt16 boxHeight = SInt16(std::min<SInt32>(height, roomHeight));
+    box.left = textLeft;
+    box.right = SInt16(textLeft + boxWidth);
+    box.top = SInt16(r.top + roomHeight / 2 - boxHeight / 2);
+    box.bottom = SInt16(box.top + boxHeight);
+    DrawTextInBox(text, length, box, -2);
+  } else {
+    FontInfo info;
+    GetFontInfo(&info);
+    const SInt32 lineHeight = info.ascent + info.descent + info.leading;
+    const SInt16 top = SInt16(r.top + (roomHeight - lineHeight) / 2);
+    MoveTo(textLeft, SInt16(top + info.ascent));
+    if (length > 0) DrawText(text, 0, length);
+    box.left = textLeft;
+    box.right = SInt16(std::min<SInt32>(textLeft + TextWidth(text, 0, length), r.right));
+    box.top = top;
+    box.bottom = SInt16(top + lineHeight);
+  }
+  TextMode(savedMode);
+  if (HasKeyboardFocus(object)) FrameTitleFocusBox(box);
+}
+
+void VI_Handler_Platinum::GetComboTextRect(const VIObj& object, Rect* out) {
+  *out = object.rect;
+  InsetRect(out, 2, 2);
+  out->right = SInt16(out->right - 27);
+}
+
+void VI_Handler_Platinum::PlatinumPopupBody(const Rect& r, bool enabled, SInt16 state) {
+  PenAndColorsKeeper keep;
+  PenNormal();
+  Rect inside = r;
+  InsetRect(&inside, 1, 1);
+  const bool pressed = enabled && IsPopupPressed(state);
+  SetPlatinumGrey(pressed ? 10 : 3);
+  PaintRect(&inside);
+  if (enabled)
+    RGBForeColor(&kButtonBlack);
+  else
+    SetPlatinumGrey(8);
+  FrameRoundRect(&r, 8, 8);
+  if (!enabled) return;
+  const SInt16 x0 = SInt16(pressed ? r.left + 1 : r.left + 2);
+  SetPlatinumGrey(pressed ? 11 : 1);
+  DrawSegment(x0, SInt16(r.top + 1), SInt16(r.right - 3), SInt16(r.top + 1));
+  DrawSegment(x0, SInt16(r.top + 2), x0, SInt16(r.bottom - 3));
+  SetPlatinumGrey(pressed ? 9 : 7);
+  DrawSegment(SInt16(r.left + 2), SInt16(r.bottom - 2), SInt16(r.right - 3), SInt16(r.bottom - 2));
+  DrawSegment(SInt16(r.right - 3), SInt16(r.bottom - 3), SInt16(r.right - 3), SInt16(r.bottom - 3));
+  DrawSegment(SInt16(r.right - 2), SInt16(r.bottom - 3), SInt16(r.right - 2), SInt16(r.top + 3));
+}
+
+void VI_Handler_Platinum::PlatinumPopupArrowPart(const Rect& r, bool enabled, SInt16 state) {
+  PenAndColorsKeeper keep;
+  PenNormal();
+  const SInt32 width = r.right - r.left;
+  const bool narrow = width < 24;
+  SInt16 x = SInt16(width < 20 ? r.left + 3 : r.right - 20);
+  if (enabled) {
+    const bool pressed = IsPopupPressed(state);
+    if (!narrow) {
+      SetPlatinumGrey(pressed ? 11 : 2);
+      DrawSegment(SInt16(x - 2), SInt16(r.top + 1), SInt16(x - 2), SInt16(r.top + 1));
+    }
+    SetPlatinumGrey(pressed ? 12 : 3);
+    DrawSegment(SInt16(x - 1), SInt16(r.top + 1), SInt16(r.right - 3), SInt16(r.top + 1));
+    SetPlatinumGrey(pressed ? 11 : 1);
+    DrawSegment(x, SInt16(r.top + 2), SInt16(r.right - 4), SInt16(r.top + 2));
+    DrawSegment(x, SInt16(r.top + 2), x, SInt16(r.bottom - 4));
+    SetPlatinumGrey(pressed ? 9 : 6);
+    if (!narrow) DrawSegment(SInt16(x - 2), SInt16(r.top + 2), SInt16(x - 2), SInt16(r.bottom - 2));
+    DrawSegment(SInt16(r.right - 3), SInt16(r.top + 3), SInt16(r.right - 3), SInt16(r.bottom - 4));
+    DrawSegment(SInt16(r.right - 4), SInt16(r.bottom - 3), SInt16(x + 1), SInt16(r.bottom - 3));
+    if (pressed)
+      RGBForeColor(&kButtonWhite);
+    else
+      RGBForeColor(&kButtonBlack);
+  } else {
+    if (!narrow) {
+      SetPlatinumGrey(6);
+      DrawSegment(SInt16(r.right - 20), SInt16(r.top + 2), SInt16(r.right - 20),
+                  SInt16(r.bottom - 2));
+    }
+    SetPlatinumGrey(7);
+    x = SInt16(r.right - 20);
+  }
+  // Two triangles 7 pixels wide at their base, two empty rows between them.
+  const SInt16 ax = SInt16(x + (r.right - x) / 2 - 5);
+  const SInt16 ay = SInt16(r.top + (r.bottom - r.top) / 2 + 1);
+  for (SInt16 i = 0; i < 4; ++i) {
+    DrawSegment(SInt16(ax + i), SInt16(ay + i), SInt16(ax + 6 - i), SInt16(ay + i));
+    DrawSegment(SInt16(ax + i), SInt16(ay - 3 - i), SInt16(ax + 6 - i), SInt16(ay - 3 - i));
+  }
+}
+
+void VI_Handler_Platinum::DrawPopupMenu(VIObj& object) {
+  if (VI_IsHiddenPopup(object)) return;
+  const Rect r = object.rect;
+  const bool enabled = IsAvailableObject(object);
+  const SInt16 state = SInt16(object.state);
+  PlatinumPopupBody(r, enabled, state);
+  if (r.right - r.left > 25) {
+    ColorSaver colors;
+    SaveColors(&colors);
+    if (state == kVIStatePressed) {
+      RGBForeColor(&kButtonWhite);
+    } else if (state == kVIStateNormal || state == kVIStateOutside || state == kVIStateSelected) {
+      if (enabled)
+        RGBForeColor(&kButtonBlack);
+      else
+        SetPlatinumGrey(7);
+    }
+    const Rect box = {SInt16(r.top + 2), SInt16(r.left + 4), SInt16(r.bottom - 2),
+                      SInt16(r.right - 25)};
+    const UInt8* text = object.title != nullptr ? object.title + 1 : nullptr;
+    const SInt16 length = object.title != nullptr ? object.title[0] : 0;
+    DrawObjectText(object, text, length, box, 8, 11, true);
+    RestoreColors(colors);
+  }
+  PlatinumPopupArrowPart(r, enabled, state);
+}
+
+namespace {
+
+// A run-time combo box (a variable object shown as kind 25) draws its own
+// text in its text frame.
+bool IsRunTimeComboBox(const VIObj& object) {
+  if (object.formObject == nullptr) return false;
+  Handle record = object.formObject->GetObjectRecord();
+  return record != nullptr && FormObjectRecord::kind::Get(record) == kVariableObject &&
+         VariableObjectRecord::displayKind::Get(record) == 25;
+}
+
+}  // namespace
+
+void VI_Handler_Platinum::DrawComboBox(VIObj& object) {
+  const bool textLeftToObject = IsRunTimeComboBox(object);
+  if (object.type == 26) {
+    DrawPopupMenu(object);
+    return;
+  }
+  PenAndColorsKeeper keep;
+  PenNormal();
+  const bool enabled = IsAvailableObject(object);
+  Rect button = object.rect;
+  button.left = SInt16(button.right - 23);
+  PlatinumPopupBody(button, enabled, SInt16(object.state));
+  PlatinumPopupArrowPart(button, enabled, SInt16(object.state));
+  Rect text;
+  GetComboTextRect(object, &text);
+  Rect frame = text;
+  InsetRect(&frame, -1, -1);
+  FrameRect(&frame);
+  InsetRect(&frame, -1, -1);
+  if (!HasKeyboardFocus(object)) PlatinumFrameRect(frame, 4);
+  const RGBColor field = FrameworkLookColorOr(*this, 0, PackedRGB(0xFFFFFF));
+  RGBBackColor(&field);
+  EraseRect(&text);
+  const SInt16 savedMode = PortTextModeNow();
+  TextMode(srcOr);
+  if (!textLeftToObject && object.title != nullptr)
+    DrawObjectText(object, object.title + 1, object.title[0], text, object.justification, 0, true);
+  TextMode(savedMode);
+}
+
+void VI_Handler_Platinum::DrawGroupBox(VIObj& object) {
+  PenAndColorsKeeper keep;
+  PenNormal();
+  const Rect r = object.rect;
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 m1 = SInt16(r.left + 7);
+  const SInt16 m2 = SInt16(r.right - 7);
+  Handle titleText = static_cast<Handle>(object.items);
+  SInt32 w = m2 - m1;
+  SInt16 x1 = SInt16(m1 - 2);
+  SInt16 x2 = SInt16(m2 + 2);
+  if (titleText != nullptr) {
+    const SInt8 handleState = HGetState(titleText);
+    HLock(titleText);
+    // TextWidth counts in 16 bits: a longer text is measured by its first
+    // 32,767 characters, which already pass every gap.
+    const SInt16 length = SInt16(std::min<Size>(GetHandleSize(titleText), 0x7FFF));
+    const UInt8* text = reinterpret_cast<const UInt8*>(*titleText);
+    w = length > 0 ? TextWidth(text, 0, length) : 0;
+    SInt16 h = m1;
+    SInt32 gapEnd = m2;
+    TitleClipKeeper clip;
+    if (w > m2 - m1) {
+      clip.Narrow(Rect{r.top, m1, r.bottom, m2});
+    } else {
+      switch (object.justification) {
+        case 9: h = SInt16(m2 - w); break;
+        case 11:
+          h = SInt16(m1 + (m2 - m1 - w) / 2);
+          gapEnd = h + w;
+          break;
+        case 0:
+        case 8:
+        case 10: gapEnd = m1 + w; break;
+        default: break;
+      }
+    }
+    const SInt16 savedMode = PortTextModeNow();
+    MoveTo(h, SInt16(r.top + info.leading + info.ascent));
+    TextMode(srcOr);
+    if (length > 0) DrawText(text, 0, length);
+    TextMode(savedMode);
+    HSetState(titleText, handleState);
+    x1 = SInt16(h - 2);
+    x2 = SInt16(gapEnd + 2);
+  }
+  const bool gap = w >= 1 && w <= 32763;
+  const SInt16 y = SInt16(r.top + (info.ascent + info.descent + info.leading) / 2);
+  const RGBColor outer = FrameworkLookColorOr(*this, 21, PackedRGB(0x7F7F7F));
+  RGBForeColor(&outer);
+  if (gap) {
+    MoveTo(x1, y);
+    LineTo(r.left, y);
+  } else {
+    MoveTo(r.left, y);
+  }
+  LineTo(r.left, SInt16(r.bottom - 2));
+  LineTo(SInt16(r.right - 2), SInt16(r.bottom - 2));
+  LineTo(SInt16(r.right - 2), y);
+  LineTo(gap ? x2 : r.left, y);
+  const RGBColor inner = FrameworkLookColorOr(*this, 20, PackedRGB(0xE0E0E0));
+  RGBForeColor(&inner);
+  const SInt16 y1 = SInt16(y + 1);
+  if (gap) {
+    MoveTo(x1, y1);
+    LineTo(SInt16(r.left + 1), y1);
+  } else {
+    MoveTo(SInt16(r.left + 1), y1);
+  }
+  LineTo(SInt16(r.left + 1), SInt16(r.bottom - 3));
+  MoveTo(r.left, SInt16(r.bottom - 1));
+  LineTo(SInt16(r.right - 1), SInt16(r.bottom - 1));
+  LineTo(SInt16(r.right - 1), y1);
+  Move(-2, 0);
+  LineTo(gap ? x2 : SInt16(r.left + 1), y1);
+}
+
+void VI_Handler_Platinum::Draw3DFrame(VIObj& object) {
+  ResetPenAndColors();
+  const Rect r = object.rect;
+  if (object.value != 0) {
+    CGrafPtr port =
+        object.drawingContext.HasOffscreen() ? object.drawingContext.offscreen : nullptr;
+    if (port == nullptr) {
+      GDHandle device = nullptr;
+      GetGWorld(&port, &device);
+    }
+    RgnHandle visible = NewRgn();
+    if (visible != nullptr) {
+      GetPortVisibleRegion(port, visible);
+      if (RectInRgn(&r, visible)) {
+        Rect inside = r;
+        InsetRect(&inside, 1, 1);
+        ScrollRect(&inside, 1, 1, nullptr);
+      }
+      DisposeRgn(visible);
+    }
+  }
+  SetPlatinumGrey(10);
+  DrawSegment(r.left, r.top, SInt16(r.right - 1), r.top);
+  DrawSegment(r.left, r.top, r.left, SInt16(r.bottom - 1));
+  RGBForeColor(&kButtonBlack);
+  MoveTo(SInt16(r.right - 1), r.top);
+  LineTo(SInt16(r.right - 1), SInt16(r.bottom - 1));
+  LineTo(SInt16(r.left + 1), SInt16(r.bottom - 1));
+  Rect q = r;
+  InsetRect(&q, 1, 1);
+  const UInt16 v = UInt16(object.value & 0xFFFF);
+  if (v == 0 || v == 2) {
+    RGBForeColor(&kButtonWhite);
+    DrawSegment(q.left, q.top, SInt16(q.right - 2), q.top);
+    DrawSegment(q.left, q.top, q.left, SInt16(q.bottom - 2));
+    SetPlatinumGrey(7);
+    MoveTo(SInt16(q.left + 1), SInt16(q.bottom - 1));
+    LineTo(SInt16(q.right - 1), SInt16(q.bottom - 1));
+    LineTo(SInt16(q.right - 1), SInt16(q.top + 1));
+  } else {
+    SetPlatinumGrey(11);
+    DrawSegment(q.left, q.top, SInt16(q.right - 1), q.top);
+    DrawSegment(q.left, q.top, q.left, SInt16(q.bottom - 1));
+    SetPlatinumGrey(3);
+    DrawSegment(SInt16(q.left + 1), SInt16(q.top + 1), SInt16(q.right - 1), SInt16(q.top + 1));
+    DrawSegment(SInt16(q.left + 1), SInt16(q.top + 1), SInt16(q.left + 1), SInt16(q.bottom - 1));
+  }
+}
 
 }  // namespace forms
