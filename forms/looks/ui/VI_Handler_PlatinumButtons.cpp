@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "forms/looks/ui/VI_Handler_Platinum.h"
+#include "forms/looks/ui/VI_PlatinumDrawing.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/IconCache.h"
@@ -56,19 +57,17 @@ Point BevelPointAt(const Rect& r, const BevelPoint& p) {
                SInt16((p.fromRight ? r.right : r.left) + p.dh)};
 }
 
-void SetPlatinumGrey(SInt16 index, bool background = false) {
+// The background becomes grey `index` of the ramp.
+void PlatinumBackGrey(SInt16 index) {
   RGBColor c;
   VI_Handler_Platinum::PlatinumGrey(index, &c);
-  if (background)
-    RGBBackColor(&c);
-  else
-    RGBForeColor(&c);
+  RGBBackColor(&c);
 }
 
 void DrawBevelStrokes(const Rect& r, const BevelStroke* strokes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const BevelStroke& s = strokes[i];
-    SetPlatinumGrey(s.grey);
+    PlatinumForeGrey(s.grey);
     const Point first = BevelPointAt(r, s.at[0]);
     MoveTo(first.h, first.v);
     if (s.count == 1) LineTo(first.h, first.v);
@@ -83,30 +82,6 @@ template <size_t N>
 void DrawBevelStrokes(const Rect& r, const BevelStroke (&strokes)[N]) {
   DrawBevelStrokes(r, strokes, N);
 }
-
-void DrawSegment(SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2) {
-  MoveTo(h1, v1);
-  LineTo(h2, v2);
-}
-
-// The pen and both colours of the port, put back by the destructor.
-class PenAndColorsKeeper {
- public:
-  PenAndColorsKeeper() {
-    GetPenState(&pen_);
-    SaveColors(&colors_);
-  }
-  ~PenAndColorsKeeper() {
-    SetPenState(&pen_);
-    RestoreColors(colors_);
-  }
-  PenAndColorsKeeper(const PenAndColorsKeeper&) = delete;
-  PenAndColorsKeeper& operator=(const PenAndColorsKeeper&) = delete;
-
- private:
-  PenState pen_{};
-  ColorSaver colors_{};
-};
 
 // The clip of the port, put back by the destructor; Narrow clips to a
 // rectangle within it. Nothing is clipped when no region can be had.
@@ -221,10 +196,10 @@ void DrawPushButtonTitle(const VIObj& object, const Rect& r, bool enabled) {
   SaveColors(&colors);
   if (object.state == kVIStatePressed) {
     RGBForeColor(&kButtonWhite);
-    SetPlatinumGrey(10, true);
+    PlatinumBackGrey(10);
   } else if (object.state == kVIStateNormal || object.state == kVIStateOutside) {
-    SetPlatinumGrey(3, true);
-    if (!enabled) SetPlatinumGrey(7);
+    PlatinumBackGrey(3);
+    if (!enabled) PlatinumForeGrey(7);
   }
   FontInfo info;
   GetFontInfo(&info);
@@ -279,7 +254,7 @@ void FrameTitleFocusBox(Rect box) {
 }  // namespace
 
 void VI_Handler_Platinum::DrawPushButton(VIObj& object) {
-  PenAndColorsKeeper keep;
+  PlatinumPenSaver keep;
   PenNormal();
   const Rect r = object.rect;
   const bool enabled = IsAvailableObject(object);
@@ -292,27 +267,27 @@ void VI_Handler_Platinum::DrawPushButton(VIObj& object) {
       DrawBevelStrokes(ring, kDefaultRing);
     } else {
       PenSize(4, 4);
-      SetPlatinumGrey(5);
+      PlatinumForeGrey(5);
       FrameRoundRect(&ring, 11, 11);
       PenSize(1, 1);
-      SetPlatinumGrey(8);
+      PlatinumForeGrey(8);
       FrameRoundRect(&ring, 11, 11);
     }
   }
   if (enabled)
     RGBForeColor(&kButtonBlack);
   else
-    SetPlatinumGrey(8);
+    PlatinumForeGrey(8);
   FrameRoundRect(&r, 8, 8);
   {
     ColorSaver colors;
     SaveColors(&colors);
     if (object.state == kVIStatePressed) {
-      SetPlatinumGrey(10);
-      SetPlatinumGrey(10, true);
+      PlatinumForeGrey(10);
+      PlatinumBackGrey(10);
     } else if (object.state == kVIStateNormal || object.state == kVIStateOutside) {
-      SetPlatinumGrey(3);
-      SetPlatinumGrey(3, true);
+      PlatinumForeGrey(3);
+      PlatinumBackGrey(3);
     }
     Rect face = r;
     InsetRect(&face, 1, 1);
@@ -329,7 +304,7 @@ void VI_Handler_Platinum::DrawPushButton(VIObj& object) {
 }
 
 void VI_Handler_Platinum::DrawRadioCheck(VIObj& object) {
-  PenAndColorsKeeper keep;
+  PlatinumPenSaver keep;
   const Rect r = object.rect;
   Rect glyph;
   glyph.left = r.left;
@@ -350,7 +325,7 @@ void VI_Handler_Platinum::DrawRadioCheck(VIObj& object) {
   const SInt32 roomWidth = r.right - textLeft;
   const SInt32 roomHeight = r.bottom - r.top;
   if (roomWidth <= 0 || roomHeight <= 0) return;
-  if (object.state == kVIStateNormal && !IsAvailableObject(object)) SetPlatinumGrey(7);
+  if (object.state == kVIStateNormal && !IsAvailableObject(object)) PlatinumForeGrey(7);
   const SInt16 savedMode = PortTextModeNow();
   TextMode(srcOr);
   const UInt8* text = object.title != nullptr ? object.title + 1 : nullptr;
@@ -390,31 +365,31 @@ void VI_Handler_Platinum::GetComboTextRect(const VIObj& object, Rect* out) {
 }
 
 void VI_Handler_Platinum::PlatinumPopupBody(const Rect& r, bool enabled, SInt16 state) {
-  PenAndColorsKeeper keep;
+  PlatinumPenSaver keep;
   PenNormal();
   Rect inside = r;
   InsetRect(&inside, 1, 1);
   const bool pressed = enabled && IsPopupPressed(state);
-  SetPlatinumGrey(pressed ? 10 : 3);
+  PlatinumForeGrey(pressed ? 10 : 3);
   PaintRect(&inside);
   if (enabled)
     RGBForeColor(&kButtonBlack);
   else
-    SetPlatinumGrey(8);
+    PlatinumForeGrey(8);
   FrameRoundRect(&r, 8, 8);
   if (!enabled) return;
   const SInt16 x0 = SInt16(pressed ? r.left + 1 : r.left + 2);
-  SetPlatinumGrey(pressed ? 11 : 1);
-  DrawSegment(x0, SInt16(r.top + 1), SInt16(r.right - 3), SInt16(r.top + 1));
-  DrawSegment(x0, SInt16(r.top + 2), x0, SInt16(r.bottom - 3));
-  SetPlatinumGrey(pressed ? 9 : 7);
-  DrawSegment(SInt16(r.left + 2), SInt16(r.bottom - 2), SInt16(r.right - 3), SInt16(r.bottom - 2));
-  DrawSegment(SInt16(r.right - 3), SInt16(r.bottom - 3), SInt16(r.right - 3), SInt16(r.bottom - 3));
-  DrawSegment(SInt16(r.right - 2), SInt16(r.bottom - 3), SInt16(r.right - 2), SInt16(r.top + 3));
+  PlatinumForeGrey(pressed ? 11 : 1);
+  PlatinumStroke(x0, r.top + 1, r.right - 3, r.top + 1);
+  PlatinumStroke(x0, r.top + 2, x0, r.bottom - 3);
+  PlatinumForeGrey(pressed ? 9 : 7);
+  PlatinumStroke(r.left + 2, r.bottom - 2, r.right - 3, r.bottom - 2);
+  PlatinumStroke(r.right - 3, r.bottom - 3, r.right - 3, r.bottom - 3);
+  PlatinumStroke(r.right - 2, r.bottom - 3, r.right - 2, r.top + 3);
 }
 
 void VI_Handler_Platinum::PlatinumPopupArrowPart(const Rect& r, bool enabled, SInt16 state) {
-  PenAndColorsKeeper keep;
+  PlatinumPenSaver keep;
   PenNormal();
   const SInt32 width = r.right - r.left;
   const bool narrow = width < 24;
@@ -422,37 +397,36 @@ void VI_Handler_Platinum::PlatinumPopupArrowPart(const Rect& r, bool enabled, SI
   if (enabled) {
     const bool pressed = IsPopupPressed(state);
     if (!narrow) {
-      SetPlatinumGrey(pressed ? 11 : 2);
-      DrawSegment(SInt16(x - 2), SInt16(r.top + 1), SInt16(x - 2), SInt16(r.top + 1));
+      PlatinumForeGrey(pressed ? 11 : 2);
+      PlatinumStroke(x - 2, r.top + 1, x - 2, r.top + 1);
     }
-    SetPlatinumGrey(pressed ? 12 : 3);
-    DrawSegment(SInt16(x - 1), SInt16(r.top + 1), SInt16(r.right - 3), SInt16(r.top + 1));
-    SetPlatinumGrey(pressed ? 11 : 1);
-    DrawSegment(x, SInt16(r.top + 2), SInt16(r.right - 4), SInt16(r.top + 2));
-    DrawSegment(x, SInt16(r.top + 2), x, SInt16(r.bottom - 4));
-    SetPlatinumGrey(pressed ? 9 : 6);
-    if (!narrow) DrawSegment(SInt16(x - 2), SInt16(r.top + 2), SInt16(x - 2), SInt16(r.bottom - 2));
-    DrawSegment(SInt16(r.right - 3), SInt16(r.top + 3), SInt16(r.right - 3), SInt16(r.bottom - 4));
-    DrawSegment(SInt16(r.right - 4), SInt16(r.bottom - 3), SInt16(x + 1), SInt16(r.bottom - 3));
+    PlatinumForeGrey(pressed ? 12 : 3);
+    PlatinumStroke(x - 1, r.top + 1, r.right - 3, r.top + 1);
+    PlatinumForeGrey(pressed ? 11 : 1);
+    PlatinumStroke(x, r.top + 2, r.right - 4, r.top + 2);
+    PlatinumStroke(x, r.top + 2, x, r.bottom - 4);
+    PlatinumForeGrey(pressed ? 9 : 6);
+    if (!narrow) PlatinumStroke(x - 2, r.top + 2, x - 2, r.bottom - 2);
+    PlatinumStroke(r.right - 3, r.top + 3, r.right - 3, r.bottom - 4);
+    PlatinumStroke(r.right - 4, r.bottom - 3, x + 1, r.bottom - 3);
     if (pressed)
       RGBForeColor(&kButtonWhite);
     else
       RGBForeColor(&kButtonBlack);
   } else {
     if (!narrow) {
-      SetPlatinumGrey(6);
-      DrawSegment(SInt16(r.right - 20), SInt16(r.top + 2), SInt16(r.right - 20),
-                  SInt16(r.bottom - 2));
+      PlatinumForeGrey(6);
+      PlatinumStroke(r.right - 20, r.top + 2, r.right - 20, SInt16(r.bottom - 2));
     }
-    SetPlatinumGrey(7);
+    PlatinumForeGrey(7);
     x = SInt16(r.right - 20);
   }
   // Two triangles 7 pixels wide at their base, two empty rows between them.
   const SInt16 ax = SInt16(x + (r.right - x) / 2 - 5);
   const SInt16 ay = SInt16(r.top + (r.bottom - r.top) / 2 + 1);
   for (SInt16 i = 0; i < 4; ++i) {
-    DrawSegment(SInt16(ax + i), SInt16(ay + i), SInt16(ax + 6 - i), SInt16(ay + i));
-    DrawSegment(SInt16(ax + i), SInt16(ay - 3 - i), SInt16(ax + 6 - i), SInt16(ay - 3 - i));
+    PlatinumStroke(ax + i, ay + i, ax + 6 - i, ay + i);
+    PlatinumStroke(ax + i, ay - 3 - i, ax + 6 - i, ay - 3 - i);
   }
 }
 
@@ -471,7 +445,7 @@ void VI_Handler_Platinum::DrawPopupMenu(VIObj& object) {
       if (enabled)
         RGBForeColor(&kButtonBlack);
       else
-        SetPlatinumGrey(7);
+        PlatinumForeGrey(7);
     }
     const Rect box = {SInt16(r.top + 2), SInt16(r.left + 4), SInt16(r.bottom - 2),
                       SInt16(r.right - 25)};
@@ -485,6 +459,9 @@ void VI_Handler_Platinum::DrawPopupMenu(VIObj& object) {
 
 namespace {
 
+// A title wider than this leaves no gap in a group box's top line.
+constexpr SInt32 kGroupBoxWidestGap = 32763;
+
 // A run-time combo box (a variable object shown as kind 25) draws its own
 // text in its text frame.
 bool IsRunTimeComboBox(const VIObj& object) {
@@ -492,6 +469,17 @@ bool IsRunTimeComboBox(const VIObj& object) {
   Handle record = object.formObject->GetObjectRecord();
   return record != nullptr && FormObjectRecord::kind::Get(record) == kVariableObject &&
          VariableObjectRecord::displayKind::Get(record) == 25;
+}
+
+// The width of a group box title, counted in 32 bits (TextWidth counts in
+// 16, and a long title would wrap round to a narrow or negative width) by
+// runs short enough for 16 bits, up to the point where no gap is left.
+SInt32 TitleWidth(const UInt8* text, Size length) {
+  constexpr Size kRun = 64;
+  SInt32 width = 0;
+  for (Size at = 0; at < length && width <= kGroupBoxWidestGap; at += kRun)
+    width += TextWidth(text + at, 0, SInt16(std::min(kRun, length - at)));
+  return width;
 }
 
 }  // namespace
@@ -502,7 +490,7 @@ void VI_Handler_Platinum::DrawComboBox(VIObj& object) {
     DrawPopupMenu(object);
     return;
   }
-  PenAndColorsKeeper keep;
+  PlatinumPenSaver keep;
   PenNormal();
   const bool enabled = IsAvailableObject(object);
   Rect button = object.rect;
@@ -527,7 +515,7 @@ void VI_Handler_Platinum::DrawComboBox(VIObj& object) {
 }
 
 void VI_Handler_Platinum::DrawGroupBox(VIObj& object) {
-  PenAndColorsKeeper keep;
+  PlatinumPenSaver keep;
   PenNormal();
   const Rect r = object.rect;
   FontInfo info;
@@ -541,11 +529,12 @@ void VI_Handler_Platinum::DrawGroupBox(VIObj& object) {
   if (titleText != nullptr) {
     const SInt8 handleState = HGetState(titleText);
     HLock(titleText);
-    // TextWidth counts in 16 bits: a longer text is measured by its first
-    // 32,767 characters, which already pass every gap.
-    const SInt16 length = SInt16(std::min<Size>(GetHandleSize(titleText), 0x7FFF));
+    // DrawText takes at most 32,767 characters; whatever lies beyond is
+    // clipped away in any case.
+    const Size size = GetHandleSize(titleText);
+    const SInt16 length = SInt16(std::min<Size>(size, 0x7FFF));
     const UInt8* text = reinterpret_cast<const UInt8*>(*titleText);
-    w = length > 0 ? TextWidth(text, 0, length) : 0;
+    w = TitleWidth(text, size);
     SInt16 h = m1;
     SInt32 gapEnd = m2;
     TitleClipKeeper clip;
@@ -573,7 +562,7 @@ void VI_Handler_Platinum::DrawGroupBox(VIObj& object) {
     x1 = SInt16(h - 2);
     x2 = SInt16(gapEnd + 2);
   }
-  const bool gap = w >= 1 && w <= 32763;
+  const bool gap = w >= 1 && w <= kGroupBoxWidestGap;
   const SInt16 y = SInt16(r.top + (info.ascent + info.descent + info.leading) / 2);
   const RGBColor outer = FrameworkLookColorOr(*this, 21, PackedRGB(0x7F7F7F));
   RGBForeColor(&outer);
@@ -625,9 +614,9 @@ void VI_Handler_Platinum::Draw3DFrame(VIObj& object) {
       DisposeRgn(visible);
     }
   }
-  SetPlatinumGrey(10);
-  DrawSegment(r.left, r.top, SInt16(r.right - 1), r.top);
-  DrawSegment(r.left, r.top, r.left, SInt16(r.bottom - 1));
+  PlatinumForeGrey(10);
+  PlatinumStroke(r.left, r.top, r.right - 1, r.top);
+  PlatinumStroke(r.left, r.top, r.left, r.bottom - 1);
   RGBForeColor(&kButtonBlack);
   MoveTo(SInt16(r.right - 1), r.top);
   LineTo(SInt16(r.right - 1), SInt16(r.bottom - 1));
@@ -637,19 +626,19 @@ void VI_Handler_Platinum::Draw3DFrame(VIObj& object) {
   const UInt16 v = UInt16(object.value & 0xFFFF);
   if (v == 0 || v == 2) {
     RGBForeColor(&kButtonWhite);
-    DrawSegment(q.left, q.top, SInt16(q.right - 2), q.top);
-    DrawSegment(q.left, q.top, q.left, SInt16(q.bottom - 2));
-    SetPlatinumGrey(7);
+    PlatinumStroke(q.left, q.top, q.right - 2, q.top);
+    PlatinumStroke(q.left, q.top, q.left, q.bottom - 2);
+    PlatinumForeGrey(7);
     MoveTo(SInt16(q.left + 1), SInt16(q.bottom - 1));
     LineTo(SInt16(q.right - 1), SInt16(q.bottom - 1));
     LineTo(SInt16(q.right - 1), SInt16(q.top + 1));
   } else {
-    SetPlatinumGrey(11);
-    DrawSegment(q.left, q.top, SInt16(q.right - 1), q.top);
-    DrawSegment(q.left, q.top, q.left, SInt16(q.bottom - 1));
-    SetPlatinumGrey(3);
-    DrawSegment(SInt16(q.left + 1), SInt16(q.top + 1), SInt16(q.right - 1), SInt16(q.top + 1));
-    DrawSegment(SInt16(q.left + 1), SInt16(q.top + 1), SInt16(q.left + 1), SInt16(q.bottom - 1));
+    PlatinumForeGrey(11);
+    PlatinumStroke(q.left, q.top, q.right - 1, q.top);
+    PlatinumStroke(q.left, q.top, q.left, q.bottom - 1);
+    PlatinumForeGrey(3);
+    PlatinumStroke(q.left + 1, q.top + 1, q.right - 1, q.top + 1);
+    PlatinumStroke(q.left + 1, q.top + 1, q.left + 1, q.bottom - 1);
   }
 }
 
