@@ -240,7 +240,10 @@ SInt16 RadioCheckIconOf(const VIObj& object) {
   return PlatinumRadioCheckIcons[family + row][column];
 }
 
+// The caller puts back the pen and colours; the text mode the theme state
+// sets is put back here.
 void FrameTitleFocusBox(Rect box) {
+  const SInt16 savedMode = PortTextModeNow();
   (void)NormalizeThemeDrawingState();
   PenNormal();
   Pattern gray;
@@ -249,6 +252,7 @@ void FrameTitleFocusBox(Rect box) {
   FrameRect(&box);
   Pattern black;
   PenPat(GetQDGlobalsBlack(&black));
+  TextMode(savedMode);
 }
 
 }  // namespace
@@ -432,6 +436,7 @@ void VI_Handler_Platinum::PlatinumPopupArrowPart(const Rect& r, bool enabled, SI
 
 void VI_Handler_Platinum::DrawPopupMenu(VIObj& object) {
   if (VI_IsHiddenPopup(object)) return;
+  PlatinumPenSaver keep;  // the title moves the pen
   const Rect r = object.rect;
   const bool enabled = IsAvailableObject(object);
   const SInt16 state = SInt16(object.state);

@@ -20,6 +20,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
@@ -74,8 +75,8 @@ class PlatinumButtonsTest : public platform::test::GWorldsTest {
   void Expect(const std::vector<ExpectedPixel>& pixels, const std::string& what) {
     Snapshot();
     for (const ExpectedPixel& p : pixels)
-      EXPECT_EQ(At(p.h, p.v), p.rgb) << what << ": " << p.what << " at (" << p.h << ", " << p.v
-                                     << ")";
+      EXPECT_EQ(At(p.h, p.v), p.rgb)
+          << what << ": " << p.what << " at (" << p.h << ", " << p.v << ")";
   }
   // The colours found inside r (of the last snapshot).
   std::vector<UInt32> ColorsIn(const Rect& r) const {
@@ -177,10 +178,10 @@ TEST_F(PlatinumButtonsTest, EachStateHasItsFaceBevelAndTitleColour) {
   const RGBColor marker = {0x1212, 0x3434, 0x5656};
   struct Case {
     SInt32 state;
-    UInt32 face;     // at (50, 30), clear of the title
-    UInt32 row22;    // (50, T+2): the bevel's light or the face
-    UInt32 row21;    // (50, T+1)
-    UInt32 title;    // the title's pixels
+    UInt32 face;   // at (50, 30), clear of the title
+    UInt32 row22;  // (50, T+2): the bevel's light or the face
+    UInt32 row21;  // (50, T+1)
+    UInt32 title;  // the title's pixels
   } cases[] = {
       {kVIStateNormal, RampGrey(3), kWhiteRGB, RampGrey(3), kBlackRGB},
       {kVIStatePressed, RampGrey(10), RampGrey(11), RampGrey(12), kWhiteRGB},
@@ -208,7 +209,7 @@ TEST_F(PlatinumButtonsTest, EachStateHasItsFaceBevelAndTitleColour) {
 }
 
 TEST_F(PlatinumButtonsTest, ATitleTooWideIsClippedToTheButtonInsetByFour) {
-  static const unsigned char kWide[] = {16, 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W',
+  static const unsigned char kWide[] = {16,  'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W',
                                         'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W'};
   const Rect clip = {0, 0, 100, 200};
   ClipRect(&clip);
@@ -324,8 +325,8 @@ TEST_F(PlatinumGlyphsTest, TheGlyphFollowsCategoryValueThreeStateEnabledAndState
 }
 
 TEST_F(PlatinumGlyphsTest, RadioTitlesStayInTheirRoomOrAreNotDrawn) {
-  static const unsigned char kLong[] = {23, 'A', 'l', 'p', 'h', 'a', ' ', 'b', 'e', 't', 'a', ' ', 'g',
-                                        'a', 'm', 'm', 'a', ' ', 'd', 'e', 'l', 't', 'a', '!'};
+  static const unsigned char kLong[] = {23,  'A', 'l', 'p', 'h', 'a', ' ', 'b', 'e', 't', 'a', ' ',
+                                        'g', 'a', 'm', 'm', 'a', ' ', 'd', 'e', 'l', 't', 'a', '!'};
   // Too wide for one line: wrapped within (L+16, R), centred vertically.
   VIObj radio(kLookRadioButton, Rect{10, 10, 50, 70});
   Describe(radio, kLong, kVIAvailable, kVIStateNormal);
@@ -446,12 +447,14 @@ TEST_F(PlatinumButtonsTest, PopupsDrawBodyDividerAndArrowsByWidthAndState) {
   VIObj tiny(kLookPopupMenu, Rect{70, 10, 90, 28});
   Describe(tiny, nullptr, kVIAvailable, kVIStateNormal);
   look_.DrawPopupMenu(tiny);
-  Expect({{13, 72, kWhiteRGB, "light edge down x = L+3"}, {15, 81, kBlackRGB, "arrows from ax = 15"}},
-         "18-pixel pop-up");
+  Expect(
+      {{13, 72, kWhiteRGB, "light edge down x = L+3"}, {15, 81, kBlackRGB, "arrows from ax = 15"}},
+      "18-pixel pop-up");
 }
 
 TEST_F(PlatinumButtonsTest, APopupTitleStaysInItsBoxAndNarrowPopupsShowNone) {
-  static const unsigned char kWide[] = {12, 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W'};
+  static const unsigned char kWide[] = {12,  'W', 'W', 'W', 'W', 'W', 'W',
+                                        'W', 'W', 'W', 'W', 'W', 'W'};
   VIObj popup(kLookPopupMenu, Rect{10, 10, 30, 70});
   Describe(popup, kWide, kVIAvailable, kVIStateNormal);
   look_.DrawPopupMenu(popup);
@@ -592,8 +595,9 @@ TEST_F(PlatinumButtonsTest, GroupBoxesWithoutTitleOrWithOneTooWide) {
   // No title text: the gap of a full-width title.
   VIObj none(kLookGroupBox, Rect{10, 10, 80, 110});
   look_.DrawGroupBox(none);
-  Expect({{15, y, outer, "gap from m1 - 2"}, {16, y, kWhiteRGB, "open"}, {105, y, outer, "to m2 + 2"}},
-         "no title");
+  Expect(
+      {{15, y, outer, "gap from m1 - 2"}, {16, y, kWhiteRGB, "open"}, {105, y, outer, "to m2 + 2"}},
+      "no title");
 
   // An empty title text: no gap, the top line whole.
   Clear();
@@ -621,10 +625,13 @@ TEST_F(PlatinumButtonsTest, GroupBoxesWithoutTitleOrWithOneTooWide) {
     Snapshot();
     const std::string what = "length " + std::to_string(c.length);
     EXPECT_GT(CountIn(Rect{10, 17, 30, 103}, kBlackRGB), 0) << what;
-    EXPECT_EQ(CountIn(Rect{10, 0, 30, 17}, kBlackRGB) + CountIn(Rect{10, 103, 30, 220}, kBlackRGB), 0)
+    EXPECT_EQ(CountIn(Rect{10, 0, 30, 17}, kBlackRGB) + CountIn(Rect{10, 103, 30, 220}, kBlackRGB),
+              0)
         << what << ": clipped to the margins";
     if (c.gap)
-      Expect({{15, y, outer, "gap from m1 - 2"}, {16, y, kWhiteRGB, "open"}, {105, y, outer, "to m2 + 2"}},
+      Expect({{15, y, outer, "gap from m1 - 2"},
+              {16, y, kWhiteRGB, "open"},
+              {105, y, outer, "to m2 + 2"}},
              what);
     else
       Expect({{11, y, outer, "closed"}, {106, y, outer, "closed"}}, what);
@@ -675,6 +682,127 @@ TEST_F(PlatinumButtonsTest, A3DFrameScrollsItsInsideForAValueAndBevelsByIt) {
     }
     Expect(pixels, what);
   }
+}
+
+// The port state every drawing must leave as it found it.
+struct ButtonPortState {
+  PenState pen{};
+  RGBColor fore{}, back{};
+  SInt16 font = 0, size = 0, mode = 0;
+  Style face = 0;
+  Rect bounds{};
+  RgnHandle clip = NewRgn();
+
+  ButtonPortState() {
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    GetPenState(&pen);
+    GetForeColor(&fore);
+    GetBackColor(&back);
+    font = GetPortTextFont(port);
+    size = GetPortTextSize(port);
+    mode = GetPortTextMode(port);
+    face = GetPortTextFace(port);
+    GetPortBounds(port, &bounds);
+    GetClip(clip);
+  }
+  ~ButtonPortState() { DisposeRgn(clip); }
+  ButtonPortState(const ButtonPortState&) = delete;
+  ButtonPortState& operator=(const ButtonPortState&) = delete;
+
+  void ExpectSame(const ButtonPortState& o, const std::string& what) const {
+    EXPECT_EQ(std::memcmp(&pen, &o.pen, sizeof pen), 0) << what << ": pen";
+    EXPECT_EQ(std::memcmp(&fore, &o.fore, sizeof fore), 0) << what << ": foreground";
+    EXPECT_EQ(std::memcmp(&back, &o.back, sizeof back), 0) << what << ": background";
+    EXPECT_EQ(font, o.font) << what;
+    EXPECT_EQ(size, o.size) << what;
+    EXPECT_EQ(face, o.face) << what;
+    EXPECT_EQ(mode, o.mode) << what << ": text mode";
+    EXPECT_EQ(std::memcmp(&bounds, &o.bounds, sizeof bounds), 0) << what << ": origin";
+    EXPECT_TRUE(EqualRgn(clip, o.clip)) << what << ": clip";
+  }
+};
+
+TEST_F(PlatinumButtonsTest, EveryButtonDrawingLeavesThePortAsItFoundIt) {
+  static const unsigned char kLong[] = {30,  'A', ' ', 'v', 'e', 'r', 'y', ' ',  'l', 'o', 'n',
+                                        'g', ' ', 't', 'i', 't', 'l', 'e', '\r', 'o', 'n', ' ',
+                                        't', 'w', 'o', ' ', 'l', 'i', 'n', 'e',  's'};
+  Handle groupTitle = GroupTitleHandle(std::string(80, 'W'));
+  struct Case {
+    SInt16 category;
+    SInt8 type;
+    UInt8 flags;
+    SInt32 state, value;
+  } cases[] = {
+      {kLookPushButton, 2, kVIAvailable | kVIDefaultButton, 0, 0},
+      {kLookPushButton, 2, kVIDefaultButton, 0, 0},
+      {kLookPushButton, 2, kVIAvailable, 1, 0},
+      {kLookPushButton, 2, kVIAvailable, 3, 0},
+      {kLookRadioButton, 3, kVIAvailable | kVIHasFocus, 0, 1},
+      {kLookCheckBox, 4, kVIHasFocus | kVIThreeState, 1, 2},
+      {kLookBooleanField, 0, kVIAvailable | kVIHasFocus, 0, 1},
+      {kLookPopupMenu, 24, kVIAvailable, 1, 0},
+      {kLookPopupMenu, 24, 0, 0, 0},
+      {kLookComboBox, 25, kVIAvailable | kVIHasFocus, 0, 0},
+      {kLookComboBox, 26, kVIAvailable, 0, 0},
+      {kLookGroupBox, 20, kVIAvailable, 0, 0},
+      {kLookBevelButton, 18, kVIAvailable, 0, 1},
+  };
+  // A port state none of the drawings would choose.
+  const RGBColor fore = {0x1111, 0x2222, 0x3333};
+  const RGBColor back = {0xEEEE, 0xDDDD, 0xCCCC};
+  for (int pass = 0; pass < 2; ++pass) {
+    PicHandle picture = nullptr;
+    if (pass == 1) picture = OpenPicture(&kBounds);
+    RGBForeColor(&fore);
+    RGBBackColor(&back);
+    PenSize(2, 3);
+    PenMode(patXor);
+    MoveTo(7, 8);
+    TextFace(bold);
+    TextMode(srcBic);
+    const Rect clip = {5, 6, 70, 90};
+    ClipRect(&clip);
+    const ButtonPortState before;
+    for (const Case& c : cases) {
+      VIObj element(c.category, Rect{10, 10, 40, 80});
+      element.type = c.type;
+      element.title = kLong;
+      element.flags = c.flags;
+      element.state = c.state;
+      element.value = c.value;
+      element.foreColour = -1;
+      element.backColour = -2;
+      element.justification = 9;
+      if (c.category == kLookGroupBox) element.items = groupTitle;
+      // Outside the drawing sequence each drawing puts back what it changed
+      // itself, but for the 3D frame's reset pen and colours.
+      if (c.category != kLookBevelButton) {
+        look_.DrawElement(element);
+        const ButtonPortState after;
+        after.ExpectSame(before, std::string(pass ? "recorded " : "") + "alone: category " +
+                                     std::to_string(c.category) + " type " +
+                                     std::to_string(c.type));
+      }
+      for (bool offscreen : {false, true}) {
+        look_.DrawObject(element, 0, true, offscreen);
+        const ButtonPortState after;
+        after.ExpectSame(before, std::string(pass ? "recorded " : "") + "category " +
+                                     std::to_string(c.category) + " type " +
+                                     std::to_string(c.type) + (offscreen ? " offscreen" : ""));
+      }
+    }
+    if (picture != nullptr) {
+      ClosePicture();
+      KillPicture(picture);
+    }
+    PenNormal();
+    TextFace(0);
+    TextMode(srcOr);
+    ClipRect(&kBounds);
+  }
+  DisposeHandle(groupTitle);
 }
 
 }  // namespace
