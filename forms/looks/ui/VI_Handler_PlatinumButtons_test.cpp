@@ -684,6 +684,55 @@ TEST_F(PlatinumButtonsTest, A3DFrameScrollsItsInsideForAValueAndBevelsByIt) {
   }
 }
 
+TEST_F(PlatinumGlyphsTest, TheButtonFamilyMatchesItsGolden) {
+  Clear();
+  static const unsigned char kGo[] = {2, 'G', 'o'};
+  static const unsigned char kNo[] = {2, 'N', 'o'};
+  static const unsigned char kOne[] = {3, 'O', 'n', 'e'};
+  static const unsigned char kTwo[] = {3, 'T', 'w', 'o'};
+  static const unsigned char kMenu[] = {4, 'M', 'e', 'n', 'u'};
+  static const unsigned char kCombo[] = {5, 'C', 'o', 'm', 'b', 'o'};
+  struct Item {
+    SInt16 category;
+    Rect r;
+    const unsigned char* title;
+    UInt8 flags;
+    SInt32 state, value;
+  } items[] = {
+      {kLookPushButton, {8, 8, 28, 68}, kOKTitle, kVIAvailable | kVIDefaultButton, 0, 0},
+      {kLookPushButton, {8, 80, 28, 130}, kGo, kVIAvailable, kVIStatePressed, 0},
+      {kLookPushButton, {8, 140, 28, 190}, kNo, 0, 0, 0},
+      {kLookRadioButton, {36, 5, 52, 60}, kOne, kVIAvailable | kVIHasFocus, 0, 1},
+      {kLookCheckBox, {36, 65, 52, 120}, kTwo, kVIAvailable | kVIThreeState, 0, 2},
+      {kLookCheckBox, {36, 125, 52, 180}, kNo, 0, 0, 1},
+      {kLookPopupMenu, {58, 5, 78, 75}, kMenu, kVIAvailable, 0, 0},
+      {kLookPopupMenu, {58, 80, 78, 150}, kMenu, kVIAvailable, kVIStatePressed, 0},
+      {kLookPopupMenu, {58, 155, 78, 225}, kMenu, 0, 0, 0},
+      {kLookComboBox, {86, 5, 106, 105}, kCombo, kVIAvailable, 0, 0},
+      {kLookBevelButton, {94, 120, 110, 150}, nullptr, kVIAvailable, 0, 0},
+      {kLookBevelButton, {94, 160, 110, 190}, nullptr, kVIAvailable, 0, 1},
+  };
+  Handle group = GroupTitleHandle("Group");
+  VIObj box(kLookGroupBox, Rect{82, 112, 117, 225});
+  box.items = group;
+  box.justification = 11;
+  box.foreColour = 0;
+  box.backColour = 0xFFFFFF;
+  look_.DrawObject(box, 0, false, false);
+  DisposeHandle(group);
+  for (const Item& item : items) {
+    VIObj element(item.category, item.r);
+    Describe(element, item.title, item.flags, item.state);
+    element.value = item.value;
+    element.type = item.category == kLookComboBox ? 25 : 0;
+    if (item.category == kLookBevelButton)
+      look_.Draw3DFrame(element);
+    else
+      look_.DrawObject(element, 0, false, false);
+  }
+  platform::draw::test::ExpectPortMatchesGolden(world_, "platinum-buttons", kPlatinumButtonGoldens);
+}
+
 // The port state every drawing must leave as it found it.
 struct ButtonPortState {
   PenState pen{};
