@@ -45,9 +45,15 @@ struct ExpectedPixel {
 };
 
 class PlatinumButtonsTest : public platform::test::GWorldsTest {
- protected:
+ public:
   static constexpr Rect kBounds = {0, 0, 120, 230};
+  void Snapshot() { ASSERT_EQ(platform::draw::ReadPortImage(world_, &image_), noErr); }
+  UInt32 At(SInt16 h, SInt16 v) const {
+    const UInt8* p = &image_.rgb[(size_t(v) * size_t(image_.width) + size_t(h)) * 3];
+    return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
+  }
 
+ protected:
   void SetUp() override {
     platform::sim::RegisterTestFont();
     GetGWorld(&savedPort_, &savedDevice_);
@@ -66,11 +72,6 @@ class PlatinumButtonsTest : public platform::test::GWorldsTest {
     const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
     RGBBackColor(&white);
     EraseRect(&kBounds);
-  }
-  void Snapshot() { ASSERT_EQ(platform::draw::ReadPortImage(world_, &image_), noErr); }
-  UInt32 At(SInt16 h, SInt16 v) const {
-    const UInt8* p = &image_.rgb[(size_t(v) * size_t(image_.width) + size_t(h)) * 3];
-    return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
   }
   void Expect(const std::vector<ExpectedPixel>& pixels, const std::string& what) {
     Snapshot();
@@ -731,6 +732,74 @@ TEST_F(PlatinumGlyphsTest, TheButtonFamilyMatchesItsGolden) {
       look_.DrawObject(element, 0, false, false);
   }
   platform::draw::test::ExpectPortMatchesGolden(world_, "platinum-buttons", kPlatinumButtonGoldens);
+}
+
+// The pixels of `region` as drawn, against the same region filled with
+// `back` and the title drawn at (h, v) in `fore` over it.
+void ExpectTitleAt(PlatinumButtonsTest* test, const Rect& region, const unsigned char* title,
+                   SInt16 h, SInt16 v, UInt32 fore, UInt32 back, const std::string& what);
+
+TEST_F(PlatinumButtonsTest, TitlesSitWhereTheirFormulasPutThem) {
+  static const unsigned char kGroup[] = {5, 'G', 'r', 'o', 'u', 'p'};
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 a = info.ascent, lineHeight = SInt16(info.ascent + info.descent + info.leading);
+  const SInt16 w = StringWidth(kOKTitle);
+
+  VIObj button(kLookPushButton, Rect{20, 20, 40, 80});
+  Describe(button, kOKTitle, kVIAvailable, kVIStateNormal);
+  look_.DrawPushButton(button);
+  ExpectTitleAt(this, Rect{24, 24, 36, 76}, kOKTitle, SInt16(20 + (60 - w) / 2),
+                SInt16(20 + a + (20 - lineHeight) / 2), kBlackRGB, RampGrey(3),
+                "push button: centred");
+
+  Clear();
+  VIObj radio(kLookRadioButton, Rect{30, 40, 50, 140});
+  Describe(radio, kOKTitle, kVIAvailable, kVIStateNormal);
+  look_.DrawRadioCheck(radio);
+  ExpectTitleAt(this, Rect{30, 52, 50, 140}, kOKTitle, 56, SInt16(30 + a + (20 - lineHeight) / 2),
+                kBlackRGB, kWhiteRGB, "radio button: 4 pixels after the glyph");
+
+  Clear();
+  Handle text = GroupTitleHandle("Group");
+  VIObj box(kLookGroupBox, Rect{10, 10, 80, 210});
+  box.items = text;
+  box.justification = 9;
+  look_.DrawGroupBox(box);
+  const SInt16 gw = StringWidth(kGroup);
+  ExpectTitleAt(this, Rect{10, SInt16(203 - gw - 1), SInt16(10 + lineHeight), 205}, kGroup,
+                SInt16(203 - gw), SInt16(10 + info.leading + a), kBlackRGB, kWhiteRGB,
+                "group box: right-aligned at m2 - w");
+  DisposeHandle(text);
+}
+
+void ExpectTitleAt(PlatinumButtonsTest* test, const Rect& region, const unsigned char* title,
+                   SInt16 h, SInt16 v, UInt32 fore, UInt32 back, const std::string& what) {
+  test->Snapshot();
+  std::vector<UInt32> drawn;
+  for (SInt16 y = region.top; y < region.bottom; ++y)
+    for (SInt16 x = region.left; x < region.right; ++x) drawn.push_back(test->At(x, y));
+  const auto rgb = [](UInt32 c) {
+    return RGBColor{UInt16(((c >> 16) & 0xFF) * 257), UInt16(((c >> 8) & 0xFF) * 257),
+                    UInt16((c & 0xFF) * 257)};
+  };
+  const RGBColor f = rgb(fore), b = rgb(back);
+  RGBBackColor(&b);
+  EraseRect(&region);
+  RGBForeColor(&f);
+  ClipRect(&region);
+  MoveTo(h, v);
+  DrawString(title);
+  ClipRect(&PlatinumButtonsTest::kBounds);
+  const RGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&black);
+  RGBBackColor(&white);
+  test->Snapshot();
+  std::vector<UInt32> expected;
+  for (SInt16 y = region.top; y < region.bottom; ++y)
+    for (SInt16 x = region.left; x < region.right; ++x) expected.push_back(test->At(x, y));
+  EXPECT_EQ(drawn, expected) << what;
+  EXPECT_GT(std::count(expected.begin(), expected.end(), fore), 0) << what << ": some ink";
 }
 
 // The port state every drawing must leave as it found it.
