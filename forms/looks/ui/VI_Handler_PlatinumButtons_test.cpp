@@ -13,6 +13,9 @@
 #include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler_Platinum.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/ResListeners.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -519,6 +522,26 @@ TEST_F(PlatinumButtonsTest, AComboBoxHasItsTextAreaAndA23PixelButton) {
       "combo box");
   Snapshot();
   EXPECT_GT(CountIn(Rect{12, 12, 28, 81}, kBlackRGB), 0) << "the title in the text area";
+
+  // A run-time combo box shows its text in its own text frame: the look
+  // draws none. Any other run-time object leaves the text to the look.
+  VFormContext context(nullptr, false);
+  for (UInt8 displayKind : {UInt8(25), UInt8(24)}) {
+    Clear();
+    Handle record = NewObjectRecordOfKind(kVariableObject);
+    ASSERT_NE(record, nullptr);
+    VariableObjectRecord::displayKind::Set(record, displayKind);
+    {
+      VFormObject object(&context, record, 0);
+      combo.formObject = &object;
+      look_.DrawComboBox(combo);
+      combo.formObject = nullptr;
+    }
+    DisposeHandle(record);
+    Snapshot();
+    EXPECT_EQ(CountIn(Rect{12, 12, 28, 81}, kBlackRGB) > 0, displayKind != 25)
+        << "display kind " << int(displayKind);
+  }
 
   // Type 26 is drawn as a pop-up menu.
   Clear();
