@@ -551,6 +551,44 @@ TEST_F(PlatinumButtonsTest, AComboBoxHasItsTextAreaAndA23PixelButton) {
          "type 26");
 }
 
+TEST_F(PlatinumButtonsTest, A3DFrameDrawnThroughAnOffscreenScrollsThere) {
+  // The bevel button without a bevel description is a 3D frame; through an
+  // offscreen of its rectangle the scroll shifts the offscreen's copy of the
+  // port's pixels, so both paths leave the same picture.
+  const auto pixelsAfter = [&](bool offscreen) {
+    Clear();
+    const RGBColor mark = {0x1212, 0x3434, 0x5656};
+    RGBForeColor(&mark);
+    const Rect dot = {20, 20, 22, 23};
+    PaintRect(&dot);
+    const RGBColor black = {0, 0, 0};
+    RGBForeColor(&black);
+    VIObj frame(kLookBevelButton, Rect{10, 10, 40, 60});
+    frame.type = 18;
+    frame.value = 1;
+    frame.flags = kVIAvailable;
+    frame.foreColour = 0;
+    frame.backColour = 0xFFFFFF;
+    look_.DrawObject(frame, 0, false, offscreen);
+    Snapshot();
+    return image_.rgb;
+  };
+  const std::vector<UInt8> direct = pixelsAfter(false);
+  EXPECT_EQ(At(21, 21), 0x123456u) << "scrolled one down and right";
+  EXPECT_EQ(pixelsAfter(true), direct);
+}
+
+TEST_F(PlatinumButtonsTest, WithoutItsIconAGlyphIsNotDrawnButTheTitleIs) {
+  // No icon cache here: every glyph is missing.
+  VIObj check(kLookCheckBox, Rect{30, 40, 50, 140});
+  Describe(check, kOKTitle, kVIAvailable, kVIStateNormal);
+  check.value = 1;
+  look_.DrawRadioCheck(check);
+  Snapshot();
+  EXPECT_EQ(ColorsIn(Rect{34, 40, 46, 52}), std::vector<UInt32>{kWhiteRGB}) << "no glyph";
+  EXPECT_GT(CountIn(Rect{30, 56, 50, 140}, kBlackRGB), 0) << "the title";
+}
+
 // A handle holding the characters of a text.
 Handle GroupTitleHandle(const std::string& text) {
   Handle h = NewHandle(Size(text.size()));
