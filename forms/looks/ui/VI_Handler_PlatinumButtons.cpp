@@ -326,7 +326,8 @@ void VI_Handler_Platinum::DrawRadioCheck(VIObj& object) {
     RestoreColors(colors);
   }
   const SInt16 textLeft = SInt16(glyph.right + 4);
-  const SInt32 roomWidth = r.right - textLeft;
+  // Wider than 16 bits can hold counts as the widest a text can be measured.
+  const SInt32 roomWidth = std::min<SInt32>(r.right - textLeft, 0x7FFF);
   const SInt32 roomHeight = r.bottom - r.top;
   if (roomWidth <= 0 || roomHeight <= 0) return;
   if (object.state == kVIStateNormal && !IsAvailableObject(object)) PlatinumForeGrey(7);
