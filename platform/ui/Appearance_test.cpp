@@ -118,6 +118,41 @@ TEST_F(AppearanceTest, BrushesTextColoursAndAccentsAnswerTheirTable) {
   DisposeCTable(accents);
 }
 
+// -- what the accents' readers are given: the theme's table, none, or one
+// entry short; the calls counted until the theme is reset.
+TEST_F(AppearanceTest, TheAccentAnswerCanBeNoTableOrAShortOne) {
+  using platform::sim::ThemeAccentAnswer;
+  const struct {
+    ThemeAccentAnswer answer;
+    OSStatus err;
+    SInt16 size;  // -1: no table
+  } cases[] = {
+      {ThemeAccentAnswer::kEightEntries, noErr, 7},
+      {ThemeAccentAnswer::kSevenEntries, noErr, 6},
+      {ThemeAccentAnswer::kNoAccents, appearanceThemeHasNoAccents, -1},
+  };
+  int calls = 0;
+  for (const auto& c : cases) {
+    platform::sim::SetThemeAccentAnswer(c.answer);
+    CTabHandle table = reinterpret_cast<CTabHandle>(1);
+    EXPECT_EQ(GetThemeAccentColors(&table), c.err) << c.size;
+    EXPECT_EQ(platform::sim::ThemeAccentColorCalls(), ++calls);
+    if (c.size < 0) {
+      EXPECT_EQ(table, nullptr);
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ((**table).ctSize, c.size);
+    DisposeCTable(table);
+  }
+  platform::sim::ResetTheme();
+  EXPECT_EQ(platform::sim::ThemeAccentColorCalls(), 0);
+  CTabHandle table = nullptr;
+  ASSERT_EQ(GetThemeAccentColors(&table), noErr);
+  EXPECT_EQ((**table).ctSize, 7) << "the reset gives the theme's own table back";
+  DisposeCTable(table);
+}
+
 TEST_F(AppearanceTest, SetThemeBackgroundErasesInTheBrushAndUnknownBrushesLeaveThePort) {
   WhiteWorld(10, 10);
   const Rect r{0, 0, 10, 10};
