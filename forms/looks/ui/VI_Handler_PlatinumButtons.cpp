@@ -83,29 +83,31 @@ void DrawBevelStrokes(const Rect& r, const BevelStroke (&strokes)[N]) {
   DrawBevelStrokes(r, strokes, N);
 }
 
-// The clip of the port, put back by the destructor; Narrow clips to a
-// rectangle within it. Nothing is clipped when no region can be had.
+// Narrow clips to a rectangle within the port's clip, which the destructor
+// puts back. The saved clip is made only when a title must be cut, so a
+// drawing whose title fits allocates nothing; without memory for it nothing
+// is clipped.
 class TitleClipKeeper {
  public:
-  TitleClipKeeper() : saved_(NewRgn()) {
-    if (saved_ != nullptr) GetClip(saved_);
-  }
+  TitleClipKeeper() = default;
   ~TitleClipKeeper() {
     if (saved_ == nullptr) return;
-    if (narrowed_) SetClip(saved_);
+    SetClip(saved_);
     DisposeRgn(saved_);
   }
   TitleClipKeeper(const TitleClipKeeper&) = delete;
   TitleClipKeeper& operator=(const TitleClipKeeper&) = delete;
   void Narrow(const Rect& r) {
-    if (saved_ == nullptr) return;
+    if (saved_ == nullptr) {
+      saved_ = NewRgn();
+      if (saved_ == nullptr) return;
+      GetClip(saved_);
+    }
     ClipToRectInRegion(saved_, r);
-    narrowed_ = true;
   }
 
  private:
-  RgnHandle saved_;
-  bool narrowed_ = false;
+  RgnHandle saved_ = nullptr;
 };
 
 SInt16 PortTextModeNow() {
