@@ -1,8 +1,11 @@
 #include "app/AppearanceServices.h"
 
+#include "forms/entry/ui/HListDrawing.h"
+#include "forms/entry/ui/HListLayout.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
+#include "forms/looks/ui/VI_TabPictures.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
@@ -98,6 +101,20 @@ SInt16 AreaLookIndex(void* handler) {
   return known != nullptr ? known->GetLookNumber() : SInt16(0);
 }
 
+// -- tab pictures: the looks measure and draw them through the form entry's
+// picture references --
+void MeasureTabPicture(SInt32 pictureReference, SInt16* height, SInt16* width) {
+  (void)forms::GetPictureByRef(pictureReference, height, width);
+}
+// At the picture's own size (an icon would fill the rectangle it is given);
+// a disabled tab's icon drawn in its disabled transform.
+void DrawTabPicture(SInt32 pictureReference, const Rect& r, bool enabled) {
+  SInt16 height = 0, width = 0;
+  (void)forms::GetPictureByRef(pictureReference, &height, &width);
+  const Rect at = {r.top, r.left, SInt16(r.top + height), SInt16(r.left + width)};
+  forms::DrawPictureByRef(pictureReference, &at, true, !enabled, SInt16(enabled ? 0 : 1));
+}
+
 }  // namespace
 
 void ReloadLookSettings() {
@@ -123,6 +140,10 @@ void InstallAppearanceServices() {
   // The language's change of the interface look at run time.
   language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
   CurrentExternalAreaHooks().lookIndex = AreaLookIndex;
+  // Tab pictures.
+  forms::VI_TabPictureHooks& tabPictures = forms::TabPictureHooks();
+  tabPictures.measure = MeasureTabPicture;
+  tabPictures.draw = DrawTabPicture;
 }
 
 void RemoveAppearanceServices() {
@@ -134,6 +155,7 @@ void RemoveAppearanceServices() {
   forms::FormLookServices() = forms::FormLookServicesTable{};
   language::commands::CurrentWindowCommandHooks().selectLook = nullptr;
   CurrentExternalAreaHooks().lookIndex = nullptr;
+  forms::TabPictureHooks() = forms::VI_TabPictureHooks{};
   forms::DeleteAppearanceManager();
 }
 

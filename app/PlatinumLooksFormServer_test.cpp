@@ -49,11 +49,11 @@ TEST_F(PlatinumLooksFormInProcessTest, TheLooksFormDrawsInLookFourWhenTheStructu
   platform::test::ScriptedResponder script;
   script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
                         [](const platform::Question&) {});
-  platform::sim::ExpectQuestionCall(
-      platform::QuestionKind::kModalDialog, "Looks", [](const platform::Question& question) {
-        apptest::WriteFrontWindowPng(scratch + "/window.png");
-        return platform::ItemAnswer(question.defaultItem);
-      });
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
+                                    [](const platform::Question& question) {
+                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
+                                      return platform::ItemAnswer(question.defaultItem);
+                                    });
   Body() = [] {
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;
@@ -76,8 +76,9 @@ TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInLookFour) {
   ASSERT_NE(source, nullptr);
   dir_ = platform::test::MakeTempFolder("q7platinumforms.");
   ASSERT_FALSE(dir_.empty());
-  ASSERT_TRUE(apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
-                           "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+  ASSERT_TRUE(
+      apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
+                            "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
   SetStructureLookByte(dir_ + "/Sample.Q7B", 3);
   ServeFolder();
   const CliOutcome run = Cli({"run", "LooksDialog"});
