@@ -594,6 +594,14 @@ TEST_F(PlatinumShapesTest, LinesByStyleAndDirection) {
        3,
        {{30, 10, kBlack}, {31, 49, kBlack}, {30, 50, kRed}, {32, 30, kRed}}},
       {"rising plain", diagonal, 1, 1, 1, 1, {{10, 29, kBlack}, {29, 10, kBlack}, {10, 10, kRed}}},
+      // Dotted: the grey pattern, its clear bits in the background colour.
+      {"horizontal dotted",
+       horizontal,
+       2,
+       0,
+       1,
+       1,
+       {{10, 20, kBlack}, {11, 20, kWhite}, {60, 20, kRed}}},
       {"falling plain", diagonal, 1, 0, 1, 1, {{10, 10, kBlack}, {29, 29, kBlack}, {10, 29, kRed}}},
       {"rising raised", Rect{10, 10, 30, 30}, 3, 1, 1, 1, {{10, 30, kBlack}, {30, 10, kBlack}}},
   };
