@@ -394,7 +394,7 @@ TEST_F(OpeningOutcomeServerTest, AFileTheServerCannotWriteIsRefusedInWords) {
 // the log as it was; the next opening, on a disk with room, integrates the
 // rest and serves every record of the run.
 TEST_F(OpeningOutcomeServerTest, AnIntegrationTheDiskCannotHoldIsFinishedByTheNextOpening) {
-  constexpr SInt32 kRecords = 40000;
+  constexpr SInt32 kRecords = 10000;
   constexpr SInt32 kCopiedAt = 10;
   MakeStructure(false);
   std::vector<UInt8> behind;
@@ -409,7 +409,7 @@ TEST_F(OpeningOutcomeServerTest, AnIntegrationTheDiskCannotHoldIsFinishedByTheNe
 
   SInt32 integrated = -1;
   {
-    auto server = OutcomeServerOnAFullDisk({Structure()}, rlim_t(1536) << 10);
+    auto server = OutcomeServerOnAFullDisk({Structure()}, rlim_t(384) << 10);
     EXPECT_EQ(server->ExitWhileWorking(), 1) << server->output();
     const std::string& out = server->output();
     const std::string says =

@@ -267,8 +267,12 @@ TEST_F(SoapServerEndToEnd, WithSoapOffACallIsAServerFaultAndThereIsNoWsdl) {
 TEST_F(SoapServerEndToEnd, RefusedCredentialsGetAHeadWithoutBody) {
   Serve([](const std::string& folder) {
     const std::string structure = folder + "/Sample.Q7B";
+    // A keep-alive time-out longer than curl's own limit: a refusal whose
+    // head says close must end its connection, not leave the client to
+    // wait for the time-out.
     return apptest::SetStructurePreference(structure, 'wpas', -1, 1) &&
-           apptest::SetStructurePreference(structure, 'wpas', -2, 1);
+           apptest::SetStructurePreference(structure, 'wpas', -2, 1) &&
+           apptest::SetStructurePreference(structure, 'keTI', -1, 600);
   });
   const std::string envelope =
       "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
@@ -285,8 +289,10 @@ TEST_F(SoapServerEndToEnd, RefusedCredentialsGetAHeadWithoutBody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
     const auto run =
-        RunProgram({"curl", "-s", "-i", "-w", "\n%{http_code}", "-u", c.user, "-H",
+        RunProgram({"curl", "-s", "-i", "-m", "120", "-w", "\n%{http_code}", "-u", c.user, "-H",
                     "Content-Type: text/xml", "--data-binary", envelope, web_->url("/Q7SOAP")});
+    EXPECT_EQ(run.exit, 0) << "curl gave up waiting for the end of the reply";
+    ASSERT_GE(run.out.size(), 3u);
     EXPECT_EQ(run.out.substr(run.out.size() - 3), c.status) << run.out;
     if (c.part != nullptr) {
       EXPECT_TRUE(Contains(run.out, c.part)) << run.out;

@@ -1707,7 +1707,7 @@ void BuildNewTables(SInt16 file, const std::vector<NewTable>& tables) {
           std::string("[").append(Utf8OfMacRoman(tables[i].name)) + "]");
     // The name, as a client names its new table: its entry of 'WNQ7' 0.
     Handle names = GetPseudoResource('WNQ7', 0, false);
-    if (names == nullptr || GetHandleSize(names) < kTableNameSize * info.table)
+    if (names == nullptr || info.table < 1 || GetHandleSize(names) < kTableNameSize * info.table)
       Fail("the table names", PseudoResError());
     UInt8* slot = reinterpret_cast<UInt8*>(*names) + kTableNameSize * (info.table - 1);
     std::memset(slot, 0, kTableNameSize);

@@ -77,21 +77,6 @@ SInt16 HttpDateNameIndex(std::string_view name, const char* const* names, int co
   return 0;
 }
 
-// "close" or "keep-alive" among the comma-separated tokens of a field.
-bool ConnectionListHolds(std::string_view list, std::string_view token) {
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(',', start);
-    if (end == list.npos) end = list.size();
-    std::string_view item = list.substr(start, end - start);
-    while (!item.empty() && IsRequestBlank(UInt8(item.front()))) item.remove_prefix(1);
-    while (!item.empty() && IsRequestBlank(UInt8(item.back()))) item.remove_suffix(1);
-    if (SameHttpFieldName(item, token)) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // A body length as a client may send it: digits only (blanks around them);
 // -1 for anything else, a negative number or one past 2^31 - 1.
 SInt64 StrictContentLength(std::string_view text) {
@@ -123,6 +108,20 @@ bool LastCodingIsChunked(std::string_view list) {
 }
 
 }  // namespace
+
+bool ConnectionListHolds(std::string_view list, std::string_view token) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == list.npos) end = list.size();
+    std::string_view item = list.substr(start, end - start);
+    while (!item.empty() && IsRequestBlank(UInt8(item.front()))) item.remove_prefix(1);
+    while (!item.empty() && IsRequestBlank(UInt8(item.back()))) item.remove_suffix(1);
+    if (SameHttpFieldName(item, token)) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 WebRequestHooks& CurrentWebRequestHooks() {
   static WebRequestHooks hooks;

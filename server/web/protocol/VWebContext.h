@@ -42,6 +42,10 @@ enum : SInt16 {
   kWebMethodOther = 4,
 };
 
+// Whether a "Connection" field's comma-separated tokens hold `token`
+// ("close", "Keep-Alive"), letter case and blanks ignored.
+bool ConnectionListHolds(std::string_view list, std::string_view token);
+
 // The most header fields a request may carry.
 inline constexpr SInt32 kMaxRequestFields = 100;
 

@@ -184,6 +184,15 @@ SInt16 SoapRequest(WebTaskFields& web, const std::string& url) {
     result = handle(web, url, &readError);
   }
   if (!web.replySent && GetBufferLength(&web.reply) > 0) {
+    // The SOAP server wrote the head itself: when it says close, or gives
+    // no length, only the end of the connection ends the reply, so the
+    // client would wait out the keep-alive time-out for it.
+    VHTTPHeader head;
+    (void)head.ParseReplyHead(LockBufferData(&web.reply), GetBufferLength(&web.reply));
+    std::string connection;
+    if (!head.HasField("Content-Length") ||
+        (head.GetField("Connection", &connection) && ConnectionListHolds(connection, "close")))
+      web.context->CancelKeepAlive();
     (void)SendRaw(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
     web.replySent = 1;
   }
