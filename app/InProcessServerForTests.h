@@ -78,6 +78,7 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     app::CurrentServerSessionHooks().databaseOpened = nullptr;
     Method() = std::string();
     Body() = nullptr;
+    PrepareStructure() = nullptr;
     if (savedConf_.empty())
       unsetenv("Q7SERVER_CONF");
     else
@@ -110,6 +111,7 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
                          const std::string& testForms = "") {
     EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_, testForms));
     if (dir_.empty()) return -1;
+    if (PrepareStructure()) PrepareStructure()(dir_ + "/Sample.Q7B");
     const std::string conf = dir_ + "/q7server.conf";
     std::ofstream(conf, std::ios::trunc) << "client-server-address = 127.0.0.1\n"
                                          << "client-server-port = 0\n"
@@ -155,6 +157,12 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
   static std::function<void()>& Body() {
     static std::function<void()> body;
     return body;
+  }
+  // Called with the built sample's structure path before the next run's
+  // server opens it (to change what q7sample wrote); none by default.
+  static std::function<void(const std::string&)>& PrepareStructure() {
+    static std::function<void(const std::string&)> prepare;
+    return prepare;
   }
 
   // Runs the project method of that name in the running process, as a

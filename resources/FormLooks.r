@@ -42,22 +42,22 @@ resource 'STR#' (145, "Boolean field labels") {
 
 resource 'cicn' (880, "PlatinumRadioNormalOff") { png "images/PlatinumRadioNormalOff.png" }
 resource 'cicn' (881, "PlatinumRadioNormalOn") { png "images/PlatinumRadioNormalOn.png" }
-resource 'cicn' (882, "PlatinumRadioNormalMixed") { png "images/PlatinumRadioNormalMixed.png" }
-resource 'cicn' (883, "PlatinumRadioPressedOff") { png "images/PlatinumRadioPressedOff.png" }
-resource 'cicn' (884, "PlatinumRadioPressedOn") { png "images/PlatinumRadioPressedOn.png" }
-resource 'cicn' (885, "PlatinumRadioPressedMixed") { png "images/PlatinumRadioPressedMixed.png" }
-resource 'cicn' (886, "PlatinumRadioDisabledOff") { png "images/PlatinumRadioDisabledOff.png" }
-resource 'cicn' (887, "PlatinumRadioDisabledOn") { png "images/PlatinumRadioDisabledOn.png" }
-resource 'cicn' (888, "PlatinumRadioDisabledMixed") { png "images/PlatinumRadioDisabledMixed.png" }
-resource 'cicn' (889, "PlatinumCheckNormalOff") { png "images/PlatinumCheckNormalOff.png" }
-resource 'cicn' (890, "PlatinumCheckNormalOn") { png "images/PlatinumCheckNormalOn.png" }
-resource 'cicn' (891, "PlatinumCheckNormalMixed") { png "images/PlatinumCheckNormalMixed.png" }
-resource 'cicn' (892, "PlatinumCheckPressedOff") { png "images/PlatinumCheckPressedOff.png" }
-resource 'cicn' (893, "PlatinumCheckPressedOn") { png "images/PlatinumCheckPressedOn.png" }
-resource 'cicn' (894, "PlatinumCheckPressedMixed") { png "images/PlatinumCheckPressedMixed.png" }
-resource 'cicn' (895, "PlatinumCheckDisabledOff") { png "images/PlatinumCheckDisabledOff.png" }
-resource 'cicn' (896, "PlatinumCheckDisabledOn") { png "images/PlatinumCheckDisabledOn.png" }
-resource 'cicn' (897, "PlatinumCheckDisabledMixed") { png "images/PlatinumCheckDisabledMixed.png" }
+resource 'cicn' (882, "PlatinumRadioDisabledOff") { png "images/PlatinumRadioDisabledOff.png" }
+resource 'cicn' (883, "PlatinumRadioDisabledOn") { png "images/PlatinumRadioDisabledOn.png" }
+resource 'cicn' (884, "PlatinumRadioPressedOff") { png "images/PlatinumRadioPressedOff.png" }
+resource 'cicn' (885, "PlatinumRadioPressedOn") { png "images/PlatinumRadioPressedOn.png" }
+resource 'cicn' (886, "PlatinumCheckNormalOff") { png "images/PlatinumCheckNormalOff.png" }
+resource 'cicn' (887, "PlatinumCheckNormalOn") { png "images/PlatinumCheckNormalOn.png" }
+resource 'cicn' (888, "PlatinumCheckDisabledOff") { png "images/PlatinumCheckDisabledOff.png" }
+resource 'cicn' (889, "PlatinumCheckDisabledOn") { png "images/PlatinumCheckDisabledOn.png" }
+resource 'cicn' (890, "PlatinumCheckPressedOff") { png "images/PlatinumCheckPressedOff.png" }
+resource 'cicn' (891, "PlatinumCheckPressedOn") { png "images/PlatinumCheckPressedOn.png" }
+resource 'cicn' (892, "PlatinumRadioNormalMixed") { png "images/PlatinumRadioNormalMixed.png" }
+resource 'cicn' (893, "PlatinumRadioDisabledMixed") { png "images/PlatinumRadioDisabledMixed.png" }
+resource 'cicn' (894, "PlatinumRadioPressedMixed") { png "images/PlatinumRadioPressedMixed.png" }
+resource 'cicn' (895, "PlatinumCheckNormalMixed") { png "images/PlatinumCheckNormalMixed.png" }
+resource 'cicn' (896, "PlatinumCheckDisabledMixed") { png "images/PlatinumCheckDisabledMixed.png" }
+resource 'cicn' (897, "PlatinumCheckPressedMixed") { png "images/PlatinumCheckPressedMixed.png" }
 
 # The grey 3D look's check boxes (9018 to 9026: off, on, mixed; normal,
 # pressed, disabled) and radio buttons (9027 to 9034), 12 x 12, and its

@@ -31,7 +31,8 @@ TEST(ColorSpacesTest, ColoursConvertToTheirHueSaturationAndLightness) {
   for (const Conversion& c : cases) {
     HSLColor hsl{1, 2, 3};
     RGB2HSL(&c.rgb, &hsl);
-    EXPECT_EQ(hsl.hue, c.hsl.hue) << std::hex << c.rgb.red << " " << c.rgb.green << " " << c.rgb.blue;
+    EXPECT_EQ(hsl.hue, c.hsl.hue) << std::hex << c.rgb.red << " " << c.rgb.green << " "
+                                  << c.rgb.blue;
     EXPECT_EQ(hsl.saturation, c.hsl.saturation) << std::hex << c.rgb.blue;
     EXPECT_EQ(hsl.lightness, c.hsl.lightness) << std::hex << c.rgb.blue;
   }

@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kGrey3DGoldens = "forms/looks/ui/testdata/golden";
 
 constexpr UInt32 kFace = 0xDDDDDD, kShadow = 0x888888, kHighlight = 0xFFFF00, kLight = 0x00FFFF,
-                 kMidGray = 0xAAAAAA, kFrame = 0x300000, kText = 0x000000, kWhite = 0xFEFEFE;
+                 kMidGray = 0xAAAAAA, kFrame = 0x300000, kText = 0x000000, kGreyWhite = 0xFEFEFE;
 constexpr UInt32 kPaper = 0xFFFFFF;
 
 RGBColor Color(UInt32 rgb) {
@@ -102,7 +102,7 @@ class Grey3DLookTest : public platform::test::GWorldsTest {
     set.midShadow = Color(kMidGray);
     set.foreground = Color(kFrame);
     set.text = Color(kText);
-    set.white = Color(kWhite);
+    set.white = Color(kGreyWhite);
     InitStandardColors();
     GetGWorld(&savedPort_, &savedDevice_);
     world_ = World(32, kBounds);
@@ -592,7 +592,7 @@ TEST_F(Grey3DLookTest, BevelKindsLayOutAndFrameAsTheLookSays) {
   ExpectPixels({{20, 10, kShadow}, {10, 20, kShadow}, {20, 29, kHighlight}, {49, 20, kHighlight}},
                "kind 8 sunken");
   EXPECT_NE(Pixel(20, 20), Pixel(21, 20)) << "checkered";
-  EXPECT_EQ(Pixel(20, 20) == kWhite || Pixel(21, 20) == kWhite, true);
+  EXPECT_EQ(Pixel(20, 20) == kGreyWhite || Pixel(21, 20) == kGreyWhite, true);
   // At rest without a value a flat kind shows no edge; under the mouse (the
   // rollover's state 2) a raised one.
   Clear();

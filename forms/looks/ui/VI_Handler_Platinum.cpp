@@ -6,10 +6,11 @@
 // at the lightness of one of those greys, through HSL) or an accent of the
 // palette. The palette is program-wide and is replaced from the theme's
 // accent table on the first accent request, once: a later change of the
-// theme's accents is not followed, as the look always did.
+// theme's accents is not followed while the program runs.
 #include "forms/looks/ui/VI_Handler_Platinum.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "forms/looks/ui/VI_PlatinumDrawing.h"
 #include "framework/system/DrawingUtilities.h"

@@ -83,9 +83,8 @@ class PlatinumShapesTest : public platform::test::GWorldsTest {
 
   void ExpectPixels(const std::vector<PixelCase>& cases, const std::string& what) {
     for (const PixelCase& c : cases)
-      EXPECT_EQ(Pixel(c.h, c.v), c.rgb)
-          << what << " at (" << c.h << ", " << c.v << ")" << std::hex << " expected " << c.rgb
-          << " got " << Pixel(c.h, c.v);
+      EXPECT_EQ(Pixel(c.h, c.v), c.rgb) << what << " at (" << c.h << ", " << c.v << ")" << std::hex
+                                        << " expected " << c.rgb << " got " << Pixel(c.h, c.v);
   }
 
   // Every pixel of the world is still red.
@@ -239,9 +238,9 @@ TEST_F(PlatinumShapesTest, LookColoursAndBorderStyles) {
     bool answered;
     UInt32 rgb;
   } colours[] = {
-      {-1, true, Grey(0)}, {-2, true, Grey(3)}, {-3, true, 0x888888}, {-4, true, Grey(1)},
-      {-5, true, Grey(3)}, {-6, true, Grey(2)}, {-7, false, 0},       {0, false, 0},
-      {-50, false, 0},
+      {-1, true, Grey(0)}, {-2, true, Grey(3)}, {-3, true, 0x888888},
+      {-4, true, Grey(1)}, {-5, true, Grey(3)}, {-6, true, Grey(2)},
+      {-7, false, 0},      {0, false, 0},       {-50, false, 0},
   };
   for (const auto& c : colours) {
     RGBColor out = {0x1234, 0x1234, 0x1234};
@@ -253,19 +252,20 @@ TEST_F(PlatinumShapesTest, LookColoursAndBorderStyles) {
     SInt8 type;
     SInt16 style, expected;
   } styles[] = {
-      {0, 6, 4},  {-1, 6, 4}, {1, 6, 4},  {6, 6, 4},  {18, 6, 4}, {22, 6, 4},
+      {0, 6, 4},  {-1, 6, 4}, {1, 6, 4},   {6, 6, 4},   {18, 6, 4}, {22, 6, 4},
       {23, 6, 4}, {2, 6, -1}, {25, 6, -1}, {12, 6, -1}, {0, 3, 3},  {2, 5, 5},
   };
   for (const auto& c : styles) {
     VIObj object(kLookArea, Rect{0, 0, 10, 10});
     object.type = c.type;
     object.borderStyle = c.style;
-    EXPECT_EQ(look_.GetBorderStyle(object), c.expected) << "type " << int(c.type) << " style " << c.style;
+    EXPECT_EQ(look_.GetBorderStyle(object), c.expected)
+        << "type " << int(c.type) << " style " << c.style;
   }
   for (SInt16 category = 0; category < kLookCategoryCount; ++category) {
     VIObj object(category, Rect{0, 0, 10, 10});
-    const bool glyphs = category == kLookRadioButton || category == kLookCheckBox ||
-                        category == kLookBooleanField;
+    const bool glyphs =
+        category == kLookRadioButton || category == kLookCheckBox || category == kLookBooleanField;
     EXPECT_EQ(look_.NeedsBackgroundSnapshot(object), glyphs) << category;
   }
 }
@@ -286,16 +286,35 @@ TEST_F(PlatinumShapesTest, FrameRectStylesPaintTheirEdgesAndLeaveThePenAndColour
       // Raised: light along the top and left, dark along the bottom and
       // right, the two far corners unpainted.
       {3,
-       {{10, 10, kWhite}, {38, 10, kWhite}, {10, 28, kWhite}, {39, 10, kRed}, {10, 29, kRed},
-        {11, 29, Grey(6)}, {39, 29, Grey(6)}, {39, 11, Grey(6)}, {20, 20, kRed}}},
+       {{10, 10, kWhite},
+        {38, 10, kWhite},
+        {10, 28, kWhite},
+        {39, 10, kRed},
+        {10, 29, kRed},
+        {11, 29, Grey(6)},
+        {39, 29, Grey(6)},
+        {39, 11, Grey(6)},
+        {20, 20, kRed}}},
       {4,
-       {{10, 10, Grey(6)}, {38, 10, Grey(6)}, {10, 28, Grey(6)}, {39, 10, kRed}, {10, 29, kRed},
-        {11, 29, kWhite}, {39, 11, kWhite}}},
+       {{10, 10, Grey(6)},
+        {38, 10, Grey(6)},
+        {10, 28, Grey(6)},
+        {39, 10, kRed},
+        {10, 29, kRed},
+        {11, 29, kWhite},
+        {39, 11, kWhite}}},
       // Three rings: the rectangle in grey 7, then two out in grey 2 and
       // three out in white; the ring one out is not painted.
       {5,
-       {{10, 10, Grey(7)}, {39, 29, Grey(7)}, {9, 9, kRed}, {8, 8, Grey(2)}, {41, 31, Grey(2)},
-        {7, 7, kWhite}, {42, 20, kWhite}, {6, 6, kRed}, {20, 20, kRed}}},
+       {{10, 10, Grey(7)},
+        {39, 29, Grey(7)},
+        {9, 9, kRed},
+        {8, 8, Grey(2)},
+        {41, 31, Grey(2)},
+        {7, 7, kWhite},
+        {42, 20, kWhite},
+        {6, 6, kRed},
+        {20, 20, kRed}}},
       {0, none},
       {6, none},
       {-1, none},
@@ -325,11 +344,11 @@ TEST_F(PlatinumShapesTest, TheTintedFrameIsARaisedBevelAroundASunkenOneFourPixel
   PlatinumFrames frames;
   // Rings from the edge in: top/left then bottom/right colours.
   frames.PlatinumTintedFrameRect(r, -1);
-  ExpectPixels({{20, 10, kWhite},   {20, 29, Grey(7)}, {10, 20, kWhite},   {39, 20, Grey(7)},
-                {20, 11, Grey(2)},  {20, 28, Grey(6)}, {11, 20, Grey(2)},  {38, 20, Grey(6)},
-                {20, 12, Grey(6)},  {20, 27, Grey(3)}, {12, 20, Grey(6)},  {37, 20, Grey(3)},
-                {20, 13, Grey(7)},  {20, 26, kWhite},  {13, 20, Grey(7)},  {36, 20, kWhite},
-                {20, 14, kRed},     {20, 20, kRed},    {39, 10, Grey(7)},  {10, 29, Grey(7)}},
+  ExpectPixels({{20, 10, kWhite},  {20, 29, Grey(7)}, {10, 20, kWhite},  {39, 20, Grey(7)},
+                {20, 11, Grey(2)}, {20, 28, Grey(6)}, {11, 20, Grey(2)}, {38, 20, Grey(6)},
+                {20, 12, Grey(6)}, {20, 27, Grey(3)}, {12, 20, Grey(6)}, {37, 20, Grey(3)},
+                {20, 13, Grey(7)}, {20, 26, kWhite},  {13, 20, Grey(7)}, {36, 20, kWhite},
+                {20, 14, kRed},    {20, 20, kRed},    {39, 10, Grey(7)}, {10, 29, Grey(7)}},
                "own colours");
 
   // A colour kind: the same rings in the shades of its RGB value.
@@ -418,8 +437,16 @@ TEST_F(PlatinumShapesTest, OvalsAndRoundRectanglesTheLookDoesNotDrawAreLeftToThe
       // From the edge in: white, white, grey 3, black.
       {5,
        -1,
-       {{40, 10, kWhite}, {40, 11, kWhite}, {40, 12, Grey(3)}, {40, 13, kBlack}, {40, 14, kRed},
-        {10, 30, kWhite}, {12, 30, Grey(3)}, {13, 30, kBlack}, {40, 49, kWhite}, {40, 46, kBlack}}},
+       {{40, 10, kWhite},
+        {40, 11, kWhite},
+        {40, 12, Grey(3)},
+        {40, 13, kBlack},
+        {40, 14, kRed},
+        {10, 30, kWhite},
+        {12, 30, Grey(3)},
+        {13, 30, kBlack},
+        {40, 49, kWhite},
+        {40, 46, kBlack}}},
   };
   for (const auto& c : drawn) {
     Clear();
@@ -428,7 +455,8 @@ TEST_F(PlatinumShapesTest, OvalsAndRoundRectanglesTheLookDoesNotDrawAreLeftToThe
     oval.foreColour = c.fore;
     look_.DrawOval(oval);
     EXPECT_EQ(oval.notDrawn, 0) << c.style;
-    ExpectPixels(c.pixels, "oval style " + std::to_string(c.style) + " kind " + std::to_string(c.fore));
+    ExpectPixels(c.pixels,
+                 "oval style " + std::to_string(c.style) + " kind " + std::to_string(c.fore));
   }
 
   Clear();
@@ -466,31 +494,114 @@ TEST_F(PlatinumShapesTest, LinesByStyleAndDirection) {
     SInt16 penWidth, penHeight;
     std::vector<PixelCase> pixels;
   } cases[] = {
-      {"horizontal raised", horizontal, 3, 0, 1, 1,
-       {{10, 20, kWhite}, {59, 20, kWhite}, {60, 20, kRed}, {10, 21, kRed}, {11, 21, Grey(7)},
+      {"horizontal raised",
+       horizontal,
+       3,
+       0,
+       1,
+       1,
+       {{10, 20, kWhite},
+        {59, 20, kWhite},
+        {60, 20, kRed},
+        {10, 21, kRed},
+        {11, 21, Grey(7)},
         {60, 21, Grey(7)}}},
-      {"horizontal sunken", horizontal, 4, 0, 1, 1,
+      {"horizontal sunken",
+       horizontal,
+       4,
+       0,
+       1,
+       1,
        {{10, 20, Grey(7)}, {59, 20, Grey(7)}, {11, 21, kWhite}, {60, 21, kWhite}}},
-      {"horizontal triple", horizontal, 5, 0, 1, 1,
-       {{10, 20, kWhite}, {10, 21, kWhite}, {59, 20, kWhite}, {60, 20, kRed}, {11, 21, Grey(3)},
-        {59, 21, Grey(3)}, {60, 21, Grey(7)}, {11, 22, Grey(7)}, {60, 22, Grey(7)}, {10, 22, kRed}}},
-      {"vertical raised", vertical, 3, 0, 1, 1,
-       {{30, 10, kWhite}, {30, 49, kWhite}, {30, 50, kRed}, {31, 10, kRed}, {31, 11, Grey(7)},
+      {"horizontal triple",
+       horizontal,
+       5,
+       0,
+       1,
+       1,
+       {{10, 20, kWhite},
+        {10, 21, kWhite},
+        {59, 20, kWhite},
+        {60, 20, kRed},
+        {11, 21, Grey(3)},
+        {59, 21, Grey(3)},
+        {60, 21, Grey(7)},
+        {11, 22, Grey(7)},
+        {60, 22, Grey(7)},
+        {10, 22, kRed}}},
+      {"vertical raised",
+       vertical,
+       3,
+       0,
+       1,
+       1,
+       {{30, 10, kWhite},
+        {30, 49, kWhite},
+        {30, 50, kRed},
+        {31, 10, kRed},
+        {31, 11, Grey(7)},
         {31, 50, Grey(7)}}},
-      {"vertical triple", vertical, 5, 0, 1, 1,
-       {{30, 10, kWhite}, {31, 10, kWhite}, {30, 49, kWhite}, {31, 11, Grey(3)}, {31, 49, Grey(3)},
-        {31, 50, Grey(7)}, {32, 50, Grey(7)}, {32, 11, Grey(7)}, {32, 10, kRed}}},
+      {"vertical triple",
+       vertical,
+       5,
+       0,
+       1,
+       1,
+       {{30, 10, kWhite},
+        {31, 10, kWhite},
+        {30, 49, kWhite},
+        {31, 11, Grey(3)},
+        {31, 49, Grey(3)},
+        {31, 50, Grey(7)},
+        {32, 50, Grey(7)},
+        {32, 11, Grey(7)},
+        {32, 10, kRed}}},
       // A diagonal raised or sunken line is one line in the current colour.
-      {"diagonal raised", diagonal, 3, 0, 1, 1, {{10, 10, kBlack}, {30, 30, kBlack}, {20, 20, kBlack}}},
-      {"diagonal triple", diagonal, 5, 0, 1, 1,
+      {"diagonal raised",
+       diagonal,
+       3,
+       0,
+       1,
+       1,
+       {{10, 10, kBlack}, {30, 30, kBlack}, {20, 20, kBlack}}},
+      {"diagonal triple",
+       diagonal,
+       5,
+       0,
+       1,
+       1,
        {{12, 11, Grey(7)}, {30, 30, Grey(7)}, {14, 10, kWhite}, {34, 30, kWhite}}},
       // Plain lines end so the pen stays inside the rectangle.
-      {"horizontal plain", horizontal, 1, 0, 1, 1, {{10, 20, kBlack}, {59, 20, kBlack}, {60, 20, kRed}}},
-      {"horizontal plain, wide pen", horizontal, 1, 0, 3, 2,
+      {"horizontal plain",
+       horizontal,
+       1,
+       0,
+       1,
+       1,
+       {{10, 20, kBlack}, {59, 20, kBlack}, {60, 20, kRed}}},
+      {"horizontal plain, wide pen",
+       horizontal,
+       1,
+       0,
+       3,
+       2,
        {{10, 20, kBlack}, {59, 21, kBlack}, {60, 20, kRed}, {30, 22, kRed}}},
-      {"vertical plain, wide pen", vertical, 1, 0, 2, 3,
+      {"vertical plain, wide pen",
+       vertical,
+       1,
+       0,
+       2,
+       3,
        {{30, 10, kBlack}, {31, 49, kBlack}, {30, 50, kRed}, {32, 30, kRed}}},
       {"rising plain", diagonal, 1, 1, 1, 1, {{10, 29, kBlack}, {29, 10, kBlack}, {10, 10, kRed}}},
+      // Dotted: the grey pattern, its clear bits in the background colour.
+      {"horizontal dotted",
+       horizontal,
+       2,
+       0,
+       1,
+       1,
+       {{10, 20, kBlack}, {11, 20, kWhite}, {60, 20, kRed}}},
       {"falling plain", diagonal, 1, 0, 1, 1, {{10, 10, kBlack}, {29, 29, kBlack}, {10, 29, kRed}}},
       {"rising raised", Rect{10, 10, 30, 30}, 3, 1, 1, 1, {{10, 30, kBlack}, {30, 10, kBlack}}},
   };
@@ -520,16 +631,21 @@ TEST_F(PlatinumShapesTest, SplittersDrawTheirLineAlongTheLongerSide) {
   splitter.lineRising = 1;
   look_.DrawSplitter(splitter);
   EXPECT_EQ(splitter.lineRising, 0);
-  ExpectPixels({{0, 30, kWhite}, {99, 30, kWhite}, {1, 31, Grey(7)}, {100, 31, Grey(7)},
-                {0, 31, kRed}, {50, 32, kRed}},
+  ExpectPixels({{0, 30, kWhite},
+                {99, 30, kWhite},
+                {1, 31, Grey(7)},
+                {100, 31, Grey(7)},
+                {0, 31, kRed},
+                {50, 32, kRed}},
                "horizontal raised splitter");
 
   Clear();
   VIObj upright(kLookSplitter, Rect{0, 50, 60, 53});
   upright.borderStyle = 4;
   look_.DrawSplitter(upright);
-  ExpectPixels({{50, 0, Grey(7)}, {50, 59, Grey(7)}, {51, 1, kWhite}, {51, 60, kWhite}, {52, 30, kRed}},
-               "vertical sunken splitter");
+  ExpectPixels(
+      {{50, 0, Grey(7)}, {50, 59, Grey(7)}, {51, 1, kWhite}, {51, 60, kWhite}, {52, 30, kRed}},
+      "vertical sunken splitter");
 
   Clear();
   VIObj none(kLookSplitter, Rect{30, 0, 33, 100});
@@ -577,14 +693,15 @@ TEST_F(PlatinumShapesTest, GridCellsDivideTheGridLessOnePixel) {
   const struct {
     SInt16 h, v, expected;
   } finds[] = {
-      {0, 0, 1},  {99, 99, 9}, {99, 0, 3},    {0, 99, 7},    {33, 33, 1},
+      {0, 0, 1},   {99, 99, 9}, {99, 0, 3},   {0, 99, 7},   {33, 33, 1},
       {34, 34, 5}, {50, 50, 5}, {100, 5, -7}, {5, 100, -7}, {-1, 5, -7},
   };
   for (const auto& f : finds) {
     Point where;
     where.h = f.h;
     where.v = f.v;
-    EXPECT_EQ(look_.FindGridCell(square, 3, 3, -7, where), f.expected) << "(" << f.h << ", " << f.v << ")";
+    EXPECT_EQ(look_.FindGridCell(square, 3, 3, -7, where), f.expected)
+        << "(" << f.h << ", " << f.v << ")";
   }
 }
 
@@ -604,17 +721,20 @@ TEST_F(PlatinumShapesTest, AButtonGridShowsBevelledLinesAndItsSelectedCellPresse
   // Three columns at x = 10, 39, 69 and 99; one row from 10 to 39.
   static const unsigned char kThreeByOne[] = {3, '3', ';', '1'};
   const std::vector<PixelCase> lines = {
-      {10, 20, kBlack}, {39, 20, kBlack},  {69, 20, kBlack}, {99, 20, kBlack},
-      {11, 20, kWhite}, {38, 20, Grey(7)}, {70, 20, kWhite}, {98, 20, Grey(7)},
-      {20, 10, kBlack}, {20, 11, kWhite},  {20, 38, Grey(7)}, {20, 39, kBlack},
-      {9, 20, kRed},    {100, 20, kRed},
+      {10, 20, kBlack},  {39, 20, kBlack}, {69, 20, kBlack},  {99, 20, kBlack}, {11, 20, kWhite},
+      {38, 20, Grey(7)}, {70, 20, kWhite}, {98, 20, Grey(7)}, {20, 10, kBlack}, {20, 11, kWhite},
+      {20, 38, Grey(7)}, {20, 39, kBlack}, {9, 20, kRed},     {100, 20, kRed},
   };
   drawGrid(kThreeByOne, 2);
   ExpectPixels(lines, "3 x 1 grid");
   // Cell 2 (39 to 69) pressed: its picture moved by (1, 1), then grey 7 and
   // grey 3 along its top and left inside.
-  ExpectPixels({{40, 20, Grey(7)}, {50, 11, Grey(7)}, {41, 20, Grey(3)}, {50, 12, Grey(3)},
-                {51, 21, 0x0000FF}, {50, 20, kRed}},
+  ExpectPixels({{40, 20, Grey(7)},
+                {50, 11, Grey(7)},
+                {41, 20, Grey(3)},
+                {50, 12, Grey(3)},
+                {51, 21, 0x0000FF},
+                {50, 20, kRed}},
                "cell 2 pressed");
   PenState pen;
   GetPenState(&pen);
@@ -636,8 +756,13 @@ TEST_F(PlatinumShapesTest, AButtonGridShowsBevelledLinesAndItsSelectedCellPresse
   // No columns: one grid line at the left edge and no vertical bevels.
   static const unsigned char kNoColumns[] = {3, '0', ';', '1'};
   drawGrid(kNoColumns, 1);
-  ExpectPixels({{10, 20, kBlack}, {11, 20, kRed}, {9, 20, kRed}, {39, 20, kRed}, {20, 11, kWhite},
-                {20, 10, kBlack}, {50, 20, 0x0000FF}},
+  ExpectPixels({{10, 20, kBlack},
+                {11, 20, kRed},
+                {9, 20, kRed},
+                {39, 20, kRed},
+                {20, 11, kWhite},
+                {20, 10, kBlack},
+                {50, 20, 0x0000FF}},
                "0 x 1 grid");
   const Rect grid = {10, 10, 40, 100};
   Rect cell;
@@ -655,7 +780,10 @@ TEST_F(PlatinumShapesTest, GridCellsPressAndReleaseByOnePixel) {
   look_.DrawGridCell(grid, 2, 3, 1, false);
   // Released: white top and left, grey 7 bottom and right inside the cell,
   // the picture back where it was.
-  ExpectPixels({{40, 20, kWhite}, {50, 11, kWhite}, {50, 38, Grey(7)}, {68, 20, Grey(7)},
+  ExpectPixels({{40, 20, kWhite},
+                {50, 11, kWhite},
+                {50, 38, Grey(7)},
+                {68, 20, Grey(7)},
                 {50, 20, 0x0000FF}},
                "released");
   Clear();
@@ -685,14 +813,30 @@ TEST_F(PlatinumShapesTest, AreaFramesByBorderStyleAndType) {
     std::vector<PixelCase> pixels;
   } cases[] = {
       {"plain field", 0, 1, false, {{L - 1, T - 1, kBlack}, {L, T, kRed}, {L - 2, T - 2, kRed}}},
-      {"raised field: black frame, raised border", 0, 3, false,
+      {"raised field: black frame, raised border",
+       0,
+       3,
+       false,
        {{L - 1, 30, kBlack}, {L - 2, 30, kWhite}, {L - 3, 30, kRed}, {50, T - 2, kWhite}}},
-      {"sunken text", 1, 4, false,
+      {"sunken text",
+       1,
+       4,
+       false,
        {{L - 1, 30, Grey(11)}, {L - 2, 30, Grey(6)}, {50, T - 2, Grey(6)}, {L - 3, 30, kRed}}},
-      {"raised button area", 2, 3, false,
+      {"raised button area",
+       2,
+       3,
+       false,
        {{L - 3, 30, kWhite}, {50, T - 3, kWhite}, {L - 2, 30, kRed}, {L - 1, 30, kRed}}},
-      {"sunken button area", 2, 4, false, {{L - 2, 30, Grey(6)}, {50, T - 2, Grey(6)}, {L - 3, 30, kRed}}},
-      {"style 5", 0, 5, false,
+      {"sunken button area",
+       2,
+       4,
+       false,
+       {{L - 2, 30, Grey(6)}, {50, T - 2, Grey(6)}, {L - 3, 30, kRed}}},
+      {"style 5",
+       0,
+       5,
+       false,
        {{L - 1, 30, Grey(7)}, {L - 2, 30, kRed}, {L - 3, 30, Grey(2)}, {L - 4, 30, kWhite}}},
       // Style 6 is sunken for a field but the stored style draws nothing
       // around the black frame.
@@ -701,12 +845,25 @@ TEST_F(PlatinumShapesTest, AreaFramesByBorderStyleAndType) {
       {"no border", 0, 0, false, {{L - 1, 30, kRed}, {L - 2, 30, kRed}}},
       // Focused fields get the accent ring two out, two pixels wide; a
       // focused raised field shows its ring instead of its raised border.
-      {"focused plain field", 0, 1, true,
-       {{L - 1, 30, kBlack}, {L - 2, 30, ring}, {L - 3, 30, ring}, {L - 4, 30, kRed}, {50, T - 3, ring}}},
-      {"focused raised field", 0, 3, true,
+      {"focused plain field",
+       0,
+       1,
+       true,
+       {{L - 1, 30, kBlack},
+        {L - 2, 30, ring},
+        {L - 3, 30, ring},
+        {L - 4, 30, kRed},
+        {50, T - 3, ring}}},
+      {"focused raised field",
+       0,
+       3,
+       true,
        {{L - 1, 30, kBlack}, {L - 2, 30, ring}, {L - 3, 30, ring}, {L - 4, 30, kRed}}},
       // Style 5's ring is one pixel, in the gap its border leaves.
-      {"focused style 5", 0, 5, true,
+      {"focused style 5",
+       0,
+       5,
+       true,
        {{L - 1, 30, Grey(7)}, {L - 2, 30, ring}, {L - 3, 30, Grey(2)}, {L - 4, 30, kWhite}}},
       {"focused button area: no ring", 2, 1, true, {{L - 3, 30, kRed}, {L - 4, 30, kRed}}},
   };
@@ -791,9 +948,52 @@ TEST_F(PlatinumShapesTest, EveryDrawingLeavesThePortAsItFoundIt) {
   }
 }
 
+// Through an offscreen of the object's rectangle the pixels are those of
+// the direct drawing (the grid's pressed cell moves its picture there too).
+TEST_F(PlatinumShapesTest, TheOffscreenPathDrawsWhatTheDirectPathDraws) {
+  static const unsigned char kGrid[] = {3, '3', ';', '2'};
+  const struct {
+    SInt16 category;
+    SInt16 style;
+    SInt8 type;
+    UInt8 flags;
+    SInt32 value;
+  } cases[] = {
+      {kLookRectangle, 5, 2, 0, 0},
+      {kLookOval, 5, 2, 0, 0},
+      // (No lines: their pens hang below and right of a rectangle of no
+      // height or width, which an offscreen of the rectangle cuts off.)
+      {kLookRoundRect, 5, 2, 0, 0},
+      {kLookButtonGrid, 0, 22, kVIAvailable, 5},
+      {kLookBackground, 0, 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto pixelsAfter = [&](bool offscreen) {
+      Clear();
+      const Rect marker = {30, 40, 34, 44};
+      PaintRect(&marker);
+      VIObj element(c.category, Rect{12, 14, 60, 100});
+      element.type = c.type;
+      element.borderStyle = c.style;
+      element.flags = c.flags;
+      element.value = c.value;
+      element.foreColour = -1;
+      element.backColour = -2;
+      element.title = kGrid;
+      look_.DrawObject(element, 0, false, offscreen);
+      std::vector<UInt32> pixels;
+      for (SInt16 v = 0; v < kBounds.bottom; ++v)
+        for (SInt16 h = 0; h < kBounds.right; ++h) pixels.push_back(Pixel(h, v));
+      return pixels;
+    };
+    EXPECT_EQ(pixelsAfter(true), pixelsAfter(false)) << "category " << c.category;
+  }
+}
+
 TEST_F(PlatinumShapesTest, TheLooksShapesMatchTheirGolden) {
-  const auto draw = [&](SInt16 category, Rect r, SInt16 style, SInt8 type = 2, UInt8 flags = kVIAvailable,
-                        SInt32 fore = -1, const unsigned char* title = nullptr, SInt32 value = 0) {
+  const auto draw = [&](SInt16 category, Rect r, SInt16 style, SInt8 type = 2,
+                        UInt8 flags = kVIAvailable, SInt32 fore = -1,
+                        const unsigned char* title = nullptr, SInt32 value = 0) {
     VIObj element(category, r);
     element.type = type;
     element.borderStyle = style;

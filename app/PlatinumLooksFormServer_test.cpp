@@ -1,0 +1,92 @@
+// The form "Looks" (app/form-loading-forms) run as a dialog by a server
+// whose structure chooses look 4: its 'Look' 128 byte is 3 (the database
+// look is the byte + 1). In process, while the dialog asks its question the
+// front window is compared with a golden drawn with the test font in that
+// look; the default button then accepts, and the method sees the dialog
+// accepted. Through the real q7server and q7cli the same method runs to
+// its end and the log shows the daemon's answer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "app/InProcessServerForTests.h"
+#include "app/MethodsServerForTests.h"
+#include "app/WindowGoldensForTests.h"
+#include "engine/structure/PseudoResources.h"
+#include "forms/looks/ui/VI_Manager.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
+#include "shell/TaskUser.h"
+
+namespace {
+
+class PlatinumLooksFormInProcessTest : public apptest::InProcessServerFixture {};
+
+// 'Look' 128 of the structure at that path becomes the one byte given.
+void SetStructureLookByte(const std::string& structure, UInt8 byte) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  ASSERT_GT(ref, 0) << structure;
+  UsePseudoResFile(ref);
+  RemovePseudoResourceById('Look', 128, true);
+  Handle look = NewHandle(1);
+  ASSERT_NE(look, nullptr);
+  **look = char(byte);
+  AddPseudoResource(look, 'Look', 128);
+  EXPECT_EQ(PseudoResError(), noErr);
+  ClosePseudoResFile(ref, true);
+}
+
+TEST_F(PlatinumLooksFormInProcessTest, TheLooksFormDrawsInLookFourWhenTheStructureChoosesIt) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7platinumform.");
+  ASSERT_FALSE(scratch.empty());
+  PrepareStructure() = [](const std::string& structure) { SetStructureLookByte(structure, 3); };
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
+                                    [](const platform::Question& question) {
+                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
+                                      return platform::ItemAnswer(question.defaultItem);
+                                    });
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "look " << forms::VI_GetLookIndex(nullptr) << "\n";
+    out << "ran " << RunProjectMethod("LooksDialog") << "\n";
+    out << "ok " << apptest::InterprocessText("vLooksOK") << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "look 4\nran 1\nok 1\n")
+      << log_;
+  apptest::ExpectPngMatchesGolden(scratch + "/window.png", "platinum-looks-form-at-question");
+  platform::test::RemoveTempFolder(scratch);
+}
+
+class PlatinumLooksFormServerTest : public apptest::MethodsServerFixture {};
+
+TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInLookFour) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  dir_ = platform::test::MakeTempFolder("q7platinumforms.");
+  ASSERT_FALSE(dir_.empty());
+  ASSERT_TRUE(
+      apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
+                            "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+  SetStructureLookByte(dir_ + "/Sample.Q7B", 3);
+  ServeFolder();
+  const CliOutcome run = Cli({"run", "LooksDialog"});
+  const size_t ended = run.out.find("\nended: ");
+  ASSERT_NE(ended, std::string::npos) << run.out << run.err << Log();
+  EXPECT_EQ(run.out.substr(ended + 1), "ended: yes\nerror: 0\n") << Log();
+  EXPECT_EQ(Value("<>vLooksOK"), "1\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Looks): ")) << Log();
+}
+
+}  // namespace
