@@ -9,9 +9,9 @@ namespace forms {
 
 // Flags of DrawLinePrimitive.
 enum : UInt8 {
-  kLineFromBottom = 0x01,     // a rising line: starts at the bottom left
-  kLineSwapHorizontal = 0x02, // the horizontal ends exchanged, no width correction
-  kLineSwapVertical = 0x04,   // the vertical ends exchanged, no height correction
+  kLineFromBottom = 0x01,      // a rising line: starts at the bottom left
+  kLineSwapHorizontal = 0x02,  // the horizontal ends exchanged, no width correction
+  kLineSwapVertical = 0x04,    // the vertical ends exchanged, no height correction
 };
 
 // Draws from (left, top) to (right - a, bottom - b), with a and b the pen's

@@ -158,9 +158,11 @@ inline void ExpectSamePortState(const PortState& a, const PortState& b, const st
   EXPECT_EQ(a.pen.pnSize.v, b.pen.pnSize.v) << what;
   EXPECT_EQ(a.pen.pnMode, b.pen.pnMode) << what;
   EXPECT_EQ(std::memcmp(&a.pen.pnPat, &b.pen.pnPat, sizeof a.pen.pnPat), 0) << what;
-  EXPECT_TRUE(a.fore.red == b.fore.red && a.fore.green == b.fore.green && a.fore.blue == b.fore.blue)
+  EXPECT_TRUE(a.fore.red == b.fore.red && a.fore.green == b.fore.green &&
+              a.fore.blue == b.fore.blue)
       << what;
-  EXPECT_TRUE(a.back.red == b.back.red && a.back.green == b.back.green && a.back.blue == b.back.blue)
+  EXPECT_TRUE(a.back.red == b.back.red && a.back.green == b.back.green &&
+              a.back.blue == b.back.blue)
       << what;
   EXPECT_EQ(a.font, b.font) << what;
   EXPECT_EQ(a.size, b.size) << what;

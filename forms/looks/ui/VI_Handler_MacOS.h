@@ -80,10 +80,10 @@ class VI_Handler_MacOS : public VI_Handler {
   void DrawRadioCheckBox(VIObj& object, bool erase);
   // Where a group box's frame leaves room for its title.
   struct GroupBoxGap {
-    SInt16 lineV = 0;  // the top line
-    bool open = false; // false: the top line runs unbroken
-    SInt16 left = 0;   // the top line stops here, left of the title
-    SInt16 right = 0;  // and starts again here
+    SInt16 lineV = 0;   // the top line
+    bool open = false;  // false: the top line runs unbroken
+    SInt16 left = 0;    // the top line stops here, left of the title
+    SInt16 right = 0;   // and starts again here
   };
   // Draws the title (clipped to the inner width when it is wider) and
   // answers the gap it leaves in the top line.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/LooksPixelTestSupport.h"
+#include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Looks.h"
 #include "framework/system/InterfaceColors.h"
@@ -244,7 +244,9 @@ TEST_F(MacOSLookTest, ThermometersSplitTheirBarAtTheValue) {
       // At the minimum the filled part is empty: light blue over white.
       {0, -1, {{10, 10, kBlack}, {11, 11, kLightBlue}, {12, 11, kWhite}, {108, 12, kLightBlue}}},
       // At the maximum the empty part has no width.
-      {100, -1, {{11, 11, kLightBlue}, {12, 11, kDarkBlue}, {107, 11, kLightBlue}, {108, 11, kDarkBlue}}},
+      {100,
+       -1,
+       {{11, 11, kLightBlue}, {12, 11, kDarkBlue}, {107, 11, kLightBlue}, {108, 11, kDarkBlue}}},
       {50, -1, {{12, 11, kDarkBlue}, {100, 11, kWhite}}},
       // An explicit foreground: grey behind, the filled part dark grey.
       {100, 0, {{11, 11, kBlack}, {12, 11, kBlack}, {14, 11, kWhite}}},
@@ -322,7 +324,14 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        false},
       // On a push-button type it draws no frame.
       {"button style 6", kLookArea, 2, 6, 0, {20, 20, 40, 60}, {{19, 19, kWhite}}, false},
-      {"field style 2: grey", kLookArea, 0, 2, 0, {20, 20, 40, 60}, {{19, 19, kBlack}, {20, 19, kWhite}}, false},
+      {"field style 2: grey",
+       kLookArea,
+       0,
+       2,
+       0,
+       {20, 20, 40, 60},
+       {{19, 19, kBlack}, {20, 19, kWhite}},
+       false},
       // Style 5 on an area: frames 4 and 2 pixels outside.
       {"area style 5",
        kLookArea,
@@ -341,12 +350,54 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        {20, 20, 40, 60},
        {{20, 20, kBlack}, {21, 21, kWhite}, {22, 22, kBlack}, {23, 23, kWhite}},
        false},
-      {"rectangle style 1: left to the caller", kLookRectangle, 0, 1, 0, {20, 20, 40, 60}, {{20, 20, kWhite}}, true},
-      {"oval style 1: left to the caller", kLookOval, 0, 1, 0, {20, 20, 40, 60}, {{20, 30, kWhite}}, true},
-      {"oval style 2: left to the caller", kLookOval, 0, 2, 0, {20, 20, 40, 60}, {{20, 30, kWhite}}, true},
-      {"oval style 5", kLookOval, 0, 5, 0, {20, 20, 40, 60}, {{20, 30, kBlack}, {22, 30, kBlack}}, false},
-      {"round rectangle style 5", kLookRoundRect, 0, 5, 0, {20, 20, 40, 60}, {{40, 20, kBlack}, {40, 22, kBlack}}, false},
-      {"round rectangle style 3", kLookRoundRect, 0, 3, 0, {20, 20, 40, 60}, {{40, 20, kWhite}}, true},
+      {"rectangle style 1: left to the caller",
+       kLookRectangle,
+       0,
+       1,
+       0,
+       {20, 20, 40, 60},
+       {{20, 20, kWhite}},
+       true},
+      {"oval style 1: left to the caller",
+       kLookOval,
+       0,
+       1,
+       0,
+       {20, 20, 40, 60},
+       {{20, 30, kWhite}},
+       true},
+      {"oval style 2: left to the caller",
+       kLookOval,
+       0,
+       2,
+       0,
+       {20, 20, 40, 60},
+       {{20, 30, kWhite}},
+       true},
+      {"oval style 5",
+       kLookOval,
+       0,
+       5,
+       0,
+       {20, 20, 40, 60},
+       {{20, 30, kBlack}, {22, 30, kBlack}},
+       false},
+      {"round rectangle style 5",
+       kLookRoundRect,
+       0,
+       5,
+       0,
+       {20, 20, 40, 60},
+       {{40, 20, kBlack}, {40, 22, kBlack}},
+       false},
+      {"round rectangle style 3",
+       kLookRoundRect,
+       0,
+       3,
+       0,
+       {20, 20, 40, 60},
+       {{40, 20, kWhite}},
+       true},
       // The double line from (10, 20) to (50, 20): rows 20 and 21, 40 long.
       {"horizontal double line",
        kLookLine,
@@ -354,7 +405,12 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {20, 10, 20, 50},
-       {{10, 20, kBlack}, {49, 20, kBlack}, {50, 20, kWhite}, {10, 21, kBlack}, {49, 21, kBlack}, {10, 22, kWhite}},
+       {{10, 20, kBlack},
+        {49, 20, kBlack},
+        {50, 20, kWhite},
+        {10, 21, kBlack},
+        {49, 21, kBlack},
+        {10, 22, kWhite}},
        false},
       // The double line from (10, 10) to (10, 40): columns 10 and 11.
       {"vertical double line",
@@ -363,7 +419,12 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {10, 10, 40, 10},
-       {{10, 10, kBlack}, {10, 39, kBlack}, {10, 40, kWhite}, {11, 10, kBlack}, {11, 39, kBlack}, {12, 20, kWhite}},
+       {{10, 10, kBlack},
+        {10, 39, kBlack},
+        {10, 40, kWhite},
+        {11, 10, kBlack},
+        {11, 39, kBlack},
+        {12, 20, kWhite}},
        false},
       // A rising plain line runs from the bottom left to the top right.
       {"rising line",
@@ -384,7 +445,14 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        false},
       // Etched: the line shifted down in the foreground, then the line in
       // the mean of foreground and background.
-      {"etched line", kLookLine, 6, 3, 0, {20, 10, 20, 50}, {{20, 21, kBlack}, {20, 20, 0x7F7F7F}}, false},
+      {"etched line",
+       kLookLine,
+       6,
+       3,
+       0,
+       {20, 10, 20, 50},
+       {{20, 21, kBlack}, {20, 20, 0x7F7F7F}},
+       false},
       {"line style 0: nothing", kLookLine, 6, 0, 0, {20, 10, 20, 50}, {{20, 20, kWhite}}, false},
   };
   for (const Case& c : cases) {
@@ -424,8 +492,10 @@ TEST_F(MacOSLookTest, FocusedSubformsAnd3DFramesAndGrids) {
     frame.value = value;
     look_.Draw3DFrame(frame);
   }
-  ExpectPixels({{59, 29, kBlack}, {58, 28, kShadow}, {11, 28, kShadow}, {11, 12, kWhite}}, "released");
-  ExpectPixels({{10, 40, kBlack}, {11, 41, kShadow}, {58, 41, kShadow}, {59, 59, kWhite}}, "pressed");
+  ExpectPixels({{59, 29, kBlack}, {58, 28, kShadow}, {11, 28, kShadow}, {11, 12, kWhite}},
+               "released");
+  ExpectPixels({{10, 40, kBlack}, {11, 41, kShadow}, {58, 41, kShadow}, {59, 59, kWhite}},
+               "pressed");
 
   // A 3 x 2 grid over 100 x 40 at (60, 10): boundaries at 33, 66 and 100.
   Clear();
@@ -464,11 +534,15 @@ TEST_F(MacOSLookTest, PopupMenusAndTheirDisabledEngraving) {
                               {10, 10, kWhite},   {94, 20, kShadow}, {95, 20, kWhite},
                               {108, 20, kShadow}};
     if (available) {
-      pixels.insert(pixels.end(), {{98, 17, kBlack}, {105, 17, kBlack}, {106, 17, 0xDDDDDD},
-                                   {101, 20, kBlack}, {102, 20, kBlack}, {100, 20, 0xDDDDDD}});
+      pixels.insert(pixels.end(), {{98, 17, kBlack},
+                                   {105, 17, kBlack},
+                                   {106, 17, 0xDDDDDD},
+                                   {101, 20, kBlack},
+                                   {102, 20, kBlack},
+                                   {100, 20, 0xDDDDDD}});
     } else {
-      pixels.insert(pixels.end(), {{98, 17, kShadow}, {105, 17, kShadow}, {106, 18, kWhite},
-                                   {101, 20, kShadow}});
+      pixels.insert(pixels.end(),
+                    {{98, 17, kShadow}, {105, 17, kShadow}, {106, 18, kWhite}, {101, 20, kShadow}});
     }
     ExpectPixels(pixels, available ? "enabled" : "disabled");
     EXPECT_EQ(CountColor(Rect{11, 11, 27, 93}, kShadow) > 0, !available)
@@ -516,8 +590,8 @@ TEST(MacOSLookColorsTest, LookColoursAndEffectiveBorderStyles) {
   struct Style {
     SInt8 type;
     SInt16 style, effective;
-  } styles[] = {{-1, 6, 1}, {0, 6, 1},  {1, 6, 1},  {6, 6, 1},  {18, 6, 1}, {22, 6, 1},
-                {23, 6, 1}, {2, 6, -1}, {5, 6, -1}, {25, 6, -1}, {0, 3, 3}, {2, 2, 2}};
+  } styles[] = {{-1, 6, 1}, {0, 6, 1},  {1, 6, 1},  {6, 6, 1},   {18, 6, 1}, {22, 6, 1},
+                {23, 6, 1}, {2, 6, -1}, {5, 6, -1}, {25, 6, -1}, {0, 3, 3},  {2, 2, 2}};
   for (const Style& s : styles) {
     VIObj object(kLookArea, Rect{0, 0, 10, 10});
     object.type = s.type;
@@ -535,7 +609,8 @@ TEST_F(MacOSLookTest, EveryDrawingLeavesThePortAsItFoundIt) {
   for (VI_Handler* handler : {static_cast<VI_Handler*>(&look_), static_cast<VI_Handler*>(&printer)})
     for (SInt16 category = 0; category <= 20; ++category)
       for (SInt16 style = 0; style <= 6; ++style)
-        for (UInt8 flags : {UInt8(0), UInt8(kVIAvailable | kVIHasFocus | kVIDefaultButton | kVIThreeState)}) {
+        for (UInt8 flags :
+             {UInt8(0), UInt8(kVIAvailable | kVIHasFocus | kVIDefaultButton | kVIThreeState)}) {
           Clear();
           const test::PortState before;
           VIObj element(category, Rect{40, 40, 70, 120});
@@ -606,7 +681,8 @@ TEST_F(MacOSLookTest, TheLooksElementsMatchTheirGoldens) {
 
   Clear();
   {
-    const unsigned char kRange[] = {14, '0', ';', '1', '0', '0', ';', '1', '0', ';', '0', ';', '1', '8'};
+    const unsigned char kRange[] = {14,  '0', ';', '1', '0', '0', ';',
+                                    '1', '0', ';', '0', ';', '1', '8'};
     VIObj bar(kLookThermometer, Rect{4, 4, 40, 150});
     Paint(bar);
     bar.foreColour = -1;
@@ -657,7 +733,9 @@ TEST_F(MacOSLookTest, TheLooksElementsMatchTheirGoldens) {
       area.borderStyle = style;
       Draw(area);
       for (SInt16 category : {kLookRectangle, kLookOval, kLookRoundRect}) {
-        const SInt16 top = SInt16(category == kLookRectangle ? 36 : category == kLookOval ? 62 : 88);
+        const SInt16 top = SInt16(category == kLookRectangle ? 36
+                                  : category == kLookOval    ? 62
+                                                             : 88);
         VIObj shape(category, Rect{top, left, SInt16(top + 22), SInt16(left + 26)});
         Paint(shape);
         if (style == 4) shape.foreColour = -1;

@@ -1,0 +1,274 @@
+#include "forms/looks/ui/VI_Handler_Printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forms/looks/ui/LooksPixelTestSupport.h"
+#include "forms/looks/ui/LooksUiTestSupport.h"
+#include "forms/looks/ui/VIObj.h"
+#include "forms/looks/ui/VI_Looks.h"
+#include "forms/looks/ui/VI_TabInfoBlock.h"
+#include "framework/system/InterfaceColors.h"
+#include "platform/draw/QuickDraw.h"
+
+namespace forms {
+namespace {
+
+using test::Px;
+constexpr UInt32 kInk = 0x000000, kPaper = 0xFFFFFF, kOrange = 0xFFCC00;
+
+class PrinterLookTest : public test::LookPixelTest {
+ protected:
+  static void Paint(VIObj& object) {
+    object.foreColour = 0;
+    object.backColour = 0xFFFFFF;
+  }
+  // A tab description of `titles` (owned by `control`), tab `selected`
+  // chosen, the band scrolled to `first`.
+  static VI_TabInfoBlock* Tabs(VIObj& control, const std::vector<const char*>& titles,
+                               SInt16 selected, SInt16 first) {
+    auto* tabs = new VI_TabInfoBlock;
+    tabs->SetTabCount(SInt16(titles.size()));
+    for (size_t i = 0; i < titles.size(); ++i) {
+      Str255 title;
+      title[0] = UInt8(std::strlen(titles[i]));
+      std::memcpy(title + 1, titles[i], title[0]);
+      tabs->SetTab(SInt16(i), title, SInt16(i) == selected, true, 0);
+    }
+    tabs->selectedTab = selected;
+    tabs->firstVisibleTab = first;
+    control.items = tabs;
+    control.ownsItems = 1;
+    return tabs;
+  }
+
+  VI_Handler_Printer look_;
+};
+
+// The printer's tabs laid out on a side of the pane, as a caller that
+// orients them would leave the description.
+class SideTabsPrinter : public VI_Handler_Printer {
+ public:
+  explicit SideTabsPrinter(SInt16 side) : side_(side) {}
+  void LayoutTabs(VIObj& object) override {
+    VI_Handler_Printer::LayoutTabs(object);
+    VI_TabsOf(object)->orientation = side_;
+  }
+
+ private:
+  SInt16 side_;
+};
+
+const unsigned char kPaperBox[] = {3, 'B', 'o', 'x'};
+
+TEST(PrinterLookNumberTest, ThePrinterReportsTheClassicLook) {
+  VI_Handler_Printer printer;
+  EXPECT_EQ(printer.GetLookNumber(), 1);
+  EXPECT_NE(dynamic_cast<VI_Handler_MacOS*>(&printer), nullptr);
+}
+
+TEST(PrinterLookColorsTest, DefaultsArePlainBlackOnWhiteAndNeverTheFrameworksOrTheTheme) {
+  test::NamingLooks looks;
+  ResetInterfaceColors();
+  // A colour scheme changed the interface text colour: the listed
+  // categories take it, the others plain black.
+  InterfaceColors().text = RGBColor{0x1111, 0x2222, 0x3333};
+  VI_Handler_Printer printer;
+  const RGBColor sentinel = {0x0102, 0x0304, 0x0506};
+  struct Case {
+    SInt16 category;
+    SInt32 fore, back;
+    RGBColor expectFore, expectBack;
+  } cases[] = {
+      {kLookPushButton, -1, -2, {0x1111, 0x2222, 0x3333}, {0xFFFF, 0xFFFF, 0xFFFF}},
+      {kLookBackground, -1, -2, {0x1111, 0x2222, 0x3333}, {0xFFFF, 0xFFFF, 0xFFFF}},
+      {kLookArea, -1, -2, {0x1111, 0x2222, 0x3333}, {0xFFFF, 0xFFFF, 0xFFFF}},
+      {kLookComboBox, -1, -2, {0x1111, 0x2222, 0x3333}, {0xFFFF, 0xFFFF, 0xFFFF}},
+      // The scroll bar and anything above: defined black on white.
+      {kLookScrollBar, -1, -2, {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}},
+      {40, -1, -2, {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}},
+      // Other kinds as the classic look resolves them.
+      {kLookCheckBox, 0x123456, -3, {0x1212, 0x3434, 0x5656}, {0x8888, 0x9110, 0x9999}},
+      {kLookScrollBar, -5, 0xABCDEF, {0xAAAA, 0xAAAA, 0xAAAA}, {0xABAB, 0xCDCD, 0xEFEF}},
+  };
+  for (const Case& c : cases) {
+    VIObj element(c.category, Rect{0, 0, 10, 10});
+    element.foreColour = c.fore;
+    element.backColour = c.back;
+    RGBColor fore = sentinel, back = sentinel;
+    printer.GetDrawingColors(element, &fore, &back);
+    const std::string what = "category " + std::to_string(c.category);
+    EXPECT_EQ(fore.red, c.expectFore.red) << what;
+    EXPECT_EQ(fore.green, c.expectFore.green) << what;
+    EXPECT_EQ(fore.blue, c.expectFore.blue) << what;
+    EXPECT_EQ(back.red, c.expectBack.red) << what;
+    EXPECT_EQ(back.green, c.expectBack.green) << what;
+    EXPECT_EQ(back.blue, c.expectBack.blue) << what;
+  }
+  ResetInterfaceColors();
+}
+
+TEST_F(PrinterLookTest, CheckBoxesPrintOverWhatLiesUnderThem) {
+  VI_Handler_MacOS screen;
+  struct Case {
+    VI_Handler* look;
+    UInt32 around;  // beside the box and the title
+  } cases[] = {{&look_, kOrange}, {&screen, kPaper}};
+  for (const Case& c : cases) {
+    Clear();
+    const RGBColor orange = {0xFFFF, 0xCCCC, 0x0000};
+    RGBForeColor(&orange);
+    const Rect all = {0, 0, kHeight, kWidth};
+    PaintRect(&all);
+    VIObj box(kLookCheckBox, Rect{10, 10, 30, 100});
+    Paint(box);
+    box.title = kPaperBox;
+    box.flags = kVIAvailable;
+    box.value = 1;
+    c.look->DrawObject(box, 0, false, false);
+    const std::string what = c.look == &look_ ? "printer" : "screen";
+    ExpectPixels({{12, 12, c.around},
+                  {20, 20, kInk},
+                  {14, 14, kInk},
+                  {21, 20, c.around},
+                  {98, 28, c.around},
+                  {5, 5, kOrange}},
+                 what);
+  }
+}
+
+TEST_F(PrinterLookTest, GroupBoxesAreOneBlackFrameAndDefaultButtonsKeepTheirRing) {
+  test::NamingLooks looks;
+  const UInt32 frame = test::NamedPixel(3, 10);
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 y = SInt16(20 + (info.ascent + info.descent + info.leading) / 2);
+  VIObj box(kLookGroupBox, Rect{20, 10, 70, 90});
+  Paint(box);
+  look_.DrawObject(box, 0, false, false);
+  ExpectPixels({{10, y, frame},
+                {15, y, frame},
+                {16, y, kPaper},
+                {85, y, frame},
+                {88, y, frame},
+                {88, 68, frame},
+                {10, 68, frame},
+                // No light inner frame.
+                {11, SInt16(y + 1), kPaper},
+                {89, 69, kPaper},
+                {10, 69, kPaper}},
+               "group box");
+
+  // The default button prints as it shows on screen.
+  const unsigned char kOK[] = {2, 'O', 'K'};
+  const auto draw = [&](VI_Handler& look) {
+    Clear();
+    VIObj button(kLookPushButton, Rect{30, 30, 50, 90});
+    Paint(button);
+    button.title = kOK;
+    button.flags = kVIAvailable | kVIDefaultButton;
+    look.DrawObject(button, 0, false, false);
+    return Snapshot();
+  };
+  VI_Handler_MacOS screen;
+  const test::Pixels printed = draw(look_);
+  EXPECT_TRUE(printed.Same(draw(screen), Rect{0, 0, kHeight, kWidth}));
+  EXPECT_EQ(printed.At(60, 26), kInk) << "the ring 4 pixels outside";
+  EXPECT_EQ(printed.At(60, 29), kPaper);
+}
+
+TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
+  test::NamingLooks looks;
+  const UInt32 line = test::NamedPixel(3, 10), title = test::NamedPixel(3, 26);
+  struct Case {
+    const char* what;
+    SInt16 selected, first, side;
+    bool paneBroken;  // the selected tab shows and opens the pane's top
+    bool outlines;
+  } cases[] = {
+      {"selected in sight", 1, 0, 0, true, true},
+      {"selected scrolled out of sight", 0, 2, 0, false, true},
+      {"tabs on the left", 1, 0, 2, true, false},
+      {"tabs on the right", 1, 0, 3, true, false},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    SideTabsPrinter look(c.side);
+    VIObj control(kLookTabControl, Rect{10, 10, 80, 110});
+    VI_TabInfoBlock* tabs =
+        Tabs(control, {"One", "Two", "Three", "Four", "Five", "Six"}, c.selected, c.first);
+    look.DrawObject(control, 0, false, false);
+    ASSERT_TRUE(tabs->scrollArrowsShown) << c.what;
+    const Rect& pane = tabs->paneRect;
+    int paneTop = 0;
+    for (SInt16 h = pane.left; h < pane.right; ++h) paneTop += test::PixelAt(h, pane.top) == line;
+    const int width = pane.right - pane.left;
+    if (c.paneBroken)
+      EXPECT_LT(paneTop, width) << c.what;
+    else
+      EXPECT_EQ(paneTop, width) << c.what << ": the pane frame unbroken";
+    ExpectPixels({{pane.left, SInt16(pane.bottom - 1), line},
+                  {SInt16(pane.right - 1), SInt16(pane.bottom - 1), line},
+                  {SInt16(pane.left + 1), SInt16(pane.top + 1), kPaper}},
+                 c.what);
+    // Every visible tab's title; outlines only on the top band.
+    const VI_TabInfoBlock::Tab& shown = *tabs->GetTab(tabs->firstVisibleTab);
+    const Rect& r = shown.rect;
+    EXPECT_GT(CountColor(Rect{SInt16(r.top + 2), SInt16(r.left + 4), SInt16(r.bottom - 3),
+                              SInt16(r.right - 4)},
+                         title),
+              0)
+        << c.what;
+    EXPECT_EQ(test::PixelAt(SInt16(r.left + 4), r.top) == line, c.outlines) << c.what;
+    EXPECT_EQ(test::PixelAt(r.left, SInt16(r.top + 4)) == line, c.outlines) << c.what;
+    // The scroll buttons: framed, with their arrows.
+    const Rect& forward = tabs->forwardArrowRect;
+    ExpectPixels({{forward.left, forward.top, line},
+                  {SInt16(forward.right - 1), SInt16(forward.bottom - 1), line},
+                  {SInt16(forward.left + 1), SInt16(forward.top + 1), kPaper}},
+                 c.what);
+    EXPECT_GT(CountColor(Rect{SInt16(forward.top + 2), SInt16(forward.left + 2),
+                              SInt16(forward.bottom - 2), SInt16(forward.right - 2)},
+                         line),
+              0)
+        << c.what << ": the arrow";
+    // Nothing of a tab reaches under the arrows.
+    const Rect& back = tabs->backArrowRect;
+    EXPECT_EQ(CountColor(Rect{SInt16(back.top + 1), SInt16(back.left - 4), back.bottom, back.left},
+                         title),
+              0)
+        << c.what;
+  }
+}
+
+TEST_F(PrinterLookTest, ThePrintersElementsMatchTheirGolden) {
+  const unsigned char kGroup[] = {5, 'G', 'r', 'o', 'u', 'p'};
+  const RGBColor tint = {0xEEEE, 0xEEEE, 0xFFFF};
+  RGBForeColor(&tint);
+  const Rect under = {4, 4, 40, 90};
+  PaintRect(&under);
+  for (SInt32 value : {0, 1}) {
+    VIObj box(value ? kLookCheckBox : kLookRadioButton, Rect{SInt16(6 + 16 * value), 6,
+                                                             SInt16(22 + 16 * value), 88});
+    Paint(box);
+    box.title = kPaperBox;
+    box.flags = kVIAvailable;
+    box.value = 1;
+    look_.DrawObject(box, 0, false, false);
+  }
+  VIObj group(kLookGroupBox, Rect{4, 96, 40, 156});
+  Paint(group);
+  group.title = kGroup;
+  look_.DrawObject(group, 0, false, false);
+  VIObj control(kLookTabControl, Rect{46, 4, 116, 156});
+  Paint(control);
+  Tabs(control, {"One", "Two", "Three", "Four", "Five", "Six", "Seven"}, 1, 0);
+  look_.DrawObject(control, 0, false, false);
+  test::ExpectMatchesLooksGolden(world_, "printer-elements");
+}
+
+}  // namespace
+}  // namespace forms
