@@ -251,8 +251,8 @@ TEST_F(PrinterLookTest, ThePrintersElementsMatchTheirGolden) {
   const Rect under = {4, 4, 40, 90};
   PaintRect(&under);
   for (SInt32 value : {0, 1}) {
-    VIObj box(value ? kLookCheckBox : kLookRadioButton, Rect{SInt16(6 + 16 * value), 6,
-                                                             SInt16(22 + 16 * value), 88});
+    VIObj box(value ? kLookCheckBox : kLookRadioButton,
+              Rect{SInt16(6 + 16 * value), 6, SInt16(22 + 16 * value), 88});
     Paint(box);
     box.title = kPaperBox;
     box.flags = kVIAvailable;
