@@ -11,7 +11,15 @@
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Looks.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
+#include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/InterfaceColors.h"
+#include "framework/system/PrintRecords.h"
+#include "platform/CommandOutputForTests.h"
+#include "platform/Files.h"
+#include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace forms {
@@ -20,31 +28,31 @@ namespace {
 using test::Px;
 constexpr UInt32 kInk = 0x000000, kPaper = 0xFFFFFF, kOrange = 0xFFCC00;
 
+// A tab description of `titles` (owned by `control`), tab `selected`
+// chosen, the band scrolled to `first`.
+VI_TabInfoBlock* PrinterTabs(VIObj& control, const std::vector<const char*>& titles,
+                             SInt16 selected, SInt16 first) {
+  auto* tabs = new VI_TabInfoBlock;
+  tabs->SetTabCount(SInt16(titles.size()));
+  for (size_t i = 0; i < titles.size(); ++i) {
+    Str255 title;
+    title[0] = UInt8(std::strlen(titles[i]));
+    std::memcpy(title + 1, titles[i], title[0]);
+    tabs->SetTab(SInt16(i), title, SInt16(i) == selected, true, 0);
+  }
+  tabs->selectedTab = selected;
+  tabs->firstVisibleTab = first;
+  control.items = tabs;
+  control.ownsItems = 1;
+  return tabs;
+}
+
 class PrinterLookTest : public test::LookPixelTest {
  protected:
   static void Paint(VIObj& object) {
     object.foreColour = 0;
     object.backColour = 0xFFFFFF;
   }
-  // A tab description of `titles` (owned by `control`), tab `selected`
-  // chosen, the band scrolled to `first`.
-  static VI_TabInfoBlock* Tabs(VIObj& control, const std::vector<const char*>& titles,
-                               SInt16 selected, SInt16 first) {
-    auto* tabs = new VI_TabInfoBlock;
-    tabs->SetTabCount(SInt16(titles.size()));
-    for (size_t i = 0; i < titles.size(); ++i) {
-      Str255 title;
-      title[0] = UInt8(std::strlen(titles[i]));
-      std::memcpy(title + 1, titles[i], title[0]);
-      tabs->SetTab(SInt16(i), title, SInt16(i) == selected, true, 0);
-    }
-    tabs->selectedTab = selected;
-    tabs->firstVisibleTab = first;
-    control.items = tabs;
-    control.ownsItems = 1;
-    return tabs;
-  }
-
   VI_Handler_Printer look_;
 };
 
@@ -199,7 +207,7 @@ TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
     SideTabsPrinter look(c.side);
     VIObj control(kLookTabControl, Rect{10, 10, 80, 110});
     VI_TabInfoBlock* tabs =
-        Tabs(control, {"One", "Two", "Three", "Four", "Five", "Six"}, c.selected, c.first);
+        PrinterTabs(control, {"One", "Two", "Three", "Four", "Five", "Six"}, c.selected, c.first);
     look.DrawObject(control, 0, false, false);
     ASSERT_TRUE(tabs->scrollArrowsShown) << c.what;
     const Rect& pane = tabs->paneRect;
@@ -244,7 +252,10 @@ TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
   }
 }
 
-TEST_F(PrinterLookTest, ThePrintersElementsMatchTheirGolden) {
+// What the printer golden shows, drawn into the current port: a radio
+// button and a check box over a tint, a group box, a tab control whose band
+// scrolls.
+void DrawPrinterSampler(VI_Handler& look) {
   const unsigned char kGroup[] = {5, 'G', 'r', 'o', 'u', 'p'};
   const RGBColor tint = {0xEEEE, 0xEEEE, 0xFFFF};
   RGBForeColor(&tint);
@@ -253,21 +264,92 @@ TEST_F(PrinterLookTest, ThePrintersElementsMatchTheirGolden) {
   for (SInt32 value : {0, 1}) {
     VIObj box(value ? kLookCheckBox : kLookRadioButton,
               Rect{SInt16(6 + 16 * value), 6, SInt16(22 + 16 * value), 88});
-    Paint(box);
+    box.foreColour = 0;
+    box.backColour = 0xFFFFFF;
     box.title = kPaperBox;
     box.flags = kVIAvailable;
     box.value = 1;
-    look_.DrawObject(box, 0, false, false);
+    look.DrawObject(box, 0, false, false);
   }
   VIObj group(kLookGroupBox, Rect{4, 96, 40, 156});
-  Paint(group);
+  group.foreColour = 0;
+  group.backColour = 0xFFFFFF;
   group.title = kGroup;
-  look_.DrawObject(group, 0, false, false);
+  look.DrawObject(group, 0, false, false);
   VIObj control(kLookTabControl, Rect{46, 4, 116, 156});
-  Paint(control);
-  Tabs(control, {"One", "Two", "Three", "Four", "Five", "Six", "Seven"}, 1, 0);
-  look_.DrawObject(control, 0, false, false);
+  control.foreColour = 0;
+  control.backColour = 0xFFFFFF;
+  PrinterTabs(control, {"One", "Two", "Three", "Four", "Five", "Six", "Seven"}, 1, 0);
+  look.DrawObject(control, 0, false, false);
+}
+
+TEST_F(PrinterLookTest, ThePrintersElementsMatchTheirGolden) {
+  DrawPrinterSampler(look_);
   test::ExpectMatchesLooksGolden(world_, "printer-elements");
+}
+
+// The printer look on paper: the sampler drawn into a page of a print job
+// whose destination is a PDF file, the page read back by poppler at 72 dpi
+// (one pixel a point, as the page's world), its top left compared with the
+// golden.
+class PrinterPageTest : public FrameworkTest {};
+
+TEST_F(PrinterPageTest, TheSamplerPrintedToAPdfPageMatchesItsGolden) {
+  const std::string dir = platform::test::MakeTempFolder("q7printerlook.");
+  ASSERT_FALSE(dir.empty());
+  platform::sim::RegisterTestFont();
+  RetainPrintSession();
+  PrintRecord record = NewPrintRecord();
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
+  CFStringRef path = CFStringCreateWithCString(
+      nullptr, platform::ColonPathFromPosix(dir + "/looks.pdf").c_str(), kCFStringEncodingUTF8);
+  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
+  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
+  CFRelease(path);
+  SetPrintNoDialogMode(true);
+  PrintPortRecord* port = BeginPrintSessionDocument(record);
+  ASSERT_NE(port, nullptr);
+  BeginPrintSessionPage(port, nullptr);
+  CGrafPtr page = GetPrintGraphicsContext(port);
+  ASSERT_NE(page, nullptr);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(page);
+  TextFont(kTestFontFamily);
+  TextSize(9);
+  VI_Handler_Printer look;
+  DrawPrinterSampler(look);
+  SetPort(saved);
+  EndPrintSessionPage(port);
+  EndPrintSessionDocument(port);
+  EXPECT_EQ(GetPrintSessionError(), noErr);
+  DisposePrintPort(&port);
+  SetPrintNoDialogMode(false);
+  DisposePrintHandle(&record);
+  ReleasePrintSession();
+  platform::sim::ResetFonts();
+
+  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir + "/looks.pdf' '" + dir +
+                                "/page'");
+  const std::string png = platform::test::ReadWholeFile(dir + "/page.png");
+  ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
+  platform::RGBImage whole;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), 2000, 2000, &whole),
+            noErr);
+  // The page's top left, margin included.
+  platform::RGBImage corner;
+  corner.width = 192;
+  corner.height = 144;
+  ASSERT_GE(whole.width, corner.width);
+  ASSERT_GE(whole.height, corner.height);
+  for (SInt32 y = 0; y < corner.height; ++y) {
+    const auto from = whole.rgb.begin() + ptrdiff_t(y) * whole.width * 3;
+    corner.rgb.insert(corner.rgb.end(), from, from + ptrdiff_t(corner.width) * 3);
+  }
+  platform::draw::test::ExpectImageMatchesGolden(corner, "printer-page", test::kLooksGoldenFolder);
+  platform::test::RemoveTempFolder(dir);
 }
 
 }  // namespace
