@@ -97,8 +97,8 @@ TEST_F(VariableFillTest, CheckBoxValuesFollowTheThreeStateOption) {
       {-3, false, 1}, {-3, true, 0}, {0, false, 0}, {1, true, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.stored << (c.threeStates ? " with" : " without")
-                                    << " three states");
+    SCOPED_TRACE(testing::Message()
+                 << c.stored << (c.threeStates ? " with" : " without") << " three states");
     Put("vBox", language::test::MakeLongint(c.stored));
     Handle record = VariableRecord(4, "vBox", "Box");
     ASSERT_NE(record, nullptr);
@@ -127,8 +127,7 @@ TEST_F(VariableFillTest, PopupsTakeTheirCurrentItemAsTitle) {
       {"a drop-down list draws as a pop-up", 21, "", true, true, kLookPopupMenu, "Item 21", 1},
       {"a list-fed pop-up", 24, "", true, true, kLookPopupMenu, "Item 24", 1},
       {"a combo box", 25, "", true, true, kLookComboBox, "Item 25", 1},
-      {"a pop-up's item replaces its format", 26, "###", true, true, kLookPopupMenu, "Item 26",
-       1},
+      {"a pop-up's item replaces its format", 26, "###", true, true, kLookPopupMenu, "Item 26", 1},
       {"\"!\": nothing asked, the title stays", 26, "!", true, true, kLookPopupMenu, "!", 0},
       {"no current item", 26, "", true, false, kLookPopupMenu, "", 1},
       {"no source installed", 26, "", false, true, kLookPopupMenu, "", 0},
@@ -223,9 +222,8 @@ class DrawingActivityTest : public platform::test::GWorldsTest {};
 
 TEST_F(DrawingActivityTest, ADescriptionDrawsInItsWindowsActivityUnlessForced) {
   const Rect frame = {40, 40, 140, 240};
-  WindowRef window =
-      NewCWindow(nullptr, &frame, reinterpret_cast<ConstStr255Param>("\x03Win"), true, 0,
-                 reinterpret_cast<WindowRef>(-1), false, 0);
+  WindowRef window = NewCWindow(nullptr, &frame, reinterpret_cast<ConstStr255Param>("\x03Win"),
+                                true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
   ASSERT_NE(window, nullptr);
   struct Case {
     const char* what;

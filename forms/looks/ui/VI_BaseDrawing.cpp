@@ -8,7 +8,10 @@
 #include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/CachedBitmaps.h"
+#include "framework/system/ColorIconDrawing.h"
 #include "framework/system/SystemColors.h"
+#include "framework/system/TextBoxes.h"
+#include "platform/Script.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 #include "platform/draw/TextMetrics.h"
@@ -46,6 +49,8 @@ void VI_Handler::DrawObjectText(VIObj& object, const UInt8* text, SInt16 length,
                                 SInt16 justification, SInt16 style, bool flag) {
   (void)object, (void)style, (void)flag;
   if (length <= 0 || text == nullptr) return;
+  // Left by default reads from the right in a right-to-left script.
+  if (justification == 0 && GetSysDirection() == -1) justification = 9;
   RgnHandle saved = NewRgn();
   RgnHandle clip = NewRgn();
   if (saved == nullptr || clip == nullptr) {
@@ -226,6 +231,11 @@ bool BevelKindHasFrame(SInt16 kind) {
   }
 }
 
+// A multi-line bevel title's box reaches this far beyond its rectangle on
+// each side; the text-box code of a centred box.
+constexpr SInt16 kMultiLineTitleMargin = 50;
+constexpr SInt16 kTextBoxCentred = 1;
+
 // Clips to `r` within `saved` (the clip the drawing started with).
 void ClipWithin(RgnHandle saved, const Rect& r) {
   RgnHandle clip = NewRgn();
@@ -302,7 +312,15 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
       GetGWorld(&port, &device);
       const Style face = GetPortTextFace(port);
       if (bevel->underlineOnHover && state >= 1 && state <= 3) TextFace(Style(face | underline));
-      DrawObjectText(object, bevel->title + 1, bevel->title[0], titleRect, 8, 11, true);
+      if (bevel->multiLineTitle) {
+        // Lines broken by the title's escapes, centred in a box wider than
+        // the title's so no line wraps again; the clip keeps it in place.
+        Rect box = titleRect;
+        InsetRect(&box, -kMultiLineTitleMargin, 0);
+        DrawTextInBox(bevel->title + 1, bevel->title[0], box, kTextBoxCentred);
+      } else {
+        DrawObjectText(object, bevel->title + 1, bevel->title[0], titleRect, 8, 11, true);
+      }
       TextFace(face);
       RGBForeColor(&savedFore);
       RGBBackColor(&savedBack);
@@ -312,6 +330,8 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
         !(bevel->bevelKind == 3 && !bevel->showIcon))
       DrawPopupArrow(object, bevel->arrowRect, state, available, bevel->bevelKind);
   } else {
+    // An unusable plain bevel shows engraved what lies inside it.
+    if (!(object.flags & kVIAvailable)) EmbossRectContents(&object.rect);
     Draw3DFrame(object);
   }
   if (savedClip != nullptr) {
