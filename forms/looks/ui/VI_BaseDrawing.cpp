@@ -423,6 +423,77 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   TextSize(t->textSize);
 }
 
+namespace {
+
+// The zigzag edge's sideways step of run n (from 0): 0, +1, 0, -1.
+SInt16 ZigzagOffset(SInt32 n) {
+  static constexpr SInt16 kOffsets[4] = {0, 1, 0, -1};
+  return kOffsets[n % 4];
+}
+
+// The selected tab when the band shows it.
+const VI_TabInfoBlock::Tab* VisibleSelectedTab(const VI_TabInfoBlock& t) {
+  if (t.selectedTab < std::max<SInt16>(t.firstVisibleTab, 0) || t.selectedTab > t.lastVisibleTab)
+    return nullptr;
+  return t.GetTab(t.selectedTab);
+}
+
+// Clips to `r` within `region`.
+void ClipWithinRegion(RgnHandle region, const Rect& r) {
+  RgnHandle clip = NewRgn();
+  if (clip == nullptr) return;
+  RectRgn(clip, &r);
+  if (region != nullptr) SectRgn(clip, region, clip);
+  SetClip(clip);
+  DisposeRgn(clip);
+}
+
+}  // namespace
+
+RgnHandle VI_TabsClipRegion(const VIObj& object) {
+  const VI_TabInfoBlock* t = VI_TabsOf(object);
+  if (t == nullptr) return nullptr;
+  RgnHandle area = NewRgn();
+  RgnHandle clip = NewRgn();
+  if (area == nullptr || clip == nullptr) {
+    if (area != nullptr) DisposeRgn(area);
+    if (clip != nullptr) DisposeRgn(clip);
+    return nullptr;
+  }
+  const Rect& band = t->bandRect;
+  const VI_TabInfoBlock::Tab* selected = VisibleSelectedTab(*t);
+  if (!t->scrollArrowsShown) {
+    RectRgn(area, &band);
+    if (selected != nullptr) {
+      RectRgn(clip, &selected->rect);
+      UnionRgn(area, clip, area);
+    }
+  } else {
+    // The band's outline, its right end a zigzag of 2-pixel runs 3 pixels
+    // apart, traced into a region with the pen hidden.
+    const SInt16 x0 = SInt16(t->backArrowRect.left - 5);
+    const SInt16 bottom =
+        selected != nullptr ? std::max<SInt16>(band.bottom, selected->rect.bottom) : band.bottom;
+    OpenRgn();
+    MoveTo(band.left, band.top);
+    LineTo(x0, band.top);
+    SInt16 x = x0;
+    for (SInt32 n = 0, y = band.top; y < band.bottom; ++n, y += 3) {
+      x = SInt16(x0 + ZigzagOffset(n));
+      LineTo(x, SInt16(y));
+      LineTo(x, SInt16(std::min<SInt32>(y + 2, band.bottom)));
+    }
+    LineTo(x, bottom);
+    LineTo(band.left, bottom);
+    LineTo(band.left, band.top);
+    CloseRgn(area);
+  }
+  GetClip(clip);
+  SectRgn(area, clip, area);
+  DisposeRgn(clip);
+  return area;
+}
+
 void VI_Handler::DrawTabControl(VIObj& object) {
   VI_TabInfoBlock* t = VI_TabsOf(object);
   if (t == nullptr) return;
@@ -430,6 +501,19 @@ void VI_Handler::DrawTabControl(VIObj& object) {
   RgnHandle saved = NewRgn();
   if (saved == nullptr) return;
   GetClip(saved);
+  const VI_TabInfoBlock::Tab* selected = VisibleSelectedTab(*t);
+  // The pane's frame stops where the selected tab merges with it.
+  if (selected != nullptr) {
+    RgnHandle paneClip = NewRgn();
+    RgnHandle hole = NewRgn();
+    if (paneClip != nullptr && hole != nullptr) {
+      RectRgn(hole, &selected->rect);
+      DiffRgn(saved, hole, paneClip);
+      SetClip(paneClip);
+    }
+    if (paneClip != nullptr) DisposeRgn(paneClip);
+    if (hole != nullptr) DisposeRgn(hole);
+  }
   const Rect p = t->paneRect;
   UseFrameworkColor(20, false);
   Line(p.left, SInt16(p.bottom - 1), p.left, p.top);
@@ -440,18 +524,22 @@ void VI_Handler::DrawTabControl(VIObj& object) {
   UseFrameworkColor(22, false);
   Line(SInt16(p.right - 1), p.top, SInt16(p.right - 1), SInt16(p.bottom - 1));
   LineTo(p.left, SInt16(p.bottom - 1));
-  const Rect& band = t->bandRect;
+  SetClip(saved);
+  RgnHandle tabsRegion = VI_TabsClipRegion(object);
+  if (tabsRegion != nullptr) SetClip(tabsRegion);
   FontInfo info;
   GetFontInfo(&info);
-  for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i) {
+  const SInt16 first = std::max<SInt16>(t->firstVisibleTab, 0);
+  for (SInt16 i = first; i <= t->lastVisibleTab; ++i) {
     const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
     const SInt16 s = tab.selected ? 1 : 0;
+    // A tab never draws over the selected one beside it.
     Rect clip = tab.rect;
-    // Tabs never reach under the scroll arrows.
-    if (t->scrollArrowsShown)
-      clip.right = std::min<SInt16>(clip.right, SInt16(t->backArrowRect.left - 5));
-    clip.bottom = std::max<SInt16>(clip.bottom, SInt16(band.bottom + 2 * s));
-    ClipRect(&clip);
+    if (i > first && t->tabs[size_t(i - 1)].selected)
+      clip.left = std::max(clip.left, t->tabs[size_t(i - 1)].rect.right);
+    if (i < t->lastVisibleTab && t->tabs[size_t(i + 1)].selected)
+      clip.right = std::min(clip.right, t->tabs[size_t(i + 1)].rect.left);
+    ClipWithinRegion(tabsRegion, clip);
     const SInt16 T = tab.rect.top, L = tab.rect.left, B = tab.rect.bottom, R = tab.rect.right;
     UseFrameworkColor(20, false);
     Line(L, SInt16(B + 2 * s), L, SInt16(T + 2));
@@ -472,7 +560,28 @@ void VI_Handler::DrawTabControl(VIObj& object) {
       DrawText(tab.title, 1, tab.title[0]);
       TextMode(srcCopy);
     }
+    if (tabsRegion != nullptr) SetClip(tabsRegion);
   }
+  // The torn edge of a band cut short before the arrows: two zigzag runs,
+  // dark then light, one pixel apart.
+  if (t->scrollArrowsShown && t->lastVisibleTab >= first &&
+      t->tabs[size_t(t->lastVisibleTab)].rect.right > t->backArrowRect.left - 5) {
+    const Rect& last = t->tabs[size_t(t->lastVisibleTab)].rect;
+    const struct {
+      SInt32 color;
+      SInt16 top, x;
+    } edges[] = {{22, last.top, SInt16(t->backArrowRect.left - 6)},
+                 {21, SInt16(last.top + 1), SInt16(t->backArrowRect.left - 7)}};
+    for (const auto& edge : edges) {
+      UseFrameworkColor(edge.color, false);
+      SInt32 n = 0;
+      for (SInt32 y = edge.top; y < last.bottom - 4; y += 3, ++n) {
+        const SInt16 x = SInt16(edge.x + ZigzagOffset(n));
+        Line(x, SInt16(y), x, SInt16(std::min<SInt32>(y + 3, last.bottom) - 1));
+      }
+    }
+  }
+  if (tabsRegion != nullptr) DisposeRgn(tabsRegion);
   SetClip(saved);
   DisposeRgn(saved);
   if (t->scrollArrowsShown) {

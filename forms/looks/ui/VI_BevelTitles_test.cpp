@@ -137,8 +137,8 @@ TEST_F(BevelTitlesTest, ALeftTitleStartsAtTheRightInARightToLeftScript) {
       {0, 0, false}, {-1, 0, true}, {-1, 8, false}, {0, 9, true}, {-1, 9, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "direction " << c.direction << ", justification "
-                                    << c.justification);
+    SCOPED_TRACE(testing::Message()
+                 << "direction " << c.direction << ", justification " << c.justification);
     Clear();
     platform::sim::SetSysDirection(c.direction);
     VIObj object(kLookPushButton, r);
