@@ -481,9 +481,19 @@ void VIObj::CaptureBackground(const Rect& r) {
   if (NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0) != noErr) world = nullptr;
   if (world != nullptr) {
     SetGWorld(world, nullptr);
-    // What lies behind the object: the target's own pixels of the rectangle.
-    CopyBits(GetPortBitMapForCopyBits(port), GetPortBitMapForCopyBits(world), &bounds, &bounds,
-             srcCopy, nullptr);
+    // What lies behind the object: its form drawn into the rectangle with
+    // the object hidden, so its own old face is not kept.
+    Handle record = formObject->GetObjectRecord();
+    VFormContext* context = formObject->GetContext();
+    RgnHandle area = NewRgn();
+    if (record != nullptr && context != nullptr && area != nullptr) {
+      const UInt8 savedFlags = FormObjectRecord::flags::Get(record);
+      FormObjectRecord::flags::Set(record, UInt8(savedFlags | FormObjectRecord::kHiddenFlag));
+      RectRgn(area, &bounds);
+      context->DrawForm(area);
+      FormObjectRecord::flags::Set(record, savedFlags);
+    }
+    if (area != nullptr) DisposeRgn(area);
     SetGWorld(port, device);
   }
   backgroundWorld = world;

@@ -41,8 +41,7 @@ class TabsRegionTest : public platform::test::GWorldsTest {
     platform::sim::ResetFonts();
   }
   // A control of `titles` over r, its tab `current` (from 1) selected.
-  static void Control(VIObj& control, std::initializer_list<const char*> titles,
-                      SInt16 current) {
+  static void Control(VIObj& control, std::initializer_list<const char*> titles, SInt16 current) {
     auto* tabs = new VI_TabInfoBlock;
     tabs->FillFromTitles(RegionTitles(titles), {}, current, 1, SInt16(titles.size()));
     control.items = tabs;
