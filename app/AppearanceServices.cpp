@@ -2,9 +2,12 @@
 
 #include "forms/entry/HListModel.h"
 #include "forms/entry/ui/ChoiceItems.h"
+#include "forms/entry/ui/HListDrawing.h"
+#include "forms/entry/ui/HListLayout.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
+#include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
@@ -123,6 +126,17 @@ bool CurrentItemText(forms::VFormObject* object, SInt8 type, Str255 out) {
   return forms::GetChoiceElementText(object->GetObjectRecord(), source, element, out);
 }
 
+// -- the pictures of tabs --
+
+void TabPictureSize(SInt32 reference, SInt16* height, SInt16* width) {
+  (void)forms::GetPictureByRef(reference, height, width);
+}
+
+// A disabled tab's icon in its disabled transform; pictures as they are.
+void DrawTabPicture(SInt32 reference, const Rect& r, bool enabled) {
+  forms::DrawPictureByRef(reference, &r, true, !enabled, enabled ? 0 : 1);
+}
+
 }  // namespace
 
 void ReloadLookSettings() {
@@ -149,6 +163,8 @@ void InstallAppearanceServices() {
   language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
   CurrentExternalAreaHooks().lookIndex = AreaLookIndex;
   forms::DescriptionFillHooks().currentItemText = CurrentItemText;
+  forms::TabPictureHooks().pictureSize = TabPictureSize;
+  forms::TabPictureHooks().drawPicture = DrawTabPicture;
 }
 
 void RemoveAppearanceServices() {
@@ -161,6 +177,7 @@ void RemoveAppearanceServices() {
   language::commands::CurrentWindowCommandHooks().selectLook = nullptr;
   CurrentExternalAreaHooks().lookIndex = nullptr;
   forms::DescriptionFillHooks() = forms::VIObjFillHooks{};
+  forms::TabPictureHooks() = forms::VITabPictureHooks{};
   forms::DeleteAppearanceManager();
 }
 

@@ -94,7 +94,8 @@ TEST_F(BackgroundCaptureTest, TheFormIsDrawnAgainWithTheObjectHidden) {
     struct Pixel {
       SInt16 h, v;
       UInt32 rgb;
-    } pixels[] = {{15, 15, kUnder}, {29, 19, kUnder}, {30, 20, kCaptureForm}, {39, 29, kCaptureForm}};
+    } pixels[] = {
+        {15, 15, kUnder}, {29, 19, kUnder}, {30, 20, kCaptureForm}, {39, 29, kCaptureForm}};
     for (const Pixel& p : pixels)
       EXPECT_EQ(PixelRGB(d.backgroundWorld, p.h, p.v), p.rgb) << "at h " << p.h << ", v " << p.v;
     EXPECT_EQ(FormObjectRecord::flags::Get(target), flags) << "shown again as it was";

@@ -364,8 +364,6 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   t->orientation = 0;
   t->titlesHidden = 0;
   const SInt32 available = t->bandRect.right - t->bandRect.left;
-  // Tab pictures are measured by the picture layer, which the base look
-  // does not reach: a tab's picture counts as 0 wide.
   const auto titleWidth = [](const VI_TabInfoBlock::Tab& tab) -> SInt32 {
     return tab.title[0] > 0 ? TextWidth(tab.title, 1, tab.title[0]) + 2 : 0;
   };
@@ -374,7 +372,7 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   for (SInt16 i = 0; i < t->tabCount; ++i) {
     const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
     const SInt32 tw = titleWidth(tab);
-    const SInt32 pw = 0;
+    const SInt32 pw = tab.pictureWidth;
     total += (pw > 0 && tw > 0 ? pw + tw + 4 : pw + tw) + 8;
     if (tab.pictureReference == 0) everyTabHasPicture = false;
   }
@@ -383,7 +381,8 @@ void VI_Handler::LayoutTabs(VIObj& object) {
     if (total < available) {
       t->firstVisibleTab = 0;
     } else if (everyTabHasPicture) {
-      const SInt32 picturesOnly = SInt32(t->tabCount) * 8 - (t->tabCount - 1) + 4;
+      SInt32 picturesOnly = -(t->tabCount - 1) + 4;
+      for (const VI_TabInfoBlock::Tab& tab : t->tabs) picturesOnly += tab.pictureWidth + 8;
       if (picturesOnly < available && t->firstVisibleTab != 0) t->firstVisibleTab = 0;
       t->titlesHidden = 1;
     }
@@ -393,6 +392,8 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i) {
     VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
     SInt32 w = t->titlesHidden ? 0 : titleWidth(tab);
+    const SInt32 pw = tab.pictureWidth;
+    w = w > 0 && pw > 0 ? w + pw + 4 : (w > 0 ? w : pw);
     if (i == t->firstVisibleTab) x += 2;
     const SInt32 right = x + w + 8;
     if (tab.selected)
@@ -550,8 +551,12 @@ void VI_Handler::DrawTabControl(VIObj& object) {
     UseFrameworkColor(22, false);
     Line(SInt16(R - 1), SInt16(B + 2 * s), SInt16(R - 1), SInt16(T + 2));
     LineTo(SInt16(R - 2), SInt16(T + 1));
+    Rect box = {SInt16(T + 2), SInt16(L + 4), SInt16(B - 3), SInt16(R - 4)};
+    if (tab.pictureReference != 0) {
+      if (auto draw = TabPictureHooks().drawPicture) draw(tab.pictureReference, box, tab.enabled);
+      if (tab.pictureWidth > 0) box.left = SInt16(box.left + tab.pictureWidth + 2);
+    }
     if (!t->titlesHidden && tab.title[0] > 0) {
-      const Rect box = {SInt16(T + 2), SInt16(L + 4), SInt16(B - 3), SInt16(R - 4)};
       UseFrameworkColor(tab.enabled ? 26 : 29, false);
       const SInt16 boxHeight = SInt16(box.bottom - box.top);
       MoveTo(box.left, SInt16(box.top + info.ascent +

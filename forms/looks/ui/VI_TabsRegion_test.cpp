@@ -3,6 +3,7 @@
 // along that cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace forms {
 namespace {
@@ -116,6 +118,62 @@ TEST_F(TabsRegionTest, WithoutArrowsTheBandAndTheSelectedTab) {
   ClipRect(&all);
   VIObj none(kLookPushButton, Rect{5, 5, 55, 155});
   EXPECT_EQ(VI_TabsClipRegion(none), nullptr) << "no tabs, no region";
+}
+
+// Pictures of 12 x 10 (reference 1) and 20 x 16 (reference 2); what was drawn.
+struct DrawnPicture {
+  SInt32 reference;
+  Rect box;
+  bool enabled;
+};
+std::vector<DrawnPicture> gDrawnPictures;
+void ScriptedPictureSize(SInt32 reference, SInt16* height, SInt16* width) {
+  *height = reference == 2 ? 16 : 10;
+  *width = reference == 2 ? 20 : 12;
+}
+void ScriptedDrawPicture(SInt32 reference, const Rect& r, bool enabled) {
+  gDrawnPictures.push_back({reference, r, enabled});
+}
+
+TEST_F(TabsRegionTest, TabPicturesWidenTheirTabsAndAreDrawnBeforeTheTitles) {
+  TabPictureHooks().pictureSize = ScriptedPictureSize;
+  TabPictureHooks().drawPicture = ScriptedDrawPicture;
+  gDrawnPictures.clear();
+  VIObj control(kLookTabControl, Rect{5, 5, 55, 155});
+  auto* tabs = new VI_TabInfoBlock;
+  control.items = tabs;
+  control.ownsItems = 1;
+  tabs->SetTabCount(3);
+  static const unsigned char kA[] = {1, 'A'};
+  tabs->SetTab(0, kA, true, true, 1);
+  tabs->SetTab(1, nullptr, false, false, 2);
+  tabs->SetTab(2, kA, false, true, 0);
+  EXPECT_EQ(tabs->tabsWithPicture, 2);
+  EXPECT_EQ(tabs->widestPicture, 20);
+  EXPECT_EQ(tabs->highestPicture, 16);
+  look_.LayoutTabs(control);
+  FontInfo info;
+  GetFontInfo(&info);
+  const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
+  EXPECT_EQ(tabs->tabHeight, std::max<SInt16>(line, 18) + 7) << "as high as the highest picture";
+  const SInt32 a = TextWidth(kA, 1, 1) + 2;
+  struct Width {
+    SInt16 tab;
+    SInt32 inner;  // the tab's width less its 8 pixels of edges
+  } widths[] = {{0, a + 12 + 4}, {1, 20}, {2, a}};
+  for (const Width& w : widths) {
+    const Rect& r = tabs->GetTab(w.tab)->rect;
+    // The selected first tab is 2 wider on each side.
+    EXPECT_EQ(r.right - r.left, w.inner + 8 + (w.tab == 0 ? 4 : 0)) << "tab " << w.tab;
+  }
+  look_.DrawObject(control, 0, false, false);
+  ASSERT_EQ(gDrawnPictures.size(), 2u);
+  EXPECT_EQ(gDrawnPictures[0].reference, 1);
+  EXPECT_TRUE(gDrawnPictures[0].enabled);
+  EXPECT_EQ(gDrawnPictures[0].box.left, tabs->GetTab(0)->rect.left + 4);
+  EXPECT_EQ(gDrawnPictures[1].reference, 2);
+  EXPECT_FALSE(gDrawnPictures[1].enabled) << "a disabled tab's picture is dimmed";
+  TabPictureHooks() = VITabPictureHooks{};
 }
 
 }  // namespace
