@@ -1,13 +1,19 @@
 #include "app/AppearanceServices.h"
 
+#include "forms/entry/HListModel.h"
+#include "forms/entry/ui/ChoiceItems.h"
+#include "forms/entry/ui/HListDrawing.h"
+#include "forms/entry/ui/HListLayout.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
+#include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "language/commands/ui/WindowCommands.h"
+#include "language/core/LangValue.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ui/AppWindows.h"
@@ -98,6 +104,39 @@ SInt16 AreaLookIndex(void* handler) {
   return known != nullptr ? known->GetLookNumber() : SInt16(0);
 }
 
+// -- the current item of pop-ups, for their descriptions --
+
+// A pop-up's current item: of a hierarchical list (kind 24) its selected
+// row, of an array its current element (element 0, the entered text, for a
+// combo box).
+bool CurrentItemText(forms::VFormObject* object, SInt8 type, Str255 out) {
+  out[0] = 0;
+  LangValue source;
+  if (type == 24) {
+    UInt8 flag = 0;
+    if (!object->GetValue(&source, &flag, false)) return false;
+    forms::HListRecord* list = forms::ChoiceSourceList(source);
+    if (list == nullptr) return false;
+    const SInt32 row = list->selectedRow;
+    if (row < 1 || row > forms::CountChoiceItems(source)) return false;
+    return forms::GetChoiceItemText(object->GetObjectRecord(), source, row, out);
+  }
+  if (!forms::IsFormObjectArrayVariable(object, &source)) return false;
+  const SInt32 element = type == 25 ? 0 : source.array.current;
+  return forms::GetChoiceElementText(object->GetObjectRecord(), source, element, out);
+}
+
+// -- the pictures of tabs --
+
+void TabPictureSize(SInt32 reference, SInt16* height, SInt16* width) {
+  (void)forms::GetPictureByRef(reference, height, width);
+}
+
+// A disabled tab's icon in its disabled transform; pictures as they are.
+void DrawTabPicture(SInt32 reference, const Rect& r, bool enabled) {
+  forms::DrawPictureByRef(reference, &r, true, !enabled, enabled ? 0 : 1);
+}
+
 }  // namespace
 
 void ReloadLookSettings() {
@@ -123,6 +162,9 @@ void InstallAppearanceServices() {
   // The language's change of the interface look at run time.
   language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
   CurrentExternalAreaHooks().lookIndex = AreaLookIndex;
+  forms::DescriptionFillHooks().currentItemText = CurrentItemText;
+  forms::TabPictureHooks().pictureSize = TabPictureSize;
+  forms::TabPictureHooks().drawPicture = DrawTabPicture;
 }
 
 void RemoveAppearanceServices() {
@@ -134,6 +176,8 @@ void RemoveAppearanceServices() {
   forms::FormLookServices() = forms::FormLookServicesTable{};
   language::commands::CurrentWindowCommandHooks().selectLook = nullptr;
   CurrentExternalAreaHooks().lookIndex = nullptr;
+  forms::DescriptionFillHooks() = forms::VIObjFillHooks{};
+  forms::TabPictureHooks() = forms::VITabPictureHooks{};
   forms::DeleteAppearanceManager();
 }
 

@@ -719,6 +719,7 @@ TEST_F(MacOSLookTest, TheLooksElementsMatchTheirGoldens) {
     Draw(grid);
     VIObj frame(kLookBevelButton, Rect{104, 126, 118, 156});
     Paint(frame);
+    frame.flags = kVIAvailable;
     Draw(frame);
   }
   test::ExpectMatchesLooksGolden(world_, "macos-indicators");

@@ -27,63 +27,6 @@ bool PaperSelectedTabVisible(const VI_TabInfoBlock& t) {
          t.selectedTab <= t.lastVisibleTab;
 }
 
-// Where tabs may draw, within `clip`: the band (with the selected tab when
-// it shows); with the scroll arrows, only left of a torn edge 5 pixels
-// before the back arrow, which zigzags by a pixel every 3 rows.
-RgnHandle PaperTabAreaRegion(const VI_TabInfoBlock& t, RgnHandle clip) {
-  RgnHandle area = NewRgn();
-  RgnHandle piece = NewRgn();
-  if (area == nullptr || piece == nullptr) {
-    if (area != nullptr) DisposeRgn(area);
-    if (piece != nullptr) DisposeRgn(piece);
-    return nullptr;
-  }
-  const Rect& band = t.bandRect;
-  const bool selected = PaperSelectedTabVisible(t);
-  if (!t.scrollArrowsShown) {
-    RectRgn(area, &band);
-    if (selected) {
-      RectRgn(piece, &t.tabs[size_t(t.selectedTab)].rect);
-      UnionRgn(area, piece, area);
-    }
-  } else {
-    static constexpr SInt16 kZigzag[4] = {-1, 0, 1, 0};
-    const SInt32 x0 = SInt32(t.backArrowRect.left) - 5;
-    SInt32 bottom = band.bottom;
-    if (selected) bottom = std::max<SInt32>(bottom, t.tabs[size_t(t.selectedTab)].rect.bottom);
-    SInt32 n = 1;
-    for (SInt32 y = band.top; y < bottom; y += 3, ++n) {
-      const Rect strip = {SInt16(y), band.left, SInt16(std::min<SInt32>(y + 3, bottom)),
-                          SInt16(x0 + kZigzag[n % 4])};
-      // Below the band only the selected tab's own columns.
-      Rect part = strip;
-      if (y >= band.bottom && selected) {
-        const Rect& s = t.tabs[size_t(t.selectedTab)].rect;
-        part.left = std::max(part.left, s.left);
-        part.right = std::min(part.right, s.right);
-      } else if (y + 3 > band.bottom && !selected) {
-        part.bottom = std::min(part.bottom, band.bottom);
-      }
-      if (part.left < part.right && part.top < part.bottom) {
-        RectRgn(piece, &part);
-        UnionRgn(area, piece, area);
-      }
-    }
-    if (selected) {
-      const Rect& s = t.tabs[size_t(t.selectedTab)].rect;
-      Rect left = s;
-      left.right = std::min<SInt16>(left.right, SInt16(x0 - 1));
-      if (left.left < left.right) {
-        RectRgn(piece, &left);
-        UnionRgn(area, piece, area);
-      }
-    }
-  }
-  if (clip != nullptr) SectRgn(area, clip, area);
-  DisposeRgn(piece);
-  return area;
-}
-
 void PaperClipToRectIn(const Rect& r, RgnHandle area) {
   RgnHandle clip = NewRgn();
   if (clip == nullptr) return;
@@ -141,20 +84,22 @@ void VI_Handler_Printer::DrawTabControl(VIObj& object) {
 
   FontInfo info;
   GetFontInfo(&info);
-  RgnHandle area = PaperTabAreaRegion(*t, saved);
+  RgnHandle area = VI_TabsClipRegion(object);
   if (area != nullptr) SetClip(area);
   const bool horizontal = t->orientation == 0 || t->orientation == 1;
   const SInt16 first = std::max<SInt16>(t->firstVisibleTab, 0);
   const SInt16 last = std::min<SInt16>(t->lastVisibleTab, SInt16(t->tabCount - 1));
   for (SInt16 i = first; i <= last; ++i) {
     const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
+    // A tab never draws over the selected one beside it.
     Rect clip = tab.rect;
-    if (i - 1 == t->selectedTab && i > 0) clip.left = t->tabs[size_t(i - 1)].rect.right;
-    if (i + 1 == t->selectedTab && i + 1 < t->tabCount)
-      clip.right = t->tabs[size_t(i + 1)].rect.left;
+    if (i > first && t->tabs[size_t(i - 1)].selected)
+      clip.left = std::max(clip.left, t->tabs[size_t(i - 1)].rect.right);
+    if (i < last && t->tabs[size_t(i + 1)].selected)
+      clip.right = std::min(clip.right, t->tabs[size_t(i + 1)].rect.left);
     PaperClipToRectIn(clip, area);
     const SInt32 tt = tab.rect.top, l = tab.rect.left, b = tab.rect.bottom, r = tab.rect.right;
-    const SInt32 f = i == t->selectedTab ? 1 : 0;
+    const SInt32 f = tab.selected ? 1 : 0;
     const SInt32 e = t->selectedTab == 0 ? 1 : 0;
     if (t->orientation == 0) {
       FrameworkForeColor(10);
@@ -175,9 +120,11 @@ void VI_Handler_Printer::DrawTabControl(VIObj& object) {
       PaperLine(r - 2, tt - 2 * f, r - 2, b - 3);
       PaperLine(r - 3, b - 2, l + 2, b - 2);
     }
-    // Tab pictures are the picture layer's, which the looks do not reach;
-    // as in the base layout a tab's picture takes no room.
-    const Rect box = {SInt16(tt + 2), SInt16(l + 4), SInt16(b - 3), SInt16(r - 4)};
+    Rect box = {SInt16(tt + 2), SInt16(l + 4), SInt16(b - 3), SInt16(r - 4)};
+    if (tab.pictureReference != 0) {
+      if (auto draw = TabPictureHooks().drawPicture) draw(tab.pictureReference, box, tab.enabled);
+      if (tab.pictureWidth > 0) box.left = SInt16(box.left + tab.pictureWidth + 2);
+    }
     if (!t->titlesHidden && tab.title[0] > 0) {
       FrameworkForeColor(26);
       const SInt32 boxHeight = SInt32(box.bottom) - box.top;

@@ -29,16 +29,16 @@ using test::Px;
 constexpr UInt32 kInk = 0x000000, kPaper = 0xFFFFFF, kOrange = 0xFFCC00;
 
 // A tab description of `titles` (owned by `control`), tab `selected`
-// chosen, the band scrolled to `first`.
+// chosen, the band scrolled to `first`, the first tab showing `picture`.
 VI_TabInfoBlock* PrinterTabs(VIObj& control, const std::vector<const char*>& titles,
-                             SInt16 selected, SInt16 first) {
+                             SInt16 selected, SInt16 first, SInt32 picture = 0) {
   auto* tabs = new VI_TabInfoBlock;
   tabs->SetTabCount(SInt16(titles.size()));
   for (size_t i = 0; i < titles.size(); ++i) {
     Str255 title;
     title[0] = UInt8(std::strlen(titles[i]));
     std::memcpy(title + 1, titles[i], title[0]);
-    tabs->SetTab(SInt16(i), title, SInt16(i) == selected, true, 0);
+    tabs->SetTab(SInt16(i), title, SInt16(i) == selected, true, i == 0 ? picture : 0);
   }
   tabs->selectedTab = selected;
   tabs->firstVisibleTab = first;
@@ -191,23 +191,37 @@ TEST_F(PrinterLookTest, GroupBoxesAreOneBlackFrameAndDefaultButtonsKeepTheirRing
 TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
   test::NamingLooks looks;
   const UInt32 line = test::NamedPixel(3, 10), title = test::NamedPixel(3, 26);
+  // Tab pictures: 6 x 6 green squares at the top left of their box.
+  VITabPictureHooks& pictures = TabPictureHooks();
+  const VITabPictureHooks savedPictures = pictures;
+  pictures.pictureSize = [](SInt32, SInt16* height, SInt16* width) { *height = *width = 6; };
+  pictures.drawPicture = [](SInt32, const Rect& r, bool) {
+    const RGBColor green = {0, 0xFFFF, 0};
+    RGBColor fore;
+    GetForeColor(&fore);
+    RGBForeColor(&green);
+    const Rect square = {r.top, r.left, SInt16(r.top + 6), SInt16(r.left + 6)};
+    PaintRect(&square);
+    RGBForeColor(&fore);
+  };
   struct Case {
     const char* what;
     SInt16 selected, first, side;
+    SInt32 picture;
     bool paneBroken;  // the selected tab shows and opens the pane's top
     bool outlines;
   } cases[] = {
-      {"selected in sight", 1, 0, 0, true, true},
-      {"selected scrolled out of sight", 0, 2, 0, false, true},
-      {"tabs on the left", 1, 0, 2, true, false},
-      {"tabs on the right", 1, 0, 3, true, false},
+      {"selected in sight", 1, 0, 0, 0, true, true},
+      {"selected scrolled out of sight", 0, 2, 0, 0, false, true},
+      {"tabs on the left", 1, 0, 2, 7, true, false},
+      {"tabs on the right", 1, 0, 3, 7, true, false},
   };
   for (const Case& c : cases) {
     Clear();
     SideTabsPrinter look(c.side);
     VIObj control(kLookTabControl, Rect{10, 10, 80, 110});
-    VI_TabInfoBlock* tabs =
-        PrinterTabs(control, {"One", "Two", "Three", "Four", "Five", "Six"}, c.selected, c.first);
+    VI_TabInfoBlock* tabs = PrinterTabs(control, {"One", "Two", "Three", "Four", "Five", "Six"},
+                                        c.selected, c.first, c.picture);
     look.DrawObject(control, 0, false, false);
     ASSERT_TRUE(tabs->scrollArrowsShown) << c.what;
     const Rect& pane = tabs->paneRect;
@@ -230,6 +244,7 @@ TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
                          title),
               0)
         << c.what;
+    EXPECT_EQ(CountColor(r, 0x00FF00), c.picture != 0 ? 36 : 0) << c.what << ": the picture";
     EXPECT_EQ(test::PixelAt(SInt16(r.left + 4), r.top) == line, c.outlines) << c.what;
     EXPECT_EQ(test::PixelAt(r.left, SInt16(r.top + 4)) == line, c.outlines) << c.what;
     // The scroll buttons: framed, with their arrows.
@@ -250,6 +265,7 @@ TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
               0)
         << c.what;
   }
+  pictures = savedPictures;
 }
 
 // What the printer golden shows, drawn into the current port: a radio
