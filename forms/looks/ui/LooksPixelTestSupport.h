@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,13 +96,21 @@ class LookPixelTest : public platform::test::GWorldsTest {
       EXPECT_EQ(PixelAt(p.h, p.v), p.rgb) << what << buffer;
     }
   }
-  static int CountColor(const Rect& r, UInt32 color) {
+  // Read straight from the world's pixels (bytes 00 RR GG BB), so sweeps
+  // over many drawings stay quick.
+  int CountColor(const Rect& r, UInt32 color) const {
+    PixMapHandle pixels = GetGWorldPixMap(world_);
+    const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pixels));
+    const SInt32 rowBytes = GetPixRowBytes(pixels);
     int n = 0;
-    for (SInt16 v = r.top; v < r.bottom; ++v)
-      for (SInt16 h = r.left; h < r.right; ++h) n += PixelAt(h, v) == color ? 1 : 0;
+    for (SInt32 v = std::max<SInt16>(r.top, 0); v < std::min<SInt16>(r.bottom, kHeight); ++v)
+      for (SInt32 h = std::max<SInt16>(r.left, 0); h < std::min<SInt16>(r.right, kWidth); ++h) {
+        const UInt8* p = base + v * rowBytes + h * 4;
+        n += ((UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3]) == color ? 1 : 0;
+      }
     return n;
   }
-  static int CountNot(const Rect& r, UInt32 color) {
+  int CountNot(const Rect& r, UInt32 color) const {
     return (r.bottom - r.top) * (r.right - r.left) - CountColor(r, color);
   }
   Pixels Snapshot() const {
