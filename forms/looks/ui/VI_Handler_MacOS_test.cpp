@@ -20,8 +20,8 @@ namespace forms {
 namespace {
 
 using test::Px;
-constexpr UInt32 kBlack = 0x000000, kWhite = 0xFFFFFF, kShadow = 0x888888;
-constexpr UInt32 kDarkBlue = 0x001BB0, kLightBlue = 0xC0CAFF, kValueFill = 0x000080;
+constexpr UInt32 kMacBlack = 0x000000, kMacWhite = 0xFFFFFF, kMacShadow = 0x888888;
+constexpr UInt32 kMacDarkBlue = 0x001BB0, kMacLightBlue = 0xC0CAFF, kMacValueFill = 0x000080;
 
 class MacOSLookTest : public test::LookPixelTest {
  protected:
@@ -35,8 +35,8 @@ class MacOSLookTest : public test::LookPixelTest {
   VI_Handler_MacOS look_;
 };
 
-const unsigned char kOK[] = {2, 'O', 'K'};
-const unsigned char kBox[] = {3, 'B', 'o', 'x'};
+const unsigned char kMacOK[] = {2, 'O', 'K'};
+const unsigned char kMacBox[] = {3, 'B', 'o', 'x'};
 
 TEST_F(MacOSLookTest, PushButtonsShowTheDefaultRingAndThePressedFill) {
   struct Case {
@@ -50,34 +50,34 @@ TEST_F(MacOSLookTest, PushButtonsShowTheDefaultRingAndThePressedFill) {
       {"default",
        kVIAvailable | kVIDefaultButton,
        0,
-       {{50, 15, kWhite},
-        {50, 16, kBlack},
-        {50, 18, kBlack},
-        {50, 19, kWhite},
-        {50, 20, kBlack},
-        {50, 21, kWhite},
-        {17, 30, kBlack},
-        {83, 30, kBlack},
-        {84, 30, kWhite}}},
-      {"plain", kVIAvailable, 0, {{50, 16, kWhite}, {50, 20, kBlack}, {50, 39, kBlack}}},
+       {{50, 15, kMacWhite},
+        {50, 16, kMacBlack},
+        {50, 18, kMacBlack},
+        {50, 19, kMacWhite},
+        {50, 20, kMacBlack},
+        {50, 21, kMacWhite},
+        {17, 30, kMacBlack},
+        {83, 30, kMacBlack},
+        {84, 30, kMacWhite}}},
+      {"plain", kVIAvailable, 0, {{50, 16, kMacWhite}, {50, 20, kMacBlack}, {50, 39, kMacBlack}}},
       // The disabled ring is grey: the pattern leaves every other pixel.
-      {"disabled default", kVIDefaultButton, 0, {{50, 16, kBlack}, {51, 16, kWhite}}},
+      {"disabled default", kVIDefaultButton, 0, {{50, 16, kMacBlack}, {51, 16, kMacWhite}}},
       // Pressed: filled black inside the rounded corners, the title white.
-      {"pressed", kVIAvailable, 1, {{21, 30, kBlack}, {78, 30, kBlack}, {20, 20, kWhite}}},
+      {"pressed", kVIAvailable, 1, {{21, 30, kMacBlack}, {78, 30, kMacBlack}, {20, 20, kMacWhite}}},
       // Any state past 2 has no outline.
-      {"state 3", kVIAvailable, 3, {{50, 20, kWhite}, {50, 39, kWhite}}},
+      {"state 3", kVIAvailable, 3, {{50, 20, kMacWhite}, {50, 39, kMacWhite}}},
   };
   for (const Case& c : cases) {
     Clear();
     VIObj button(kLookPushButton, Rect{20, 20, 40, 80});
     Paint(button);
-    button.title = kOK;
+    button.title = kMacOK;
     button.flags = c.flags;
     button.state = c.state;
     Draw(button);
     ExpectPixels(c.pixels, c.what);
     if (c.state == 1) {
-      EXPECT_GT(CountColor(Rect{22, 22, 38, 78}, kWhite), 0) << "the title shows white";
+      EXPECT_GT(CountColor(Rect{22, 22, 38, 78}, kMacWhite), 0) << "the title shows white";
     }
   }
 }
@@ -95,39 +95,43 @@ TEST_F(MacOSLookTest, RadioButtonsAndCheckBoxesMarkTheirValues) {
        kLookCheckBox,
        kVIAvailable,
        0,
-       {{14, 14, kBlack}, {25, 25, kBlack}, {26, 26, kWhite}, {20, 20, kWhite}}},
+       {{14, 14, kMacBlack}, {25, 25, kMacBlack}, {26, 26, kMacWhite}, {20, 20, kMacWhite}}},
       {"check box on: a cross corner to corner",
        kLookCheckBox,
        kVIAvailable,
        1,
-       {{15, 15, kBlack}, {20, 20, kBlack}, {21, 20, kWhite}, {20, 19, kBlack}, {15, 24, kBlack}}},
+       {{15, 15, kMacBlack},
+        {20, 20, kMacBlack},
+        {21, 20, kMacWhite},
+        {20, 19, kMacBlack},
+        {15, 24, kMacBlack}}},
       {"three states at 2: a grey box",
        kLookCheckBox,
        kVIAvailable | kVIThreeState,
        2,
-       {{15, 15, kBlack}, {16, 15, kWhite}, {16, 16, kBlack}, {20, 20, kBlack}}},
+       {{15, 15, kMacBlack}, {16, 15, kMacWhite}, {16, 16, kMacBlack}, {20, 20, kMacBlack}}},
       {"two states at 2: the cross",
        kLookCheckBox,
        kVIAvailable,
        2,
-       {{16, 15, kWhite}, {16, 16, kBlack}, {21, 20, kWhite}}},
+       {{16, 15, kMacWhite}, {16, 16, kMacBlack}, {21, 20, kMacWhite}}},
       {"radio on: the dot inset by 3",
        kLookRadioButton,
        kVIAvailable,
        1,
-       {{20, 20, kBlack}, {14, 20, kBlack}, {14, 14, kWhite}, {16, 16, kWhite}}},
-      {"radio off", kLookRadioButton, kVIAvailable, 0, {{20, 20, kWhite}, {14, 20, kBlack}}},
+       {{20, 20, kMacBlack}, {14, 20, kMacBlack}, {14, 14, kMacWhite}, {16, 16, kMacWhite}}},
+      {"radio off", kLookRadioButton, kVIAvailable, 0, {{20, 20, kMacWhite}, {14, 20, kMacBlack}}},
   };
   for (const Case& c : cases) {
     Clear();
     VIObj box(c.category, Rect{10, 10, 30, 100});
     Paint(box);
-    box.title = kBox;
+    box.title = kMacBox;
     box.flags = c.flags;
     box.value = c.value;
     Draw(box);
     ExpectPixels(c.pixels, c.what);
-    EXPECT_GT(CountColor(Rect{10, 30, 30, 60}, kBlack), 0) << c.what << ": the title at L + 20";
+    EXPECT_GT(CountColor(Rect{10, 30, 30, 60}, kMacBlack), 0) << c.what << ": the title at L + 20";
   }
 }
 
@@ -136,7 +140,7 @@ TEST_F(MacOSLookTest, ADisabledCheckBoxDimsItsTitleButNotItsBox) {
     Clear();
     VIObj box(kLookCheckBox, Rect{10, 10, 30, 100});
     Paint(box);
-    box.title = kBox;
+    box.title = kMacBox;
     box.flags = flags;
     box.value = 1;
     Draw(box);
@@ -145,9 +149,10 @@ TEST_F(MacOSLookTest, ADisabledCheckBoxDimsItsTitleButNotItsBox) {
   const test::Pixels enabled = draw(kVIAvailable);
   const test::Pixels disabled = draw(0);
   const Rect boxRect = {14, 14, 26, 26}, titleRect = {10, 30, 30, 60};
-  EXPECT_EQ(enabled.Count(boxRect, kBlack), disabled.Count(boxRect, kBlack));
+  EXPECT_EQ(enabled.Count(boxRect, kMacBlack), disabled.Count(boxRect, kMacBlack));
   EXPECT_TRUE(enabled.Same(disabled, boxRect));
-  const int bright = enabled.Count(titleRect, kBlack), dim = disabled.Count(titleRect, kBlack);
+  const int bright = enabled.Count(titleRect, kMacBlack),
+            dim = disabled.Count(titleRect, kMacBlack);
   EXPECT_GT(dim, 0);
   EXPECT_LT(dim, bright) << "the grey pattern clears part of the title";
 }
@@ -156,15 +161,15 @@ TEST_F(MacOSLookTest, RightToLeftPutsTheBoxRightAndTheTitleBeforeIt) {
   platform::sim::SetSysDirection(-1);
   VIObj box(kLookCheckBox, Rect{10, 10, 30, 100});
   Paint(box);
-  box.title = kBox;
+  box.title = kMacBox;
   box.flags = kVIAvailable | kVIHasFocus;
   box.value = 0;
   Draw(box);
   platform::sim::ResetSysDirection();
-  ExpectPixels({{84, 14, kBlack}, {95, 25, kBlack}, {14, 14, kWhite}}, "box at R - 16");
-  EXPECT_EQ(CountColor(Rect{10, 81, 30, 84}, kBlack), 0) << "the title ends at R - 20";
-  EXPECT_GT(CountColor(Rect{10, 80, 30, 81}, kBlack), 0) << "its focus frame just after it";
-  EXPECT_GT(CountColor(Rect{12, 50, 28, 80}, kBlack), 0);
+  ExpectPixels({{84, 14, kMacBlack}, {95, 25, kMacBlack}, {14, 14, kMacWhite}}, "box at R - 16");
+  EXPECT_EQ(CountColor(Rect{10, 81, 30, 84}, kMacBlack), 0) << "the title ends at R - 20";
+  EXPECT_GT(CountColor(Rect{10, 80, 30, 81}, kMacBlack), 0) << "its focus frame just after it";
+  EXPECT_GT(CountColor(Rect{12, 50, 28, 80}, kMacBlack), 0);
 }
 
 TEST_F(MacOSLookTest, GroupBoxesLeaveAGapForTheirTitle) {
@@ -189,14 +194,14 @@ TEST_F(MacOSLookTest, GroupBoxesLeaveAGapForTheirTitle) {
        0,
        {{10, y, dark},
         {15, y, dark},
-        {16, y, kWhite},
-        {50, y, kWhite},
-        {84, y, kWhite},
+        {16, y, kMacWhite},
+        {50, y, kMacWhite},
+        {84, y, kMacWhite},
         {85, y, dark},
         {88, y, dark},
-        {89, y, kWhite},
+        {89, y, kMacWhite},
         {11, SInt16(y + 1), light},
-        {16, SInt16(y + 1), kWhite},
+        {16, SInt16(y + 1), kMacWhite},
         {87, SInt16(y + 1), light},
         {10, 68, dark},
         {10, 69, light},
@@ -207,7 +212,7 @@ TEST_F(MacOSLookTest, GroupBoxesLeaveAGapForTheirTitle) {
       {"wide title",
        "A title far wider than the box",
        0,
-       {{15, y, dark}, {16, y, kWhite}, {84, y, kWhite}, {85, y, dark}}},
+       {{15, y, dark}, {16, y, kMacWhite}, {84, y, kMacWhite}, {85, y, dark}}},
       // A short title on the left: the line starts again 2 pixels after it.
       {"short title left", "Ab", 0, {{15, y, dark}, {70, y, dark}, {88, y, dark}}},
   };
@@ -223,8 +228,8 @@ TEST_F(MacOSLookTest, GroupBoxesLeaveAGapForTheirTitle) {
     Draw(box);
     ExpectPixels(c.pixels, c.what);
     // Nothing of the title reaches past the inner width (L + 7 .. R - 7).
-    EXPECT_EQ(CountColor(Rect{20, 83, SInt16(y), 90}, kBlack), 0) << c.what;
-    EXPECT_EQ(CountColor(Rect{20, 10, SInt16(y), 17}, kBlack), 0) << c.what;
+    EXPECT_EQ(CountColor(Rect{20, 83, SInt16(y), 90}, kMacBlack), 0) << c.what;
+    EXPECT_EQ(CountColor(Rect{20, 10, SInt16(y), 17}, kMacBlack), 0) << c.what;
   }
   // The short title's gap is exactly the title's width plus 2 each side.
   const unsigned char kAb[] = {2, 'A', 'b'};
@@ -242,14 +247,22 @@ TEST_F(MacOSLookTest, ThermometersSplitTheirBarAtTheValue) {
     std::vector<Px> pixels;
   } cases[] = {
       // At the minimum the filled part is empty: light blue over white.
-      {0, -1, {{10, 10, kBlack}, {11, 11, kLightBlue}, {12, 11, kWhite}, {108, 12, kLightBlue}}},
+      {0,
+       -1,
+       {{10, 10, kMacBlack},
+        {11, 11, kMacLightBlue},
+        {12, 11, kMacWhite},
+        {108, 12, kMacLightBlue}}},
       // At the maximum the empty part has no width.
       {100,
        -1,
-       {{11, 11, kLightBlue}, {12, 11, kDarkBlue}, {107, 11, kLightBlue}, {108, 11, kDarkBlue}}},
-      {50, -1, {{12, 11, kDarkBlue}, {100, 11, kWhite}}},
+       {{11, 11, kMacLightBlue},
+        {12, 11, kMacDarkBlue},
+        {107, 11, kMacLightBlue},
+        {108, 11, kMacDarkBlue}}},
+      {50, -1, {{12, 11, kMacDarkBlue}, {100, 11, kMacWhite}}},
       // An explicit foreground: grey behind, the filled part dark grey.
-      {100, 0, {{11, 11, kBlack}, {12, 11, kBlack}, {14, 11, kWhite}}},
+      {100, 0, {{11, 11, kMacBlack}, {12, 11, kMacBlack}, {14, 11, kMacWhite}}},
   };
   for (const Case& c : cases) {
     Clear();
@@ -271,11 +284,15 @@ TEST_F(MacOSLookTest, DialsFillTheHalfDiscUpToTheValue) {
     std::vector<Px> pixels;
   } cases[] = {
       // The circle (10, 10)-(70, 70) has its upper half in the rectangle.
-      {100, {{20, 35, kValueFill}, {60, 35, kValueFill}, {40, 15, kValueFill}, {10, 39, kBlack}}},
-      {0, {{20, 35, kWhite}, {60, 35, kWhite}, {40, 15, kWhite}, {69, 39, kBlack}}},
-      {50, {{20, 35, kValueFill}, {60, 35, kWhite}}},
+      {100,
+       {{20, 35, kMacValueFill},
+        {60, 35, kMacValueFill},
+        {40, 15, kMacValueFill},
+        {10, 39, kMacBlack}}},
+      {0, {{20, 35, kMacWhite}, {60, 35, kMacWhite}, {40, 15, kMacWhite}, {69, 39, kMacBlack}}},
+      {50, {{20, 35, kMacValueFill}, {60, 35, kMacWhite}}},
       // Below the range: the minimum.
-      {-30, {{20, 35, kWhite}}},
+      {-30, {{20, 35, kMacWhite}}},
   };
   for (const Case& c : cases) {
     Clear();
@@ -288,7 +305,7 @@ TEST_F(MacOSLookTest, DialsFillTheHalfDiscUpToTheValue) {
     Draw(dial);
     ExpectPixels(c.pixels, "value " + std::to_string(c.value));
     if (c.value == 100) {
-      EXPECT_EQ(CountColor(Rect{20, 20, 38, 60}, kWhite), 0) << "no white part at the maximum";
+      EXPECT_EQ(CountColor(Rect{20, 20, 38, 60}, kMacWhite), 0) << "no white part at the maximum";
     }
   }
   // An empty range draws the dial at its start without dividing by zero.
@@ -299,7 +316,7 @@ TEST_F(MacOSLookTest, DialsFillTheHalfDiscUpToTheValue) {
   dial.title = kEmpty;
   dial.flags = kVIAvailable;
   Draw(dial);
-  ExpectPixels({{60, 35, kWhite}, {10, 39, kBlack}}, "empty range");
+  ExpectPixels({{60, 35, kMacWhite}, {10, 39, kMacBlack}}, "empty range");
 }
 
 TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
@@ -320,17 +337,17 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        6,
        0,
        {20, 20, 40, 60},
-       {{19, 19, kBlack}, {60, 40, kBlack}, {20, 20, kWhite}, {18, 18, kWhite}},
+       {{19, 19, kMacBlack}, {60, 40, kMacBlack}, {20, 20, kMacWhite}, {18, 18, kMacWhite}},
        false},
       // On a push-button type it draws no frame.
-      {"button style 6", kLookArea, 2, 6, 0, {20, 20, 40, 60}, {{19, 19, kWhite}}, false},
+      {"button style 6", kLookArea, 2, 6, 0, {20, 20, 40, 60}, {{19, 19, kMacWhite}}, false},
       {"field style 2: grey",
        kLookArea,
        0,
        2,
        0,
        {20, 20, 40, 60},
-       {{19, 19, kBlack}, {20, 19, kWhite}},
+       {{19, 19, kMacBlack}, {20, 19, kMacWhite}},
        false},
       // Style 5 on an area: frames 4 and 2 pixels outside.
       {"area style 5",
@@ -339,7 +356,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {20, 20, 40, 60},
-       {{16, 16, kBlack}, {17, 17, kWhite}, {18, 18, kBlack}, {19, 19, kWhite}},
+       {{16, 16, kMacBlack}, {17, 17, kMacWhite}, {18, 18, kMacBlack}, {19, 19, kMacWhite}},
        false},
       // Style 5 on a rectangle: the rectangle and the rectangle inset by 2.
       {"rectangle style 5",
@@ -348,7 +365,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {20, 20, 40, 60},
-       {{20, 20, kBlack}, {21, 21, kWhite}, {22, 22, kBlack}, {23, 23, kWhite}},
+       {{20, 20, kMacBlack}, {21, 21, kMacWhite}, {22, 22, kMacBlack}, {23, 23, kMacWhite}},
        false},
       {"rectangle style 1: left to the caller",
        kLookRectangle,
@@ -356,7 +373,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        1,
        0,
        {20, 20, 40, 60},
-       {{20, 20, kWhite}},
+       {{20, 20, kMacWhite}},
        true},
       {"oval style 1: left to the caller",
        kLookOval,
@@ -364,7 +381,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        1,
        0,
        {20, 20, 40, 60},
-       {{20, 30, kWhite}},
+       {{20, 30, kMacWhite}},
        true},
       {"oval style 2: left to the caller",
        kLookOval,
@@ -372,7 +389,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        2,
        0,
        {20, 20, 40, 60},
-       {{20, 30, kWhite}},
+       {{20, 30, kMacWhite}},
        true},
       {"oval style 5",
        kLookOval,
@@ -380,7 +397,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {20, 20, 40, 60},
-       {{20, 30, kBlack}, {22, 30, kBlack}},
+       {{20, 30, kMacBlack}, {22, 30, kMacBlack}},
        false},
       {"round rectangle style 5",
        kLookRoundRect,
@@ -388,7 +405,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {20, 20, 40, 60},
-       {{40, 20, kBlack}, {40, 22, kBlack}},
+       {{40, 20, kMacBlack}, {40, 22, kMacBlack}},
        false},
       {"round rectangle style 3",
        kLookRoundRect,
@@ -396,7 +413,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        3,
        0,
        {20, 20, 40, 60},
-       {{40, 20, kWhite}},
+       {{40, 20, kMacWhite}},
        true},
       // The double line from (10, 20) to (50, 20): rows 20 and 21, 40 long.
       {"horizontal double line",
@@ -405,12 +422,12 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {20, 10, 20, 50},
-       {{10, 20, kBlack},
-        {49, 20, kBlack},
-        {50, 20, kWhite},
-        {10, 21, kBlack},
-        {49, 21, kBlack},
-        {10, 22, kWhite}},
+       {{10, 20, kMacBlack},
+        {49, 20, kMacBlack},
+        {50, 20, kMacWhite},
+        {10, 21, kMacBlack},
+        {49, 21, kMacBlack},
+        {10, 22, kMacWhite}},
        false},
       // The double line from (10, 10) to (10, 40): columns 10 and 11.
       {"vertical double line",
@@ -419,12 +436,12 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        5,
        0,
        {10, 10, 40, 10},
-       {{10, 10, kBlack},
-        {10, 39, kBlack},
-        {10, 40, kWhite},
-        {11, 10, kBlack},
-        {11, 39, kBlack},
-        {12, 20, kWhite}},
+       {{10, 10, kMacBlack},
+        {10, 39, kMacBlack},
+        {10, 40, kMacWhite},
+        {11, 10, kMacBlack},
+        {11, 39, kMacBlack},
+        {12, 20, kMacWhite}},
        false},
       // A rising plain line runs from the bottom left to the top right.
       {"rising line",
@@ -433,7 +450,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        1,
        1,
        {10, 10, 30, 30},
-       {{10, 29, kBlack}, {29, 10, kBlack}, {10, 10, kWhite}, {29, 29, kWhite}},
+       {{10, 29, kMacBlack}, {29, 10, kMacBlack}, {10, 10, kMacWhite}, {29, 29, kMacWhite}},
        false},
       {"falling line",
        kLookLine,
@@ -441,7 +458,7 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        1,
        0,
        {10, 10, 30, 30},
-       {{10, 10, kBlack}, {29, 29, kBlack}, {10, 29, kWhite}, {30, 30, kWhite}},
+       {{10, 10, kMacBlack}, {29, 29, kMacBlack}, {10, 29, kMacWhite}, {30, 30, kMacWhite}},
        false},
       // Etched: the line shifted down in the foreground, then the line in
       // the mean of foreground and background.
@@ -451,9 +468,9 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
        3,
        0,
        {20, 10, 20, 50},
-       {{20, 21, kBlack}, {20, 20, 0x7F7F7F}},
+       {{20, 21, kMacBlack}, {20, 20, 0x7F7F7F}},
        false},
-      {"line style 0: nothing", kLookLine, 6, 0, 0, {20, 10, 20, 50}, {{20, 20, kWhite}}, false},
+      {"line style 0: nothing", kLookLine, 6, 0, 0, {20, 10, 20, 50}, {{20, 20, kMacWhite}}, false},
   };
   for (const Case& c : cases) {
     Clear();
@@ -483,7 +500,8 @@ TEST_F(MacOSLookTest, FocusedSubformsAnd3DFramesAndGrids) {
   subform.borderStyle = 1;
   subform.flags = kVIHasFocus;
   Draw(subform);
-  ExpectPixels({{19, 19, kBlack}, {18, 18, kWhite}, {17, 17, kBlack}, {62, 42, kBlack}}, "subform");
+  ExpectPixels({{19, 19, kMacBlack}, {18, 18, kMacWhite}, {17, 17, kMacBlack}, {62, 42, kMacBlack}},
+               "subform");
 
   Clear();
   for (SInt32 value : {0, 1}) {
@@ -492,10 +510,12 @@ TEST_F(MacOSLookTest, FocusedSubformsAnd3DFramesAndGrids) {
     frame.value = value;
     look_.Draw3DFrame(frame);
   }
-  ExpectPixels({{59, 29, kBlack}, {58, 28, kShadow}, {11, 28, kShadow}, {11, 12, kWhite}},
-               "released");
-  ExpectPixels({{10, 40, kBlack}, {11, 41, kShadow}, {58, 41, kShadow}, {59, 59, kWhite}},
-               "pressed");
+  ExpectPixels(
+      {{59, 29, kMacBlack}, {58, 28, kMacShadow}, {11, 28, kMacShadow}, {11, 12, kMacWhite}},
+      "released");
+  ExpectPixels(
+      {{10, 40, kMacBlack}, {11, 41, kMacShadow}, {58, 41, kMacShadow}, {59, 59, kMacWhite}},
+      "pressed");
 
   // A 3 x 2 grid over 100 x 40 at (60, 10): boundaries at 33, 66 and 100.
   Clear();
@@ -505,15 +525,15 @@ TEST_F(MacOSLookTest, FocusedSubformsAnd3DFramesAndGrids) {
   grid.title = kGrid;
   grid.value = 5;
   Draw(grid);
-  ExpectPixels({{41, 70, kShadow},
-                {42, 70, kBlack},
-                {109, 70, kBlack},
-                {20, 78, kShadow},
-                {20, 79, kBlack},
+  ExpectPixels({{41, 70, kMacShadow},
+                {42, 70, kMacBlack},
+                {109, 70, kMacBlack},
+                {20, 78, kMacShadow},
+                {20, 79, kMacBlack},
                 // Cell 5 (80, 43)-(100, 76) pressed: dark top and left.
-                {43, 85, kBlack},
-                {60, 80, kBlack},
-                {44, 85, kShadow}},
+                {43, 85, kMacBlack},
+                {60, 80, kMacBlack},
+                {44, 85, kMacShadow}},
                "grid");
 }
 
@@ -530,22 +550,24 @@ TEST_F(MacOSLookTest, PopupMenusAndTheirDisabledEngraving) {
     // The face in standard colour 2, the outer frame's right and bottom
     // black, the separator at R' - 15 and its light twin at R' - 14, the
     // arrow's first row from (98, 17) to (105, 17).
-    std::vector<Px> pixels = {{20, 15, 0xDDDDDD}, {109, 20, kBlack}, {50, 29, kBlack},
-                              {10, 10, kWhite},   {94, 20, kShadow}, {95, 20, kWhite},
-                              {108, 20, kShadow}};
+    std::vector<Px> pixels = {{20, 15, 0xDDDDDD},   {109, 20, kMacBlack}, {50, 29, kMacBlack},
+                              {10, 10, kMacWhite},  {94, 20, kMacShadow}, {95, 20, kMacWhite},
+                              {108, 20, kMacShadow}};
     if (available) {
-      pixels.insert(pixels.end(), {{98, 17, kBlack},
-                                   {105, 17, kBlack},
+      pixels.insert(pixels.end(), {{98, 17, kMacBlack},
+                                   {105, 17, kMacBlack},
                                    {106, 17, 0xDDDDDD},
-                                   {101, 20, kBlack},
-                                   {102, 20, kBlack},
+                                   {101, 20, kMacBlack},
+                                   {102, 20, kMacBlack},
                                    {100, 20, 0xDDDDDD}});
     } else {
-      pixels.insert(pixels.end(),
-                    {{98, 17, kShadow}, {105, 17, kShadow}, {106, 18, kWhite}, {101, 20, kShadow}});
+      pixels.insert(pixels.end(), {{98, 17, kMacShadow},
+                                   {105, 17, kMacShadow},
+                                   {106, 18, kMacWhite},
+                                   {101, 20, kMacShadow}});
     }
     ExpectPixels(pixels, available ? "enabled" : "disabled");
-    EXPECT_EQ(CountColor(Rect{11, 11, 27, 93}, kShadow) > 0, !available)
+    EXPECT_EQ(CountColor(Rect{11, 11, 27, 93}, kMacShadow) > 0, !available)
         << "an engraved title in standard colour 5";
   }
   // The hidden pop-up of type 26 titled "!" draws nothing.
@@ -556,7 +578,7 @@ TEST_F(MacOSLookTest, PopupMenusAndTheirDisabledEngraving) {
   hidden.type = 26;
   hidden.title = kBang;
   Draw(hidden);
-  EXPECT_EQ(CountColor(Rect{0, 0, 120, 160}, kWhite), 120 * 160);
+  EXPECT_EQ(CountColor(Rect{0, 0, 120, 160}, kMacWhite), 120 * 160);
 }
 
 TEST(MacOSLookColorsTest, LookColoursAndEffectiveBorderStyles) {
@@ -629,8 +651,8 @@ TEST_F(MacOSLookTest, EveryDrawingLeavesThePortAsItFoundIt) {
                                    " flags " + std::to_string(flags);
           test::ExpectSamePortState(before, test::PortState(), what);
           // Frames reach at most 4 pixels outside (the default ring).
-          EXPECT_EQ(CountNot(Rect{0, 0, 35, 160}, kWhite), 0) << what;
-          EXPECT_EQ(CountNot(Rect{76, 0, 120, 160}, kWhite), 0) << what;
+          EXPECT_EQ(CountNot(Rect{0, 0, 35, 160}, kMacWhite), 0) << what;
+          EXPECT_EQ(CountNot(Rect{76, 0, 120, 160}, kMacWhite), 0) << what;
         }
 }
 
@@ -643,7 +665,7 @@ TEST_F(MacOSLookTest, TheLooksElementsMatchTheirGoldens) {
   {
     VIObj ok(kLookPushButton, Rect{8, 8, 28, 68});
     Paint(ok);
-    ok.title = kOK;
+    ok.title = kMacOK;
     ok.flags = kVIAvailable | kVIDefaultButton;
     Draw(ok);
     VIObj cancel(kLookPushButton, Rect{8, 78, 28, 138});

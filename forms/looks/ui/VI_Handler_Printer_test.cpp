@@ -26,7 +26,7 @@ namespace forms {
 namespace {
 
 using test::Px;
-constexpr UInt32 kInk = 0x000000, kPaper = 0xFFFFFF, kOrange = 0xFFCC00;
+constexpr UInt32 kPrintInk = 0x000000, kPrintPaper = 0xFFFFFF, kPrintOrange = 0xFFCC00;
 
 // A tab description of `titles` (owned by `control`), tab `selected`
 // chosen, the band scrolled to `first`, the first tab showing `picture`.
@@ -124,7 +124,7 @@ TEST_F(PrinterLookTest, CheckBoxesPrintOverWhatLiesUnderThem) {
   struct Case {
     VI_Handler* look;
     UInt32 around;  // beside the box and the title
-  } cases[] = {{&look_, kOrange}, {&screen, kPaper}};
+  } cases[] = {{&look_, kPrintOrange}, {&screen, kPrintPaper}};
   for (const Case& c : cases) {
     Clear();
     const RGBColor orange = {0xFFFF, 0xCCCC, 0x0000};
@@ -139,11 +139,11 @@ TEST_F(PrinterLookTest, CheckBoxesPrintOverWhatLiesUnderThem) {
     c.look->DrawObject(box, 0, false, false);
     const std::string what = c.look == &look_ ? "printer" : "screen";
     ExpectPixels({{12, 12, c.around},
-                  {20, 20, kInk},
-                  {14, 14, kInk},
+                  {20, 20, kPrintInk},
+                  {14, 14, kPrintInk},
                   {21, 20, c.around},
                   {98, 28, c.around},
-                  {5, 5, kOrange}},
+                  {5, 5, kPrintOrange}},
                  what);
   }
 }
@@ -159,15 +159,15 @@ TEST_F(PrinterLookTest, GroupBoxesAreOneBlackFrameAndDefaultButtonsKeepTheirRing
   look_.DrawObject(box, 0, false, false);
   ExpectPixels({{10, y, frame},
                 {15, y, frame},
-                {16, y, kPaper},
+                {16, y, kPrintPaper},
                 {85, y, frame},
                 {88, y, frame},
                 {88, 68, frame},
                 {10, 68, frame},
                 // No light inner frame.
-                {11, SInt16(y + 1), kPaper},
-                {89, 69, kPaper},
-                {10, 69, kPaper}},
+                {11, SInt16(y + 1), kPrintPaper},
+                {89, 69, kPrintPaper},
+                {10, 69, kPrintPaper}},
                "group box");
 
   // The default button prints as it shows on screen.
@@ -184,8 +184,8 @@ TEST_F(PrinterLookTest, GroupBoxesAreOneBlackFrameAndDefaultButtonsKeepTheirRing
   VI_Handler_MacOS screen;
   const test::Pixels printed = draw(look_);
   EXPECT_TRUE(printed.Same(draw(screen), Rect{0, 0, kHeight, kWidth}));
-  EXPECT_EQ(printed.At(60, 26), kInk) << "the ring 4 pixels outside";
-  EXPECT_EQ(printed.At(60, 29), kPaper);
+  EXPECT_EQ(printed.At(60, 26), kPrintInk) << "the ring 4 pixels outside";
+  EXPECT_EQ(printed.At(60, 29), kPrintPaper);
 }
 
 TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
@@ -234,7 +234,7 @@ TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
       EXPECT_EQ(paneTop, width) << c.what << ": the pane frame unbroken";
     ExpectPixels({{pane.left, SInt16(pane.bottom - 1), line},
                   {SInt16(pane.right - 1), SInt16(pane.bottom - 1), line},
-                  {SInt16(pane.left + 1), SInt16(pane.top + 1), kPaper}},
+                  {SInt16(pane.left + 1), SInt16(pane.top + 1), kPrintPaper}},
                  c.what);
     // Every visible tab's title; outlines only on the top band.
     const VI_TabInfoBlock::Tab& shown = *tabs->GetTab(tabs->firstVisibleTab);
@@ -251,7 +251,7 @@ TEST_F(PrinterLookTest, TabsPrintInSingleLinesAndKeepThePaneWhole) {
     const Rect& forward = tabs->forwardArrowRect;
     ExpectPixels({{forward.left, forward.top, line},
                   {SInt16(forward.right - 1), SInt16(forward.bottom - 1), line},
-                  {SInt16(forward.left + 1), SInt16(forward.top + 1), kPaper}},
+                  {SInt16(forward.left + 1), SInt16(forward.top + 1), kPrintPaper}},
                  c.what);
     EXPECT_GT(CountColor(Rect{SInt16(forward.top + 2), SInt16(forward.left + 2),
                               SInt16(forward.bottom - 2), SInt16(forward.right - 2)},
