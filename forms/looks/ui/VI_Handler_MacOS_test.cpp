@@ -231,10 +231,36 @@ TEST_F(MacOSLookTest, GroupBoxesLeaveAGapForTheirTitle) {
     EXPECT_EQ(CountColor(Rect{20, 83, SInt16(y), 90}, kMacBlack), 0) << c.what;
     EXPECT_EQ(CountColor(Rect{20, 10, SInt16(y), 17}, kMacBlack), 0) << c.what;
   }
+  // Justified right the title ends at R - 7; centred it sits in the middle,
+  // the line starting again 2 pixels after it either way.
+  const unsigned char kAbc[] = {3, 'A', 'b', 'c'};
+  const SInt16 abc = StringWidth(kAbc);
+  struct Justified {
+    SInt16 justification;
+    SInt16 start;  // where the title starts
+  } justified[] = {{9, SInt16(83 - abc)}, {11, SInt16(17 + (66 - abc) / 2)}};
+  for (const Justified& j : justified) {
+    Clear();
+    VIObj box(kLookGroupBox, r);
+    Paint(box);
+    box.title = kAbc;
+    box.justification = j.justification;
+    Draw(box);
+    const std::string what = "justification " + std::to_string(j.justification);
+    ExpectPixels({{SInt16(j.start - 2), y, dark},
+                  {SInt16(j.start - 1), y, kMacWhite},
+                  {SInt16(j.start + abc + 2), y, dark},
+                  {15, y, dark}},
+                 what);
+  }
+  Clear();
+  VIObj shortTitle(kLookGroupBox, r);
+  Paint(shortTitle);
+  shortTitle.title = kAbc;
+  Draw(shortTitle);
   // The short title's gap is exactly the title's width plus 2 each side.
-  const unsigned char kAb[] = {2, 'A', 'b'};
-  const SInt16 w = StringWidth(kAb);
-  ExpectPixels({{SInt16(17 + w + 2), y, dark}}, "line again at g2 + 2");
+  ExpectPixels({{SInt16(17 + abc + 2), y, dark}, {SInt16(17 + abc + 1), y, kMacWhite}},
+               "line again at g2 + 2");
 }
 
 TEST_F(MacOSLookTest, ThermometersSplitTheirBarAtTheValue) {
@@ -491,6 +517,39 @@ TEST_F(MacOSLookTest, BorderStylesOfAreasRectanglesOvalsAndLines) {
   EXPECT_EQ(rectangle.rect.bottom, 37);
   EXPECT_EQ(rectangle.width, 34);
   EXPECT_EQ(rectangle.height, 14);
+}
+
+TEST_F(MacOSLookTest, EtchedOvalsDrawTheirHalvesInTheLooksOrTheCallersShades) {
+  // Distinct shades, so each half shows which colour it took.
+  InterfaceColors().shadow = RGBColor{0x1111, 0x1111, 0x1111};
+  InterfaceColors().highlight = RGBColor{0xEEEE, 0x0000, 0x0000};
+  struct Case {
+    SInt16 style;
+    SInt32 fore;
+    UInt32 upperLeft, lowerRight;
+  } cases[] = {
+      {4, -1, 0x111111, 0xEE0000},
+      {3, -1, 0xEE0000, 0x111111},
+      // An explicit foreground: patterns instead (style 3 white then black,
+      // style 4 the pen's then white).
+      {3, 0, kMacWhite, kMacBlack},
+      {4, 0, kMacBlack, kMacWhite},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    VIObj oval(kLookOval, Rect{20, 20, 60, 60});
+    Paint(oval);
+    oval.foreColour = c.fore;
+    oval.borderStyle = c.style;
+    Draw(oval);
+    const std::string what = "style " + std::to_string(c.style) + " fore " + std::to_string(c.fore);
+    // The circle's leftmost and rightmost columns, at its middle row.
+    ExpectPixels({{20, 40, c.upperLeft},
+                  {40, 20, c.upperLeft},
+                  {59, 40, c.lowerRight},
+                  {40, 59, c.lowerRight}},
+                 what);
+  }
 }
 
 TEST_F(MacOSLookTest, FocusedSubformsAnd3DFramesAndGrids) {
