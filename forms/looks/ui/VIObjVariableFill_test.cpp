@@ -147,7 +147,9 @@ TEST_F(VariableFillTest, PopupsTakeTheirCurrentItemAsTitle) {
       EXPECT_EQ(FillTitle(d), c.title);
       EXPECT_EQ(d.title, d.textBuffer);
       EXPECT_EQ(gScriptedItems.calls, c.calls);
-      if (c.calls > 0) EXPECT_EQ(gScriptedItems.lastType, SInt8(c.displayKind));
+      if (c.calls > 0) {
+        EXPECT_EQ(gScriptedItems.lastType, SInt8(c.displayKind));
+      }
     }
     DisposeHandle(record);
   }
@@ -249,7 +251,9 @@ TEST_F(DrawingActivityTest, ADescriptionDrawsInItsWindowsActivityUnlessForced) {
     d.forceActive = c.forceActive ? 1 : 0;
     d.BeginDrawing(nullptr, c.activity);
     EXPECT_EQ(d.drawingContext.active, c.active);
-    if (c.activity == 0 && !c.forceActive) EXPECT_EQ(d.drawingContext.window, window);
+    if (c.activity == 0 && !c.forceActive) {
+      EXPECT_EQ(d.drawingContext.window, window);
+    }
     d.drawingContext.End(true);
   }
   SetGWorld(savedPort, savedDevice);

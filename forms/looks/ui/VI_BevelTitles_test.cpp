@@ -2,6 +2,7 @@
 // and the side a title starts from in a right-to-left script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "forms/looks/VI_BevelInfoBlock.h"
@@ -12,6 +13,7 @@
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace forms {
 namespace {

@@ -246,7 +246,9 @@ TEST_F(ScaleMarksTest, LabelsFollowTheirSideAndStayOffWhenAsked) {
     BlackOnWhite(object);
     look_.DrawScaleMarks(object, info, -1, c.noLabels, false);
     EXPECT_EQ(DarkIn(c.labels) > 0, c.drawn);
-    if (c.ticks) EXPECT_TRUE(Dark(20, 44)) << "the marks are drawn all the same";
+    if (c.ticks) {
+      EXPECT_TRUE(Dark(20, 44)) << "the marks are drawn all the same";
+    }
   }
   // Neither marks nor labels: nothing, whatever the scale says.
   Clear();
