@@ -1,16 +1,19 @@
 #include "app/AppearanceServices.h"
 
+#include "forms/entry/HListModel.h"
+#include "forms/entry/ui/ChoiceItems.h"
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
-#include "forms/looks/ui/VI_TabPictures.h"
+#include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "language/commands/ui/WindowCommands.h"
+#include "language/core/LangValue.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ui/AppWindows.h"
@@ -101,18 +104,37 @@ SInt16 AreaLookIndex(void* handler) {
   return known != nullptr ? known->GetLookNumber() : SInt16(0);
 }
 
-// -- tab pictures: the looks measure and draw them through the form entry's
-// picture references --
-void MeasureTabPicture(SInt32 pictureReference, SInt16* height, SInt16* width) {
-  (void)forms::GetPictureByRef(pictureReference, height, width);
+// -- the current item of pop-ups, for their descriptions --
+
+// A pop-up's current item: of a hierarchical list (kind 24) its selected
+// row, of an array its current element (element 0, the entered text, for a
+// combo box).
+bool CurrentItemText(forms::VFormObject* object, SInt8 type, Str255 out) {
+  out[0] = 0;
+  LangValue source;
+  if (type == 24) {
+    UInt8 flag = 0;
+    if (!object->GetValue(&source, &flag, false)) return false;
+    forms::HListRecord* list = forms::ChoiceSourceList(source);
+    if (list == nullptr) return false;
+    const SInt32 row = list->selectedRow;
+    if (row < 1 || row > forms::CountChoiceItems(source)) return false;
+    return forms::GetChoiceItemText(object->GetObjectRecord(), source, row, out);
+  }
+  if (!forms::IsFormObjectArrayVariable(object, &source)) return false;
+  const SInt32 element = type == 25 ? 0 : source.array.current;
+  return forms::GetChoiceElementText(object->GetObjectRecord(), source, element, out);
 }
-// At the picture's own size (an icon would fill the rectangle it is given);
-// a disabled tab's icon drawn in its disabled transform.
-void DrawTabPicture(SInt32 pictureReference, const Rect& r, bool enabled) {
-  SInt16 height = 0, width = 0;
-  (void)forms::GetPictureByRef(pictureReference, &height, &width);
-  const Rect at = {r.top, r.left, SInt16(r.top + height), SInt16(r.left + width)};
-  forms::DrawPictureByRef(pictureReference, &at, true, !enabled, SInt16(enabled ? 0 : 1));
+
+// -- the pictures of tabs --
+
+void TabPictureSize(SInt32 reference, SInt16* height, SInt16* width) {
+  (void)forms::GetPictureByRef(reference, height, width);
+}
+
+// A disabled tab's icon in its disabled transform; pictures as they are.
+void DrawTabPicture(SInt32 reference, const Rect& r, bool enabled) {
+  forms::DrawPictureByRef(reference, &r, true, !enabled, enabled ? 0 : 1);
 }
 
 }  // namespace
@@ -140,10 +162,9 @@ void InstallAppearanceServices() {
   // The language's change of the interface look at run time.
   language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
   CurrentExternalAreaHooks().lookIndex = AreaLookIndex;
-  // Tab pictures.
-  forms::VI_TabPictureHooks& tabPictures = forms::TabPictureHooks();
-  tabPictures.measure = MeasureTabPicture;
-  tabPictures.draw = DrawTabPicture;
+  forms::DescriptionFillHooks().currentItemText = CurrentItemText;
+  forms::TabPictureHooks().pictureSize = TabPictureSize;
+  forms::TabPictureHooks().drawPicture = DrawTabPicture;
 }
 
 void RemoveAppearanceServices() {
@@ -155,7 +176,8 @@ void RemoveAppearanceServices() {
   forms::FormLookServices() = forms::FormLookServicesTable{};
   language::commands::CurrentWindowCommandHooks().selectLook = nullptr;
   CurrentExternalAreaHooks().lookIndex = nullptr;
-  forms::TabPictureHooks() = forms::VI_TabPictureHooks{};
+  forms::DescriptionFillHooks() = forms::VIObjFillHooks{};
+  forms::TabPictureHooks() = forms::VITabPictureHooks{};
   forms::DeleteAppearanceManager();
 }
 

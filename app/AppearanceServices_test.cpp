@@ -10,6 +10,7 @@
 #include "forms/runtime/FormLookServices.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
+#include "framework/system/PrintPortAccess.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "platform/Endian.h"
 #include "platform/draw/GWorldsForTests.h"
@@ -65,9 +66,10 @@ TEST_F(AppearanceServicesTest, TheQuitStepDeletesTheManagerAndRemovingEmptiesThe
 }
 
 TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {
-  // The classic look shows the base drawing: each element inverted.
+  // The classic look draws its own elements: a plain frame 1 pixel outside
+  // the interface rectangle, a rounded push button.
   forms::VI_SelectLook(1);
-  DrawInterfaceRect(Rect{2, 2, 12, 30}, nullptr, 0);
+  DrawInterfaceRect(Rect{2, 2, 12, 30}, nullptr, 1);
   InterfaceDrawDescription gauge;
   SetupLookRect(Rect{2, 40, 12, 76}, &gauge);
   DrawLookGauge(&gauge, 25, 0, 0, 100, 0, nullptr);
@@ -82,6 +84,33 @@ TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {
   EXPECT_EQ(forms::FormLookServices().trackControl(nullptr, nullptr, Point{5, 5}), 0)
       << "no record: nothing to track";
   platform::draw::test::ExpectPortMatchesGolden(world_, "appearance-bridges", kAppGoldens);
+}
+
+// The interface rectangle's bridge takes the classic look's handler while
+// the current port is the print port, whatever look is current, and the
+// current look's elsewhere: on paper the rectangle gets its frame, on the
+// screen the default theme leaves areas to their objects.
+TEST_F(AppearanceServicesTest, TheInterfaceRectangleBridgePrintsInTheClassicLook) {
+  static CGrafPtr printPort = nullptr;
+  PrintPortAccess& access = CurrentPrintPortAccess();
+  const PrintPortAccess saved = access;
+  access.printingPort = [] { return printPort; };
+  forms::VI_SelectLook(6);
+  const Rect r = {10, 10, 20, 40};
+  for (bool printing : {false, true}) {
+    SCOPED_TRACE(printing ? "print port" : "screen");
+    const Rect all = {0, 0, 40, 80};
+    EraseRect(&all);
+    printPort = printing ? world_ : nullptr;
+    DrawInterfaceRect(r, nullptr, 1);
+    RGBColor corner, inside;
+    GetCPixel(9, 9, &corner);
+    GetCPixel(10, 10, &inside);
+    EXPECT_EQ(corner.red != 0xFFFF, printing) << "the frame 1 pixel outside";
+    EXPECT_EQ(inside.red, 0xFFFF);
+  }
+  access = saved;
+  printPort = nullptr;
 }
 
 // A plug-in area's event record carries the look number of its object's

@@ -31,6 +31,10 @@ enum : SInt32 {
   kPrUsesLog = 6,
   kPrFormEventOption = 9,
   kPrSignature = 10,
+  // Set in every structure made by this version; the conversion of an older
+  // structure clears it, and the looks then read a missing Mac OS default
+  // look as look 1 rather than automatic.
+  kPrMadeByThisVersion = 74,
 };
 // Offsets within a table list entry.
 enum : SInt32 {

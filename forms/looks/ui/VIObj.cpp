@@ -12,12 +12,15 @@
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PrintPortAccess.h"
+#include "framework/ui/WindowRects.h"
 #include "language/core/LangValue.h"
 #include "platform/Resources.h"
 #include "platform/draw/Regions.h"
 #include "platform/draw/Theme.h"
+#include "platform/ui/Windows.h"
 #include "shell/LanguageSymbols.h"
 
 namespace forms {
@@ -75,8 +78,17 @@ VI_Handler* RecordLookHandler(Handle record, UInt8 kind) {
       look = ShapeObjectRecord::lookNumber::Get(record);
       break;
     case kTextObject:
+    case kGroupBoxObject:
       slot = TextObjectRecord::lookHandler::Get(record);
       look = TextObjectRecord::lookNumber::Get(record);
+      break;
+    case kSubformObject:
+      slot = SubformObjectRecord::lookHandler::Get(record);
+      look = SubformObjectRecord::lookNumber::Get(record);
+      break;
+    case kGroupObject:
+      slot = GroupObjectRecord::lookHandler::Get(record);
+      look = GroupObjectRecord::lookNumber::Get(record);
       break;
     case kMatrixObject:
       slot = ShapeObjectRecord::matrixLookHandler::Get(record);
@@ -103,7 +115,19 @@ void CopyPascal(StringPtr out, const unsigned char* bytes, size_t length, size_t
   if (n > 0) std::memcpy(out + 1, bytes, n);
 }
 
+// The pop-up kinds whose title is their current item.
+bool IsPopupKind(SInt8 type) { return type == 21 || type == 24 || type == 25 || type == 26; }
+
+// Subforms' flag bits of their scroll bars.
+constexpr UInt8 kSubformVerticalBar = 0x02;
+constexpr UInt8 kSubformHorizontalBar = 0x04;
+
 }  // namespace
+
+VIObjFillHooks& DescriptionFillHooks() {
+  static VIObjFillHooks hooks;
+  return hooks;
+}
 
 VIStruct::~VIStruct() = default;
 
@@ -249,7 +273,10 @@ void VIObj::SetFromFormObject(VFormObject* object) {
       // it has them, says otherwise.
       Handle entry = object->GetEntryInfo(false);
       const bool usable = entry == nullptr || ObjectExtraRecord::enterable::Get(entry) != 0;
-      flags = UInt8((focus ? kVIHasFocus : 0) | (usable ? kVIEnterable | kVIAvailable : 0));
+      // The check box option a method sets (a non-zero byte: three states).
+      const bool threeStates = VariableObjectRecord::varOption123::Get(record) != 0;
+      flags = UInt8((focus ? kVIHasFocus : 0) | (usable ? kVIEnterable | kVIAvailable : 0) |
+                    (threeStates ? kVIThreeState : 0));
       foreColour = VariableObjectRecord::foreColor::Get(record);
       backColour = RecordBackColour(VariableObjectRecord::backColor::Get(record));
       justification = VariableObjectRecord::justification::Get(record);
@@ -295,6 +322,21 @@ void VIObj::SetFromFormObject(VFormObject* object) {
         case 20: value = number != 0 ? 1 : 0; break;
         default: value = number; break;
       }
+      if (IsPopupKind(displayKind)) {
+        // Every pop-up, a drop-down list (21) included, is drawn as one;
+        // its title is its current item, unless the format is "!" (a
+        // pop-up that shows nothing).
+        category = displayKind == 25 ? SInt16(kLookComboBox) : SInt16(kLookPopupMenu);
+        const bool hidden = textBuffer[0] == 1 && textBuffer[1] == '!';
+        if (!hidden) {
+          textBuffer[0] = 0;
+          Str255 item = {0};
+          const VIObjFillHooks& hooks = DescriptionFillHooks();
+          if (hooks.currentItemText != nullptr && hooks.currentItemText(object, displayKind, item))
+            CopyPascal(textBuffer, item + 1, item[0], 255);
+        }
+        title = textBuffer;
+      }
       font = VariableObjectRecord::fontNumber::Get(record);
       size = VariableObjectRecord::fontSize::Get(record);
       face = VariableObjectRecord::fontStyle::Get(record);
@@ -318,28 +360,53 @@ void VIObj::SetFromFormObject(VFormObject* object) {
     case kTextObject:
       category = kLookArea;
       type = 5;
+      foreColour = TextObjectRecord::foreColor::Get(record);
+      backColour = RecordBackColour(TextObjectRecord::backColor::Get(record));
       ownHandler = RecordLookHandler(record, kind);
       break;
-    case kSubformObject:
+    case kSubformObject: {
       category = kLookArea;
       type = 23;
       foreColour = 1000;
       backColour = 1001;
+      // The frame goes round the subform's scroll bars too.
+      const UInt8 bars = SubformObjectRecord::subformFlags::Get(record);
+      const SInt16 bar = GetScrollBarWidth();
+      Rect r = rect;
+      if (bars & kSubformVerticalBar) r.right = SInt16(r.right + bar);
+      if (bars & kSubformHorizontalBar) r.bottom = SInt16(r.bottom + bar);
+      SetRect(r);
+      ownHandler = RecordLookHandler(record, kind);
       break;
+    }
     case kGroupObject:
       category = kLookArea;
       type = -1;
       foreColour = 255;
       backColour = 0;
+      ownHandler = RecordLookHandler(record, kind);
       break;
     case kMatrixObject:
       category = kLookRectangle;
       type = 19;
+      foreColour = ShapeObjectRecord::foreColor::Get(record);
+      backColour = RecordBackColour(ShapeObjectRecord::backColor::Get(record));
+      lineRising = ShapeObjectRecord::lineDirection::Get(record);
       ownHandler = RecordLookHandler(record, kind);
       break;
     case kGroupBoxObject:
       category = kLookGroupBox;
       type = 20;
+      foreColour = TextObjectRecord::foreColor::Get(record);
+      backColour = RecordBackColour(TextObjectRecord::backColor::Get(record));
+      // The title is the record's text handle, not owned.
+      items = TextObjectRecord::text::GetHandle(record);
+      justification = TextObjectRecord::justification::Get(record);
+      font = TextObjectRecord::fontNumber::Get(record);
+      size = TextObjectRecord::fontSize::Get(record);
+      face = TextObjectRecord::fontStyle::Get(record);
+      useFont = 1;
+      ownHandler = RecordLookHandler(record, kind);
       break;
     case kListBoxObject: {
       category = kLookArea;
@@ -352,6 +419,8 @@ void VIObj::SetFromFormObject(VFormObject* object) {
     }
     default: break;
   }
+  // The border (or line) style: the low 16 bits of the record's.
+  borderStyle = SInt16(object->GetFrameKind());
   formObject = object;
   owner = object->GetContext();
   state = 0;
@@ -382,8 +451,16 @@ void VIObj::GetDrawingColors(RGBColor* fore, RGBColor* back, VI_Handler* handler
 }
 
 void VIObj::BeginDrawing(GWorldPtr world, int activity) {
-  if (forceActive) activity = 1;
-  drawingContext.Begin(world, activity, nullptr);
+  // The activity of the window the object is in, unless the caller said.
+  if (forceActive)
+    activity = 1;
+  else if (activity == 0 && formObject != nullptr && owner != nullptr)
+    activity = owner->IsOwnerWindowActive() ? 1 : 2;
+  void* window = nullptr;
+  if (owner != nullptr) {
+    if (VFormWindow* frame = owner->GetOwnerFrame()) window = frame->GetWindowRef();
+  }
+  drawingContext.Begin(world, activity, window);
 }
 
 void VIObj::CaptureBackground(const Rect& r) {
@@ -404,9 +481,19 @@ void VIObj::CaptureBackground(const Rect& r) {
   if (NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0) != noErr) world = nullptr;
   if (world != nullptr) {
     SetGWorld(world, nullptr);
-    // What lies behind the object: the target's own pixels of the rectangle.
-    CopyBits(GetPortBitMapForCopyBits(port), GetPortBitMapForCopyBits(world), &bounds, &bounds,
-             srcCopy, nullptr);
+    // What lies behind the object: its form drawn into the rectangle with
+    // the object hidden, so its own old face is not kept.
+    Handle record = formObject->GetObjectRecord();
+    VFormContext* context = formObject->GetContext();
+    RgnHandle area = NewRgn();
+    if (record != nullptr && context != nullptr && area != nullptr) {
+      const UInt8 savedFlags = FormObjectRecord::flags::Get(record);
+      FormObjectRecord::flags::Set(record, UInt8(savedFlags | FormObjectRecord::kHiddenFlag));
+      RectRgn(area, &bounds);
+      context->DrawForm(area);
+      FormObjectRecord::flags::Set(record, savedFlags);
+    }
+    if (area != nullptr) DisposeRgn(area);
     SetGWorld(port, device);
   }
   backgroundWorld = world;
@@ -504,8 +591,17 @@ void VIObj_DrawingContext::Begin(GWorldPtr target, int activity, void* drawnIn) 
   printing = IsPrintingToPort() ? 1 : 0;
   recordingPicture = world != nullptr && IsPortPictureBeingDefined(world) ? 1 : 0;
   begun = 1;
-  window = drawnIn;
-  active = activity == 0 ? UInt8(1) : UInt8(activity == 1);
+  if (activity == 0) {
+    // The window's own activity: the one given, else the one whose port
+    // this is; a port of no window draws active.
+    WindowRef drawn = static_cast<WindowRef>(drawnIn);
+    if (drawn == nullptr && world != nullptr) drawn = GetWindowFromPort(world);
+    window = drawn;
+    active = drawn == nullptr || IsWindowHilited(drawn) ? 1 : 0;
+  } else {
+    window = drawnIn;
+    active = activity == 1 ? 1 : 0;
+  }
   SaveState();
 }
 

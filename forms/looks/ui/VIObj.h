@@ -69,6 +69,18 @@ enum : UInt8 {
   kVIClearedByFills = 0x20,  // flags2
 };
 
+// What the description's fill needs of the layers above it (the choice
+// items of variables), installed by app/AppearanceServices.cpp. An empty
+// member leaves a pop-up menu or combo box without its current item text:
+// the look then draws its frame with an empty title.
+struct VIObjFillHooks {
+  // The current item text of a pop-up menu, drop-down list or combo box
+  // variable (display kinds 21, 24, 25 and 26) into out, at most 255
+  // characters; false when it has none.
+  bool (*currentItemText)(VFormObject* object, SInt8 type, Str255 out) = nullptr;
+};
+VIObjFillHooks& DescriptionFillHooks();
+
 // The element data of a description. ClearElementData zeroes it all but the captured
 // background, which only VIObj disposes.
 class VIStruct : public VObject {

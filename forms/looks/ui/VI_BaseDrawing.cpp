@@ -8,7 +8,10 @@
 #include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/CachedBitmaps.h"
+#include "framework/system/ColorIconDrawing.h"
 #include "framework/system/SystemColors.h"
+#include "framework/system/TextBoxes.h"
+#include "platform/Script.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 #include "platform/draw/TextMetrics.h"
@@ -46,6 +49,8 @@ void VI_Handler::DrawObjectText(VIObj& object, const UInt8* text, SInt16 length,
                                 SInt16 justification, SInt16 style, bool flag) {
   (void)object, (void)style, (void)flag;
   if (length <= 0 || text == nullptr) return;
+  // Left by default reads from the right in a right-to-left script.
+  if (justification == 0 && GetSysDirection() == -1) justification = 9;
   RgnHandle saved = NewRgn();
   RgnHandle clip = NewRgn();
   if (saved == nullptr || clip == nullptr) {
@@ -226,6 +231,11 @@ bool BevelKindHasFrame(SInt16 kind) {
   }
 }
 
+// A multi-line bevel title's box reaches this far beyond its rectangle on
+// each side; the text-box code of a centred box.
+constexpr SInt16 kMultiLineTitleMargin = 50;
+constexpr SInt16 kTextBoxCentred = 1;
+
 // Clips to `r` within `saved` (the clip the drawing started with).
 void ClipWithin(RgnHandle saved, const Rect& r) {
   RgnHandle clip = NewRgn();
@@ -302,7 +312,15 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
       GetGWorld(&port, &device);
       const Style face = GetPortTextFace(port);
       if (bevel->underlineOnHover && state >= 1 && state <= 3) TextFace(Style(face | underline));
-      DrawObjectText(object, bevel->title + 1, bevel->title[0], titleRect, 8, 11, true);
+      if (bevel->multiLineTitle) {
+        // Lines broken by the title's escapes, centred in a box wider than
+        // the title's so no line wraps again; the clip keeps it in place.
+        Rect box = titleRect;
+        InsetRect(&box, -kMultiLineTitleMargin, 0);
+        DrawTextInBox(bevel->title + 1, bevel->title[0], box, kTextBoxCentred);
+      } else {
+        DrawObjectText(object, bevel->title + 1, bevel->title[0], titleRect, 8, 11, true);
+      }
       TextFace(face);
       RGBForeColor(&savedFore);
       RGBBackColor(&savedBack);
@@ -312,6 +330,8 @@ void VI_Handler::DrawBevelButton(VIObj& object) {
         !(bevel->bevelKind == 3 && !bevel->showIcon))
       DrawPopupArrow(object, bevel->arrowRect, state, available, bevel->bevelKind);
   } else {
+    // An unusable plain bevel shows engraved what lies inside it.
+    if (!(object.flags & kVIAvailable)) EmbossRectContents(&object.rect);
     Draw3DFrame(object);
   }
   if (savedClip != nullptr) {
@@ -344,8 +364,6 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   t->orientation = 0;
   t->titlesHidden = 0;
   const SInt32 available = t->bandRect.right - t->bandRect.left;
-  // Tab pictures are measured by the picture layer, which the base look
-  // does not reach: a tab's picture counts as 0 wide.
   const auto titleWidth = [](const VI_TabInfoBlock::Tab& tab) -> SInt32 {
     return tab.title[0] > 0 ? TextWidth(tab.title, 1, tab.title[0]) + 2 : 0;
   };
@@ -354,7 +372,7 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   for (SInt16 i = 0; i < t->tabCount; ++i) {
     const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
     const SInt32 tw = titleWidth(tab);
-    const SInt32 pw = 0;
+    const SInt32 pw = tab.pictureWidth;
     total += (pw > 0 && tw > 0 ? pw + tw + 4 : pw + tw) + 8;
     if (tab.pictureReference == 0) everyTabHasPicture = false;
   }
@@ -363,7 +381,8 @@ void VI_Handler::LayoutTabs(VIObj& object) {
     if (total < available) {
       t->firstVisibleTab = 0;
     } else if (everyTabHasPicture) {
-      const SInt32 picturesOnly = SInt32(t->tabCount) * 8 - (t->tabCount - 1) + 4;
+      SInt32 picturesOnly = -(t->tabCount - 1) + 4;
+      for (const VI_TabInfoBlock::Tab& tab : t->tabs) picturesOnly += tab.pictureWidth + 8;
       if (picturesOnly < available && t->firstVisibleTab != 0) t->firstVisibleTab = 0;
       t->titlesHidden = 1;
     }
@@ -373,6 +392,8 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i) {
     VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
     SInt32 w = t->titlesHidden ? 0 : titleWidth(tab);
+    const SInt32 pw = tab.pictureWidth;
+    w = w > 0 && pw > 0 ? w + pw + 4 : (w > 0 ? w : pw);
     if (i == t->firstVisibleTab) x += 2;
     const SInt32 right = x + w + 8;
     if (tab.selected)
@@ -403,6 +424,77 @@ void VI_Handler::LayoutTabs(VIObj& object) {
   TextSize(t->textSize);
 }
 
+namespace {
+
+// The zigzag edge's sideways step of run n (from 0): 0, +1, 0, -1.
+SInt16 ZigzagOffset(SInt32 n) {
+  static constexpr SInt16 kOffsets[4] = {0, 1, 0, -1};
+  return kOffsets[n % 4];
+}
+
+// The selected tab when the band shows it.
+const VI_TabInfoBlock::Tab* VisibleSelectedTab(const VI_TabInfoBlock& t) {
+  if (t.selectedTab < std::max<SInt16>(t.firstVisibleTab, 0) || t.selectedTab > t.lastVisibleTab)
+    return nullptr;
+  return t.GetTab(t.selectedTab);
+}
+
+// Clips to `r` within `region`.
+void ClipWithinRegion(RgnHandle region, const Rect& r) {
+  RgnHandle clip = NewRgn();
+  if (clip == nullptr) return;
+  RectRgn(clip, &r);
+  if (region != nullptr) SectRgn(clip, region, clip);
+  SetClip(clip);
+  DisposeRgn(clip);
+}
+
+}  // namespace
+
+RgnHandle VI_TabsClipRegion(const VIObj& object) {
+  const VI_TabInfoBlock* t = VI_TabsOf(object);
+  if (t == nullptr) return nullptr;
+  RgnHandle area = NewRgn();
+  RgnHandle clip = NewRgn();
+  if (area == nullptr || clip == nullptr) {
+    if (area != nullptr) DisposeRgn(area);
+    if (clip != nullptr) DisposeRgn(clip);
+    return nullptr;
+  }
+  const Rect& band = t->bandRect;
+  const VI_TabInfoBlock::Tab* selected = VisibleSelectedTab(*t);
+  if (!t->scrollArrowsShown) {
+    RectRgn(area, &band);
+    if (selected != nullptr) {
+      RectRgn(clip, &selected->rect);
+      UnionRgn(area, clip, area);
+    }
+  } else {
+    // The band's outline, its right end a zigzag of 2-pixel runs 3 pixels
+    // apart, traced into a region with the pen hidden.
+    const SInt16 x0 = SInt16(t->backArrowRect.left - 5);
+    const SInt16 bottom =
+        selected != nullptr ? std::max<SInt16>(band.bottom, selected->rect.bottom) : band.bottom;
+    OpenRgn();
+    MoveTo(band.left, band.top);
+    LineTo(x0, band.top);
+    SInt16 x = x0;
+    for (SInt32 n = 0, y = band.top; y < band.bottom; ++n, y += 3) {
+      x = SInt16(x0 + ZigzagOffset(n));
+      LineTo(x, SInt16(y));
+      LineTo(x, SInt16(std::min<SInt32>(y + 2, band.bottom)));
+    }
+    LineTo(x, bottom);
+    LineTo(band.left, bottom);
+    LineTo(band.left, band.top);
+    CloseRgn(area);
+  }
+  GetClip(clip);
+  SectRgn(area, clip, area);
+  DisposeRgn(clip);
+  return area;
+}
+
 void VI_Handler::DrawTabControl(VIObj& object) {
   VI_TabInfoBlock* t = VI_TabsOf(object);
   if (t == nullptr) return;
@@ -410,6 +502,19 @@ void VI_Handler::DrawTabControl(VIObj& object) {
   RgnHandle saved = NewRgn();
   if (saved == nullptr) return;
   GetClip(saved);
+  const VI_TabInfoBlock::Tab* selected = VisibleSelectedTab(*t);
+  // The pane's frame stops where the selected tab merges with it.
+  if (selected != nullptr) {
+    RgnHandle paneClip = NewRgn();
+    RgnHandle hole = NewRgn();
+    if (paneClip != nullptr && hole != nullptr) {
+      RectRgn(hole, &selected->rect);
+      DiffRgn(saved, hole, paneClip);
+      SetClip(paneClip);
+    }
+    if (paneClip != nullptr) DisposeRgn(paneClip);
+    if (hole != nullptr) DisposeRgn(hole);
+  }
   const Rect p = t->paneRect;
   UseFrameworkColor(20, false);
   Line(p.left, SInt16(p.bottom - 1), p.left, p.top);
@@ -420,18 +525,22 @@ void VI_Handler::DrawTabControl(VIObj& object) {
   UseFrameworkColor(22, false);
   Line(SInt16(p.right - 1), p.top, SInt16(p.right - 1), SInt16(p.bottom - 1));
   LineTo(p.left, SInt16(p.bottom - 1));
-  const Rect& band = t->bandRect;
+  SetClip(saved);
+  RgnHandle tabsRegion = VI_TabsClipRegion(object);
+  if (tabsRegion != nullptr) SetClip(tabsRegion);
   FontInfo info;
   GetFontInfo(&info);
-  for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= t->lastVisibleTab; ++i) {
+  const SInt16 first = std::max<SInt16>(t->firstVisibleTab, 0);
+  for (SInt16 i = first; i <= t->lastVisibleTab; ++i) {
     const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
     const SInt16 s = tab.selected ? 1 : 0;
+    // A tab never draws over the selected one beside it.
     Rect clip = tab.rect;
-    // Tabs never reach under the scroll arrows.
-    if (t->scrollArrowsShown)
-      clip.right = std::min<SInt16>(clip.right, SInt16(t->backArrowRect.left - 5));
-    clip.bottom = std::max<SInt16>(clip.bottom, SInt16(band.bottom + 2 * s));
-    ClipRect(&clip);
+    if (i > first && t->tabs[size_t(i - 1)].selected)
+      clip.left = std::max(clip.left, t->tabs[size_t(i - 1)].rect.right);
+    if (i < t->lastVisibleTab && t->tabs[size_t(i + 1)].selected)
+      clip.right = std::min(clip.right, t->tabs[size_t(i + 1)].rect.left);
+    ClipWithinRegion(tabsRegion, clip);
     const SInt16 T = tab.rect.top, L = tab.rect.left, B = tab.rect.bottom, R = tab.rect.right;
     UseFrameworkColor(20, false);
     Line(L, SInt16(B + 2 * s), L, SInt16(T + 2));
@@ -442,8 +551,12 @@ void VI_Handler::DrawTabControl(VIObj& object) {
     UseFrameworkColor(22, false);
     Line(SInt16(R - 1), SInt16(B + 2 * s), SInt16(R - 1), SInt16(T + 2));
     LineTo(SInt16(R - 2), SInt16(T + 1));
+    Rect box = {SInt16(T + 2), SInt16(L + 4), SInt16(B - 3), SInt16(R - 4)};
+    if (tab.pictureReference != 0) {
+      if (auto draw = TabPictureHooks().drawPicture) draw(tab.pictureReference, box, tab.enabled);
+      if (tab.pictureWidth > 0) box.left = SInt16(box.left + tab.pictureWidth + 2);
+    }
     if (!t->titlesHidden && tab.title[0] > 0) {
-      const Rect box = {SInt16(T + 2), SInt16(L + 4), SInt16(B - 3), SInt16(R - 4)};
       UseFrameworkColor(tab.enabled ? 26 : 29, false);
       const SInt16 boxHeight = SInt16(box.bottom - box.top);
       MoveTo(box.left, SInt16(box.top + info.ascent +
@@ -452,7 +565,28 @@ void VI_Handler::DrawTabControl(VIObj& object) {
       DrawText(tab.title, 1, tab.title[0]);
       TextMode(srcCopy);
     }
+    if (tabsRegion != nullptr) SetClip(tabsRegion);
   }
+  // The torn edge of a band cut short before the arrows: two zigzag runs,
+  // dark then light, one pixel apart.
+  if (t->scrollArrowsShown && t->lastVisibleTab >= first &&
+      t->tabs[size_t(t->lastVisibleTab)].rect.right > t->backArrowRect.left - 5) {
+    const Rect& last = t->tabs[size_t(t->lastVisibleTab)].rect;
+    const struct {
+      SInt32 color;
+      SInt16 top, x;
+    } edges[] = {{22, last.top, SInt16(t->backArrowRect.left - 6)},
+                 {21, SInt16(last.top + 1), SInt16(t->backArrowRect.left - 7)}};
+    for (const auto& edge : edges) {
+      UseFrameworkColor(edge.color, false);
+      SInt32 n = 0;
+      for (SInt32 y = edge.top; y < last.bottom - 4; y += 3, ++n) {
+        const SInt16 x = SInt16(edge.x + ZigzagOffset(n));
+        Line(x, SInt16(y), x, SInt16(std::min<SInt32>(y + 3, last.bottom) - 1));
+      }
+    }
+  }
+  if (tabsRegion != nullptr) DisposeRgn(tabsRegion);
   SetClip(saved);
   DisposeRgn(saved);
   if (t->scrollArrowsShown) {

@@ -48,7 +48,8 @@ class BaseDrawingTest : public platform::test::GWorldsTest {
     EXPECT_EQ(field.value, value);
   }
 
-  VI_Handler_MacOS look_;
+  // The base alone: a look of its own would draw the boolean field's boxes.
+  VI_Handler look_{1};
   GWorldPtr world_ = nullptr;
   CGrafPtr savedPort_ = nullptr;
   GDHandle savedDevice_ = nullptr;

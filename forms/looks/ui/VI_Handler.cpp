@@ -12,6 +12,7 @@
 #include "framework/system/InterfaceColors.h"
 #include "framework/system/PrintPortAccess.h"
 #include "framework/system/SystemColors.h"
+#include "framework/ui/ToolboxHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
@@ -365,8 +366,10 @@ bool VI_Handler::TrackObject(VIObj& object, Point start) {
     bool inside = PtInRect(start, &object.rect);
     if (inside) tracker->Enter(start);
     // Nothing waits for a mouse that is not down: a click started by a
-    // method or an event record ends here at the start point.
-    while (!tracker->done && Button()) {
+    // method or an event record ends here at the start point. While it is
+    // down each poll waits for the mouse through the timed poll (at most
+    // 0.03 second; at once headless) rather than spinning.
+    while (!tracker->done && StillDownAtTimed(nullptr, nullptr)) {
       Point q;
       GetMouse(&q);
       const bool nowInside = PtInRect(q, &object.rect);

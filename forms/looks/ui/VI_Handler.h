@@ -191,6 +191,11 @@ void VI_ApplyKindColors(SInt32 foreKind, SInt32 backKind, SInt8 type, VI_Handler
 class VI_TabInfoBlock;
 // The tab description of a tab control (its items); null for another element.
 VI_TabInfoBlock* VI_TabsOf(const VIObj& object);
+// Where a laid-out tab control's tabs may draw, within the current clip:
+// the band (and the selected tab when shown), cut short before the scroll
+// arrows by a zigzag edge. The caller disposes it; null without tabs or
+// memory.
+RgnHandle VI_TabsClipRegion(const VIObj& object);
 // Directions of the small arrows.
 enum : SInt16 { kVIArrowUp = 0, kVIArrowDown = 1, kVIArrowRight = 2, kVIArrowLeft = 3 };
 // A downward triangle of rows width, width - 2, ... centred in r (or, with

@@ -106,7 +106,7 @@ class PlatinumTabsTest : public platform::test::GWorldsTest {
   GWorldPtr world_ = nullptr;
   CGrafPtr savedPort_ = nullptr;
   GDHandle savedDevice_ = nullptr;
-  VI_TabPictureHooks savedHooks_;
+  VITabPictureHooks savedHooks_;
   std::vector<std::unique_ptr<VIObj>> controls_;
 };
 
@@ -193,8 +193,8 @@ TEST_F(PlatinumTabsTest, ClicksAreFoundInThisLooksLayout) {
 }
 
 TEST_F(PlatinumTabsTest, PicturesWidenTabsAndTabsThatDoNotFitShowTheirPicturesOnly) {
-  TabPictureHooks().measure = MeasureTabSquare;
-  TabPictureHooks().draw = DrawTabSquare;
+  TabPictureHooks().pictureSize = MeasureTabSquare;
+  TabPictureHooks().drawPicture = DrawTabSquare;
   // A font 12 pixels high (the test font at 11) and pictures 20 high: d =
   // 22, tab height 32; unselected tabs 30 high, the selected one 33.
   TextSize(11);
@@ -238,7 +238,7 @@ TEST_F(PlatinumTabsTest, PicturesWidenTabsAndTabsThatDoNotFitShowTheirPicturesOn
                                 {{SInt16(first.left + 23), SInt16(first.top + 23)}, TabGrey(0)}});
 
   // Without the picture layer a picture takes no room.
-  TabPictureHooks() = VI_TabPictureHooks{};
+  TabPictureHooks() = VITabPictureHooks{};
   VIObj& none = Control(Rect{0, 0, 110, 310}, 0, true);
   look_.LayoutTabs(none);
   EXPECT_EQ(Tabs(none).GetTab(1)->rect.right - Tabs(none).GetTab(1)->rect.left, 40 + 2 + 8);
@@ -426,8 +426,8 @@ TEST_F(PlatinumTabsTest, APictureRecordsWhatTheWorldShows) {
 
 TEST_F(PlatinumTabsTest, TheTabControlMatchesItsGolden) {
   test::NamingLooks framework;
-  TabPictureHooks().measure = MeasureTabSquare;
-  TabPictureHooks().draw = DrawTabSquare;
+  TabPictureHooks().pictureSize = MeasureTabSquare;
+  TabPictureHooks().drawPicture = DrawTabSquare;
   world_ = World(32, Rect{0, 0, 120, 250});
   SetGWorld(world_, nullptr);
   look_.DrawTabControl(Control(Rect{2, 2, 50, 248}, 1));

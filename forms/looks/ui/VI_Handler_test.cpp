@@ -120,6 +120,8 @@ TEST_F(LookHandlerTest, EachCategoryGoesToItsDrawingOperation) {
     VIObj element(c.category, Rect{5, 10, 15, 30});
     static const unsigned char kTitle[] = {4, 'T', 'i', 't', 'l'};
     element.title = kTitle;
+    // Usable: an unusable plain bevel shows its contents engraved first.
+    element.flags = kVIAvailable;
     look.DrawElement(element);
     EXPECT_EQ(look.own, c.ops) << "category " << c.category;
     int inside = 0, outside = 0;

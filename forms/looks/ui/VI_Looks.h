@@ -3,17 +3,14 @@
 #pragma once
 
 #include "forms/looks/ui/VI_Handler.h"
+#include "forms/looks/ui/VI_Handler_MacOS.h"
+#include "forms/looks/ui/VI_Handler_Printer.h"
 // Look 3, grey 3D faces.
 #include "forms/looks/ui/VI_Handler_2000.h"
 #include "forms/looks/ui/VI_Handler_Platinum.h"
 
 namespace forms {
 
-// Look 1, the classic look.
-class VI_Handler_MacOS : public VI_Handler {
- public:
-  VI_Handler_MacOS() : VI_Handler(1) {}
-};
 // Look 2, black outlines on white.
 class VI_Handler_311 : public VI_Handler {
  public:
@@ -31,11 +28,6 @@ class VI_Handler_MacTheme : public VI_Handler {
   VI_Handler_MacTheme() : VI_Handler(5) {}
   void DrawBackground(VIObj&) override {}
   void DrawAreaFrame(VIObj&) override {}
-};
-// Look 7, printing: the classic look's number.
-class VI_Handler_Printer : public VI_Handler_MacOS {
- public:
-  VI_Handler_Printer() = default;
 };
 
 }  // namespace forms

@@ -5,6 +5,7 @@
 
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructureList.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Looks.h"
 #include "framework/core/VLookHandler.h"
@@ -16,7 +17,8 @@ namespace forms {
 
 namespace {
 
-constexpr ResType kLookResType = 0x4C6F6F6B;  // 'Look'
+constexpr ResType kLookResType = 0x4C6F6F6B;            // 'Look'
+constexpr ResType kStructurePrefsResType = 0x50525137;  // 'PRQ7'
 constexpr SInt16 kDatabaseLookId = 128;
 constexpr SInt16 kWindowsLookId = 2;
 constexpr SInt16 kMacLookId = 3;
@@ -45,9 +47,16 @@ bool ReadDatabaseLookByte(SInt8* byte) {
   return true;
 }
 
-// The structure layer keeps no conversion flag of its header yet: every
-// open structure counts as one made by this version.
-bool StructureConversionFlagSet() { return true; }
+// The flag byte of the structure's header record ('PRQ7' 0). A record
+// missing or too short to hold it is none the conversion wrote (which
+// always leaves the whole header): it counts as made by this version.
+bool StructureConversionFlagSet() {
+  if (!StructureIsOpen()) return true;
+  Handle header = GetPseudoResource(kStructurePrefsResType, 0, false);
+  if (header == nullptr || *header == nullptr || GetHandleSize(header) <= kPrMadeByThisVersion)
+    return true;
+  return (*header)[kPrMadeByThisVersion] != 0;
+}
 
 LookSettingsSeams& LookSettingsSources() {
   static LookSettingsSeams seams;

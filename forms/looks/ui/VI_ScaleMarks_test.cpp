@@ -51,7 +51,7 @@ class ScaleMarksTest : public platform::test::GWorldsTest {
     return n;
   }
 
-  VI_Handler_MacOS look_;
+  VI_Handler look_{1};  // the base drawing, whatever the looks add
   GWorldPtr world_ = nullptr;
   CGrafPtr savedPort_ = nullptr;
   GDHandle savedDevice_ = nullptr;

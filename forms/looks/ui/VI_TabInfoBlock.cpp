@@ -5,6 +5,11 @@
 
 namespace forms {
 
+VITabPictureHooks& TabPictureHooks() {
+  static VITabPictureHooks hooks;
+  return hooks;
+}
+
 VI_TabInfoBlock::~VI_TabInfoBlock() = default;
 
 void VI_TabInfoBlock::SetTabCount(SInt16 count) {
@@ -22,7 +27,17 @@ void VI_TabInfoBlock::SetTab(SInt16 index, ConstStr255Param title, bool isSelect
   tab.pictureReference = pictureReference;
   tab.enabled = isEnabled ? 1 : 0;
   tab.selected = isSelected ? 1 : 0;
-  if (pictureReference != 0) ++tabsWithPicture;
+  tab.pictureWidth = tab.pictureHeight = 0;
+  if (pictureReference == 0) return;
+  ++tabsWithPicture;
+  if (auto measure = TabPictureHooks().pictureSize) {
+    SInt16 height = 0, width = 0;
+    measure(pictureReference, &height, &width);
+    tab.pictureWidth = std::max<SInt16>(width, 0);
+    tab.pictureHeight = std::max<SInt16>(height, 0);
+    widestPicture = std::max(widestPicture, tab.pictureWidth);
+    highestPicture = std::max(highestPicture, tab.pictureHeight);
+  }
 }
 
 void VI_TabInfoBlock::FillFromTitles(const std::vector<std::vector<UInt8>>& titles,

@@ -12,6 +12,17 @@
 
 namespace forms {
 
+// The tab pictures, which the picture layer of the forms above measures
+// and draws: installed by app/AppearanceServices.cpp. An empty member
+// leaves every tab picture 0 by 0 and undrawn.
+struct VITabPictureHooks {
+  // The size of a picture reference's picture (0 by 0 for none).
+  void (*pictureSize)(SInt32 reference, SInt16* height, SInt16* width) = nullptr;
+  // Draws it into r, dimmed for a disabled tab.
+  void (*drawPicture)(SInt32 reference, const Rect& r, bool enabled) = nullptr;
+};
+VITabPictureHooks& TabPictureHooks();
+
 class VI_TabInfoBlock : public VObject {
  public:
   // The longest tab title kept; a longer one is cut.
@@ -24,6 +35,9 @@ class VI_TabInfoBlock : public VObject {
     UInt8 enabled = 1;
     UInt8 selected = 0;
     SInt16 titleWidth = 0;
+    // The picture's size, measured when the tab is set.
+    SInt16 pictureWidth = 0;
+    SInt16 pictureHeight = 0;
   };
 
   VI_TabInfoBlock() = default;
@@ -32,7 +46,8 @@ class VI_TabInfoBlock : public VObject {
   // Makes room for `count` tabs, each empty and enabled.
   void SetTabCount(SInt16 count);
   // Fills tab `index` (ignored outside 0..count-1): the title cut at 79
-  // characters (none: empty).
+  // characters (none: empty); its picture's size raises the widest and
+  // highest picture.
   void SetTab(SInt16 index, ConstStr255Param title, bool isSelected, bool isEnabled,
               SInt32 pictureReference);
   // Tabs from an array's element texts, `current` the array's current
