@@ -11,6 +11,7 @@
 #include "forms/layout/LayoutObjectClasses.h"
 #include "forms/layout/LayoutTestSupport.h"
 #include "forms/runtime/FormRecords.h"
+#include "framework/core/PictureCache.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -577,6 +578,7 @@ TEST(LayoutObjectTest, OwnedHandlesGoWithTheObject) {
   library.ReleaseLibraryPicture();
   EXPECT_EQ(library.GetUseCount(), 0);
   EXPECT_EQ(library.GetAcquiredPicture(), nullptr);
+  DisposePictureCache();
 }
 
 }  // namespace
