@@ -104,18 +104,30 @@ TEST(LayoutChunksTest, ShortShapeChunksLeaveDefaultsAndDamageIsReported) {
     UInt8 hidden;
   } cases[] = {
       {"only the rect", ChunkBytes().U16(1).U16(2).U16(3).U16(4), 0, "", 0, 0},
-      {"rect and name", ChunkBytes().U16(1).U16(2).U16(3).U16(4).U8(2).U8('a').U8('b'), 0, "ab",
-       0, 0},
+      {"rect and name", ChunkBytes().U16(1).U16(2).U16(3).U16(4).U8(2).U8('a').U8('b'), 0, "ab", 0,
+       0},
       {"ends inside the option bytes",
        ChunkBytes().U16(1).U16(2).U16(3).U16(4).U8(1).U8('a').U32(0).U16(7).U8(1).U8(2).U8(3), 0,
        "a", 7, 0},
       {"every field",
-       ChunkBytes().U16(1).U16(2).U16(3).U16(4).U8(1).U8('a').U32(0).U16(7).U8(1).U8(2).U8(3).U8(
-           1).U8(5),
+       ChunkBytes()
+           .U16(1)
+           .U16(2)
+           .U16(3)
+           .U16(4)
+           .U8(1)
+           .U8('a')
+           .U32(0)
+           .U16(7)
+           .U8(1)
+           .U8(2)
+           .U8(3)
+           .U8(1)
+           .U8(5),
        0, "a", 7, 1},
       {"a cut rect", ChunkBytes().U16(1).U16(2).U16(3), -9, "", 0, 0},
-      {"a name passing the end", ChunkBytes().U16(1).U16(2).U16(3).U16(4).U8(9).U8('a'), -9, "",
-       0, 0},
+      {"a name passing the end", ChunkBytes().U16(1).U16(2).U16(3).U16(4).U8(9).U8('a'), -9, "", 0,
+       0},
   };
   for (const auto& c : cases) {
     RectObject rect;
@@ -198,7 +210,11 @@ TEST(LayoutChunksTest, StateChunksOfEveryLength) {
 TEST(LayoutChunksTest, PictureChunks) {
   // A count of 0: no picture and no name, whatever follows.
   ImageObject empty;
-  ASSERT_EQ(ReadBody(&empty, Bytes(ChunkBytes().U16(1).U16(2).U16(3).U16(4).U32(0).U8(3).U8('a').U8('b').U8('c'))), 0);
+  ASSERT_EQ(
+      ReadBody(
+          &empty,
+          Bytes(ChunkBytes().U16(1).U16(2).U16(3).U16(4).U32(0).U8(3).U8('a').U8('b').U8('c'))),
+      0);
   EXPECT_EQ(empty.GetPicture(), nullptr);
   EXPECT_EQ(Name(empty), "");
   // A count passing the chunk is damage, and nothing is allocated.
@@ -209,8 +225,8 @@ TEST(LayoutChunksTest, PictureChunks) {
 
   // In a little-endian stream the picture's first five words are swapped,
   // and nothing else of it.
-  const std::vector<UInt8> picture = {0x00, 0x0C, 0x00, 0x01, 0x00, 0x02, 0x00,
-                                      0x03, 0x00, 0x04, 0xAA, 0xBB};
+  const std::vector<UInt8> picture = {0x00, 0x0C, 0x00, 0x01, 0x00, 0x02,
+                                      0x00, 0x03, 0x00, 0x04, 0xAA, 0xBB};
   ImageObject image;
   Handle h = nullptr;
   ASSERT_EQ(PtrToHand(picture.data(), &h, Size(picture.size())), noErr);
@@ -238,7 +254,9 @@ TEST(LayoutChunksTest, PictureChunks) {
   // A picture of 10 bytes or fewer is carried as it stands.
   const std::vector<UInt8> tiny = {1, 2, 3, 4};
   ImageObject small;
-  ASSERT_EQ(ReadBody(&small, Bytes(ChunkBytes(true).U16(0).U16(0).U16(0).U16(0).U32(4).Raw(tiny)), kLittle), 0);
+  ASSERT_EQ(ReadBody(&small, Bytes(ChunkBytes(true).U16(0).U16(0).U16(0).U16(0).U32(4).Raw(tiny)),
+                     kLittle),
+            0);
   EXPECT_EQ(std::memcmp(*small.GetPicture(), tiny.data(), 4), 0);
 }
 
@@ -351,12 +369,11 @@ TEST(LayoutChunksTest, SubformChunksOfBothAges) {
       {"older, paging", SubformUpToOptionB(false, 0x0400, 3), 0x0200, 3, 0, 0, 1},
       // w = 0xE0000002: bits 29 to 31 are 7 -> 0xE0 + 2.
       {"older, plain", SubformUpToOptionB(false, 0xE000, 2), 0xE200, 2, 0, 0, 0},
-      {"newer, values set right", SubformUpToOptionB(false, 0x0100, 2).U8(7).U8(5).U8(1), 0x0300,
-       2, 12, 14, 1},
+      {"newer, values set right", SubformUpToOptionB(false, 0x0100, 2).U8(7).U8(5).U8(1), 0x0300, 2,
+       12, 14, 1},
       {"newer, plain values", SubformUpToOptionB(false, 0x0000, 2).U8(30).U8(0).U8(0).U8(1), 0x0200,
        2, 30, 0, 0},
-      {"older, little-endian word", SubformUpToOptionB(true, 0x0000, 0x3C00), 0x3A00, 5, 12, 14,
-       0},
+      {"older, little-endian word", SubformUpToOptionB(true, 0x0000, 0x3C00), 0x3A00, 5, 12, 14, 0},
   };
   for (const auto& c : cases) {
     SubFormObject subform;
@@ -390,7 +407,10 @@ TEST(LayoutChunksTest, SubformChunksOfBothAges) {
     LayoutReadState state;
     state.tableCount = t.tables;
     SubFormObject subform;
-    ASSERT_EQ(ReadBody(&subform, Bytes(SubformUpToOptionB(false, 0, UInt16(t.table)).U8(0).U8(0).U8(0)), kBig, state), 0);
+    ASSERT_EQ(
+        ReadBody(&subform, Bytes(SubformUpToOptionB(false, 0, UInt16(t.table)).U8(0).U8(0).U8(0)),
+                 kBig, state),
+        0);
     EXPECT_EQ(subform.subformTable, t.expected) << t.table << " of " << t.tables;
   }
 }
@@ -555,8 +575,7 @@ SInt32 ReadObjects(IFFGroupContext* context, LayoutReadState& state,
     if (id == ChunkId("DRAW") || id == ChunkId("FONT")) {
       if (SInt32 err = IFFReadChunkBytes(context, data.data(), SInt32(data.size())); err != 0)
         return err;
-      ChunkBodyReader in(data.data(), Size(data.size()),
-                         context->swap ? kLittle : kBig);
+      ChunkBodyReader in(data.data(), Size(data.size()), context->swap ? kLittle : kBig);
       if (id == ChunkId("DRAW"))
         (void)ReadDrawChunkBody(in, &state.draw);
       else
@@ -583,8 +602,8 @@ SInt32 ReadObjects(IFFGroupContext* context, LayoutReadState& state,
   }
 }
 
-std::vector<UInt8> WriteAll(const std::vector<std::unique_ptr<LayoutObject>>& objects,
-                            bool swapped, SInt32* err) {
+std::vector<UInt8> WriteAll(const std::vector<std::unique_ptr<LayoutObject>>& objects, bool swapped,
+                            SInt32* err) {
   Handle h = NewHandle(0);
   IFFFile* file = IFFOpenFile(h, 0);
   IFFGroupContext top;
@@ -597,7 +616,8 @@ std::vector<UInt8> WriteAll(const std::vector<std::unique_ptr<LayoutObject>>& ob
     if (*err == 0) *err = o->WriteToIFF(state, &layo);
   if (*err == 0) *err = IFFEndWriteGroup(&layo);
   (void)IFFCloseFile(file);
-  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
+                           reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
   DisposeHandle(h);
   return bytes;
 }
@@ -710,7 +730,7 @@ TEST(LayoutChunksTest, DamagedChunksNeverReadPastTheirBytes) {
       // The counts and lengths the chunk holds: text and picture counts.
       std::vector<platform::damage::LengthWord> words = {{8, 4}, {17, 4}, {8, 1}};
       platform::damage::InputDamager damager(body, words, UInt32(kind * 10 + order),
-                                              order == kLittle);
+                                             order == kLittle);
       for (UInt32 n = 0; n < 1500; ++n) {
         std::string what;
         std::vector<UInt8> copy = damager.Make(n, &what);
