@@ -31,7 +31,8 @@ class LayoutObject;
 struct IFFGroupContext;
 
 // What the layout objects need of the screen classes, which forms/layout
-// may not include. Installed by app/LayoutObjectServices.cpp.
+// may not include. Installed by app/LayoutObjectServices.cpp; an empty
+// member gives what its comment says.
 struct LayoutObjectHooks {
   // The appearance handler of a look number (the default look's for 0 and
   // -1). Empty: objects keep no handler (their records draw with the form's
