@@ -749,5 +749,27 @@ TEST(LayoutChunksTest, DamagedChunksNeverReadPastTheirBytes) {
   }
 }
 
+TEST(LayoutChunksTest, DamagedFilesOfObjectsEndWithACode) {
+  std::mt19937 rng(7);
+  for (bool swapped : {false, true}) {
+    std::vector<std::unique_ptr<LayoutObject>> objects;
+    for (int kind = 0; kind <= 10; ++kind) objects.push_back(Generated(kind, rng));
+    SInt32 err = 0;
+    const std::vector<UInt8> sound = WriteAll(objects, swapped, &err);
+    ASSERT_EQ(err, 0);
+    // The group sizes of the top FORM and of the LAYO group's first chunk.
+    platform::damage::InputDamager damager(sound, {{4, 4}, {16, 4}}, swapped ? 2u : 1u, swapped);
+    for (UInt32 n = 0; n < 3000; ++n) {
+      std::string what;
+      const std::vector<UInt8> copy = damager.Make(n, &what);
+      std::vector<std::unique_ptr<LayoutObject>> back;
+      const SInt32 result = ReadAll(copy, &back);
+      EXPECT_TRUE(result == 0 || result == kIFFDamaged || result == kIFFNotIFF ||
+                  result == kIFFPastChunk)
+          << "copy " << n << " (" << what << "): " << result;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace forms

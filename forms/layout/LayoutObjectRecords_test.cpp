@@ -222,8 +222,11 @@ TEST(LayoutRecordsTest, ParseStringReferenceTakesTwoNumbers) {
     const char* text;
     bool parsed;
     SInt16 list, item;
-  } cases[] = {{":803,24", true, 803, 24}, {":1,", true, 1, 0}, {"803,24", false, 0, 0},
-               {":803", false, 0, 0},     {"", false, 0, 0}};
+  } cases[] = {{":803,24", true, 803, 24},
+               {":1,", true, 1, 0},
+               {"803,24", false, 0, 0},
+               {":803", false, 0, 0},
+               {"", false, 0, 0}};
   for (const auto& c : cases) {
     SInt16 list = 0, item = 0;
     EXPECT_EQ(ParseStringReference(P(c.text).bytes, &list, &item), c.parsed) << c.text;
@@ -414,15 +417,43 @@ TEST(LayoutBlocksTest, DamagedBlocksNeverReadPastTheirBytes) {
     std::vector<UInt8> sound;
     std::vector<platform::damage::LengthWord> words;
   } cases[] = {
-      {"picture", [] { return std::make_unique<ImageObject>(); },
+      {"picture",
+       [] { return std::make_unique<ImageObject>(); },
        ChunkBytes().U16(1).U16(1).U16(9).U16(9).U32(5).Raw({1, 2, 3, 4, 5, 0}).b,
        {{8, 4}}},
-      {"text", [] { return std::make_unique<TextObject>(); },
-       ChunkBytes().U16(0).U16(0).U16(20).U16(80).U32(1).U32(2).U16(1).U16(4).U16(10).U16(1)
-           .U16(2).U16(3).U16(4).Raw({'a', 'b', 'c', 'd'}).b,
+      {"text",
+       [] { return std::make_unique<TextObject>(); },
+       ChunkBytes()
+           .U16(0)
+           .U16(0)
+           .U16(20)
+           .U16(80)
+           .U32(1)
+           .U32(2)
+           .U16(1)
+           .U16(4)
+           .U16(10)
+           .U16(1)
+           .U16(2)
+           .U16(3)
+           .U16(4)
+           .Raw({'a', 'b', 'c', 'd'})
+           .b,
        {{28, 2}}},
-      {"subform", [] { return std::make_unique<SubFormObject>(); },
-       ChunkBytes().U16(0).U16(0).U16(50).U16(60).U32(0x3C000000).U16(2).U8(15).Raw(std::vector<UInt8>(15, 'l')).U8(17).Raw(std::vector<UInt8>(17, 'd')).b,
+      {"subform",
+       [] { return std::make_unique<SubFormObject>(); },
+       ChunkBytes()
+           .U16(0)
+           .U16(0)
+           .U16(50)
+           .U16(60)
+           .U32(0x3C000000)
+           .U16(2)
+           .U8(15)
+           .Raw(std::vector<UInt8>(15, 'l'))
+           .U8(17)
+           .Raw(std::vector<UInt8>(17, 'd'))
+           .b,
        {{14, 1}, {30, 1}}},
       {"matrix", [] { return std::make_unique<MatrixObject>(); }, std::vector<UInt8>(38, 0x11), {}},
   };
