@@ -45,20 +45,34 @@ TEST(LayoutCompactTest, BlocksBuildTheRecordsOfTheCompactReader) {
     std::function<std::unique_ptr<LayoutObject>()> make;
     std::initializer_list<Size> slots;
   } cases[] = {
-      {"rectangle", test::ShapeItem(2, 5, 6, 50, 60, 2, 3),
-       [] { return std::make_unique<RectObject>(); }, {92}},
-      {"rounded rectangle, sides out of order", test::ShapeItem(3, 50, 60, 5, 6),
-       [] { return std::make_unique<RoundRectObject>(); }, {92}},
-      {"oval", test::ShapeItem(4, 0, 0, 10, 10), [] { return std::make_unique<OvalObject>(); },
+      {"rectangle",
+       test::ShapeItem(2, 5, 6, 50, 60, 2, 3),
+       [] { return std::make_unique<RectObject>(); },
        {92}},
-      {"horizontal line", test::ShapeItem(6, 10, 5, 10, 50, 2, 3),
-       [] { return std::make_unique<LineObject>(); }, {92}},
-      {"rising line", test::ShapeItem(6, 40, 5, 10, 50), [] { return std::make_unique<LineObject>(); },
+      {"rounded rectangle, sides out of order",
+       test::ShapeItem(3, 50, 60, 5, 6),
+       [] { return std::make_unique<RoundRectObject>(); },
        {92}},
-      {"matrix", test::Bytes().Append(test::ShapeItem(19, 0, 0, 30, 40)).W(3).W(4),
-       [] { return std::make_unique<MatrixObject>(); }, {96}},
+      {"oval",
+       test::ShapeItem(4, 0, 0, 10, 10),
+       [] { return std::make_unique<OvalObject>(); },
+       {92}},
+      {"horizontal line",
+       test::ShapeItem(6, 10, 5, 10, 50, 2, 3),
+       [] { return std::make_unique<LineObject>(); },
+       {92}},
+      {"rising line",
+       test::ShapeItem(6, 40, 5, 10, 50),
+       [] { return std::make_unique<LineObject>(); },
+       {92}},
+      {"matrix",
+       test::Bytes().Append(test::ShapeItem(19, 0, 0, 30, 40)).W(3).W(4),
+       [] { return std::make_unique<MatrixObject>(); },
+       {96}},
       {"text", test::TextItem(5, "Label"), [] { return std::make_unique<TextObject>(); }, {90}},
-      {"group box", test::TextItem(20, "Box"), [] { return std::make_unique<GroupBoxObj>(); },
+      {"group box",
+       test::TextItem(20, "Box"),
+       [] { return std::make_unique<GroupBoxObj>(); },
        {90}},
   };
   for (const auto& c : cases) {
@@ -80,7 +94,8 @@ TEST(LayoutCompactTest, BlocksBuildTheRecordsOfTheCompactReader) {
       Handle b = TextObjectRecord::text::GetHandle(compact);
       ASSERT_NE(a, nullptr);
       ASSERT_NE(b, nullptr);
-      EXPECT_EQ(std::string(*a, size_t(GetHandleSize(a))), std::string(*b, size_t(GetHandleSize(b))))
+      EXPECT_EQ(std::string(*a, size_t(GetHandleSize(a))),
+                std::string(*b, size_t(GetHandleSize(b))))
           << c.what;
     }
     DisposeObjectRecord(mine);

@@ -14,6 +14,7 @@
 #include "forms/layout/LayoutTestSupport.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "framework/system/StyleSheets.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -303,6 +304,70 @@ TEST(LayoutRecordsTest, SubformAndGroupRecords) {
   EXPECT_EQ(GroupObjectRecord::groupMembers::Id(g), 0) << "children are the reader's";
   EXPECT_EQ(RecordName(g), "G");
   DisposeObjectRecord(g);
+}
+
+TEST(LayoutRecordsTest, FontTablesRemapTextsWithoutAStyle) {
+  // Two entries of 64 bytes: 3 -> 9, 3 -> 11 (the first counts), 4 -> 12.
+  std::vector<UInt8> table(2 + 3 * 64, 0);
+  table[1] = 3;
+  auto entry = [&](int i, UInt16 from, UInt16 to) {
+    UInt8* e = table.data() + 2 + i * 64;
+    e[0] = UInt8(from >> 8);
+    e[1] = UInt8(from);
+    e[62] = UInt8(to >> 8);
+    e[63] = UInt8(to);
+  };
+  entry(0, 3, 9);
+  entry(1, 3, 11);
+  entry(2, 4, 12);
+  const struct {
+    SInt16 font, style;
+    Size tableBytes;
+    SInt16 expected;
+  } cases[] = {{3, -1, Size(table.size()), 9},
+               {4, -1, Size(table.size()), 12},
+               {5, -1, Size(table.size()), 5},
+               {3, 2, Size(table.size()), 3},
+               // A count passing the bytes given reads only whole entries.
+               {4, -1, Size(2 + 2 * 64), 4}};
+  for (const auto& c : cases) {
+    TextObject text;
+    text.font = c.font;
+    text.textStyle = c.style;
+    text.RemapFont(table.data(), c.tableBytes);
+    EXPECT_EQ(text.font, c.expected) << c.font << " style " << c.style;
+  }
+  RectObject rect;
+  rect.RemapFont(table.data(), Size(table.size()));  // nothing to remap
+}
+
+TEST(LayoutRecordsTest, AStyledTextIsRescaledToItsStylesLineHeightOnReading) {
+  const SInt16 now = GetStyleSheetLineHeight(3);
+  ASSERT_GT(now, 0);
+  const struct {
+    UInt8 kind;  // 5 text, 20 group box
+    SInt16 stored, expectedBottom;
+  } cases[] = {{kTextObject, 10, SInt16(5 + SInt32(now * (100.0 / 10)))},
+               {kTextObject, -1, 105},
+               {kGroupBoxObject, 10, 105}};
+  for (const auto& c : cases) {
+    ChunkBytes body;
+    body.U16(5).U16(0).U16(105).U16(50);
+    for (int i = 0; i < 8; ++i) body.U8(0);
+    body.U8(0).U32(0);
+    LayoutReadState state;
+    state.font.textStyle = 3;
+    state.font.lineHeight = c.stored;
+    std::unique_ptr<TextObject> text;
+    if (c.kind == kTextObject)
+      text = std::make_unique<TextObject>();
+    else
+      text = std::make_unique<GroupBoxObj>();
+    ChunkBodyReader in(body.b.data(), Size(body.b.size()), platform::kBigEndianOrder);
+    ASSERT_EQ(text->ReadChunk(state, in), 0);
+    EXPECT_EQ(text->Bounds().bottom, c.expectedBottom) << int(c.kind) << " " << c.stored;
+    EXPECT_EQ(text->lineHeight, now) << "a styled text measures its line height again";
+  }
 }
 
 // ---- Compact blocks.
