@@ -252,8 +252,9 @@ TEST(LayoutRecordsTest, StylesRescaleATextButNotAGroupBox) {
   text.SetTextStyle(1);
   EXPECT_EQ(text.textStyle, 1);
   const SInt16 now = text.lineHeight;
-  if (now != before && before > 0)
+  if (now != before && before > 0) {
     EXPECT_EQ(text.Bounds().bottom, 100 - (before - now) * (100 / before));
+  }
   GroupBoxObj box;
   box.SetRect(Rect{0, 0, 100, 50});
   box.SetTextFromPString(P("Title").bytes);
