@@ -229,7 +229,7 @@ SInt32 CIFF_File::OpenReader(IFFGroupContext* fileContext) {
   *fileContext = IFFGroupContext{};
   const SInt32 size = stream_->GetSize();
   if (size <= 0) return kIFFStreamFailure;
-  if (baseOffset_ < 0 || baseOffset_ > size) return kIFFMisuse;
+  if (baseOffset_ < 0) return kIFFMisuse;
   fileContext->bound = size - baseOffset_;
   if (fileContext->bound < 8) return kIFFNotIFF;
   if (stream_->SetPos(baseOffset_) != 0) return kIFFStreamFailure;

@@ -12,6 +12,7 @@
 #include "framework/core/VByteString.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VHandleStream.h"
+#include "framework/system/VPtrStream.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -152,7 +153,7 @@ TEST_F(CIFFFileTest, StringsComeBackInBothOrders) {
 }
 
 // A long string whose temporary block cannot be had: the memory error, and
-// the target left empty.
+// the target left empty; a short one is read without any allocation.
 TEST_F(CIFFFileTest, LongStringWithoutATemporaryBlockLeavesTheTargetEmpty) {
   ChunkBytes d;
   ChunkBytes strings = d.Data().U32(8).U32(0).Raw(std::vector<UInt8>(8, 's'));
@@ -170,9 +171,12 @@ TEST_F(CIFFFileTest, LongStringWithoutATemporaryBlockLeavesTheTargetEmpty) {
     ASSERT_EQ(file.NextChunk(), ChunkId("FORM"));
     ASSERT_EQ(file.OpenGroupReader(&form), kIFFOk);
     ASSERT_EQ(file.NextChunk(), ChunkId("STRS"));
-    VMacText text;
+    // A short string into a string of fixed room takes no memory at all.
+    VStr<255> text;
     CUniString uni("old");
+    const SInt64 requests = platform::sim::AllocationRequests();
     ASSERT_EQ(file.ReadString(text), kIFFOk);
+    EXPECT_EQ(platform::sim::AllocationRequests(), requests);
     EXPECT_EQ(text.GetLength(), 8);
     platform::sim::FailAllocationAfter(1);
     EXPECT_EQ(file.ReadString(uni), memFullErr);
@@ -328,6 +332,19 @@ TEST_F(CIFFFileTest, WriterRefusesMisuse) {
     EXPECT_EQ(file.OpenWriter(&top, 63), kIFFMisuse);
     EXPECT_EQ(file.GetCurrent(), nullptr);
   });
+}
+
+// A stream that refuses to be written: every write is -3.
+TEST_F(CIFFFileTest, StreamFailuresAreStreamErrors) {
+  const UInt8 bytes[16] = {0};
+  VPtrStream stream(bytes, 16);
+  ASSERT_EQ(stream.DoOpenReading(), 0);
+  CIFF_File file(&stream);
+  IFFGroupContext top, form;
+  ASSERT_EQ(file.OpenWriter(&top, kIFFPendingSize), kIFFOk);
+  EXPECT_EQ(file.PushGroup(ChunkId("FORM"), kIFFPendingSize, ChunkId("REPT"), &form),
+            kIFFStreamFailure);
+  stream.DoCloseReading();
 }
 
 // Damaged copies of the sample file, a few thousand, through the stream.

@@ -195,6 +195,46 @@ TEST_F(IFFFileTest, ReaderAnswersEachDamageWithItsCode) {
   }
 }
 
+// What handlers answer goes up: a stop (-2) as it is, a chunk id that no
+// handler took at the top as -4, and a positive answer inside a list as -9.
+TEST_F(IFFFileTest, HandlerAnswersPassUp) {
+  ChunkBytes d;
+  const std::vector<UInt8> form = ChunkBytes().Group("FORM", "LAYO", d.Data()).b;
+  const std::vector<UInt8> list =
+      ChunkBytes().Group("LIST", "LAYO", d.Data().Group("FORM", "OBJG", d.Data())).b;
+  struct Case {
+    const char* what;
+    const std::vector<UInt8>& bytes;
+    IFFGroupHandler form, list;
+    SInt32 result;
+  };
+  const IFFGroupHandler stop = [](IFFGroupContext*) { return SInt32(kIFFStop); };
+  const IFFGroupHandler id = [](IFFGroupContext* c) { return c->chunkId; };
+  const IFFGroupHandler readList = [](IFFGroupContext* c) {
+    return IFFReadList(c, c->clientFrame);
+  };
+  const Case cases[] = {
+      {"a stop", form, stop, nullptr, kIFFStop},
+      {"an id at the top", form, id, nullptr, kIFFNotIFF},
+      {"a skipped group", form, IFFSkipGroup, nullptr, kIFFOk},
+      {"no handler", form, nullptr, nullptr, kIFFOk},
+      {"a stop in a list", list, stop, readList, kIFFStop},
+      {"an id in a list", list, id, readList, kIFFDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handle h = nullptr;
+    ASSERT_EQ(PtrToHand(c.bytes.data(), &h, Size(c.bytes.size())), noErr);
+    IFFFile* file = IFFOpenFile(h, 0);
+    IFFClientFrame frame;
+    frame.formHandler = c.form;
+    frame.listHandler = c.list;
+    EXPECT_EQ(IFFParseFile(file, &frame), c.result);
+    IFFCloseFile(file);
+    DisposeHandle(h);
+  }
+}
+
 // The context of a chunk that passes its group: clipped to what remains.
 TEST_F(IFFFileTest, SizePassingTheGroupIsClippedBeforeAnyRead) {
   ChunkBytes file;
