@@ -13,6 +13,7 @@
 #include "forms/layout/IFFChunkFormat.h"
 #include "forms/layout/IFFFile.h"
 #include "forms/layout/LayoutObjectClasses.h"
+#include "forms/layout/LayoutObjectFilesForTests.h"
 #include "forms/layout/LayoutTestSupport.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -447,205 +448,6 @@ TEST(LayoutChunksTest, AGroupWritesItsChildrenInAGroupOfTheirOwn) {
 
 // ---- The round trip through the chunk calls.
 
-// Objects of every kind with fields drawn from a seeded generator.
-std::unique_ptr<LayoutObject> Generated(int kind, std::mt19937& rng) {
-  auto word = [&] { return SInt16(SInt32(rng() % 2000) - 1000); };
-  auto byte = [&] { return UInt8(rng() % 256); };
-  std::unique_ptr<LayoutObject> o;
-  switch (kind) {
-    case 0: o = std::make_unique<RectObject>(); break;
-    case 1: o = std::make_unique<RoundRectObject>(); break;
-    case 2: o = std::make_unique<OvalObject>(); break;
-    case 3: o = std::make_unique<LineObject>(); break;
-    case 4: {
-      auto m = std::make_unique<MatrixObject>();
-      m->countA = word();
-      m->countB = word();
-      o = std::move(m);
-      break;
-    }
-    case 5: {
-      auto image = std::make_unique<ImageObject>();
-      // A picture of no bytes ends its chunk early (the name is not read).
-      Handle pict = NewHandle(Size(1 + rng() % 40));
-      for (Size i = 0; i < GetHandleSize(pict); ++i) (*pict)[i] = char(byte());
-      image->SetPicture(pict);
-      image->drawMode = byte();
-      image->pictureOptionA = byte();
-      image->pictureOptionB = byte();
-      o = std::move(image);
-      break;
-    }
-    case 6: {
-      auto library = std::make_unique<LibraryImageObject>();
-      library->SetLibraryPictureId(word());
-      library->SetLibraryPictureName(P("lib" + std::to_string(rng() % 100)).bytes);
-      library->drawMode = byte();
-      o = std::move(library);
-      break;
-    }
-    case 7:
-    case 8: {
-      std::unique_ptr<TextObject> text;
-      if (kind == 7)
-        text = std::make_unique<TextObject>();
-      else
-        text = std::make_unique<GroupBoxObj>();
-      text->SetTextFromPString(P(std::string(rng() % 30, 'x')).bytes);
-      text->font = word();
-      text->size = word();
-      text->face = word();
-      text->justification = word();
-      text->filled = byte();
-      std::memset(text->fillPattern, byte(), 8);
-      o = std::move(text);
-      break;
-    }
-    case 9: {
-      auto group = std::make_unique<GroupObject>();
-      group->AppendChild(Generated(int(rng() % 9), rng).release());
-      group->AppendChild(Generated(int(rng() % 9), rng).release());
-      o = std::move(group);
-      break;
-    }
-    default: {
-      auto subform = std::make_unique<SubFormObject>();
-      subform->subformFlags = UInt16(rng() | 0x0200);
-      subform->subformTable = word();
-      subform->SetDetailFormName(P("Detail").bytes);
-      subform->SetListFormName(P("List").bytes);
-      subform->autoOption = byte();
-      subform->scrollOptionA = UInt8((rng() % 3) * 6 % 18 == 0 ? 0 : 12);
-      subform->scrollOptionB = rng() % 2 ? 14 : 0;
-      subform->pagingFlag = UInt8(rng() % 2);
-      o = std::move(subform);
-      break;
-    }
-  }
-  o->SetRect(Rect{word(), word(), word(), word()});
-  o->SetName(P("obj" + std::to_string(rng() % 1000)).bytes);
-  o->SetStoredLook(SInt16(rng() % 8));
-  o->SetLookOption(word());
-  o->recordOptionA = byte();
-  o->recordOptionB = byte();
-  o->layer = UInt8(rng() % 10);
-  o->hidden = UInt8(rng() % 2);
-  o->designOptionC = byte();
-  o->SetColors(SInt32(rng() & 0xFFFFFF), SInt32(rng() & 0xFFFFFF));
-  if (auto* shape = dynamic_cast<DrawingObject*>(o.get())) {
-    std::memset(shape->fillPattern, byte(), 8);
-    std::memset(shape->borderPattern, byte(), 8);
-    shape->penWidth = SInt16(rng() % 9);
-    shape->penHeight = SInt16(rng() % 9);
-    shape->filled = UInt8(rng() % 2);
-    shape->framed = UInt8(rng() % 2);
-    shape->hairline = UInt8(rng() % 2);
-  }
-  return o;
-}
-
-// A new object of the chunk's class.
-std::unique_ptr<LayoutObject> ForChunk(SInt32 id) {
-  using test::ChunkId;
-  if (id == ChunkId("RECT")) return std::make_unique<RectObject>();
-  if (id == ChunkId("RRCT")) return std::make_unique<RoundRectObject>();
-  if (id == ChunkId("OVAL")) return std::make_unique<OvalObject>();
-  if (id == ChunkId("LINE")) return std::make_unique<LineObject>();
-  if (id == ChunkId("GRID")) return std::make_unique<MatrixObject>();
-  if (id == ChunkId("PICT")) return std::make_unique<ImageObject>();
-  if (id == ChunkId("SPIC")) return std::make_unique<LibraryImageObject>();
-  if (id == ChunkId("TEXT")) return std::make_unique<TextObject>();
-  if (id == ChunkId("GRPB")) return std::make_unique<GroupBoxObj>();
-  if (id == ChunkId("GRUP")) return std::make_unique<GroupObject>();
-  if (id == ChunkId("MULT")) return std::make_unique<SubFormObject>();
-  return nullptr;
-}
-
-// Reads the objects of one context as the stream reader does: the state
-// chunks change the reader's state, an OBJG group fills the last group.
-SInt32 ReadObjects(IFFGroupContext* context, LayoutReadState& state,
-                   std::vector<std::unique_ptr<LayoutObject>>* out, GroupObject* into) {
-  using test::ChunkId;
-  GroupObject* lastGroup = nullptr;
-  for (;;) {
-    const SInt32 id = IFFNextChunk(context);
-    if (id == kIFFEndOfContext) return kIFFOk;
-    if (id < 0) return id;
-    std::vector<UInt8> data(size_t(IFFChunkBytesLeft(context)));
-    if (id == ChunkId("DRAW") || id == ChunkId("FONT")) {
-      if (SInt32 err = IFFReadChunkBytes(context, data.data(), SInt32(data.size())); err != 0)
-        return err;
-      ChunkBodyReader in(data.data(), Size(data.size()), context->swap ? kLittle : kBig);
-      if (id == ChunkId("DRAW"))
-        (void)ReadDrawChunkBody(in, &state.draw);
-      else
-        (void)ReadFontChunkBody(in, &state.font);
-      continue;
-    }
-    if (id == ChunkId("FORM")) {
-      if (lastGroup == nullptr) return kIFFDamaged;
-      IFFGroupContext nested;
-      if (SInt32 err = IFFOpenGroupReader(context, &nested); err != 0) return err;
-      const SInt32 err = ReadObjects(&nested, state, nullptr, lastGroup);
-      (void)IFFCloseGroupReader(&nested);
-      if (err != 0) return err;
-      continue;
-    }
-    std::unique_ptr<LayoutObject> object = ForChunk(id);
-    if (object == nullptr) continue;
-    if (SInt32 err = object->ReadFromIFF(state, context); err != 0) return err;
-    lastGroup = object->IsGroup() ? static_cast<GroupObject*>(object.get()) : nullptr;
-    if (into != nullptr)
-      into->AppendChild(object.release());
-    else
-      out->push_back(std::move(object));
-  }
-}
-
-std::vector<UInt8> WriteAll(const std::vector<std::unique_ptr<LayoutObject>>& objects, bool swapped,
-                            SInt32* err) {
-  Handle h = NewHandle(0);
-  IFFFile* file = IFFOpenFile(h, 0);
-  IFFGroupContext top;
-  IFFOpenWriter(file, &top);
-  top.swap = swapped ? 1 : 0;
-  IFFGroupContext layo;
-  *err = IFFStartWriteGroup(&top, kIFFFormId, kIFFPendingSize, test::ChunkId("LAYO"), &layo);
-  LayoutWriteState state;
-  for (const auto& o : objects)
-    if (*err == 0) *err = o->WriteToIFF(state, &layo);
-  if (*err == 0) *err = IFFEndWriteGroup(&layo);
-  (void)IFFCloseFile(file);
-  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
-                           reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-  DisposeHandle(h);
-  return bytes;
-}
-
-SInt32 ReadAll(const std::vector<UInt8>& bytes, std::vector<std::unique_ptr<LayoutObject>>* out) {
-  Handle h = nullptr;
-  if (PtrToHand(bytes.data(), &h, Size(bytes.size())) != noErr) return -108;
-  IFFFile* file = IFFOpenFile(h, 0);
-  IFFGroupContext top;
-  IFFClientFrame frame;
-  SInt32 err = IFFOpenReader(file, &top, &frame);
-  if (err == 0) {
-    err = IFFNextChunk(&top);
-    if (err == kIFFFormId) {
-      IFFGroupContext layo;
-      err = IFFOpenGroupReader(&top, &layo);
-      LayoutReadState state;
-      if (err == 0) err = ReadObjects(&layo, state, out, nullptr);
-      (void)IFFCloseGroupReader(&layo);
-    } else if (err >= 0) {
-      err = kIFFNotIFF;
-    }
-  }
-  (void)IFFCloseFile(file);
-  DisposeHandle(h);
-  return err;
-}
-
 // The record's bytes without its slots (registry ids differ by copy) and
 // the picture's unique number.
 std::vector<UInt8> RecordImage(Handle record) {
@@ -675,17 +477,19 @@ TEST(LayoutChunksTest, GeneratedObjectsComeBackEqualInBothOrders) {
   std::mt19937 rng(20261221);
   for (int round = 0; round < 40; ++round) {
     std::vector<std::unique_ptr<LayoutObject>> objects;
-    for (int kind = 0; kind <= 10; ++kind) objects.push_back(Generated(kind, rng));
+    for (int kind = 0; kind <= 10; ++kind)
+      objects.push_back(test::GeneratedLayoutObject(kind, rng));
     for (bool swapped : {false, true}) {
       SInt32 err = 0;
-      const std::vector<UInt8> bytes = WriteAll(objects, swapped, &err);
+      const std::vector<UInt8> bytes = test::WriteLayoutObjectsFile(objects, swapped, &err);
       ASSERT_EQ(err, 0) << "round " << round;
       std::vector<std::unique_ptr<LayoutObject>> back;
-      ASSERT_EQ(ReadAll(bytes, &back), 0) << "round " << round << " swapped " << swapped;
+      ASSERT_EQ(test::ReadLayoutObjectsFile(bytes, &back), 0)
+          << "round " << round << " swapped " << swapped;
       ASSERT_EQ(back.size(), objects.size());
       // The same chunks again, and the same records.
       SInt32 again = 0;
-      EXPECT_EQ(WriteAll(back, swapped, &again), bytes) << "round " << round;
+      EXPECT_EQ(test::WriteLayoutObjectsFile(back, swapped, &again), bytes) << "round " << round;
       for (size_t i = 0; i < objects.size(); ++i) {
         EXPECT_EQ(back[i]->GetObjectKind(), objects[i]->GetObjectKind());
         EXPECT_EQ(Name(*back[i]), Name(*objects[i]));
@@ -714,7 +518,7 @@ TEST(LayoutChunksTest, DamagedChunksNeverReadPastTheirBytes) {
   std::mt19937 rng(138);
   for (int kind = 0; kind <= 10; ++kind) {
     for (platform::ByteOrder order : {kBig, kLittle}) {
-      std::unique_ptr<LayoutObject> sound = Generated(kind, rng);
+      std::unique_ptr<LayoutObject> sound = test::GeneratedLayoutObject(kind, rng);
       RecordingSink sink(order);
       LayoutWriteState state;
       ASSERT_EQ(sound->WriteChunks(state, sink), 0);
@@ -734,7 +538,8 @@ TEST(LayoutChunksTest, DamagedChunksNeverReadPastTheirBytes) {
       for (UInt32 n = 0; n < 1500; ++n) {
         std::string what;
         std::vector<UInt8> copy = damager.Make(n, &what);
-        std::unique_ptr<LayoutObject> object = ForChunk(SInt32(platform::ReadBE32(id.data())));
+        std::unique_ptr<LayoutObject> object =
+            test::LayoutObjectForChunk(SInt32(platform::ReadBE32(id.data())));
         ASSERT_NE(object, nullptr) << id;
         // The copy in a block of its own size, so the sanitizer sees any
         // read past it.
@@ -753,9 +558,10 @@ TEST(LayoutChunksTest, DamagedFilesOfObjectsEndWithACode) {
   std::mt19937 rng(7);
   for (bool swapped : {false, true}) {
     std::vector<std::unique_ptr<LayoutObject>> objects;
-    for (int kind = 0; kind <= 10; ++kind) objects.push_back(Generated(kind, rng));
+    for (int kind = 0; kind <= 10; ++kind)
+      objects.push_back(test::GeneratedLayoutObject(kind, rng));
     SInt32 err = 0;
-    const std::vector<UInt8> sound = WriteAll(objects, swapped, &err);
+    const std::vector<UInt8> sound = test::WriteLayoutObjectsFile(objects, swapped, &err);
     ASSERT_EQ(err, 0);
     // The group sizes of the top FORM and of the LAYO group's first chunk.
     platform::damage::InputDamager damager(sound, {{4, 4}, {16, 4}}, swapped ? 2u : 1u, swapped);
@@ -763,7 +569,8 @@ TEST(LayoutChunksTest, DamagedFilesOfObjectsEndWithACode) {
       std::string what;
       const std::vector<UInt8> copy = damager.Make(n, &what);
       std::vector<std::unique_ptr<LayoutObject>> back;
-      const SInt32 result = ReadAll(copy, &back);
+      // Every twelfth copy as each reader sees it; the others by chunk id.
+      const SInt32 result = test::ReadLayoutObjectsFile(copy, &back, int(n % 12));
       EXPECT_TRUE(result == 0 || result == kIFFDamaged || result == kIFFNotIFF ||
                   result == kIFFPastChunk)
           << "copy " << n << " (" << what << "): " << result;
