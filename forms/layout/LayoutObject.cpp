@@ -237,9 +237,8 @@ bool LayoutObject::ReadLook(ChunkBodyReader& in) {
   SInt32 look = 0;
   if (!in.Long(&look)) return false;
   look_ = SInt16(look);
-  lookHandler_ = nullptr;
-  if (auto handler = GetLayoutObjectHooks().lookHandler; handler != nullptr && look_ != 0)
-    lookHandler_ = handler(look_);
+  auto handler = GetLayoutObjectHooks().lookHandler;
+  lookHandler_ = handler != nullptr ? handler(look_) : nullptr;
   return in.Word(&lookOption_);
 }
 

@@ -123,7 +123,7 @@ inline std::unique_ptr<LayoutObject> GeneratedLayoutObject(int kind, std::mt1993
 
 // A new object of the chunk's class.
 inline std::unique_ptr<LayoutObject> LayoutObjectForChunk(SInt32 id) {
-    if (id == ChunkId("RECT")) return std::make_unique<RectObject>();
+  if (id == ChunkId("RECT")) return std::make_unique<RectObject>();
   if (id == ChunkId("RRCT")) return std::make_unique<RoundRectObject>();
   if (id == ChunkId("OVAL")) return std::make_unique<OvalObject>();
   if (id == ChunkId("LINE")) return std::make_unique<LineObject>();
@@ -142,7 +142,7 @@ inline std::unique_ptr<LayoutObject> LayoutObjectForChunk(SInt32 id) {
 inline SInt32 ReadLayoutObjects(IFFGroupContext* context, LayoutReadState& state,
                                 std::vector<std::unique_ptr<LayoutObject>>* out, GroupObject* into,
                                 int forcedKind) {
-    GroupObject* lastGroup = nullptr;
+  GroupObject* lastGroup = nullptr;
   for (;;) {
     const SInt32 id = IFFNextChunk(context);
     if (id == kIFFEndOfContext) return kIFFOk;
@@ -151,7 +151,8 @@ inline SInt32 ReadLayoutObjects(IFFGroupContext* context, LayoutReadState& state
     if (id == ChunkId("DRAW") || id == ChunkId("FONT")) {
       if (SInt32 err = IFFReadChunkBytes(context, data.data(), SInt32(data.size())); err != 0)
         return err;
-      ChunkBodyReader in(data.data(), Size(data.size()), context->swap ? platform::kLittleEndianOrder : platform::kBigEndianOrder);
+      ChunkBodyReader in(data.data(), Size(data.size()),
+                         context->swap ? platform::kLittleEndianOrder : platform::kBigEndianOrder);
       if (id == ChunkId("DRAW"))
         (void)ReadDrawChunkBody(in, &state.draw);
       else
@@ -185,8 +186,8 @@ inline SInt32 ReadLayoutObjects(IFFGroupContext* context, LayoutReadState& state
   }
 }
 
-inline std::vector<UInt8> WriteLayoutObjectsFile(const std::vector<std::unique_ptr<LayoutObject>>& objects, bool swapped,
-                            SInt32* err) {
+inline std::vector<UInt8> WriteLayoutObjectsFile(
+    const std::vector<std::unique_ptr<LayoutObject>>& objects, bool swapped, SInt32* err) {
   Handle h = NewHandle(0);
   IFFFile* file = IFFOpenFile(h, 0);
   IFFGroupContext top;
@@ -230,6 +231,5 @@ inline SInt32 ReadLayoutObjectsFile(const std::vector<UInt8>& bytes,
   DisposeHandle(h);
   return err;
 }
-
 
 }  // namespace forms::test
