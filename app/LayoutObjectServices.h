@@ -1,5 +1,6 @@
 // What the layout objects of forms/layout need of the screen classes, given
-// to them in the running server: the appearance handler of a look number.
+// to them in the running server: the appearance handler of a look number
+// and the styled text boxes that draw a text object's characters.
 #pragma once
 
 namespace app {

@@ -43,8 +43,10 @@ TEST_F(LayoutObjectServicesTest, ALookTakesTheManagersHandler) {
             static_cast<void*>(manager->GetHandler(2)));
   forms::DisposeObjectRecord(record);
 
+  EXPECT_NE(forms::GetLayoutObjectHooks().drawTextBox, nullptr);
   RemoveLayoutObjectServices();
   EXPECT_EQ(forms::GetLayoutObjectHooks().lookHandler, nullptr);
+  EXPECT_EQ(forms::GetLayoutObjectHooks().drawTextBox, nullptr);
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ struct LayoutObjectHooks {
   // -1). Empty: objects keep no handler (their records draw with the form's
   // default look).
   void* (*lookHandler)(SInt16 look) = nullptr;
+  // Draws Mac Roman characters laid out in a box of the current port through
+  // the styled text boxes (justification 0 left, 1 centre, 2 right), for
+  // paper when printing. Empty: nothing is drawn.
+  void (*drawTextBox)(const UInt8* text, Size length, const Rect& box, SInt32 justification,
+                      bool printing) = nullptr;
 };
 LayoutObjectHooks& GetLayoutObjectHooks();
 

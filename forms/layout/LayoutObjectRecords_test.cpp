@@ -18,6 +18,7 @@
 #include "platform/DamagedInputs.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/Script.h"
 
 namespace forms {
 namespace {
@@ -369,6 +370,48 @@ TEST(LayoutRecordsTest, AStyledTextIsRescaledToItsStylesLineHeightOnReading) {
     EXPECT_EQ(text->Bounds().bottom, c.expectedBottom) << int(c.kind) << " " << c.stored;
     EXPECT_EQ(text->lineHeight, now) << "a styled text measures its line height again";
   }
+}
+
+TEST(LayoutRecordsTest, ObjectTextsAreDrawnWithTheirJustification) {
+  struct Drawn {
+    std::string text;
+    SInt32 justification = -9;
+    bool printing = true;
+    int calls = 0;
+  };
+  static Drawn drawn;
+  GetLayoutObjectHooks().drawTextBox = [](const UInt8* text, Size length, const Rect& box,
+                                          SInt32 justification, bool printing) {
+    drawn.text.assign(reinterpret_cast<const char*>(text), size_t(length));
+    drawn.justification = justification;
+    drawn.printing = printing;
+    ++drawn.calls;
+    EXPECT_EQ(box.right, 80);
+  };
+  const struct {
+    SInt16 justification, direction;
+    SInt32 expected;
+  } cases[] = {{0, 0, 0}, {1, 0, 1}, {-1, 0, 2}, {0, -1, 2}, {1, -1, 1}, {5, -1, 0}, {-2, 0, 0}};
+  Handle text = nullptr;
+  ASSERT_EQ(PtrToHand("Hello", &text, 5), noErr);
+  for (const auto& c : cases) {
+    platform::sim::SetSysDirection(c.direction);
+    drawn = Drawn{};
+    DrawObjectTextJustified(text, Rect{0, 0, 20, 80}, c.justification);
+    EXPECT_EQ(drawn.calls, 1);
+    EXPECT_EQ(drawn.justification, c.expected) << c.justification << " dir " << c.direction;
+    EXPECT_EQ(drawn.text, "Hello");
+    EXPECT_FALSE(drawn.printing) << "no print port here";
+  }
+  platform::sim::ResetSysDirection();
+  // An empty text draws nothing.
+  SetHandleSize(text, 0);
+  drawn = Drawn{};
+  DrawObjectTextJustified(text, Rect{0, 0, 20, 80}, 0);
+  DrawObjectTextJustified(nullptr, Rect{0, 0, 20, 80}, 0);
+  EXPECT_EQ(drawn.calls, 0);
+  DisposeHandle(text);
+  GetLayoutObjectHooks().drawTextBox = nullptr;
 }
 
 // ---- Compact blocks.

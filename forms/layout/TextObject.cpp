@@ -6,10 +6,12 @@
 #include "forms/layout/LayoutObjectIFF.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "framework/system/PrintPortAccess.h"
 #include "framework/system/StyleSheets.h"
 #include "language/core/MethodResources.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Script.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace forms {
@@ -22,6 +24,20 @@ constexpr Size kFontTableEntryBytes = 64;
 SInt16 Pinned(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
 
 }  // namespace
+
+void DrawObjectTextJustified(Handle text, const Rect& box, SInt16 justification) {
+  if (text == nullptr || *text == nullptr || GetHandleSize(text) == 0) return;
+  auto draw = GetLayoutObjectHooks().drawTextBox;
+  if (draw == nullptr) return;
+  // The box calls' codes: 0 left, 1 centre, 2 right.
+  SInt32 boxJustification = 0;
+  if (justification == 1)
+    boxJustification = 1;
+  else if (justification == -1 || (justification == 0 && GetSysDirection() == -1))
+    boxJustification = 2;
+  draw(reinterpret_cast<const UInt8*>(*text), GetHandleSize(text), box, boxJustification,
+       IsPrintingToPort());
+}
 
 bool ParseStringReference(ConstStr255Param text, SInt16* listId, SInt16* item) {
   if (text[0] < 1 || text[1] != ':') return false;

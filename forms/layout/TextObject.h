@@ -89,6 +89,12 @@ class GroupBoxObj : public TextObject {
   GroupBoxObj(const GroupBoxObj& other) = default;
 };
 
+// Draws a text object's characters (`text`, owned by the caller) into
+// `box`: nothing for an empty text; justification 1 centres, -1 aligns
+// right, 0 aligns left (right under a right-to-left system direction), any
+// other value aligns left; for paper while printing to the print port.
+void DrawObjectTextJustified(Handle text, const Rect& box, SInt16 justification);
+
 // True when `text` is ':' followed by a number, ',' and a number, giving
 // the two numbers.
 bool ParseStringReference(ConstStr255Param text, SInt16* listId, SInt16* item);
