@@ -16,11 +16,6 @@ constexpr SInt32 kMatrixBlockBytes = 38;
 // The first four bytes of a record's border pattern when it has no border.
 constexpr UInt8 kNoBorderMarker[4] = {0x01, 0x02, 0x03, 0x04};
 
-Rect ReadBlockRect(const UInt8* p) {
-  return Rect{SInt16(platform::ReadBE16(p)), SInt16(platform::ReadBE16(p + 2)),
-              SInt16(platform::ReadBE16(p + 4)), SInt16(platform::ReadBE16(p + 6))};
-}
-
 }  // namespace
 
 // ---- Reading and writing helpers shared by every object class.
@@ -86,27 +81,15 @@ void DrawingObject::SetDrawAttributes(const LayoutDrawState& d) {
 }
 
 SInt32 DrawingObject::ReadShapeBody(ChunkBodyReader& in) {
-  Rect r;
-  if (SInt32 err = ReadChunkRect(in, &r); err != kLayoutChunkOk) return err;
-  SetRect(r);
-  Str255 name;
-  const SInt32 nameResult = in.PString(name, kLayoutNameLimit);
-  if (nameResult == kLayoutChunkDamaged) return nameResult;
-  if (nameResult != kLayoutChunkOk) return kLayoutChunkOk;
-  SetName(name);
-  if (!ReadLook(in)) return kLayoutChunkOk;
-  (void)(in.Byte(&recordOptionA) && in.Byte(&layer) && in.Byte(&recordOptionB) &&
-         in.Byte(&hidden) && in.Byte(&designOptionC));
+  bool more = false;
+  if (SInt32 err = ReadChunkHead(in, true, &more); err != kLayoutChunkOk || !more) return err;
+  (void)in.BytesWhileLeft({&recordOptionA, &layer, &recordOptionB, &hidden, &designOptionC});
   return kLayoutChunkOk;
 }
 
 void DrawingObject::WriteShapeBody(ChunkBodyWriter& out) const {
-  WriteChunkRect(out, Bounds());
-  Str255 name;
-  GetName(name);
-  out.PString(name, kLayoutNameLimit);
-  WriteLook(out);
-  for (UInt8 b : {recordOptionA, layer, recordOptionB, hidden, designOptionC}) out.Byte(b);
+  WriteChunkHead(out, true);
+  out.Bytes({recordOptionA, layer, recordOptionB, hidden, designOptionC});
 }
 
 SInt32 DrawingObject::ReadChunk(const LayoutReadState& state, ChunkBodyReader& in) {
@@ -123,18 +106,14 @@ SInt32 DrawingObject::WriteChunks(LayoutWriteState& state, LayoutChunkSink& sink
 
 SInt32 DrawingObject::ReadFromBlock(const UInt8* data, SInt32 size) {
   if (size < kShapeBlockBytes) return kShapeBlockBytes;
-  SetRect(ReadBlockRect(data));
+  ReadBlockRect(data);
   penWidth = SInt16(platform::ReadBE16(data + 8));
   penHeight = SInt16(platform::ReadBE16(data + 10));
   filled = data[12];
   hairline = data[13];
   std::memcpy(fillPattern, data + 14, 8);
   std::memcpy(borderPattern, data + 22, 8);
-  SInt32 fore = -1, back = -1;
-  if (auto palette = GetFormLoadingHooks().paletteColor)
-    palette(SInt16(platform::ReadBE16(data + 30)), SInt16(platform::ReadBE16(data + 32)), &fore,
-            &back);
-  SetColors(fore, back);
+  ReadBlockColors(data + 30);
   framed = 1;
   return kShapeBlockBytes;
 }
@@ -243,32 +222,21 @@ Handle MatrixObject::MakeObjectRecord() {
 
 SInt32 MatrixObject::ReadChunk(const LayoutReadState& state, ChunkBodyReader& in) {
   SetDrawAttributes(state.draw);
-  Rect r;
-  if (SInt32 err = ReadChunkRect(in, &r); err != kLayoutChunkOk) return err;
-  SetRect(r);
-  Str255 name;
-  const SInt32 nameResult = in.PString(name, kLayoutNameLimit);
-  if (nameResult == kLayoutChunkDamaged) return nameResult;
-  if (nameResult != kLayoutChunkOk) return kLayoutChunkOk;
-  SetName(name);
-  if (!ReadLook(in) || !in.Byte(&recordOptionA) || !in.Word(&countA) || !in.Word(&countB))
-    return kLayoutChunkOk;
-  (void)(in.Byte(&layer) && in.Byte(&recordOptionB) && in.Byte(&hidden) && in.Byte(&designOptionC));
+  bool more = false;
+  if (SInt32 err = ReadChunkHead(in, true, &more); err != kLayoutChunkOk || !more) return err;
+  if (!in.Byte(&recordOptionA) || !in.Word(&countA) || !in.Word(&countB)) return kLayoutChunkOk;
+  (void)in.BytesWhileLeft({&layer, &recordOptionB, &hidden, &designOptionC});
   return kLayoutChunkOk;
 }
 
 SInt32 MatrixObject::WriteChunks(LayoutWriteState& state, LayoutChunkSink& sink) const {
   if (SInt32 err = state.PutDraw(sink, DrawAttributes()); err != kLayoutChunkOk) return err;
   ChunkBodyWriter out(sink.Order());
-  WriteChunkRect(out, Bounds());
-  Str255 name;
-  GetName(name);
-  out.PString(name, kLayoutNameLimit);
-  WriteLook(out);
+  WriteChunkHead(out, true);
   out.Byte(recordOptionA);
   out.Word(countA);
   out.Word(countB);
-  for (UInt8 b : {layer, recordOptionB, hidden, designOptionC}) out.Byte(b);
+  out.Bytes({layer, recordOptionB, hidden, designOptionC});
   return sink.PutChunk(ChunkId(), out.Data());
 }
 

@@ -148,9 +148,7 @@ void GroupObject::ScaleRect(SInt16 percent, bool scaleSize) {
 }
 
 SInt32 GroupObject::ReadFromBlock(const UInt8* data, SInt32 size) {
-  if (size > kGroupBlockBytes)
-    SetRect(Rect{SInt16(platform::ReadBE16(data)), SInt16(platform::ReadBE16(data + 2)),
-                 SInt16(platform::ReadBE16(data + 4)), SInt16(platform::ReadBE16(data + 6))});
+  if (size > kGroupBlockBytes) ReadBlockRect(data);
   return kGroupBlockBytes;
 }
 
@@ -166,28 +164,16 @@ Handle GroupObject::MakeObjectRecord() {
 }
 
 SInt32 GroupObject::ReadChunk(const LayoutReadState&, ChunkBodyReader& in) {
-  Rect r;
-  if (SInt32 err = ReadChunkRect(in, &r); err != kLayoutChunkOk) return err;
-  SetRect(r);
-  Str255 name;
-  const SInt32 nameResult = in.PString(name, kLayoutNameLimit);
-  if (nameResult == kLayoutChunkDamaged) return nameResult;
-  if (nameResult != kLayoutChunkOk) return kLayoutChunkOk;
-  SetName(name);
-  if (!ReadLook(in)) return kLayoutChunkOk;
-  (void)(in.Byte(&recordOptionA) && in.Byte(&layer) && in.Byte(&recordOptionB) &&
-         in.Byte(&hidden) && in.Byte(&designOptionC));
+  bool more = false;
+  if (SInt32 err = ReadChunkHead(in, true, &more); err != kLayoutChunkOk || !more) return err;
+  (void)in.BytesWhileLeft({&recordOptionA, &layer, &recordOptionB, &hidden, &designOptionC});
   return kLayoutChunkOk;
 }
 
 SInt32 GroupObject::WriteChunks(LayoutWriteState& state, LayoutChunkSink& sink) const {
   ChunkBodyWriter out(sink.Order());
-  WriteChunkRect(out, Bounds());
-  Str255 name;
-  GetName(name);
-  out.PString(name, kLayoutNameLimit);
-  WriteLook(out);
-  for (UInt8 b : {recordOptionA, layer, recordOptionB, hidden, designOptionC}) out.Byte(b);
+  WriteChunkHead(out, true);
+  out.Bytes({recordOptionA, layer, recordOptionB, hidden, designOptionC});
   if (SInt32 err = sink.PutChunk(ChunkId(), out.Data()); err != kLayoutChunkOk) return err;
   if (SInt32 err = sink.StartGroup(kChildrenGroup); err != kLayoutChunkOk) return err;
   SInt32 result = kLayoutChunkOk;

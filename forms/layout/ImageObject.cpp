@@ -78,15 +78,14 @@ void ImageObject::ScaleRect(SInt16 percent, bool scaleSize) {
 void ImageObject::ReadTrailer(ChunkBodyReader& in, bool withRecordOption) {
   if (withRecordOption && !in.Byte(&recordOptionA)) return;
   if (!in.Byte(&pictureOptionA) || !ReadLook(in)) return;
-  (void)(in.Byte(&layer) && in.Byte(&recordOptionB) && in.Byte(&hidden) &&
-         in.Byte(&designOptionC) && in.Byte(&pictureOptionB));
+  (void)in.BytesWhileLeft({&layer, &recordOptionB, &hidden, &designOptionC, &pictureOptionB});
 }
 
 void ImageObject::WriteTrailer(ChunkBodyWriter& out, bool withRecordOption) const {
   if (withRecordOption) out.Byte(recordOptionA);
   out.Byte(pictureOptionA);
   WriteLook(out);
-  for (UInt8 b : {layer, recordOptionB, hidden, designOptionC, pictureOptionB}) out.Byte(b);
+  out.Bytes({layer, recordOptionB, hidden, designOptionC, pictureOptionB});
 }
 
 SInt32 ImageObject::ReadChunk(const LayoutReadState&, ChunkBodyReader& in) {
@@ -102,11 +101,8 @@ SInt32 ImageObject::ReadChunk(const LayoutReadState&, ChunkBodyReader& in) {
   (void)in.Bytes(*picture, Size(count));
   SwapPictureHeader(reinterpret_cast<UInt8*>(*picture), Size(count), in.Order());
   SetPicture(picture);
-  Str255 name;
-  const SInt32 nameResult = in.PString(name, kLayoutNameLimit);
-  if (nameResult == kLayoutChunkDamaged) return nameResult;
-  if (nameResult != kLayoutChunkOk) return kLayoutChunkOk;
-  SetName(name);
+  bool more = false;
+  if (SInt32 err = ReadChunkName(in, &more); err != kLayoutChunkOk || !more) return err;
   if (!in.Byte(&drawMode)) return kLayoutChunkOk;
   ReadTrailer(in, true);
   return kLayoutChunkOk;
@@ -123,9 +119,7 @@ SInt32 ImageObject::WriteChunks(LayoutWriteState&, LayoutChunkSink& sink) const 
     SwapPictureHeader(bytes.data(), count, sink.Order());
     out.Bytes(bytes.data(), count);
   }
-  Str255 name;
-  GetName(name);
-  out.PString(name, kLayoutNameLimit);
+  WriteChunkName(out);
   out.Byte(drawMode);
   WriteTrailer(out, true);
   return sink.PutChunk(ChunkId(), out.Data());
@@ -135,8 +129,7 @@ SInt32 ImageObject::WriteChunks(LayoutWriteState&, LayoutChunkSink& sink) const 
 
 SInt32 ImageObject::ReadFromBlock(const UInt8* data, SInt32 size) {
   if (size < kPictureBlockHeader) return kPictureBlockHeader;
-  SetRect(Rect{SInt16(platform::ReadBE16(data)), SInt16(platform::ReadBE16(data + 2)),
-               SInt16(platform::ReadBE16(data + 4)), SInt16(platform::ReadBE16(data + 6))});
+  ReadBlockRect(data);
   const SInt64 count = SInt32(platform::ReadBE32(data + 8));
   const SInt64 rounded = (count + 1) / 2 * 2;
   if (count < 0 || kPictureBlockHeader + rounded > size) return -1;
@@ -225,8 +218,8 @@ SInt32 LibraryImageObject::ReadChunk(const LayoutReadState&, ChunkBodyReader& in
   Str255 text;
   if (in.PString(text, kLayoutNameLimit) != kLayoutChunkOk) return kLayoutChunkDamaged;
   SetLibraryPictureName(text);
-  if (in.PString(text, kLayoutNameLimit) != kLayoutChunkOk) return kLayoutChunkDamaged;
-  SetName(text);
+  bool named = false;
+  if (ReadChunkName(in, &named) != kLayoutChunkOk || !named) return kLayoutChunkDamaged;
   if (!in.Byte(&drawMode)) return kLayoutChunkDamaged;
   ReadTrailer(in, true);
   return kLayoutChunkOk;
@@ -237,9 +230,7 @@ SInt32 LibraryImageObject::WriteChunks(LayoutWriteState&, LayoutChunkSink& sink)
   WriteChunkRect(out, Bounds());
   out.Word(libraryId_);
   out.PString(libraryName_, kLayoutNameLimit);
-  Str255 name;
-  GetName(name);
-  out.PString(name, kLayoutNameLimit);
+  WriteChunkName(out);
   out.Byte(drawMode);
   WriteTrailer(out, true);
   return sink.PutChunk(ChunkId(), out.Data());

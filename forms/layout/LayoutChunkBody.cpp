@@ -62,6 +62,12 @@ bool ChunkBodyReader::Bytes(void* out, Size n) {
   return true;
 }
 
+bool ChunkBodyReader::BytesWhileLeft(std::initializer_list<UInt8*> targets) {
+  for (UInt8* t : targets)
+    if (!Byte(t)) return false;
+  return true;
+}
+
 SInt32 ChunkBodyReader::PString(Str255 out, UInt8 limit) {
   UInt8 n = 0;
   if (!Byte(&n)) return 1;
@@ -90,6 +96,10 @@ void ChunkBodyWriter::Long(SInt32 v) {
 void ChunkBodyWriter::Bytes(const void* data, Size n) {
   const UInt8* p = static_cast<const UInt8*>(data);
   bytes_.insert(bytes_.end(), p, p + n);
+}
+
+void ChunkBodyWriter::Bytes(std::initializer_list<UInt8> values) {
+  bytes_.insert(bytes_.end(), values.begin(), values.end());
 }
 
 void ChunkBodyWriter::PString(ConstStr255Param text, UInt8 limit) {

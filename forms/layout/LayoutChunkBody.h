@@ -13,6 +13,7 @@
 // damage (kIFFDamaged), found before anything is copied or allocated.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "platform/Endian.h"
@@ -45,6 +46,9 @@ class ChunkBodyReader {
   bool Word(SInt16* out);
   bool Long(SInt32* out);
   bool Bytes(void* out, Size n);
+  // One byte into each target in turn while bytes are left; true when all
+  // were read.
+  bool BytesWhileLeft(std::initializer_list<UInt8*> targets);
   // A pointer to the next n bytes, which are passed; null when fewer.
   const UInt8* Take(Size n);
   // A length byte and its characters; the characters past `limit` are
@@ -67,6 +71,7 @@ class ChunkBodyWriter {
   void Word(SInt16 v);
   void Long(SInt32 v);
   void Bytes(const void* data, Size n);
+  void Bytes(std::initializer_list<UInt8> values);
   // The length byte (cut to `limit`) and the characters.
   void PString(ConstStr255Param text, UInt8 limit);
   const std::vector<UInt8>& Data() const { return bytes_; }

@@ -7,7 +7,9 @@
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/LayoutObjectIFF.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormResources.h"
 #include "framework/system/PStrings.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -231,6 +233,48 @@ void LayoutObject::FillRecordHeader(Handle record, bool ordered) const {
   flags = hidden != 0 ? UInt8(flags | FormObjectRecord::kHiddenFlag)
                       : UInt8(flags & ~FormObjectRecord::kHiddenFlag);
   FormObjectRecord::flags::Set(record, flags);
+}
+
+SInt32 LayoutObject::ReadChunkName(ChunkBodyReader& in, bool* more) {
+  Str255 name;
+  const SInt32 result = in.PString(name, kLayoutNameLimit);
+  *more = result == kLayoutChunkOk;
+  if (result == kLayoutChunkDamaged) return result;
+  if (*more) SetName(name);
+  return kLayoutChunkOk;
+}
+
+void LayoutObject::WriteChunkName(ChunkBodyWriter& out) const {
+  out.PString(name_, kLayoutNameLimit);
+}
+
+SInt32 LayoutObject::ReadChunkHead(ChunkBodyReader& in, bool withLook, bool* more) {
+  *more = false;
+  Rect r;
+  if (SInt32 err = ReadChunkRect(in, &r); err != kLayoutChunkOk) return err;
+  rect_ = r;
+  if (SInt32 err = ReadChunkName(in, more); err != kLayoutChunkOk || !*more) return err;
+  if (withLook) *more = ReadLook(in);
+  return kLayoutChunkOk;
+}
+
+void LayoutObject::WriteChunkHead(ChunkBodyWriter& out, bool withLook) const {
+  WriteChunkRect(out, rect_);
+  WriteChunkName(out);
+  if (withLook) WriteLook(out);
+}
+
+void LayoutObject::ReadBlockRect(const UInt8* data) {
+  rect_ = Rect{SInt16(platform::ReadBE16(data)), SInt16(platform::ReadBE16(data + 2)),
+               SInt16(platform::ReadBE16(data + 4)), SInt16(platform::ReadBE16(data + 6))};
+}
+
+void LayoutObject::ReadBlockColors(const UInt8* indexes) {
+  SInt32 fore = -1, back = -1;
+  if (auto palette = GetFormLoadingHooks().paletteColor)
+    palette(SInt16(platform::ReadBE16(indexes)), SInt16(platform::ReadBE16(indexes + 2)), &fore,
+            &back);
+  SetColors(fore, back);
 }
 
 bool LayoutObject::ReadLook(ChunkBodyReader& in) {

@@ -244,11 +244,23 @@ class LayoutObject : public VObject {
   // Whether the record carries the look: look or lookOption set.
   bool HasLook() const { return look_ != 0 || lookOption_ != 0; }
 
-  // The common chunk fields after the rect and name: look (32-bit),
-  // lookOption, then the bytes the kind reads. Each read answers false when
-  // the chunk has ended before it.
+  // The head most chunks start with: the rect (required), the name and,
+  // when `withLook`, look (32-bit) and lookOption. *more says whether the
+  // chunk holds all of them; kIFFDamaged for a cut rect or a name passing
+  // the chunk's end.
+  SInt32 ReadChunkHead(ChunkBodyReader& in, bool withLook, bool* more);
+  void WriteChunkHead(ChunkBodyWriter& out, bool withLook) const;
+  // The name alone, as the head reads it (*more false when the chunk ended
+  // before it).
+  SInt32 ReadChunkName(ChunkBodyReader& in, bool* more);
+  void WriteChunkName(ChunkBodyWriter& out) const;
+  // Look and lookOption; false when the chunk has ended before them.
   bool ReadLook(ChunkBodyReader& in);
   void WriteLook(ChunkBodyWriter& out) const;
+  // A compact block's rect (its first 8 bytes) and the foreground and
+  // background palette indices at `indexes`, turned into colours.
+  void ReadBlockRect(const UInt8* data);
+  void ReadBlockColors(const UInt8* indexes);
 
  private:
   friend void SetObjectLook(LayoutObject* object, SInt16 look);

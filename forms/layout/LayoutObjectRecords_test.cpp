@@ -172,17 +172,7 @@ TEST(LayoutRecordsTest, PictureRecordsTakeThePictureAndAFreshNumber) {
   DisposeObjectRecord(record);
 }
 
-class TextRecordsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resFile_ = platform::OpenResFileAtPath(Q7_LAYOUT_TEST_RESOURCES, fsRdPerm);
-    ASSERT_GE(resFile_, 0);
-  }
-  void TearDown() override {
-    if (resFile_ >= 0) CloseResFile(resFile_);
-  }
-  SInt16 resFile_ = -1;
-};
+using TextRecordsTest = layout_test::AppResourcesTest;
 
 TEST_F(TextRecordsTest, StringReferencesAreResolvedWhenTheRecordIsBuilt) {
   const struct {

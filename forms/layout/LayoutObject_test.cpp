@@ -339,17 +339,7 @@ TEST(LayoutObjectTest, TheCopyTakesTheBaseFieldsButNotTheLinksOrTheLayer) {
   EXPECT_EQ(c->Themes().GetThemes().GetLongAt(1), 42);
 }
 
-class DefaultNamesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    resFile_ = platform::OpenResFileAtPath(Q7_LAYOUT_TEST_RESOURCES, fsRdPerm);
-    ASSERT_GE(resFile_, 0);
-  }
-  void TearDown() override {
-    if (resFile_ >= 0) CloseResFile(resFile_);
-  }
-  SInt16 resFile_ = -1;
-};
+using DefaultNamesTest = layout_test::AppResourcesTest;
 
 TEST_F(DefaultNamesTest, EachKindCountsItsOwnNamesFromOne) {
   LayoutNameCounters counters;

@@ -1,6 +1,8 @@
-// What the layout objects' tests share: length-prefixed texts, names, and a
-// sink that records the chunks an object writes.
+// What the layout objects' tests share: length-prefixed texts, names, the
+// application resources, and a sink that records the chunks an object writes.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "forms/layout/LayoutChunkBody.h"
 #include "forms/layout/LayoutObject.h"
+#include "platform/Resources.h"
 
 namespace forms::layout_test {
 
@@ -37,6 +40,22 @@ inline std::string IdText(OSType id) {
   for (int i = 0; i < 4; ++i) s[size_t(i)] = char((id >> (24 - 8 * i)) & 0xFF);
   return s;
 }
+
+#ifdef Q7_LAYOUT_TEST_RESOURCES
+// A test with the compiled application resources open (the default names'
+// 'STR#' 803 and the lists string references name).
+class AppResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resFile_ = platform::OpenResFileAtPath(Q7_LAYOUT_TEST_RESOURCES, fsRdPerm);
+    ASSERT_GE(resFile_, 0);
+  }
+  void TearDown() override {
+    if (resFile_ >= 0) CloseResFile(resFile_);
+  }
+  SInt16 resFile_ = -1;
+};
+#endif
 
 class RecordingSink : public LayoutChunkSink {
  public:

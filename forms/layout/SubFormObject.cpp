@@ -96,27 +96,21 @@ void SubFormObject::ConvertOlderSubformWord(UInt32 w) {
 // ---- Chunks.
 
 SInt32 SubFormObject::ReadChunk(const LayoutReadState& state, ChunkBodyReader& in) {
-  Rect r;
-  if (SInt32 err = ReadChunkRect(in, &r); err != kLayoutChunkOk) return err;
-  SetRect(r);
+  bool complete = false;
+  if (SInt32 err = ReadChunkHead(in, true, &complete); err != kLayoutChunkOk) return err;
   Str255 text;
-  SInt32 result = in.PString(text, kLayoutNameLimit);
-  if (result == kLayoutChunkDamaged) return result;
-  if (result == kLayoutChunkOk) SetName(text);
-  const bool complete = result == kLayoutChunkOk && ReadLook(in);
   // The flag word and the table, kept to be read again as one older word.
   const UInt8* older = complete ? in.Take(4) : nullptr;
   if (older != nullptr) {
     subformFlags = platform::Read16(older, in.Order());
     subformTable = SInt16(platform::Read16(older + 2, in.Order()));
     for (Str31* name : {&detailFormName_, &listFormName_}) {
-      result = in.PString(text, kLayoutNameLimit);
+      const SInt32 result = in.PString(text, kLayoutNameLimit);
       if (result == kLayoutChunkDamaged) return result;
       if (result != kLayoutChunkOk) break;
       CopyFormName(*name, text);
     }
-    (void)(in.Byte(&recordOptionA) && in.Byte(&autoOption) && in.Byte(&layer) &&
-           in.Byte(&recordOptionB));
+    (void)in.BytesWhileLeft({&recordOptionA, &autoOption, &layer, &recordOptionB});
     if (in.Left() == 0) {
       const UInt32 w = platform::Read32(older, in.Order());
       ConvertOlderSubformWord(w);
@@ -125,7 +119,7 @@ SInt32 SubFormObject::ReadChunk(const LayoutReadState& state, ChunkBodyReader& i
       (void)in.Byte(&scrollOptionA);
       if (scrollOptionA != 0 && scrollOptionA != 12 && scrollOptionA != 30) scrollOptionA = 12;
       if (in.Byte(&scrollOptionB) && scrollOptionB != 0 && scrollOptionB != 14) scrollOptionB = 14;
-      (void)(in.Byte(&pagingFlag) && in.Byte(&hidden) && in.Byte(&designOptionC));
+      (void)in.BytesWhileLeft({&pagingFlag, &hidden, &designOptionC});
     }
   }
   // A related table past the database's tables reads as the first table.
@@ -137,18 +131,13 @@ SInt32 SubFormObject::ReadChunk(const LayoutReadState& state, ChunkBodyReader& i
 
 SInt32 SubFormObject::WriteChunks(LayoutWriteState&, LayoutChunkSink& sink) const {
   ChunkBodyWriter out(sink.Order());
-  WriteChunkRect(out, Bounds());
-  Str255 name;
-  GetName(name);
-  out.PString(name, kLayoutNameLimit);
-  WriteLook(out);
+  WriteChunkHead(out, true);
   out.Word(SInt16(subformFlags));
   out.Word(subformTable);
   out.PString(detailFormName_, kLayoutNameLimit);
   out.PString(listFormName_, kLayoutNameLimit);
-  for (UInt8 b : {recordOptionA, autoOption, layer, recordOptionB, scrollOptionA, scrollOptionB,
-                  pagingFlag, hidden, designOptionC})
-    out.Byte(b);
+  out.Bytes({recordOptionA, autoOption, layer, recordOptionB, scrollOptionA, scrollOptionB,
+             pagingFlag, hidden, designOptionC});
   return sink.PutChunk(ChunkId(), out.Data());
 }
 
@@ -156,8 +145,7 @@ SInt32 SubFormObject::WriteChunks(LayoutWriteState&, LayoutChunkSink& sink) cons
 
 SInt32 SubFormObject::ReadFromBlock(const UInt8* data, SInt32 size) {
   if (size < kSubformBlockBytes) return kSubformBlockBytes;
-  SetRect(Rect{SInt16(platform::ReadBE16(data)), SInt16(platform::ReadBE16(data + 2)),
-               SInt16(platform::ReadBE16(data + 4)), SInt16(platform::ReadBE16(data + 6))});
+  ReadBlockRect(data);
   ConvertOlderSubformWord(platform::ReadBE32(data + 8));
   subformFlags |= kAlwaysSetFlag;
   subformTable = SInt16(platform::ReadBE16(data + 12));

@@ -234,17 +234,13 @@ SInt32 TextObject::ReadChunk(const LayoutReadState& state, ChunkBodyReader& in) 
   if (text == nullptr) return MemError();
   (void)in.Bytes(*text, Size(count));
   SetText(text);
-  Str255 name;
-  const SInt32 nameResult = in.PString(name, kLayoutNameLimit);
-  if (nameResult == kLayoutChunkDamaged) return nameResult;
-  if (nameResult == kLayoutChunkOk) {
-    SetName(name);
+  bool more = false;
+  if (SInt32 err = ReadChunkName(in, &more); err != kLayoutChunkOk) return err;
+  if (more) {
     SInt32 fore = 0, back = 0;
     if (in.Byte(&recordOptionA) && in.Long(&fore) && in.Long(&back)) {
       SetColors(fore, back);
-      if (ReadLook(in))
-        (void)(in.Byte(&layer) && in.Byte(&recordOptionB) && in.Byte(&hidden) &&
-               in.Byte(&designOptionC));
+      if (ReadLook(in)) (void)in.BytesWhileLeft({&layer, &recordOptionB, &hidden, &designOptionC});
     }
   }
   if (textStyle >= 0) lineHeight = GetStyleSheetLineHeight(textStyle);
@@ -260,14 +256,12 @@ SInt32 TextObject::WriteChunks(LayoutWriteState& state, LayoutChunkSink& sink) c
   const Size count = text_ != nullptr ? GetHandleSize(text_) : 0;
   out.Long(SInt32(count));
   if (count != 0) out.Bytes(*text_, count);
-  Str255 name;
-  GetName(name);
-  out.PString(name, kLayoutNameLimit);
+  WriteChunkName(out);
   out.Byte(recordOptionA);
   out.Long(GetForeColor());
   out.Long(GetBackColor());
   WriteLook(out);
-  for (UInt8 b : {layer, recordOptionB, hidden, designOptionC}) out.Byte(b);
+  out.Bytes({layer, recordOptionB, hidden, designOptionC});
   return sink.PutChunk(ChunkId(), out.Data());
 }
 
@@ -275,18 +269,13 @@ SInt32 TextObject::WriteChunks(LayoutWriteState& state, LayoutChunkSink& sink) c
 
 SInt32 TextObject::ReadFromBlock(const UInt8* data, SInt32 sizeIn) {
   if (sizeIn < kTextBlockHeader) return kTextBlockHeader;
-  SetRect(Rect{SInt16(platform::ReadBE16(data)), SInt16(platform::ReadBE16(data + 2)),
-               SInt16(platform::ReadBE16(data + 4)), SInt16(platform::ReadBE16(data + 6))});
+  ReadBlockRect(data);
   std::memcpy(fillPattern, data + 8, 8);
   face = data[16];
   font = SInt16(platform::ReadBE16(data + 18));
   size = SInt16(platform::ReadBE16(data + 20));
   justification = SInt16(platform::ReadBE16(data + 22));
-  SInt32 fore = -1, back = -1;
-  if (auto palette = GetFormLoadingHooks().paletteColor)
-    palette(SInt16(platform::ReadBE16(data + 24)), SInt16(platform::ReadBE16(data + 26)), &fore,
-            &back);
-  SetColors(fore, back);
+  ReadBlockColors(data + 24);
   filled = 1;
   const SInt32 count = platform::ReadBE16(data + 28);
   const SInt32 needed = kTextBlockHeader + (count + 1) / 2 * 2;
