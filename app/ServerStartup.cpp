@@ -43,6 +43,7 @@
 #include "app/LanguageRecordServices.h"
 #include "app/LanguageServices.h"
 #include "app/LanguageTableServices.h"
+#include "app/LayoutObjectServices.h"
 #include "app/MethodCodeServices.h"
 #include "app/MethodLookupServices.h"
 #include "app/NetworkServices.h"
@@ -513,6 +514,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the appearance manager and its bridges --
   InstallAppearanceServices();
   // -- end of the appearance manager --
+  // -- the layout objects' looks --
+  InstallLayoutObjectServices();
+  // -- end of the layout objects' looks --
   InstallSpellingServices();
   shell::InitApplication();
   ConnectEngineToScheduler();

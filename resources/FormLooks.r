@@ -33,6 +33,23 @@ resource 'STR#' (803, "Look sample items") {
   "Text"          # 27
   "Field"         # 28
   "Area"          # 29
+  ""              # 30
+  ""              # 31
+  ""              # 32
+  # The default names of layout objects read without a name, by record
+  # kind (forms/layout/LayoutObject.cpp); a counter follows each.
+  "Field"         # 33
+  "Rectangle"     # 34
+  "Text"          # 35
+  "Line"          # 36
+  "Variable"      # 37
+  "Picture"       # 38
+  "Subform"       # 39
+  "Matrix"        # 40
+  "Oval"          # 41
+  "RoundRect"     # 42
+  "Group"         # 43
+  "GroupBox"      # 44
 }
 
 resource 'STR#' (145, "Boolean field labels") {

@@ -1,181 +1,74 @@
-// The layout objects other than the shapes: pictures and library pictures,
-// static texts and group boxes, groups, subforms, fields, variables (and the
-// list box's column and header sub-objects, which are variables), and the
-// list box layout. What their own Parts compute (a text's limit, a field's
-// data kind, a variable's design-time kind by its display kind) is left
-// abstract here.
+// Every layout object class: the shapes, pictures, texts, groups and
+// subforms of their own headers, and the objects that show and take a
+// value — fields, variables (and the list box's column and header
+// sub-objects, which are variables) and the list box layout. What their own
+// Parts compute (a field's data kind, a variable's tool code by its display
+// kind, their chunks and blocks) is left to those classes: here they answer
+// their kinds, keep their text attributes and build a record of their kind.
 #pragma once
 
-#include <vector>
-
 #include "forms/layout/DrawingObject.h"
+#include "forms/layout/GroupObject.h"
+#include "forms/layout/ImageObject.h"
 #include "forms/layout/LayoutObject.h"
+#include "forms/layout/SubFormObject.h"
+#include "forms/layout/TextObject.h"
 
 namespace forms {
 
-// A picture; owns its picture handle.
-class ImageObject : public LayoutObject {
- public:
-  ~ImageObject() override;
-  SInt16 GetObjectKind() const override { return 5; }
-  UInt8 GetRecordKind() const override;
-  SInt32 GetColorFlags() const override { return colors_.flags; }
-  void SetForeColor(SInt32 color) override { colors_.fore = color; }
-  void SetBackColor(SInt32 color) override { colors_.back = color; }
-  void SetColorFlags(SInt32 flags) override { colors_.flags = flags; }
-  virtual void SetPictureAttribute(UInt32 attribute);
-  // The picture's option word; 0 for every picture of the layout.
-  virtual SInt32 GetPictureOption() const;
-
-  UInt32 GetPictureAttribute() const { return pictureAttribute_; }
-  // The object takes over the picture (disposing the one it had).
-  void AdoptPicture(Handle picture);
-  Handle GetOwnPicture() const { return picture_; }
-
- private:
-  LayoutColors colors_;
-  UInt32 pictureAttribute_ = 0;
-  Handle picture_ = nullptr;
-};
-
-// A picture of the structure's picture library.
-class LibraryImageObject : public ImageObject {
- public:
-  SInt16 GetObjectKind() const override { return 6; }
-  // At most the first 30 characters.
-  void SetLibraryName(ConstStr255Param name);
-  void GetLibraryName(Str255 out) const;
-  void SetLibraryAttribute(SInt32 attribute) { libraryAttribute_ = attribute; }
-  // The picture shown: the library's entry at the index (from 0) that the
-  // library attribute gave on first use, when the library has that entry
-  // and its picture; else the object's own picture. Never dispose it.
-  Handle FindPicture();
-
- private:
-  Str31 libraryName_ = {0};
-  SInt32 libraryAttribute_ = 0;
-  SInt32 libraryIndex_ = 0;
-  bool indexTaken_ = false;
-};
-
-// Keeps the text style of the editable and text objects.
+// Keeps the text style of the editable objects.
 struct LayoutTextStyle {
   SInt16 font = 0;
   SInt16 size = 0;
-  UInt8 style = 0;
+  SInt16 face = 0;
   SInt16 justification = 0;
-  SInt32 attribute = 0;
-};
-
-// A static text; owns its text handle. Its text limit is its own Part's.
-class TextObject : public LayoutObject {
- public:
-  ~TextObject() override;
-  SInt16 GetObjectKind() const override { return 7; }
-  UInt8 GetRecordKind() const override;
-  SInt32 GetTextLimit() const override = 0;
-  void GetLineMetrics(SInt16* lineHeight, SInt16* ascentAndLeading) const override;
-  SInt32 GetColorFlags() const override { return colors_.flags; }
-  void SetForeColor(SInt32 color) override { colors_.fore = color; }
-  void SetBackColor(SInt32 color) override { colors_.back = color; }
-  void SetColorFlags(SInt32 flags) override { colors_.flags = flags; }
-  void SetFontStyle(UInt8 style) override { style_.style = style; }
-  void SetFontNumber(SInt16 font) override { style_.font = font; }
-  void SetFontSize(SInt16 size) override { style_.size = size; }
-  void SetJustification(SInt16 justification) override { style_.justification = justification; }
-  void SetTextAttribute(SInt32 attribute) override { style_.attribute = attribute; }
-
-  // The object takes over the text (disposing the one it had).
-  void AdoptText(Handle text);
-  Handle GetText() const { return text_; }
-  const LayoutTextStyle& GetTextStyle() const { return style_; }
-
- private:
-  LayoutColors colors_;
-  LayoutTextStyle style_;
-  Handle text_ = nullptr;
-};
-
-class GroupBoxObj : public TextObject {
- public:
-  SInt16 GetObjectKind() const override { return 8; }
-  UInt8 GetRecordKind() const override;
-};
-
-// A group: lists its members (which the form's tree owns) up to its end.
-class GroupObject : public LayoutObject {
- public:
-  SInt16 GetObjectKind() const override { return 10; }
-  UInt8 GetRecordKind() const override;
-  bool IsGroupObject() const override { return true; }
-  void AddMember(LayoutObject* member) { members_.push_back(member); }
-  const std::vector<LayoutObject*>& GetMembers() const { return members_; }
-
- private:
-  std::vector<LayoutObject*> members_;
-};
-
-// The members of a group in order; ends at the group's end.
-class LayoutGroupIterator : public LayoutObjectIterator {
- public:
-  explicit LayoutGroupIterator(const GroupObject& group) : group_(group) {}
-  LayoutObject* Current() const override;
-  void Next() override;
-
- private:
-  const GroupObject& group_;
-  size_t position_ = 0;
-};
-
-class SubFormObject : public LayoutObject {
- public:
-  SInt16 GetObjectKind() const override { return 11; }
-  UInt8 GetRecordKind() const override;
-  bool IsSubformObject() const override { return true; }
-  void SetSubformWord(SInt16 word) override { word_ = word; }
-  SInt16 GetSubformWord() const { return word_; }
-
- private:
-  SInt16 word_ = 0;
+  SInt16 textStyle = -1;
 };
 
 // Fields and variables: objects that show and take a value.
 class EditableObject : public LayoutObject {
  public:
-  bool IsEditableObject() const override { return true; }
-  void GetLineMetrics(SInt16* lineHeight, SInt16* ascentAndLeading) const override;
-  SInt32 GetColorFlags() const override { return colors_.flags; }
-  void SetForeColor(SInt32 color) override { colors_.fore = color; }
-  void SetBackColor(SInt32 color) override { colors_.back = color; }
-  void SetColorFlags(SInt32 flags) override { colors_.flags = flags; }
-  void SetFontStyle(UInt8 style) override { style_.style = style; }
-  void SetFontNumber(SInt16 font) override { style_.font = font; }
-  void SetFontSize(SInt16 size) override { style_.size = size; }
-  void SetJustification(SInt16 justification) override { style_.justification = justification; }
-  void SetTextAttribute(SInt32 attribute) override { style_.attribute = attribute; }
+  explicit EditableObject(Layout* layout = nullptr) : LayoutObject(layout) {}
+  bool IsEditable() const override { return true; }
+  // A record of the object's kind with the common part filled.
+  Handle MakeObjectRecord() override;
+  // Their blocks are their own Part's: -1 here.
+  SInt32 ReadFromBlock(const UInt8* data, SInt32 size) override;
+  void GetTextMetrics(SInt16* lineHeight, SInt16* baseline) const override;
+  void SetTextFace(SInt16 face, SInt16 mask) override;
+  void SetFont(SInt16 font) override;
+  void SetTextSize(SInt16 size) override;
+  void SetJustification(SInt16 justification) override;
+  void SetTextStyle(SInt16 styleId) override;
+  // Fields and variables are copied by their own Part: null here.
+  LayoutObject* Clone() const override;
   // The kind of data the object shows: a field computes it from its field.
   virtual SInt32 GetDataKind() const = 0;
 
   const LayoutTextStyle& GetTextStyle() const { return style_; }
 
+ protected:
+  EditableObject(const EditableObject& other) = default;
+
  private:
-  LayoutColors colors_;
   LayoutTextStyle style_;
 };
 
 class FieldObject : public EditableObject {
  public:
+  explicit FieldObject(Layout* layout = nullptr) : EditableObject(layout) {}
   SInt16 GetObjectKind() const override { return 12; }
   UInt8 GetRecordKind() const override;
-  bool IsFieldObject() const override { return true; }
+  bool IsField() const override { return true; }
 };
 
 // A variable; its design-time kind follows its display kind, which its own
 // Part maps.
 class VarObject : public EditableObject {
  public:
+  explicit VarObject(Layout* layout = nullptr) : EditableObject(layout) {}
   UInt8 GetRecordKind() const override;
-  bool IsVariableObject() const override { return true; }
+  bool IsVariable() const override { return true; }
   SInt32 GetDataKind() const override { return 5; }
 };
 
@@ -186,9 +79,15 @@ class VGridSubObjectHeader : public VarObject {};
 // The layout of a list box.
 class VLayoutGrid : public LayoutObject {
  public:
+  explicit VLayoutGrid(Layout* layout = nullptr) : LayoutObject(layout) {}
   SInt16 GetObjectKind() const override { return 37; }
   UInt8 GetRecordKind() const override;
-  bool IsListBoxLayout() const override { return true; }
+  bool IsFrame() const override { return true; }
+  bool HasListContents() const override { return true; }
+  Handle MakeObjectRecord() override;
+  SInt32 ReadFromBlock(const UInt8* data, SInt32 size) override;
+  // A list box is copied by its own Part: null here.
+  LayoutObject* Clone() const override;
 };
 
 }  // namespace forms

@@ -1,0 +1,40 @@
+#include "app/LayoutObjectServices.h"
+
+#include "forms/layout/LayoutObject.h"
+#include "forms/looks/ui/VI_Manager.h"
+#include "framework/core/VUniString.h"
+#include "framework/system/VShape.h"
+#include "framework/ui/controls/text/StyledTextBoxes.h"
+
+namespace app {
+
+namespace {
+
+// The look's handler; the manager answers the default look's for 0 and -1.
+// None before the manager is made.
+void* LookHandler(SInt16 look) {
+  forms::VI_Manager* manager = forms::GetAppearanceManager();
+  return manager != nullptr ? static_cast<void*>(manager->GetHandler(look)) : nullptr;
+}
+
+// A text object's characters laid out from the top of their box.
+void DrawTextBox(const UInt8* text, Size length, const Rect& box, SInt32 justification,
+                 bool printing) {
+  VText characters;
+  characters.FromBlock(text, 0, length, 0, nullptr);
+  const VRect where(box.left, box.top, box.right - box.left, box.bottom - box.top);
+  DrawStyledTextBox(nullptr, characters, justification, kBoxAlignTop, where, false, printing, false,
+                    nullptr, false);
+}
+
+}  // namespace
+
+void InstallLayoutObjectServices() {
+  forms::LayoutObjectHooks& hooks = forms::GetLayoutObjectHooks();
+  hooks.lookHandler = LookHandler;
+  hooks.drawTextBox = DrawTextBox;
+}
+
+void RemoveLayoutObjectServices() { forms::GetLayoutObjectHooks() = {}; }
+
+}  // namespace app
