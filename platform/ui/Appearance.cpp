@@ -625,7 +625,10 @@ void DrawListHeader(const Rect& bounds, const ThemeButtonDrawInfo& info) {
 
 void DrawDisclosure(const Rect& bounds, const ThemeButtonDrawInfo& info) {
   const Hex mark = Inactive(info.state) ? kMarkInactive : 0x404040;
-  Triangle(bounds, info.value == kThemeButtonOn ? Direction::kDown : Direction::kRight, 9, mark);
+  // Closed, it points the way the text runs.
+  const Direction closed =
+      (info.adornment & kThemeAdornmentRightToLeft) ? Direction::kLeft : Direction::kRight;
+  Triangle(bounds, info.value == kThemeButtonOn ? Direction::kDown : closed, 9, mark);
 }
 
 void DrawArrowButton(const Rect& bounds, const ThemeButtonDrawInfo& info) {
@@ -1016,7 +1019,7 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const SInt16 depth = PortDepth();
-  if (inEraseProc) inEraseProc(inBounds, inUserData, depth, true);
+  if (inEraseProc) inEraseProc(inBounds, inUserData, depth, depth > 7);
   const Rect& b = *inBounds;
   const ThemeButtonDrawInfo& info = *inNewInfo;
   switch (inKind) {
@@ -1045,7 +1048,7 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
   if (inLabelProc) {
     const Rect label = ContentBounds(b, inKind);
     PenNormal();
-    inLabelProc(&label, inKind, &info, inUserData, depth, true);
+    inLabelProc(&label, inKind, &info, inUserData, depth, depth > 7);
   }
   return noErr;
 }
@@ -1160,7 +1163,7 @@ OSStatus DrawThemeMenuTitle(const Rect* inMenuBarRect, const Rect* inTitleRect,
   Fill(title, inState == kThemeMenuSelected ? kAccentHighlight : kMenuBarFace);
   if (inTitleProc) {
     PenNormal();
-    inTitleProc(&title, PortDepth(), true, inTitleData);
+    inTitleProc(&title, PortDepth(), PortDepth() > 7, inTitleData);
   }
   return noErr;
 }
@@ -1200,7 +1203,7 @@ OSStatus DrawThemeMenuItem(const Rect* inMenuRect, const Rect* inItemRect, SInt1
   }
   if (inDrawProc) {
     PenNormal();
-    inDrawProc(&content, PortDepth(), true, inUserData);
+    inDrawProc(&content, PortDepth(), PortDepth() > 7, inUserData);
   }
   return noErr;
 }
@@ -1599,7 +1602,7 @@ OSStatus DrawThemeWindowFrame(ThemeWindowType flavor, const Rect* contRect, Them
     }
     if (titleProc && Width(titleRect) > 0) {
       PenNormal();
-      titleProc(&titleRect, PortDepth(), true, titleData);
+      titleProc(&titleRect, PortDepth(), PortDepth() > 7, titleData);
     }
   }
   Frame(outer, inactive ? 0x808080 : 0x000000);

@@ -503,7 +503,10 @@ OSStatus SetThemeTextColor(ThemeTextColor inColor, SInt16 inDepth, Boolean inIsC
 // told the label rectangle last. The arrow button draws one arrow, or with
 // kThemeAdornmentArrowDoubleArrow the up and down arrows of a pop-up button
 // on a face of its own; a pop-up button with kThemeAdornmentArrowDownArrow
-// shows one down arrow in its arrow part. paramErr for an unknown kind.
+// shows one down arrow in its arrow part; a closed disclosure triangle
+// points left with kThemeAdornmentRightToLeft. The procedures are told the
+// port's depth and, as a colour device, whether it is deeper than 7 bits.
+// paramErr for an unknown kind.
 OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
                          const ThemeButtonDrawInfo* inNewInfo,
                          const ThemeButtonDrawInfo* inPrevInfo, ThemeEraseUPP inEraseProc,

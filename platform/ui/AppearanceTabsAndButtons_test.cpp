@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,8 +38,9 @@ bool SameRect(const Rect& a, const Rect& b) {
 }
 
 std::string Show(const Rect& r) {
-  return "(" + std::to_string(r.top) + "," + std::to_string(r.left) + "," +
-         std::to_string(r.bottom) + "," + std::to_string(r.right) + ")";
+  char text[64];
+  std::snprintf(text, sizeof text, "(%d,%d,%d,%d)", r.top, r.left, r.bottom, r.right);
+  return text;
 }
 
 // A probe: where, and the colour expected there.
@@ -97,18 +99,18 @@ TEST_F(ThemeElementsTest, TheSmallerKindsAnswerTheirMetricsBackgroundsAndContent
     ThemeMetric metric;
     SInt32 value;
   };
-  for (const MetricCase& c : {MetricCase{kThemeMetricMiniPushButtonHeight, 15},
-                              MetricCase{kThemeMetricSmallPushButtonHeight, 17},
-                              MetricCase{kThemeMetricMiniCheckBoxHeight, 10},
-                              MetricCase{kThemeMetricMiniCheckBoxWidth, 10},
-                              MetricCase{kThemeMetricMiniRadioButtonHeight, 10},
-                              MetricCase{kThemeMetricMiniRadioButtonWidth, 10},
-                              MetricCase{kThemeMetricLargeRoundButtonSize, 25},
-                              MetricCase{kThemeMetricPopupButtonHeight, 20},
-                              MetricCase{kThemeMetricDisclosureTriangleWidth, 13},
-                              MetricCase{kThemeMetricDisclosureTriangleHeight, 13},
-                              MetricCase{kThemeMetricLargeTabHeight, 23},
-                              MetricCase{kThemeMetricSmallTabHeight, 16}}) {
+  for (const MetricCase& c :
+       {MetricCase{kThemeMetricMiniPushButtonHeight, 15},
+        MetricCase{kThemeMetricSmallPushButtonHeight, 17},
+        MetricCase{kThemeMetricMiniCheckBoxHeight, 10},
+        MetricCase{kThemeMetricMiniCheckBoxWidth, 10},
+        MetricCase{kThemeMetricMiniRadioButtonHeight, 10},
+        MetricCase{kThemeMetricMiniRadioButtonWidth, 10},
+        MetricCase{kThemeMetricLargeRoundButtonSize, 25},
+        MetricCase{kThemeMetricPopupButtonHeight, 20},
+        MetricCase{kThemeMetricDisclosureTriangleWidth, 13},
+        MetricCase{kThemeMetricDisclosureTriangleHeight, 13},
+        MetricCase{kThemeMetricLargeTabHeight, 23}, MetricCase{kThemeMetricSmallTabHeight, 16}}) {
     SInt32 value = -1;
     EXPECT_EQ(GetThemeMetric(c.metric, &value), noErr) << c.metric;
     EXPECT_EQ(value, c.value) << c.metric;
@@ -123,30 +125,65 @@ TEST_F(ThemeElementsTest, TheSmallerKindsAnswerTheirMetricsBackgroundsAndContent
     Rect content;
   };
   const Case cases[] = {
-      {"push, default", kThemePushButton, kThemeAdornmentDefault, {10, 10, 30, 70},
-       {5, 5, 35, 75}, {12, 12, 28, 68}},
-      {"small push, default", kThemePushButtonSmall, kThemeAdornmentDefault, {10, 10, 27, 70},
-       {5, 5, 32, 75}, {11, 14, 26, 66}},
-      {"mini push", kThemePushButtonMini, 0, {10, 10, 25, 70}, {10, 10, 25, 70},
+      {"push, default",
+       kThemePushButton,
+       kThemeAdornmentDefault,
+       {10, 10, 30, 70},
+       {5, 5, 35, 75},
+       {12, 12, 28, 68}},
+      {"small push, default",
+       kThemePushButtonSmall,
+       kThemeAdornmentDefault,
+       {10, 10, 27, 70},
+       {5, 5, 32, 75},
+       {11, 14, 26, 66}},
+      {"mini push", kThemePushButtonMini, 0, {10, 10, 25, 70}, {10, 10, 25, 70}, {11, 13, 24, 67}},
+      {"mini push, focused",
+       kThemePushButtonMini,
+       kThemeAdornmentFocus,
+       {10, 10, 25, 70},
+       {8, 8, 27, 72},
        {11, 13, 24, 67}},
-      {"mini push, focused", kThemePushButtonMini, kThemeAdornmentFocus, {10, 10, 25, 70},
-       {8, 8, 27, 72}, {11, 13, 24, 67}},
       // A mark's background is the band of its mark, lower than a tall
       // rectangle; the label starts 4 pixels after the mark.
       {"check box", kThemeCheckBox, 0, {10, 10, 40, 90}, {18, 10, 32, 90}, {10, 28, 40, 90}},
-      {"small check box", kThemeSmallCheckBox, 0, {10, 10, 40, 90}, {19, 10, 31, 90},
+      {"small check box",
+       kThemeSmallCheckBox,
+       0,
+       {10, 10, 40, 90},
+       {19, 10, 31, 90},
        {10, 26, 40, 90}},
-      {"mini check box", kThemeMiniCheckBox, 0, {10, 10, 25, 90}, {12, 10, 22, 90},
+      {"mini check box",
+       kThemeMiniCheckBox,
+       0,
+       {10, 10, 25, 90},
+       {12, 10, 22, 90},
        {10, 24, 25, 90}},
-      {"mini radio, focused", kThemeMiniRadioButton, kThemeAdornmentFocus, {10, 10, 21, 90},
-       {8, 8, 22, 92}, {10, 24, 21, 90}},
-      {"small radio in its own height", kThemeSmallRadioButton, 0, {10, 10, 22, 90},
-       {10, 10, 22, 90}, {10, 26, 22, 90}},
-      {"rounded bevel", kThemeRoundedBevelButton, 0, {10, 10, 30, 70}, {10, 10, 30, 70},
+      {"mini radio, focused",
+       kThemeMiniRadioButton,
+       kThemeAdornmentFocus,
+       {10, 10, 21, 90},
+       {8, 8, 22, 92},
+       {10, 24, 21, 90}},
+      {"small radio in its own height",
+       kThemeSmallRadioButton,
+       0,
+       {10, 10, 22, 90},
+       {10, 10, 22, 90},
+       {10, 26, 22, 90}},
+      {"rounded bevel",
+       kThemeRoundedBevelButton,
+       0,
+       {10, 10, 30, 70},
+       {10, 10, 30, 70},
        {12, 12, 28, 68}},
       {"bevel", kThemeBevelButton, 0, {10, 10, 30, 70}, {10, 10, 30, 70}, {12, 12, 28, 68}},
-      {"arrow button, double", kThemeArrowButton, kThemeAdornmentArrowDoubleArrow,
-       {10, 10, 30, 32}, {10, 10, 30, 32}, {12, 12, 28, 30}},
+      {"arrow button, double",
+       kThemeArrowButton,
+       kThemeAdornmentArrowDoubleArrow,
+       {10, 10, 30, 32},
+       {10, 10, 30, 32},
+       {12, 12, 28, 30}},
       {"round", kThemeRoundButton, 0, {0, 0, 20, 20}, {0, 0, 20, 20}, {2, 2, 18, 18}},
       {"large round", kThemeLargeRoundButton, 0, {0, 0, 25, 25}, {0, 0, 25, 25}, {2, 2, 23, 23}},
   };
@@ -243,6 +280,16 @@ TEST_F(ThemeElementsTest, TheSmallerKindsDrawTheirShapesAndLeaveThePort) {
        {kThemeStateActive, 0, kThemeAdornmentArrowDownArrow},
        {10, 10, 30, 110},
        {{100, 13, 0x3875D7}, {100, 22, 0xFFFFFF}, {97, 19, 0xFFFFFF}}},
+      {"disclosure closed, left to right",
+       kThemeDisclosureButton,
+       {kThemeStateActive, kThemeButtonOff, 0},
+       {10, 10, 30, 30},
+       {{18, 16, 0x404040}, {22, 16, 0xFFFFFF}, {22, 20, 0x404040}}},
+      {"disclosure closed, right to left",
+       kThemeDisclosureButton,
+       {kThemeStateActive, kThemeButtonOff, kThemeAdornmentRightToLeft},
+       {10, 10, 30, 30},
+       {{22, 16, 0x404040}, {18, 16, 0xFFFFFF}, {18, 20, 0x404040}}},
       {"pop-up, both arrows",
        kThemePopupButton,
        {kThemeStateActive, 0, 0},
@@ -273,8 +320,8 @@ struct TitleCall {
 
 // Records the call and then leaves the port changed, as a careless title
 // procedure may.
-void RecordTitle(const Rect* bounds, ThemeTabStyle style, ThemeTabDirection direction,
-                 SInt16 depth, Boolean isColorDev, URefCon userData) {
+void RecordTitle(const Rect* bounds, ThemeTabStyle style, ThemeTabDirection direction, SInt16 depth,
+                 Boolean isColorDev, URefCon userData) {
   auto* call = reinterpret_cast<TitleCall*>(userData);
   ++call->calls;
   call->bounds = *bounds;
@@ -284,6 +331,26 @@ void RecordTitle(const Rect* bounds, ThemeTabStyle style, ThemeTabDirection dire
   call->color = isColorDev;
   PenSize(5, 5);
   ForeColor(blueColor);
+}
+
+struct ButtonProcs {
+  int erases = 0, labels = 0;
+  SInt16 depth = 0;
+  Boolean eraseColor = false, labelColor = false;
+};
+
+void RecordButtonErase(const Rect*, URefCon data, SInt16 depth, Boolean isColorDev) {
+  auto* procs = reinterpret_cast<ButtonProcs*>(data);
+  ++procs->erases;
+  procs->depth = depth;
+  procs->eraseColor = isColorDev;
+}
+
+void RecordButtonLabel(const Rect*, ThemeButtonKind, const ThemeButtonDrawInfo*, URefCon data,
+                       SInt16, Boolean isColorDev) {
+  auto* procs = reinterpret_cast<ButtonProcs*>(data);
+  ++procs->labels;
+  procs->labelColor = isColorDev;
 }
 
 // The four directions of one tab 24 deep and 60 long: the corner cut and
@@ -438,8 +505,8 @@ TEST_F(ThemeElementsTest, TheTitleProcedureIsCalledOncePerTabWithItsInside) {
       ExpectPortMarked("after the title of direction " + std::to_string(place.direction));
       DisposeWorlds();
     }
-  // At 8 bits the procedure hears the depth and a colour device; at 1 bit no
-  // colour device.
+  // At 8 bits the procedures hear the depth and a colour device; at 1 bit no
+  // colour device: the tab's title, a button's label and its eraser alike.
   for (SInt16 depth : {8, 1}) {
     const Rect bounds{0, 0, 40, 80};
     SetGWorld(World(depth, bounds), nullptr);
@@ -451,6 +518,16 @@ TEST_F(ThemeElementsTest, TheTitleProcedureIsCalledOncePerTabWithItsInside) {
     EXPECT_EQ(call.calls, 1);
     EXPECT_EQ(call.depth, depth);
     EXPECT_EQ(bool(call.color), depth > 7);
+    ButtonProcs procs;
+    const ThemeButtonDrawInfo info{kThemeStateActive, 0, 0};
+    ASSERT_EQ(DrawThemeButton(&tab, kThemePushButtonMini, &info, nullptr, RecordButtonErase,
+                              RecordButtonLabel, reinterpret_cast<URefCon>(&procs)),
+              noErr);
+    EXPECT_EQ(procs.erases, 1);
+    EXPECT_EQ(procs.labels, 1);
+    EXPECT_EQ(procs.depth, depth);
+    EXPECT_EQ(bool(procs.eraseColor), depth > 7);
+    EXPECT_EQ(bool(procs.labelColor), depth > 7);
     DisposeWorlds();
   }
 }
@@ -461,9 +538,9 @@ TEST_F(ThemeElementsTest, TheTabPaneIsFilledFramedAndLit) {
     UInt32 face, frame;
   };
   const Rect pane{10, 10, 60, 90};
-  for (const Case& c : {Case{kThemeStateActive, 0xE4E4E4, 0x8C8C8C},
-                        Case{kThemeStateInactive, 0xF0F0F0, 0xBEBEBE},
-                        Case{kThemeStateUnavailable, 0xF0F0F0, 0xBEBEBE}}) {
+  for (const Case& c :
+       {Case{kThemeStateActive, 0xE4E4E4, 0x8C8C8C}, Case{kThemeStateInactive, 0xF0F0F0, 0xBEBEBE},
+        Case{kThemeStateUnavailable, 0xF0F0F0, 0xBEBEBE}}) {
     FilledWorld(100, 70, 0xFF0000);
     MarkPort();
     ASSERT_EQ(DrawThemeTabPane(&pane, c.state), noErr);
@@ -586,9 +663,9 @@ TEST_F(ThemeElementsTest, PopupArrowsHaveTheirSizeOrientationAndStateColour) {
   const Rect small{10, 10, 14, 14};
   RgnHandle before = NewRgn();
   GetClip(before);
-  ASSERT_EQ(DrawThemePopupArrow(&small, kThemeArrowDown, kThemeArrow9pt, kThemeStateActive,
-                                nullptr, 0),
-            noErr);
+  ASSERT_EQ(
+      DrawThemePopupArrow(&small, kThemeArrowDown, kThemeArrow9pt, kThemeStateActive, nullptr, 0),
+      noErr);
   const Ink ink = InkOf(24, 24);
   EXPECT_GT(ink.count, 0);
   EXPECT_TRUE(SameRect(ink.box, small)) << Show(ink.box);
@@ -697,7 +774,11 @@ TEST_F(ThemeElementsTest, SlidersHaveASquareThumbPointedByItsDirection) {
        0,
        kThemeThumbDownward,
        {0, 0, 18, 18},
-       {{9, 4, 0xFAFAFA}, {0, 4, 0x8C8C8C}, {9, 17, 0x8C8C8C}, {1, 17, 0xFFFFFF}, {1, 9, 0x8C8C8C}}},
+       {{9, 4, 0xFAFAFA},
+        {0, 4, 0x8C8C8C},
+        {9, 17, 0x8C8C8C},
+        {1, 17, 0xFFFFFF},
+        {1, 9, 0x8C8C8C}}},
       {"pointing up",
        kThemeMediumSlider,
        {0, 0, 18, 100},
@@ -913,14 +994,17 @@ TEST_F(ThemeElementsTest, SmallerButtonsAndPopupArrowsMatchTheGolden) {
       {kThemeSmallCheckBox, {32, 46, 48, 80}, {kThemeStateActive, kThemeButtonMixed, 0}},
       {kThemeMiniCheckBox, {32, 86, 48, 120}, {kThemeStateInactive, kThemeButtonOn, 0}},
       {kThemeRadioButton, {32, 126, 48, 150}, {kThemeStateActive, kThemeButtonOn, 0}},
-      {kThemeSmallRadioButton, {32, 152, 48, 172},
+      {kThemeSmallRadioButton,
+       {32, 152, 48, 172},
        {kThemeStateActive, kThemeButtonOn, kThemeAdornmentFocus}},
       {kThemeMiniRadioButton, {32, 176, 48, 196}, {kThemeStateActive, kThemeButtonOn, 0}},
       {kThemeRoundedBevelButton, {56, 6, 76, 56}, {kThemeStateActive, 0, 0}},
       {kThemeRoundedBevelButton, {56, 62, 76, 112}, {kThemeStatePressed, 0, 0}},
-      {kThemeArrowButton, {56, 118, 76, 140},
+      {kThemeArrowButton,
+       {56, 118, 76, 140},
        {kThemeStateActive, 0, kThemeAdornmentArrowDoubleArrow}},
-      {kThemePopupButton, {56, 146, 76, 166},
+      {kThemePopupButton,
+       {56, 146, 76, 166},
        {kThemeStateActive, 0, kThemeAdornmentArrowDownArrow}},
       {kThemeRoundButton, {56, 172, 76, 192}, {kThemeStateActive, 0, 0}},
       {kThemeLargeRoundButton, {84, 6, 109, 31}, {kThemeStateActive, 0, 0}},
@@ -956,8 +1040,7 @@ TEST_F(ThemeElementsTest, SlidersAndProgressBarsMatchTheGolden) {
   slider(kThemeMediumSlider, {4, 4, 22, 124}, 30, true, kThemeThumbDownward, kThemeTrackActive);
   slider(kThemeMediumSlider, {26, 4, 44, 124}, 70, true, kThemeThumbUpward, kThemeTrackInactive);
   slider(kThemeSmallSlider, {48, 4, 60, 124}, 50, true, kThemeThumbPlain, kThemeTrackActive);
-  slider(kThemeSmallSlider, {4, 130, 114, 142}, 20, false, kThemeThumbDownward,
-         kThemeTrackActive);
+  slider(kThemeSmallSlider, {4, 130, 114, 142}, 20, false, kThemeThumbDownward, kThemeTrackActive);
   slider(kThemeMediumSlider, {4, 142, 114, 160}, 80, false, kThemeThumbUpward, kThemeTrackActive);
   ThemeTrackDrawInfo progress = Track(kThemeMediumProgressBar, {66, 4, 80, 124}, 40, true);
   ASSERT_EQ(DrawThemeTrack(&progress, nullptr, nullptr, 0), noErr);
@@ -967,8 +1050,7 @@ TEST_F(ThemeElementsTest, SlidersAndProgressBarsMatchTheGolden) {
   progress = Track(kThemeMediumProgressBar, {106, 4, 118, 124}, 60, true);
   progress.enableState = kThemeTrackInactive;
   ASSERT_EQ(DrawThemeTrack(&progress, nullptr, nullptr, 0), noErr);
-  platform::draw::test::ExpectPortMatchesGolden(world, "theme-sliders-and-progress-bars",
-                                                kGoldens);
+  platform::draw::test::ExpectPortMatchesGolden(world, "theme-sliders-and-progress-bars", kGoldens);
 }
 
 }  // namespace theme_elements_test
