@@ -12,6 +12,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
@@ -895,6 +896,44 @@ TEST_F(ThemeElementsTest, ACallMadeToFailDrawsNothingAndAnswersItsError) {
   platform::sim::SetThemeCallFails(ThemeCall::kDrawThemeTabPane, false);
   FilledWorld(80, 40);
   EXPECT_EQ(DrawThemeTabPane(&r, kThemeStateActive), noErr);
+}
+
+// Drawn while a picture is recorded, the new elements play back pixel for
+// pixel as they drew (the arrow's clip included).
+TEST_F(ThemeElementsTest, TabsPanesArrowsAndTracksRecordedInAPicturePlayBackAsDrawn) {
+  const Rect frame{0, 0, 60, 120};
+  auto draw = [] {
+    const Rect pane{24, 4, 56, 80};
+    ASSERT_EQ(DrawThemeTabPane(&pane, kThemeStateActive), noErr);
+    const Rect back{4, 8, 25, 40}, front{4, 39, 25, 71};
+    ASSERT_EQ(DrawThemeTab(&back, kThemeTabNonFront, kThemeTabNorth, nullptr, 0), noErr);
+    ASSERT_EQ(DrawThemeTab(&front, kThemeTabFront, kThemeTabNorth, nullptr, 0), noErr);
+    const Rect arrow{30, 84, 34, 88};
+    ASSERT_EQ(
+        DrawThemePopupArrow(&arrow, kThemeArrowDown, kThemeArrow9pt, kThemeStateActive, nullptr, 0),
+        noErr);
+    ThemeTrackDrawInfo slider = Track(kThemeSmallSlider, {40, 84, 52, 116}, 60, true);
+    slider.attributes |= kThemeTrackShowThumb;
+    slider.trackInfo.slider.thumbDir = kThemeThumbDownward;
+    ASSERT_EQ(DrawThemeTrack(&slider, nullptr, nullptr, 0), noErr);
+  };
+  GWorldPtr direct = FilledWorld(120, 60);
+  draw();
+  platform::RGBImage drawn;
+  ASSERT_EQ(platform::draw::ReadPortImage(direct, &drawn), noErr);
+
+  FilledWorld(120, 60);
+  PicHandle picture = OpenPicture(&frame);
+  ASSERT_NE(picture, nullptr);
+  draw();
+  ClosePicture();
+  GWorldPtr played = FilledWorld(120, 60);
+  DrawPicture(picture, &frame);
+  KillPicture(picture);
+  platform::RGBImage replayed;
+  ASSERT_EQ(platform::draw::ReadPortImage(played, &replayed), noErr);
+  EXPECT_GT(InkOf(120, 60).count, 0);
+  EXPECT_TRUE(drawn.rgb == replayed.rgb);
 }
 
 // ---- Goldens ----
