@@ -1083,6 +1083,7 @@ OSStatus GetThemeButtonContentBounds(const Rect* inBounds, ThemeButtonKind inKin
 
 OSStatus DrawThemeEditTextFrame(const Rect* inRect, ThemeDrawState inState) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeEditTextFrame)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const bool inactive = Inactive(inState);
@@ -1093,6 +1094,7 @@ OSStatus DrawThemeEditTextFrame(const Rect* inRect, ThemeDrawState inState) {
 
 OSStatus DrawThemeListBoxFrame(const Rect* inRect, ThemeDrawState inState) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeListBoxFrame)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   Frame(Inset(*inRect, -1, -1), Inactive(inState) ? kFrameInactive : kFrameActive);
@@ -1101,6 +1103,7 @@ OSStatus DrawThemeListBoxFrame(const Rect* inRect, ThemeDrawState inState) {
 
 OSStatus DrawThemeFocusRect(const Rect* inRect, Boolean inHasFocus) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeFocusRect)) return paramErr;
   if (!inHasFocus) return noErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
@@ -1131,6 +1134,7 @@ OSStatus DrawThemeSeparator(const Rect* inRect, ThemeDrawState inState) {
 
 OSStatus DrawThemePrimaryGroup(const Rect* inRect, ThemeDrawState inState) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemePrimaryGroup)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const Rect outer = Inset(*inRect, 0, 0);
@@ -1224,6 +1228,7 @@ OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enab
                                   ThemeTrackPressState pressState, Boolean isHoriz,
                                   Rect* trackBounds) {
   if (!bounds) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeScrollBarArrows)) return paramErr;
   const bool h = isHoriz;
   const ArrowLayout a = LayOutArrows(*bounds, h);
   if (trackBounds) *trackBounds = a.track;
@@ -1242,6 +1247,7 @@ OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enab
 
 OSStatus DrawThemeTrack(const ThemeTrackDrawInfo* drawInfo, RgnHandle, ThemeEraseUPP, URefCon) {
   if (!drawInfo) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeTrack)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const ThemeTrackDrawInfo& d = *drawInfo;

@@ -611,8 +611,9 @@ SInt16 ThemeWindowTitleBarHeight(ThemeWindowType flavor);
 //
 // What the form looks drawn through the theme need besides the calls above.
 // Every call answers noErr or the error that made it draw nothing; a call the
-// tests make fail (platform::sim::SetThemeCallFails) draws nothing, touches
-// none of its out parameters and answers paramErr.
+// tests make fail (platform::sim::SetThemeCallFails: these, the button
+// calls and the frames and tracks above) draws nothing, touches none of its
+// out parameters and answers paramErr.
 
 using ThemeTabStyle = UInt16;
 using ThemeTabDirection = UInt16;
@@ -734,7 +735,8 @@ OSStatus DrawThemePopupArrow(const Rect* bounds, ThemeArrowOrientation orientati
 
 namespace platform::sim {
 
-// The calls whose failure the tests choose.
+// The calls whose failure the tests choose: the new ones and the frames and
+// tracks the form looks draw with.
 enum class ThemeCall {
   kDrawThemeButton,
   kGetThemeButtonBackgroundBounds,
@@ -743,6 +745,12 @@ enum class ThemeCall {
   kDrawThemeTabPane,
   kGetThemeTabRegion,
   kDrawThemePopupArrow,
+  kDrawThemeEditTextFrame,
+  kDrawThemeListBoxFrame,
+  kDrawThemeFocusRect,
+  kDrawThemePrimaryGroup,
+  kDrawThemeScrollBarArrows,
+  kDrawThemeTrack,
 };
 // Makes every call of that kind fail (paramErr, nothing drawn) while set;
 // ResetTheme clears them all.

@@ -839,8 +839,17 @@ TEST_F(ThemeElementsTest, ACallMadeToFailDrawsNothingAndAnswersItsError) {
       {ThemeCall::kDrawThemeTabPane, "DrawThemeTabPane"},
       {ThemeCall::kGetThemeTabRegion, "GetThemeTabRegion"},
       {ThemeCall::kDrawThemePopupArrow, "DrawThemePopupArrow"},
+      {ThemeCall::kDrawThemeEditTextFrame, "DrawThemeEditTextFrame"},
+      {ThemeCall::kDrawThemeListBoxFrame, "DrawThemeListBoxFrame"},
+      {ThemeCall::kDrawThemeFocusRect, "DrawThemeFocusRect"},
+      {ThemeCall::kDrawThemePrimaryGroup, "DrawThemePrimaryGroup"},
+      {ThemeCall::kDrawThemeScrollBarArrows, "DrawThemeScrollBarArrows"},
+      {ThemeCall::kDrawThemeTrack, "DrawThemeTrack"},
   };
-  // Each call, with a flag telling whether it drew or answered.
+  const Rect inner{14, 14, 30, 66};
+  ThemeTrackDrawInfo track = Track(kThemeMediumScrollBar, r, 40, true);
+  track.attributes |= kThemeTrackShowThumb;
+  // Each call, drawing into the world or answering through out, rgn or title.
   auto invoke = [&](ThemeCall call, RgnHandle rgn, Rect* out, TitleCall* title) -> OSStatus {
     switch (call) {
       case ThemeCall::kDrawThemeButton:
@@ -858,6 +867,15 @@ TEST_F(ThemeElementsTest, ACallMadeToFailDrawsNothingAndAnswersItsError) {
       case ThemeCall::kDrawThemePopupArrow:
         return DrawThemePopupArrow(&r, kThemeArrowDown, kThemeArrow9pt, kThemeStateActive, nullptr,
                                    0);
+      case ThemeCall::kDrawThemeEditTextFrame:
+        return DrawThemeEditTextFrame(&inner, kThemeStateActive);
+      case ThemeCall::kDrawThemeListBoxFrame:
+        return DrawThemeListBoxFrame(&inner, kThemeStateActive);
+      case ThemeCall::kDrawThemeFocusRect: return DrawThemeFocusRect(&inner, true);
+      case ThemeCall::kDrawThemePrimaryGroup: return DrawThemePrimaryGroup(&r, kThemeStatePressed);
+      case ThemeCall::kDrawThemeScrollBarArrows:
+        return DrawThemeScrollBarArrows(&r, kThemeTrackActive, 0, true, out);
+      case ThemeCall::kDrawThemeTrack: return DrawThemeTrack(&track, nullptr, nullptr, 0);
     }
     return noErr;
   };
