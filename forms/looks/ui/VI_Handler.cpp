@@ -550,6 +550,24 @@ Handle VI_SampleItemList(SInt16 category) {
   return *slot;
 }
 
+void VI_ShiftPressedFrameInside(const VIObj& object) {
+  if (object.value == 0) return;
+  CGrafPtr port = object.drawingContext.HasOffscreen() ? object.drawingContext.offscreen : nullptr;
+  if (port == nullptr) {
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+  }
+  RgnHandle visible = NewRgn();
+  if (visible == nullptr) return;
+  GetPortVisibleRegion(port, visible);
+  if (RectInRgn(&object.rect, visible)) {
+    Rect inside = object.rect;
+    InsetRect(&inside, 1, 1);
+    ScrollRect(&inside, 1, 1, nullptr);
+  }
+  DisposeRgn(visible);
+}
+
 void VI_SplitterLineRect(VIObj& object) {
   const SInt16 thickness = (object.borderStyle == 0 || object.borderStyle == 1) ? 1 : 0;
   Rect r = object.rect;

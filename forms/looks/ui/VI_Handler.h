@@ -214,6 +214,10 @@ Handle VI_BuildItemList(const SInt16* itemNumbers);
 // The shared sample list of a category (built once; null for categories
 // that keep their items).
 Handle VI_SampleItemList(SInt16 category);
+// A pressed 3D frame (its value not 0) moves what it holds one pixel right
+// and down, where the port drawn into (the offscreen when there is one)
+// shows its rectangle; the frame's own edges are the look's.
+void VI_ShiftPressedFrameInside(const VIObj& object);
 // rect becomes the line a splitter draws across its longer side: 1 pixel
 // thick for border styles 0 and 1, 0 for the others.
 void VI_SplitterLineRect(VIObj& object);

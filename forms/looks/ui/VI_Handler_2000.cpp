@@ -402,21 +402,7 @@ void VI_Handler_2000::Draw3DFrame(VIObj& object) {
   ResetPenAndColors();
   const Rect r = object.rect;
   const bool pressed = object.value != 0;
-  if (pressed) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    RgnHandle visible = NewRgn();
-    if (visible != nullptr) {
-      GetPortVisibleRegion(port, visible);
-      if (RectInRgn(&r, visible)) {
-        Rect inner = r;
-        InsetRect(&inner, 1, 1);
-        ScrollRect(&inner, 1, 1, nullptr);
-      }
-      DisposeRgn(visible);
-    }
-  }
+  VI_ShiftPressedFrameInside(object);
   BevelEdges(r, pressed ? FrameColor() : HighlightColor(),
              pressed ? HighlightColor() : FrameColor());
   const SInt32 T = r.top, L = r.left, B = r.bottom, R = r.right;

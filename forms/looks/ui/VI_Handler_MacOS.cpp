@@ -519,21 +519,7 @@ void VI_Handler_MacOS::Draw3DFrame(VIObj& object) {
   ResetPenAndColors();
   const Rect r = object.rect;
   const bool pressed = object.value != 0;
-  if (pressed) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    RgnHandle visible = NewRgn();
-    if (visible != nullptr) {
-      GetPortVisibleRegion(port, visible);
-      if (RectInRgn(&r, visible)) {
-        Rect inner = r;
-        InsetRect(&inner, 1, 1);
-        ScrollRect(&inner, 1, 1, nullptr);
-      }
-      DisposeRgn(visible);
-    }
-  }
+  VI_ShiftPressedFrameInside(object);
   const InterfaceColorSet& colors = InterfaceColors();
   MacFore(pressed ? colors.foreground : colors.highlight);
   MacLine(r.left, r.top, r.right - 1, r.top);
