@@ -214,6 +214,12 @@ Handle VI_BuildItemList(const SInt16* itemNumbers);
 // The shared sample list of a category (built once; null for categories
 // that keep their items).
 Handle VI_SampleItemList(SInt16 category);
+// A colour of a framework look handler: false (out untouched) without the
+// handler or when it does not answer the index.
+bool VI_FrameworkColor(VLookHandler* look, SInt32 index, RGBColor* out);
+// The same made the port's background or foreground; one not answered
+// leaves the port's.
+void VI_UseFrameworkColor(VLookHandler* look, SInt32 index, bool background);
 // A pressed 3D frame (its value not 0) moves what it holds one pixel right
 // and down, where the port drawn into (the offscreen when there is one)
 // shows its rectangle; the frame's own edges are the look's.

@@ -56,16 +56,7 @@ void VI_Handler_2000::BevelEdges(const Rect& r, const RGBColor& first, const RGB
 }
 
 void VI_Handler_2000::UseFrameworkColor(SInt32 index, bool background) {
-  VLookHandler* look = GetFrameworkLookHandler();
-  if (look == nullptr) return;
-  const PackedRGB packed = look->GetColor(index);
-  if (packed == kNoPackedRGB) return;
-  RGBColor color;
-  PackedRGBToRGBColor(packed, &color);
-  if (background)
-    RGBBackColor(&color);
-  else
-    RGBForeColor(&color);
+  VI_UseFrameworkColor(GetFrameworkLookHandler(), index, background);
 }
 
 void VI_Handler_2000::Open() {}
