@@ -542,6 +542,20 @@ Handle VI_SampleItemList(SInt16 category) {
   return *slot;
 }
 
+SInt16 VI_SystemBorderStyle(const VIObj& object, SInt16 fieldStyle) {
+  if (object.borderStyle != 6) return object.borderStyle;
+  switch (object.type) {
+    case -1:
+    case 0:
+    case 1:
+    case 6:
+    case 18:
+    case 22:
+    case 23: return fieldStyle;
+    default: return -1;
+  }
+}
+
 bool VI_FrameworkColor(VLookHandler* look, SInt32 index, RGBColor* out) {
   if (look == nullptr) return false;
   const PackedRGB packed = look->GetColor(index);

@@ -99,17 +99,7 @@ bool VI_Handler_2000::GetLookColor(SInt32 kind, RGBColor* out) {
 }
 
 SInt16 VI_Handler_2000::GetBorderStyle(const VIObj& object) {
-  if (object.borderStyle != 6) return object.borderStyle;
-  switch (object.type) {
-    case -1:
-    case 0:
-    case 1:
-    case 6:
-    case 18:
-    case 22:
-    case 23: return 4;
-    default: return -1;
-  }
+  return VI_SystemBorderStyle(object, 4);
 }
 
 void VI_Handler_2000::DrawBackground(VIObj& object) {

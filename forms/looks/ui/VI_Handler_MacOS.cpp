@@ -112,17 +112,7 @@ bool VI_Handler_MacOS::GetLookColor(SInt32 kind, RGBColor* out) {
 }
 
 SInt16 VI_Handler_MacOS::GetBorderStyle(const VIObj& object) {
-  if (object.borderStyle != 6) return object.borderStyle;
-  switch (object.type) {
-    case -1:
-    case 0:
-    case 1:
-    case 6:
-    case 18:
-    case 22:
-    case 23: return 1;
-    default: return -1;
-  }
+  return VI_SystemBorderStyle(object, 1);
 }
 
 void VI_Handler_MacOS::DrawBackground(VIObj& object) {

@@ -32,21 +32,6 @@ constexpr RGBColor kDefaultAccents[8] = {
     {0x0000, 0x0000, 0x5252}, {0x0000, 0x0000, 0x0000},
 };
 
-// The interface types whose style-6 border is the sunken one: fields,
-// variables, texts, list boxes, hierarchical lists, subforms.
-bool IsPlatinumSunkenType(SInt8 type) {
-  switch (type) {
-    case -1:
-    case 0:
-    case 1:
-    case 6:
-    case 18:
-    case 22:
-    case 23: return true;
-    default: return false;
-  }
-}
-
 // The types whose raised or sunken border sits outside a black frame.
 bool IsPlatinumFramedEntryType(SInt8 type) {
   switch (type) {
@@ -155,8 +140,7 @@ bool VI_Handler_Platinum::GetLookColor(SInt32 kind, RGBColor* out) {
 }
 
 SInt16 VI_Handler_Platinum::GetBorderStyle(const VIObj& object) {
-  if (object.borderStyle != 6) return object.borderStyle;
-  return IsPlatinumSunkenType(object.type) ? 4 : -1;
+  return VI_SystemBorderStyle(object, 4);
 }
 
 // -- the handler's life --
