@@ -16,6 +16,9 @@
 
 #include "app/InProcessServerForTests.h"
 #include "app/WindowGoldensForTests.h"
+#include "engine/structure/PseudoResources.h"
+#include "forms/looks/ui/VI_Manager.h"
+#include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "platform/ui/ScreenSnapshots.h"
@@ -49,6 +52,41 @@ TEST_F(LooksFormInProcessTest, EveryKindTheLooksDrawShowsInTheDialogAtItsQuestio
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "ran 1\nok 1\n") << log_;
   EXPECT_TRUE(std::filesystem::is_regular_file(scratch + "/screen.png"));
   apptest::ExpectPngMatchesGolden(scratch + "/window.png", "looks-form-at-question");
+  platform::test::RemoveTempFolder(scratch);
+}
+
+// -- the database looks --
+
+// The same dialog on a structure whose 'Look' 128 byte names look 3 (the
+// byte + 1): the manager reloads its settings as it does after the database
+// properties changed, and every object shows in the grey 3D faces.
+TEST_F(LooksFormInProcessTest, TheGrey3DDatabaseLookDrawsTheDialog) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7looksform3.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
+                                    [](const platform::Question& question) {
+                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
+                                      return platform::ItemAnswer(question.defaultItem);
+                                    });
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    Handle look = GetPseudoResource('Look', 128, false);
+    out << "look byte " << (look != nullptr && GetHandleSize(look) >= 1) << "\n";
+    if (look != nullptr && GetHandleSize(look) >= 1) **look = 2;
+    if (forms::VI_Manager* manager = forms::GetAppearanceManager()) manager->LoadLookSettings();
+    out << "look " << forms::VI_GetLookIndex(nullptr) << "\n";
+    out << "ran " << RunProjectMethod("LooksDialog") << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "look byte 1\nlook 3\nran 1\n")
+      << log_;
+  apptest::ExpectPngMatchesGolden(scratch + "/window.png", "looks-form-look3-at-question");
   platform::test::RemoveTempFolder(scratch);
 }
 

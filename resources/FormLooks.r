@@ -58,3 +58,26 @@ resource 'cicn' (894, "PlatinumCheckPressedMixed") { png "images/PlatinumCheckPr
 resource 'cicn' (895, "PlatinumCheckDisabledOff") { png "images/PlatinumCheckDisabledOff.png" }
 resource 'cicn' (896, "PlatinumCheckDisabledOn") { png "images/PlatinumCheckDisabledOn.png" }
 resource 'cicn' (897, "PlatinumCheckDisabledMixed") { png "images/PlatinumCheckDisabledMixed.png" }
+
+# The grey 3D look's check boxes (9018 to 9026: off, on, mixed; normal,
+# pressed, disabled) and radio buttons (9027 to 9034), 12 x 12, and its
+# slider thumbs (819 horizontal, 821 vertical), whose size is the thumb's.
+resource 'cicn' (9018, "Grey3DCheckNormalOff") { png "images/Grey3DCheckNormalOff.png" }
+resource 'cicn' (9019, "Grey3DCheckNormalOn") { png "images/Grey3DCheckNormalOn.png" }
+resource 'cicn' (9020, "Grey3DCheckNormalMixed") { png "images/Grey3DCheckNormalMixed.png" }
+resource 'cicn' (9021, "Grey3DCheckPressedOff") { png "images/Grey3DCheckPressedOff.png" }
+resource 'cicn' (9022, "Grey3DCheckPressedOn") { png "images/Grey3DCheckPressedOn.png" }
+resource 'cicn' (9023, "Grey3DCheckPressedMixed") { png "images/Grey3DCheckPressedMixed.png" }
+resource 'cicn' (9024, "Grey3DCheckDisabledOff") { png "images/Grey3DCheckDisabledOff.png" }
+resource 'cicn' (9025, "Grey3DCheckDisabledOn") { png "images/Grey3DCheckDisabledOn.png" }
+resource 'cicn' (9026, "Grey3DCheckDisabledMixed") { png "images/Grey3DCheckDisabledMixed.png" }
+resource 'cicn' (9027, "Grey3DRadioNormalOff") { png "images/Grey3DRadioNormalOff.png" }
+resource 'cicn' (9028, "Grey3DRadioNormalOn") { png "images/Grey3DRadioNormalOn.png" }
+resource 'cicn' (9029, "Grey3DRadioNormalMixed") { png "images/Grey3DRadioNormalMixed.png" }
+resource 'cicn' (9030, "Grey3DRadioPressedOff") { png "images/Grey3DRadioPressedOff.png" }
+resource 'cicn' (9031, "Grey3DRadioPressedOn") { png "images/Grey3DRadioPressedOn.png" }
+resource 'cicn' (9032, "Grey3DRadioPressedMixed") { png "images/Grey3DRadioPressedMixed.png" }
+resource 'cicn' (9033, "Grey3DRadioDisabledOff") { png "images/Grey3DRadioDisabledOff.png" }
+resource 'cicn' (9034, "Grey3DRadioDisabledOn") { png "images/Grey3DRadioDisabledOn.png" }
+resource 'cicn' (819, "Grey3DThumbHorizontal") { png "images/Grey3DThumbHorizontal.png" }
+resource 'cicn' (821, "Grey3DThumbVertical") { png "images/Grey3DThumbVertical.png" }

@@ -25,6 +25,7 @@ class VLookHandler;
 namespace forms {
 
 class VI_BevelInfoBlock;
+class VI_ThermoRulerInfo;
 class VI_Tracker;
 
 class VI_Handler : public VObject {
@@ -111,6 +112,15 @@ class VI_Handler : public VObject {
   // The pressed or released edge of one cell over the grid's picture.
   virtual void DrawGridCell(const Rect& grid, SInt16 cell, SInt16 columns, SInt16 rows,
                             bool pressed);
+  // The tick marks and value labels of a thermometer, ruler or dial scale
+  // along info's bar: one graduation per step from the minimum end, marks 4
+  // pixels long on the leading or trailing side, each starting at
+  // markOffset from the bar's top or left edge unless it is -1; labels only
+  // without noLabels; centreOnThumb shifts every graduation by half the
+  // thumb. Leaves the port's pen, text mode and colours as it set them (the
+  // calling look restores them).
+  void DrawScaleMarks(VIObj& object, const VI_ThermoRulerInfo& info, SInt16 markOffset,
+                      bool noLabels, bool centreOnThumb);
   // Shifts the pixels inside rect inset by 1 one up and one left.
   virtual void DrawFramePressed(VIObj& object);
   // The click tracker of the description's category; null when the object

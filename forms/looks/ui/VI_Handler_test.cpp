@@ -193,57 +193,60 @@ void ExpectSameState(const PortState& a, const PortState& b, const std::string& 
 
 TEST_F(LookHandlerTest, TheDrawingSequenceLeavesThePortAsItFoundItInEveryCategory) {
   test::NamingLooks looks;
-  VI_Handler_MacTheme look;
+  VI_Handler_MacTheme theme;
+  VI_Handler_2000 grey;
   // A port state no drawing would choose itself.
   const RGBColor fore = {0x1111, 0x2222, 0x3333};
   const RGBColor back = {0xEEEE, 0xDDDD, 0xCCCC};
-  for (int pass = 0; pass < 2; ++pass) {
-    PicHandle picture = nullptr;
-    if (pass == 1) picture = OpenPicture(&(const Rect&)Rect{0, 0, 30, 40});
-    RGBForeColor(&fore);
-    RGBBackColor(&back);
-    PenSize(2, 3);
-    PenMode(patXor);
-    MoveTo(7, 8);
-    TextFont(4);
-    TextSize(14);
-    TextFace(bold);
-    TextMode(srcBic);
-    const Rect clip = {2, 3, 27, 38};
-    ClipRect(&clip);
-    const PortState before = PortState::Now();
-    static const unsigned char kTitle[] = {7, 'Y', 'e', 's', ';', 'N', 'o', '!'};
-    for (SInt16 category = 0; category <= 20; ++category) {
-      VIObj element(category, Rect{5, 10, 15, 30});
-      element.title = kTitle;
-      element.foreColour = -1;
-      element.backColour = -2;
-      element.useFont = 1;
-      element.font = 3;
-      element.size = 9;
-      element.face = italic;
-      element.flags = kVIAvailable | kVIHasFocus;
-      element.value = 1;
-      for (bool offscreen : {false, true}) {
-        look.DrawObject(element, 0, true, offscreen);
-        ExpectSameState(before, PortState::Now(),
-                        std::string(pass ? "recorded " : "") + "category " +
-                            std::to_string(category) + (offscreen ? " offscreen" : ""));
-        EXPECT_FALSE(element.drawingContext.IsBegun());
+  for (VI_Handler* look : {static_cast<VI_Handler*>(&theme), static_cast<VI_Handler*>(&grey)})
+    for (int pass = 0; pass < 2; ++pass) {
+      PicHandle picture = nullptr;
+      if (pass == 1) picture = OpenPicture(&(const Rect&)Rect{0, 0, 30, 40});
+      RGBForeColor(&fore);
+      RGBBackColor(&back);
+      PenSize(2, 3);
+      PenMode(patXor);
+      MoveTo(7, 8);
+      TextFont(4);
+      TextSize(14);
+      TextFace(bold);
+      TextMode(srcBic);
+      const Rect clip = {2, 3, 27, 38};
+      ClipRect(&clip);
+      const PortState before = PortState::Now();
+      static const unsigned char kTitle[] = {7, 'Y', 'e', 's', ';', 'N', 'o', '!'};
+      for (SInt16 category = 0; category <= 20; ++category) {
+        VIObj element(category, Rect{5, 10, 15, 30});
+        element.title = kTitle;
+        element.foreColour = -1;
+        element.backColour = -2;
+        element.useFont = 1;
+        element.font = 3;
+        element.size = 9;
+        element.face = italic;
+        element.flags = kVIAvailable | kVIHasFocus;
+        element.value = 1;
+        for (bool offscreen : {false, true}) {
+          look->DrawObject(element, 0, true, offscreen);
+          ExpectSameState(before, PortState::Now(),
+                          "look " + std::to_string(look->GetLookNumber()) +
+                              (pass ? " recorded" : "") + " category " + std::to_string(category) +
+                              (offscreen ? " offscreen" : ""));
+          EXPECT_FALSE(element.drawingContext.IsBegun());
+        }
       }
+      if (picture != nullptr) {
+        ClosePicture();
+        KillPicture(picture);
+      }
+      PenNormal();
+      TextFont(0);
+      TextSize(0);
+      TextFace(0);
+      TextMode(srcOr);
+      const Rect wide = {-32000, -32000, 32000, 32000};
+      ClipRect(&wide);
     }
-    if (picture != nullptr) {
-      ClosePicture();
-      KillPicture(picture);
-    }
-    PenNormal();
-    TextFont(0);
-    TextSize(0);
-    TextFace(0);
-    TextMode(srcOr);
-    const Rect wide = {-32000, -32000, 32000, 32000};
-    ClipRect(&wide);
-  }
 }
 
 TEST_F(LookHandlerTest, TheOffscreenPathDrawsWhatTheDirectPathDraws) {
@@ -266,7 +269,7 @@ TEST_F(LookHandlerTest, TheOffscreenPathDrawsWhatTheDirectPathDraws) {
 
 TEST(LookColorsTest, DescriptionColoursResolveThroughTheLookAndTheFramework) {
   test::NamingLooks looks;
-  VI_Handler_2000 look;  // look 3
+  VI_Handler look(3);  // the base with look 3's number: no look colours of its own
   struct Case {
     SInt16 category;
     SInt8 type;

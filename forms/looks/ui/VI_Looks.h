@@ -3,6 +3,8 @@
 #pragma once
 
 #include "forms/looks/ui/VI_Handler.h"
+// Look 3, grey 3D faces.
+#include "forms/looks/ui/VI_Handler_2000.h"
 #include "forms/looks/ui/VI_Handler_Platinum.h"
 
 namespace forms {
@@ -16,11 +18,6 @@ class VI_Handler_MacOS : public VI_Handler {
 class VI_Handler_311 : public VI_Handler {
  public:
   VI_Handler_311() : VI_Handler(2) {}
-};
-// Look 3, grey 3D faces.
-class VI_Handler_2000 : public VI_Handler {
- public:
-  VI_Handler_2000() : VI_Handler(3) {}
 };
 // Look 4: forms/looks/ui/VI_Handler_Platinum.h.
 // Looks 5 and 6 (two instances), the theme; both say 5. Until the theme
