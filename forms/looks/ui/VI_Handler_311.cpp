@@ -202,8 +202,11 @@ void VI_Handler_311::DrawLine(VIObj& object) {
       break;
     case 5: {
       PenNormal();
+      // One pixel short of the far end, toward the start: a rising line's
+      // far end is its top, and stepping down from it would reach past its
+      // rectangle.
       const bool vertical = L == R, horizontal = !vertical && T == B;
-      const SInt32 dx = vertical ? 0 : 1, dy = horizontal ? 0 : 1;
+      const SInt32 dx = vertical ? 0 : 1, dy = horizontal ? 0 : (B < T ? -1 : 1);
       Stroke(L, T, R - dx, B - dy);
       if (vertical)
         Stroke(L + 1, T, R + 1 - dx, B - dy);
