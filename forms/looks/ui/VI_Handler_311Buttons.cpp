@@ -191,7 +191,7 @@ void VI_Handler_311::DrawRadioCheck(VIObj& object) {
   // holds whole, at least the first; drawn within the object.
   const UInt8* text = object.title != nullptr ? object.title + 1 : nullptr;
   const SInt16 length = object.title != nullptr ? SInt16(object.title[0]) : SInt16(0);
-  SInt16 starts[256], lengths[256];
+  SInt16 starts[256] = {}, lengths[256] = {};
   SInt32 lines = 0, W = 0;
   for (SInt16 at = 0; text != nullptr && at <= length && lines < 256;) {
     SInt16 end = at;

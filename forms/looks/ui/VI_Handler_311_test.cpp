@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,8 +199,7 @@ TEST_F(BlackOutlineLookTest, LookColoursBorderStylesAndWhatIsLeftToTheBase) {
   for (const auto& k : kinds) {
     RGBColor out = Color(0x123456);
     EXPECT_EQ(look_.GetLookColor(k.kind, &out), k.answered) << k.kind;
-    EXPECT_EQ((UInt32(out.red >> 8) << 16) | (UInt32(out.green >> 8) << 8) | (out.blue >> 8),
-              k.rgb)
+    EXPECT_EQ((UInt32(out.red >> 8) << 16) | (UInt32(out.green >> 8) << 8) | (out.blue >> 8), k.rgb)
         << k.kind;
   }
   const struct {
@@ -322,8 +321,8 @@ TEST_F(BlackOutlineLookTest, PushButtonTitlesAreCentredShiftedWhenPressedAndClip
   EXPECT_EQ(ExtentOf(titleBox, kShadow).count, rest.count);
   EXPECT_GT(grey.count, rest.count);  // the bevel's grey lines and the title
   // A title wider than the button stays within its title box.
-  static const unsigned char kWide[] = {20, 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W',
-                                        'W',  'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W'};
+  static const unsigned char kWide[] = {20,  'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W',
+                                        'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W'};
   Clear();
   VIObj wide(kLookPushButton, Rect{50, 10, 70, 50});
   wide.title = kWide;
@@ -390,8 +389,8 @@ TEST_F(BlackOutlineLookTest, CheckBoxesCrossRadioButtonsDotAndThreeStatesGrey) {
     element.flags = c.flags;
     element.value = c.value;
     look_.DrawRadioCheck(element);
-    ExpectPixels(c.pixels, "category " + std::to_string(c.category) + " value " +
-                               std::to_string(c.value));
+    ExpectPixels(c.pixels,
+                 "category " + std::to_string(c.category) + " value " + std::to_string(c.value));
     EXPECT_EQ(DrawnOutside(r), 0);
   }
   // The three-state box at 2: the box filled in the gray pattern.
@@ -404,8 +403,9 @@ TEST_F(BlackOutlineLookTest, CheckBoxesCrossRadioButtonsDotAndThreeStatesGrey) {
   for (SInt16 v = SInt16(box.top + 1); v < box.bottom - 1; ++v)
     for (SInt16 h = SInt16(box.left + 1); h < box.right - 1; ++h) {
       ++(Pixel(h, v) == kInk ? inked : paper);
-      if (h + 1 < box.right - 1)
+      if (h + 1 < box.right - 1) {
         EXPECT_NE(Pixel(h, v), Pixel(SInt16(h + 1), v)) << h << ", " << v << ": a checkerboard";
+      }
     }
   EXPECT_EQ(inked, 50);
   EXPECT_EQ(paper, 50);
@@ -669,8 +669,9 @@ TEST_F(BlackOutlineLookTest, DoubleAndEtchedLinesPixelByPixel) {
     VIObj etched(kLookLine, Rect{30, 10, 30, 40});
     etched.borderStyle = style;
     look_.DrawLine(etched);
-    ExpectPixels({{20, 30, shade}, {20, 31, kInk}, {40, 31, kInk}, {41, 31, kPaper}, {9, 30, kPaper}},
-                 "etched style " + std::to_string(style));
+    ExpectPixels(
+        {{20, 30, shade}, {20, 31, kInk}, {40, 31, kInk}, {41, 31, kPaper}, {9, 30, kPaper}},
+        "etched style " + std::to_string(style));
   }
   // A rising line swaps its ends and stops one short of its upper end,
   // as a falling one stops short of its lower end: never beyond its rect.
@@ -698,8 +699,8 @@ TEST_F(BlackOutlineLookTest, DoubleAndEtchedLinesPixelByPixel) {
 }
 
 TEST_F(BlackOutlineLookTest, PopupMenusFrameTheirArrowPartAndClipTheTitleLeftOfIt) {
-  static const unsigned char kLong[] = {20, 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M',
-                                        'M',  'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M'};
+  static const unsigned char kLong[] = {20,  'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M',
+                                        'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M'};
   VIObj menu(kLookPopupMenu, Rect{10, 10, 30, 100});
   menu.title = kLong;
   menu.flags = kVIAvailable;
