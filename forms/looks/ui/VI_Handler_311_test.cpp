@@ -698,6 +698,36 @@ TEST_F(BlackOutlineLookTest, DoubleAndEtchedLinesPixelByPixel) {
   EXPECT_EQ(DrawnOutside(Rect{0, 0, 0, 0}), 0);
 }
 
+TEST_F(BlackOutlineLookTest, TheGridAnd3DFrameAreLook3sAndTheFrameEndsInTextColor) {
+  // A 3 x 1 grid 100 wide: look 3's shadow verticals at L + 31, 64 and 98.
+  VIObj grid(kLookButtonGrid, Rect{10, 10, 40, 110});
+  static const unsigned char kGrid[] = {3, '3', ';', '1'};
+  grid.title = kGrid;
+  look_.DrawButtonGrid(grid);
+  ExpectPixels({{41, 20, kShadow}, {74, 20, kShadow}, {108, 20, kShadow}, {42, 20, kFrame}},
+               "grid");
+  // The 3D frame at rest, then the foreground is TextColor.
+  Clear();
+  const RGBColor ink = Color(kInk);
+  RGBForeColor(&ink);
+  VIObj frame(kLookBevelButton, Rect{50, 10, 70, 50});
+  look_.Draw3DFrame(frame);
+  ExpectPixels({{10, 50, kHighlight}, {10, 69, kFrame}, {48, 68, kShadow}}, "3D frame");
+  RGBColor after;
+  GetForeColor(&after);
+  EXPECT_EQ(after.red, Color(kText).red);
+  EXPECT_EQ(after.blue, Color(kText).blue);
+  // Raised and sunken ovals are look 3's half arcs in the look's colours.
+  Clear();
+  VIObj oval(kLookOval, Rect{80, 10, 110, 50});
+  oval.borderStyle = 4;
+  oval.foreColour = -1;
+  look_.DrawOval(oval);
+  EXPECT_EQ(oval.notDrawn, 0);
+  EXPECT_GT(ExtentOf(Rect{80, 10, 110, 50}, kShadow).count, 0);
+  EXPECT_GT(ExtentOf(Rect{80, 10, 110, 50}, kHighlight).count, 0);
+}
+
 TEST_F(BlackOutlineLookTest, PopupMenusFrameTheirArrowPartAndClipTheTitleLeftOfIt) {
   static const unsigned char kLong[] = {20,  'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M',
                                         'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M', 'M'};
