@@ -15,9 +15,13 @@
 #include <string>
 
 #include "app/InProcessServerForTests.h"
+#include "app/StructureLookForTests.h"
 #include "app/WindowGoldensForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "forms/looks/ui/VI_Manager.h"
+#include "language/core/LangValue.h"
+#include "language/core/MethodTokenizer.h"
+#include "language/core/Statements.h"
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
@@ -93,13 +97,15 @@ class LooksFormInDatabaseLookTest : public apptest::InProcessServerFixture {
 };
 
 // Byte 2, look 3: every object in the grey 3D faces; byte 1, look 2: in
-// black outlines on white.
+// black outlines on white; byte 0, look 1: the classic look.
 TEST_F(LooksFormInDatabaseLookTest, TheDatabaseLooksDrawTheDialog) {
   const struct {
     SInt8 byte;
     const char* look;
     const char* golden;
-  } looks[] = {{2, "3", "looks-form-look3-at-question"}, {1, "2", "looks-form-look2-at-question"}};
+  } looks[] = {{2, "3", "looks-form-look3-at-question"},
+               {1, "2", "looks-form-look2-at-question"},
+               {0, "1", "looks-form-look1-at-question"}};
   for (const auto& l : looks) {
     const std::string scratch = platform::test::MakeTempFolder("q7looksformdb.");
     ASSERT_FALSE(scratch.empty());
@@ -108,6 +114,70 @@ TEST_F(LooksFormInDatabaseLookTest, TheDatabaseLooksDrawTheDialog) {
         << log_;
     apptest::ExpectPngMatchesGolden(scratch + "/window.png", l.golden);
     platform::test::RemoveTempFolder(scratch);
+  }
+}
+
+// -- the look chosen at run time --
+
+// LooksDialogInLook(n): where the structure allows it, the method's SET
+// WINDOW LOOK chooses the look before the dialog, which then draws as it
+// does when the structure chooses that look (the same goldens); a new
+// structure keeps the default look.
+class LooksFormInRunTimeLookTest : public apptest::InProcessServerFixture {};
+
+TEST_F(LooksFormInRunTimeLookTest, TheLookTheMethodChoosesDrawsTheDialog) {
+  const struct {
+    bool allowed;
+    const char* line;
+    const char* report;
+    const char* golden;
+  } cases[] = {
+      {true, "LooksDialogInLook(0)", "look 1\nin force 0\nok 1\n", "looks-form-look1-at-question"},
+      {true, "LooksDialogInLook(3)", "look 4\nin force 3\nok 1\n",
+       "platinum-looks-form-at-question"},
+      {false, "LooksDialogInLook(0)", "look 5\nin force 4\nok 1\n", "looks-form-at-question"},
+  };
+  for (const auto& c : cases) {
+    if (c.allowed)
+      PrepareStructure() = apptest::AllowRunTimeLookChange;
+    else
+      PrepareStructure() = nullptr;
+    static std::string folder;
+    static std::string line;
+    folder = platform::test::MakeTempFolder("q7looksformrun.");
+    ASSERT_FALSE(folder.empty());
+    line = c.line;
+    platform::test::ScriptedResponder script;
+    script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                          [](const platform::Question&) {});
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
+                                      [](const platform::Question& question) {
+                                        apptest::WriteFrontWindowPng(folder + "/window.png");
+                                        return platform::ItemAnswer(question.defaultItem);
+                                      });
+    Body() = [] {
+      shell::CurrentProcessRecord()->dialogsAllowed = 1;
+      Handle code = language::TokenizeText(nullptr, line.data(), SInt16(line.size()));
+      std::ostringstream out;
+      if (code != nullptr) {
+        LangValue ignored;
+        language::ExecuteCode(nullptr, nullptr, code, true, &ignored, 0, 0, nullptr, 0, nullptr,
+                              nullptr);
+        DisposeValue(&ignored);
+        DisposeHandle(code);
+      }
+      out << "look " << forms::VI_GetLookIndex(nullptr) << "\n";
+      out << "in force " << apptest::InterprocessText("vLookInForce") << "\n";
+      out << "ok " << apptest::InterprocessText("vLooksOK") << "\n";
+      std::ofstream(folder + "/results.txt") << out.str();
+    };
+    EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0)
+        << c.line << "\n"
+        << log_;
+    EXPECT_EQ(platform::test::ReadWholeFile(folder + "/results.txt"), c.report) << c.line << "\n"
+                                                                                << log_;
+    apptest::ExpectPngMatchesGolden(folder + "/window.png", c.golden);
+    platform::test::RemoveTempFolder(folder);
   }
 }
 

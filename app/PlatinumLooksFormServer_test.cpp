@@ -4,7 +4,8 @@
 // front window is compared with a golden drawn with the test font in that
 // look; the default button then accepts, and the method sees the dialog
 // accepted. Through the real q7server and q7cli the same method runs to
-// its end and the log shows the daemon's answer.
+// its end and the log shows the daemon's answer, and on that server the
+// method's language chooses each of the looks 1 to 4 before the dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,11 +14,9 @@
 
 #include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
+#include "app/StructureLookForTests.h"
 #include "app/WindowGoldensForTests.h"
-#include "engine/structure/PseudoResources.h"
 #include "forms/looks/ui/VI_Manager.h"
-#include "platform/Files.h"
-#include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "shell/TaskUser.h"
@@ -26,26 +25,13 @@ namespace {
 
 class PlatinumLooksFormInProcessTest : public apptest::InProcessServerFixture {};
 
-// 'Look' 128 of the structure at that path becomes the one byte given.
-void SetStructureLookByte(const std::string& structure, UInt8 byte) {
-  InitPseudoResources();
-  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
-  ASSERT_GT(ref, 0) << structure;
-  UsePseudoResFile(ref);
-  RemovePseudoResourceById('Look', 128, true);
-  Handle look = NewHandle(1);
-  ASSERT_NE(look, nullptr);
-  **look = char(byte);
-  AddPseudoResource(look, 'Look', 128);
-  EXPECT_EQ(PseudoResError(), noErr);
-  ClosePseudoResFile(ref, true);
-}
-
 TEST_F(PlatinumLooksFormInProcessTest, TheLooksFormDrawsInLookFourWhenTheStructureChoosesIt) {
   static std::string scratch;
   scratch = platform::test::MakeTempFolder("q7platinumform.");
   ASSERT_FALSE(scratch.empty());
-  PrepareStructure() = [](const std::string& structure) { SetStructureLookByte(structure, 3); };
+  PrepareStructure() = [](const std::string& structure) {
+    apptest::SetStructureLookByte(structure, 3);
+  };
   platform::test::ScriptedResponder script;
   script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
                         [](const platform::Question&) {});
@@ -71,7 +57,12 @@ TEST_F(PlatinumLooksFormInProcessTest, TheLooksFormDrawsInLookFourWhenTheStructu
 
 class PlatinumLooksFormServerTest : public apptest::MethodsServerFixture {};
 
-TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInLookFour) {
+// On the one server, whose structure also lets its methods change the look,
+// LooksDialogInLook then chooses each of the looks 1 to 4 at run time (SET
+// WINDOW LOOK, the language's 0 to 3) before the same dialog: INTERFACE
+// LOOK answers the look asked, the method ends without error and the
+// daemon's answer to each dialog is logged.
+TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInEachLook) {
   const char* source = std::getenv("Q7_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   dir_ = platform::test::MakeTempFolder("q7platinumforms.");
@@ -79,14 +70,28 @@ TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInLookFour) {
   ASSERT_TRUE(
       apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
                             "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
-  SetStructureLookByte(dir_ + "/Sample.Q7B", 3);
+  apptest::SetStructureLookByte(dir_ + "/Sample.Q7B", 3);
+  apptest::AllowRunTimeLookChange(dir_ + "/Sample.Q7B");
   ServeFolder();
   const CliOutcome run = Cli({"run", "LooksDialog"});
   const size_t ended = run.out.find("\nended: ");
   ASSERT_NE(ended, std::string::npos) << run.out << run.err << Log();
   EXPECT_EQ(run.out.substr(ended + 1), "ended: yes\nerror: 0\n") << Log();
   EXPECT_EQ(Value("<>vLooksOK"), "1\n") << Log();
-  EXPECT_TRUE(harness_->server().WaitFor("dialog (Looks): ")) << Log();
+  size_t answered = harness_->server().WaitForFrom(0, "dialog (Looks): ");
+  EXPECT_NE(answered, std::string::npos) << Log();
+  for (const char* look : {"0", "1", "2", "3"}) {
+    const CliOutcome inLook = Cli({"run", "LooksDialogInLook", look});
+    const size_t end = inLook.out.find("\nended: ");
+    ASSERT_NE(end, std::string::npos) << look << "\n" << inLook.out << inLook.err << Log();
+    EXPECT_EQ(inLook.out.substr(end + 1), "ended: yes\nerror: 0\n") << look << "\n" << Log();
+    EXPECT_EQ(Value("<>vLookInForce"), std::string(look) + "\n") << look << "\n" << Log();
+    EXPECT_EQ(Value("<>vLooksOK"), "1\n") << look << "\n" << Log();
+    // Each run's own answer, after the one before it.
+    if (answered == std::string::npos) continue;
+    answered = harness_->server().WaitForFrom(answered + 1, "dialog (Looks): ");
+    EXPECT_NE(answered, std::string::npos) << look << "\n" << Log();
+  }
 }
 
 }  // namespace
