@@ -47,7 +47,9 @@ SInt32 ReadBody(T* object, const std::vector<UInt8>& body, platform::ByteOrder o
   return object->ReadChunk(state, in);
 }
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string Text(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 std::string Format(const EditableObject& e) {
   Str255 f;
@@ -75,15 +77,15 @@ ChunkBytes& Head(ChunkBytes& c, const std::string& format) {
 ChunkBytes FullFieldChunk(bool little) {
   ChunkBytes c(little);
   Head(c, "##0");
-  c.U16(2).U16(3).U8(0).U8(9);            // field, table, default-mask byte, fieldOption
-  c.U32(4).U16(2);                        // look, lookOption
-  c.U8(1).U8('F');                        // name
-  c.U32(0x11223344);                      // first event word
-  c.U8(0x0D).U8(1).U8(1);                 // flags, recordOptionA, vertical bar
-  c.U32(0);                               // option pair
-  c.U8(0).U32(77).U8(0).U8(3);            // background, formatValue, horizontal bar, layer
+  c.U16(2).U16(3).U8(0).U8(9);               // field, table, default-mask byte, fieldOption
+  c.U32(4).U16(2);                           // look, lookOption
+  c.U8(1).U8('F');                           // name
+  c.U32(0x11223344);                         // first event word
+  c.U8(0x0D).U8(1).U8(1);                    // flags, recordOptionA, vertical bar
+  c.U32(0);                                  // option pair
+  c.U8(0).U32(77).U8(0).U8(3);               // background, formatValue, horizontal bar, layer
   c.U32(8).U32(0x11223344).U32(0x55667788);  // the full mask
-  c.U8(1).U8(1).U8(2).U8(3).U8(4).U8(5);  // recB, hidden, designC, optionC, optionD, last
+  c.U8(1).U8(1).U8(2).U8(3).U8(4).U8(5);     // recB, hidden, designC, optionC, optionD, last
   return c;
 }
 
@@ -138,11 +140,11 @@ TEST(EditableObjectChunksTest, AVariableChunkReadsEveryItemAndWritesTheSameBytes
     Head(c, "a;b");
     c.U8(8).U8(4);
     for (char ch : std::string("vAge")) c.U8(UInt8(ch));
-    c.U8(0).U8(0).U8(0);                         // the name's count is at least 8
+    c.U8(0).U8(0).U8(0);  // the name's count is at least 8
     c.U32(2).U32(16).U8(0).U8(0).U8(5).U8(0).U8(0).U8(0).U8('K').U8(9).U16(0x0100);
-    c.U32(0).U16(0);                             // look, lookOption
-    c.U8(1).U8('B');                             // name
-    c.U32(0x000000FF).U8(0x03).U8(0).U8(0);      // first mask word, flags, recA, vbar
+    c.U32(0).U16(0);                                // look, lookOption
+    c.U8(1).U8('B');                                // name
+    c.U32(0x000000FF).U8(0x03).U8(0).U8(0);         // first mask word, flags, recA, vbar
     c.U32(0).U8(1).U32(0).U8(6).U8(1).U8(0).U8(2);  // pair, bg, formatValue, D, marker, hbar, layer
     c.U32(8).U32(0x000000FF).U32(1);
     c.U8(0).U8(7).U8(0).U8(0).U8(0).U8(0).U8(8).U8(0);
@@ -665,7 +667,8 @@ TEST(EditableObjectRecordsTest, VariableFocusFlagsFollowTheKindAndTheStandardAct
     Handle record = v.MakeObjectRecord();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(VariableObjectRecord::takesFocus::Get(record), t.focus) << t.kind << "/" << t.option2;
-    EXPECT_EQ(VariableObjectRecord::listOption::Get(record), t.second) << t.kind << "/" << t.option2;
+    EXPECT_EQ(VariableObjectRecord::listOption::Get(record), t.second)
+        << t.kind << "/" << t.option2;
     DisposeObjectRecord(record);
   }
   // A check box passes its three-state option; a splitter its option B;
@@ -858,7 +861,9 @@ TEST(EditableObjectChunksTest, DamagedChunksNeverReadPastTheirBytes) {
     const char* id;
     std::vector<platform::damage::LengthWord> words;  // the format's and name's counts
   };
-  const Kind kinds[] = {{11, "FILD", {{16, 1}}}, {12, "VAR ", {{16, 1}}}, {12, "SATT", {{36, 1}}},
+  const Kind kinds[] = {{11, "FILD", {{16, 1}}},
+                        {12, "VAR ", {{16, 1}}},
+                        {12, "SATT", {{36, 1}}},
                         {12, "DfSt", {{4, 2}}}};
   for (const Kind& k : kinds) {
     for (platform::ByteOrder order : {kBig, kLittle}) {
