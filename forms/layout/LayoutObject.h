@@ -101,6 +101,9 @@ class Layout {
   LayoutNameCounters nameCounters;
   // The form's table (fields of table 0 belong to it); 0 for none.
   SInt16 formTable = 0;
+  // Where the layout is shown: a LayoutScreen of forms/layout/ui (its
+  // window, view and zoom), owned by the layout window; none without one.
+  void* screen = nullptr;
 };
 
 // A copy of an owned handle's contents; null for none or when memory is

@@ -13,7 +13,9 @@ namespace {
 
 constexpr UInt8 kFunctionKeyCharacter = 16;
 
-void NameOfKey(Str255 out, SInt16 keyNumber) { GetIndStringText(out, kShortcutKeyNames, keyNumber); }
+void NameOfKey(Str255 out, SInt16 keyNumber) {
+  GetIndStringText(out, kShortcutKeyNames, keyNumber);
+}
 
 void CharacterText(Str255 out, UInt8 c) {
   if (c >= 32) {

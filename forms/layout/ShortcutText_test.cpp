@@ -27,9 +27,8 @@ TEST_F(ShortcutTextTest, CharactersAndSpecialKeysReadAsTheLayoutToolsShowThem) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, ""},          {1, "\\1"},       {31, "\\31"},  {'a', "A"}, {'z', "Z"},
-      {'Q', "Q"},       {'5', "5"},       {'{', "{"},    {32, "Space"},
-      {13, "Return"},   {9, "Tab"},
+      {0, ""},    {1, "\\1"}, {31, "\\31"},  {'a', "A"},     {'z', "Z"}, {'Q', "Q"},
+      {'5', "5"}, {'{', "{"}, {32, "Space"}, {13, "Return"}, {9, "Tab"},
   };
   for (const Case& t : cases) EXPECT_EQ(Text(t.c), t.expected) << int(t.c);
 }
