@@ -71,8 +71,7 @@ SInt32 VLayoutFrame::ReadChunk(const LayoutReadState&, ChunkBodyReader& in) {
   bool more = false;
   if (SInt32 err = ReadChunkName(in, &more); err != kLayoutChunkOk) return err;
   SInt16 look = 0, option = 0;
-  if (!more || !in.Word(&look) || !in.Word(&option) || !in.Byte(&recordOptionA) ||
-      !in.Byte(&layer))
+  if (!more || !in.Word(&look) || !in.Word(&option) || !in.Byte(&recordOptionA) || !in.Byte(&layer))
     return kLayoutChunkDamaged;
   SetObjectLook(this, look);
   SetLookOption(option);
