@@ -37,8 +37,8 @@ SInt16 HandleBooleanObjectKey(const EventRecord& event, const Rect& rect, SInt16
     GetIndStringText(no, kBooleanLabelList, 2);
     bool matched = false;
     // The title's labels first: "true;false".
-    const UInt8* semi = title[0] > 0 ? static_cast<const UInt8*>(std::memchr(title + 1, ';', title[0]))
-                                     : nullptr;
+    const UInt8* semi =
+        title[0] > 0 ? static_cast<const UInt8*>(std::memchr(title + 1, ';', title[0])) : nullptr;
     if (semi != nullptr) {
       const UInt8* end = title + 1 + title[0];
       if (semi > title + 1 && StrippedUpper(title[1]) == key) {
