@@ -24,6 +24,7 @@
 #include "framework/system/StructureHelpers.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Endian.h"
+#include "platform/Extended80.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
 
@@ -838,9 +839,10 @@ TEST(EditableObjectChunksTest, GeneratedFieldsAndVariablesComeBackEqualInBothOrd
         auto* b = static_cast<EditableObject*>(back[i].get());
         EXPECT_EQ(HandleBytes(b->GetExtraRecord()), HandleBytes(a->GetExtraRecord()))
             << "round " << round << " object " << i;
-        if (a->IsVariable())
+        if (a->IsVariable()) {
           EXPECT_EQ(HandleBytes(static_cast<VarObject*>(b)->GetDefaultStrings()),
                     HandleBytes(static_cast<VarObject*>(a)->GetDefaultStrings()));
+        }
         Handle ra = a->MakeObjectRecord();
         Handle rb = b->MakeObjectRecord();
         ASSERT_NE(ra, nullptr);
