@@ -4,6 +4,7 @@
 #include "forms/looks/ui/VI_Manager.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
+#include "framework/ui/WindowRects.h"
 #include "framework/ui/controls/text/StyledTextBoxes.h"
 
 namespace app {
@@ -27,12 +28,20 @@ void DrawTextBox(const UInt8* text, Size length, const Rect& box, SInt32 justifi
                     nullptr, false);
 }
 
+// The look number of a handler (1 to 7).
+SInt16 LookIndex(void* handler) {
+  return forms::VI_GetLookIndex(static_cast<const forms::VI_Handler*>(handler));
+}
+
 }  // namespace
 
 void InstallLayoutObjectServices() {
   forms::LayoutObjectHooks& hooks = forms::GetLayoutObjectHooks();
   hooks.lookHandler = LookHandler;
   hooks.drawTextBox = DrawTextBox;
+  // Fields and variables: the look of a variable's kind, scroll bar sizes.
+  hooks.lookIndex = LookIndex;
+  hooks.scrollBarWidth = GetScrollBarWidth;
 }
 
 void RemoveLayoutObjectServices() { forms::GetLayoutObjectHooks() = {}; }

@@ -7,8 +7,10 @@
 
 #include "app/AppearanceServices.h"
 #include "forms/layout/DrawingObject.h"
+#include "forms/layout/EditableObject.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormRecords.h"
+#include "framework/ui/WindowRects.h"
 #include "platform/draw/GWorldsForTests.h"
 
 namespace app {
@@ -47,6 +49,35 @@ TEST_F(LayoutObjectServicesTest, ALookTakesTheManagersHandler) {
   RemoveLayoutObjectServices();
   EXPECT_EQ(forms::GetLayoutObjectHooks().lookHandler, nullptr);
   EXPECT_EQ(forms::GetLayoutObjectHooks().drawTextBox, nullptr);
+}
+
+TEST_F(LayoutObjectServicesTest, AVariablesFocusFollowsTheLookOfItsHandler) {
+  forms::CreateAppearanceManager();
+  ASSERT_NE(forms::GetAppearanceManager(), nullptr);
+  // Display kind 26 takes no focus under looks 1, 4 and 5; under others it
+  // records its first flag in both places.
+  struct Case {
+    SInt16 look;
+    UInt8 focus;
+  };
+  for (const Case& c : {Case{4, 0}, Case{5, 0}, Case{2, 1}, Case{3, 1}}) {
+    forms::VarObject variable;
+    variable.displayKind = 26;
+    variable.flagA = 1;
+    forms::SetObjectLook(&variable, c.look);
+    Handle record = variable.MakeObjectRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(forms::VariableObjectRecord::takesFocus::Get(record), c.focus) << c.look;
+    EXPECT_EQ(forms::VariableObjectRecord::listOption::Get(record), c.focus) << c.look;
+    forms::DisposeObjectRecord(record);
+  }
+  // Scroll bars widen an object by the screen's scroll bar width.
+  forms::FieldObject field;
+  field.SetRect(Rect{0, 0, 20, 100});
+  field.verticalScrollBar = 1;
+  Rect r;
+  field.GetRect(&r);
+  EXPECT_EQ(r.right, 100 + GetScrollBarWidth());
 }
 
 }  // namespace

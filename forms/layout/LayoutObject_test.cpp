@@ -25,7 +25,7 @@ using layout_test::P;
 class PlainField : public FieldObject {
  public:
   using FieldObject::FieldObject;
-  SInt32 GetDataKind() const override { return 2; }
+  SInt16 GetFieldType() const override { return 2; }
 };
 class PlainVariable : public VarObject {
  public:
@@ -69,12 +69,14 @@ TEST(LayoutObjectTest, EachClassReportsItsKindsAndBuildsThatRecord) {
        kGroupObject, kGroupRecordBytes},
       {"SubFormObject", [] { return std::make_unique<SubFormObject>(); }, 11, kSubformObject,
        kSubformObject, kSubformRecordBytes},
+      // Fields and variables cut their records to the format they hold
+      // (here empty).
       {"FieldObject", [] { return std::make_unique<PlainField>(); }, 12, kFieldObject, kFieldObject,
-       kFieldRecordBytes},
+       144},
       {"VarObject", [] { return std::make_unique<PlainVariable>(); }, 13, kVariableObject,
-       kVariableObject, kVariableRecordBytes},
+       kVariableObject, 220},
       {"VGridSubObjectColumn", [] { return std::make_unique<PlainColumn>(); }, 38, kVariableObject,
-       kVariableObject, kVariableRecordBytes},
+       kVariableObject, 220},
       {"VLayoutGrid", [] { return std::make_unique<VLayoutGrid>(); }, 37, kListBoxObject,
        kListBoxObject, kListBoxRecordBytes},
   };
@@ -176,9 +178,9 @@ TEST(LayoutObjectTest, TheBaseAnswersItsFixedValuesAndIgnoresTheStyleSetters) {
   EXPECT_GT(height, 0);
   EXPECT_GT(ascent, 0);
   EXPECT_GT(height, ascent);
-  EXPECT_EQ(field.GetDataKind(), 2);
-  EXPECT_EQ(PlainVariable().GetDataKind(), 5) << "variables answer 5 where fields compute theirs";
-  EXPECT_EQ(PlainColumn().GetDataKind(), 5);
+  EXPECT_EQ(field.GetFieldType(), 2);
+  EXPECT_EQ(PlainVariable().GetFieldType(), 5) << "variables answer 5 where fields compute theirs";
+  EXPECT_EQ(PlainColumn().GetFieldType(), 5);
 }
 
 TEST(LayoutObjectTest, NamesKeepAtMostThirtyOneCharacters) {
