@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/structure/PseudoResources.h"
 #include "forms/layout/DrawingObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/IFFChunkFormat.h"
@@ -20,11 +21,10 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormsRuntimeState.h"
-#include "engine/structure/PseudoResources.h"
 #include "platform/Log.h"
-#include "platform/draw/TextMetrics.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace forms {
 
@@ -104,13 +104,14 @@ SInt32 ReadSharedFormChunk(IFFGroupContext* context, LayoutStreamState& state, S
       return ReadFormFlags(in, state.version, &state.properties);
     });
   if (id == kStreamDrawChunk)
-    return WithChunkBody(
-        context, [&](ChunkBodyReader& in) { return ReadDrawChunkBody(in, &state.objectState.draw); });
+    return WithChunkBody(context, [&](ChunkBodyReader& in) {
+      return ReadDrawChunkBody(in, &state.objectState.draw);
+    });
   if (id == kStreamFontChunk)
     return WithChunkBody(context, [&](ChunkBodyReader& in) {
       // Only the first six words mean anything; more is passed over.
-      ChunkBodyReader first(in.Take(std::min<Size>(in.Left(), 12)), std::min<Size>(in.Left(), 12),
-                            in.Order());
+      const Size n = std::min<Size>(in.Left(), 12);
+      ChunkBodyReader first(in.Take(n), n, in.Order());
       return ReadFontChunkBody(first, &state.objectState.font);
     });
   if (id == kExtraChunk)
@@ -129,8 +130,8 @@ SInt32 ReadSharedFormChunk(IFFGroupContext* context, LayoutStreamState& state, S
 SInt32 TakePageCount(IFFGroupContext* context, LayoutStreamState& state) {
   if (state.pageCount >= 0 || state.pageSeen || state.objectSeen) return kIFFDamaged;
   SInt32 count = 0;
-  if (SInt32 err = WithChunkBody(context,
-                                 [&](ChunkBodyReader& in) { return ReadPageCount(in, &count); });
+  if (SInt32 err =
+          WithChunkBody(context, [&](ChunkBodyReader& in) { return ReadPageCount(in, &count); });
       err != kIFFOk)
     return err;
   state.pageCount = count;
