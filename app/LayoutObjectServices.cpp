@@ -1,7 +1,9 @@
 #include "app/LayoutObjectServices.h"
 
 #include "forms/layout/LayoutObject.h"
+#include "forms/layout/LayoutStream.h"
 #include "forms/looks/ui/VI_Manager.h"
+#include "forms/runtime/FormResources.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
 #include "framework/ui/controls/text/StyledTextBoxes.h"
@@ -33,8 +35,13 @@ void InstallLayoutObjectServices() {
   forms::LayoutObjectHooks& hooks = forms::GetLayoutObjectHooks();
   hooks.lookHandler = LookHandler;
   hooks.drawTextBox = DrawTextBox;
+  // Forms stored as layout chunk streams load through the run-time reader.
+  forms::GetFormLoadingHooks().readLayoutStream = forms::ReadLayoutStreamBytes;
 }
 
-void RemoveLayoutObjectServices() { forms::GetLayoutObjectHooks() = {}; }
+void RemoveLayoutObjectServices() {
+  forms::GetLayoutObjectHooks() = {};
+  forms::GetFormLoadingHooks().readLayoutStream = nullptr;
+}
 
 }  // namespace app

@@ -521,15 +521,6 @@ SInt32 VersionOnlyHandler(IFFGroupContext* context) {
   return err;
 }
 
-// A class still missing operations of its own reads nothing.
-template <typename T>
-LayoutObject* NewIfComplete(Layout* layout) {
-  if constexpr (std::is_abstract_v<T>)
-    return nullptr;
-  else
-    return new T(layout);
-}
-
 struct VariableCounter {
   SInt32 next = 0;
 };
@@ -693,8 +684,8 @@ LayoutObject* NewLayoutObjectForChunk(OSType id, Layout* layout, bool* known) {
   if (i == Id("GRPB")) return new GroupBoxObj(layout);
   if (i == Id("GRUP")) return new GroupObject(layout);
   if (i == Id("MULT")) return new SubFormObject(layout);
-  if (i == Id("FILD")) return NewIfComplete<FieldObject>(layout);
-  if (i == Id("VAR ")) return NewIfComplete<VarObject>(layout);
+  if (i == Id("FILD")) return NewObjectIfComplete<FieldObject>(layout);
+  if (i == Id("VAR ")) return NewObjectIfComplete<VarObject>(layout);
   if (i == kListBoxChunk) {
     auto make = GetLayoutListBoxMakers().newListBox;
     return make != nullptr ? make(layout) : nullptr;

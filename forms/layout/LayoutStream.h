@@ -30,6 +30,7 @@
 // own chunks end.
 #pragma once
 
+#include <type_traits>
 #include <vector>
 
 #include "forms/layout/IFFFile.h"
@@ -181,5 +182,15 @@ LayoutListBoxMakers& GetLayoutListBoxMakers();
 // "VAR ", GDTL through the list box makers), with the class's starting
 // values; null for another id (*known false) or when memory is short.
 LayoutObject* NewLayoutObjectForChunk(OSType id, Layout* layout, bool* known);
+
+// A new object of a class; null while the class still lacks operations of
+// its own (such a class cannot read its chunk or block).
+template <typename T>
+LayoutObject* NewObjectIfComplete(Layout* layout) {
+  if constexpr (std::is_abstract_v<T>)
+    return nullptr;
+  else
+    return new T(layout);
+}
 
 }  // namespace forms

@@ -10,8 +10,10 @@
 #include "forms/layout/DrawingObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/IFFChunkFilesForTests.h"
+#include "forms/layout/LayoutEditor.h"
 #include "forms/layout/LayoutTestSupport.h"
 #include "forms/layout/TextObject.h"
+#include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "platform/Memory.h"
@@ -33,7 +35,8 @@ struct Stream {
   Stream& Page() { return Add("PAGE", D()); }
   // A rectangle object: its rect alone (the rest of its chunk is optional).
   Stream& Rect(SInt16 top, SInt16 left, SInt16 bottom, SInt16 right) {
-    return Add("RECT", D().U16(UInt16(top)).U16(UInt16(left)).U16(UInt16(bottom)).U16(UInt16(right)));
+    return Add("RECT",
+               D().U16(UInt16(top)).U16(UInt16(left)).U16(UInt16(bottom)).U16(UInt16(right)));
   }
   Stream& Group(const char* type, const Stream& children) {
     inner.Group("FORM", type, children.inner);
@@ -90,7 +93,13 @@ SInt32 CountList(Handle first) {
 // A two-page form: one object on page 0, two on page 1.
 Stream TwoObjectsForm(bool little, const ChunkBytes& flag) {
   Stream s(little);
-  s.Add("FLAG", flag).PageCount(1).Rect(1, 2, 3, 4).Page().Rect(10, 20, 30, 40).Rect(5, 6, 7, 8).Page();
+  s.Add("FLAG", flag)
+      .PageCount(1)
+      .Rect(1, 2, 3, 4)
+      .Page()
+      .Rect(10, 20, 30, 40)
+      .Rect(5, 6, 7, 8)
+      .Page();
   return s;
 }
 
@@ -138,8 +147,8 @@ TEST(LayoutStreamRunTime, FormFlagsTable) {
        0xFFFFFFFF, 0, -5, 32767, -5, 0, ""},
       {"version 1 ending after item 2: old mask", 1, [](ChunkBytes& f) { f.U8(1).U32(0xFFFFFFFF); },
        0x1EBD27FF, 0, -5, 32767, -5, 0, ""},
-      {"no Vers reads as version 0", 0, [](ChunkBytes& f) { f.U8(1).U32(0xFFFFFFFF); },
-       0x1EBD27FF, 0, -5, 32767, -5, 0, ""},
+      {"no Vers reads as version 0", 0, [](ChunkBytes& f) { f.U8(1).U32(0xFFFFFFFF); }, 0x1EBD27FF,
+       0, -5, 32767, -5, 0, ""},
       {"sizes, mode 0 fixes both sides, names", 2,
        [](ChunkBytes& f) {
          f.U8(0).U32(6).U16(100).U16(500).U16(50).U16(400).U16(300).U16(0xFFF6);
@@ -241,8 +250,8 @@ TEST(LayoutStreamRunTime, LimitsAndPassedChunks) {
       {"PAG# after the first PAGE", [](Stream& s) { s.Page().PageCount(1).Page(); }, -9, 0},
       {"PAG# after the first object", [](Stream& s) { s.Rect(0, 0, 1, 1).PageCount(1); }, -9, 0},
       {"a second PAG#", [](Stream& s) { s.PageCount(1).PageCount(3); }, -9, 0},
-      {"more PAGE chunks than pages + 1",
-       [](Stream& s) { s.PageCount(1).Page().Page().Page(); }, -9, 0},
+      {"more PAGE chunks than pages + 1", [](Stream& s) { s.PageCount(1).Page().Page().Page(); },
+       -9, 0},
       {"an object after the last page",
        [](Stream& s) { s.PageCount(1).Page().Page().Rect(0, 0, 1, 1); }, -9, 0},
       {"no PAG# at all", [](Stream& s) { s.Add("FLAG", s.D().U8(0)); }, -9, 0},
@@ -250,8 +259,8 @@ TEST(LayoutStreamRunTime, LimitsAndPassedChunks) {
       {"a list box without its reader",
        [](Stream& s) { s.PageCount(1).Page().Add("GDTL", s.D().U32(0)).Add("GRID", s.D()).Page(); },
        -9, 0},
-      {"a cut object chunk", [](Stream& s) { s.PageCount(1).Page().Add("RECT", s.D().U16(1)); },
-       -9, 0},
+      {"a cut object chunk", [](Stream& s) { s.PageCount(1).Page().Add("RECT", s.D().U16(1)); }, -9,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,7 +317,16 @@ TEST(LayoutStreamRunTime, GroupChildrenSplicedIntoThePage) {
 // run shows nothing leaks on any path.
 TEST(LayoutStreamDamaged, CutAtEveryByteAndFlippedBytes) {
   Stream children;
-  children.Rect(1, 1, 2, 2).Add("TEXT", children.D().U16(0).U16(0).U16(5).U16(5).Raw(std::vector<UInt8>(8, 0)).U8(0).U32(2).Raw({'h', 'i'}));
+  children.Rect(1, 1, 2, 2)
+      .Add("TEXT", children.D()
+                       .U16(0)
+                       .U16(0)
+                       .U16(5)
+                       .U16(5)
+                       .Raw(std::vector<UInt8>(8, 0))
+                       .U8(0)
+                       .U32(2)
+                       .Raw({'h', 'i'}));
   Stream s = TwoObjectsForm(false, ChunkBytes().U8(1).U32(7).U16(1).U16(2));
   s.Add("DRAW", s.D().Raw(std::vector<UInt8>(32, 1))).Add("FONT", s.D().U16(1).U16(2));
   s.Add("GRUP", s.D().U16(0).U16(0).U16(9).U16(9)).Group("OBJG", children);
@@ -524,6 +542,160 @@ TEST(LayoutStreamDesign, OldDrawChunkWithPaletteIndices) {
   EXPECT_EQ(fore, 0x00030000);
   EXPECT_EQ(back, 0x00000500);
   EXPECT_EQ(rect->filled, 1);
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+Handle ToHandle(const test::Bytes& bytes) { return ToHandle(bytes.b); }
+
+std::vector<SInt16> Tops(LayoutObject* first) {
+  std::vector<SInt16> tops;
+  for (LayoutObjectIterator it(first, false, false); it.Current() != nullptr; it.Next())
+    tops.push_back(it.Current()->Bounds().top);
+  return tops;
+}
+
+TEST(LayoutEditorTest, FormIdZeroLoadsNothing) {
+  LayoutEditor editor(0);
+  editor.SetTableRef(1);
+  EXPECT_EQ(editor.LoadForm(), 1);
+  EXPECT_EQ(editor.GetPageObjects(-1), nullptr);
+  EXPECT_EQ(editor.GetPageCount(), -1);
+  EXPECT_EQ(editor.GetFormIdAlias(), 0);
+}
+
+// The compact format: pages kept as far as the bytes go; a damaged object
+// leaves an empty one-page layout.
+TEST(LayoutEditorTest, CompactForms) {
+  struct Case {
+    const char* what;
+    test::Bytes bytes;
+    SInt32 pageCount;
+    std::vector<std::vector<SInt16>> tops;  // pages 1..n
+  };
+  const Case cases[] = {
+      {"three pages ending after the second list",
+       test::FormHead(3)
+           .Append(test::ShapeItem(2, 1, 0, 5, 5))
+           .Append(test::ShapeItem(4, 2, 0, 5, 5))
+           .Step(0)
+           .Append(test::ShapeItem(3, 3, 0, 5, 5))
+           .Step(0),
+       3,
+       {{1, 2}, {3}, {}}},
+      {"a damaged object",
+       test::FormHead(2).Append(test::ShapeItem(2, 1, 0, 5, 5)).Step(0).U8(2).U8(0).W(7),
+       1,
+       {{}}},
+      {"a group's list becomes its children",
+       test::FormHead(1)
+           .Step(18)
+           .Rect4(0, 0, 9, 9)
+           .Append(test::ShapeItem(2, 4, 0, 5, 5))
+           .Step(0)
+           .Append(test::ShapeItem(6, 8, 0, 9, 5))
+           .Step(0),
+       1,
+       {{0, 8}}},
+      {"an older single list", test::ShapeItem(2, 6, 0, 9, 9).Step(0), 1, {{6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayoutEditor editor(128);
+    Handle h = ToHandle(c.bytes);
+    editor.LoadFormData(h);
+    DisposeHandle(h);
+    ASSERT_EQ(editor.GetPageCount(), c.pageCount);
+    EXPECT_EQ(editor.GetCurrentPage(), 1);
+    EXPECT_EQ(editor.GetPageObjects(0), nullptr);
+    for (size_t page = 0; page < c.tops.size(); ++page)
+      EXPECT_EQ(Tops(editor.GetPageObjects(SInt16(page + 1))), c.tops[page]) << page + 1;
+    EXPECT_EQ(Tops(editor.GetPageObjects(-1)), c.tops[0]);
+  }
+}
+
+TEST(LayoutEditorTest, StreamInEitherOrderGivesTheSameObjects) {
+  std::vector<std::vector<SInt16>> seen;
+  for (bool little : {false, true}) {
+    // A FLAG without a mask keeps the design-time events.
+    Stream s = TwoObjectsForm(little, ChunkBytes(little).U8(0));
+    LayoutEditor editor(5);
+    Handle h = ToHandle(s.Bytes());
+    editor.LoadFormData(h);
+    DisposeHandle(h);
+    ASSERT_EQ(editor.GetPageCount(), 1);
+    seen.push_back(Tops(editor.GetPageObjects(-1)));
+    EXPECT_EQ(Tops(editor.GetPageObjects(0)), (std::vector<SInt16>{1}));
+    EXPECT_EQ(editor.Properties().eventMask[0] & 0x1800u, 0x1800u);
+  }
+  EXPECT_EQ(seen[0], (std::vector<SInt16>{10, 5}));
+  EXPECT_EQ(seen[0], seen[1]);
+}
+
+TEST(LayoutEditorTest, InvalidPagesAnswerNone) {
+  Stream s = TwoObjectsForm(false, ChunkBytes().U8(0).U32(0));
+  LayoutEditor editor(5);
+  Handle h = ToHandle(s.Bytes());
+  editor.LoadFormData(h);
+  DisposeHandle(h);
+  EXPECT_EQ(editor.GetPageObjects(7), nullptr);
+  EXPECT_EQ(editor.GetPageObjects(2), nullptr);
+  EXPECT_EQ(editor.GetPageObjects(-2), nullptr);
+  EXPECT_NE(editor.GetPageObjects(1), nullptr);
+  // A damaged stream leaves no table.
+  std::vector<UInt8> cut = s.Bytes();
+  cut.resize(cut.size() - 12);
+  LayoutEditor damaged(6);
+  Handle d = ToHandle(cut);
+  damaged.LoadFormData(d);
+  DisposeHandle(d);
+  EXPECT_EQ(damaged.GetPageCount(), -1);
+  EXPECT_EQ(damaged.GetPageObjects(-1), nullptr);
+}
+
+TEST(LayoutEditorTest, LiveCount) {
+  const SInt32 before = LayoutEditor::LiveCount();
+  {
+    LayoutEditor a(1), b(2);
+    EXPECT_EQ(LayoutEditor::LiveCount(), before + 2);
+  }
+  EXPECT_EQ(LayoutEditor::LiveCount(), before);
+}
+
+// Mutated compact forms never read outside their bytes nor leak.
+TEST(LayoutEditorDamaged, MutatedCompactForms) {
+  const test::Bytes whole = test::FormHead(2)
+                                .Append(test::ShapeItem(2, 1, 0, 5, 5))
+                                .Append(test::TextItem(5, "Label"))
+                                .Step(18)
+                                .Rect4(0, 0, 9, 9)
+                                .Append(test::ShapeItem(19, 4, 0, 5, 5))
+                                .W(2)
+                                .W(2)
+                                .Step(0)
+                                .Step(0)
+                                .Append(test::ShapeItem(6, 3, 0, 5, 5))
+                                .Step(0);
+  std::mt19937 rng(1139);
+  for (size_t cut = 0; cut <= whole.b.size(); ++cut) {
+    std::vector<UInt8> part(whole.b.begin(), whole.b.begin() + SInt64(cut));
+    LayoutEditor editor(9);
+    Handle h = ToHandle(part);
+    editor.LoadFormData(h);
+    DisposeHandle(h);
+  }
+  for (int round = 0; round < 300; ++round) {
+    std::vector<UInt8> bytes = whole.b;
+    for (int k = 0; k < 3; ++k) bytes[rng() % bytes.size()] = UInt8(rng());
+    LayoutEditor editor(9);
+    Handle h = ToHandle(bytes);
+    editor.LoadFormData(h);
+    DisposeHandle(h);
+  }
 }
 
 }  // namespace
