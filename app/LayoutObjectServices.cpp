@@ -6,6 +6,7 @@
 #include "forms/runtime/FormResources.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
+#include "framework/ui/WindowRects.h"
 #include "framework/ui/controls/text/StyledTextBoxes.h"
 
 namespace app {
@@ -29,6 +30,11 @@ void DrawTextBox(const UInt8* text, Size length, const Rect& box, SInt32 justifi
                     nullptr, false);
 }
 
+// The look number of a handler (1 to 7).
+SInt16 LookIndex(void* handler) {
+  return forms::VI_GetLookIndex(static_cast<const forms::VI_Handler*>(handler));
+}
+
 }  // namespace
 
 void InstallLayoutObjectServices() {
@@ -37,6 +43,9 @@ void InstallLayoutObjectServices() {
   hooks.drawTextBox = DrawTextBox;
   // Forms stored as layout chunk streams load through the run-time reader.
   forms::GetFormLoadingHooks().readLayoutStream = forms::ReadLayoutStreamBytes;
+  // Fields and variables: the look of a variable's kind, scroll bar sizes.
+  hooks.lookIndex = LookIndex;
+  hooks.scrollBarWidth = GetScrollBarWidth;
 }
 
 void RemoveLayoutObjectServices() {

@@ -60,6 +60,11 @@ bool ProcessNumbersPictures() {
   return process != nullptr && process->numberPictures != 0;
 }
 
+bool ProcessFormCompatibility() {
+  const taskuser* process = CurrentProcessRecord();
+  return process != nullptr && process->formCompatibility != 0;
+}
+
 SInt16 TakeContextSlot() {
   SInt16 slot = 0;
   for (SInt16 i = 1; i <= GetContextCount(); ++i) {

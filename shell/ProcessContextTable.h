@@ -37,6 +37,9 @@ taskuser* CurrentProcessRecord();
 bool ProcessUsesApplicationForms();
 bool ProcessKeepsUnresolvedReferences();
 bool ProcessNumbersPictures();
+// The running process's form-compatibility flag (taskuser's
+// formCompatibility); false on the main fiber.
+bool ProcessFormCompatibility();
 
 // Takes the lowest reusable slot (ended and not held) or a new one, with a
 // new context in it, held and not ended. 0 with LastFileError set when memory

@@ -122,6 +122,13 @@ class taskuser : public TaskUserBasic {
   UInt8 useApplicationForms = 0;
   UInt8 keepUnresolvedReferences = 0;
   UInt8 numberPictures = 0;
+  // The form-compatibility flag: while set, loaded forms take look 6, the
+  // stored option pairs of fields and variables are taken, variables of
+  // older streams keep their first flag, a variable record's look -1
+  // becomes 6 and (with right-to-left text) a digits-only entry filter is
+  // dropped from variable records. The language layer saves, clears and
+  // restores it around the running of methods.
+  UInt8 formCompatibility = 0;
 
   // Progress indicators.
   UInt8 showProgress = 1;

@@ -122,7 +122,15 @@ struct LayoutReadState {
   // The number of tables of the database (a subform's related table is
   // checked against it); 0 checks nothing.
   SInt16 tableCount = 0;
+  // The extra-attributes record of the last SATT chunk, waiting for the
+  // next field or variable, which takes it (the state is passed to the
+  // readers const, the record moves all the same). The stream reader
+  // disposes of one still waiting at its end (DisposeWaitingExtraRecord).
+  mutable Handle waitingExtraRecord = nullptr;
 };
+
+// Disposes of the record still waiting in `state`, if any.
+void DisposeWaitingExtraRecord(LayoutReadState* state);
 
 // Where an object's chunks go: a chunk of data, or a group (FORM of a type)
 // holding the chunks written until its end. WriteToIFF binds one to the

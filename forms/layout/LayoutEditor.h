@@ -62,6 +62,8 @@ class LayoutEditor : public VObject {
   const LayoutFormProperties& Properties() const { return properties_; }
   void* GetLookHandler() const { return lookHandler_; }
   Layout& GetLayout() { return layout_; }
+  // The scale of the layout (1.0: as stored).
+  double GetScale() const { return scale_; }
 
   // The editors alive in the program.
   static SInt32 LiveCount();

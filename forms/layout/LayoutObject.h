@@ -34,6 +34,11 @@ struct IFFGroupContext;
 // may not include. Installed by app/LayoutObjectServices.cpp; an empty
 // member gives what its comment says.
 struct LayoutObjectHooks {
+  // The look number (1 to 7) of an appearance handler. Empty: 0 (no look
+  // counts as one of the plain looks).
+  SInt16 (*lookIndex)(void* handler) = nullptr;
+  // The width of a scroll bar on screen. Empty: 16, the classic width.
+  SInt16 (*scrollBarWidth)() = nullptr;
   // The appearance handler of a look number (the default look's for 0 and
   // -1). Empty: objects keep no handler (their records draw with the form's
   // default look).
@@ -94,6 +99,8 @@ class Layout {
   UInt8 currentLayer = 0;
   SInt32 changeCount = 0;
   LayoutNameCounters nameCounters;
+  // The form's table (fields of table 0 belong to it); 0 for none.
+  SInt16 formTable = 0;
 };
 
 // A copy of an owned handle's contents; null for none or when memory is

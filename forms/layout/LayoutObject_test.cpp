@@ -25,7 +25,7 @@ using layout_test::P;
 class PlainField : public FieldObject {
  public:
   using FieldObject::FieldObject;
-  SInt32 GetDataKind() const override { return 2; }
+  SInt16 GetFieldType() const override { return 2; }
 };
 class PlainVariable : public VarObject {
  public:
@@ -176,9 +176,9 @@ TEST(LayoutObjectTest, TheBaseAnswersItsFixedValuesAndIgnoresTheStyleSetters) {
   EXPECT_GT(height, 0);
   EXPECT_GT(ascent, 0);
   EXPECT_GT(height, ascent);
-  EXPECT_EQ(field.GetDataKind(), 2);
-  EXPECT_EQ(PlainVariable().GetDataKind(), 5) << "variables answer 5 where fields compute theirs";
-  EXPECT_EQ(PlainColumn().GetDataKind(), 5);
+  EXPECT_EQ(field.GetFieldType(), 2);
+  EXPECT_EQ(PlainVariable().GetFieldType(), 5) << "variables answer 5 where fields compute theirs";
+  EXPECT_EQ(PlainColumn().GetFieldType(), 5);
 }
 
 TEST(LayoutObjectTest, NamesKeepAtMostThirtyOneCharacters) {

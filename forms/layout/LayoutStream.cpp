@@ -11,9 +11,11 @@
 
 #include "engine/structure/PseudoResources.h"
 #include "forms/layout/DrawingObject.h"
+#include "forms/layout/EditableObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/IFFChunkFormat.h"
 #include "forms/layout/ImageObject.h"
+#include "forms/layout/ObjectExtraChunks.h"
 #include "forms/layout/LayoutObjectClasses.h"
 #include "forms/layout/LayoutObjectIFF.h"
 #include "forms/layout/SubFormObject.h"
@@ -25,6 +27,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/draw/TextMetrics.h"
+#include "shell/ProcessContextTable.h"
 
 namespace forms {
 
@@ -101,7 +104,10 @@ SInt32 ReadSharedFormChunk(IFFGroupContext* context, LayoutStreamState& state, S
     });
   if (id == kFlagChunk)
     return WithChunkBody(context, [&](ChunkBodyReader& in) {
-      return ReadFormFlags(in, state.version, &state.properties);
+      const SInt32 err = ReadFormFlags(in, state.version, &state.properties);
+      // A process in form-compatibility mode shows every form in look 6.
+      if (state.runTime && shell::ProcessFormCompatibility()) state.properties.look = 6;
+      return err;
     });
   if (id == kStreamDrawChunk)
     return WithChunkBody(context, [&](ChunkBodyReader& in) {
@@ -115,13 +121,8 @@ SInt32 ReadSharedFormChunk(IFFGroupContext* context, LayoutStreamState& state, S
       return ReadFontChunkBody(first, &state.objectState.font);
     });
   if (id == kExtraChunk)
-    return WithChunkBody(context, [&](ChunkBodyReader& in) {
-      const Size n = in.Left();
-      const UInt8* p = in.Take(n);
-      state.pendingExtra.assign(p, p + n);
-      state.extraPending = true;
-      return kIFFOk;
-    });
+    return WithChunkBody(
+        context, [&](ChunkBodyReader& in) { return ReadExtraChunk(state.objectState, in); });
   *handled = false;
   return kIFFOk;
 }
@@ -183,9 +184,6 @@ LayoutObject* ReadOneObject(IFFGroupContext* context, LayoutStreamState& state, 
     delete object;
     return nullptr;
   }
-  // Extra attributes belong to the next field or variable only.
-  state.extraPending = false;
-  state.pendingExtra.clear();
   object->ApplyVersion(state.version);
   return object;
 }
@@ -263,8 +261,19 @@ SInt32 DesignChunk(IFFGroupContext* context, LayoutStreamState& state, SInt32 id
       return SInt32(kIFFOk);
     });
   }
-  // Method code, default strings and the font table are the design
-  // environment's; this program keeps none of them.
+  if (id == kDefaultStringsChunk) {
+    // Only a variable keeps default strings.
+    if (state.lastObject == nullptr || !state.lastObject->IsVariable()) return kIFFOk;
+    auto* variable = static_cast<VarObject*>(state.lastObject);
+    return WithChunkBody(context, [&](ChunkBodyReader& in) {
+      Handle list = nullptr;
+      const SInt32 err = ReadDefaultStringsChunk(in, &list);
+      if (err == kIFFOk) variable->SetDefaultStrings(list);
+      return err;
+    });
+  }
+  // Method code and the font table are the design environment's; this
+  // program keeps neither.
   SInt32 err = kIFFOk;
   LayoutObject* object = ReadOneObject(context, state, id, &err);
   if (object == nullptr) return err;
@@ -453,6 +462,8 @@ SInt32 ParseLayoutStream(Handle data, LayoutStreamState& state, IFFGroupHandler 
   if (file == nullptr) return kLayoutStreamMemory;
   SInt32 err = IFFParseFile(file, &state);
   if (err == kIFFStop) err = kIFFOk;
+  // Extra attributes with no field or variable after them go.
+  DisposeWaitingExtraRecord(&state.objectState);
   const SInt32 closed = IFFCloseFile(file);
   return err != kIFFOk ? err : closed;
 }

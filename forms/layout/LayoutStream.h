@@ -119,9 +119,6 @@ struct LayoutStreamState : IFFClientFrame {
   SInt16 version = 0;
   LayoutReadState objectState;
   LayoutFormProperties properties;
-  // The extra attributes (SATT) waiting for the next field or variable.
-  std::vector<UInt8> pendingExtra;
-  bool extraPending = false;
   // Names the log line of a stream that does not load.
   SInt16 formId = 0;
   // The method resources made from CCQ7 chunks (design time).
