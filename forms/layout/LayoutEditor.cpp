@@ -58,8 +58,8 @@ LayoutObject* NewCompactObject(UInt8 kind, Layout* layout, bool* known) {
   }
 }
 
-LayoutObject* ReadList(const UInt8** cursor, SInt64* remaining, Layout* layout,
-                       LayoutObject** last, SInt32 depth) {
+LayoutObject* ReadList(const UInt8** cursor, SInt64* remaining, Layout* layout, LayoutObject** last,
+                       SInt32 depth) {
   LayoutObject* head = nullptr;
   LayoutObject* tail = nullptr;
   auto damaged = [&] { *remaining = -1; };

@@ -15,9 +15,9 @@
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/IFFChunkFormat.h"
 #include "forms/layout/ImageObject.h"
-#include "forms/layout/ObjectExtraChunks.h"
 #include "forms/layout/LayoutObjectClasses.h"
 #include "forms/layout/LayoutObjectIFF.h"
+#include "forms/layout/ObjectExtraChunks.h"
 #include "forms/layout/SubFormObject.h"
 #include "forms/layout/TextObject.h"
 #include "forms/runtime/FormRecords.h"
@@ -178,6 +178,12 @@ LayoutObject* ReadOneObject(IFFGroupContext* context, LayoutStreamState& state, 
     delete object;
     *err = kIFFDamaged;
     return nullptr;
+  }
+  if (!state.runTime && object->IsVariable()) {
+    // A variable read at design time starts with a fresh name of its own.
+    Str255 name;
+    NewVariableName(name);
+    static_cast<VarObject*>(object)->SetVariableName(name);
   }
   *err = object->ReadFromIFF(state.objectState, context);
   if (*err != kIFFOk) {
