@@ -47,8 +47,7 @@ EditableObject::~EditableObject() {
 void EditableObject::GetRect(Rect* out) const {
   *out = Bounds();
   if (verticalScrollBar != 0) out->right = PinnedCoordinate(SInt32(out->right) + ScrollBarWidth());
-  if (horizontalScrollBar != 0)
-    out->bottom = PinnedCoordinate(SInt32(out->bottom) + ScrollBarWidth());
+  if (horizontalScrollBar != 0) out->bottom = PinnedCoordinate(SInt32(out->bottom) + ScrollBarWidth());
 }
 
 void EditableObject::GetEffectiveFont(SInt16* fontOut, SInt16* sizeOut, SInt16* faceOut) const {

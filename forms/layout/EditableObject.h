@@ -278,8 +278,8 @@ class VarObject : public EditableObject {
 
   // The display-kind fix-ups after a chunk: kinds 15, 23, 18 to 20, the
   // bottom by the current line height, the default mask and scroll bars.
-  void FixUpAfterRead(const LayoutReadState& state, bool endedAfterOptionD, bool maskRead,
-                      UInt8 defaultMaskByte);
+  void FixUpAfterRead(const LayoutReadState& state, bool endedAfterOptionD,
+                      bool maskRead, UInt8 defaultMaskByte);
 
   Str31 variableName_ = {0};
   Handle defaultStrings_ = nullptr;
