@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -17,6 +18,8 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/TaskUser.h"
 
 namespace forms {
 namespace {
@@ -696,6 +699,101 @@ TEST(LayoutEditorDamaged, MutatedCompactForms) {
     editor.LoadFormData(h);
     DisposeHandle(h);
   }
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+// The record's bytes with its slots cleared (ids differ between copies).
+std::vector<UInt8> RecordImage(Handle record, std::initializer_list<Size> slots) {
+  std::vector<UInt8> b(reinterpret_cast<UInt8*>(*record),
+                       reinterpret_cast<UInt8*>(*record) + GetHandleSize(record));
+  for (Size at : slots)
+    for (Size i = at; i < at + 4 && i < Size(b.size()); ++i) b[size_t(i)] = 0;
+  // Objects read from a stream are named by kind; the compact format's are
+  // not.
+  for (Size i = FormObjectRecord::name::offset;
+       i < FormObjectRecord::name::offset + FormObjectRecord::name::width && i < Size(b.size());
+       ++i)
+    b[size_t(i)] = 0;
+  return b;
+}
+
+void TestPalette(SInt16 f, SInt16 b, SInt32* fo, SInt32* bo) {
+  *fo = 0x10000 + f;
+  *bo = 0x20000 + b;
+}
+
+// One form, two stored formats: an object read from its compact block and
+// written as a layout stream (either order) loads into the record the
+// compact reader builds from the block.
+TEST(LayoutStreamEquivalence, StreamRecordsEqualCompactRecords) {
+  shell::taskuser process;
+  platform::gProcessGlobals.processContext = &process;
+  const FormLoadingHooks saved = GetFormLoadingHooks();
+  GetFormLoadingHooks().paletteColor = TestPalette;
+  const struct {
+    const char* what;
+    test::Bytes item;
+    std::function<LayoutObject*()> make;
+    std::initializer_list<Size> slots;
+  } cases[] = {
+      {"rectangle", test::ShapeItem(2, 5, 6, 50, 60, 2, 3), [] { return new RectObject; }, {92}},
+      {"oval", test::ShapeItem(4, 0, 0, 10, 10), [] { return new OvalObject; }, {92}},
+      {"rising line", test::ShapeItem(6, 40, 5, 10, 50), [] { return new LineObject; }, {92}},
+      {"matrix",
+       test::Bytes().Append(test::ShapeItem(19, 0, 0, 30, 40)).W(3).W(4),
+       [] { return new MatrixObject; },
+       {96}},
+      {"text", test::TextItem(5, "Label"), [] { return new TextObject; }, {90}},
+      {"group box", test::TextItem(20, "Box"), [] { return new GroupBoxObj; }, {90}},
+  };
+  for (const auto& c : cases) {
+    for (bool little : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (little ? " MROF" : " FORM"));
+      test::Bytes compactForm = test::FormHead(1).Append(c.item).Step(0);
+      OSErr err = noErr;
+      Handle compact = ReadCompactForm(compactForm.b.data(), Size(compactForm.b.size()), 500, &err);
+      ASSERT_NE(compact, nullptr) << err;
+      Handle expected = FormRecord::PageFirst(compact, 1);
+      ASSERT_NE(expected, nullptr);
+
+      Layout layout;
+      LayoutObject* object = c.make();
+      const SInt32 blockBytes = SInt32(c.item.b.size()) - 2;
+      ASSERT_EQ(object->ReadFromBlock(c.item.b.data() + 2, blockBytes), blockBytes);
+      layout.AppendToPage(1, object);
+      Handle h = NewHandle(0);
+      IFFFile* file = IFFOpenFile(h, 0);
+      IFFGroupContext top, layo;
+      IFFOpenWriter(file, &top);
+      top.swap = little ? 1 : 0;
+      ASSERT_EQ(IFFStartWriteGroup(&top, kIFFFormId, kIFFPendingSize, test::ChunkId("LAYO"), &layo),
+                0);
+      const UInt8 one[] = {0, 1};
+      ASSERT_EQ(IFFWriteChunk(&layo, test::ChunkId("PAG#"), 2, one), 0);
+      ASSERT_EQ(IFFWriteChunk(&layo, test::ChunkId("PAGE"), 0, nullptr), 0);
+      LayoutWriteState state;
+      ASSERT_EQ(object->WriteToIFF(state, &layo), 0);
+      ASSERT_EQ(IFFWriteChunk(&layo, test::ChunkId("PAGE"), 0, nullptr), 0);
+      ASSERT_EQ(IFFEndWriteGroup(&layo), 0);
+      (void)IFFCloseFile(file);
+      EXPECT_EQ(std::memcmp(*h, little ? "MROF" : "FORM", 4), 0);
+      Handle form = ReadLayoutStream(h, &err);
+      DisposeHandle(h);
+      ASSERT_NE(form, nullptr) << err;
+      Handle mine = FormRecord::PageFirst(form, 1);
+      ASSERT_NE(mine, nullptr);
+      EXPECT_EQ(RecordImage(mine, c.slots), RecordImage(expected, c.slots));
+      DisposeObjectList(form);
+      DisposeObjectList(compact);
+    }
+  }
+  GetFormLoadingHooks() = saved;
+  platform::gProcessGlobals.processContext = nullptr;
 }
 
 }  // namespace
