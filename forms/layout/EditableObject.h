@@ -34,10 +34,10 @@ struct LayoutEventMask {
 // default-mask byte.
 inline constexpr UInt32 kEventMaskDefaultA = 0x009801FA;
 inline constexpr UInt32 kEventMaskDefaultB = 0x009801F0;
-// The prefix that marks an interprocess variable's name.
-inline constexpr UInt8 kInterprocessPrefix = 0xC4;  // '◊' in Mac Roman
 // The longest format an object keeps.
 inline constexpr UInt8 kLayoutFormatLimit = 255;
+// The flavour of the drag-and-drop properties of fields and variables.
+inline constexpr const char* kLayoutObjectDragFlavor = "__OBJECTQ7__";
 
 class EditableObject : public LayoutObject {
  public:
@@ -180,7 +180,8 @@ class EditableObject : public LayoutObject {
   void GetEffectiveFont(SInt16* fontOut, SInt16* sizeOut, SInt16* faceOut) const;
   // The line height of the font the object draws with.
   SInt16 MeasureLineHeight() const;
-  // The record's drag-and-drop properties when draggable or droppable.
+  // The record's drag-and-drop properties when draggable or droppable;
+  // none yet (see the definition).
   void* MakeDragProperties() const;
 
   Str255 format_ = {0};
@@ -278,8 +279,8 @@ class VarObject : public EditableObject {
 
   // The display-kind fix-ups after a chunk: kinds 15, 23, 18 to 20, the
   // bottom by the current line height, the default mask and scroll bars.
-  void FixUpAfterRead(const LayoutReadState& state, bool endedAfterOptionD,
-                      bool maskRead, UInt8 defaultMaskByte);
+  void FixUpAfterRead(const LayoutReadState& state, bool endedAfterOptionD, bool maskRead,
+                      UInt8 defaultMaskByte);
 
   Str31 variableName_ = {0};
   Handle defaultStrings_ = nullptr;

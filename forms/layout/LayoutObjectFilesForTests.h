@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,13 +17,93 @@
 #include "forms/layout/IFFFile.h"
 #include "forms/layout/LayoutObjectClasses.h"
 #include "forms/layout/LayoutTestSupport.h"
+#include "forms/layout/ObjectExtraChunks.h"
+#include "framework/system/StructureHelpers.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 
 namespace forms::test {
 
 // The number of kinds GeneratedLayoutObject makes (0 rectangle ... 10
-// subform).
-inline constexpr int kGeneratedKinds = 11;
+// subform, 11 field, 12 variable).
+inline constexpr int kGeneratedKinds = 13;
+
+// A 'STR#' list of default strings as a variable keeps it.
+inline Handle DefaultStringsList(const std::vector<std::string>& items) {
+  std::vector<UInt8> b = {'S', 'T', 'R', '#', UInt8(items.size() >> 8), UInt8(items.size())};
+  for (const auto& item : items) {
+    b.push_back(UInt8(item.size()));
+    b.insert(b.end(), item.begin(), item.end());
+  }
+  Handle h = nullptr;
+  (void)PtrToHand(b.data(), &h, Size(b.size()));
+  return h;
+}
+
+// An extra-attributes record that holds more than its defaults: an id,
+// values, a real minimum, a date maximum, a text and an entry filter.
+inline Handle GeneratedExtraRecord(std::mt19937& rng) {
+  Handle extra = NewObjectExtraRecord();
+  UInt8* p = reinterpret_cast<UInt8*>(*extra);
+  platform::WriteBE16(p, UInt16(rng() % 300));
+  p[2] = 1;
+  p[3] = UInt8(rng());
+  platform::WriteBE16(p + 4, UInt16(rng()));
+  p[6] = UInt8(rng());
+  p[7] = UInt8(rng() % 2);
+  platform::WriteBE16(p + 8, UInt16(rng()));
+  p[10] = 1;
+  platform::WriteBEDouble(p + 12, double(SInt32(rng() % 100000) - 50000) / 64.0);
+  p[22] = 4;
+  platform::WriteBE16(p + 24, UInt16(1 + rng() % 28));
+  platform::WriteBE16(p + 26, UInt16(1 + rng() % 12));
+  platform::WriteBE16(p + 28, UInt16(1990 + rng() % 40));
+  p[34] = UInt8(rng() % 2);
+  p[35] = UInt8(rng());
+  const std::string text = "t" + std::to_string(rng() % 1000);
+  p[36] = UInt8(text.size());
+  std::memcpy(p + 37, text.data(), text.size());
+  p[69] = UInt8(rng());
+  const std::string filter = "&9##" + std::to_string(rng() % 100);
+  SetHandleSize(extra, Size(71 + filter.size()));
+  p = reinterpret_cast<UInt8*>(*extra);
+  p[70] = UInt8(filter.size());
+  std::memcpy(p + 71, filter.data(), filter.size());
+  return extra;
+}
+
+// The fields of an editable object that travel in its chunks, drawn so
+// that no read fix-up changes them (no style, no scroll bar with a
+// background, option words B and C that only a form-compatible process
+// reads).
+inline void GenerateEditable(EditableObject* e, std::mt19937& rng) {
+  auto word = [&] { return SInt16(SInt32(rng() % 2000) - 1000); };
+  auto byte = [&] { return UInt8(rng() % 256); };
+  e->font = SInt16(rng() % 5);
+  e->size = SInt16(9 + rng() % 10);
+  e->face = SInt16(rng() % 8);
+  e->justification = SInt16(rng() % 3);
+  e->entryOption = byte();
+  e->displayOption = UInt8(1 + rng() % 200);
+  e->auxValue = word();
+  e->optionWordA = word();
+  e->methodId = word();
+  const std::string format = rng() % 3 ? "###,##0.00" + std::to_string(rng() % 10) : "";
+  e->SetFormat(layout_test::P(format).bytes);
+  e->flagA = UInt8(rng() % 2);
+  e->flagB = UInt8(rng() % 2);
+  e->draggable = UInt8(rng() % 2);
+  e->droppable = UInt8(rng() % 2);
+  e->verticalScrollBar = UInt8(rng() % 2);
+  e->horizontalScrollBar = UInt8(rng() % 2);
+  e->backgroundOption = e->verticalScrollBar || e->horizontalScrollBar ? 0 : UInt8(rng() % 2);
+  e->formatValue = SInt32(rng());
+  e->SetEventMask(UInt32(rng()), UInt32(rng()));
+  e->optionC = byte();
+  e->optionD = byte();
+  e->lastOption = UInt32(byte()) << 24;
+  if (rng() % 2) e->SetExtraRecord(GeneratedExtraRecord(rng));
+}
 
 // Objects of every kind with fields drawn from a seeded generator.
 inline std::unique_ptr<LayoutObject> GeneratedLayoutObject(int kind, std::mt19937& rng) {
@@ -85,6 +166,36 @@ inline std::unique_ptr<LayoutObject> GeneratedLayoutObject(int kind, std::mt1993
       o = std::move(group);
       break;
     }
+    case 11: {
+      auto field = std::make_unique<FieldObject>();
+      GenerateEditable(field.get(), rng);
+      field->fieldNumber = SInt16(1 + rng() % 20);
+      field->tableNumber = SInt16(1 + rng() % 5);
+      field->fieldOption = byte();
+      o = std::move(field);
+      break;
+    }
+    case 12: {
+      auto variable = std::make_unique<VarObject>();
+      GenerateEditable(variable.get(), rng);
+      static constexpr SInt32 kKinds[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                          13, 14, 16, 17, 21, 22, 23, 24, 25, 27, 28, 29, 30};
+      variable->displayKind = kKinds[rng() % std::size(kKinds)];
+      variable->displayOption2 = SInt32(rng() % 40);
+      variable->optionPair[0] = byte();
+      variable->optionPair[1] = byte();
+      variable->auxValue2 = word();
+      variable->varOptionB = byte();
+      variable->interprocess = UInt8(rng() % 2);
+      variable->kindOption = byte();
+      variable->varOptionD = byte();
+      variable->varOptionE = byte();
+      variable->SetVariableName(layout_test::P("v" + std::to_string(rng() % 10000)).bytes);
+      if (rng() % 2)
+        variable->SetDefaultStrings(DefaultStringsList({"one", "two", std::to_string(rng() % 99)}));
+      o = std::move(variable);
+      break;
+    }
     default: {
       auto subform = std::make_unique<SubFormObject>();
       subform->subformFlags = UInt16(rng() | 0x0200);
@@ -134,6 +245,8 @@ inline std::unique_ptr<LayoutObject> LayoutObjectForChunk(SInt32 id) {
   if (id == ChunkId("GRPB")) return std::make_unique<GroupBoxObj>();
   if (id == ChunkId("GRUP")) return std::make_unique<GroupObject>();
   if (id == ChunkId("MULT")) return std::make_unique<SubFormObject>();
+  if (id == ChunkId("FILD")) return std::make_unique<FieldObject>();
+  if (id == ChunkId("VAR ")) return std::make_unique<VarObject>();
   return nullptr;
 }
 
@@ -148,15 +261,29 @@ inline SInt32 ReadLayoutObjects(IFFGroupContext* context, LayoutReadState& state
     if (id == kIFFEndOfContext) return kIFFOk;
     if (id < 0) return id;
     std::vector<UInt8> data(size_t(IFFChunkBytesLeft(context)));
-    if (id == ChunkId("DRAW") || id == ChunkId("FONT")) {
+    if (id == ChunkId("DRAW") || id == ChunkId("FONT") || id == ChunkId("SATT") ||
+        id == ChunkId("DfSt")) {
       if (SInt32 err = IFFReadChunkBytes(context, data.data(), SInt32(data.size())); err != 0)
         return err;
       ChunkBodyReader in(data.data(), Size(data.size()),
                          context->swap ? platform::kLittleEndianOrder : platform::kBigEndianOrder);
-      if (id == ChunkId("DRAW"))
+      if (id == ChunkId("DRAW")) {
         (void)ReadDrawChunkBody(in, &state.draw);
-      else
+      } else if (id == ChunkId("FONT")) {
         (void)ReadFontChunkBody(in, &state.font);
+      } else if (id == ChunkId("SATT")) {
+        if (SInt32 err = ReadExtraChunk(state, in); err != 0) return err;
+      } else {
+        // Default strings follow their variable.
+        Handle list = nullptr;
+        if (SInt32 err = ReadDefaultStringsChunk(in, &list); err != 0) return err;
+        VarObject* last = nullptr;
+        if (into == nullptr && !out->empty()) last = dynamic_cast<VarObject*>(out->back().get());
+        if (last != nullptr)
+          last->SetDefaultStrings(list);
+        else
+          DisposeHandle(list);
+      }
       continue;
     }
     if (id == ChunkId("FORM")) {
@@ -222,6 +349,7 @@ inline SInt32 ReadLayoutObjectsFile(const std::vector<UInt8>& bytes,
       err = IFFOpenGroupReader(&top, &layo);
       LayoutReadState state;
       if (err == 0) err = ReadLayoutObjects(&layo, state, out, nullptr, forcedKind);
+      DisposeWaitingExtraRecord(&state);
       (void)IFFCloseGroupReader(&layo);
     } else if (err >= 0) {
       err = kIFFNotIFF;

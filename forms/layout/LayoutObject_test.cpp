@@ -69,12 +69,14 @@ TEST(LayoutObjectTest, EachClassReportsItsKindsAndBuildsThatRecord) {
        kGroupObject, kGroupRecordBytes},
       {"SubFormObject", [] { return std::make_unique<SubFormObject>(); }, 11, kSubformObject,
        kSubformObject, kSubformRecordBytes},
+      // Fields and variables cut their records to the format they hold
+      // (here empty).
       {"FieldObject", [] { return std::make_unique<PlainField>(); }, 12, kFieldObject, kFieldObject,
-       kFieldRecordBytes},
+       144},
       {"VarObject", [] { return std::make_unique<PlainVariable>(); }, 13, kVariableObject,
-       kVariableObject, kVariableRecordBytes},
+       kVariableObject, 220},
       {"VGridSubObjectColumn", [] { return std::make_unique<PlainColumn>(); }, 38, kVariableObject,
-       kVariableObject, kVariableRecordBytes},
+       kVariableObject, 220},
       {"VLayoutGrid", [] { return std::make_unique<VLayoutGrid>(); }, 37, kListBoxObject,
        kListBoxObject, kListBoxRecordBytes},
   };
