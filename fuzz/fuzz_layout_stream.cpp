@@ -6,8 +6,8 @@
 // first byte chooses the reader: 0 run time, 1 design time, 2 the layout
 // editor; the rest is the form's bytes.
 //
-// The seeds are forms of generated layout objects of every kind on two
-// pages with a group, in both byte orders, written through the objects' own
+// The seeds are forms of generated layout objects of every kind, a field
+// and a variable, in both byte orders, written through the objects' own
 // WriteToIFF, for each reader; the checked-in corpus was made from them by
 // running this target on an empty folder.
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "forms/layout/EditableObject.h"
 #include "forms/layout/LayoutEditor.h"
 #include "forms/layout/LayoutObjectFilesForTests.h"
 #include "forms/layout/LayoutStream.h"
@@ -64,6 +65,15 @@ fuzz::NamedSeeds Seeds() {
     std::vector<std::unique_ptr<forms::LayoutObject>> objects;
     for (int kind = 0; kind < forms::test::kGeneratedKinds; ++kind)
       objects.push_back(forms::test::GeneratedLayoutObject(kind, rng));
+    auto field = std::make_unique<forms::FieldObject>();
+    field->SetRect(Rect{10, 10, 30, 200});
+    field->fieldNumber = 2;
+    objects.push_back(std::move(field));
+    auto variable = std::make_unique<forms::VarObject>();
+    variable->SetRect(Rect{40, 10, 60, 200});
+    const unsigned char name[] = "\x05vName";
+    variable->SetVariableName(name);
+    objects.push_back(std::move(variable));
     const std::vector<UInt8> form = WriteForm(objects, swapped);
     const char* names[] = {"run-time", "design-time", "editor"};
     for (uint8_t way = 0; way < 3; ++way) {
