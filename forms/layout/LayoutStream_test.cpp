@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/layout/DrawingObject.h"
+#include "forms/layout/EditableObject.h"
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/IFFChunkFilesForTests.h"
 #include "forms/layout/LayoutEditor.h"
@@ -794,6 +795,96 @@ TEST(LayoutStreamEquivalence, StreamRecordsEqualCompactRecords) {
   }
   GetFormLoadingHooks() = saved;
   platform::gProcessGlobals.processContext = nullptr;
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+// A stream of objects written by their own WriteToIFF on page 1, each
+// followed by the chunks `after` gives it (none when empty).
+std::vector<UInt8> WriteObjectsForm(
+    const std::vector<LayoutObject*>& objects,
+    const std::vector<std::vector<std::pair<const char*, ChunkBytes>>>& after, bool little) {
+  Handle h = NewHandle(0);
+  IFFFile* file = IFFOpenFile(h, 0);
+  IFFGroupContext top, layo;
+  IFFOpenWriter(file, &top);
+  top.swap = little ? 1 : 0;
+  SInt32 err = IFFStartWriteGroup(&top, kIFFFormId, kIFFPendingSize, test::ChunkId("LAYO"), &layo);
+  // The page count's word in the stream's order.
+  const UInt8 one[] = {UInt8(little ? 1 : 0), UInt8(little ? 0 : 1)};
+  if (err == 0) err = IFFWriteChunk(&layo, test::ChunkId("PAG#"), 2, one);
+  if (err == 0) err = IFFWriteChunk(&layo, test::ChunkId("PAGE"), 0, nullptr);
+  LayoutWriteState state;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (err == 0) err = objects[i]->WriteToIFF(state, &layo);
+    if (i < after.size())
+      for (const auto& [id, data] : after[i])
+        if (err == 0)
+          err = IFFWriteChunk(&layo, SInt32(platform::ReadBE32(id)), SInt32(data.b.size()),
+                              data.b.data());
+  }
+  if (err == 0) err = IFFWriteChunk(&layo, test::ChunkId("PAGE"), 0, nullptr);
+  if (err == 0) err = IFFEndWriteGroup(&layo);
+  (void)IFFCloseFile(file);
+  EXPECT_EQ(err, 0);
+  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
+                           reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+  DisposeHandle(h);
+  return bytes;
+}
+
+// Default strings belong to a variable: after a field they are ignored.
+TEST(LayoutStreamDesign, DefaultStringsFollowOnlyVariables) {
+  for (bool little : {false, true}) {
+    SCOPED_TRACE(little ? "MROF" : "FORM");
+    FieldObject field;
+    field.SetRect(::Rect{0, 0, 20, 100});
+    field.fieldNumber = 3;
+    VarObject variable;
+    variable.SetRect(::Rect{30, 0, 50, 100});
+    const unsigned char name[] = "\x04vAge";
+    variable.SetVariableName(name);
+    // A 'STR#' list of one string, as stored ("#RTS" with its count swapped
+    // in a swapped stream).
+    ChunkBytes list(false);
+    if (little)
+      list.Raw({'#', 'R', 'T', 'S', 1, 0});
+    else
+      list.Raw({'S', 'T', 'R', '#', 0, 1});
+    list.U8(2).Raw({'o', 'k'});
+    const std::vector<UInt8> bytes =
+        WriteObjectsForm({&field, &variable}, {{{"DfSt", list}}, {{"DfSt", list}}}, little);
+    DesignResult d;
+    ReadDesign(bytes, &d);
+    ASSERT_EQ(d.err, 0);
+    auto* readField = dynamic_cast<FieldObject*>(d.pages[1].head);
+    ASSERT_NE(readField, nullptr);
+    EXPECT_EQ(readField->fieldNumber, 3);
+    auto* readVariable = dynamic_cast<VarObject*>(readField->GetNext());
+    ASSERT_NE(readVariable, nullptr);
+    Str255 readName;
+    readVariable->GetVariableName(readName);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(readName + 1), readName[0]), "vAge");
+    Handle strings = readVariable->GetDefaultStrings();
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(GetHandleSize(strings), 9);
+    EXPECT_EQ(std::memcmp(*strings, "STR#\0\x01\x02ok", 9), 0);
+
+    // The run-time reader makes their records.
+    RunTimeResult r;
+    ReadRunTime(bytes, &r);
+    ASSERT_NE(r.form, nullptr) << r.err;
+    Handle first = FormRecord::PageFirst(r.form, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(FormObjectRecord::kind::Get(first), kFieldObject);
+    Handle second = FormObjectRecord::next::GetHandle(first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(FormObjectRecord::kind::Get(second), kVariableObject);
+  }
 }
 
 }  // namespace
