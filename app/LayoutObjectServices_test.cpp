@@ -8,9 +8,12 @@
 #include "app/AppearanceServices.h"
 #include "forms/layout/DrawingObject.h"
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/LayoutStream.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormResources.h"
 #include "framework/ui/WindowRects.h"
+#include "importexport/ImportExportFormHooks.h"
 #include "platform/draw/GWorldsForTests.h"
 
 namespace app {
@@ -78,6 +81,34 @@ TEST_F(LayoutObjectServicesTest, AVariablesFocusFollowsTheLookOfItsHandler) {
   Rect r;
   field.GetRect(&r);
   EXPECT_EQ(r.right, 100 + GetScrollBarWidth());
+}
+
+// The forms run time reads stream forms through the layout reader, and the
+// import/export engine takes form objects from the layout editor, only while
+// the services are installed.
+TEST_F(LayoutObjectServicesTest, StreamFormsLoadAndFormObjectsComeFromTheEditor) {
+  auto reader = forms::GetFormLoadingHooks().readLayoutStream;
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(bool(ImportExportForms().formObjects));
+  // FORM LAYO { PAG# 0; RECT 1,2,3,4; PAGE } gives a form record of one object on page 0.
+  const UInt8 stream[] = {'F', 'O', 'R', 'M', 0,   0,   0, 38, 'L', 'A', 'Y', 'O',
+                          'P', 'A', 'G', '#', 0,   0,   0, 2,  0,   0,   'R', 'E',
+                          'C', 'T', 0,   0,   0,   8,   0, 1,  0,   2,   0,   3,
+                          0,   4,   'P', 'A', 'G', 'E', 0, 0,  0,   0};
+  OSErr err = 1;
+  Handle form = reader(stream, Size(sizeof stream), &err);
+  ASSERT_NE(form, nullptr) << err;
+  EXPECT_EQ(err, noErr);
+  EXPECT_EQ(forms::FormRecord::pageCount::Get(form), 0);
+  Handle first = forms::FormRecord::PageFirst(form, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(forms::FormObjectRecord::GetRect(first).right, 4);
+  forms::DisposeObjectList(form);
+  // No open table: no form, no objects.
+  EXPECT_TRUE(ImportExportForms().formObjects(0, 1).empty());
+  RemoveLayoutObjectServices();
+  EXPECT_EQ(forms::GetFormLoadingHooks().readLayoutStream, nullptr);
+  EXPECT_FALSE(bool(ImportExportForms().formObjects));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The seam to the table's forms. Forms' layout objects and the form context
-// (loading a form, dispatching its events, saving a record through it) belong
-// to the forms, which the headless server does not load: nothing installs
-// these hooks in the running server (the import/export tests put stand-in
-// forms here), so a table has no form objects and no form context, and a run
-// that uses a form goes without.
+// The seam to the table's forms. A form's objects come from the layout
+// editor (installed by app/LayoutObjectServices.cpp). The form context
+// (loading a form, dispatching its events, saving a record through it)
+// belongs to the forms' run time, which nothing installs here yet (the
+// import/export tests put stand-in forms here), so a run that uses a form
+// context goes without.
 #pragma once
 
 #include <functional>
@@ -26,9 +26,10 @@ struct ImportExportFormObject {
   Str255 displayFormat = {0};
 };
 
-// The forms a form-based import or export runs with. Installed nowhere yet: the headless server
-// loads no forms' layout objects; the import/export tests give stand-in forms. Empty: a form gives
-// no columns, the run goes without a form, no event is sent, and the record layer saves the record.
+// The forms a form-based import or export runs with. formObjects is installed by
+// app/LayoutObjectServices.cpp; the context members by nothing yet (the import/export tests give
+// stand-in forms). Empty: a form gives no columns, the run goes without a form, no event is sent,
+// and the record layer saves the record.
 struct ImportExportFormHooks {
   // The objects of form formIndex of the table, in form order.
   std::function<std::vector<ImportExportFormObject>(SInt16 table, SInt16 formIndex)> formObjects;

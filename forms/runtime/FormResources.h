@@ -27,8 +27,8 @@ using FormIdList = std::vector<SInt16>;
 
 // The services of other subsystems the loading needs. An empty member does
 // what its comment says.
-// Installed by app/FormsRuntimeServices.cpp (paletteColor); the layout
-// reader stays empty until subsystem 20 fills it from app/. The process
+// Installed by app/FormsRuntimeServices.cpp (paletteColor) and
+// app/LayoutObjectServices.cpp (readLayoutStream). The process
 // record's flags and the break manager lie below and are called directly.
 struct FormLoadingHooks {
   // The packed colours of a foreground and a background palette index.
