@@ -195,6 +195,38 @@ TEST_F(FormControlObjectTest, ControlsMakeTheirNumberWhenThePageShows) {
   EXPECT_EQ(Number("bText"), 0);
 }
 
+// A record loaded into a data-entry form zeroes its number controls; a
+// table's form a method runs as a dialog, like a program dialog, keeps what
+// the method put there (a check box at 1, a thermometer at 25) and only
+// makes a number of what is none.
+TEST_F(FormControlObjectTest, ADialogKeepsTheNumbersItsCallerSetWhereADataEntryFormResetsThem) {
+  struct Case {
+    const char* what;
+    UInt8 dialogFlag;
+    SInt32 check;
+    double thermo;
+  };
+  for (const Case& c : {Case{"data entry", 0, 0, 0}, Case{"table form as a dialog", 1, 1, 25}}) {
+    SCOPED_TRACE(c.what);
+    Put("cCheck", MakeLongint(1));
+    Put("vThermo", language::test::MakeReal(25));
+    Put("bPush", MakeText("no number"));
+    Show({{}, {Var("cCheck", 4, 10, 10), Var("vThermo", 12, 40, 10), Var("bPush", 2, 70, 10)}});
+    context_->dialogFlag = c.dialogFlag;
+    EXPECT_EQ(ContextRunsAsDialog(context_), c.dialogFlag != 0);
+    context_->ResetObjects();
+    EXPECT_EQ(Number("cCheck"), c.check);
+    const LangValue thermo = Get("vThermo");
+    if (c.dialogFlag != 0) {
+      ASSERT_EQ(thermo.type, kRealType);
+      EXPECT_EQ(thermo.real, c.thermo);
+    } else {
+      EXPECT_EQ(Number("vThermo"), 0);
+    }
+    EXPECT_EQ(Number("bPush"), 0) << "a text is no number in either";
+  }
+}
+
 TEST_F(FormControlObjectTest, ATabControlGoingToPagesSelectsTheCurrentPage) {
   struct Case {
     SInt32 page;
