@@ -667,5 +667,47 @@ TEST_F(FormControlObjectTest, ControlsTheLooksDrawAreDrawnByTheirLookAndKeepThei
   EXPECT_EQ(language::test::TextOf(Get("vText")), "kept");
 }
 
+// Pop-up menus (kinds 21, 24 and 26) are drawn by their look too, which
+// the base look shows as its inverted box, and the drawing leaves their
+// arrays as the method made them.
+TEST_F(FormControlObjectTest, PopupMenusAreDrawnByTheirLook) {
+  Put("tDrop", language::test::MakeTextArray({"North", "South"}));
+  Put("tMenu", language::test::MakeTextArray({"East", "West"}));
+  Show({{}, {Var("tDrop", 21, 10, 10), Var("tMenu", 26, 40, 10)}});
+  AttachPage();
+  const Rect all{0, 0, 100, 100};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &all, nullptr, nullptr, 0), noErr);
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  const auto darkAfterDrawing = [this, &all](const char* name) {
+    EraseRect(&all);
+    Object(name)->Draw(nullptr, false);
+    const Rect r = Object(name)->GetRectInWindow(-1);
+    RGBColor px;
+    GetCPixel(SInt16(r.right - 3), SInt16((r.top + r.bottom) / 2), &px);
+    return px.red < 0x8000 && px.green < 0x8000 && px.blue < 0x8000;
+  };
+  for (const char* name : {"tDrop", "tMenu"}) EXPECT_FALSE(darkAfterDrawing(name)) << name;
+  {
+    test::ScriptedLookSettings looks;
+    CreateAppearanceManager();
+    for (const char* name : {"tDrop", "tMenu"}) {
+      VIObj description(Object(name));
+      EXPECT_EQ(description.category, kLookPopupMenu) << name;
+      EXPECT_TRUE(darkAfterDrawing(name)) << name;
+    }
+  }
+  SetGWorld(port, device);
+  DisposeGWorld(world);
+  for (const char* name : {"tDrop", "tMenu"}) {
+    const LangValue items = Get(name);
+    ASSERT_EQ(items.type, kTextArrayType) << name;
+    EXPECT_EQ(items.array.count, 2) << name;
+  }
+}
+
 }  // namespace
 }  // namespace forms
