@@ -94,6 +94,9 @@ TEST(LanguageCommandServices, TheWindowCommandsReachTheWindowModels) {
 
 // The serial facility is up between the start-up step and the quit step.
 TEST(LanguageCommandServices, StartsAndStopsTheSerialFacilityWithTheProgram) {
+  // Other cases of this program run whole start-ups in their own servers:
+  // begin from a stopped facility whatever they left.
+  language::serial::test::ResetSerialDriver();
   InstallLanguageCommands();
   EXPECT_FALSE(language::serial::SerialSupportStarted());
   shell::RunStartupStep(shell::StartupStep::kStartSerialSupport);

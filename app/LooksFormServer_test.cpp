@@ -57,37 +57,58 @@ TEST_F(LooksFormInProcessTest, EveryKindTheLooksDrawShowsInTheDialogAtItsQuestio
 
 // -- the database looks --
 
-// The same dialog on a structure whose 'Look' 128 byte names look 3 (the
-// byte + 1): the manager reloads its settings as it does after the database
-// properties changed, and every object shows in the grey 3D faces.
-TEST_F(LooksFormInProcessTest, TheGrey3DDatabaseLookDrawsTheDialog) {
-  static std::string scratch;
-  scratch = platform::test::MakeTempFolder("q7looksform3.");
-  ASSERT_FALSE(scratch.empty());
-  platform::test::ScriptedResponder script;
-  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
-                        [](const platform::Question&) {});
-  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
-                                    [](const platform::Question& question) {
-                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
-                                      return platform::ItemAnswer(question.defaultItem);
-                                    });
-  Body() = [] {
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    Handle look = GetPseudoResource('Look', 128, false);
-    out << "look byte " << (look != nullptr && GetHandleSize(look) >= 1) << "\n";
-    if (look != nullptr && GetHandleSize(look) >= 1) **look = 2;
-    if (forms::VI_Manager* manager = forms::GetAppearanceManager()) manager->LoadLookSettings();
-    out << "look " << forms::VI_GetLookIndex(nullptr) << "\n";
-    out << "ran " << RunProjectMethod("LooksDialog") << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
-  };
-  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
-  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"), "look byte 1\nlook 3\nran 1\n")
-      << log_;
-  apptest::ExpectPngMatchesGolden(scratch + "/window.png", "looks-form-look3-at-question");
-  platform::test::RemoveTempFolder(scratch);
+// The dialog on a structure whose 'Look' 128 byte names a database look
+// (the byte + 1): the manager reloads its settings as it does after the
+// database properties changed. The front window at the dialog's question
+// is saved into scratch/window.png; the method's report is answered.
+class LooksFormInDatabaseLookTest : public apptest::InProcessServerFixture {
+ protected:
+  std::string RunInDatabaseLook(SInt8 lookByte, const std::string& scratch) {
+    static std::string folder;
+    static SInt8 byte = 0;
+    folder = scratch;
+    byte = lookByte;
+    platform::test::ScriptedResponder script;
+    script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                          [](const platform::Question&) {});
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
+                                      [](const platform::Question& question) {
+                                        apptest::WriteFrontWindowPng(folder + "/window.png");
+                                        return platform::ItemAnswer(question.defaultItem);
+                                      });
+    Body() = [] {
+      shell::CurrentProcessRecord()->dialogsAllowed = 1;
+      std::ostringstream out;
+      Handle look = GetPseudoResource('Look', 128, false);
+      out << "look byte " << (look != nullptr && GetHandleSize(look) >= 1) << "\n";
+      if (look != nullptr && GetHandleSize(look) >= 1) **look = byte;
+      if (forms::VI_Manager* manager = forms::GetAppearanceManager()) manager->LoadLookSettings();
+      out << "look " << forms::VI_GetLookIndex(nullptr) << "\n";
+      out << "ran " << RunProjectMethod("LooksDialog") << "\n";
+      std::ofstream(folder + "/results.txt") << out.str();
+    };
+    EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+    return platform::test::ReadWholeFile(scratch + "/results.txt");
+  }
+};
+
+// Byte 2, look 3: every object in the grey 3D faces; byte 1, look 2: in
+// black outlines on white.
+TEST_F(LooksFormInDatabaseLookTest, TheDatabaseLooksDrawTheDialog) {
+  const struct {
+    SInt8 byte;
+    const char* look;
+    const char* golden;
+  } looks[] = {{2, "3", "looks-form-look3-at-question"}, {1, "2", "looks-form-look2-at-question"}};
+  for (const auto& l : looks) {
+    const std::string scratch = platform::test::MakeTempFolder("q7looksformdb.");
+    ASSERT_FALSE(scratch.empty());
+    EXPECT_EQ(RunInDatabaseLook(l.byte, scratch),
+              std::string("look byte 1\nlook ") + l.look + "\nran 1\n")
+        << log_;
+    apptest::ExpectPngMatchesGolden(scratch + "/window.png", l.golden);
+    platform::test::RemoveTempFolder(scratch);
+  }
 }
 
 }  // namespace

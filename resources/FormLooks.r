@@ -98,3 +98,8 @@ resource 'cicn' (9033, "Grey3DRadioDisabledOff") { png "images/Grey3DRadioDisabl
 resource 'cicn' (9034, "Grey3DRadioDisabledOn") { png "images/Grey3DRadioDisabledOn.png" }
 resource 'cicn' (819, "Grey3DThumbHorizontal") { png "images/Grey3DThumbHorizontal.png" }
 resource 'cicn' (821, "Grey3DThumbVertical") { png "images/Grey3DThumbVertical.png" }
+
+# The black outline look's slider thumbs (818 horizontal, 820 vertical),
+# 12 x 12; the thumb's size is the icon's.
+resource 'cicn' (818, "BlackOutlineThumbHorizontal") { png "images/BlackOutlineThumbHorizontal.png" }
+resource 'cicn' (820, "BlackOutlineThumbVertical") { png "images/BlackOutlineThumbVertical.png" }

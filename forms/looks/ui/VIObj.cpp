@@ -22,6 +22,7 @@
 #include "platform/draw/Theme.h"
 #include "platform/ui/Windows.h"
 #include "shell/LanguageSymbols.h"
+#include "shell/OffscreenDrawing.h"
 
 namespace forms {
 
@@ -600,9 +601,11 @@ void VIObj_DrawingContext::Begin(GWorldPtr target, int activity, void* drawnIn) 
   begun = 1;
   if (activity == 0) {
     // The window's own activity: the one given, else the one whose port
-    // this is; a port of no window draws active.
+    // this is (or whose port the double buffer stands in for); a port of no
+    // window draws active.
     WindowRef drawn = static_cast<WindowRef>(drawnIn);
-    if (drawn == nullptr && world != nullptr) drawn = GetWindowFromPort(world);
+    if (drawn == nullptr && world != nullptr)
+      drawn = GetWindowFromPort(shell::GetRealPortForOffscreen(world));
     window = drawn;
     active = drawn == nullptr || IsWindowHilited(drawn) ? 1 : 0;
   } else {

@@ -19,6 +19,7 @@
 #include "platform/Memory.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/ui/Windows.h"
+#include "shell/OffscreenDrawing.h"
 
 namespace forms {
 namespace {
@@ -302,6 +303,20 @@ TEST_F(DrawingActivityTest, ADescriptionDrawsInItsWindowsActivityUnlessForced) {
     }
     d.drawingContext.End(true);
   }
+  // Double-buffered drawing into the window still draws in its activity.
+  HiliteWindow(window, false);
+  SetPortWindowPort(window);
+  const Rect buffered = {0, 0, 30, 90};
+  shell::BeginOffscreenDraw(&buffered);
+  ASSERT_NE(shell::GetActiveOffscreen(), nullptr);
+  {
+    VIObj d(kLookPushButton, Rect{5, 5, 25, 85});
+    d.BeginDrawing(nullptr, 0);
+    EXPECT_EQ(d.drawingContext.window, window) << "the window the buffer stands in for";
+    EXPECT_EQ(d.drawingContext.active, 0);
+    d.drawingContext.End(true);
+  }
+  shell::CancelOffscreenDraw();
   SetGWorld(savedPort, savedDevice);
   // An offscreen world of no window draws active.
   VIObj d(kLookPushButton, Rect{5, 5, 25, 85});

@@ -23,16 +23,7 @@ namespace {
 // The framework look colour of an index set as the fore or background
 // colour; without a framework look the port's colours stay.
 void UseFrameworkColor(SInt32 index, bool background) {
-  VLookHandler* look = GetLookHandler(3);
-  if (look == nullptr) return;
-  const PackedRGB packed = look->GetColor(index);
-  if (packed == kNoPackedRGB) return;
-  RGBColor color;
-  PackedRGBToRGBColor(packed, &color);
-  if (background)
-    RGBBackColor(&color);
-  else
-    RGBForeColor(&color);
+  VI_UseFrameworkColor(GetLookHandler(3), index, background);
 }
 
 void Line(SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2) {

@@ -32,14 +32,6 @@ constexpr SInt16 kSampleItemsListId = 803;
 
 constexpr SInt32 kThemeColorNumbers[9] = {30, 28, 34, 32, 60, 61, 62, 59, 65};
 
-bool FrameworkColor(VLookHandler* look, SInt32 index, RGBColor* out) {
-  if (look == nullptr) return false;
-  const PackedRGB packed = look->GetColor(index);
-  if (packed == kNoPackedRGB) return false;
-  PackedRGBToRGBColor(packed, out);
-  return true;
-}
-
 RGBColor ColorOfLow24Bits(SInt32 kind) {
   const UInt32 bits = UInt32(kind);
   return RGBColor{UInt16(((bits >> 16) & 0xFF) * 257), UInt16(((bits >> 8) & 0xFF) * 257),
@@ -118,7 +110,7 @@ void VI_Handler::GetDrawingColors(const VIObj& object, RGBColor* fore, RGBColor*
   if (object.foreColour == -1) {
     const SInt32 index =
         (object.category == kLookBackground || object.category == kLookPushButton) ? 26 : 25;
-    FrameworkColor(GetLookHandler(lookNumber), index, fore);
+    VI_FrameworkColor(GetLookHandler(lookNumber), index, fore);
   } else {
     GetSystemColor(object.foreColour, fore);
   }
@@ -137,7 +129,7 @@ void VI_Handler::GetDrawingColors(const VIObj& object, RGBColor* fore, RGBColor*
     } else if (object.category == kLookComboBox) {
       fieldBackground = object.type == 25;
     }
-    FrameworkColor(GetLookHandler(lookNumber), fieldBackground ? 27 : 17, back);
+    VI_FrameworkColor(GetLookHandler(lookNumber), fieldBackground ? 27 : 17, back);
   } else {
     GetSystemColor(object.backColour, back);
   }
@@ -416,7 +408,7 @@ void VI_Handler::GetSystemColor(SInt32 kind, RGBColor* out) {
     return;
   }
   if (kind >= -15 && kind <= -7) {
-    FrameworkColor(GetLookHandler(5), kThemeColorNumbers[-7 - kind], out);
+    VI_FrameworkColor(GetLookHandler(5), kThemeColorNumbers[-7 - kind], out);
     return;
   }
   if (kind >= -6 && kind <= -1) return;
@@ -548,6 +540,55 @@ Handle VI_SampleItemList(SInt16 category) {
   }
   if (*slot == nullptr) *slot = VI_BuildItemList(items);
   return *slot;
+}
+
+SInt16 VI_SystemBorderStyle(const VIObj& object, SInt16 fieldStyle) {
+  if (object.borderStyle != 6) return object.borderStyle;
+  switch (object.type) {
+    case -1:
+    case 0:
+    case 1:
+    case 6:
+    case 18:
+    case 22:
+    case 23: return fieldStyle;
+    default: return -1;
+  }
+}
+
+bool VI_FrameworkColor(VLookHandler* look, SInt32 index, RGBColor* out) {
+  if (look == nullptr) return false;
+  const PackedRGB packed = look->GetColor(index);
+  if (packed == kNoPackedRGB) return false;
+  PackedRGBToRGBColor(packed, out);
+  return true;
+}
+
+void VI_UseFrameworkColor(VLookHandler* look, SInt32 index, bool background) {
+  RGBColor color;
+  if (!VI_FrameworkColor(look, index, &color)) return;
+  if (background)
+    RGBBackColor(&color);
+  else
+    RGBForeColor(&color);
+}
+
+void VI_ShiftPressedFrameInside(const VIObj& object) {
+  if (object.value == 0) return;
+  CGrafPtr port = object.drawingContext.HasOffscreen() ? object.drawingContext.offscreen : nullptr;
+  if (port == nullptr) {
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+  }
+  RgnHandle visible = NewRgn();
+  if (visible == nullptr) return;
+  GetPortVisibleRegion(port, visible);
+  if (RectInRgn(&object.rect, visible)) {
+    Rect inside = object.rect;
+    InsetRect(&inside, 1, 1);
+    ScrollRect(&inside, 1, 1, nullptr);
+  }
+  DisposeRgn(visible);
 }
 
 void VI_SplitterLineRect(VIObj& object) {

@@ -214,6 +214,20 @@ Handle VI_BuildItemList(const SInt16* itemNumbers);
 // The shared sample list of a category (built once; null for categories
 // that keep their items).
 Handle VI_SampleItemList(SInt16 category);
+// A colour of a framework look handler: false (out untouched) without the
+// handler or when it does not answer the index.
+bool VI_FrameworkColor(VLookHandler* look, SInt32 index, RGBColor* out);
+// The same made the port's background or foreground; one not answered
+// leaves the port's.
+void VI_UseFrameworkColor(VLookHandler* look, SInt32 index, bool background);
+// The border a description shows: its own style, or for style 6 (the
+// system's) `fieldStyle` on the field-like interface types (-1, 0, 1, 6,
+// 18, 22, 23) and -1 (no frame) on the others.
+SInt16 VI_SystemBorderStyle(const VIObj& object, SInt16 fieldStyle);
+// A pressed 3D frame (its value not 0) moves what it holds one pixel right
+// and down, where the port drawn into (the offscreen when there is one)
+// shows its rectangle; the frame's own edges are the look's.
+void VI_ShiftPressedFrameInside(const VIObj& object);
 // rect becomes the line a splitter draws across its longer side: 1 pixel
 // thick for border styles 0 and 1, 0 for the others.
 void VI_SplitterLineRect(VIObj& object);

@@ -56,16 +56,7 @@ void VI_Handler_2000::BevelEdges(const Rect& r, const RGBColor& first, const RGB
 }
 
 void VI_Handler_2000::UseFrameworkColor(SInt32 index, bool background) {
-  VLookHandler* look = GetFrameworkLookHandler();
-  if (look == nullptr) return;
-  const PackedRGB packed = look->GetColor(index);
-  if (packed == kNoPackedRGB) return;
-  RGBColor color;
-  PackedRGBToRGBColor(packed, &color);
-  if (background)
-    RGBBackColor(&color);
-  else
-    RGBForeColor(&color);
+  VI_UseFrameworkColor(GetFrameworkLookHandler(), index, background);
 }
 
 void VI_Handler_2000::Open() {}
@@ -108,17 +99,7 @@ bool VI_Handler_2000::GetLookColor(SInt32 kind, RGBColor* out) {
 }
 
 SInt16 VI_Handler_2000::GetBorderStyle(const VIObj& object) {
-  if (object.borderStyle != 6) return object.borderStyle;
-  switch (object.type) {
-    case -1:
-    case 0:
-    case 1:
-    case 6:
-    case 18:
-    case 22:
-    case 23: return 4;
-    default: return -1;
-  }
+  return VI_SystemBorderStyle(object, 4);
 }
 
 void VI_Handler_2000::DrawBackground(VIObj& object) {
@@ -402,21 +383,7 @@ void VI_Handler_2000::Draw3DFrame(VIObj& object) {
   ResetPenAndColors();
   const Rect r = object.rect;
   const bool pressed = object.value != 0;
-  if (pressed) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    RgnHandle visible = NewRgn();
-    if (visible != nullptr) {
-      GetPortVisibleRegion(port, visible);
-      if (RectInRgn(&r, visible)) {
-        Rect inner = r;
-        InsetRect(&inner, 1, 1);
-        ScrollRect(&inner, 1, 1, nullptr);
-      }
-      DisposeRgn(visible);
-    }
-  }
+  VI_ShiftPressedFrameInside(object);
   BevelEdges(r, pressed ? FrameColor() : HighlightColor(),
              pressed ? HighlightColor() : FrameColor());
   const SInt32 T = r.top, L = r.left, B = r.bottom, R = r.right;

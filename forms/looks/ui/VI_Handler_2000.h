@@ -88,6 +88,10 @@ class VI_Handler_2000 : public VI_Handler {
   static RGBColor TextColor();
 
  protected:
+  // The black outline look (forms/looks/ui/VI_Handler_311.h) is look 3's
+  // 3D frame, button grid, plain lines and half arcs under its own number.
+  explicit VI_Handler_2000(SInt16 lookNumber) : VI_Handler(lookNumber) {}
+
   // The pen calls the drawings share: colours from RGB values and standard
   // colour numbers (an index the drawing utilities do not answer leaves the
   // port's colour), and lines between two points given in 32-bit

@@ -112,17 +112,7 @@ bool VI_Handler_MacOS::GetLookColor(SInt32 kind, RGBColor* out) {
 }
 
 SInt16 VI_Handler_MacOS::GetBorderStyle(const VIObj& object) {
-  if (object.borderStyle != 6) return object.borderStyle;
-  switch (object.type) {
-    case -1:
-    case 0:
-    case 1:
-    case 6:
-    case 18:
-    case 22:
-    case 23: return 1;
-    default: return -1;
-  }
+  return VI_SystemBorderStyle(object, 1);
 }
 
 void VI_Handler_MacOS::DrawBackground(VIObj& object) {
@@ -519,21 +509,7 @@ void VI_Handler_MacOS::Draw3DFrame(VIObj& object) {
   ResetPenAndColors();
   const Rect r = object.rect;
   const bool pressed = object.value != 0;
-  if (pressed) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    RgnHandle visible = NewRgn();
-    if (visible != nullptr) {
-      GetPortVisibleRegion(port, visible);
-      if (RectInRgn(&r, visible)) {
-        Rect inner = r;
-        InsetRect(&inner, 1, 1);
-        ScrollRect(&inner, 1, 1, nullptr);
-      }
-      DisposeRgn(visible);
-    }
-  }
+  VI_ShiftPressedFrameInside(object);
   const InterfaceColorSet& colors = InterfaceColors();
   MacFore(pressed ? colors.foreground : colors.highlight);
   MacLine(r.left, r.top, r.right - 1, r.top);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "forms/looks/ui/DrawLinePrimitive.h"
 #include "forms/looks/ui/VI_PlatinumDrawing.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/InterfaceColors.h"
@@ -31,21 +32,6 @@ constexpr RGBColor kDefaultAccents[8] = {
     {0x0000, 0x0000, 0x5252}, {0x0000, 0x0000, 0x0000},
 };
 
-// The interface types whose style-6 border is the sunken one: fields,
-// variables, texts, list boxes, hierarchical lists, subforms.
-bool IsPlatinumSunkenType(SInt8 type) {
-  switch (type) {
-    case -1:
-    case 0:
-    case 1:
-    case 6:
-    case 18:
-    case 22:
-    case 23: return true;
-    default: return false;
-  }
-}
-
 // The types whose raised or sunken border sits outside a black frame.
 bool IsPlatinumFramedEntryType(SInt8 type) {
   switch (type) {
@@ -57,17 +43,6 @@ bool IsPlatinumFramedEntryType(SInt8 type) {
     case 25: return true;
     default: return false;
   }
-}
-
-// The line of a line object across r with the current pen: from (left,
-// top) to (right - a, bottom - b), or with `rising` from the bottom, (left,
-// bottom - b) to (right - a, top). The looks pass the pen's width and
-// height as a and b, so a wide pen stays inside the rectangle.
-void PlatinumLinePrimitive(const Rect& r, SInt16 a, SInt16 b, bool rising) {
-  if (rising)
-    PlatinumStroke(r.left, r.bottom - b, r.right - a, r.top);
-  else
-    PlatinumStroke(r.left, r.top, r.right - a, r.bottom - b);
 }
 
 bool PlatinumThemeHasAccents() {
@@ -165,8 +140,7 @@ bool VI_Handler_Platinum::GetLookColor(SInt32 kind, RGBColor* out) {
 }
 
 SInt16 VI_Handler_Platinum::GetBorderStyle(const VIObj& object) {
-  if (object.borderStyle != 6) return object.borderStyle;
-  return IsPlatinumSunkenType(object.type) ? 4 : -1;
+  return VI_SystemBorderStyle(object, 4);
 }
 
 // -- the handler's life --
@@ -452,7 +426,8 @@ void VI_Handler_Platinum::DrawLine(VIObj& object) {
       Rect line = object.rect;
       if (horizontal) line.bottom = SInt16(line.top + pen.pnSize.v);
       if (vertical) line.right = SInt16(line.left + pen.pnSize.h);
-      PlatinumLinePrimitive(line, pen.pnSize.h, pen.pnSize.v, object.lineRising != 0);
+      DrawLinePrimitive(line, pen.pnSize.h, pen.pnSize.v,
+                        object.lineRising != 0 ? kLineFromBottom : 0);
       return;
     }
     case 3:

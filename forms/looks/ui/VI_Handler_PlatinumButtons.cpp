@@ -604,24 +604,7 @@ void VI_Handler_Platinum::DrawGroupBox(VIObj& object) {
 void VI_Handler_Platinum::Draw3DFrame(VIObj& object) {
   ResetPenAndColors();
   const Rect r = object.rect;
-  if (object.value != 0) {
-    CGrafPtr port =
-        object.drawingContext.HasOffscreen() ? object.drawingContext.offscreen : nullptr;
-    if (port == nullptr) {
-      GDHandle device = nullptr;
-      GetGWorld(&port, &device);
-    }
-    RgnHandle visible = NewRgn();
-    if (visible != nullptr) {
-      GetPortVisibleRegion(port, visible);
-      if (RectInRgn(&r, visible)) {
-        Rect inside = r;
-        InsetRect(&inside, 1, 1);
-        ScrollRect(&inside, 1, 1, nullptr);
-      }
-      DisposeRgn(visible);
-    }
-  }
+  VI_ShiftPressedFrameInside(object);
   PlatinumForeGrey(10);
   PlatinumStroke(r.left, r.top, r.right - 1, r.top);
   PlatinumStroke(r.left, r.top, r.left, r.bottom - 1);

@@ -240,12 +240,12 @@ TEST_F(PlatinumIndicatorsTest, ADisabledThermometerKeepsItsPartsInTheDisabledCol
   ExpectPixels("disabled", {
                                {10, 15, kGaugeWhite},  // no well
                                {50, 12, kGaugeWhite},
-                               {60, 18, kGaugeWhite},             // the empty part framed white,
+                               {60, 18, kGaugeWhite},        // the empty part framed white,
                                {61, 18, GaugeGrey(0x5555)},  // then grey 11,
                                {80, 18, GaugeGrey(0xCCCC)},  // painted grey 4
                                {80, 13, kGaugeWhite},
                                {80, 14, GaugeGrey(0x5555)},
-                               {12, 18, kGaugeWhite},             // the filled part inset by 1:
+                               {12, 18, kGaugeWhite},        // the filled part inset by 1:
                                {13, 18, GaugeGrey(0x5555)},  // framed grey 11,
                                {30, 14, GaugeGrey(0x5555)},
                                {30, 18, GaugeGrey(0xAAAA)},  // its shade 6 inside
@@ -260,7 +260,7 @@ TEST_F(PlatinumIndicatorsTest, ARulersGrooveThumbAndLabelsOnTop) {
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 60, 210}, "0;100;10;10;3", 50));
   ExpectPixels("groove", {
                              {50, 38, GaugeGrey(0xAAAA)},  // the etched rim's top
-                             {50, 39, kGaugeBlack},             // the rounded edge
+                             {50, 39, kGaugeBlack},        // the rounded edge
                              {50, 41, GaugeGrey(0xAAAA)},  // the face
                              {50, 43, kGaugeBlack},
                              {50, 44, kGaugeWhite},  // the rim's light bottom
@@ -300,8 +300,9 @@ TEST_F(PlatinumIndicatorsTest, ARulersGrooveThumbAndLabelsOnTop) {
     // The bar from 15 to 105: the thumb at (90 - 14) / 2 + 7 = 45 from the
     // bottom, from 53 to 68, its tip at 59..61.
     const SInt16 l = SInt16(barLeft);
-    ExpectPixels(title,
-                 {{l, 60, kGaugeBlack}, {SInt16(l + 15), 60, kGaugeBlack}, {SInt16(l + 16), 60, kGaugeWhite}});
+    ExpectPixels(title, {{l, 60, kGaugeBlack},
+                         {SInt16(l + 15), 60, kGaugeBlack},
+                         {SInt16(l + 16), 60, kGaugeWhite}});
   }
 }
 
@@ -321,7 +322,8 @@ TEST_F(PlatinumIndicatorsTest, ScalesFollowTheDivisionCountWithinItsLimits) {
     ExpectPixels(title, {{190, 30, mark}, {190, 34, c.ticks ? GaugeGrey(0x9999) : kGaugeWhite}});
     if (c.ticks) {
       // The enabled mark: white left and above, black, grey 7 right and below.
-      ExpectPixels(title, {{189, 30, kGaugeWhite}, {191, 30, GaugeGrey(0x9999)}, {190, 27, kGaugeWhite}});
+      ExpectPixels(title,
+                   {{189, 30, kGaugeWhite}, {191, 30, GaugeGrey(0x9999)}, {190, 27, kGaugeWhite}});
       const SInt16 second = SInt16(30 + 160 / std::atoi(c.divisions));
       ExpectPixels(title, {{second, 30, kGaugeBlack}});
     }
@@ -330,12 +332,14 @@ TEST_F(PlatinumIndicatorsTest, ScalesFollowTheDivisionCountWithinItsLimits) {
   // its band (13..27).
   Clear();
   look_.DrawTrack(Indicator(kLookThermometer, Rect{10, 10, 40, 210}, "0;100;10;10;16", 50));
-  ExpectPixels("thermometer", {{24, 30, kGaugeBlack}, {30, 30, kGaugeWhite}, {40, 27, kGaugeWhite}});
+  ExpectPixels("thermometer",
+               {{24, 30, kGaugeBlack}, {30, 30, kGaugeWhite}, {40, 27, kGaugeWhite}});
   // Disabled marks: one grey-9 line from y0 - 1 to y0 + 6.
   Clear();
   look_.DrawRuler(Indicator(kLookRuler, Rect{10, 10, 40, 210}, "0;100;10;10;16", 0, false));
-  ExpectPixels("disabled",
-               {{190, 27, GaugeGrey(0x7777)}, {190, 34, GaugeGrey(0x7777)}, {191, 30, kGaugeWhite}});
+  ExpectPixels(
+      "disabled",
+      {{190, 27, GaugeGrey(0x7777)}, {190, 34, GaugeGrey(0x7777)}, {191, 30, kGaugeWhite}});
 }
 
 TEST_F(PlatinumIndicatorsTest, ARulersThumbWithoutARange) {
@@ -388,7 +392,8 @@ TEST_F(PlatinumIndicatorsTest, DialsAtTheirEnds) {
     Clear();
     look_.DrawDial(Indicator(kLookDial, Rect{10, 10, 60, 110}, "0;100;0;0;0", c.value));
     ExpectPixels(c.name, c.pixels);
-    ExpectPixels(c.name, {{60, 60, kGaugeWhite}, {60, 9, kGaugeWhite}});  // clipped to the rectangle
+    ExpectPixels(c.name,
+                 {{60, 60, kGaugeWhite}, {60, 9, kGaugeWhite}});  // clipped to the rectangle
   }
   // No range: the angle is 0.
   Clear();

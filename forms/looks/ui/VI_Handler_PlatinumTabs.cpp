@@ -26,15 +26,7 @@ void TabLine(SInt32 h1, SInt32 v1, SInt32 h2, SInt32 v2) {
 // A colour of the framework look handler set as the fore or background
 // colour; one it does not answer leaves the port's.
 void TabFrameworkColor(VLookHandler* framework, SInt32 index, bool background) {
-  if (framework == nullptr) return;
-  const PackedRGB packed = framework->GetColor(index);
-  if (packed == kNoPackedRGB) return;
-  RGBColor c;
-  PackedRGBToRGBColor(packed, &c);
-  if (background)
-    RGBBackColor(&c);
-  else
-    RGBForeColor(&c);
+  VI_UseFrameworkColor(framework, index, background);
 }
 
 // One of the band's scroll buttons: a raised grey face and a black arrow,

@@ -7,15 +7,13 @@
 #include "forms/looks/ui/VI_Handler_Printer.h"
 // Look 3, grey 3D faces.
 #include "forms/looks/ui/VI_Handler_2000.h"
+// Look 2, black outlines on white.
+#include "forms/looks/ui/VI_Handler_311.h"
 #include "forms/looks/ui/VI_Handler_Platinum.h"
 
 namespace forms {
 
-// Look 2, black outlines on white.
-class VI_Handler_311 : public VI_Handler {
- public:
-  VI_Handler_311() : VI_Handler(2) {}
-};
+// Look 2: forms/looks/ui/VI_Handler_311.h.
 // Look 3: forms/looks/ui/VI_Handler_2000.h.
 // Look 4: forms/looks/ui/VI_Handler_Platinum.h.
 // Looks 5 and 6 (two instances), the theme; both say 5. Until the theme
