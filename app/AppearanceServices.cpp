@@ -8,6 +8,7 @@
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
+#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
@@ -137,6 +138,16 @@ void DrawTabPicture(SInt32 reference, const Rect& r, bool enabled) {
   forms::DrawPictureByRef(reference, &r, true, !enabled, enabled ? 0 : 1);
 }
 
+// -- group boxes of running forms --
+
+// A group box object drawn by its look: its frame with the record's text as
+// title (its string reference resolved by the object before).
+void DrawGroupBoxObject(Handle record) {
+  forms::VIObj object;
+  object.SetFromRecordRef(record);
+  object.Draw(0, nullptr);
+}
+
 }  // namespace
 
 void ReloadLookSettings() {
@@ -165,6 +176,8 @@ void InstallAppearanceServices() {
   forms::DescriptionFillHooks().currentItemText = CurrentItemText;
   forms::TabPictureHooks().pictureSize = TabPictureSize;
   forms::TabPictureHooks().drawPicture = DrawTabPicture;
+  // Group boxes of running forms, drawn by the looks.
+  forms::FormLayoutServices().drawGroupBoxObject = DrawGroupBoxObject;
 }
 
 void RemoveAppearanceServices() {
@@ -178,6 +191,7 @@ void RemoveAppearanceServices() {
   CurrentExternalAreaHooks().lookIndex = nullptr;
   forms::DescriptionFillHooks() = forms::VIObjFillHooks{};
   forms::TabPictureHooks() = forms::VITabPictureHooks{};
+  forms::FormLayoutServices().drawGroupBoxObject = nullptr;
   forms::DeleteAppearanceManager();
 }
 

@@ -3,9 +3,11 @@
 // look is the byte + 1). In process, while the dialog asks its question the
 // front window is compared with a golden drawn with the test font in that
 // look; the default button then accepts, and the method sees the dialog
-// accepted. Through the real q7server and q7cli the same method runs to
-// its end and the log shows the daemon's answer, and on that server the
-// method's language chooses each of the looks 1 to 4 before the dialog.
+// accepted. The form "Looks4" adds the pop-up menus, combo boxes, group
+// boxes, rulers and dials of running forms. Through the real q7server and
+// q7cli the same methods run to their end and the log shows the daemon's
+// answers, and on that server the method's language chooses each of the
+// looks 1 to 4 before the dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,6 +57,41 @@ TEST_F(PlatinumLooksFormInProcessTest, TheLooksFormDrawsInLookFourWhenTheStructu
   platform::test::RemoveTempFolder(scratch);
 }
 
+// The form "Looks4" in look 4: beside the objects of "Looks", a pop-up
+// menu showing its current item, a combo box showing its entered text, a
+// group box round a dial at 75, and a ruler at 40, each drawn by the look;
+// what the method set before the dialog is what it shows and what it
+// finds after.
+TEST_F(PlatinumLooksFormInProcessTest, PopupsComboBoxesGroupBoxesRulersAndDialsDrawInLookFour) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7platinumform4.");
+  ASSERT_FALSE(scratch.empty());
+  PrepareStructure() = [](const std::string& structure) { SetStructureLookByte(structure, 3); };
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks4",
+                                    [](const platform::Question& question) {
+                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
+                                      return platform::ItemAnswer(question.defaultItem);
+                                    });
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "look " << forms::VI_GetLookIndex(nullptr) << "\n";
+    out << "ran " << RunProjectMethod("Looks4Dialog") << "\n";
+    out << "ok " << apptest::InterprocessText("vLooks4OK") << "\n";
+    out << "values " << apptest::InterprocessText("vLooks4Values") << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
+            "look 4\nran 1\nok 1\nvalues 1;25;40;75;South\n")
+      << log_;
+  apptest::ExpectPngMatchesGolden(scratch + "/window.png", "platinum-looks4-form-at-question");
+  platform::test::RemoveTempFolder(scratch);
+}
+
 class PlatinumLooksFormServerTest : public apptest::MethodsServerFixture {};
 
 // On the one server, whose structure also lets its methods change the look,
@@ -92,6 +129,15 @@ TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInEachLook) {
     answered = harness_->server().WaitForFrom(answered + 1, "dialog (Looks): ");
     EXPECT_NE(answered, std::string::npos) << look << "\n" << Log();
   }
+  // The form with the pop-up, combo box, group box, ruler and dial, on the
+  // same server: its values survive the daemon's answer.
+  const CliOutcome run4 = Cli({"run", "Looks4Dialog"});
+  const size_t ended4 = run4.out.find("\nended: ");
+  ASSERT_NE(ended4, std::string::npos) << run4.out << run4.err << Log();
+  EXPECT_EQ(run4.out.substr(ended4 + 1), "ended: yes\nerror: 0\n") << Log();
+  EXPECT_EQ(Value("<>vLooks4OK"), "1\n") << Log();
+  EXPECT_EQ(Value("<>vLooks4Values"), "1;25;40;75;South\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Looks4): ")) << Log();
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 
 namespace forms {
 
-// Installed nowhere yet: the layout objects (forms/layout) build the records
-// but draw nothing yet. Empty: the object draws nothing.
+// Installed by app/AppearanceServices.cpp for group boxes alone: the layout
+// objects (forms/layout) build the records but draw nothing yet. Empty: the
+// object draws nothing.
 struct FormLayoutServicesTable {
   using Drawer = void (*)(Handle record);
   Drawer drawRectObject = nullptr;       // kind 2
@@ -22,7 +23,9 @@ struct FormLayoutServicesTable {
   Drawer drawPictureObject = nullptr;    // kinds 10 and 21
   Drawer drawGroupObject = nullptr;      // kind 18
   Drawer drawMatrixObject = nullptr;     // kind 19
-  Drawer drawGroupBoxObject = nullptr;   // kind 20
+  // kind 20: installed by app/AppearanceServices.cpp, which draws it
+  // through the looks (empty: nothing, as above).
+  Drawer drawGroupBoxObject = nullptr;
   // -- the values of fields and variables --
   // The value drawing of field and variable objects (kinds 1 and 9), in
   // a list's rows too, where the row's record is current; not for the row

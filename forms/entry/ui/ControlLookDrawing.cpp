@@ -1,9 +1,10 @@
 // The controls the looks draw whole: the object's description
 // (forms/looks/ui/VIObj.h) filled from it and drawn by its handler's one
-// drawing sequence, which leaves the port as it found it. Text areas,
-// pictures, pop-ups (whose face is their array's element) and the other
-// value kinds stay with the value drawer, and a default button under the
-// theme look is the theme's native control.
+// drawing sequence, which leaves the port as it found it. Pop-up menus
+// show their current item (the description's fill asks app/ for it) and
+// combo boxes their box under the entry frame. Text areas, pictures and
+// the other value kinds stay with the value drawer, and a default button
+// under the theme look is the theme's native control.
 //
 // A tab control's tabs are read here, where the choice items of arrays and
 // lists are known, rather than in the description's fill, which sits below
@@ -15,9 +16,12 @@
 #include "forms/entry/ui/ChoiceItems.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/looks/ui/VIObj.h"
+#include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "language/core/LangValue.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 
 namespace forms {
 
@@ -68,16 +72,48 @@ bool VFormObject_Control::DrawThroughLook() {
     case kLookBevelButton:
     case kLookButtonGrid:
     case kLookSplitter:
-    case kLookTabControl: break;
+    case kLookTabControl:
+    case kLookPopupMenu:
+    case kLookComboBox: break;
     default: return false;
   }
   if (description.GetHandler(nullptr) == nullptr) return false;
+  // A combo box's text is its frame's, drawn over the look's box: the box
+  // shows no title of its own then.
+  if (description.category == kLookComboBox && DrawsTextFromFrame()) {
+    description.textBuffer[0] = 0;
+    description.title = description.textBuffer;
+  }
   if (description.category == kLookTabControl && description.items == nullptr) {
     description.items = TabsFromArray(*this);
     description.ownsItems = description.items != nullptr ? 1 : 0;
   }
   description.Draw(0, nullptr);
+  if (description.category == kLookComboBox && DrawsTextFromFrame()) DrawComboText(description);
   return true;
+}
+
+void VFormObject_Control::DrawComboText(const VIObj& description) {
+  // The frame spans the whole object; its text goes inside the look's text
+  // box only, leaving the look's arrow and frame as drawn.
+  VI_Handler* handler = description.GetHandler(nullptr);
+  Rect text = description.rect;
+  if (handler != nullptr) handler->GetComboTextRect(description, &text);
+  RgnHandle saved = NewRgn();
+  RgnHandle box = NewRgn();
+  if (saved == nullptr || box == nullptr) {
+    if (saved != nullptr) DisposeRgn(saved);
+    if (box != nullptr) DisposeRgn(box);
+    return;
+  }
+  GetClip(saved);
+  RectRgn(box, &text);
+  SectRgn(saved, box, box);
+  SetClip(box);
+  DrawScrolledText();
+  SetClip(saved);
+  DisposeRgn(box);
+  DisposeRgn(saved);
 }
 
 }  // namespace forms

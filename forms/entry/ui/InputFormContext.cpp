@@ -183,6 +183,13 @@ saisierec::~saisierec() {
 
 FormDialogRecord* saisierec::GetFormDialog() { return formDialog; }
 
+bool ContextRunsAsDialog(VFormContext* context) {
+  if (context == nullptr) return false;
+  if (context->GetFormDialog() != nullptr) return true;
+  const auto* input = dynamic_cast<const saisierec*>(context);
+  return input != nullptr && input->RunsAsDialog();
+}
+
 void saisierec::Draw(RgnHandle area) {
   LockOwnerWindowUpdates(false);
   VFormContext::DrawForm(area);

@@ -106,6 +106,9 @@ class saisierec : public virtual VFormContext {
   void RunSplitterClick(VFormObject* splitter) override;
 
   bool IsProgramDialog() const { return formDialog != nullptr; }
+  // A program dialog, or a table's form a method runs as a dialog (the
+  // dialog flag): what its caller put in the form's variables stays.
+  bool RunsAsDialog() const { return formDialog != nullptr || dialogFlag != 0; }
 
   // -- fields, in the order of the input context's layout (initial values
   //    as InitInputFormContext sets them) --
@@ -195,7 +198,14 @@ class saisierec : public virtual VFormContext {
   // The native controls program code placed on the pages (owned; made on
   // the first registration, AExternalControlArray.h).
   AExternalControlArray* externalControls = nullptr;
+  // Set by the loop that runs a table's form as a dialog (TableFormDialogLoop.h).
+  UInt8 dialogFlag = 0;
 };
+
+// Whether the objects of a form context run in a dialog (RunsAsDialog
+// above): false for a context that is no data-entry one and runs no program
+// dialog.
+bool ContextRunsAsDialog(VFormContext* context);
 
 // Sets the initial values of the fields above, tableNumber from the table
 // context, endingAtCreation from the process and program state; answers the

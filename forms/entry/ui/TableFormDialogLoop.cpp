@@ -110,6 +110,7 @@ bool RunTableFormDialogLoop(TableStructure* table, ConstStr255Param formName) {
   const TableState* state = GetTableState(SInt16(table->TableNumber()));
   context->recordNumber = state != nullptr && state->currentRecord >= 0 ? state->currentRecord : -1;
   context->entryAllowed = 1;
+  context->dialogFlag = 1;
   bool owned = false;
   VFormWindow* formWindow = MakeFormWindow(&owned);
   context->SetFormWindow(formWindow);

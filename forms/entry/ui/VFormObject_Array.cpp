@@ -467,7 +467,7 @@ void VFormObject_Array::MouseWheel(const EventRecord& wheel) {
 
 void VFormObject_Array::ResetForRecord(bool) {
   if (shell::AppGlobals().quitRequested) return;
-  const bool reset = context != nullptr && context->GetFormDialog() == nullptr;
+  const bool reset = context != nullptr && !ContextRunsAsDialog(context);
   NormalizeControlValue(reset);
   if (reset) {
     (void)SetSelectedElement(0);

@@ -108,11 +108,12 @@ void VFormObject_ComboBox::SelectAll() {
 }
 
 void VFormObject_ComboBox::Draw(VPainter* painter, bool drawValueOnly) {
-  // The look's box (category 19) draws nothing until the looks are there;
-  // the frame draws the text itself. The value is element 0, never the
-  // selected element a plain variable object would show.
+  // The look's box (category 19), then the frame's text inside it
+  // (DrawThroughLook): the value is element 0, never the selected element a
+  // plain variable object would show.
   (void)painter;
   (void)drawValueOnly;
+  (void)DrawThroughLook();
 }
 
 void VFormObject_ComboBox::SetFocusActive(bool active, bool) {

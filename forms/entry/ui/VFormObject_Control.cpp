@@ -208,7 +208,7 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
 
 void VFormObject_Control::ResetForRecord(bool loadDefaults) {
   if (loadDefaults) ApplyDefaultValue();
-  NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
+  NormalizeControlValue(context != nullptr && !ContextRunsAsDialog(context));
   ResetTextScrollBar();
   // A list-fed variable takes its items; what a dialog's caller put there
   // stays.

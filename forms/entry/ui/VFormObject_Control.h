@@ -30,6 +30,7 @@ class VFilteredTextEdit;
 namespace forms {
 
 class VFormWindow;
+class VIObj;
 
 // The look number of the theme (native controls).
 inline constexpr SInt32 kThemeLookNumber = 5;
@@ -170,10 +171,13 @@ class VFormObject_Control : public VFormObject {
   void Draw(VPainter* painter, bool drawValueOnly) override;
   // ---- Look drawing (ControlLookDrawing.cpp): a control the looks draw
   // whole (buttons, boxes, boolean fields, indicators, tabs, bevels, grids,
-  // splitters; not a native default button nor a pop-up) draws through the
+  // splitters, pop-up menus, combo boxes; not a native default button) draws through the
   // appearance manager's handler, in the object's own look. False, drawing
   // nothing, for any other object or while there is no manager.
   bool DrawThroughLook();
+  // A combo box's frame text drawn within the look's text box of the
+  // description (the look leaves a run-time combo box's text to it).
+  void DrawComboText(const VIObj& description);
   // With a text scroll bar the wheel is the text's: the vertical wheel
   // scrolls it (a horizontal one does nothing). False without a bar.
   bool WheelScrollsText(const EventRecord& wheel);

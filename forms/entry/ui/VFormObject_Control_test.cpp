@@ -195,6 +195,38 @@ TEST_F(FormControlObjectTest, ControlsMakeTheirNumberWhenThePageShows) {
   EXPECT_EQ(Number("bText"), 0);
 }
 
+// A record loaded into a data-entry form zeroes its number controls; a
+// table's form a method runs as a dialog, like a program dialog, keeps what
+// the method put there (a check box at 1, a thermometer at 25) and only
+// makes a number of what is none.
+TEST_F(FormControlObjectTest, ADialogKeepsTheNumbersItsCallerSetWhereADataEntryFormResetsThem) {
+  struct Case {
+    const char* what;
+    UInt8 dialogFlag;
+    SInt32 check;
+    double thermo;
+  };
+  for (const Case& c : {Case{"data entry", 0, 0, 0}, Case{"table form as a dialog", 1, 1, 25}}) {
+    SCOPED_TRACE(c.what);
+    Put("cCheck", MakeLongint(1));
+    Put("vThermo", language::test::MakeReal(25));
+    Put("bPush", MakeText("no number"));
+    Show({{}, {Var("cCheck", 4, 10, 10), Var("vThermo", 12, 40, 10), Var("bPush", 2, 70, 10)}});
+    context_->dialogFlag = c.dialogFlag;
+    EXPECT_EQ(ContextRunsAsDialog(context_), c.dialogFlag != 0);
+    context_->ResetObjects();
+    EXPECT_EQ(Number("cCheck"), c.check);
+    const LangValue thermo = Get("vThermo");
+    if (c.dialogFlag != 0) {
+      ASSERT_EQ(thermo.type, kRealType);
+      EXPECT_EQ(thermo.real, c.thermo);
+    } else {
+      EXPECT_EQ(Number("vThermo"), 0);
+    }
+    EXPECT_EQ(Number("bPush"), 0) << "a text is no number in either";
+  }
+}
+
 TEST_F(FormControlObjectTest, ATabControlGoingToPagesSelectsTheCurrentPage) {
   struct Case {
     SInt32 page;
@@ -633,6 +665,48 @@ TEST_F(FormControlObjectTest, ControlsTheLooksDrawAreDrawnByTheirLookAndKeepThei
   EXPECT_EQ(language::test::ElementText(tabs, 2), "Two");
   EXPECT_EQ(language::test::ElementText(tabs, 3), "Three");
   EXPECT_EQ(language::test::TextOf(Get("vText")), "kept");
+}
+
+// Pop-up menus (kinds 21, 24 and 26) are drawn by their look too, which
+// the base look shows as its inverted box, and the drawing leaves their
+// arrays as the method made them.
+TEST_F(FormControlObjectTest, PopupMenusAreDrawnByTheirLook) {
+  Put("tDrop", language::test::MakeTextArray({"North", "South"}));
+  Put("tMenu", language::test::MakeTextArray({"East", "West"}));
+  Show({{}, {Var("tDrop", 21, 10, 10), Var("tMenu", 26, 40, 10)}});
+  AttachPage();
+  const Rect all{0, 0, 100, 100};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &all, nullptr, nullptr, 0), noErr);
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  const auto darkAfterDrawing = [this, &all](const char* name) {
+    EraseRect(&all);
+    Object(name)->Draw(nullptr, false);
+    const Rect r = Object(name)->GetRectInWindow(-1);
+    RGBColor px;
+    GetCPixel(SInt16(r.right - 3), SInt16((r.top + r.bottom) / 2), &px);
+    return px.red < 0x8000 && px.green < 0x8000 && px.blue < 0x8000;
+  };
+  for (const char* name : {"tDrop", "tMenu"}) EXPECT_FALSE(darkAfterDrawing(name)) << name;
+  {
+    test::ScriptedLookSettings looks;
+    CreateAppearanceManager();
+    for (const char* name : {"tDrop", "tMenu"}) {
+      VIObj description(Object(name));
+      EXPECT_EQ(description.category, kLookPopupMenu) << name;
+      EXPECT_TRUE(darkAfterDrawing(name)) << name;
+    }
+  }
+  SetGWorld(port, device);
+  DisposeGWorld(world);
+  for (const char* name : {"tDrop", "tMenu"}) {
+    const LangValue items = Get(name);
+    ASSERT_EQ(items.type, kTextArrayType) << name;
+    EXPECT_EQ(items.array.count, 2) << name;
+  }
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ bool VFormObject_List::LostFocus(bool raise) {
 void VFormObject_List::ResetForRecord(bool loadDefaults) {
   if (loadDefaults) ApplyDefaultValue();
   if (!shell::AppGlobals().quitRequested)
-    NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
+    NormalizeControlValue(context != nullptr && !ContextRunsAsDialog(context));
   // An object whose entry names a choice list shows a list made from it:
   // unless a dialog's caller put a value there, the variable takes the
   // list, made once and kept (by its reference) while it lives.

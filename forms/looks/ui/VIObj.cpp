@@ -292,14 +292,21 @@ void VIObj::SetFromFormObject(VFormObject* object) {
       const bool hasValue = object->GetValue(&current, &valueFlag, false);
       SInt32 number = 0;
       double real = 0;
+      // Any number kind is a value an indicator shows (a longint variable
+      // too); a text or an undefined variable is none.
+      bool numeric = hasValue;
       if (hasValue) {
-        if (current.type == kRealType) {
-          real = current.real;
-          number = std::abs(real) < 2147483647.0 ? SInt32(real) : 0;
-        } else {
-          number = current.longint;
-          real = double(current.longint);
+        switch (current.type) {
+          case kRealType:
+            real = current.real;
+            number = std::abs(real) < 2147483647.0 ? SInt32(real) : 0;
+            break;
+          case kLongintType: number = current.longint; break;
+          case kIntegerType: number = current.integer; break;
+          case kBooleanType: number = current.boolean != 0 ? 1 : 0; break;
+          default: numeric = false; break;
         }
+        if (current.type != kRealType) real = double(number);
       }
       switch (displayKind) {
         case 1: flags = UInt8(flags & ~(kVIEnterable | kVIAvailable)); break;
@@ -313,7 +320,7 @@ void VIObj::SetFromFormObject(VFormObject* object) {
         case 13:
         case 14:
           realValue = real;
-          if (hasValue && current.type == kRealType)
+          if (numeric && current.type != kBooleanType)
             flags |= kVIEnterable;
           else
             flags = UInt8(flags & ~kVIEnterable);

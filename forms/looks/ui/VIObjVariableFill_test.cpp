@@ -115,6 +115,52 @@ TEST_F(VariableFillTest, CheckBoxValuesFollowTheThreeStateOption) {
   }
 }
 
+// An indicator shows its variable's number whatever kind of number it is
+// (a longint 25 is a quarter of 0 to 100, not the middle); a text shows
+// none and a check box over a boolean true is checked.
+TEST_F(VariableFillTest, IndicatorsAndBoxesReadTheirVariableWhateverItsNumberKind) {
+  struct Case {
+    const char* what;
+    UInt8 displayKind;
+    LangValue stored;
+    bool hasNumber;  // flags 0x08: realValue holds the value
+    double realValue;
+    SInt32 value;
+  };
+  const Case cases[] = {
+      {"thermometer, real", 12, language::test::MakeReal(25), true, 25, 0},
+      {"thermometer, longint", 12, language::test::MakeLongint(25), true, 25, 0},
+      {"ruler, integer", 13, language::test::MakeInteger(-7), true, -7, 0},
+      {"dial, text", 14, language::test::MakeText("25"), false, 0, 0},
+      {"check box, boolean true", 4, language::test::MakeBoolean(true), false, 0, 1},
+      {"check box, real 1", 4, language::test::MakeReal(1), false, 0, 1},
+      {"grid, longint", 22, language::test::MakeLongint(5), false, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LangValue copy;
+    CopyValue(&c.stored, &copy);
+    Put("vShown", copy);
+    Handle record = VariableRecord(c.displayKind, "vShown", "0;100");
+    ASSERT_NE(record, nullptr);
+    {
+      VFormObject object(context_, record, 0);
+      VIObj d(&object);
+      if (c.displayKind >= 12 && c.displayKind <= 14) {
+        EXPECT_EQ((d.flags & kVIEnterable) != 0, c.hasNumber);
+        EXPECT_EQ(d.realValue, c.realValue);
+      } else {
+        EXPECT_EQ(d.value, c.value);
+      }
+    }
+    DisposeHandle(record);
+  }
+  for (const Case& c : cases) {
+    LangValue owned = c.stored;
+    DisposeValue(&owned);
+  }
+}
+
 TEST_F(VariableFillTest, PopupsTakeTheirCurrentItemAsTitle) {
   struct Case {
     const char* what;
