@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/Memory.h"
 #include "platform/draw/Fonts.h"
@@ -77,6 +78,11 @@ constexpr MetricEntry kMetrics[] = {
     {kThemeMetricMenuTextTrailingEdgeMargin, 8},
     {kThemeMetricMenuIndentWidth, 16},
     {kThemeMetricMenuIconTrailingEdgeMargin, 4},
+    {kThemeMetricMiniPushButtonHeight, 15},
+    {kThemeMetricMiniCheckBoxHeight, 10},
+    {kThemeMetricMiniCheckBoxWidth, 10},
+    {kThemeMetricMiniRadioButtonHeight, 10},
+    {kThemeMetricMiniRadioButtonWidth, 10},
 };
 
 // Colours as 0xRRGGBB.
@@ -204,12 +210,17 @@ constexpr Hex kTextColors[kThemeTextColorLast] = {
 };
 
 struct Settings {
+  UInt32 failingCalls = 0;  // bits by platform::sim::ThemeCall
   bool metricsFail = false;
   ThemeScrollBarArrowStyle arrowStyle = kThemeScrollBarArrowsSingle;
   platform::sim::ThemeAccentAnswer accentAnswer = platform::sim::ThemeAccentAnswer::kEightEntries;
   int accentCalls = 0;
 };
 Settings gSettings;
+
+bool CallFails(platform::sim::ThemeCall call) {
+  return (gSettings.failingCalls >> unsigned(call)) & 1u;
+}
 
 RGBColor ColorOf(Hex hex) {
   return RGBColor{UInt16(((hex >> 16) & 0xFF) * 0x101), UInt16(((hex >> 8) & 0xFF) * 0x101),
@@ -379,19 +390,44 @@ SInt16 PortDepth() {
 // The square of a check box or radio button: at the left of bounds,
 // vertically centred, of the kind's size.
 Rect MarkBox(const Rect& bounds, ThemeButtonKind kind) {
-  const bool small = kind == kThemeSmallCheckBox || kind == kThemeSmallRadioButton;
-  const SInt32 size = small ? MetricOr(kThemeMetricSmallCheckBoxHeight, 12)
-                            : MetricOr(kThemeMetricCheckBoxHeight, 14);
+  SInt32 size = MetricOr(kThemeMetricCheckBoxHeight, 14);
+  if (kind == kThemeSmallCheckBox || kind == kThemeSmallRadioButton)
+    size = MetricOr(kThemeMetricSmallCheckBoxHeight, 12);
+  else if (kind == kThemeMiniCheckBox || kind == kThemeMiniRadioButton)
+    size = MetricOr(kThemeMetricMiniCheckBoxHeight, 10);
   const SInt32 top = bounds.top + (Height(bounds) - size) / 2;
   return Rect{SInt16(top), bounds.left, SInt16(top + size), SInt16(bounds.left + size)};
 }
 
 bool IsMarkKind(ThemeButtonKind kind) {
   return kind == kThemeCheckBox || kind == kThemeRadioButton || kind == kThemeSmallCheckBox ||
-         kind == kThemeSmallRadioButton;
+         kind == kThemeSmallRadioButton || kind == kThemeMiniCheckBox ||
+         kind == kThemeMiniRadioButton;
 }
 bool IsRadio(ThemeButtonKind kind) {
-  return kind == kThemeRadioButton || kind == kThemeSmallRadioButton;
+  return kind == kThemeRadioButton || kind == kThemeSmallRadioButton ||
+         kind == kThemeMiniRadioButton;
+}
+bool IsPushKind(ThemeButtonKind kind) {
+  return kind == kThemePushButton || kind == kThemePushButtonSmall || kind == kThemePushButtonMini;
+}
+bool KnownKind(ThemeButtonKind kind) {
+  return kind <= kThemeRoundedBevelButton || kind == kThemeMiniCheckBox ||
+         kind == kThemeMiniRadioButton || kind == kThemePushButtonSmall ||
+         kind == kThemePushButtonMini;
+}
+
+// The corner radius of a push button's face and how far in its label sits.
+struct PushShape {
+  SInt16 corner;
+  SInt16 labelH, labelV;
+};
+PushShape PushShapeOf(ThemeButtonKind kind) {
+  switch (kind) {
+    case kThemePushButtonSmall: return PushShape{6, 4, 1};
+    case kThemePushButtonMini: return PushShape{4, 3, 1};
+    default: return PushShape{8, 2, 2};
+  }
 }
 
 constexpr SInt32 kLabelGap = 4;          // between a mark and its label
@@ -416,6 +452,11 @@ Rect ContentBounds(const Rect& bounds, ThemeButtonKind kind) {
       Rect r = Inset(bounds, 4, 1);
       r.right = SInt16(std::max<SInt32>(r.left, r.right - 12));
       return r;
+    }
+    case kThemePushButtonSmall:
+    case kThemePushButtonMini: {
+      const PushShape shape = PushShapeOf(kind);
+      return Inset(bounds, shape.labelH, shape.labelV);
     }
     default: return Inset(bounds, 2, 2);
   }
@@ -482,7 +523,8 @@ void DrawMarkButton(const Rect& bounds, ThemeButtonKind kind, const ThemeButtonD
   }
 }
 
-void DrawPushButton(const Rect& bounds, const ThemeButtonDrawInfo& info, bool round) {
+void DrawPushButton(const Rect& bounds, const ThemeButtonDrawInfo& info, bool round,
+                    SInt16 corner = 8) {
   const bool inactive = Inactive(info.state);
   const bool pressed = Pressed(info.state) || info.value == kThemeButtonOn;
   const Hex face = pressed ? kButtonPressedFace : (inactive ? kInactiveFace : kButtonFace);
@@ -495,9 +537,9 @@ void DrawPushButton(const Rect& bounds, const ThemeButtonDrawInfo& info, bool ro
     return;
   }
   Fore(face);
-  PaintRoundRect(&bounds, 8, 8);
+  PaintRoundRect(&bounds, corner, corner);
   Fore(frame);
-  FrameRoundRect(&bounds, 8, 8);
+  FrameRoundRect(&bounds, corner, corner);
   if (info.adornment & kThemeAdornmentDefault) {
     // The default button's ring: three pixels wide, one pixel off the face.
     const Rect ring = Inset(bounds, -kDefaultRingOutset, -kDefaultRingOutset);
@@ -511,6 +553,19 @@ void DrawPushButton(const Rect& bounds, const ThemeButtonDrawInfo& info, bool ro
     Fore(kAccents[3]);
     FrameRoundRect(&ring, 10, 10);
   }
+}
+
+// The rounded bevel: a rounded face, lit at the top, without the square
+// bevel's inner frame.
+void DrawRoundedBevel(const Rect& bounds, const ThemeButtonDrawInfo& info) {
+  const bool inactive = Inactive(info.state);
+  const bool pressed = Pressed(info.state) || info.value == kThemeButtonOn;
+  Fore(pressed ? kButtonPressedFace : (inactive ? kInactiveFace : kButtonFace));
+  PaintRoundRect(&bounds, 6, 6);
+  Fore(inactive ? kFrameInactive : kFrameActive);
+  FrameRoundRect(&bounds, 6, 6);
+  if (Width(bounds) > 6 && Height(bounds) > 2 && !pressed)
+    Line(bounds.left + 3, bounds.top + 1, bounds.right - 4, bounds.top + 1, 0xFFFFFF);
 }
 
 void DrawBevel(const Rect& bounds, const ThemeButtonDrawInfo& info) {
@@ -537,6 +592,10 @@ void DrawPopupButton(const Rect& bounds, const ThemeButtonDrawInfo& info) {
   Rect arrows = Inset(bounds, 1, 1);
   arrows.left = SInt16(std::max<SInt32>(arrows.left, bounds.right - 1 - kPopupArrowWidth));
   Fill(arrows, inactive ? kFrameInactive : (Pressed(info.state) ? kAccents[5] : kAccentHighlight));
+  if (info.adornment & kThemeAdornmentArrowDownArrow) {
+    Triangle(arrows, Direction::kDown, 7, 0xFFFFFF);
+    return;
+  }
   // Up and down arrows, one above the other.
   Rect up = arrows, down = arrows;
   up.bottom = SInt16((SInt32(arrows.top) + arrows.bottom) / 2);
@@ -568,10 +627,30 @@ void DrawListHeader(const Rect& bounds, const ThemeButtonDrawInfo& info) {
 
 void DrawDisclosure(const Rect& bounds, const ThemeButtonDrawInfo& info) {
   const Hex mark = Inactive(info.state) ? kMarkInactive : 0x404040;
-  Triangle(bounds, info.value == kThemeButtonOn ? Direction::kDown : Direction::kRight, 9, mark);
+  // Closed, it points the way the text runs.
+  const Direction closed =
+      (info.adornment & kThemeAdornmentRightToLeft) ? Direction::kLeft : Direction::kRight;
+  Triangle(bounds, info.value == kThemeButtonOn ? Direction::kDown : closed, 9, mark);
 }
 
 void DrawArrowButton(const Rect& bounds, const ThemeButtonDrawInfo& info) {
+  if (info.adornment & kThemeAdornmentArrowDoubleArrow) {
+    // A pop-up button that is all arrow part: the face, the accent and both
+    // arrows.
+    ThemeButtonDrawInfo face = info;
+    face.adornment = 0;
+    DrawPushButton(bounds, face, false, 6);
+    const Rect arrows = Inset(bounds, 1, 1);
+    const bool inactive = Inactive(info.state);
+    Fore(inactive ? kFrameInactive : (Pressed(info.state) ? kAccents[5] : kAccentHighlight));
+    PaintRoundRect(&arrows, 4, 4);
+    Rect up = arrows, down = arrows;
+    up.bottom = SInt16((SInt32(arrows.top) + arrows.bottom) / 2);
+    down.top = up.bottom;
+    Triangle(up, Direction::kUp, 5, 0xFFFFFF);
+    Triangle(down, Direction::kDown, 5, 0xFFFFFF);
+    return;
+  }
   const Hex mark = Inactive(info.state) ? kMarkInactive : 0x000000;
   Direction dir = Direction::kRight;
   if (info.adornment & kThemeAdornmentArrowLeftArrow) dir = Direction::kLeft;
@@ -654,17 +733,28 @@ struct ThumbPlace {
   SInt32 length = 0;
 };
 
+bool IsSlider(ThemeTrackKind kind) {
+  return kind == kThemeMediumSlider || kind == kThemeSmallSlider;
+}
+bool IsProgress(ThemeTrackKind kind) {
+  return kind == kThemeMediumProgressBar || kind == kThemeLargeProgressBar;
+}
+
 ThumbPlace PlaceThumb(const ThemeTrackDrawInfo& d) {
   ThumbPlace p;
   const bool h = TrackHorizontal(d);
   const SInt64 range = SInt64(d.max) - d.min;
-  if (!(d.attributes & kThemeTrackShowThumb) || range <= 0 ||
-      d.enableState == kThemeTrackDisabled || d.enableState == kThemeTrackNothingToScroll)
+  if (!(d.attributes & kThemeTrackShowThumb) || range <= 0 || IsProgress(d.kind) ||
+      d.kind == kThemeMediumIndeterminateBar || d.enableState == kThemeTrackDisabled ||
+      d.enableState == kThemeTrackNothingToScroll)
     return p;
   const SInt32 length = AlongEnd(d.bounds, h) - AlongStart(d.bounds, h);
-  const SInt32 minimum = MetricOr(
-      d.kind == kThemeSmallScrollBar ? kThemeMetricSmallScrollBarWidth : kThemeMetricScrollBarWidth,
-      15);
+  // A slider's thumb is a square of the bar's thickness.
+  const SInt32 minimum =
+      IsSlider(d.kind) ? std::max<SInt32>(1, Across(d.bounds, h))
+                       : MetricOr(d.kind == kThemeSmallScrollBar ? kThemeMetricSmallScrollBarWidth
+                                                                 : kThemeMetricScrollBarWidth,
+                                  15);
   SInt64 thumb = minimum;
   const SInt64 view = d.kind <= kThemeSmallScrollBar ? d.trackInfo.scrollbar.viewsize : 0;
   if (view > 0)
@@ -680,6 +770,98 @@ ThumbPlace PlaceThumb(const ThemeTrackDrawInfo& d) {
 
 bool PointIn(Point pt, const Rect& r) {
   return pt.h >= r.left && pt.h < r.right && pt.v >= r.top && pt.v < r.bottom;
+}
+
+// A slider: a four-pixel groove across the middle of the bar and the thumb,
+// a square face whose far half narrows to a point in the thumb direction.
+void DrawSlider(const ThemeTrackDrawInfo& d) {
+  const bool h = TrackHorizontal(d);
+  const Rect& r = d.bounds;
+  const bool inactive =
+      d.enableState == kThemeTrackInactive || d.enableState == kThemeTrackDisabled;
+  const SInt32 across = Across(r, h);
+  const SInt32 grooveFrom = (h ? r.top : r.left) + (across - 4) / 2;
+  Rect groove = r;
+  if (h) {
+    groove.top = SInt16(grooveFrom);
+    groove.bottom = SInt16(grooveFrom + 4);
+  } else {
+    groove.left = SInt16(grooveFrom);
+    groove.right = SInt16(grooveFrom + 4);
+  }
+  Fill(groove, inactive ? kInactiveFace : kTrackFill);
+  Frame(groove, inactive ? kFrameInactive : kEtchDark);
+  const ThumbPlace thumb = PlaceThumb(d);
+  if (!thumb.shown) return;
+  const Rect t = Span(r, h, thumb.start, thumb.start + thumb.length);
+  Hex fill = kButtonFace;
+  if (d.trackInfo.slider.pressState & kThemeThumbPressed) fill = kButtonPressedFace;
+  if (inactive) fill = kInactiveFace;
+  const Hex frame = inactive ? kFrameInactive : kFrameActive;
+  const ThemeThumbDirection dir = d.trackInfo.slider.thumbDir;
+  if (dir != kThemeThumbUpward && dir != kThemeThumbDownward) {
+    Fore(fill);
+    PaintRoundRect(&t, 6, 6);
+    Fore(frame);
+    FrameRoundRect(&t, 6, 6);
+    return;
+  }
+  // The body takes the half away from the point; the point is a triangle
+  // of the thumb's width over the other half.
+  const bool up = dir == kThemeThumbUpward;
+  const SInt32 mid = (h ? (SInt32(t.top) + t.bottom) : (SInt32(t.left) + t.right)) / 2;
+  Rect body = t, point = t;
+  if (h) {
+    (up ? body.top : body.bottom) = SInt16(mid);
+    (up ? point.bottom : point.top) = SInt16(mid);
+  } else {
+    (up ? body.left : body.right) = SInt16(mid);
+    (up ? point.right : point.left) = SInt16(mid);
+  }
+  Fill(body, fill);
+  Frame(body, frame);
+  // Row d from the tip spans d pixels either side of the middle (two middle
+  // pixels across an even width), within the point's rectangle.
+  const SInt32 rows = h ? Height(point) : Width(point);
+  const SInt32 width = h ? Width(point) : Height(point);
+  const SInt32 from = h ? point.left : point.top;
+  const SInt32 middleLow = from + (width - 1) / 2, middleHigh = from + width / 2;
+  for (SInt32 d = 0; d < rows; ++d) {
+    const SInt32 row =
+        up ? (h ? point.top : point.left) + d : (h ? point.bottom : point.right) - 1 - d;
+    const SInt32 low = std::max(from, middleLow - d),
+                 high = std::min(from + width - 1, middleHigh + d);
+    if (h)
+      Line(low, row, high, row, frame);
+    else
+      Line(row, low, row, high, frame);
+  }
+}
+
+// A progress bar: the track and, from the minimum end, the part up to the
+// value in the accent colour.
+void DrawProgressBar(const ThemeTrackDrawInfo& d) {
+  const bool h = TrackHorizontal(d);
+  const Rect& r = d.bounds;
+  const bool inactive =
+      d.enableState == kThemeTrackInactive || d.enableState == kThemeTrackDisabled;
+  Fill(r, inactive ? kInactiveFace : kTrackFill);
+  const SInt64 range = SInt64(d.max) - d.min;
+  const Rect in = Inset(r, 1, 1);
+  if (range > 0 && Width(in) > 0 && Height(in) > 0) {
+    const SInt64 value = std::clamp<SInt64>(SInt64(d.value) - d.min, 0, range);
+    const SInt32 length = h ? Width(in) : Height(in);
+    const SInt32 filled = SInt32(SInt64(length) * value / range);
+    Rect bar = in;
+    if (!h)
+      bar.top = SInt16(in.bottom - filled);
+    else if (d.attributes & kThemeTrackRightToLeft)
+      bar.left = SInt16(in.right - filled);
+    else
+      bar.right = SInt16(in.left + filled);
+    Fill(bar, inactive ? kThumbInactive : kAccentHighlight);
+  }
+  Frame(r, inactive ? kFrameInactive : kFrameActive);
 }
 
 // ---- Windows ----
@@ -838,21 +1020,27 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
                          const ThemeButtonDrawInfo* inNewInfo, const ThemeButtonDrawInfo*,
                          ThemeEraseUPP inEraseProc, ThemeButtonDrawUPP inLabelProc,
                          URefCon inUserData) {
-  if (!inBounds || !inNewInfo || inKind > kThemeSmallRadioButton) return paramErr;
+  if (!inBounds || !inNewInfo || !KnownKind(inKind)) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeButton)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const SInt16 depth = PortDepth();
-  if (inEraseProc) inEraseProc(inBounds, inUserData, depth, true);
+  if (inEraseProc) inEraseProc(inBounds, inUserData, depth, depth > 7);
   const Rect& b = *inBounds;
   const ThemeButtonDrawInfo& info = *inNewInfo;
   switch (inKind) {
-    case kThemePushButton: DrawPushButton(b, info, false); break;
+    case kThemePushButton:
+    case kThemePushButtonSmall:
+    case kThemePushButtonMini: DrawPushButton(b, info, false, PushShapeOf(inKind).corner); break;
     case kThemeRoundButton:
     case kThemeLargeRoundButton: DrawPushButton(b, info, true); break;
     case kThemeCheckBox:
     case kThemeRadioButton:
     case kThemeSmallCheckBox:
-    case kThemeSmallRadioButton: DrawMarkButton(b, inKind, info); break;
+    case kThemeSmallRadioButton:
+    case kThemeMiniCheckBox:
+    case kThemeMiniRadioButton: DrawMarkButton(b, inKind, info); break;
+    case kThemeRoundedBevelButton: DrawRoundedBevel(b, info); break;
     case kThemeMediumBevelButton:
     case kThemeSmallBevelButton:
     case kThemeLargeBevelButton: DrawBevel(b, info); break;
@@ -866,25 +1054,33 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
   if (inLabelProc) {
     const Rect label = ContentBounds(b, inKind);
     PenNormal();
-    inLabelProc(&label, inKind, &info, inUserData, depth, true);
+    inLabelProc(&label, inKind, &info, inUserData, depth, depth > 7);
   }
   return noErr;
 }
 
 OSStatus GetThemeButtonBackgroundBounds(const Rect* inBounds, ThemeButtonKind inKind,
                                         const ThemeButtonDrawInfo* inDrawInfo, Rect* outBounds) {
-  if (!inBounds || !outBounds || inKind > kThemeSmallRadioButton) return paramErr;
-  *outBounds = *inBounds;
-  if (inKind == kThemePushButton && inDrawInfo && (inDrawInfo->adornment & kThemeAdornmentDefault))
-    *outBounds = Inset(*inBounds, -kDefaultRingOutset - 1, -kDefaultRingOutset - 1);
+  if (!inBounds || !outBounds || !KnownKind(inKind)) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kGetThemeButtonBackgroundBounds)) return paramErr;
+  Rect covered = *inBounds;
+  if (IsMarkKind(inKind)) {
+    const Rect box = MarkBox(*inBounds, inKind);
+    covered.top = box.top;
+    covered.bottom = box.bottom;
+  }
+  if (IsPushKind(inKind) && inDrawInfo && (inDrawInfo->adornment & kThemeAdornmentDefault))
+    covered = Inset(covered, -kDefaultRingOutset - 1, -kDefaultRingOutset - 1);
   else if (inDrawInfo && (inDrawInfo->adornment & kThemeAdornmentFocus))
-    *outBounds = Inset(*inBounds, -2, -2);
+    covered = Inset(covered, -2, -2);
+  *outBounds = covered;
   return noErr;
 }
 
 OSStatus GetThemeButtonContentBounds(const Rect* inBounds, ThemeButtonKind inKind,
                                      const ThemeButtonDrawInfo*, Rect* outBounds) {
-  if (!inBounds || !outBounds || inKind > kThemeSmallRadioButton) return paramErr;
+  if (!inBounds || !outBounds || !KnownKind(inKind)) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kGetThemeButtonContentBounds)) return paramErr;
   *outBounds = ContentBounds(*inBounds, inKind);
   return noErr;
 }
@@ -893,6 +1089,7 @@ OSStatus GetThemeButtonContentBounds(const Rect* inBounds, ThemeButtonKind inKin
 
 OSStatus DrawThemeEditTextFrame(const Rect* inRect, ThemeDrawState inState) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeEditTextFrame)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const bool inactive = Inactive(inState);
@@ -903,6 +1100,7 @@ OSStatus DrawThemeEditTextFrame(const Rect* inRect, ThemeDrawState inState) {
 
 OSStatus DrawThemeListBoxFrame(const Rect* inRect, ThemeDrawState inState) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeListBoxFrame)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   Frame(Inset(*inRect, -1, -1), Inactive(inState) ? kFrameInactive : kFrameActive);
@@ -911,6 +1109,7 @@ OSStatus DrawThemeListBoxFrame(const Rect* inRect, ThemeDrawState inState) {
 
 OSStatus DrawThemeFocusRect(const Rect* inRect, Boolean inHasFocus) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeFocusRect)) return paramErr;
   if (!inHasFocus) return noErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
@@ -941,6 +1140,7 @@ OSStatus DrawThemeSeparator(const Rect* inRect, ThemeDrawState inState) {
 
 OSStatus DrawThemePrimaryGroup(const Rect* inRect, ThemeDrawState inState) {
   if (!inRect) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemePrimaryGroup)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const Rect outer = Inset(*inRect, 0, 0);
@@ -973,7 +1173,7 @@ OSStatus DrawThemeMenuTitle(const Rect* inMenuBarRect, const Rect* inTitleRect,
   Fill(title, inState == kThemeMenuSelected ? kAccentHighlight : kMenuBarFace);
   if (inTitleProc) {
     PenNormal();
-    inTitleProc(&title, PortDepth(), true, inTitleData);
+    inTitleProc(&title, PortDepth(), PortDepth() > 7, inTitleData);
   }
   return noErr;
 }
@@ -1013,7 +1213,7 @@ OSStatus DrawThemeMenuItem(const Rect* inMenuRect, const Rect* inItemRect, SInt1
   }
   if (inDrawProc) {
     PenNormal();
-    inDrawProc(&content, PortDepth(), true, inUserData);
+    inDrawProc(&content, PortDepth(), PortDepth() > 7, inUserData);
   }
   return noErr;
 }
@@ -1034,6 +1234,7 @@ OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enab
                                   ThemeTrackPressState pressState, Boolean isHoriz,
                                   Rect* trackBounds) {
   if (!bounds) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeScrollBarArrows)) return paramErr;
   const bool h = isHoriz;
   const ArrowLayout a = LayOutArrows(*bounds, h);
   if (trackBounds) *trackBounds = a.track;
@@ -1052,9 +1253,18 @@ OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enab
 
 OSStatus DrawThemeTrack(const ThemeTrackDrawInfo* drawInfo, RgnHandle, ThemeEraseUPP, URefCon) {
   if (!drawInfo) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeTrack)) return paramErr;
   SavedPort saved;
   if (!saved.Valid()) return paramErr;
   const ThemeTrackDrawInfo& d = *drawInfo;
+  if (IsSlider(d.kind)) {
+    DrawSlider(d);
+    return noErr;
+  }
+  if (IsProgress(d.kind)) {
+    DrawProgressBar(d);
+    return noErr;
+  }
   const bool h = TrackHorizontal(d);
   const Rect& r = d.bounds;
   const bool inactive =
@@ -1142,6 +1352,231 @@ OSStatus GetThemeTrackThumbRgn(const ThemeTrackDrawInfo* drawInfo, RgnHandle thu
   return noErr;
 }
 
+// ==== Tabs, tab panes and pop-up arrows ====
+
+namespace {
+
+// The pane's face, which a front tab shares so that it opens onto the pane.
+constexpr Hex kPaneFace = 0xE4E4E4;
+constexpr Hex kPaneInactiveFace = 0xF0F0F0;
+
+struct TabLook {
+  Hex face, frame;
+  Hex accent;  // the stripe along the outer edge; kNoAccent for none
+};
+constexpr Hex kNoAccent = 0xFFFFFFFF;
+
+bool TabLookOf(ThemeTabStyle style, TabLook* out) {
+  switch (style) {
+    case kThemeTabNonFront: *out = TabLook{0xD4D4D4, kFrameActive, kNoAccent}; return true;
+    case kThemeTabNonFrontPressed: *out = TabLook{0xB4B4B4, kFrameActive, kNoAccent}; return true;
+    case kThemeTabNonFrontInactive:
+    case kThemeTabNonFrontUnavailable:
+      *out = TabLook{0xEAEAEA, kFrameInactive, kNoAccent};
+      return true;
+    case kThemeTabFront: *out = TabLook{kPaneFace, kFrameActive, kAccentHighlight}; return true;
+    case kThemeTabFrontInactive:
+      *out = TabLook{kPaneInactiveFace, kFrameInactive, 0xC8C8C8};
+      return true;
+    case kThemeTabFrontUnavailable:
+      *out = TabLook{kPaneFace, kFrameInactive, kNoAccent};
+      return true;
+    default: return false;
+  }
+}
+
+bool FrontTab(ThemeTabStyle style) {
+  return style == kThemeTabFront || style == kThemeTabFrontInactive ||
+         style == kThemeTabFrontUnavailable;
+}
+
+// A tab's geometry counts from its outer edge (away from the pane) in: the
+// depth across the band, the length along it.
+struct TabFrame {
+  Rect r;
+  ThemeTabDirection dir;
+  bool Vertical() const { return dir == kThemeTabEast || dir == kThemeTabWest; }
+  SInt32 Depth() const { return Vertical() ? Width(r) : Height(r); }
+  SInt32 Length() const { return Vertical() ? Height(r) : Width(r); }
+  SInt32 Cut() const {
+    return std::clamp<SInt32>(std::min(Length() / 2 - 1, Depth() - 1), 0, kThemeTabCornerCut);
+  }
+  // The rows `from` to `to` (exclusive) from the outer edge, less `inset`
+  // pixels at both ends along the band.
+  Rect Strip(SInt32 from, SInt32 to, SInt32 inset) const {
+    switch (dir) {
+      case kThemeTabSouth:
+        return Rect{SInt16(r.bottom - to), SInt16(r.left + inset), SInt16(r.bottom - from),
+                    SInt16(r.right - inset)};
+      case kThemeTabEast:
+        return Rect{SInt16(r.top + inset), SInt16(r.right - to), SInt16(r.bottom - inset),
+                    SInt16(r.right - from)};
+      case kThemeTabWest:
+        return Rect{SInt16(r.top + inset), SInt16(r.left + from), SInt16(r.bottom - inset),
+                    SInt16(r.left + to)};
+      default:
+        return Rect{SInt16(r.top + from), SInt16(r.left + inset), SInt16(r.top + to),
+                    SInt16(r.right - inset)};
+    }
+  }
+  // The first and last pixels of a strip along the band.
+  Rect StartPixels(const Rect& s) const {
+    return Vertical() ? Rect{s.top, s.left, SInt16(s.top + 1), s.right}
+                      : Rect{s.top, s.left, s.bottom, SInt16(s.left + 1)};
+  }
+  Rect EndPixels(const Rect& s) const {
+    return Vertical() ? Rect{SInt16(s.bottom - 1), s.left, s.bottom, s.right}
+                      : Rect{s.top, SInt16(s.right - 1), s.bottom, s.right};
+  }
+  // The strips the tab covers: one per row of the cut corners, then the
+  // body.
+  std::vector<Rect> Shape() const {
+    std::vector<Rect> strips;
+    const SInt32 cut = Cut();
+    for (SInt32 i = 0; i < cut; ++i) strips.push_back(Strip(i, i + 1, cut - i));
+    strips.push_back(Strip(cut, Depth(), 0));
+    return strips;
+  }
+  Rect Content() const {
+    const SInt32 depth = Depth();
+    return Strip(std::min<SInt32>(3, depth),
+                 std::max<SInt32>(std::min<SInt32>(3, depth), depth - 1),
+                 std::min<SInt32>(Cut() + 1, Length() / 2));
+  }
+};
+
+bool ValidTab(const Rect* r, ThemeTabDirection dir) {
+  return r && dir <= kThemeTabWest && r->right > r->left && r->bottom > r->top;
+}
+
+Direction ArrowDirection(ThemeArrowOrientation o) {
+  switch (o) {
+    case kThemeArrowLeft: return Direction::kLeft;
+    case kThemeArrowRight: return Direction::kRight;
+    case kThemeArrowUp: return Direction::kUp;
+    default: return Direction::kDown;
+  }
+}
+
+}  // namespace
+
+ThemeTabTitleDrawUPP NewThemeTabTitleDrawUPP(ThemeTabTitleDrawProcPtr proc) { return proc; }
+void DisposeThemeTabTitleDrawUPP(ThemeTabTitleDrawUPP) {}
+
+OSStatus GetThemeTabRegion(const Rect* inRect, ThemeTabStyle inStyle, ThemeTabDirection inDirection,
+                           RgnHandle ioRgn) {
+  TabLook look{};
+  if (!ioRgn || !ValidTab(inRect, inDirection) || !TabLookOf(inStyle, &look)) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kGetThemeTabRegion)) return paramErr;
+  const TabFrame tab{*inRect, inDirection};
+  SetEmptyRgn(ioRgn);
+  RgnHandle strip = NewRgn();
+  if (!strip) return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  for (const Rect& s : tab.Shape()) {
+    RectRgn(strip, &s);
+    UnionRgn(ioRgn, strip, ioRgn);
+  }
+  DisposeRgn(strip);
+  return noErr;
+}
+
+OSStatus GetThemeTabContentBounds(const Rect* inRect, ThemeTabDirection inDirection,
+                                  Rect* outBounds) {
+  if (!outBounds || !ValidTab(inRect, inDirection)) return paramErr;
+  *outBounds = TabFrame{*inRect, inDirection}.Content();
+  return noErr;
+}
+
+OSStatus DrawThemeTab(const Rect* inRect, ThemeTabStyle inStyle, ThemeTabDirection inDirection,
+                      ThemeTabTitleDrawUPP labelProc, URefCon userData) {
+  TabLook look{};
+  if (!ValidTab(inRect, inDirection) || !TabLookOf(inStyle, &look)) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeTab)) return paramErr;
+  SavedPort saved;
+  if (!saved.Valid()) return paramErr;
+  const TabFrame tab{*inRect, inDirection};
+  const std::vector<Rect> shape = tab.Shape();
+  for (const Rect& s : shape) Fill(s, look.face);
+  // The outline: the whole outer row, then both ends of every other row.
+  Fill(shape.front(), look.frame);
+  for (const Rect& s : shape) {
+    Fill(tab.StartPixels(s), look.frame);
+    Fill(tab.EndPixels(s), look.frame);
+  }
+  const SInt32 depth = tab.Depth();
+  // The inner row is the pane's frame line: open under the front tab.
+  if (!FrontTab(inStyle) && depth > 1) Fill(tab.Strip(depth - 1, depth, 0), look.frame);
+  if (look.accent != kNoAccent && depth > 4)
+    Fill(tab.Strip(1, 3, std::min<SInt32>(tab.Cut() + 1, tab.Length() / 2)), look.accent);
+  if (labelProc) {
+    const Rect content = tab.Content();
+    const SInt16 portDepth = PortDepth();
+    PenNormal();
+    labelProc(&content, inStyle, inDirection, portDepth, portDepth > 7, userData);
+  }
+  return noErr;
+}
+
+OSStatus DrawThemeTabPane(const Rect* inRect, ThemeDrawState inState) {
+  if (!inRect || inRect->right <= inRect->left || inRect->bottom <= inRect->top) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemeTabPane)) return paramErr;
+  SavedPort saved;
+  if (!saved.Valid()) return paramErr;
+  const bool inactive = Inactive(inState);
+  const Rect& r = *inRect;
+  Fill(r, inactive ? kPaneInactiveFace : kPaneFace);
+  const Rect in = Inset(r, 1, 1);
+  if (Width(in) > 0 && Height(in) > 0) {
+    Line(in.left, in.top, in.right - 1, in.top, kEtchLight);
+    Line(in.left, in.top, in.left, in.bottom - 1, kEtchLight);
+  }
+  Frame(r, inactive ? kFrameInactive : kFrameActive);
+  return noErr;
+}
+
+OSStatus DrawThemePopupArrow(const Rect* bounds, ThemeArrowOrientation orientation,
+                             ThemePopupArrowSize size, ThemeDrawState state,
+                             ThemeEraseUPP eraseProc, URefCon eraseData) {
+  if (!bounds || orientation > kThemeArrowUp || size > kThemeArrow9pt) return paramErr;
+  if (CallFails(platform::sim::ThemeCall::kDrawThemePopupArrow)) return paramErr;
+  SavedPort saved;
+  if (!saved.Valid()) return paramErr;
+  const SInt16 depth = PortDepth();
+  if (eraseProc) eraseProc(bounds, eraseData, depth, depth > 7);
+  if (bounds->right <= bounds->left || bounds->bottom <= bounds->top) return noErr;
+  ThemeBrush brush = kThemeBrushPopupArrowActive;
+  if (Pressed(state)) brush = kThemeBrushPopupArrowPressed;
+  if (Inactive(state)) brush = kThemeBrushPopupArrowInactive;
+  Hex hex = 0;
+  (void)BrushHex(brush, &hex);
+  const SInt32 height = 3 + 2 * SInt32(size);
+  RgnHandle savedClip = NewRgn();
+  RgnHandle clip = NewRgn();
+  if (!savedClip || !clip) {
+    if (savedClip) DisposeRgn(savedClip);
+    if (clip) DisposeRgn(clip);
+    return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  }
+  GetClip(savedClip);
+  RectRgn(clip, bounds);
+  SectRgn(clip, savedClip, clip);
+  SetClip(clip);
+  Triangle(*bounds, ArrowDirection(orientation), 2 * height - 1, hex);
+  SetClip(savedClip);
+  DisposeRgn(clip);
+  DisposeRgn(savedClip);
+  return noErr;
+}
+
+namespace platform::sim {
+
+void SetThemeCallFails(ThemeCall call, bool fail) {
+  const UInt32 bit = 1u << unsigned(call);
+  gSettings.failingCalls = fail ? (gSettings.failingCalls | bit) : (gSettings.failingCalls & ~bit);
+}
+
+}  // namespace platform::sim
+
 // ---- Windows ----
 
 SInt16 ThemeWindowTitleBarHeight(ThemeWindowType flavor) {
@@ -1179,7 +1614,7 @@ OSStatus DrawThemeWindowFrame(ThemeWindowType flavor, const Rect* contRect, Them
     }
     if (titleProc && Width(titleRect) > 0) {
       PenNormal();
-      titleProc(&titleRect, PortDepth(), true, titleData);
+      titleProc(&titleRect, PortDepth(), PortDepth() > 7, titleData);
     }
   }
   Frame(outer, inactive ? 0x808080 : 0x000000);

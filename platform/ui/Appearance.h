@@ -4,9 +4,10 @@
 // drawing layer's own calls, so pictures being recorded and offscreen worlds
 // receive theme elements as they receive any other drawing. The aim is
 // stable sizes and recognisable elements: push buttons, check boxes, radio
-// buttons, bevel and list header buttons, pop-up buttons, edit text frames,
-// separators, menu titles, items and bars, scroll bar arrows and tracks, and
-// window frames with their title bars.
+// buttons (regular, small and mini), bevel, round and list header buttons,
+// pop-up buttons and arrows, edit text frames, separators, menu titles, items
+// and bars, scroll bar arrows, sliders and progress bars, tabs and tab panes,
+// and window frames with their title bars.
 //
 // The theme's text and its drawing state (fonts, GetThemeDrawingState,
 // NormalizeThemeDrawingState) are in platform/draw/Theme.h.
@@ -499,12 +500,20 @@ OSStatus SetThemeTextColor(ThemeTextColor inColor, SInt16 inDepth, Boolean inIsC
 // check box or radio button draws its mark at the left of inBounds,
 // vertically centred, and the label rectangle is the rest. The eraser (may
 // be null) is told inBounds first; the label procedure (may be null) is
-// told the label rectangle last. paramErr for an unknown kind.
+// told the label rectangle last. The arrow button draws one arrow, or with
+// kThemeAdornmentArrowDoubleArrow the up and down arrows of a pop-up button
+// on a face of its own; a pop-up button with kThemeAdornmentArrowDownArrow
+// shows one down arrow in its arrow part; a closed disclosure triangle
+// points left with kThemeAdornmentRightToLeft. The procedures are told the
+// port's depth and, as a colour device, whether it is deeper than 7 bits.
+// paramErr for an unknown kind.
 OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
                          const ThemeButtonDrawInfo* inNewInfo,
                          const ThemeButtonDrawInfo* inPrevInfo, ThemeEraseUPP inEraseProc,
                          ThemeButtonDrawUPP inLabelProc, URefCon inUserData);
 // The rectangle the button's pixels cover (the default outline included).
+// For a check box or radio button, the band of its mark across inBounds'
+// width (lower than inBounds when the mark is).
 OSStatus GetThemeButtonBackgroundBounds(const Rect* inBounds, ThemeButtonKind inKind,
                                         const ThemeButtonDrawInfo* inDrawInfo, Rect* outBounds);
 // The rectangle its label belongs in, as DrawThemeButton tells the label
@@ -555,7 +564,11 @@ OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enab
                                   Rect* trackBounds);
 // The track of drawInfo: its page areas and, when the attributes show the
 // thumb and there is something to scroll, the thumb (proportional to the
-// view size when it is given). rgnGhost, eraseProc and eraseData are
+// view size when it is given). A slider draws a groove across the middle
+// and a square thumb of the bar's thickness, pointed by its thumb
+// direction; a progress bar fills from its minimum end (the left, or the
+// right with kThemeTrackRightToLeft; the bottom of a vertical one) in the
+// accent colour up to its value. rgnGhost, eraseProc and eraseData are
 // ignored.
 OSStatus DrawThemeTrack(const ThemeTrackDrawInfo* drawInfo, RgnHandle rgnGhost,
                         ThemeEraseUPP eraseProc, URefCon eraseData);
@@ -593,6 +606,157 @@ OSStatus DrawThemeWindowFrameWithTitle(ThemeWindowType flavor, const Rect* contR
                                        ConstStr255Param title);
 // The title bar's height for the kind (0 for kinds without one).
 SInt16 ThemeWindowTitleBarHeight(ThemeWindowType flavor);
+
+// ==== Tabs, tab panes, pop-up arrows, the smaller buttons and tracks ====
+//
+// What the form looks drawn through the theme need besides the calls above.
+// Every call answers noErr or the error that made it draw nothing; a call the
+// tests make fail (platform::sim::SetThemeCallFails: these, the button
+// calls and the frames and tracks above) draws nothing, touches none of its
+// out parameters and answers paramErr.
+
+using ThemeTabStyle = UInt16;
+using ThemeTabDirection = UInt16;
+using ThemeArrowOrientation = UInt16;
+using ThemePopupArrowSize = UInt16;
+using ThemeThumbDirection = UInt8;
+
+// Button kinds beyond the first fifteen. A small or mini push button is a
+// push button of the smaller face; a mini check box or radio button has a
+// 10-pixel mark (kThemeMetricMiniCheckBoxHeight).
+enum : ThemeButtonKind {
+  kThemeBevelButton = kThemeMediumBevelButton,
+  kThemeRoundedBevelButton = 15,
+  kThemeMiniCheckBox = 19,
+  kThemeMiniRadioButton = 20,
+  kThemePushButtonSmall = 26,
+  kThemePushButtonMini = 27,
+};
+
+// Metrics of the mini kinds (numbers ours: the table had none for them).
+enum : ThemeMetric {
+  kThemeMetricMiniPushButtonHeight = 90,
+  kThemeMetricMiniCheckBoxHeight = 91,
+  kThemeMetricMiniCheckBoxWidth = 92,
+  kThemeMetricMiniRadioButtonHeight = 93,
+  kThemeMetricMiniRadioButtonWidth = 94,
+};
+
+// Tracks beyond the first five: a slider of the small thumb and a progress
+// bar of the large thickness (kThemeMetricLargeProgressBarThickness).
+enum : ThemeTrackKind {
+  kThemeSmallSlider = 6,
+  kThemeLargeProgressBar = 7,
+};
+// A slider thumb's point (SliderTrackInfo::thumbDir): up or left, down or
+// right, or none.
+enum : ThemeThumbDirection {
+  kThemeThumbPlain = 0,
+  kThemeThumbUpward = 1,
+  kThemeThumbDownward = 2,
+};
+
+// Tab styles: front (selected) or not, in an active window, an inactive one,
+// or unavailable; a non-front tab may be pressed.
+enum : ThemeTabStyle {
+  kThemeTabNonFront = 0,
+  kThemeTabNonFrontPressed = 1,
+  kThemeTabNonFrontInactive = 2,
+  kThemeTabFront = 3,
+  kThemeTabFrontInactive = 4,
+  kThemeTabNonFrontUnavailable = 5,
+  kThemeTabFrontUnavailable = 6,
+};
+// Where the tabs stand against their pane: above it (north), below it
+// (south), on its right (east) or on its left (west).
+enum : ThemeTabDirection {
+  kThemeTabNorth = 0,
+  kThemeTabSouth = 1,
+  kThemeTabEast = 2,
+  kThemeTabWest = 3,
+};
+
+// Pop-up arrows: the way the point faces and the arrow's height in pixels
+// (3, 5, 7 or 9; the base is twice that less one).
+enum : ThemeArrowOrientation {
+  kThemeArrowLeft = 0,
+  kThemeArrowDown = 1,
+  kThemeArrowRight = 2,
+  kThemeArrowUp = 3,
+};
+enum : ThemePopupArrowSize {
+  kThemeArrow3pt = 0,
+  kThemeArrow5pt = 1,
+  kThemeArrow7pt = 2,
+  kThemeArrow9pt = 3,
+};
+
+// Draws a tab's title (and picture) into bounds, the tab's inside. The
+// style and direction are those DrawThemeTab was given.
+using ThemeTabTitleDrawProcPtr = void (*)(const Rect* bounds, ThemeTabStyle style,
+                                          ThemeTabDirection direction, SInt16 depth,
+                                          Boolean isColorDev, URefCon userData);
+using ThemeTabTitleDrawUPP = ThemeTabTitleDrawProcPtr;
+ThemeTabTitleDrawUPP NewThemeTabTitleDrawUPP(ThemeTabTitleDrawProcPtr proc);
+void DisposeThemeTabTitleDrawUPP(ThemeTabTitleDrawUPP upp);
+
+// The tab in inRect: a face whose two outer corners (those away from the
+// pane) are cut by kThemeTabCornerCut pixels, framed, the front styles with
+// an accent stripe along the outer edge. Its inner edge is the pane's frame
+// line: a front tab draws it in its face (open onto the pane), the others in
+// the frame colour. The title procedure (may be null) is called once, after
+// the tab is drawn, with the tab's inside. paramErr for a null or empty
+// rectangle, an unknown style or direction.
+OSStatus DrawThemeTab(const Rect* inRect, ThemeTabStyle inStyle, ThemeTabDirection inDirection,
+                      ThemeTabTitleDrawUPP labelProc, URefCon userData);
+// The pane under the tabs: filled, framed, lit along its top and left.
+// Inactive states draw it lighter. paramErr for a null or empty rectangle.
+OSStatus DrawThemeTabPane(const Rect* inRect, ThemeDrawState inState);
+// ioRgn becomes the pixels DrawThemeTab covers for the tab (the rectangle
+// less its cut corners); the style does not change the shape. paramErr for
+// a null rectangle or region, an unknown style or direction.
+OSStatus GetThemeTabRegion(const Rect* inRect, ThemeTabStyle inStyle, ThemeTabDirection inDirection,
+                           RgnHandle ioRgn);
+// The pixels a tab's corner cut takes along each side of its outer edge.
+inline constexpr SInt16 kThemeTabCornerCut = 3;
+// The inside DrawThemeTab gives the title procedure: the tab less its frame
+// and corner cuts.
+OSStatus GetThemeTabContentBounds(const Rect* inRect, ThemeTabDirection inDirection,
+                                  Rect* outBounds);
+
+// A solid triangle of the size pointing as oriented, centred in bounds and
+// clipped to it, in the pop-up arrow brush of the state (active, pressed,
+// or inactive for the inactive and unavailable states). eraseProc (may be
+// null) is told bounds first. paramErr for a null rectangle, an unknown
+// orientation or size.
+OSStatus DrawThemePopupArrow(const Rect* bounds, ThemeArrowOrientation orientation,
+                             ThemePopupArrowSize size, ThemeDrawState state,
+                             ThemeEraseUPP eraseProc, URefCon eraseData);
+
+namespace platform::sim {
+
+// The calls whose failure the tests choose: the new ones and the frames and
+// tracks the form looks draw with.
+enum class ThemeCall {
+  kDrawThemeButton,
+  kGetThemeButtonBackgroundBounds,
+  kGetThemeButtonContentBounds,
+  kDrawThemeTab,
+  kDrawThemeTabPane,
+  kGetThemeTabRegion,
+  kDrawThemePopupArrow,
+  kDrawThemeEditTextFrame,
+  kDrawThemeListBoxFrame,
+  kDrawThemeFocusRect,
+  kDrawThemePrimaryGroup,
+  kDrawThemeScrollBarArrows,
+  kDrawThemeTrack,
+};
+// Makes every call of that kind fail (paramErr, nothing drawn) while set;
+// ResetTheme clears them all.
+void SetThemeCallFails(ThemeCall call, bool fail);
+
+}  // namespace platform::sim
 
 namespace platform::sim {
 

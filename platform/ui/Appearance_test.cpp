@@ -420,7 +420,7 @@ TEST_F(AppearanceTest, ButtonsDrawTheirShapesAndReportTheirLabels) {
   }
   const Rect r{0, 0, 10, 10};
   const ThemeButtonDrawInfo info{kThemeStateActive, 0, 0};
-  EXPECT_EQ(DrawThemeButton(&r, 15, &info, nullptr, nullptr, nullptr, 0), paramErr);
+  EXPECT_EQ(DrawThemeButton(&r, 16, &info, nullptr, nullptr, nullptr, 0), paramErr);
 }
 
 // Arrows, track and thumb in their states: the pressed arrow darkens, the
