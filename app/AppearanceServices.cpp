@@ -8,6 +8,7 @@
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
+#include "forms/looks/ui/VI_ThermoRulerInfo.h"
 #include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -46,10 +47,16 @@ bool DrawDescription(SInt32 look, void* handler, const InterfaceDrawDescription&
   object.foreColour = -1;
   object.backColour = -2;
   object.flags = forms::kVIAvailable;
+  // A gauge's range travels with it: without it a look that scales the
+  // bar (the theme's progress bar) would show the value against nothing.
+  forms::IndicatorParamBlock range;
   if (description.isGauge) {
     object.SetKind(12, true);
     object.realValue = description.values[0];
     object.flags |= forms::kVIEnterable;
+    range.minimum = 0;
+    range.maximum = description.maximum;
+    object.indicator = &range;
   } else {
     object.SetKind(SInt8(description.kind), true);
   }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormLookServices.h"
@@ -78,9 +81,11 @@ TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {
   int notAHandler = 0;
   forms::FormLookServices().drawInterfaceRect(&notAHandler, forms::kLookPushButton,
                                               Rect{16, 2, 36, 30});
-  // The default theme look leaves a form's background to the window.
+  // The default theme look paints a form's background in the window's
+  // brush (here beside the elements above).
   forms::VI_SelectLook(6);
-  forms::FormLookServices().drawInterfaceRect(nullptr, forms::kLookBackground, Rect{0, 0, 40, 80});
+  forms::FormLookServices().drawInterfaceRect(nullptr, forms::kLookBackground,
+                                              Rect{16, 40, 40, 80});
   EXPECT_EQ(forms::FormLookServices().trackControl(nullptr, nullptr, Point{5, 5}), 0)
       << "no record: nothing to track";
   platform::draw::test::ExpectPortMatchesGolden(world_, "appearance-bridges", kAppGoldens);
@@ -88,8 +93,8 @@ TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {
 
 // The interface rectangle's bridge takes the classic look's handler while
 // the current port is the print port, whatever look is current, and the
-// current look's elsewhere: on paper the rectangle gets its frame, on the
-// screen the default theme leaves areas to their objects.
+// current look's elsewhere: each path draws what its handler draws for the
+// rectangle (on paper and under the default theme, a frame 1 pixel outside).
 TEST_F(AppearanceServicesTest, TheInterfaceRectangleBridgePrintsInTheClassicLook) {
   static CGrafPtr printPort = nullptr;
   PrintPortAccess& access = CurrentPrintPortAccess();
@@ -97,17 +102,42 @@ TEST_F(AppearanceServicesTest, TheInterfaceRectangleBridgePrintsInTheClassicLook
   access.printingPort = [] { return printPort; };
   forms::VI_SelectLook(6);
   const Rect r = {10, 10, 20, 40};
+  const Rect all = {0, 0, 40, 80};
+  const auto pixels = [&all] {
+    std::vector<UInt32> out;
+    for (SInt16 v = all.top; v < all.bottom; ++v)
+      for (SInt16 h = all.left; h < all.right; ++h) {
+        RGBColor px;
+        GetCPixel(h, v, &px);
+        out.push_back((UInt32(px.red >> 8) << 16) | (UInt32(px.green >> 8) << 8) | (px.blue >> 8));
+      }
+    return out;
+  };
   for (bool printing : {false, true}) {
     SCOPED_TRACE(printing ? "print port" : "screen");
-    const Rect all = {0, 0, 40, 80};
     EraseRect(&all);
     printPort = printing ? world_ : nullptr;
     DrawInterfaceRect(r, nullptr, 1);
     RGBColor corner, inside;
     GetCPixel(9, 9, &corner);
     GetCPixel(10, 10, &inside);
-    EXPECT_EQ(corner.red != 0xFFFF, printing) << "the frame 1 pixel outside";
+    EXPECT_NE(corner.red, 0xFFFF) << "the frame 1 pixel outside";
     EXPECT_EQ(inside.red, 0xFFFF);
+    const std::vector<UInt32> bridged = pixels();
+    // The same rectangle drawn by the handler the path should take.
+    printPort = nullptr;
+    EraseRect(&all);
+    forms::VI_Handler* expected = forms::GetAppearanceManager()->GetHandler(printing ? 7 : 6);
+    ASSERT_NE(expected, nullptr);
+    forms::VIObj area;
+    area.SetRect(r);
+    area.borderStyle = 1;
+    area.foreColour = -1;
+    area.backColour = -2;
+    area.flags = forms::kVIAvailable;
+    area.SetKind(11, true);
+    expected->DrawObject(area, 0, false, false);
+    EXPECT_EQ(bridged, pixels());
   }
   access = saved;
   printPort = nullptr;

@@ -640,8 +640,21 @@ TEST_F(FormControlObjectTest, ControlsTheLooksDrawAreDrawnByTheirLookAndKeepThei
     GetCPixel(SInt16(r.right - 3), SInt16((r.top + r.bottom) / 2), &px);
     return px.red < 0x8000 && px.green < 0x8000 && px.blue < 0x8000;
   };
+  // Every pixel of an object's rectangle.
+  const auto pixels = [this](const char* name) {
+    const Rect r = Object(name)->GetRectInWindow(-1);
+    std::vector<UInt32> out;
+    for (SInt16 v = r.top; v < r.bottom; ++v)
+      for (SInt16 h = r.left; h < r.right; ++h) {
+        RGBColor px;
+        GetCPixel(h, v, &px);
+        out.push_back((UInt32(px.red >> 8) << 16) | (UInt32(px.green >> 8) << 8) | (px.blue >> 8));
+      }
+    return out;
+  };
   drawAll();
   for (const char* name : {"cBox", "bGo", "vText"}) EXPECT_FALSE(dark(name)) << name;
+  const std::vector<UInt32> boxBefore = pixels("cBox"), buttonBefore = pixels("bGo");
   {
     test::ScriptedLookSettings looks;
     CreateAppearanceManager();
@@ -651,10 +664,11 @@ TEST_F(FormControlObjectTest, ControlsTheLooksDrawAreDrawnByTheirLookAndKeepThei
       EXPECT_EQ(boolean.value, 0);
     }
     drawAll();
-    for (const char* name : {"cBox", "bGo"}) EXPECT_TRUE(dark(name)) << name;
+    // The default look, the theme's, draws them as its own buttons.
+    EXPECT_NE(pixels("cBox"), boxBefore) << "cBox";
+    EXPECT_NE(pixels("bGo"), buttonBefore) << "bGo";
     EXPECT_FALSE(dark("vText")) << "a non-enterable area is the value drawer's";
-    // Drawn again, the values are read again (the base look's inversion
-    // then puts the pixels back).
+    // Drawn again, the values are read again.
     drawAll();
   }
   SetGWorld(port, device);

@@ -10,22 +10,14 @@
 // Look 2, black outlines on white.
 #include "forms/looks/ui/VI_Handler_311.h"
 #include "forms/looks/ui/VI_Handler_Platinum.h"
+// Looks 5 and 6, the theme.
+#include "forms/looks/ui/VI_Handler_MacTheme.h"
 
 namespace forms {
 
 // Look 2: forms/looks/ui/VI_Handler_311.h.
 // Look 3: forms/looks/ui/VI_Handler_2000.h.
 // Look 4: forms/looks/ui/VI_Handler_Platinum.h.
-// Looks 5 and 6 (two instances), the theme; both say 5. Until the theme
-// draws its own backgrounds and area frames, a form's background is the
-// window's erase and an area's frame the object's own drawing, so the
-// default look paints neither (inverting them, as the base does, would
-// blacken every form the server draws for a browser or a picture).
-class VI_Handler_MacTheme : public VI_Handler {
- public:
-  VI_Handler_MacTheme() : VI_Handler(5) {}
-  void DrawBackground(VIObj&) override {}
-  void DrawAreaFrame(VIObj&) override {}
-};
+// Looks 5 and 6 (two instances, both saying 5): forms/looks/ui/VI_Handler_MacTheme.h.
 
 }  // namespace forms
