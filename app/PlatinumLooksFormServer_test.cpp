@@ -66,7 +66,9 @@ TEST_F(PlatinumLooksFormInProcessTest, PopupsComboBoxesGroupBoxesRulersAndDialsD
   static std::string scratch;
   scratch = platform::test::MakeTempFolder("q7platinumform4.");
   ASSERT_FALSE(scratch.empty());
-  PrepareStructure() = [](const std::string& structure) { SetStructureLookByte(structure, 3); };
+  PrepareStructure() = [](const std::string& structure) {
+    apptest::SetStructureLookByte(structure, 3);
+  };
   platform::test::ScriptedResponder script;
   script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
                         [](const platform::Question&) {});

@@ -681,9 +681,10 @@ TEST_F(FormControlObjectTest, ControlsTheLooksDrawAreDrawnByTheirLookAndKeepThei
   EXPECT_EQ(language::test::TextOf(Get("vText")), "kept");
 }
 
-// Pop-up menus (kinds 21, 24 and 26) are drawn by their look too, which
-// the base look shows as its inverted box, and the drawing leaves their
-// arrays as the method made them.
+// Pop-up menus (kinds 21, 24 and 26) are drawn by their look too: with the
+// appearance manager up their arrow part shows the look's drawing, not the
+// value drawer's, and the drawing leaves their arrays as the method made
+// them.
 TEST_F(FormControlObjectTest, PopupMenusAreDrawnByTheirLook) {
   Put("tDrop", language::test::MakeTextArray({"North", "South"}));
   Put("tMenu", language::test::MakeTextArray({"East", "West"}));
@@ -696,22 +697,30 @@ TEST_F(FormControlObjectTest, PopupMenusAreDrawnByTheirLook) {
   GDHandle device = nullptr;
   GetGWorld(&port, &device);
   SetGWorld(world, nullptr);
-  const auto darkAfterDrawing = [this, &all](const char* name) {
+  // The pixels of the object's arrow part after it drew itself alone.
+  const auto arrowPart = [this, &all](const char* name) {
     EraseRect(&all);
     Object(name)->Draw(nullptr, false);
     const Rect r = Object(name)->GetRectInWindow(-1);
-    RGBColor px;
-    GetCPixel(SInt16(r.right - 3), SInt16((r.top + r.bottom) / 2), &px);
-    return px.red < 0x8000 && px.green < 0x8000 && px.blue < 0x8000;
+    std::vector<UInt32> pixels;
+    for (SInt16 h = SInt16(r.right - 12); h < r.right; ++h)
+      for (SInt16 v = r.top; v < r.bottom; ++v) {
+        RGBColor px;
+        GetCPixel(h, v, &px);
+        pixels.push_back(UInt32(px.red >> 8) << 16 | UInt32(px.green >> 8) << 8 | (px.blue >> 8));
+      }
+    return pixels;
   };
-  for (const char* name : {"tDrop", "tMenu"}) EXPECT_FALSE(darkAfterDrawing(name)) << name;
+  std::vector<UInt32> alone[2];
+  for (int i = 0; i < 2; ++i) alone[i] = arrowPart(i == 0 ? "tDrop" : "tMenu");
   {
     test::ScriptedLookSettings looks;
     CreateAppearanceManager();
-    for (const char* name : {"tDrop", "tMenu"}) {
+    for (int i = 0; i < 2; ++i) {
+      const char* name = i == 0 ? "tDrop" : "tMenu";
       VIObj description(Object(name));
       EXPECT_EQ(description.category, kLookPopupMenu) << name;
-      EXPECT_TRUE(darkAfterDrawing(name)) << name;
+      EXPECT_NE(arrowPart(name), alone[i]) << name;
     }
   }
   SetGWorld(port, device);

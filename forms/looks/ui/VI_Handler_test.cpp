@@ -203,8 +203,7 @@ TEST_F(LookHandlerTest, TheDrawingSequenceLeavesThePortAsItFoundItInEveryCategor
   const RGBColor fore = {0x1111, 0x2222, 0x3333};
   const RGBColor back = {0xEEEE, 0xDDDD, 0xCCCC};
   for (VI_Handler* look : {static_cast<VI_Handler*>(&theme), static_cast<VI_Handler*>(&grey),
-                           static_cast<VI_Handler*>(&platinum),
-                           static_cast<VI_Handler*>(&outline)})
+                           static_cast<VI_Handler*>(&platinum), static_cast<VI_Handler*>(&outline)})
     for (int pass = 0; pass < 2; ++pass) {
       PicHandle picture = nullptr;
       if (pass == 1) picture = OpenPicture(&(const Rect&)Rect{0, 0, 30, 40});
