@@ -108,6 +108,10 @@ class VI_Handler_2000 : public VI_Handler {
   // foreground (or background); without that handler the port keeps its
   // colour.
   void UseFrameworkColor(SInt32 index, bool background);
+  // A group box's etched frame, shadow then light, from the line at y down
+  // to B between L and R; with `gap` the top line leaves x0 - 2 to x1 + 2
+  // open for the title.
+  void DrawEtchedGroupFrame(SInt32 L, SInt32 y, SInt32 R, SInt32 B, bool gap, SInt32 x0, SInt32 x1);
   // A title laid out as the look's text editor would: lines broken at
   // carriage returns and, when wrapping, at the rectangle's width; its
   // widest line and its height measured; drawn line by line clipped to its

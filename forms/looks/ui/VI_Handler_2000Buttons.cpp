@@ -395,6 +395,11 @@ void VI_Handler_2000::DrawGroupBox(VIObj& object) {
   }
   const SInt32 y = T + ((info.ascent + info.descent + info.leading) >> 1);
   const bool gap = w + 4 > 4;
+  DrawEtchedGroupFrame(L, y, R, B, gap, x0, x1);
+}
+
+void VI_Handler_2000::DrawEtchedGroupFrame(SInt32 L, SInt32 y, SInt32 R, SInt32 B, bool gap,
+                                           SInt32 x0, SInt32 x1) {
   UseFrameworkColor(21, false);
   if (gap)
     Stroke(x0 - 2, y, L, y);

@@ -359,25 +359,7 @@ void VI_Handler_311::DrawGroupBox(VIObj& object) {
   }
   const SInt32 y = T + ((info.ascent + info.descent + info.leading) >> 1);
   const bool gap = w >= 1 && w <= 32763;
-  UseFrameworkColor(21, false);
-  if (gap)
-    Stroke(x0 - 2, y, L, y);
-  else
-    MoveTo(SInt16(L), SInt16(y));
-  StrokeTo(L, B - 2);
-  StrokeTo(R - 2, B - 2);
-  StrokeTo(R - 2, y);
-  StrokeTo(gap ? x1 + 2 : L, y);
-  UseFrameworkColor(20, false);
-  if (gap)
-    Stroke(x0 - 2, y + 1, L + 1, y + 1);
-  else
-    MoveTo(SInt16(L + 1), SInt16(y + 1));
-  StrokeTo(L + 1, B - 3);
-  Stroke(L, B - 1, R - 1, B - 1);
-  StrokeTo(R - 1, y + 1);
-  Move(-2, 0);
-  StrokeTo(gap ? x1 + 2 : L + 1, y + 1);
+  DrawEtchedGroupFrame(L, y, R, B, gap, x0, x1);
 }
 
 }  // namespace forms
