@@ -339,10 +339,14 @@ TEST(LayoutStreamDamaged, CutAtEveryByteAndFlippedBytes) {
     std::vector<UInt8> part(whole.begin(), whole.begin() + SInt64(cut));
     RunTimeResult r;
     ReadRunTime(part, &r);
-    if (r.form == nullptr) EXPECT_NE(r.err, 0) << cut;
+    if (r.form == nullptr) {
+      EXPECT_NE(r.err, 0) << cut;
+    }
     DesignResult d;
     ReadDesign(part, &d);
-    if (d.err != 0) EXPECT_TRUE(d.pages.empty()) << cut;
+    if (d.err != 0) {
+      EXPECT_TRUE(d.pages.empty()) << cut;
+    }
   }
   std::mt19937 rng(139);
   for (int round = 0; round < 300; ++round) {
