@@ -73,13 +73,7 @@ class LooksFormInDatabaseLookTest : public apptest::InProcessServerFixture {
     folder = scratch;
     byte = lookByte;
     platform::test::ScriptedResponder script;
-    script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
-                          [](const platform::Question&) {});
-    platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
-                                      [](const platform::Question& question) {
-                                        apptest::WriteFrontWindowPng(folder + "/window.png");
-                                        return platform::ItemAnswer(question.defaultItem);
-                                      });
+    apptest::SnapshotAtFormDialog(script, "Looks", folder + "/window.png");
     Body() = [] {
       shell::CurrentProcessRecord()->dialogsAllowed = 1;
       std::ostringstream out;
@@ -148,13 +142,7 @@ TEST_F(LooksFormInRunTimeLookTest, TheLookTheMethodChoosesDrawsTheDialog) {
     ASSERT_FALSE(folder.empty());
     line = c.line;
     platform::test::ScriptedResponder script;
-    script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
-                          [](const platform::Question&) {});
-    platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
-                                      [](const platform::Question& question) {
-                                        apptest::WriteFrontWindowPng(folder + "/window.png");
-                                        return platform::ItemAnswer(question.defaultItem);
-                                      });
+    apptest::SnapshotAtFormDialog(script, "Looks", folder + "/window.png");
     Body() = [] {
       shell::CurrentProcessRecord()->dialogsAllowed = 1;
       Handle code = language::TokenizeText(nullptr, line.data(), SInt16(line.size()));

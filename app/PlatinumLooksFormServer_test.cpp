@@ -35,13 +35,7 @@ TEST_F(PlatinumLooksFormInProcessTest, TheLooksFormDrawsInLookFourWhenTheStructu
     apptest::SetStructureLookByte(structure, 3);
   };
   platform::test::ScriptedResponder script;
-  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
-                        [](const platform::Question&) {});
-  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks",
-                                    [](const platform::Question& question) {
-                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
-                                      return platform::ItemAnswer(question.defaultItem);
-                                    });
+  apptest::SnapshotAtFormDialog(script, "Looks", scratch + "/window.png");
   Body() = [] {
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;
@@ -70,13 +64,7 @@ TEST_F(PlatinumLooksFormInProcessTest, PopupsComboBoxesGroupBoxesRulersAndDialsD
     apptest::SetStructureLookByte(structure, 3);
   };
   platform::test::ScriptedResponder script;
-  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
-                        [](const platform::Question&) {});
-  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Looks4",
-                                    [](const platform::Question& question) {
-                                      apptest::WriteFrontWindowPng(scratch + "/window.png");
-                                      return platform::ItemAnswer(question.defaultItem);
-                                    });
+  apptest::SnapshotAtFormDialog(script, "Looks4", scratch + "/window.png");
   Body() = [] {
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;

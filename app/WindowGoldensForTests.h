@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PngImages.h"
@@ -45,6 +46,21 @@ inline void ExpectPngMatchesGolden(const std::string& path, const std::string& g
                                       SInt64(png.size()), 256, 256, &window),
             noErr);
   platform::draw::test::ExpectImageMatchesGolden(window, golden, "app/testdata/golden");
+}
+
+// The questions of an in-process server that runs a form dialog: the data
+// file question answered as the daemon does, then at the question of the
+// dialog `name` the front window saved to `png` before its default item
+// answers.
+inline void SnapshotAtFormDialog(platform::test::ScriptedResponder& script, const std::string& name,
+                                 const std::string& png) {
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, name,
+                                    [png](const platform::Question& question) {
+                                      WriteFrontWindowPng(png);
+                                      return platform::ItemAnswer(question.defaultItem);
+                                    });
 }
 
 }  // namespace apptest
