@@ -224,6 +224,9 @@ void VI_UseFrameworkColor(VLookHandler* look, SInt32 index, bool background);
 // system's) `fieldStyle` on the field-like interface types (-1, 0, 1, 6,
 // 18, 22, 23) and -1 (no frame) on the others.
 SInt16 VI_SystemBorderStyle(const VIObj& object, SInt16 fieldStyle);
+// The blue the classic and black outline looks fill a value with (a
+// thermometer's blocks, a dial) in their default foreground.
+inline constexpr RGBColor kVIValueFillColor = {0x0000, 0x0000, 0x8080};
 // A pressed 3D frame (its value not 0) moves what it holds one pixel right
 // and down, where the port drawn into (the offscreen when there is one)
 // shows its rectangle; the frame's own edges are the look's.

@@ -29,7 +29,7 @@ class VI_Handler_311 : public VI_Handler_2000 {
   enum : SInt16 { kOutlineHorizontalThumbIcon = 818, kOutlineVerticalThumbIcon = 820 };
   // The blue of thermometer blocks and dials drawn in the look's default
   // foreground.
-  static constexpr RGBColor kValueFillColor = {0x0000, 0x0000, 0x8080};
+  static constexpr RGBColor kValueFillColor = kVIValueFillColor;
 
   void Open() override;
   void Close() override;

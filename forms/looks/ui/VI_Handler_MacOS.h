@@ -72,7 +72,7 @@ class VI_Handler_MacOS : public VI_Handler {
   static constexpr RGBColor kBarBackColor = {0x0000, 0x1B1B, 0xB0B0};
   static constexpr RGBColor kBarForeColor = {0xC0C0, 0xCACA, 0xFFFF};
   // The dial's fill with the default foreground.
-  static constexpr RGBColor kValueFillColor = {0x0000, 0x0000, 0x8080};
+  static constexpr RGBColor kValueFillColor = kVIValueFillColor;
 
  protected:
   // The radio button or check box, with or without erasing the rectangle
