@@ -174,7 +174,9 @@ TEST_F(FormLoadingServerTest, ARememberedWindowPlaceBelongsToTheWholeUserNumber)
 // compiles app/form-loading-forms (a form of three pages with object
 // methods, one of every kind the text allows, and one whose stored bytes
 // are cut short here) into the structure, its listing prints each form's
-// objects, and the served forms pass CHECK FORM as they were written.
+// objects, and the served forms pass CHECK FORM as they were written. The
+// stream forms: "Edit" gives an export its columns, and "EditSwapped", cut
+// here in the middle, does not load.
 TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
   const char* source = std::getenv("Q7_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
@@ -191,7 +193,12 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
         "  page 3: variable (10, 10, 30, 120) vTotal, display kind 1, method 'CCQ7' ",
         "  page 2: line (40, 10, 42, 300)\n", "[Customers] form \"Sample\", 'FOQ7' ",
         "  page 2: subform (10, 0, 60, 50) table 2 form \"Lines\"\n",
-        "  page 1: variable (50, 200, 90, 300) a2, display kind 6\n"})
+        "  page 1: variable (50, 200, 90, 300) a2, display kind 6\n",
+        // "Edit" and "EditSwapped" are layout streams, read back by the
+        // run-time stream reader.
+        "[Customers] form \"Edit\", 'FOQ7' ", ", a layout stream, 1 page\n",
+        "[Customers] form \"EditSwapped\", 'FOQ7' ", ", a swapped layout stream, 1 page\n",
+        "  page 1: variable (90, 160, 110, 230) bOK, display kind 28\n"})
     EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
 
   // The damaged form: found through [Customers]' form list, its bytes cut
@@ -206,7 +213,7 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
   const auto* bytes = reinterpret_cast<const UInt8*>(*list);
   const SInt32 size = SInt32(GetHandleSize(list));
   std::vector<SInt16> ids;
-  for (const char* name : {"Main", "Sample", "Damaged"}) {
+  for (const char* name : {"Main", "Sample", "Damaged", "EditSwapped"}) {
     Str255 pname;
     pname[0] = UInt8(std::strlen(name));
     std::memcpy(pname + 1, name, pname[0]);
@@ -219,6 +226,14 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
   ASSERT_NE(damaged, nullptr);
   SetHandleSize(damaged, GetHandleSize(damaged) - 20);
   ChangedPseudoResource(damaged);
+  // "EditSwapped", a layout stream least significant byte first, cut in
+  // the middle of its objects.
+  const SInt16 cutId = ids[3];
+  Handle cut = Get1PseudoResource('FOQ7', cutId);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_EQ(std::memcmp(*cut, "MROF", 4), 0);
+  SetHandleSize(cut, GetHandleSize(cut) / 2);
+  ChangedPseudoResource(cut);
   ClosePseudoResFile(ref, true);
 
   ServeFolder();
@@ -238,6 +253,24 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
                                                         {"<>vFixedWidth", "false\n"},
                                                         {"<>vFixedHeight", "false\n"}})
     EXPECT_EQ(Value(variable), value) << variable;
+
+  // ExportEditForm: with "Edit" (a layout stream) the table's input and
+  // output form, EXPORT TEXT without columns of its own writes the form's
+  // fields in form order; RUN FORM DIALOG of the cut stream shows nothing,
+  // OK 0, and the log names the form.
+  const apptest::CliOutcome exported = Cli({"run", "ExportEditForm"});
+  EXPECT_NE(exported.out.find("ended: yes"), std::string::npos)
+      << exported.out << exported.err << Log();
+  EXPECT_EQ(Value("<>vExportOK"), "1\n") << Log();
+  const std::string text = platform::test::ReadWholeFile(harness_->folder() + "/edit-export.txt");
+  // Name, Credit in its format, Active, then the three buttons' variables,
+  // which the method's process never set.
+  EXPECT_EQ(text, "Ann\t12.50\tTrue\t\t\t\rBob\t3.00\tFalse\t\t\t\r") << Value("<>vExported");
+  EXPECT_EQ(Value("<>vCutOK"), "0\n") << Log();
+  EXPECT_TRUE(
+      harness_->server().WaitFor("form " + std::to_string(cutId) + ": damaged layout stream"))
+      << Log();
+  EXPECT_EQ(Log().find("dialog (EditSwapped)"), std::string::npos) << Log();
 }
 
 // The forms compiled from app/form-loading-forms served by the real

@@ -1,0 +1,61 @@
+// Forms stored as layout chunk streams run as dialogs inside the server:
+// q7sample compiles app/form-loading-forms, where "Edit" is a stream,
+// "EditSwapped" the same text least significant byte first and
+// "EditCompact" the same text in the compact format. One method runs the
+// three with RUN FORM DIALOG; at each question the front window is saved,
+// and the three screens are the same, pixel for pixel. (The export of
+// "Edit"'s fields and a cut stream through the real q7server and q7cli run
+// in FormLoadingServer_test.cpp, on that test's server.)
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/InProcessServerForTests.h"
+#include "app/WindowGoldensForTests.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
+#include "shell/TaskUser.h"
+
+namespace {
+
+class StreamFormDialogsInProcessTest : public apptest::InProcessServerFixture {};
+
+TEST_F(StreamFormDialogsInProcessTest, BothStreamOrdersShowTheCompactFormsScreen) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7streamforms.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  for (const char* form : {"Edit", "EditSwapped", "EditCompact"}) {
+    const std::string png = scratch + "/" + form + ".png";
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, form,
+                                      [png](const platform::Question& question) {
+                                        apptest::WriteFrontWindowPng(png);
+                                        return platform::ItemAnswer(question.defaultItem);
+                                      });
+  }
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("StreamFormDialogs") << "\n";
+    for (const char* ok : {"vStreamOK", "vSwappedOK", "vCompactOK"})
+      out << ok << " " << apptest::InterprocessText(ok) << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
+            "ran 1\nvStreamOK 1\nvSwappedOK 1\nvCompactOK 1\n")
+      << log_;
+  const std::string compact = platform::test::ReadWholeFile(scratch + "/EditCompact.png");
+  ASSERT_FALSE(compact.empty()) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/Edit.png"), compact)
+      << "the stream form's screen differs from the compact form's; see " << scratch;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/EditSwapped.png"), compact)
+      << "the swapped stream form's screen differs from the compact form's; see " << scratch;
+  if (!HasFailure()) platform::test::RemoveTempFolder(scratch);
+}
+
+}  // namespace
