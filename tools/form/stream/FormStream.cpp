@@ -108,7 +108,8 @@ bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string*
   // object of the text must have come back.
   bool complete = editor.GetPageCount() == pages;
   for (SInt16 page = 1; complete && page <= pages; ++page)
-    complete = CountObjects(editor.GetPageObjects(page)) == CountObjects(form.pages[size_t(page - 1)]);
+    complete =
+        CountObjects(editor.GetPageObjects(page)) == CountObjects(form.pages[size_t(page - 1)]);
   if (!complete) {
     *error = "form " + form.name + ": its objects do not read back from the compact bytes";
     return false;

@@ -179,8 +179,8 @@ void ExpectSameRecords(Handle mine, Handle expected) {
     Handle m = FormRecord::PageFirst(mine, page);
     Handle e = FormRecord::PageFirst(expected, page);
     SInt32 n = 0;
-    for (; m != nullptr && e != nullptr; m = FormObjectRecord::next::GetHandle(m),
-                                         e = FormObjectRecord::next::GetHandle(e), ++n) {
+    for (; m != nullptr && e != nullptr;
+         m = FormObjectRecord::next::GetHandle(m), e = FormObjectRecord::next::GetHandle(e), ++n) {
       const UInt8 kind = FormObjectRecord::kind::Get(e);
       SCOPED_TRACE("page " + std::to_string(page) + " object " + std::to_string(n) + " kind " +
                    std::to_string(kind));
@@ -244,7 +244,8 @@ TEST_F(FormStreamTest, BothOrdersLoadIntoTheCompactReadersRecords) {
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), swapped ? "MROF" : "FORM");
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), swapped ? "OYAL" : "LAYO");
-    if (!swapped) standard = bytes;
+    if (!swapped)
+      standard = bytes;
     else
       EXPECT_EQ(bytes.size(), standard.size()) << "the orders hold the same chunks";
     Handle mine = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
