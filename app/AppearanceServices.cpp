@@ -104,6 +104,24 @@ SInt16 TrackControl(void* lookHandler, Handle record, Point start) {
   return object.clickResult;
 }
 
+// A boolean object tracked by the look: its record's description, or a
+// boolean field over the rectangle with the title, focused and available.
+bool TrackBooleanObject(Handle record, const Rect& rect, ConstStr255Param title, bool threeStates,
+                        Point start, SInt32* value) {
+  forms::VIObj object(forms::kLookBooleanField, rect);
+  if (record != nullptr) {
+    object.SetFromRecordRef(record);
+  } else {
+    object.title = title;
+  }
+  object.value = *value;
+  object.flags = UInt8((object.flags & ~forms::kVIThreeState) | forms::kVIHasFocus |
+                       forms::kVIAvailable | (threeStates ? forms::kVIThreeState : 0));
+  if (!object.Track(start, nullptr)) return false;
+  *value = object.value;
+  return true;
+}
+
 // The look number a plug-in area's event record carries: its object's
 // appearance handler's, 0 for a slot that holds none of the manager's.
 SInt16 AreaLookIndex(void* handler) {
@@ -177,6 +195,7 @@ void InstallAppearanceServices() {
   forms::FormLookServicesTable& looks = forms::FormLookServices();
   looks.drawInterfaceRect = PaintInterfaceRect;
   looks.trackControl = TrackControl;
+  looks.trackBooleanObject = TrackBooleanObject;
   // The language's change of the interface look at run time.
   language::commands::CurrentWindowCommandHooks().selectLook = forms::VI_SelectLook;
   CurrentExternalAreaHooks().lookIndex = AreaLookIndex;

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormLookServices.h"
+#include "forms/runtime/ui/BooleanObjectEvents.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/PrintPortAccess.h"
@@ -89,6 +91,43 @@ TEST_F(AppearanceServicesTest, TheBridgesDrawThroughTheHandlers) {
   EXPECT_EQ(forms::FormLookServices().trackControl(nullptr, nullptr, Point{5, 5}), 0)
       << "no record: nothing to track";
   platform::draw::test::ExpectPortMatchesGolden(world_, "appearance-bridges", kAppGoldens);
+}
+
+// A boolean object clicked through the installed look (the mouse is up, so
+// a press ends where it started): inside, a check box toggles and the third
+// state cycles back to undetermined; outside nothing changes and the click
+// is not the object's.
+TEST_F(AppearanceServicesTest, ABooleanObjectIsTrackedByTheCurrentLook) {
+  forms::VI_SelectLook(1);
+  const struct {
+    const char* what;
+    const char* title;
+    SInt16 value;
+    bool threeStates;
+    Point where;
+    SInt16 expected;
+    bool handled;
+  } cases[] = {
+      {"a check box turned on", "Agree", 0, false, Point{5, 5}, 1, true},
+      {"a check box turned off", "Agree", 1, false, Point{5, 5}, 0, true},
+      {"undetermined, three states: on to the next state", "Agree", -1, true, Point{5, 5}, 0, true},
+      {"two labels, true and three states: undetermined", "Yes;No", 1, true, Point{5, 5}, -1, true},
+      {"released outside", "Agree", 1, false, Point{30, 70}, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Str255 title;
+    title[0] = UInt8(std::strlen(c.title));
+    std::memcpy(title + 1, c.title, title[0]);
+    EventRecord press{};
+    press.what = mouseDown;
+    press.where = c.where;
+    bool handled = !c.handled;
+    EXPECT_EQ(forms::HandleBooleanObjectEvent(press, Rect{0, 0, 20, 60}, c.value, title, nullptr,
+                                              c.threeStates, &handled),
+              c.expected);
+    EXPECT_EQ(handled, c.handled);
+  }
 }
 
 // The interface rectangle's bridge takes the classic look's handler while

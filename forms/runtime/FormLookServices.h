@@ -19,6 +19,14 @@ struct FormLookServicesTable {
   // the mouse was released on, 0 for none. Empty: the control follows the
   // mouse itself (forms/entry/ui/FormControlTracking.h).
   SInt16 (*trackControl)(void* lookHandler, Handle record, Point start) = nullptr;
+  // Tracks a boolean object from a press at `start` (the current port's
+  // coordinates): the look's description of `record`, or with none a
+  // boolean field over `rect` titled `title`, holding *value (0, 1, or 2 for
+  // the third state), three-state when asked. True with the tracked value in
+  // *value when the mouse was released inside; false leaves *value. Empty:
+  // nothing is tracked (false).
+  bool (*trackBooleanObject)(Handle record, const Rect& rect, ConstStr255Param title,
+                             bool threeStates, Point start, SInt32* value) = nullptr;
 };
 FormLookServicesTable& FormLookServices();
 
