@@ -22,6 +22,7 @@
 #include "forms/layout/TextObject.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -328,6 +329,24 @@ SInt32 RunTimeChunk(IFFGroupContext* context, LayoutStreamState& state, SInt32 i
     state.formRecord = form;
     return kIFFOk;
   }
+  if (id == kDefaultStringsChunk) {
+    // Only the variable just read keeps them: its record holds the list
+    // (the items a list-fed variable offers), replacing one before.
+    Handle record = state.lastVariableRecord;
+    if (record == nullptr) return kIFFOk;
+    return WithChunkBody(context, [&](ChunkBodyReader& in) {
+      Handle list = nullptr;
+      const SInt32 err = ReadDefaultStringsChunk(in, &list);
+      if (err != kIFFOk) return err;
+      if (Handle old = VariableObjectRecord::designData::GetHandle(record)) {
+        ForgetFormSlotObject(old);
+        DisposeHandle(old);
+      }
+      VariableObjectRecord::designData::Set(record, list);
+      return SInt32(kIFFOk);
+    });
+  }
+  state.lastVariableRecord = nullptr;
   if (id == kPageChunk) {
     state.pageSeen = true;
     if (!PageAllowed(state) || state.formRecord == nullptr) return kIFFDamaged;
@@ -352,10 +371,12 @@ SInt32 RunTimeChunk(IFFGroupContext* context, LayoutStreamState& state, SInt32 i
     SetObjectLook(object, state.properties.look);
   Handle record = object->MakeObjectRecord();
   const bool group = object->IsGroup();
+  const bool variable = object->IsVariable();
   delete object;
   if (record == nullptr) return kLayoutStreamMemory;
   LinkRecord(state, record);
   if (group) state.lastObject = nullptr;
+  if (variable) state.lastVariableRecord = record;
   return kIFFOk;
 }
 

@@ -112,6 +112,9 @@ struct LayoutStreamState : IFFClientFrame {
   LayoutObject* listHead = nullptr;
   LayoutObject* lastObject = nullptr;
   Handle listHeadRecord = nullptr;
+  // Run time: the record of the object just read when it is a variable (a
+  // DfSt that follows gives it its default strings), else null.
+  Handle lastVariableRecord = nullptr;
   SInt32 currentPage = 0;
   SInt32 pageCount = -1;  // none read yet
   bool objectSeen = false;

@@ -878,7 +878,9 @@ TEST(LayoutStreamDesign, DefaultStringsFollowOnlyVariables) {
     ASSERT_EQ(GetHandleSize(strings), 9);
     EXPECT_EQ(std::memcmp(*strings, "STR#\0\x01\x02ok", 9), 0);
 
-    // The run-time reader makes their records.
+    // The run-time reader makes their records; the variable's record holds
+    // the strings as the design-time object does (the entry's items of a
+    // list-fed variable), the field's none.
     RunTimeResult r;
     ReadRunTime(bytes, &r);
     ASSERT_NE(r.form, nullptr) << r.err;
@@ -888,6 +890,44 @@ TEST(LayoutStreamDesign, DefaultStringsFollowOnlyVariables) {
     Handle second = FormObjectRecord::next::GetHandle(first);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(FormObjectRecord::kind::Get(second), kVariableObject);
+    Handle recordStrings = VariableObjectRecord::designData::GetHandle(second);
+    ASSERT_NE(recordStrings, nullptr);
+    ASSERT_EQ(GetHandleSize(recordStrings), 9);
+    EXPECT_EQ(std::memcmp(*recordStrings, "STR#\0\x01\x02ok", 9), 0);
+  }
+}
+
+// At run time the strings go to the record of the variable just read; a
+// second list replaces the first, and a damaged list fails the stream.
+TEST(LayoutStreamRunTime, DefaultStringsReachTheVariablesRecord) {
+  VarObject variable;
+  variable.SetRect(::Rect{30, 0, 50, 100});
+  const unsigned char name[] = "\x02vA";
+  variable.SetVariableName(name);
+  ChunkBytes one(false), two(false), damaged(false);
+  one.Raw({'S', 'T', 'R', '#', 0, 1}).U8(1).Raw({'a'});
+  two.Raw({'S', 'T', 'R', '#', 0, 1}).U8(2).Raw({'b', 'c'});
+  damaged.Raw({'S', 'T', 'R', '#', 0, 2}).U8(9).Raw({'x'});
+  {
+    RunTimeResult r;
+    ReadRunTime(WriteObjectsForm({&variable}, {{{"DfSt", one}, {"DfSt", two}}}, false), &r);
+    ASSERT_NE(r.form, nullptr) << r.err;
+    Handle record = FormRecord::PageFirst(r.form, 1);
+    ASSERT_NE(record, nullptr);
+    Handle strings = VariableObjectRecord::designData::GetHandle(record);
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(GetHandleSize(strings), 9);
+    EXPECT_EQ(std::memcmp(*strings,
+                          "STR#\0\x01\x02"
+                          "bc",
+                          9),
+              0);
+  }
+  {
+    RunTimeResult r;
+    ReadRunTime(WriteObjectsForm({&variable}, {{{"DfSt", damaged}}}, false), &r);
+    EXPECT_EQ(r.form, nullptr);
+    EXPECT_EQ(r.err, kIFFDamaged);
   }
 }
 
