@@ -107,9 +107,9 @@ TEST_F(BooleanObjectEventsTest, WithoutALookAPressIsNotHandledAndKeysAreTheKeybo
   EventRecord press{};
   press.what = mouseDown;
   bool handled = true;
-  EXPECT_EQ(HandleBooleanObjectEvent(press, Rect{0, 0, 20, 80}, 1, title.bytes, nullptr, false,
-                                     &handled),
-            1);
+  EXPECT_EQ(
+      HandleBooleanObjectEvent(press, Rect{0, 0, 20, 80}, 1, title.bytes, nullptr, false, &handled),
+      1);
   EXPECT_FALSE(handled);
 
   FormLookServices().trackBooleanObject = StandInTrack;
@@ -117,16 +117,16 @@ TEST_F(BooleanObjectEventsTest, WithoutALookAPressIsNotHandledAndKeysAreTheKeybo
   key.what = keyDown;
   key.message = 'f';
   handled = false;
-  EXPECT_EQ(HandleBooleanObjectEvent(key, Rect{0, 0, 20, 80}, 1, title.bytes, nullptr, false,
-                                     &handled),
-            0);
+  EXPECT_EQ(
+      HandleBooleanObjectEvent(key, Rect{0, 0, 20, 80}, 1, title.bytes, nullptr, false, &handled),
+      0);
   EXPECT_TRUE(handled);
   EventRecord up{};
   up.what = mouseUp;
   handled = false;
-  EXPECT_EQ(HandleBooleanObjectEvent(up, Rect{0, 0, 20, 80}, -1, title.bytes, nullptr, true,
-                                     &handled),
-            -1);
+  EXPECT_EQ(
+      HandleBooleanObjectEvent(up, Rect{0, 0, 20, 80}, -1, title.bytes, nullptr, true, &handled),
+      -1);
   EXPECT_FALSE(handled);
   EXPECT_FALSE(Track().called) << "only a press is tracked";
 }
