@@ -8,8 +8,10 @@
 //
 // The seeds are forms of generated layout objects of every kind, a field
 // and a variable, in both byte orders, written through the objects' own
-// WriteToIFF, for each reader; the checked-in corpus was made from them by
-// running this target on an empty folder.
+// WriteToIFF, and a two-page form text written by tools/form's stream
+// writer in both orders, for each reader; the checked-in corpus was made
+// from them by running this target on an empty folder (the text seeds were
+// added to it as they are).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "forms/runtime/FormRecords.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "platform/Memory.h"
+#include "tools/form/FormText.h"
+#include "tools/form/stream/FormStream.h"
 
 namespace {
 
@@ -76,6 +80,34 @@ fuzz::NamedSeeds Seeds() {
     objects.push_back(std::move(variable));
     const std::vector<UInt8> form = WriteForm(objects, swapped);
     const char* names[] = {"run-time", "design-time", "editor"};
+    for (uint8_t way = 0; way < 3; ++way) {
+      std::vector<uint8_t> seed{way};
+      seed.insert(seed.end(), form.begin(), form.end());
+      seeds.emplace_back(std::string(names[way]) + (swapped ? "-little" : "-big"), seed);
+    }
+  }
+  // A whole form as the sample's generator writes it (tools/form's stream
+  // writer): two pages, a group, fields and variables with entry options.
+  toolsform::FormText text;
+  std::string error;
+  if (!toolsform::ParseFormText(
+          "table T\nform F\nformat stream\npage\n"
+          "text rect=10,10,26,60 text=\"Name:\"\n"
+          "field rect=10,70,26,230 source=[T]F format=\"###\" max=9 filter=\"&9\"\n"
+          "variable rect=90,10,110,70 name=bOK display=28 action=2 format=OK\n"
+          "page\nline rect=40,10,40,300 pen=1,2\ngroup rect=50,0,150,200\n"
+          "variable rect=50,0,150,100 name=a1 display=6\n"
+          "variable rect=50,100,150,200 name=a2 display=6 min=1\nend\n",
+          "seed.form", &text, &error))
+    std::abort();
+  for (auto& page : text.pages)
+    for (toolsform::FormObjectText& o : page)
+      if (o.kind == toolsform::kItemField) o.table = 1, o.field = 2;
+  for (bool swapped : {false, true}) {
+    text.swapped = swapped;
+    std::vector<UInt8> form;
+    if (!toolsform::WriteStreamForm(text, &form, &error)) std::abort();
+    const char* names[] = {"text-run-time", "text-design-time", "text-editor"};
     for (uint8_t way = 0; way < 3; ++way) {
       std::vector<uint8_t> seed{way};
       seed.insert(seed.end(), form.begin(), form.end());
