@@ -16,6 +16,7 @@
 #include "app/WindowGoldensForTests.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/PngImages.h"
 #include "shell/TaskUser.h"
 
 namespace {
@@ -51,6 +52,14 @@ TEST_F(StreamFormDialogsInProcessTest, BothStreamOrdersShowTheCompactFormsScreen
       << log_;
   const std::string compact = platform::test::ReadWholeFile(scratch + "/EditCompact.png");
   ASSERT_FALSE(compact.empty()) << log_;
+  // The window holds the whole form: its objects reach 230 across and 110
+  // down.
+  platform::RGBImage window;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(compact.data()),
+                                      SInt64(compact.size()), 256, 256, &window),
+            noErr);
+  EXPECT_GE(window.width, 230);
+  EXPECT_GE(window.height, 110);
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/Edit.png"), compact)
       << "the stream form's screen differs from the compact form's; see " << scratch;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/EditSwapped.png"), compact)
