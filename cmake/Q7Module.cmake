@@ -87,6 +87,20 @@ function(q7_uninstrumented_driver target)
   if(Q7_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined -g0)
   endif()
+  q7_driver_gcc_flow_warnings(${target})
+endfunction()
+
+# gcc 12's flow warnings (array bounds, string overflows and overlaps) fire,
+# once optimised, inside the standard library's string and vector code that a
+# driver's test data inlines: every one that a Release build of the tests
+# printed lay in /usr/include, reached from code that builds strings and byte
+# vectors. The libraries keep them; the drivers' real overruns are caught at
+# run time by the instrumented build, which runs these same drivers.
+function(q7_driver_gcc_flow_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds
+      -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict>)
+  endif()
 endfunction()
 
 # q7_add_gtests(<test executable> <environment list> [SHARDS <n>])

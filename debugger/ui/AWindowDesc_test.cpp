@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -305,6 +306,9 @@ TEST_F(WindowDescTest, AttachBindsTheWindowAndTheDescriptionTakesItAllBack) {
   EXPECT_EQ(desc->currentIndex, 1);
 
   shell::WindowUpdateProc update = entry->updateProc;
+  // Kept as a number the compiler cannot follow: the procedure must find the
+  // description gone by its address, never by reading it.
+  volatile std::uintptr_t staleAddress = reinterpret_cast<std::uintptr_t>(desc);
   delete desc;
   ASSERT_TRUE(shell::GetWindowListEntry(w, &entry, false));
   EXPECT_EQ(GetWRefCon(w), 0);
@@ -312,7 +316,7 @@ TEST_F(WindowDescTest, AttachBindsTheWindowAndTheDescriptionTakesItAllBack) {
   EXPECT_EQ(entry->eventProc, nullptr);
   EXPECT_EQ(log.deleted, 2);
   // A procedure someone kept meanwhile finds no live description.
-  update(w, desc);
+  update(w, reinterpret_cast<void*>(staleAddress));
 }
 
 TEST_F(WindowDescTest, MissingOrDamagedItemListBuildsNothing) {

@@ -215,12 +215,11 @@ SInt32 CIFF_File::WriteString(const CUniString& string) {
 // ---- Reading.
 
 SInt32 CIFF_File::ReadIFF() {
-  IFFGroupContext fileContext;
-  SInt32 result = OpenReader(&fileContext);
+  SInt32 result = OpenReader(&readContext_);
   if (result != kIFFOk) return result;
   result = NextChunk();
-  if (IFFIsTopGroupId(result)) result = Dispatch(result, &fileContext);
-  // The whole-file level lives in this frame only.
+  if (IFFIsTopGroupId(result)) result = Dispatch(result, &readContext_);
+  // The whole-file level ends with the reading: nothing may go on from it.
   current_ = nullptr;
   return result > 0 ? kIFFNotIFF : result;
 }

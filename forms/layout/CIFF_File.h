@@ -110,6 +110,9 @@ class CIFF_File {
 
   VStream* stream_ = nullptr;
   IFFGroupContext* current_ = nullptr;
+  // ReadIFF's whole-file level: a member, so that current_ never points into
+  // a frame that has returned.
+  IFFGroupContext readContext_{};
   SInt32 baseOffset_ = 0;
   bool writeSwapped_ = false;
 };

@@ -88,8 +88,9 @@ const ScriptLine* Find(const PasswordPluginBlock* b) {
 extern "C" __attribute__((visibility("default"))) int16_t PassCodeEntry(PasswordPluginBlock* b) {
   if (b->request == kPasswordPluginOpen) gLog.clear();
   if (b->request == kPasswordPluginOpen || !gScriptRead) ReadScript();
-  gLog += (gLog.empty() ? "" : " ") + std::to_string(b->request) + ":" + std::to_string(b->first) +
-          ":" + std::to_string(b->second);
+  if (!gLog.empty()) gLog += ' ';
+  gLog +=
+      std::to_string(b->request) + ":" + std::to_string(b->first) + ":" + std::to_string(b->second);
   if (b->request == kPasswordPluginReleaseReply) {
     if (b->secondData) {
       std::free(b->secondData);
