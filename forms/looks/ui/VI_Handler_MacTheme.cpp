@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "framework/core/IconCache.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/CachedBitmaps.h"
 #include "framework/system/DrawingUtilities.h"
@@ -201,10 +202,14 @@ void DrawRadioCheckLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonD
   }
 }
 
-// The tab scroll buttons' arrow, named by the user data: 9000 back on a
-// vertical band (up), 9001 back on a horizontal one (left), 9002 and 9003
-// forward (down, right). Drawn as the base's small arrow glyph, grey in the
-// inactive states (0 and 8).
+// The tab scroll buttons' arrow, the application's icon the user data
+// names: 9000 back on a vertical band (up), 9001 back on a horizontal one
+// (left), 9002 and 9003 forward (down, right); in the inactive states (0
+// and 8) and while unavailable (7: the back button at the first tab, the
+// forward one at the last) with the disabled icon transform, so that the
+// arrow does not offer a scroll its button refuses. Without the icon
+// (resources not loaded) the base's small arrow glyph stands in, grey in
+// those states.
 void DrawIconLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo* info,
                    URefCon userData, SInt16, Boolean) {
   StNormalizeDrawingState keep;
@@ -216,8 +221,18 @@ void DrawIconLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInf
     case 9003: direction = kVIArrowRight; break;
     default: return;
   }
-  if (info->state == kThemeStateInactive || info->state == kThemeStateUnavailableInactive ||
-      info->state == kThemeStateUnavailable) {
+  const bool dimmed = info->state == kThemeStateInactive ||
+                      info->state == kThemeStateUnavailableInactive ||
+                      info->state == kThemeStateUnavailable;
+  AIcon icon(SInt16(userData), false);
+  if (icon.GetIcon() != nullptr) {
+    if (dimmed)
+      icon.DrawTransformed(bounds, true, true);
+    else
+      icon.Draw(bounds, false, true);
+    return;
+  }
+  if (dimmed) {
     const RGBColor grey = {0x8080, 0x8080, 0x8080};
     RGBForeColor(&grey);
   }
