@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "forms/looks/VI_BevelInfoBlock.h"
 #include "framework/core/IconCache.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/CachedBitmaps.h"
@@ -790,6 +791,54 @@ void VI_Handler_MacTheme::DrawSplitter(VIObj& object) {
 
 bool VI_Handler_MacTheme::UsesWindowActivity(const VIObj&) { return true; }
 
+void VI_Handler_MacTheme::LayoutBevelButton(Rect* content, const VIObj& object,
+                                            VI_BevelInfoBlock& bevel) {
+  const SInt16 kind = bevel.bevelKind;
+  if (kind == 7 || kind == 1969) {
+    VI_Handler::LayoutBevelButton(content, object, bevel);
+    return;
+  }
+  const Rect r = object.rect;
+  Rect c = r;
+  Rect arrow = {0, 0, 0, 0};
+  // The theme's own content bounds of the push button and the two bevels;
+  // where the theme cannot answer, the whole rectangle.
+  const auto themeContent = [&r, &c](ThemeButtonKind themeKind) {
+    const ThemeButtonDrawInfo info = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+    Rect inside = r;
+    if (GetThemeButtonContentBounds(&r, themeKind, &info, &inside) == noErr) c = inside;
+  };
+  const ThemeButtonKind themeKind = kind == 2   ? ThemeButtonKind(kThemePushButton)
+                                    : kind == 8 ? ThemeButtonKind(kThemeBevelButton)
+                                                : ThemeButtonKind(kThemeRoundedBevelButton);
+  const bool themed = kind == 2 || kind == 8 || kind == 9;
+  if (bevel.arrowKind != VI_BevelInfoBlock::kNoArrow) {
+    if (themed) themeContent(themeKind);
+    switch (kind) {
+      case 0:
+      case 2:
+      case 3:
+      case 8:
+      case 9: {
+        const SInt32 h = r.bottom - r.top;
+        const SInt32 s = h < 20 ? 3 : h < 32 ? 5 : h < 48 ? 7 : kind == 3 ? 7 : 9;
+        arrow = Rect{SInt16(c.bottom - s / 2 - 3), SInt16(c.right - s - 2), SInt16(c.bottom - 2),
+                     SInt16(c.right - 2)};
+        break;
+      }
+      case 1970: arrow = Rect{c.top, SInt16(c.right - 13), c.bottom, SInt16(c.right - 4)}; break;
+      default: break;
+    }
+  } else if (themed) {
+    themeContent(themeKind);
+  } else if (kind == 4) {
+    InsetRect(&c, bevel.horizontalInset, bevel.verticalInset);
+  }
+  bevel.bounds = r;
+  bevel.arrowRect = arrow;
+  *content = c;
+}
+
 void VI_Handler_MacTheme::DrawBevelFrame(VIObj& object, const Rect& r, SInt16 state, bool available,
                                          SInt16 bevelKind, SInt16 arrowKind) {
   const bool active = IsActive(object);
@@ -849,10 +898,48 @@ void VI_Handler_MacTheme::DrawBevelFrame(VIObj& object, const Rect& r, SInt16 st
       }
       return;
     case 7:
-    case 1969:
-    case 1970:
       VI_Handler_Platinum::DrawBevelFrame(object, r, state, available, bevelKind, arrowKind);
       return;
+    case 1969: {
+      // A theme bevel button; a separate menu part is a second one over the
+      // last 11 pixels, and the menu triangle goes in the last 11 (10 with
+      // the separate part), lit while the button is available and active.
+      const bool separate = arrowKind == VI_BevelInfoBlock::kSeparateArrow;
+      Rect main = r;
+      if (separate) main.right = SInt16(std::max<SInt32>(r.left, r.right - 11));
+      if (DrawThemeButton(&main, kThemeBevelButton, &info, nullptr, nullptr, nullptr, 0) != noErr)
+        return;
+      if (separate) {
+        Rect menu = r;
+        menu.left = main.right;
+        if (DrawThemeButton(&menu, kThemeBevelButton, &info, nullptr, nullptr, nullptr, 0) != noErr)
+          return;
+      }
+      if (arrowKind == VI_BevelInfoBlock::kNoArrow) return;
+      ColorKeeper keep;
+      VLookHandler* framework = GetFrameworkLookHandler();
+      const PackedRGB packed =
+          framework != nullptr ? framework->GetColor(available && active ? 10 : 21) : kNoPackedRGB;
+      if (packed != kNoPackedRGB) {
+        RGBColor colour;
+        PackedRGBToRGBColor(packed, &colour);
+        RGBForeColor(&colour);
+      }
+      const SInt16 strip = separate ? 10 : 11;
+      VI_DrawTriangle(Rect{r.top, SInt16(r.right - strip), r.bottom, r.right}, 5, false);
+      return;
+    }
+    case 1970: {
+      // A list header button, always active: at rest or under the mouse
+      // (states 0 and 4) value 1 shows it on, value 2 sorted upwards.
+      ThemeButtonDrawInfo header = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+      if (state == kVIStateNormal || state == kVIStateArrowPressed) {
+        if (object.value == 1) header.value = kThemeButtonOn;
+        if (object.value == 2) header.adornment = kThemeAdornmentHeaderButtonSortUp;
+      }
+      DrawThemeButton(&r, kThemeListHeaderButton, &header, nullptr, nullptr, nullptr, 0);
+      return;
+    }
     case 1971: DrawThemePrimaryGroup(&r, DrawState(object)); return;
     default: return;
   }

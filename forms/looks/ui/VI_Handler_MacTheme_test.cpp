@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/looks/VI_BevelInfoBlock.h"
 #include "forms/looks/ui/LooksPixelTestSupport.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Looks.h"
@@ -621,6 +622,158 @@ TEST_F(MacThemeLookTest, LinesAndRectanglesUseTheBevelPens) {
                   {79, 30, c.bottomRight}},
                  "rectangle style " + std::to_string(c.style));
   }
+}
+
+// -- bevel buttons --
+
+// Where a bevel's content and menu arrow go, by kind and menu: the push
+// button and the two theme bevels inside the theme's own content bounds,
+// the arrow's size from the button's height (kind 3 keeps 7 from 48 on),
+// the list header's arrow 4 to 13 pixels in from the right, the flat 1969
+// and kind 7 as the base lays them out.
+TEST_F(MacThemeLookTest, BevelButtonsLayOutTheirContentAndArrowByKind) {
+  const auto themeContent = [](const Rect& r, ThemeButtonKind kind) {
+    const ThemeButtonDrawInfo info = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+    Rect c = r;
+    EXPECT_EQ(GetThemeButtonContentBounds(&r, kind, &info, &c), noErr);
+    return c;
+  };
+  const Rect r40 = {10, 10, 50, 90};
+  const Rect push = themeContent(r40, kThemePushButton);
+  const Rect bevel8 = themeContent(r40, kThemeBevelButton);
+  const Rect rounded = themeContent(Rect{10, 10, 70, 90}, kThemeRoundedBevelButton);
+  const struct {
+    const char* what;
+    SInt16 kind, arrow, height;
+    Rect content, arrowRect, bounds;
+  } cases[] = {
+      {"plain, menu, 40 high: a 7-point arrow", 0, 1, 40, r40, {44, 81, 48, 88}, r40},
+      {"plain, menu, 18 high: 3 points",
+       0,
+       1,
+       18,
+       {10, 10, 28, 90},
+       {24, 85, 26, 88},
+       {10, 10, 28, 90}},
+      {"plain, menu, 60 high: 9 points",
+       0,
+       1,
+       60,
+       {10, 10, 70, 90},
+       {63, 79, 68, 88},
+       {10, 10, 70, 90}},
+      {"flat 3, menu, 60 high: still 7",
+       3,
+       1,
+       60,
+       {10, 10, 70, 90},
+       {64, 81, 68, 88},
+       {10, 10, 70, 90}},
+      {"push button with a menu: the theme's content",
+       2,
+       1,
+       40,
+       push,
+       {SInt16(push.bottom - 6), SInt16(push.right - 9), SInt16(push.bottom - 2),
+        SInt16(push.right - 2)},
+       r40},
+      {"rounded bevel with a menu, 60 high",
+       9,
+       2,
+       60,
+       rounded,
+       {SInt16(rounded.bottom - 7), SInt16(rounded.right - 11), SInt16(rounded.bottom - 2),
+        SInt16(rounded.right - 2)},
+       {10, 10, 70, 90}},
+      {"list header with a menu", 1970, 1, 40, r40, {10, 77, 50, 86}, r40},
+      {"flat 1969, separate menu: the base's strip",
+       1969,
+       2,
+       40,
+       {12, 12, 48, 77},
+       {10, 79, 50, 90},
+       {10, 10, 50, 79}},
+      {"bevel 8 without a menu: the theme's content", 8, 0, 40, bevel8, {0, 0, 0, 0}, r40},
+      {"kind 4 without a menu: its insets", 4, 0, 40, {20, 20, 40, 80}, {0, 0, 0, 0}, r40},
+      {"kind 7 without a menu: inset by 2", 7, 0, 40, {12, 12, 48, 88}, {0, 0, 0, 0}, r40},
+      {"plain without a menu: the whole button", 0, 0, 40, r40, {0, 0, 0, 0}, r40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VI_BevelInfoBlock bevel;
+    bevel.bevelKind = c.kind;
+    bevel.arrowKind = c.arrow;
+    VIObj button(kLookBevelButton, Rect{10, 10, SInt16(10 + c.height), 90});
+    Rect content = {0, 0, 0, 0};
+    look_.LayoutBevelButton(&content, button, bevel);
+    const auto text = [](const Rect& q) {
+      return std::to_string(q.top) + "," + std::to_string(q.left) + "," + std::to_string(q.bottom) +
+             "," + std::to_string(q.right);
+    };
+    EXPECT_EQ(text(content), text(c.content)) << "content";
+    EXPECT_EQ(text(bevel.arrowRect), text(c.arrowRect)) << "arrow";
+    EXPECT_EQ(text(bevel.bounds), text(c.bounds)) << "bounds";
+  }
+}
+
+// Kind 1970 is the theme's list header button, always active: on at rest
+// with value 1, sorted up with value 2, plain while pressed. Kind 1969 is a
+// theme bevel button, with a second one over the last 11 pixels when its
+// menu is a separate part.
+TEST_F(MacThemeLookTest, ListHeaderAndFlatMenuBevelsAreThemeButtons) {
+  const Rect r = {10, 10, 34, 90};
+  const auto direct = [this](const Rect& box, ThemeButtonKind kind, ThemeButtonDrawInfo info) {
+    Clear();
+    EXPECT_EQ(DrawThemeButton(&box, kind, &info, nullptr, nullptr, nullptr, 0), noErr);
+    return Snapshot();
+  };
+  const struct {
+    const char* what;
+    SInt32 value;
+    SInt16 state;
+    ThemeButtonDrawInfo expected;
+  } headers[] = {
+      {"value 1 at rest: on",
+       1,
+       kVIStateNormal,
+       {kThemeStateActive, kThemeButtonOn, kThemeAdornmentNone}},
+      {"value 2 at rest: sorted up",
+       2,
+       kVIStateNormal,
+       {kThemeStateActive, kThemeButtonOff, kThemeAdornmentHeaderButtonSortUp}},
+      {"value 1 pressed: plain and active",
+       1,
+       kVIStatePressed,
+       {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone}},
+  };
+  for (const auto& h : headers) {
+    SCOPED_TRACE(h.what);
+    const test::Pixels expected = direct(r, kThemeListHeaderButton, h.expected);
+    Clear();
+    VIObj header(kLookBevelButton, r);
+    header.value = h.value;
+    look_.DrawBevelFrame(header, r, h.state, true, 1970, 0);
+    EXPECT_TRUE(Snapshot().Same(expected, Rect{SInt16(r.top - 2), SInt16(r.left - 2),
+                                               SInt16(r.bottom + 2), SInt16(r.right + 2)}));
+  }
+  // The separate menu part: the main button ends 11 pixels early, the
+  // second one starts there.
+  const ThemeButtonDrawInfo rest = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+  const Rect main = {r.top, r.left, r.bottom, SInt16(r.right - 11)};
+  const test::Pixels mainAlone = direct(main, kThemeBevelButton, rest);
+  const Rect menu = {r.top, SInt16(r.right - 11), r.bottom, r.right};
+  const test::Pixels menuAlone = direct(menu, kThemeBevelButton, rest);
+  Clear();
+  VIObj flat(kLookBevelButton, r);
+  flat.forceActive = 1;
+  look_.DrawBevelFrame(flat, r, kVIStateNormal, true, 1969, VI_BevelInfoBlock::kSeparateArrow);
+  const test::Pixels drawn = Snapshot();
+  EXPECT_TRUE(drawn.Same(mainAlone, Rect{r.top, r.left, r.bottom, SInt16(r.right - 12)}));
+  EXPECT_TRUE(drawn.Same(menuAlone, Rect{r.top, SInt16(r.right - 11), SInt16(r.top + 2), r.right}))
+      << "the menu part's own edge";
+  EXPECT_FALSE(drawn.Same(
+      menuAlone, Rect{SInt16(r.top + 2), SInt16(r.right - 10), SInt16(r.bottom - 2), r.right}))
+      << "the menu triangle over the menu part";
 }
 
 // -- tab controls --
