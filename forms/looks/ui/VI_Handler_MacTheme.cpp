@@ -8,6 +8,7 @@
 #include "framework/core/VLookHandler.h"
 #include "framework/system/CachedBitmaps.h"
 #include "framework/system/DrawingUtilities.h"
+#include "framework/system/TextBlockMeasure.h"
 #include "platform/CFBase.h"
 #include "platform/CFString.h"
 #include "platform/Gestalt.h"
@@ -549,8 +550,15 @@ void VI_Handler_MacTheme::CalcBestSize(VIObj& object) {
     case kLookRadioButton:
     case kLookCheckBox:
     case kLookBooleanField: {
-      Measure(title.get(), state, true, SInt16(std::max(object.width - 25, 0)), &size, &baseline);
-      store(SInt16(25 + size.h), std::max<SInt16>(SInt16(size.v + 4), 17));
+      // The title as a text block beside the 25-pixel box: a line per
+      // return, each wrapped within the description's width less the box.
+      SInt32 wide = 0, high = 0;
+      const SInt16 room = SInt16(std::clamp<SInt32>(object.width - 25, 0, 32000));
+      if (object.title != nullptr)
+        MeasureTextBlock(object.title + 1, object.title[0], &wide, &high, room, true, room > 0);
+      wide = std::min<SInt32>(wide, 32767 - 25);
+      high = std::min<SInt32>(high, 32767 - 4);
+      store(SInt16(25 + wide), std::max<SInt16>(SInt16(high + 4), 17));
       break;
     }
     case kLookPopupMenu: {
@@ -655,6 +663,15 @@ void VI_Handler_MacTheme::DrawComboBox(VIObj& object) {
   const MacThemeButtonRequest request = ButtonRequest(object);
   MacThemeCallbackUserData data(object, *this);
   const Rect& r = object.rect;
+  // A focused box in an active window draws button, frame, text and ring
+  // offscreen over its button background and shows them at once when the
+  // drawing sequence ends, so the ring never flickers over a half-drawn
+  // box. Without the offscreen it draws on the port directly.
+  if (Focused(object) && IsActive(object) && !object.drawingContext.HasOffscreen()) {
+    Rect area = r;
+    GetButtonBackgroundRect(object, &area);
+    (void)object.drawingContext.BeginOffscreen(area, object.backgroundWorld);
+  }
   Rect button = r;
   button.left = SInt16(r.right - (Height(r) < 20 ? 17 : 20));
   if (DrawThemeButton(&button, request.kind, &request.info, nullptr, eraseProc_, nullptr,

@@ -313,6 +313,54 @@ struct GroupTitle {
   Handle handle;
 };
 
+// Radio buttons and check boxes measure their title as a text block: a
+// line per return (the widest gives the width, the heights add up), and a
+// line longer than the description's width less the box wraps within it.
+TEST_F(MacThemeLookTest, RadioAndCheckBestSizesMeasureTheTitleAsATextBlock) {
+  const auto measure = [](const char* line, bool wrap, SInt16 width) {
+    CFStringRef text =
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(line),
+                                CFIndex(std::strlen(line)), kCFStringEncodingMacRoman, false);
+    Point size = {0, width};
+    SInt16 baseline = 0;
+    EXPECT_EQ(GetThemeTextDimensions(text, kThemeCurrentPortFont, kThemeStateActive, wrap, &size,
+                                     &baseline),
+              noErr);
+    CFRelease(text);
+    return size;
+  };
+  const Point yes = measure("Yes", false, 0);
+  const Point longer = measure("No, thanks", false, 0);
+  const Point wrapped = measure("No, thanks", true, SInt16(longer.h - 2));
+  ASSERT_GT(wrapped.v, longer.v) << "the theme wraps the line";
+  const struct {
+    const char* what;
+    SInt16 category;
+    const char* title;
+    SInt16 width;  // the description's
+    SInt32 textWidth, textHeight;
+  } cases[] = {
+      {"one line", kLookRadioButton, "Yes", 200, yes.h, yes.v},
+      {"two lines: the wider one, both heights", kLookCheckBox, "Yes\rNo, thanks", 200, longer.h,
+       yes.v + longer.v},
+      {"a line wider than the room wraps", kLookRadioButton, "No, thanks",
+       SInt16(25 + longer.h - 2), wrapped.h, wrapped.v},
+      {"no width: no wrapping", kLookCheckBox, "No, thanks", 0, longer.h, longer.v},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Str255 title;
+    title[0] = UInt8(std::strlen(c.title));
+    std::memcpy(title + 1, c.title, title[0]);
+    std::unique_ptr<VIObj> box(Element(c.category, Rect{10, 10, 30, SInt16(10 + c.width)}, title));
+    box->width = c.width;
+    look_.CalcBestSize(*box);
+    EXPECT_EQ(box->width, 25 + c.textWidth);
+    EXPECT_EQ(box->height, std::max<SInt32>(c.textHeight + 4, 17));
+    EXPECT_EQ(box->rect.right - box->rect.left, box->width);
+  }
+}
+
 TEST_F(MacThemeLookTest, GroupBoxesLeaveAGapForTheirTitleOnly) {
   const Rect r = {20, 20, 80, 100};
   // Without a title: the theme's primary group, unbroken.
