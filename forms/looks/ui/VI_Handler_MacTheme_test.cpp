@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -943,6 +944,86 @@ TEST_F(MacThemeLookTest, TabBandsFollowTheJustification) {
         break;
     }
   }
+}
+
+// A vertical band that scrolls: its tabs show above the torn edge, which
+// the last tab shows in the buttons' dark shadow just above the back
+// button; nothing of the tabs reaches past it.
+TEST_F(MacThemeLookTest, VerticalBandsThatScrollShowTheirTabsAboveTheTornEdge) {
+  System(0x1028);
+  RGBColor shadow;
+  ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushButtonActiveDarkShadow, 32, true, &shadow), noErr);
+  const UInt32 dark =
+      (UInt32(shadow.red >> 8) << 16) | (UInt32(shadow.green >> 8) << 8) | (shadow.blue >> 8);
+  for (SInt16 justification : {SInt16(11), SInt16(2)}) {
+    SCOPED_TRACE(justification == 11 ? "left band" : "right band");
+    Clear();
+    std::unique_ptr<VIObj> control =
+        TabControl(Rect{10, 10, 110, 150}, 6, "A long title", 0, justification);
+    control->forceActive = 1;
+    Draw(*control);
+    const VI_TabInfoBlock& t = *VI_TabsOf(*control);
+    ASSERT_EQ(t.scrollArrowsShown, 1);
+    EXPECT_GT(CountNot(t.tabs[0].rect, kWhite), 0) << "the first tab is drawn";
+    const Rect& back = t.backArrowRect;
+    const Rect& b = t.bandRect;
+    // (Not the band's column the pane's frame shares, nor the row the
+    // button's own edge may take just above it.)
+    EXPECT_EQ(CountNot(Rect{SInt16(back.top - 3), SInt16(b.left + 1), SInt16(back.top - 1),
+                            SInt16(b.right - 1)},
+                       kWhite),
+              0)
+        << "nothing past the edge";
+    const Rect& last = t.tabs[size_t(t.lastVisibleTab)].rect;
+    ASSERT_GT(last.bottom, back.top - 5);
+    EXPECT_GT(
+        CountColor(Rect{SInt16(back.top - 8), last.left, SInt16(back.top - 4), last.right}, dark),
+        0)
+        << "the torn edge";
+  }
+}
+
+// Titles on vertical bands are turned a quarter: the left band's reads
+// bottom to top, the right band's top to bottom, so each is the other
+// turned half round.
+TEST_F(MacThemeLookTest, TitlesOnVerticalBandsAreTurnedToReadAlongTheBand) {
+  System(0x1028);
+  struct Ink {
+    Rect box = {32767, 32767, -32768, -32768};
+    std::vector<Point> dots;
+  };
+  const auto ink = [this](SInt16 justification) {
+    Clear();
+    std::unique_ptr<VIObj> control =
+        TabControl(Rect{10, 10, 110, 150}, 1, "Wide", 0, justification);
+    control->forceActive = 1;
+    Draw(*control);
+    const Rect tab = VI_TabsOf(*control)->tabs[0].rect;
+    Ink found;
+    for (SInt16 v = SInt16(tab.top + 2); v < tab.bottom - 2; ++v)
+      for (SInt16 h = SInt16(tab.left + 2); h < tab.right - 2; ++h)
+        if (test::PixelAt(h, v) == 0x000000) {
+          found.dots.push_back(Point{v, h});
+          found.box.top = std::min(found.box.top, v);
+          found.box.left = std::min(found.box.left, h);
+          found.box.bottom = std::max(found.box.bottom, SInt16(v + 1));
+          found.box.right = std::max(found.box.right, SInt16(h + 1));
+        }
+    return found;
+  };
+  const Ink left = ink(11), right = ink(2);
+  ASSERT_FALSE(left.dots.empty());
+  ASSERT_EQ(left.dots.size(), right.dots.size());
+  EXPECT_GT(left.box.bottom - left.box.top, left.box.right - left.box.left) << "along the band";
+  // Turned half round, the left band's title is the right band's.
+  std::vector<std::pair<SInt16, SInt16>> turned, other;
+  for (const Point& p : left.dots)
+    turned.emplace_back(SInt16(left.box.bottom - 1 - p.v), SInt16(left.box.right - 1 - p.h));
+  for (const Point& p : right.dots)
+    other.emplace_back(SInt16(p.v - right.box.top), SInt16(p.h - right.box.left));
+  std::sort(turned.begin(), turned.end());
+  std::sort(other.begin(), other.end());
+  EXPECT_EQ(turned, other);
 }
 
 TEST_F(MacThemeLookTest, ThePaneOptionDrawsOnlyTheTopNinePixelsOfThePane) {
