@@ -510,7 +510,13 @@ void VI_Handler_MacTheme::DrawTabControl(VIObj& object) {
     DiffRgn(savedClip, work, work);
     SetClip(work);
   }
+  // While the port records a picture the pane goes in as pixels, drawn
+  // offscreen and copied back, as a picture cannot hold the theme's pane.
+  const bool throughOffscreen = object.drawingContext.recordingPicture != 0 &&
+                                !object.drawingContext.HasOffscreen() &&
+                                object.drawingContext.BeginOffscreen(t->paneRect, nullptr) == noErr;
   if (DrawThemeTabPane(&t->paneRect, state) != noErr) drawn = false;
+  if (throughOffscreen) object.drawingContext.EndOffscreen();
   SetClip(savedClip);
   const SInt16 count = std::min<SInt16>(t->tabCount, SInt16(t->tabs.size()));
   if (drawn && count > 0) {

@@ -1026,6 +1026,42 @@ TEST_F(MacThemeLookTest, TitlesOnVerticalBandsAreTurnedToReadAlongTheBand) {
   EXPECT_EQ(turned, other);
 }
 
+// Recorded into a picture and played back, scrolling tab controls on a
+// horizontal and a vertical band (torn edges, turned titles, the pane drawn
+// offscreen while the picture records) show what drawing them directly
+// shows: the traced tab areas leave no outline in the picture.
+TEST_F(MacThemeLookTest, APictureOfTabControlsShowsWhatTheWorldShows) {
+  System(0x1028);
+  const Rect frame = {0, 0, kHeight, kWidth};
+  ClipRect(&frame);
+  const auto drawAll = [this] {
+    std::unique_ptr<VIObj> across = TabControl(Rect{4, 4, 50, 156}, 6, "A long title");
+    across->forceActive = 1;
+    Draw(*across);
+    std::unique_ptr<VIObj> down = TabControl(Rect{54, 4, 116, 80}, 3, "Side", 0, 11);
+    down->forceActive = 1;
+    Draw(*down);
+  };
+  drawAll();
+  const test::Pixels direct = Snapshot();
+  Clear();
+  PicHandle picture = OpenPicture(&frame);
+  ASSERT_NE(picture, nullptr);
+  drawAll();
+  ClosePicture();
+  Clear();
+  DrawPicture(picture, &frame);
+  KillPicture(picture);
+  const test::Pixels played = Snapshot();
+  int differing = 0;
+  for (SInt16 v = 0; v < kHeight; ++v)
+    for (SInt16 h = 0; h < kWidth; ++h)
+      if (direct.At(h, v) != played.At(h, v) && ++differing <= 5)
+        ADD_FAILURE() << "at (" << h << ", " << v << "): " << std::hex << direct.At(h, v)
+                      << " drawn, " << played.At(h, v) << " played";
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(MacThemeLookTest, ThePaneOptionDrawsOnlyTheTopNinePixelsOfThePane) {
   System(0x1028);
   std::unique_ptr<VIObj> control = TabControl(Rect{10, 10, 100, 150}, 2, "A");
