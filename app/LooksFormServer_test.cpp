@@ -94,8 +94,10 @@ class LooksFormInDatabaseLookTest : public apptest::InProcessServerFixture {
 
 // Byte 2, look 3: every object in the grey 3D faces; byte 1, look 2: in
 // black outlines on white; byte 0, look 1: the classic look; byte 4, look
-// 5: the theme, its vertical tabs with their scroll buttons, the focus ring
-// round the field Name and the scrollable area's theme scroll bar.
+// 5: the theme, as the first theme handler draws it, which is what the
+// default (the second) draws: the side tabs' titles turned along their band,
+// the top tabs torn before their scroll buttons, the scrollable area's theme
+// scroll bar.
 TEST_F(LooksFormInDatabaseLookTest, TheDatabaseLooksDrawTheDialog) {
   const struct {
     SInt8 byte;
