@@ -2,9 +2,11 @@
 // server: one object of each kind the looks draw (push button, check box,
 // the boolean field Active as "Yes;No", a bevel button from its parameter
 // string, a tab control over the method's array, a thermometer at 25 of 0
-// to 100 and a 3 x 2 button grid). While the dialog asks its question the
-// screen is saved and the front window compared with a golden drawn with
-// the test font in the daemon's look; the default button then accepts.
+// to 100 and a 3 x 2 button grid, the focused field Name, a scrollable area
+// with its scroll bar, vertical tabs and a splitter). While the dialog asks
+// its question the screen is saved and the front window compared with a
+// golden drawn with the test font in the daemon's look; the default button
+// then accepts.
 // (The same method through the real q7server and q7cli runs in
 // TableFormDialogServer_test.cpp, on that test's server.)
 #include <gtest/gtest.h>
@@ -91,7 +93,11 @@ class LooksFormInDatabaseLookTest : public apptest::InProcessServerFixture {
 };
 
 // Byte 2, look 3: every object in the grey 3D faces; byte 1, look 2: in
-// black outlines on white; byte 0, look 1: the classic look.
+// black outlines on white; byte 0, look 1: the classic look; byte 4, look
+// 5: the theme, as the first theme handler draws it, which is what the
+// default (the second) draws: the side tabs' titles turned along their band,
+// the top tabs torn before their scroll buttons, the scrollable area's theme
+// scroll bar.
 TEST_F(LooksFormInDatabaseLookTest, TheDatabaseLooksDrawTheDialog) {
   const struct {
     SInt8 byte;
@@ -99,7 +105,8 @@ TEST_F(LooksFormInDatabaseLookTest, TheDatabaseLooksDrawTheDialog) {
     const char* golden;
   } looks[] = {{2, "3", "looks-form-look3-at-question"},
                {1, "2", "looks-form-look2-at-question"},
-               {0, "1", "looks-form-look1-at-question"}};
+               {0, "1", "looks-form-look1-at-question"},
+               {4, "5", "looks-form-at-question"}};
   for (const auto& l : looks) {
     const std::string scratch = platform::test::MakeTempFolder("q7looksformdb.");
     ASSERT_FALSE(scratch.empty());
@@ -109,6 +116,45 @@ TEST_F(LooksFormInDatabaseLookTest, TheDatabaseLooksDrawTheDialog) {
     apptest::ExpectPngMatchesGolden(scratch + "/window.png", l.golden);
     platform::test::RemoveTempFolder(scratch);
   }
+}
+
+// -- a structure without a look of its own --
+
+// Neither 'Look' 128 nor 'Look' 3, in a structure whose header says this
+// version made it: opening the database gives it the database look byte 5,
+// the automatic default, so the second theme handler (look 6, which
+// answers 5 as the first does) draws the dialog as on a new structure.
+class LooksFormInDefaultLookTest : public apptest::InProcessServerFixture {};
+
+TEST_F(LooksFormInDefaultLookTest, AStructureWithoutLooksDrawsTheDialogInTheDefaultLook) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7looksformdefault.");
+  ASSERT_FALSE(scratch.empty());
+  PrepareStructure() = [](const std::string& structure) {
+    apptest::RemoveStructureLooks(structure);
+  };
+  platform::test::ScriptedResponder script;
+  apptest::SnapshotAtFormDialog(script, "Looks", scratch + "/window.png");
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    Handle look = GetPseudoResource('Look', 128, false);
+    out << "database look "
+        << (look != nullptr && GetHandleSize(look) >= 1 ? int(SInt8(**look)) : -100) << "\n";
+    forms::VI_Manager* manager = forms::GetAppearanceManager();
+    out << "default handler "
+        << (manager != nullptr && manager->currentHandler == manager->handlers[6]) << "\n";
+    out << "look " << forms::VI_GetLookIndex(nullptr) << "\n";
+    out << "ran " << RunProjectMethod("LooksDialog") << "\n";
+    out << "ok " << apptest::InterprocessText("vLooksOK") << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
+            "database look 5\ndefault handler 1\nlook 5\nran 1\nok 1\n")
+      << log_;
+  apptest::ExpectPngMatchesGolden(scratch + "/window.png", "looks-form-at-question");
+  platform::test::RemoveTempFolder(scratch);
 }
 
 // -- the look chosen at run time --

@@ -7,7 +7,7 @@
 // boxes, rulers and dials of running forms. Through the real q7server and
 // q7cli the same methods run to their end and the log shows the daemon's
 // answers, and on that server the method's language chooses each of the
-// looks 1 to 4 before the dialog.
+// looks 1 to 5 before the dialog.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -85,8 +85,8 @@ TEST_F(PlatinumLooksFormInProcessTest, PopupsComboBoxesGroupBoxesRulersAndDialsD
 class PlatinumLooksFormServerTest : public apptest::MethodsServerFixture {};
 
 // On the one server, whose structure also lets its methods change the look,
-// LooksDialogInLook then chooses each of the looks 1 to 4 at run time (SET
-// WINDOW LOOK, the language's 0 to 3) before the same dialog: INTERFACE
+// LooksDialogInLook then chooses each of the looks 1 to 5 at run time (SET
+// WINDOW LOOK, the language's 0 to 4) before the same dialog: INTERFACE
 // LOOK answers the look asked, the method ends without error and the
 // daemon's answer to each dialog is logged.
 TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInEachLook) {
@@ -107,7 +107,7 @@ TEST_F(PlatinumLooksFormServerTest, TheLooksDialogRunsToItsEndInEachLook) {
   EXPECT_EQ(Value("<>vLooksOK"), "1\n") << Log();
   size_t answered = harness_->server().WaitForFrom(0, "dialog (Looks): ");
   EXPECT_NE(answered, std::string::npos) << Log();
-  for (const char* look : {"0", "1", "2", "3"}) {
+  for (const char* look : {"0", "1", "2", "3", "4"}) {
     const CliOutcome inLook = Cli({"run", "LooksDialogInLook", look});
     const size_t end = inLook.out.find("\nended: ");
     ASSERT_NE(end, std::string::npos) << look << "\n" << inLook.out << inLook.err << Log();

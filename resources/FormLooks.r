@@ -103,3 +103,11 @@ resource 'cicn' (821, "Grey3DThumbVertical") { png "images/Grey3DThumbVertical.p
 # 12 x 12; the thumb's size is the icon's.
 resource 'cicn' (818, "BlackOutlineThumbHorizontal") { png "images/BlackOutlineThumbHorizontal.png" }
 resource 'cicn' (820, "BlackOutlineThumbVertical") { png "images/BlackOutlineThumbVertical.png" }
+
+# The theme look's tab scroll buttons: 9000 back on a vertical band (up),
+# 9001 back on a horizontal band (left), 9002 forward on a vertical band
+# (down), 9003 forward on a horizontal band (right), 9 x 9 black arrows.
+resource 'cicn' (9000, "TabScrollUp") { png "images/TabScrollUp.png" }
+resource 'cicn' (9001, "TabScrollLeft") { png "images/TabScrollLeft.png" }
+resource 'cicn' (9002, "TabScrollDown") { png "images/TabScrollDown.png" }
+resource 'cicn' (9003, "TabScrollRight") { png "images/TabScrollRight.png" }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "forms/looks/VI_BevelInfoBlock.h"
+#include "framework/core/IconCache.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/system/CachedBitmaps.h"
 #include "framework/system/DrawingUtilities.h"
+#include "framework/system/TextBlockMeasure.h"
 #include "platform/CFBase.h"
 #include "platform/CFString.h"
 #include "platform/Gestalt.h"
@@ -201,10 +204,14 @@ void DrawRadioCheckLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonD
   }
 }
 
-// The tab scroll buttons' arrow, named by the user data: 9000 back on a
-// vertical band (up), 9001 back on a horizontal one (left), 9002 and 9003
-// forward (down, right). Drawn as the base's small arrow glyph, grey in the
-// inactive states (0 and 8).
+// The tab scroll buttons' arrow, the application's icon the user data
+// names: 9000 back on a vertical band (up), 9001 back on a horizontal one
+// (left), 9002 and 9003 forward (down, right); in the inactive states (0
+// and 8) and while unavailable (7: the back button at the first tab, the
+// forward one at the last) with the disabled icon transform, so that the
+// arrow does not offer a scroll its button refuses. Without the icon
+// (resources not loaded) the base's small arrow glyph stands in, grey in
+// those states.
 void DrawIconLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo* info,
                    URefCon userData, SInt16, Boolean) {
   StNormalizeDrawingState keep;
@@ -216,8 +223,18 @@ void DrawIconLabel(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInf
     case 9003: direction = kVIArrowRight; break;
     default: return;
   }
-  if (info->state == kThemeStateInactive || info->state == kThemeStateUnavailableInactive ||
-      info->state == kThemeStateUnavailable) {
+  const bool dimmed = info->state == kThemeStateInactive ||
+                      info->state == kThemeStateUnavailableInactive ||
+                      info->state == kThemeStateUnavailable;
+  AIcon icon(SInt16(userData), false);
+  if (icon.GetIcon() != nullptr) {
+    if (dimmed)
+      icon.DrawTransformed(bounds, true, true);
+    else
+      icon.Draw(bounds, false, true);
+    return;
+  }
+  if (dimmed) {
     const RGBColor grey = {0x8080, 0x8080, 0x8080};
     RGBForeColor(&grey);
   }
@@ -533,8 +550,15 @@ void VI_Handler_MacTheme::CalcBestSize(VIObj& object) {
     case kLookRadioButton:
     case kLookCheckBox:
     case kLookBooleanField: {
-      Measure(title.get(), state, true, SInt16(std::max(object.width - 25, 0)), &size, &baseline);
-      store(SInt16(25 + size.h), std::max<SInt16>(SInt16(size.v + 4), 17));
+      // The title as a text block beside the 25-pixel box: a line per
+      // return, each wrapped within the description's width less the box.
+      SInt32 wide = 0, high = 0;
+      const SInt16 room = SInt16(std::clamp<SInt32>(object.width - 25, 0, 32000));
+      if (object.title != nullptr)
+        MeasureTextBlock(object.title + 1, object.title[0], &wide, &high, room, true, room > 0);
+      wide = std::min<SInt32>(wide, 32767 - 25);
+      high = std::min<SInt32>(high, 32767 - 4);
+      store(SInt16(25 + wide), std::max<SInt16>(SInt16(high + 4), 17));
       break;
     }
     case kLookPopupMenu: {
@@ -639,6 +663,15 @@ void VI_Handler_MacTheme::DrawComboBox(VIObj& object) {
   const MacThemeButtonRequest request = ButtonRequest(object);
   MacThemeCallbackUserData data(object, *this);
   const Rect& r = object.rect;
+  // A focused box in an active window draws button, frame, text and ring
+  // offscreen over its button background and shows them at once when the
+  // drawing sequence ends, so the ring never flickers over a half-drawn
+  // box. Without the offscreen it draws on the port directly.
+  if (Focused(object) && IsActive(object) && !object.drawingContext.HasOffscreen()) {
+    Rect area = r;
+    GetButtonBackgroundRect(object, &area);
+    (void)object.drawingContext.BeginOffscreen(area, object.backgroundWorld);
+  }
   Rect button = r;
   button.left = SInt16(r.right - (Height(r) < 20 ? 17 : 20));
   if (DrawThemeButton(&button, request.kind, &request.info, nullptr, eraseProc_, nullptr,
@@ -775,6 +808,54 @@ void VI_Handler_MacTheme::DrawSplitter(VIObj& object) {
 
 bool VI_Handler_MacTheme::UsesWindowActivity(const VIObj&) { return true; }
 
+void VI_Handler_MacTheme::LayoutBevelButton(Rect* content, const VIObj& object,
+                                            VI_BevelInfoBlock& bevel) {
+  const SInt16 kind = bevel.bevelKind;
+  if (kind == 7 || kind == 1969) {
+    VI_Handler::LayoutBevelButton(content, object, bevel);
+    return;
+  }
+  const Rect r = object.rect;
+  Rect c = r;
+  Rect arrow = {0, 0, 0, 0};
+  // The theme's own content bounds of the push button and the two bevels;
+  // where the theme cannot answer, the whole rectangle.
+  const auto themeContent = [&r, &c](ThemeButtonKind themeKind) {
+    const ThemeButtonDrawInfo info = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+    Rect inside = r;
+    if (GetThemeButtonContentBounds(&r, themeKind, &info, &inside) == noErr) c = inside;
+  };
+  const ThemeButtonKind themeKind = kind == 2   ? ThemeButtonKind(kThemePushButton)
+                                    : kind == 8 ? ThemeButtonKind(kThemeBevelButton)
+                                                : ThemeButtonKind(kThemeRoundedBevelButton);
+  const bool themed = kind == 2 || kind == 8 || kind == 9;
+  if (bevel.arrowKind != VI_BevelInfoBlock::kNoArrow) {
+    if (themed) themeContent(themeKind);
+    switch (kind) {
+      case 0:
+      case 2:
+      case 3:
+      case 8:
+      case 9: {
+        const SInt32 h = r.bottom - r.top;
+        const SInt32 s = h < 20 ? 3 : h < 32 ? 5 : h < 48 ? 7 : kind == 3 ? 7 : 9;
+        arrow = Rect{SInt16(c.bottom - s / 2 - 3), SInt16(c.right - s - 2), SInt16(c.bottom - 2),
+                     SInt16(c.right - 2)};
+        break;
+      }
+      case 1970: arrow = Rect{c.top, SInt16(c.right - 13), c.bottom, SInt16(c.right - 4)}; break;
+      default: break;
+    }
+  } else if (themed) {
+    themeContent(themeKind);
+  } else if (kind == 4) {
+    InsetRect(&c, bevel.horizontalInset, bevel.verticalInset);
+  }
+  bevel.bounds = r;
+  bevel.arrowRect = arrow;
+  *content = c;
+}
+
 void VI_Handler_MacTheme::DrawBevelFrame(VIObj& object, const Rect& r, SInt16 state, bool available,
                                          SInt16 bevelKind, SInt16 arrowKind) {
   const bool active = IsActive(object);
@@ -834,10 +915,48 @@ void VI_Handler_MacTheme::DrawBevelFrame(VIObj& object, const Rect& r, SInt16 st
       }
       return;
     case 7:
-    case 1969:
-    case 1970:
       VI_Handler_Platinum::DrawBevelFrame(object, r, state, available, bevelKind, arrowKind);
       return;
+    case 1969: {
+      // A theme bevel button; a separate menu part is a second one over the
+      // last 11 pixels, and the menu triangle goes in the last 11 (10 with
+      // the separate part), lit while the button is available and active.
+      const bool separate = arrowKind == VI_BevelInfoBlock::kSeparateArrow;
+      Rect main = r;
+      if (separate) main.right = SInt16(std::max<SInt32>(r.left, r.right - 11));
+      if (DrawThemeButton(&main, kThemeBevelButton, &info, nullptr, nullptr, nullptr, 0) != noErr)
+        return;
+      if (separate) {
+        Rect menu = r;
+        menu.left = main.right;
+        if (DrawThemeButton(&menu, kThemeBevelButton, &info, nullptr, nullptr, nullptr, 0) != noErr)
+          return;
+      }
+      if (arrowKind == VI_BevelInfoBlock::kNoArrow) return;
+      ColorKeeper keep;
+      VLookHandler* framework = GetFrameworkLookHandler();
+      const PackedRGB packed =
+          framework != nullptr ? framework->GetColor(available && active ? 10 : 21) : kNoPackedRGB;
+      if (packed != kNoPackedRGB) {
+        RGBColor colour;
+        PackedRGBToRGBColor(packed, &colour);
+        RGBForeColor(&colour);
+      }
+      const SInt16 strip = separate ? 10 : 11;
+      VI_DrawTriangle(Rect{r.top, SInt16(r.right - strip), r.bottom, r.right}, 5, false);
+      return;
+    }
+    case 1970: {
+      // A list header button, always active: at rest or under the mouse
+      // (states 0 and 4) value 1 shows it on, value 2 sorted upwards.
+      ThemeButtonDrawInfo header = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+      if (state == kVIStateNormal || state == kVIStateArrowPressed) {
+        if (object.value == 1) header.value = kThemeButtonOn;
+        if (object.value == 2) header.adornment = kThemeAdornmentHeaderButtonSortUp;
+      }
+      DrawThemeButton(&r, kThemeListHeaderButton, &header, nullptr, nullptr, nullptr, 0);
+      return;
+    }
     case 1971: DrawThemePrimaryGroup(&r, DrawState(object)); return;
     default: return;
   }

@@ -111,6 +111,7 @@ class VI_Handler_MacTheme : public VI_Handler_Platinum {
   // others right), centred from 10.0 on, titles hidden when only pictures
   // fit.
   void LayoutTabs(VIObj& object) override;
+  void LayoutBevelButton(Rect* content, const VIObj& object, VI_BevelInfoBlock& bevel) override;
   void DrawBevelFrame(VIObj& object, const Rect& r, SInt16 state, bool available, SInt16 bevelKind,
                       SInt16 arrowKind) override;
   void DrawPopupArrow(VIObj& object, const Rect& r, SInt16 state, bool available,

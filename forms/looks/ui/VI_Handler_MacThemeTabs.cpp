@@ -1,11 +1,13 @@
 // The theme look's tab control: its layout, the theme's pane and tabs, the
 // title procedure and the scroll buttons. Hit testing stays the base's.
 #include <algorithm>
+#include <cstring>
 
 #include "forms/looks/ui/VI_Handler_MacTheme.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "platform/CFBase.h"
 #include "platform/CFString.h"
+#include "platform/TransferModes.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 #include "platform/draw/TextMetrics.h"
@@ -66,6 +68,212 @@ struct TextSizeKeeper {
   TextSizeKeeper& operator=(const TextSizeKeeper&) = delete;
   SInt16 size = 0;
 };
+
+// The torn edge's offsets across its strokes, one per 3-pixel stroke.
+SInt16 TornOffset(SInt32 n) {
+  static constexpr SInt16 kOffsets[4] = {0, 1, 0, -1};
+  return kOffsets[n % 4];
+}
+
+// Where the band is torn: the back arrow's near edge less 5 pixels (large
+// tabs) or 4 (small), along the band.
+SInt16 TornEdge(const VI_TabInfoBlock& t) {
+  const SInt16 inset = t.tabHeight < 21 ? 4 : 5;
+  return SInt16(HorizontalBand(t.orientation) ? t.backArrowRect.left - inset
+                                              : t.backArrowRect.top - inset);
+}
+
+// The tabs' area: the band, or with scroll arrows the band cut at its
+// torn edge (a zigzag of 3-pixel strokes facing the back arrow), traced with
+// the pen hidden; within the current clip. Null when memory is short.
+RgnHandle ThemeTabsRegion(const VI_TabInfoBlock& t) {
+  RgnHandle area = NewRgn();
+  RgnHandle clip = NewRgn();
+  if (area == nullptr || clip == nullptr) {
+    if (area != nullptr) DisposeRgn(area);
+    if (clip != nullptr) DisposeRgn(clip);
+    return nullptr;
+  }
+  const Rect& b = t.bandRect;
+  if (t.scrollArrowsShown == 0) {
+    RectRgn(area, &b);
+  } else {
+    const SInt16 edge = TornEdge(t);
+    PenState pen;
+    GetPenState(&pen);
+    OpenRgn();
+    if (HorizontalBand(t.orientation)) {
+      MoveTo(b.left, b.top);
+      LineTo(edge, b.top);
+      SInt16 x = edge;
+      for (SInt32 n = 0, y = b.top; y < b.bottom; ++n, y += 3) {
+        x = SInt16(edge + TornOffset(n));
+        LineTo(x, SInt16(y));
+        LineTo(x, SInt16(std::min<SInt32>(y + 3, b.bottom)));
+      }
+      LineTo(x, b.bottom);
+      LineTo(b.left, b.bottom);
+      LineTo(b.left, b.top);
+    } else {
+      MoveTo(b.left, b.top);
+      LineTo(b.right, b.top);
+      LineTo(b.right, edge);
+      SInt16 y = edge;
+      for (SInt32 n = 0, x = b.right; x > b.left; ++n, x -= 3) {
+        y = SInt16(edge + TornOffset(n));
+        LineTo(SInt16(x), y);
+        LineTo(SInt16(std::max<SInt32>(x - 3, b.left)), y);
+      }
+      LineTo(b.left, y);
+      LineTo(b.left, b.top);
+    }
+    CloseRgn(area);
+    SetPenState(&pen);
+  }
+  GetClip(clip);
+  SectRgn(area, clip, area);
+  DisposeRgn(clip);
+  return area;
+}
+
+// The torn edge over the last visible tab, when that tab reaches past it:
+// two zigzags of 3-pixel strokes in the dark shadow and, one pixel nearer
+// and later, the dark highlight of the buttons, clipped to the tab's own
+// region within `area`. False when nothing was drawn.
+bool DrawTornEdge(const VI_TabInfoBlock& t, const VI_TabInfoBlock::Tab& tab, ThemeTabStyle style,
+                  bool active, SInt16 depth, RgnHandle area) {
+  const bool horizontal = HorizontalBand(t.orientation);
+  const SInt16 edge = TornEdge(t);
+  if ((horizontal ? tab.rect.right : tab.rect.bottom) <= edge) return false;
+  RgnHandle shape = NewRgn();
+  RgnHandle saved = NewRgn();
+  if (shape == nullptr || saved == nullptr) {
+    if (shape != nullptr) DisposeRgn(shape);
+    if (saved != nullptr) DisposeRgn(saved);
+    return false;
+  }
+  bool drawn = false;
+  GetClip(saved);
+  if (GetThemeTabRegion(&tab.rect, style, ThemeTabDirection(t.orientation), shape) == noErr) {
+    if (area != nullptr) SectRgn(shape, area, shape);
+    SetClip(shape);
+    const SInt16 near = horizontal ? t.backArrowRect.left : t.backArrowRect.top;
+    const struct {
+      ThemeBrush brush;
+      SInt16 at;
+      SInt16 start;
+    } passes[] = {
+        {active ? kThemeBrushButtonActiveDarkShadow : kThemeBrushButtonInactiveDarkShadow,
+         SInt16(near - 6), 0},
+        {active ? kThemeBrushButtonActiveDarkHighlight : kThemeBrushButtonInactiveDarkHighlight,
+         SInt16(near - 7), 1},
+    };
+    drawn = true;
+    for (const auto& pass : passes) {
+      if (SetThemePen(pass.brush, depth, depth > 7) != noErr) {
+        drawn = false;
+        break;
+      }
+      const SInt32 from = (horizontal ? tab.rect.top : tab.rect.left) + pass.start;
+      const SInt32 to = (horizontal ? tab.rect.bottom : tab.rect.right) - 4;
+      for (SInt32 n = 0, v = from; v < to; ++n, v += 3) {
+        const SInt16 across = SInt16(pass.at + TornOffset(n));
+        if (horizontal) {
+          MoveTo(across, SInt16(v));
+          LineTo(across, SInt16(v + 2));
+        } else {
+          MoveTo(SInt16(v), across);
+          LineTo(SInt16(v + 2), across);
+        }
+      }
+    }
+  }
+  SetClip(saved);
+  DisposeRgn(saved);
+  DisposeRgn(shape);
+  return drawn;
+}
+
+// A title across a vertical band: drawn level in black on white into a
+// square offscreen whose side is twice the box's larger side, turned a
+// quarter (counter-clockwise for the left band, so it reads bottom to top;
+// clockwise for the right band) into a second one, and its middle, the
+// box's size, copied into the box with adMin so that only the darker text
+// pixels reach the port. Both offscreens are 32-bit, where the quarter turn
+// is pixel-exact; when one cannot be made the title stays undrawn.
+void DrawRotatedTitle(ConstStr255Param title, CFStringRef text, ThemeDrawState state,
+                      const Rect& box, bool counterClockwise, bool systemX) {
+  const SInt32 width = box.right - box.left, height = box.bottom - box.top;
+  const SInt32 side = 2 * std::max(width, height);
+  if (width <= 0 || height <= 0 || side > 4096) return;
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  const Rect square = {0, 0, SInt16(side), SInt16(side)};
+  GWorldPtr level = nullptr;
+  GWorldPtr turned = nullptr;
+  if (NewGWorld(&level, 32, &square, nullptr, nullptr, 0) != noErr) level = nullptr;
+  if (level != nullptr && NewGWorld(&turned, 32, &square, nullptr, nullptr, 0) != noErr)
+    turned = nullptr;
+  if (level == nullptr || turned == nullptr) {
+    if (level != nullptr) DisposeGWorld(level);
+    return;
+  }
+  const RGBColor black = {0, 0, 0};
+  const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+  SetGWorld(level, nullptr);
+  (void)NormalizeThemeDrawingState();
+  TextFont(GetPortTextFont(port));
+  TextSize(GetPortTextSize(port));
+  TextFace(GetPortTextFace(port));
+  RGBForeColor(&black);
+  RGBBackColor(&white);
+  EraseRect(&square);
+  if (systemX) {
+    Point size = {0, 0};
+    SInt16 baseline = 0;
+    if (GetThemeTextDimensions(text, kThemeCurrentPortFont, state, false, &size, &baseline) ==
+        noErr) {
+      const SInt16 top = SInt16((side + baseline / 2 - size.v) / 2);
+      Rect line = {top, 0, SInt16(top + size.v), SInt16(side)};
+      DrawThemeTextBox(text, kThemeCurrentPortFont, state, false, &line, 1, nullptr);
+    }
+  } else {
+    FontInfo info;
+    GetFontInfo(&info);
+    MoveTo(SInt16(side / 2 - StringWidth(title) / 2),
+           SInt16(side / 2 + (info.ascent + info.descent + info.leading) / 4));
+    DrawString(title);
+  }
+  PixMapHandle from = GetGWorldPixMap(level);
+  PixMapHandle to = GetGWorldPixMap(turned);
+  if (LockPixels(from) && LockPixels(to)) {
+    const auto* source = reinterpret_cast<const UInt8*>(GetPixBaseAddr(from));
+    auto* target = reinterpret_cast<UInt8*>(GetPixBaseAddr(to));
+    const SInt32 sourceRow = GetPixRowBytes(from), targetRow = GetPixRowBytes(to);
+    for (SInt32 y = 0; y < side; ++y)
+      for (SInt32 x = 0; x < side; ++x) {
+        const SInt32 tx = counterClockwise ? y : side - 1 - y;
+        const SInt32 ty = counterClockwise ? side - 1 - x : x;
+        std::memcpy(target + ty * targetRow + tx * 4, source + y * sourceRow + x * 4, 4);
+      }
+  }
+  SetGWorld(port, device);
+  RGBColor fore, back;
+  GetForeColor(&fore);
+  GetBackColor(&back);
+  RGBForeColor(&black);
+  RGBBackColor(&white);
+  const Rect middle = {SInt16((side - height) / 2), SInt16((side - width) / 2),
+                       SInt16((side - height) / 2 + height), SInt16((side - width) / 2 + width)};
+  CopyBits(GetPortBitMapForCopyBits(turned), GetPortBitMapForCopyBits(port), &middle, &box, adMin,
+           nullptr);
+  RGBForeColor(&fore);
+  RGBBackColor(&back);
+  DisposeGWorld(turned);
+  DisposeGWorld(level);
+  if (!systemX) Move(SInt16(height), 0);
+}
 
 }  // namespace
 
@@ -264,8 +472,10 @@ void VI_Handler_MacTheme::DrawTabTitle(const Rect* bounds, ThemeTabStyle style,
                                                kCFStringEncodingMacRoman, false);
     Point size = {0, 0};
     SInt16 baseline = 0;
-    if (text != nullptr && GetThemeTextDimensions(text, kThemeCurrentPortFont, state, false, &size,
-                                                  &baseline) == noErr) {
+    if (text != nullptr && !HorizontalBand(direction)) {
+      DrawRotatedTitle(tab->title, text, state, box, direction == kThemeTabWest, systemX);
+    } else if (text != nullptr && GetThemeTextDimensions(text, kThemeCurrentPortFont, state, false,
+                                                         &size, &baseline) == noErr) {
       const SInt16 height = SInt16(box.bottom - box.top);
       box.top = SInt16(box.top + (height - size.v - baseline / 2) / 2);
       box.bottom = SInt16(box.top + size.v);
@@ -300,17 +510,23 @@ void VI_Handler_MacTheme::DrawTabControl(VIObj& object) {
     DiffRgn(savedClip, work, work);
     SetClip(work);
   }
+  // While the port records a picture the pane goes in as pixels, drawn
+  // offscreen and copied back, as a picture cannot hold the theme's pane.
+  const bool throughOffscreen = object.drawingContext.recordingPicture != 0 &&
+                                !object.drawingContext.HasOffscreen() &&
+                                object.drawingContext.BeginOffscreen(t->paneRect, nullptr) == noErr;
   if (DrawThemeTabPane(&t->paneRect, state) != noErr) drawn = false;
+  if (throughOffscreen) object.drawingContext.EndOffscreen();
   SetClip(savedClip);
   const SInt16 count = std::min<SInt16>(t->tabCount, SInt16(t->tabs.size()));
   if (drawn && count > 0) {
     TextSize(t->textSize);
-    if (RgnHandle area = VI_TabsClipRegion(object)) {
-      SectRgn(area, savedClip, work);
-      DisposeRgn(area);
-      SetClip(work);
-    }
+    RgnHandle area = ThemeTabsRegion(*t);
+    if (area != nullptr) SetClip(area);
     const SInt16 last = std::min<SInt16>(t->lastVisibleTab, SInt16(count - 1));
+    bool torn = false;
+    ThemeTabStyle lastStyle = kThemeTabNonFront;
+    bool allDrawn = true;
     for (SInt16 i = std::max<SInt16>(t->firstVisibleTab, 0); i <= last; ++i) {
       const VI_TabInfoBlock::Tab& tab = t->tabs[size_t(i)];
       const bool front = i == t->selectedTab;
@@ -327,10 +543,17 @@ void VI_Handler_MacTheme::DrawTabControl(VIObj& object) {
       data.object = &object;
       data.tabs = t;
       data.tab = i;
+      lastStyle = style;
       if (DrawThemeTab(&tab.rect, style, ThemeTabDirection(t->orientation), tabTitleProc_,
-                       reinterpret_cast<URefCon>(&data)) != noErr)
+                       reinterpret_cast<URefCon>(&data)) != noErr) {
+        allDrawn = false;
         break;
+      }
     }
+    if (allDrawn && t->scrollArrowsShown != 0 && last >= 0)
+      torn = DrawTornEdge(*t, t->tabs[size_t(last)], lastStyle, state != kThemeStateInactive,
+                          Depth(object), area);
+    if (area != nullptr) DisposeRgn(area);
     SetClip(savedClip);
     if (t->scrollArrowsShown != 0) {
       const bool active = IsActive(object);
@@ -341,7 +564,11 @@ void VI_Handler_MacTheme::DrawTabControl(VIObj& object) {
       DrawThemeButton(&t->backArrowRect, kThemeSmallBevelButton, &back, nullptr, eraseProc_,
                       iconLabelProc_, horizontal ? 9001 : 9000);
       ThemeButtonDrawInfo forward = {0, 0, 0};
-      forward.state = last < count - 1 || !active ? state : ThemeDrawState(kThemeStateUnavailable);
+      // Forward stays available while tabs follow, or the last one shows
+      // torn on a horizontal band.
+      forward.state = last < count - 1 || (torn && horizontal) || !active
+                          ? state
+                          : ThemeDrawState(kThemeStateUnavailable);
       DrawThemeButton(&t->forwardArrowRect, kThemeSmallBevelButton, &forward, nullptr, eraseProc_,
                       iconLabelProc_, horizontal ? 9003 : 9002);
     }

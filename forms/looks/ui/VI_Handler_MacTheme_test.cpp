@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "forms/looks/VI_BevelInfoBlock.h"
 #include "forms/looks/ui/LooksPixelTestSupport.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Looks.h"
@@ -311,6 +313,54 @@ struct GroupTitle {
   ~GroupTitle() { DisposeHandle(handle); }
   Handle handle;
 };
+
+// Radio buttons and check boxes measure their title as a text block: a
+// line per return (the widest gives the width, the heights add up), and a
+// line longer than the description's width less the box wraps within it.
+TEST_F(MacThemeLookTest, RadioAndCheckBestSizesMeasureTheTitleAsATextBlock) {
+  const auto measure = [](const char* line, bool wrap, SInt16 width) {
+    CFStringRef text =
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(line),
+                                CFIndex(std::strlen(line)), kCFStringEncodingMacRoman, false);
+    Point size = {0, width};
+    SInt16 baseline = 0;
+    EXPECT_EQ(GetThemeTextDimensions(text, kThemeCurrentPortFont, kThemeStateActive, wrap, &size,
+                                     &baseline),
+              noErr);
+    CFRelease(text);
+    return size;
+  };
+  const Point yes = measure("Yes", false, 0);
+  const Point longer = measure("No, thanks", false, 0);
+  const Point wrapped = measure("No, thanks", true, SInt16(longer.h - 2));
+  ASSERT_GT(wrapped.v, longer.v) << "the theme wraps the line";
+  const struct {
+    const char* what;
+    SInt16 category;
+    const char* title;
+    SInt16 width;  // the description's
+    SInt32 textWidth, textHeight;
+  } cases[] = {
+      {"one line", kLookRadioButton, "Yes", 200, yes.h, yes.v},
+      {"two lines: the wider one, both heights", kLookCheckBox, "Yes\rNo, thanks", 200, longer.h,
+       yes.v + longer.v},
+      {"a line wider than the room wraps", kLookRadioButton, "No, thanks",
+       SInt16(25 + longer.h - 2), wrapped.h, wrapped.v},
+      {"no width: no wrapping", kLookCheckBox, "No, thanks", 0, longer.h, longer.v},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Str255 title;
+    title[0] = UInt8(std::strlen(c.title));
+    std::memcpy(title + 1, c.title, title[0]);
+    std::unique_ptr<VIObj> box(Element(c.category, Rect{10, 10, 30, SInt16(10 + c.width)}, title));
+    box->width = c.width;
+    look_.CalcBestSize(*box);
+    EXPECT_EQ(box->width, 25 + c.textWidth);
+    EXPECT_EQ(box->height, std::max<SInt32>(c.textHeight + 4, 17));
+    EXPECT_EQ(box->rect.right - box->rect.left, box->width);
+  }
+}
 
 TEST_F(MacThemeLookTest, GroupBoxesLeaveAGapForTheirTitleOnly) {
   const Rect r = {20, 20, 80, 100};
@@ -623,6 +673,158 @@ TEST_F(MacThemeLookTest, LinesAndRectanglesUseTheBevelPens) {
   }
 }
 
+// -- bevel buttons --
+
+// Where a bevel's content and menu arrow go, by kind and menu: the push
+// button and the two theme bevels inside the theme's own content bounds,
+// the arrow's size from the button's height (kind 3 keeps 7 from 48 on),
+// the list header's arrow 4 to 13 pixels in from the right, the flat 1969
+// and kind 7 as the base lays them out.
+TEST_F(MacThemeLookTest, BevelButtonsLayOutTheirContentAndArrowByKind) {
+  const auto themeContent = [](const Rect& r, ThemeButtonKind kind) {
+    const ThemeButtonDrawInfo info = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+    Rect c = r;
+    EXPECT_EQ(GetThemeButtonContentBounds(&r, kind, &info, &c), noErr);
+    return c;
+  };
+  const Rect r40 = {10, 10, 50, 90};
+  const Rect push = themeContent(r40, kThemePushButton);
+  const Rect bevel8 = themeContent(r40, kThemeBevelButton);
+  const Rect rounded = themeContent(Rect{10, 10, 70, 90}, kThemeRoundedBevelButton);
+  const struct {
+    const char* what;
+    SInt16 kind, arrow, height;
+    Rect content, arrowRect, bounds;
+  } cases[] = {
+      {"plain, menu, 40 high: a 7-point arrow", 0, 1, 40, r40, {44, 81, 48, 88}, r40},
+      {"plain, menu, 18 high: 3 points",
+       0,
+       1,
+       18,
+       {10, 10, 28, 90},
+       {24, 85, 26, 88},
+       {10, 10, 28, 90}},
+      {"plain, menu, 60 high: 9 points",
+       0,
+       1,
+       60,
+       {10, 10, 70, 90},
+       {63, 79, 68, 88},
+       {10, 10, 70, 90}},
+      {"flat 3, menu, 60 high: still 7",
+       3,
+       1,
+       60,
+       {10, 10, 70, 90},
+       {64, 81, 68, 88},
+       {10, 10, 70, 90}},
+      {"push button with a menu: the theme's content",
+       2,
+       1,
+       40,
+       push,
+       {SInt16(push.bottom - 6), SInt16(push.right - 9), SInt16(push.bottom - 2),
+        SInt16(push.right - 2)},
+       r40},
+      {"rounded bevel with a menu, 60 high",
+       9,
+       2,
+       60,
+       rounded,
+       {SInt16(rounded.bottom - 7), SInt16(rounded.right - 11), SInt16(rounded.bottom - 2),
+        SInt16(rounded.right - 2)},
+       {10, 10, 70, 90}},
+      {"list header with a menu", 1970, 1, 40, r40, {10, 77, 50, 86}, r40},
+      {"flat 1969, separate menu: the base's strip",
+       1969,
+       2,
+       40,
+       {12, 12, 48, 77},
+       {10, 79, 50, 90},
+       {10, 10, 50, 79}},
+      {"bevel 8 without a menu: the theme's content", 8, 0, 40, bevel8, {0, 0, 0, 0}, r40},
+      {"kind 4 without a menu: its insets", 4, 0, 40, {20, 20, 40, 80}, {0, 0, 0, 0}, r40},
+      {"kind 7 without a menu: inset by 2", 7, 0, 40, {12, 12, 48, 88}, {0, 0, 0, 0}, r40},
+      {"plain without a menu: the whole button", 0, 0, 40, r40, {0, 0, 0, 0}, r40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VI_BevelInfoBlock bevel;
+    bevel.bevelKind = c.kind;
+    bevel.arrowKind = c.arrow;
+    VIObj button(kLookBevelButton, Rect{10, 10, SInt16(10 + c.height), 90});
+    Rect content = {0, 0, 0, 0};
+    look_.LayoutBevelButton(&content, button, bevel);
+    const auto text = [](const Rect& q) {
+      return std::to_string(q.top) + "," + std::to_string(q.left) + "," + std::to_string(q.bottom) +
+             "," + std::to_string(q.right);
+    };
+    EXPECT_EQ(text(content), text(c.content)) << "content";
+    EXPECT_EQ(text(bevel.arrowRect), text(c.arrowRect)) << "arrow";
+    EXPECT_EQ(text(bevel.bounds), text(c.bounds)) << "bounds";
+  }
+}
+
+// Kind 1970 is the theme's list header button, always active: on at rest
+// with value 1, sorted up with value 2, plain while pressed. Kind 1969 is a
+// theme bevel button, with a second one over the last 11 pixels when its
+// menu is a separate part.
+TEST_F(MacThemeLookTest, ListHeaderAndFlatMenuBevelsAreThemeButtons) {
+  const Rect r = {10, 10, 34, 90};
+  const auto direct = [this](const Rect& box, ThemeButtonKind kind, ThemeButtonDrawInfo info) {
+    Clear();
+    EXPECT_EQ(DrawThemeButton(&box, kind, &info, nullptr, nullptr, nullptr, 0), noErr);
+    return Snapshot();
+  };
+  const struct {
+    const char* what;
+    SInt32 value;
+    SInt16 state;
+    ThemeButtonDrawInfo expected;
+  } headers[] = {
+      {"value 1 at rest: on",
+       1,
+       kVIStateNormal,
+       {kThemeStateActive, kThemeButtonOn, kThemeAdornmentNone}},
+      {"value 2 at rest: sorted up",
+       2,
+       kVIStateNormal,
+       {kThemeStateActive, kThemeButtonOff, kThemeAdornmentHeaderButtonSortUp}},
+      {"value 1 pressed: plain and active",
+       1,
+       kVIStatePressed,
+       {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone}},
+  };
+  for (const auto& h : headers) {
+    SCOPED_TRACE(h.what);
+    const test::Pixels expected = direct(r, kThemeListHeaderButton, h.expected);
+    Clear();
+    VIObj header(kLookBevelButton, r);
+    header.value = h.value;
+    look_.DrawBevelFrame(header, r, h.state, true, 1970, 0);
+    EXPECT_TRUE(Snapshot().Same(expected, Rect{SInt16(r.top - 2), SInt16(r.left - 2),
+                                               SInt16(r.bottom + 2), SInt16(r.right + 2)}));
+  }
+  // The separate menu part: the main button ends 11 pixels early, the
+  // second one starts there.
+  const ThemeButtonDrawInfo rest = {kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+  const Rect main = {r.top, r.left, r.bottom, SInt16(r.right - 11)};
+  const test::Pixels mainAlone = direct(main, kThemeBevelButton, rest);
+  const Rect menu = {r.top, SInt16(r.right - 11), r.bottom, r.right};
+  const test::Pixels menuAlone = direct(menu, kThemeBevelButton, rest);
+  Clear();
+  VIObj flat(kLookBevelButton, r);
+  flat.forceActive = 1;
+  look_.DrawBevelFrame(flat, r, kVIStateNormal, true, 1969, VI_BevelInfoBlock::kSeparateArrow);
+  const test::Pixels drawn = Snapshot();
+  EXPECT_TRUE(drawn.Same(mainAlone, Rect{r.top, r.left, r.bottom, SInt16(r.right - 12)}));
+  EXPECT_TRUE(drawn.Same(menuAlone, Rect{r.top, SInt16(r.right - 11), SInt16(r.top + 2), r.right}))
+      << "the menu part's own edge";
+  EXPECT_FALSE(drawn.Same(
+      menuAlone, Rect{SInt16(r.top + 2), SInt16(r.right - 10), SInt16(r.bottom - 2), r.right}))
+      << "the menu triangle over the menu part";
+}
+
 // -- tab controls --
 
 // A tab control over r with `count` tabs of the given title, tab
@@ -742,6 +944,122 @@ TEST_F(MacThemeLookTest, TabBandsFollowTheJustification) {
         break;
     }
   }
+}
+
+// A vertical band that scrolls: its tabs show above the torn edge, which
+// the last tab shows in the buttons' dark shadow just above the back
+// button; nothing of the tabs reaches past it.
+TEST_F(MacThemeLookTest, VerticalBandsThatScrollShowTheirTabsAboveTheTornEdge) {
+  System(0x1028);
+  RGBColor shadow;
+  ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushButtonActiveDarkShadow, 32, true, &shadow), noErr);
+  const UInt32 dark =
+      (UInt32(shadow.red >> 8) << 16) | (UInt32(shadow.green >> 8) << 8) | (shadow.blue >> 8);
+  for (SInt16 justification : {SInt16(11), SInt16(2)}) {
+    SCOPED_TRACE(justification == 11 ? "left band" : "right band");
+    Clear();
+    std::unique_ptr<VIObj> control =
+        TabControl(Rect{10, 10, 110, 150}, 6, "A long title", 0, justification);
+    control->forceActive = 1;
+    Draw(*control);
+    const VI_TabInfoBlock& t = *VI_TabsOf(*control);
+    ASSERT_EQ(t.scrollArrowsShown, 1);
+    EXPECT_GT(CountNot(t.tabs[0].rect, kWhite), 0) << "the first tab is drawn";
+    const Rect& back = t.backArrowRect;
+    const Rect& b = t.bandRect;
+    // (Not the band's column the pane's frame shares, nor the row the
+    // button's own edge may take just above it.)
+    EXPECT_EQ(CountNot(Rect{SInt16(back.top - 3), SInt16(b.left + 1), SInt16(back.top - 1),
+                            SInt16(b.right - 1)},
+                       kWhite),
+              0)
+        << "nothing past the edge";
+    const Rect& last = t.tabs[size_t(t.lastVisibleTab)].rect;
+    ASSERT_GT(last.bottom, back.top - 5);
+    EXPECT_GT(
+        CountColor(Rect{SInt16(back.top - 8), last.left, SInt16(back.top - 4), last.right}, dark),
+        0)
+        << "the torn edge";
+  }
+}
+
+// Titles on vertical bands are turned a quarter: the left band's reads
+// bottom to top, the right band's top to bottom, so each is the other
+// turned half round.
+TEST_F(MacThemeLookTest, TitlesOnVerticalBandsAreTurnedToReadAlongTheBand) {
+  System(0x1028);
+  struct Ink {
+    Rect box = {32767, 32767, -32768, -32768};
+    std::vector<Point> dots;
+  };
+  const auto ink = [this](SInt16 justification) {
+    Clear();
+    std::unique_ptr<VIObj> control =
+        TabControl(Rect{10, 10, 110, 150}, 1, "Wide", 0, justification);
+    control->forceActive = 1;
+    Draw(*control);
+    const Rect tab = VI_TabsOf(*control)->tabs[0].rect;
+    Ink found;
+    for (SInt16 v = SInt16(tab.top + 2); v < tab.bottom - 2; ++v)
+      for (SInt16 h = SInt16(tab.left + 2); h < tab.right - 2; ++h)
+        if (test::PixelAt(h, v) == 0x000000) {
+          found.dots.push_back(Point{v, h});
+          found.box.top = std::min(found.box.top, v);
+          found.box.left = std::min(found.box.left, h);
+          found.box.bottom = std::max(found.box.bottom, SInt16(v + 1));
+          found.box.right = std::max(found.box.right, SInt16(h + 1));
+        }
+    return found;
+  };
+  const Ink left = ink(11), right = ink(2);
+  ASSERT_FALSE(left.dots.empty());
+  ASSERT_EQ(left.dots.size(), right.dots.size());
+  EXPECT_GT(left.box.bottom - left.box.top, left.box.right - left.box.left) << "along the band";
+  // Turned half round, the left band's title is the right band's.
+  std::vector<std::pair<SInt16, SInt16>> turned, other;
+  for (const Point& p : left.dots)
+    turned.emplace_back(SInt16(left.box.bottom - 1 - p.v), SInt16(left.box.right - 1 - p.h));
+  for (const Point& p : right.dots)
+    other.emplace_back(SInt16(p.v - right.box.top), SInt16(p.h - right.box.left));
+  std::sort(turned.begin(), turned.end());
+  std::sort(other.begin(), other.end());
+  EXPECT_EQ(turned, other);
+}
+
+// Recorded into a picture and played back, scrolling tab controls on a
+// horizontal and a vertical band (torn edges, turned titles, the pane drawn
+// offscreen while the picture records) show what drawing them directly
+// shows: the traced tab areas leave no outline in the picture.
+TEST_F(MacThemeLookTest, APictureOfTabControlsShowsWhatTheWorldShows) {
+  System(0x1028);
+  const Rect frame = {0, 0, kHeight, kWidth};
+  ClipRect(&frame);
+  const auto drawAll = [this] {
+    std::unique_ptr<VIObj> across = TabControl(Rect{4, 4, 50, 156}, 6, "A long title");
+    across->forceActive = 1;
+    Draw(*across);
+    std::unique_ptr<VIObj> down = TabControl(Rect{54, 4, 116, 80}, 3, "Side", 0, 11);
+    down->forceActive = 1;
+    Draw(*down);
+  };
+  drawAll();
+  const test::Pixels direct = Snapshot();
+  Clear();
+  PicHandle picture = OpenPicture(&frame);
+  ASSERT_NE(picture, nullptr);
+  drawAll();
+  ClosePicture();
+  Clear();
+  DrawPicture(picture, &frame);
+  KillPicture(picture);
+  const test::Pixels played = Snapshot();
+  int differing = 0;
+  for (SInt16 v = 0; v < kHeight; ++v)
+    for (SInt16 h = 0; h < kWidth; ++h)
+      if (direct.At(h, v) != played.At(h, v) && ++differing <= 5)
+        ADD_FAILURE() << "at (" << h << ", " << v << "): " << std::hex << direct.At(h, v)
+                      << " drawn, " << played.At(h, v) << " played";
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(MacThemeLookTest, ThePaneOptionDrawsOnlyTheTopNinePixelsOfThePane) {
