@@ -25,6 +25,8 @@ namespace platform {
 
 namespace {
 Fiber* gCurrent = nullptr;
+// Started fibers destroyed while suspended (UnwoundCount).
+std::size_t gUnwound = 0;
 }  // namespace
 
 // The SIGSEGV handler that turns a fault in the running fiber's guard page
@@ -185,6 +187,7 @@ Fiber::~Fiber() {
     // Destroying the suspended context throws ForcedUnwind at its yield
     // point; code there may ask which fiber it is on.
     abandoned_ = !started_;
+    if (started_) ++gUnwound;
     Fiber* previous = gCurrent;
     gCurrent = this;
     context_ = boost::context::fiber();
@@ -209,6 +212,8 @@ void Fiber::Yield() {
 }
 
 Fiber* Fiber::Current() { return gCurrent; }
+
+std::size_t Fiber::UnwoundCount() { return gUnwound; }
 
 std::size_t Fiber::FreeStackBytes() const {
   char marker;
