@@ -6,6 +6,7 @@
 #include "app/WebPagesServices.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "language/core/InlineCommands.h"
 #include "platform/Files.h"
@@ -22,9 +23,18 @@ void ServerOwnFiles(std::vector<FSRef>* files) {
   if (folders.structureFile != nullptr && folders.structureFile(&file)) files->push_back(file);
   if (folders.dataFile != nullptr && folders.dataFile(&file)) files->push_back(file);
   const char* settings = std::getenv(shell::kServerSettingsEnvironmentName);
-  if (settings != nullptr && *settings != 0 &&
-      FSMakeRefFromColonPath(platform::ColonPathFromPosix(settings), &file) == noErr)
-    files->push_back(file);
+  if (settings == nullptr || *settings == 0) return;
+  // Every file a web request would send asks this: the settings file's
+  // reference is made again only when the variable names another path (or
+  // a relative one, which the working folder completes).
+  static std::string named;
+  static FSRef made;
+  static bool madeOk = false;
+  if (named != settings || settings[0] != '/') {
+    named = settings;
+    madeOk = FSMakeRefFromColonPath(platform::ColonPathFromPosix(named), &made) == noErr;
+  }
+  if (madeOk) files->push_back(made);
 }
 
 }  // namespace
