@@ -235,6 +235,19 @@ Handle WebConvertOutgoing(const void* bytes, SInt32 length) {
   return WebConvertText(bytes, length, kWebConvertCharacters, WebCharacterSets().charSet, false);
 }
 
+void WebConvertOutgoingInPlace(void* bytes, SInt32 length) {
+  WebCharacterSetState& sets = WebCharacterSets();
+  const std::array<UInt8, 256>* table = &sets.outgoing;
+  if (sets.charSet == 0) {
+    LoadLatinTables(sets);
+    table = &sets.latinOut;
+  } else if (IsDoubleByteSet(sets.charSet)) {
+    return;  // the pairs and the single bytes alike go as they are
+  }
+  auto* at = static_cast<UInt8*>(bytes);
+  for (SInt32 i = 0; i < length; ++i) at[i] = (*table)[at[i]];
+}
+
 Handle WebConvertOutgoingHandle(Handle text) {
   if (text == nullptr) return WebConvertOutgoing(nullptr, 0);
   HLock(text);
