@@ -1,30 +1,38 @@
 // The web pages layer in the running server. The lookup already refuses
 // every file named like a database file, the key pair and the default
-// settings file; what it cannot know from a name is a settings file that
-// $Q7SERVER_CONF names elsewhere, and the open structure and data file
-// under whatever names they have, so they are listed here by identity.
+// settings file, and the open structure and data file by identity (through
+// the shell's folder hooks); what it cannot know is a settings file that
+// $Q7SERVER_CONF names elsewhere, so that one is listed here by identity.
 #include "app/WebPagesServices.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "language/core/InlineCommands.h"
 #include "platform/Files.h"
 #include "server/web/pages/WebFileLookup.h"
-#include "shell/AppFolders.h"
 #include "shell/ServerSettings.h"
 
 namespace app {
 namespace {
 
+// The open structure and data file are not listed again: the lookup asks
+// the shell's folder hooks for them itself, and making their references
+// twice cost every file sent.
 void ServerOwnFiles(std::vector<FSRef>* files) {
-  const shell::AppFolderHooks& folders = shell::CurrentAppFolderHooks();
-  FSRef file;
-  if (folders.structureFile != nullptr && folders.structureFile(&file)) files->push_back(file);
-  if (folders.dataFile != nullptr && folders.dataFile(&file)) files->push_back(file);
   const char* settings = std::getenv(shell::kServerSettingsEnvironmentName);
-  if (settings != nullptr && *settings != 0 &&
-      FSMakeRefFromColonPath(platform::ColonPathFromPosix(settings), &file) == noErr)
-    files->push_back(file);
+  if (settings == nullptr || *settings == 0) return;
+  // Every file a web request would send asks this: the settings file's
+  // reference is made again only when the variable names another path (or
+  // a relative one, which the working folder completes).
+  static std::string named;
+  static FSRef made;
+  static bool madeOk = false;
+  if (named != settings || settings[0] != '/') {
+    named = settings;
+    madeOk = FSMakeRefFromColonPath(platform::ColonPathFromPosix(named), &made) == noErr;
+  }
+  if (madeOk) files->push_back(made);
 }
 
 }  // namespace

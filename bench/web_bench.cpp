@@ -20,7 +20,9 @@
 //     since a SOAP call never keeps its connection.
 //
 //   web_bench [--seconds=N] [--runs=N] [--server-cpus=LIST] [--client-cpus=LIST]
+//             [--only=TEXT]
 //
+// --only runs the cases whose name holds TEXT (a profile of one path).
 // With the cpu lists (taskset's syntax) both servers run on the first and
 // wrk on the second, so both sides get the same cores and wrk none of them.
 // q7server comes from the build tree this driver was built in (or the file
@@ -60,6 +62,7 @@ struct Options {
   int runs = 1;
   std::string serverCpus;  // taskset lists; empty: not pinned
   std::string clientCpus;
+  std::string only;  // when given, only the cases whose name holds it
 };
 
 // One load: connections and wrk threads.
@@ -364,6 +367,7 @@ int main(int argc, char** argv) {
     if (a.rfind("--runs=", 0) == 0) o.runs = std::max(1, std::atoi(a.c_str() + 7));
     if (a.rfind("--server-cpus=", 0) == 0) o.serverCpus = a.substr(14);
     if (a.rfind("--client-cpus=", 0) == 0) o.clientCpus = a.substr(14);
+    if (a.rfind("--only=", 0) == 0) o.only = a.substr(7);
   }
   const char* source = std::getenv("Q7_SOURCE_DIR");
   const std::string sourceDir = source ? source : Q7_SOURCE_DIR;
@@ -488,7 +492,7 @@ int main(int argc, char** argv) {
       o.seconds, o.runs, o.runs == 1 ? "" : "s",
       o.serverCpus.empty() ? "any" : o.serverCpus.c_str(),
       o.clientCpus.empty() ? "any" : o.clientCpus.c_str());
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       MakeCase("1 KB file, defaults", ports[0], "/1k.html", "nginx", nginxPort, "/1k.html"),
       MakeCase("1 KB file, tuned (page cache on)", ports[1], "/1k.html", "nginx", nginxPort,
                "/1k.html"),
@@ -501,6 +505,8 @@ int main(int argc, char** argv) {
       MakeCase("SOAP call (1 KB envelope), defaults, close", ports[0], "/Q7SOAP",
                "our static file of its size, close", ports[0], "/soap.html", true, script),
   };
+  std::erase_if(cases,
+                [&o](const Case& one) { return one.name.find(o.only) == std::string::npos; });
   failures += RunCases(o, cases, dir);
   stop();
   return failures == 0 ? 0 : 1;

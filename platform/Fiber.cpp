@@ -20,11 +20,14 @@
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 Fiber* gCurrent = nullptr;
+// Started fibers destroyed while suspended (UnwoundCount).
+std::size_t gUnwound = 0;
 }  // namespace
 
 // The SIGSEGV handler that turns a fault in the running fiber's guard page
@@ -81,8 +84,42 @@ struct OverflowCatcher {
 // Stack maps left before the fault hook fails one; negative: never.
 static int gStackMapsBeforeFailure = -1;
 
+// Stacks of fibers that ended, kept mapped (guard page and all) for the
+// next fiber of the same size. A process started for a single web request
+// paid more for mapping its stack, faulting in the pages it touched and
+// unmapping it again than for the request itself; a kept stack costs none
+// of that. At most kKeptStacks are kept, the last to end.
+namespace {
+struct KeptStack {
+  void* base;
+  std::size_t total;
+};
+constexpr std::size_t kKeptStacks = 16;
+std::vector<KeptStack>& KeptStacks() {
+  static std::vector<KeptStack> kept = [] {
+    std::vector<KeptStack> room;
+    room.reserve(kKeptStacks);
+    return room;
+  }();
+  return kept;
+}
+
+// A kept stack of `total` bytes, or null.
+void* TakeKeptStack(std::size_t total) {
+  std::vector<KeptStack>& kept = KeptStacks();
+  for (std::size_t i = kept.size(); i-- > 0;) {
+    if (kept[i].total != total) continue;
+    void* base = kept[i].base;
+    kept.erase(kept.begin() + std::ptrdiff_t(i));
+    return base;
+  }
+  return nullptr;
+}
+}  // namespace
+
 // Stack allocator in the shape boost.context expects: it maps the usable
-// bytes plus one guard page below them and tells the Fiber where they lie.
+// bytes plus one guard page below them (or takes a kept stack of that size)
+// and tells the Fiber where they lie.
 struct Fiber::GuardedStack {
   Fiber* owner;
   std::size_t size;
@@ -90,17 +127,27 @@ struct Fiber::GuardedStack {
   boost::context::stack_context allocate() {
     const std::size_t page = PageSize();
     const std::size_t total = size + page;
+    // The fault hook counts a kept stack as a map: a test that fails the
+    // next map fails the next stack, kept or not.
     if (gStackMapsBeforeFailure == 0) throw StackMapError(ENOMEM, total);
     if (gStackMapsBeforeFailure > 0) --gStackMapsBeforeFailure;
-    void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (base == MAP_FAILED) throw StackMapError(errno, total);
-    // The guard page splits the mapping in two, which the mapping table
-    // may refuse as well.
-    if (mprotect(base, page, PROT_NONE) != 0) {
-      const int error = errno;
-      munmap(base, total);
-      throw StackMapError(error, total);
+    void* base = TakeKeptStack(total);
+    if (base != nullptr) {
+#if Q7_ADDRESS_SANITIZER
+      // Frames dropped on it (an overflow) may have left red zones behind.
+      ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(base) + page, size);
+#endif
+    } else {
+      base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                  -1, 0);
+      if (base == MAP_FAILED) throw StackMapError(errno, total);
+      // The guard page splits the mapping in two, which the mapping table
+      // may refuse as well.
+      if (mprotect(base, page, PROT_NONE) != 0) {
+        const int error = errno;
+        munmap(base, total);
+        throw StackMapError(error, total);
+      }
     }
     owner->stackLimit_ = static_cast<char*>(base) + page;
     owner->stackSize_ = size;
@@ -121,7 +168,16 @@ struct Fiber::GuardedStack {
 #endif
     const std::size_t page = PageSize();
     char* top = static_cast<char*>(sc.sp);
-    munmap(top - sc.size - page, sc.size + page);
+    void* base = top - sc.size - page;
+    // The stack that ended last is kept; when the room is full the one
+    // kept longest goes, so stacks of a size nobody asks for again do not
+    // hold the room.
+    std::vector<KeptStack>& kept = KeptStacks();
+    if (kept.size() == kKeptStacks) {
+      munmap(kept.front().base, kept.front().total);
+      kept.erase(kept.begin());
+    }
+    kept.push_back({base, sc.size + page});  // the room is reserved: no allocation
   }
 };
 
@@ -185,6 +241,7 @@ Fiber::~Fiber() {
     // Destroying the suspended context throws ForcedUnwind at its yield
     // point; code there may ask which fiber it is on.
     abandoned_ = !started_;
+    if (started_) ++gUnwound;
     Fiber* previous = gCurrent;
     gCurrent = this;
     context_ = boost::context::fiber();
@@ -209,6 +266,8 @@ void Fiber::Yield() {
 }
 
 Fiber* Fiber::Current() { return gCurrent; }
+
+std::size_t Fiber::UnwoundCount() { return gUnwound; }
 
 std::size_t Fiber::FreeStackBytes() const {
   char marker;

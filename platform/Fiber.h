@@ -72,6 +72,10 @@ class Fiber {
   static void Yield();
   // The fiber running now; null on the main thread's own stack.
   static Fiber* Current();
+  // How many started fibers were destroyed while suspended, and so unwound
+  // by ForcedUnwind, since the program began. An unwind searches the unwind
+  // tables frame by frame: a fiber whose entry returned costs none of it.
+  static std::size_t UnwoundCount();
 
   bool IsFinished() const { return finished_; }
   bool HasStarted() const { return started_; }

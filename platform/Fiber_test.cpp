@@ -113,6 +113,50 @@ TEST(Fiber, TouchingTheGuardPageFaultsAndCountsAsAnOverflow) {
   EXPECT_TRUE(f.IsFinished());
 }
 
+// The stack of a fiber that ended serves the next fiber of its size, its
+// guard page still guarding; the fault hook fails a kept stack as it fails
+// a map.
+TEST(Fiber, AnEndedFibersStackServesTheNextOfItsSizeAndStillGuards) {
+  constexpr std::size_t kSize = 200 * 1024 + 3 * 4096;
+  const char* first = nullptr;
+  {
+    // A mark deep in the stack, where no frame reached: a stack mapped
+    // afresh reads zero there.
+    platform::Fiber f(
+        [] {
+          FillStack();
+          const_cast<volatile char*>(platform::Fiber::Current()->StackLimit())[4096] = 0x5A;
+        },
+        kSize);
+    first = f.StackLimit();
+    f.Resume();
+    EXPECT_TRUE(f.IsFinished());
+  }
+  bool wrote = false;
+  platform::Fiber g(
+      [&] {
+        volatile char* guard = platform::Fiber::Current()->GuardPage();
+        guard[100] = 1;
+        wrote = true;
+      },
+      kSize);
+  EXPECT_EQ(g.StackLimit(), first);
+  EXPECT_EQ(static_cast<const volatile char*>(g.StackLimit())[4096], 0x5A) << "mapped afresh";
+  g.Resume();
+  EXPECT_FALSE(wrote);
+  EXPECT_TRUE(g.Overflowed());
+  {
+    platform::Fiber h([] {}, kSize);
+    h.Resume();
+  }
+  platform::sim::FailStackMapsAfter(0);
+  EXPECT_THROW(platform::Fiber([] {}, kSize), platform::StackMapError);
+  platform::sim::FailStackMapsAfter(-1);
+  platform::Fiber again([] {}, kSize);
+  again.Resume();
+  EXPECT_TRUE(again.IsFinished());
+}
+
 }  // namespace
 
 namespace {

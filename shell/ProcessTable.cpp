@@ -38,6 +38,17 @@ void RunProcessEntry(const ProcessEntryProc& entry) {
     platform::Logf(platform::LogLevel::kError, "process %d ended by an unknown exception",
                    GetCurrentProcessNumber());
   }
+  // Nothing of the process is left on this stack: the fiber returns and
+  // finishes, and its entry goes when this slice ends, as ExitCurrentProcess
+  // has it. A fiber left suspended there would be destroyed by a forced
+  // unwind, whose search of the unwind tables cost a web process about a
+  // fifth of a short request.
+  if (ProcessEntry* e = GetProcessEntry(gProcesses.current);
+      e != nullptr && platform::Fiber::Current() != nullptr) {
+    e->endRequested = 1;
+    EndSchedulerTime();
+    return;
+  }
   ExitCurrentProcess();
 }
 

@@ -201,6 +201,45 @@ TEST_F(ProcessTableTest, DestroyingASuspendedProcessUnwindsItsStack) {
   EXPECT_FALSE(IsProcessAlive(n));
 }
 
+// Only a process ended while suspended pays for an unwind; one whose entry
+// returned (in its first run or a later one) or that ended itself at its end
+// finishes its fiber. A process that ends itself deep in its stack is still
+// unwound, so what that stack holds is released.
+TEST_F(ProcessTableTest, OnlyAProcessEndedInsideItsStackIsUnwound) {
+  struct Guard {
+    bool* flag;
+    ~Guard() { *flag = true; }
+  };
+  bool released = false;
+  struct Case {
+    const char* what;
+    ProcessEntryProc entry;
+    size_t unwinds;
+  };
+  const Case cases[] = {
+      {"returns in its first run", [] {}, 0},
+      {"returns after yielding", [] { YieldProcess(); }, 0},
+      {"ends itself deep in its stack",
+       [&released] {
+         Guard g{&released};
+         YieldProcess();
+         ExitCurrentProcess();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    const size_t before = platform::Fiber::UnwoundCount();
+    const SInt16 n = NewProcessEntry(c.entry, 1, 0, 0);
+    ASSERT_GT(n, 0) << c.what;
+    Walk();
+    Walk();
+    EXPECT_FALSE(IsProcessAlive(n)) << c.what;
+    EXPECT_EQ(GetProcessEntry(n)->fiber, nullptr) << c.what;
+    EXPECT_EQ(platform::Fiber::UnwoundCount() - before, c.unwinds) << c.what;
+  }
+  EXPECT_TRUE(released);
+}
+
 TEST_F(ProcessTableTest, EachProcessSeesItsOwnGlobals) {
   OSErr seen[3] = {};
   for (SInt16 k = 1; k <= 2; ++k) {

@@ -153,6 +153,20 @@ Handle WebConvertText(const void* bytes, SInt32 length, SInt16 kind, SInt32 char
   }
   const bool extChars = sets.extChars != 0;
   const auto* in = static_cast<const UInt8*>(bytes);
+  if (kind == kWebConvertCharacters) {
+    // Byte for byte, a double-byte character's pair as it is: every reply
+    // a method sends passes here whole, head included, so it is one table
+    // pass instead of an append per byte.
+    if (length <= 0) return FinishConversion(&buffer);
+    UInt8* out = ReserveBufferBytes(&buffer, length);
+    if (out == nullptr) return FinishConversion(&buffer);
+    if (table == nullptr) {
+      std::memcpy(out, in, size_t(length));
+    } else {
+      for (SInt32 i = 0; i < length; ++i) out[i] = (*table)[in[i]];
+    }
+    return FinishConversion(&buffer);
+  }
   for (SInt32 i = 0; i < length && buffer.error == noErr; ++i) {
     const UInt8 original = in[i];
     if (table == nullptr && sets.parseTable[original] && i + 1 < length) {
@@ -219,6 +233,19 @@ Handle WebEscapeHtmlHandle(Handle text) {
 
 Handle WebConvertOutgoing(const void* bytes, SInt32 length) {
   return WebConvertText(bytes, length, kWebConvertCharacters, WebCharacterSets().charSet, false);
+}
+
+void WebConvertOutgoingInPlace(void* bytes, SInt32 length) {
+  WebCharacterSetState& sets = WebCharacterSets();
+  const std::array<UInt8, 256>* table = &sets.outgoing;
+  if (sets.charSet == 0) {
+    LoadLatinTables(sets);
+    table = &sets.latinOut;
+  } else if (IsDoubleByteSet(sets.charSet)) {
+    return;  // the pairs and the single bytes alike go as they are
+  }
+  auto* at = static_cast<UInt8*>(bytes);
+  for (SInt32 i = 0; i < length; ++i) at[i] = (*table)[at[i]];
 }
 
 Handle WebConvertOutgoingHandle(Handle text) {

@@ -73,6 +73,10 @@ Handle WebConvertIncoming(Handle text);
 Handle WebEscapeHtml(const void* bytes, SInt32 length);
 Handle WebEscapeHtmlHandle(Handle text);
 Handle WebConvertOutgoing(const void* bytes, SInt32 length);
+// The bytes as WebConvertOutgoing gives them, converted where they are: that
+// conversion is byte for byte (a double-byte pair as it is), so it keeps
+// every length.
+void WebConvertOutgoingInPlace(void* bytes, SInt32 length);
 Handle WebConvertOutgoingHandle(Handle text);
 Handle URLEncodeHandle(Handle text, bool encodeColon);
 // "+" becomes a space and "%" with two hexadecimal digits the byte they

@@ -54,12 +54,46 @@ SInt32 GetGmtDelta() {
 void FormatHttpDate(const DateTimeRec& date, Str255 out) {
   const int weekday = date.dayOfWeek >= 1 && date.dayOfWeek <= 7 ? date.dayOfWeek - 1 : 0;
   const int month = date.month >= 1 && date.month <= 12 ? date.month - 1 : 0;
+  // Written by hand: every reply head carries a date, and the formatted
+  // print cost more than the rest of a small reply's head. The text is
+  // "%s, %02d %s %d %02d:%02d:%02d GMT".
   char text[64];
-  const int n = std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d GMT",
-                              kHttpDayNames[weekday], date.day, kHttpMonthNames[month], date.year,
-                              date.hour, date.minute, date.second);
+  size_t n = 0;
+  const auto put = [&](const char* from, size_t count) {
+    std::memcpy(text + n, from, count);
+    n += count;
+  };
+  // A number of at least `width` characters, a minus first when below zero
+  // (the minus counts in the width, as in a print's "%02d").
+  const auto number = [&](int value, int width) {
+    char digits[12];
+    int count = 0;
+    if (value < 0) --width;
+    long magnitude = value < 0 ? -long(value) : long(value);
+    do {
+      digits[count++] = char('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    while (count < width) digits[count++] = '0';
+    if (value < 0) text[n++] = '-';
+    while (count > 0) text[n++] = digits[--count];
+  };
+  put(kHttpDayNames[weekday], 3);
+  put(", ", 2);
+  number(date.day, 2);
+  text[n++] = ' ';
+  put(kHttpMonthNames[month], 3);
+  text[n++] = ' ';
+  number(date.year, 1);
+  text[n++] = ' ';
+  number(date.hour, 2);
+  text[n++] = ':';
+  number(date.minute, 2);
+  text[n++] = ':';
+  number(date.second, 2);
+  put(" GMT", 4);
   out[0] = UInt8(n);
-  std::memcpy(out + 1, text, size_t(n));
+  std::memcpy(out + 1, text, n);
 }
 
 void MakeHttpDate(Str255 out, SInt16 mode) {

@@ -46,6 +46,27 @@ TEST_F(HttpDateTest, FormatsAThursdayInJanuary) {
   EXPECT_EQ(HttpPText(text), "Thu, 01 Jan 2004 09:05:03 GMT");
 }
 
+// The fields as "%s, %02d %s %d %02d:%02d:%02d GMT" writes them, whatever
+// the record holds: names out of range fall back to the first, a year is
+// as long as it is, a field below zero keeps its minus within its width.
+TEST_F(HttpDateTest, EveryFieldIsWrittenAtItsWidth) {
+  const struct {
+    DateTimeRec date;
+    const char* text;
+  } cases[] = {
+      {{2040, 12, 31, 23, 59, 59, 7}, "Sat, 31 Dec 2040 23:59:59 GMT"},
+      {{1904, 1, 1, 0, 0, 0, 6}, "Fri, 01 Jan 1904 00:00:00 GMT"},
+      {{999, 13, 10, 10, 10, 10, 0}, "Sun, 10 Jan 999 10:10:10 GMT"},
+      {{12345, 0, 0, 0, 0, 0, 8}, "Sun, 00 Jan 12345 00:00:00 GMT"},
+      {{-1, 2, -5, -12, 7, -32768, 2}, "Mon, -5 Feb -1 -12:07:-32768 GMT"},
+  };
+  for (const auto& c : cases) {
+    Str255 text;
+    FormatHttpDate(c.date, text);
+    EXPECT_EQ(HttpPText(text), c.text);
+  }
+}
+
 // The machine's clock is local; HTTP dates are GMT whatever the zone.
 TEST_F(HttpDateTest, ModesMoveTheCurrentTimeAndConvertToGmt) {
   clock_.SetUnixSeconds(1072947903);                // Thu, 01 Jan 2004 09:05:03 GMT

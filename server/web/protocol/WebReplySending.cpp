@@ -51,7 +51,9 @@ OSErr SendWebChunk(WebTaskFields& web, const void* bytes, SInt32 length, bool fi
   return err != noErr ? err : SendRaw(web, bytes, length);
 }
 
-OSErr SendWebReplyHeadOf(WebTaskFields& web, VHTTPHeader& head) {
+// The process's reply buffer, kept from one request to the next, emptied
+// and holding the head alone.
+OSErr WriteHeadIntoReply(WebTaskFields& web, VHTTPHeader& head) {
   HandleBuffer& reply = web.reply;
   if (reply.data == nullptr) {
     if (InitHandleBuffer(&reply, 0, 0) != noErr) return web.lastWebError = memFullErr;
@@ -60,7 +62,12 @@ OSErr SendWebReplyHeadOf(WebTaskFields& web, VHTTPHeader& head) {
     reply.error = 0;
   }
   if (head.WriteReplyHead(&reply) != noErr) return web.lastWebError = memFullErr;
-  return SendWebReply(web);
+  return noErr;
+}
+
+OSErr SendWebReplyHeadOf(WebTaskFields& web, VHTTPHeader& head) {
+  const OSErr err = WriteHeadIntoReply(web, head);
+  return err != noErr ? err : SendWebReply(web);
 }
 
 // The head of a whole page (keep-alive or close, dates, length, type), then
@@ -75,8 +82,22 @@ OSErr SendWholeWebPage(WebTaskFields& web, Handle body, std::string_view content
     head.SetHtmlContentType(true);
   else if (!contentType.empty())
     head.SetField("Content-Type", contentType, true);
+  const SInt32 length = SInt32(GetHandleSize(body));
+  if (length <= kWebSendBlock && ReplyFilterSession(web) == nullptr) {
+    // Head and body leave in one send: a small page sent as two waited for
+    // two system calls and went out as two packets. The head is converted
+    // as SendWebReply converts it; the body goes as it is.
+    if (const OSErr err = WriteHeadIntoReply(web, head); err != noErr) return err;
+    HandleBuffer& reply = web.reply;
+    const SInt32 headLength = GetBufferLength(&reply);
+    if (PutBufferBytes(&reply, *body, length) != noErr) return web.lastWebError = memFullErr;
+    UInt8* bytes = LockBufferData(&reply);
+    WebConvertOutgoingInPlace(bytes, headLength);
+    web.replySent = 1;
+    return SendRaw(web, bytes, GetBufferLength(&reply));
+  }
   const OSErr err = SendWebReplyHeadOf(web, head);
-  return err != noErr ? err : SendRaw(web, *body, SInt32(GetHandleSize(body)));
+  return err != noErr ? err : SendRaw(web, *body, length);
 }
 
 void NoteWebLoggedReply(WebTaskFields& web, VHTTPHeader& head) {

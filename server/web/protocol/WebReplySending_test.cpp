@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Memory.h"
+#include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebStreamTestSupport.h"
@@ -168,6 +169,42 @@ TEST_F(WebReplySendingTest, SendWebTextWritesAWholePage) {
   const std::string out = Output();
   EXPECT_NE(out.find("Connection: close\r\n"), out.npos);
   EXPECT_EQ(out.substr(out.size() - 4), "<p/>");
+}
+
+// A page up to a send block leaves with its head in one send; a larger one
+// sends its head first. Either way the head goes through the outgoing
+// table and the body as the caller gave it.
+TEST_F(WebReplySendingTest, AWholePageLeavesWithItsHeadInOneSendUpToASendBlock) {
+  WebCharacterSetState& sets = WebCharacterSets();
+  sets.charSet = 5;
+  for (int b = 0; b < 256; ++b) sets.outgoing[size_t(b)] = UInt8(b);
+  sets.outgoing['e'] = 'E';
+  const struct {
+    size_t bodyBytes;
+    std::vector<SInt32> bodyWrites;  // after the one that holds the head
+  } cases[] = {{5, {}}, {8192 - 300, {}}, {9000, {8192, 808}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bodyBytes);
+    Request("GET /t HTTP/1.1\r\n\r\n");
+    std::string body(c.bodyBytes, 'e');
+    Handle text = NewHandle(Size(body.size()));
+    std::memcpy(*text, body.data(), body.size());
+    const size_t writesBefore = LoopbackStreamWriteLengths(stream_).size();
+    ASSERT_EQ(SendWebText(web_, text, "text/plain"), noErr);
+    DisposeHandle(text);
+    const std::string out = Output();
+    const size_t headEnd = out.find("\r\n\r\n") + 4;
+    EXPECT_EQ(out.rfind("HTTP/1.1 200 OK\r\nSErvEr: Q7_RavElin_D/2004\r\n", 0), 0u) << out;
+    EXPECT_EQ(out.substr(headEnd), body);
+    std::vector<SInt32> writes = LoopbackStreamWriteLengths(stream_);
+    writes.erase(writes.begin(), writes.begin() + std::ptrdiff_t(writesBefore));
+    ASSERT_FALSE(writes.empty());
+    const SInt32 first = writes.front();
+    writes.erase(writes.begin());
+    EXPECT_EQ(first, SInt32(c.bodyWrites.empty() ? out.size() : headEnd));
+    EXPECT_EQ(writes, c.bodyWrites);
+  }
+  ResetWebCharacterSets();
 }
 
 std::string gStaticName;

@@ -297,7 +297,31 @@ SInt32 CountWebProcesses(bool onlyBusy) {
   return count;
 }
 
-SInt32 CountIdleWebProcesses() { return CountWebProcesses(false) - CountWebProcesses(true); }
+namespace {
+
+// A live pooled process that waits for a connection now.
+bool IsIdleWebProcess(SInt16 n) {
+  WebTaskFields* web = nullptr;
+  return IsWebProcess(n, &web) && web->idle != 0 && !shell::GetProcessContext(n)->abortRequested;
+}
+
+// The idle list without the entries that no longer wait.
+std::vector<SInt16>& IdleWebProcesses() {
+  std::vector<SInt16>& idle = WebServer().idleProcesses;
+  std::erase_if(idle, [](SInt16 n) { return !IsIdleWebProcess(n); });
+  return idle;
+}
+
+void NoteIdle(SInt16 n) {
+  std::vector<SInt16>& idle = WebServer().idleProcesses;
+  if (std::find(idle.begin(), idle.end(), n) == idle.end()) idle.push_back(n);
+}
+
+void NoteNotIdle(SInt16 n) { std::erase(WebServer().idleProcesses, n); }
+
+}  // namespace
+
+SInt32 CountIdleWebProcesses() { return SInt32(IdleWebProcesses().size()); }
 
 void GetWebProcessCounts(SInt32* count, SInt32* peak) {
   NotePeak();
@@ -313,13 +337,12 @@ bool CanStartWebProcess() {
 SInt16 PickIdleWebProcess() {
   SInt16 picked = 0;
   SInt32 pickedCounter = 0;
-  for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
-    WebTaskFields* web = nullptr;
-    if (!IsWebProcess(n, &web) || web->idle == 0 || shell::GetProcessContext(n)->abortRequested)
-      continue;
+  for (const SInt16 n : IdleWebProcesses()) {
     const SInt32 counter = shell::GetProcessTableCounter(n);
-    // Ticks wrap: compared by their difference; the later one wins a tie.
-    if (picked == 0 || SInt32(UInt32(counter) - UInt32(pickedCounter)) <= 0) {
+    // Ticks wrap: compared by their difference; the later in the table wins
+    // a tie.
+    const SInt32 difference = SInt32(UInt32(counter) - UInt32(pickedCounter));
+    if (picked == 0 || difference < 0 || (difference == 0 && n > picked)) {
       picked = n;
       pickedCounter = counter;
     }
@@ -547,6 +570,13 @@ bool WaitForWebConnection() {
   web.connection = 0;
   self->webConnection = 0;
   web.idle = 1;
+  NoteIdle(me);
+  // Off the idle list however the wait ends, the process's stack unwound
+  // included.
+  struct LeaveIdleList {
+    SInt16 me;
+    ~LeaveIdleList() { NoteNotIdle(me); }
+  } leave{me};
   for (;;) {
     shell::SetProcessWaitFlag(&web.idle);
     shell::DelayProcess(me, kWebIdleWaitTicks);

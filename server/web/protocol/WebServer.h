@@ -29,6 +29,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/MacTypes.h"
 
@@ -100,6 +101,12 @@ struct WebServerState {
   // A web root that was prepared; forgotten at each stop so the next start
   // prepares it again.
   UInt8 rootPrepared = 0;
+  // The processes waiting in WaitForWebConnection, each once, so that
+  // picking and counting idle processes does not walk the whole process
+  // table at every request. An entry is only a candidate: whether it is a
+  // live web process that is still idle is asked again where it is used, so
+  // one left by a process ended meanwhile is skipped (and dropped).
+  std::vector<SInt16> idleProcesses;
 };
 WebServerState& WebServer();
 

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,42 @@ TEST_F(WebServerPoolTest, IdleProcessesBeyondTheFewestEndAtTheirTimeOut) {
   // 300 ticks later two of them end, the last one stays.
   ASSERT_TRUE(PassUntil([] { return CountWebProcesses(false) == 1; }, 60000));
   EXPECT_EQ(CountIdleWebProcesses(), 1);
+}
+
+// The idle list is only a list of candidates: a number on it that is no
+// idle web process (the listener, a process ended or gone) is neither
+// counted nor picked, and a process that waits again and again is on it
+// once.
+TEST_F(WebServerPoolTest, OnlyLiveIdleProcessesOnTheIdleListAreCountedAndPicked) {
+  ASSERT_TRUE(Start());
+  gHoldRequests = 1;
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) held.push_back(Request());
+  ASSERT_TRUE(PassUntil([] { return CountWebProcesses(true) == 3; }));
+  gHoldRequests = 0;
+  ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 3; }));
+  std::vector<SInt16>& listed = WebServer().idleProcesses;
+  const std::vector<SInt16> idle = listed;
+  listed.push_back(WebServer().listenerProcess);
+  listed.push_back(SInt16(shell::GetProcessCount() + 5));
+  EXPECT_EQ(CountIdleWebProcesses(), 3);
+  EXPECT_EQ(listed, idle) << "what no longer waits is dropped";
+  listed.push_back(WebServer().listenerProcess);
+  const SInt16 picked = PickIdleWebProcess();
+  EXPECT_NE(std::find(idle.begin(), idle.end(), picked), idle.end()) << picked;
+
+  // Requests served one after the other by the idle processes leave each
+  // on the list once.
+  for (int round = 0; round < 4; ++round) {
+    std::string reply;
+    ASSERT_TRUE(ReplyUntilClosed(Request(), &reply));
+    ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 3; }));
+  }
+  EXPECT_EQ(CountWebProcesses(false), 3);
+  std::vector<SInt16> after = listed;
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end());
+  EXPECT_EQ(after.size(), 3u);
 }
 
 TEST_F(WebServerPoolTest, TheSettingsFileKeepsTheWebServerOff) {
