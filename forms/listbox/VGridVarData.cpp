@@ -238,8 +238,7 @@ SInt16 VGridVarData::GetValueKind() {
   switch (ReadArrayVariable(AccessScope(fArrayScope), fArrayRef).type) {
     case kRealArrayType: return kValueKindReal;
     case kIntegerArrayType: return kValueKindWord;
-    case kLongintArrayType:
-      return fArrayType == kGridTimeColumn ? kValueKindHour : kValueKindLong;
+    case kLongintArrayType: return fArrayType == kGridTimeColumn ? kValueKindHour : kValueKindLong;
     case kDateArrayType: return kValueKindDate;
     case kTextArrayType:
     case kStringArrayType: return kValueKindString;
