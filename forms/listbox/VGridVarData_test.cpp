@@ -84,15 +84,28 @@ TEST_F(GridVarDataTest, EachArrayKindDeliversItsValueKind) {
   };
   const Case cases[] = {
       {{"TEXT ARRAY(a;2)", "a{1}:=\"one\""}, kGridTextColumn, kValueKindString, kTextType, "one"},
-      {{"STRING ARRAY(10;a;2)", "a{1}:=\"abc\""}, kGridStringColumn, kValueKindString,
-       kFixedStringType, "abc"},
+      {{"STRING ARRAY(10;a;2)", "a{1}:=\"abc\""},
+       kGridStringColumn,
+       kValueKindString,
+       kFixedStringType,
+       "abc"},
       {{"REAL ARRAY(a;2)", "a{1}:=2.5"}, kGridNumberColumn, kValueKindReal, kRealType, "2.5"},
       {{"INTEGER ARRAY(a;2)", "a{1}:=-7"}, kGridNumberColumn, kValueKindWord, kIntegerType, "-7"},
       // A longint array is a time column's seconds, a number column's reals.
-      {{"LONGINT ARRAY(a;2)", "a{1}:=3600"}, kGridTimeColumn, kValueKindHour, kTimeType,
+      {{"LONGINT ARRAY(a;2)", "a{1}:=3600"},
+       kGridTimeColumn,
+       kValueKindHour,
+       kTimeType,
        "01:00:00"},
-      {{"LONGINT ARRAY(a;2)", "a{1}:=3600"}, kGridNumberColumn, kValueKindLong, kLongintType, "3600"},
-      {{"BOOLEAN ARRAY(a;2)", "a{1}:=True"}, kGridBooleanColumn, kValueKindBoolean, kBooleanType,
+      {{"LONGINT ARRAY(a;2)", "a{1}:=3600"},
+       kGridNumberColumn,
+       kValueKindLong,
+       kLongintType,
+       "3600"},
+      {{"BOOLEAN ARRAY(a;2)", "a{1}:=True"},
+       kGridBooleanColumn,
+       kValueKindBoolean,
+       kBooleanType,
        "True"},
   };
   for (const Case& c : cases) {
@@ -257,8 +270,8 @@ TEST_F(GridVarDataTest, StringsAreCutToTheirElements) {
   text.FromCString("abcdefghijklmnop", kCharSetMacRoman);
   auto data = Bound("s", kProcessScope, kGridStringColumn);
   EXPECT_TRUE(data->SetValue(1, &text));
-  EXPECT_EQ(Rows(*data),
-            (std::vector<std::string>{std::string("abcdefghijklmnop").substr(0, size - 1), "next"}));
+  EXPECT_EQ(Rows(*data), (std::vector<std::string>{
+                             std::string("abcdefghijklmnop").substr(0, size - 1), "next"}));
 }
 
 // Inserting rows moves the elements up and clears the new ones; a position
@@ -368,10 +381,11 @@ TEST_F(GridVarDataTest, EnsureVariableMakesOnlyMissingArrays) {
     UInt8 columnType;
     UInt8 arrayType;
   };
-  const Case cases[] = {{kGridTextColumn, kTextArrayType},     {kGridStringColumn, kStringArrayType},
-                        {kGridNumberColumn, kRealArrayType},   {kGridDateColumn, kDateArrayType},
-                        {kGridTimeColumn, kLongintArrayType},  {kGridPictureColumn, kPictureArrayType},
-                        {kGridBooleanColumn, kBooleanArrayType}};
+  const Case cases[] = {
+      {kGridTextColumn, kTextArrayType},      {kGridStringColumn, kStringArrayType},
+      {kGridNumberColumn, kRealArrayType},    {kGridDateColumn, kDateArrayType},
+      {kGridTimeColumn, kLongintArrayType},   {kGridPictureColumn, kPictureArrayType},
+      {kGridBooleanColumn, kBooleanArrayType}};
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.columnType));
@@ -539,8 +553,8 @@ TEST_F(GridVarDataTest, ChunkRoundTripsAndReadsOlderAndOddChunks) {
   const std::vector<UInt8> bytes =
       forms::test::ChunkFileBytes([&](forms::IFFGroupContext* c) { return data.WriteChunk(c); });
   VGridVarData read;
-  const forms::test::ChunkRead r =
-      forms::test::ReadFirstChunk(bytes, [&](forms::IFFGroupContext* c) { return read.ReadChunk(c); });
+  const forms::test::ChunkRead r = forms::test::ReadFirstChunk(
+      bytes, [&](forms::IFFGroupContext* c) { return read.ReadChunk(c); });
   EXPECT_EQ(r.id, SInt32(kGridVarDataTag));
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(read.GetArrayScope(), kInterprocessScope);
@@ -570,9 +584,9 @@ TEST_F(GridVarDataTest, ChunkRoundTripsAndReadsOlderAndOddChunks) {
       return result;
     });
     VGridVarData chunk;
-    EXPECT_EQ(forms::test::ReadFirstChunk(file, [&](forms::IFFGroupContext* g) {
-                return chunk.ReadChunk(g);
-              }).result,
+    EXPECT_EQ(forms::test::ReadFirstChunk(
+                  file, [&](forms::IFFGroupContext* g) { return chunk.ReadChunk(g); })
+                  .result,
               0);
     EXPECT_EQ(chunk.GetArrayScope(), c.scope);
     EXPECT_EQ(chunk.GetArrayType(), c.type);
