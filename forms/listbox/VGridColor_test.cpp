@@ -45,8 +45,8 @@ TEST_F(GridColorTest, StreamAndChunkRoundTrip) {
   const std::vector<UInt8> file =
       forms::test::ChunkFileBytes([&](forms::IFFGroupContext* c) { return colors.WriteChunk(c); });
   VGridColor chunk;
-  const forms::test::ChunkRead r =
-      forms::test::ReadFirstChunk(file, [&](forms::IFFGroupContext* c) { return chunk.ReadChunk(c); });
+  const forms::test::ChunkRead r = forms::test::ReadFirstChunk(
+      file, [&](forms::IFFGroupContext* c) { return chunk.ReadChunk(c); });
   EXPECT_EQ(r.id, SInt32(MakeOSType("GCLR")));
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(chunk.GetEvenRowColor(), 0x00123456);

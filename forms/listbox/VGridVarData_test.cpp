@@ -12,9 +12,12 @@
 #include "forms/listbox/GridTestSupport.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VBoolean.h"
+#include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/PictBytesForTests.h"
+#include "framework/system/VImageData.h"
 #include "framework/system/VPointer.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/ArrayStorage.h"
@@ -258,6 +261,46 @@ TEST_F(GridVarDataTest, WrittenCellsLandInTheArray) {
   EXPECT_EQ(GetBooleanArrayElement(&b, 9), 1);
   EXPECT_EQ(GetBooleanArrayElement(&b, 8), 0);
   EXPECT_EQ(GetBooleanArrayElement(&b, 10), 0);
+}
+
+// Pictures and dates: a picture cell holds a copy of the value's picture
+// (the old one freed), a value that is no picture empties it; dates go field
+// by field.
+TEST_F(GridVarDataTest, PictureAndDateCells) {
+  Lines({"PICTURE ARRAY(p;2)", "DATE ARRAY(d;1)"});
+  const std::vector<UInt8> bytes = framework::test::PictBytes::Version2(0, 0, 8, 12).End().bytes;
+  VPictData picture(bytes.data(), SInt32(bytes.size()));
+  auto pictures = Bound("p", kProcessScope, kGridPictureColumn);
+  EXPECT_EQ(pictures->GetValueKind(), kValueKindPicture);
+  EXPECT_TRUE(pictures->SetValue(1, &picture));
+  EXPECT_TRUE(picture.HasData());
+  EXPECT_TRUE(pictures->SetValue(1, &picture));
+  std::unique_ptr<VValue> read(pictures->GetValue(1));
+  ASSERT_EQ(read->GetValueKind(), kValueKindPicture);
+  auto& readPicture = static_cast<VPictData&>(*read);
+  ASSERT_TRUE(readPicture.HasData());
+  EXPECT_EQ(std::vector<UInt8>(*readPicture.GetHandle(),
+                               *readPicture.GetHandle() + GetHandleSize(readPicture.GetHandle())),
+            bytes);
+  // An element without a picture reads as an empty picture.
+  std::unique_ptr<VValue> none(pictures->GetValue(2));
+  ASSERT_EQ(none->GetValueKind(), kValueKindPicture);
+  EXPECT_FALSE(static_cast<VPictData&>(*none).HasData());
+  const SInt32 handles = platform::sim::LiveHandleCount();
+  VReal number(1);
+  EXPECT_TRUE(pictures->SetValue(1, &number));
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handles - 1);
+  EXPECT_EQ(LoadArrayElement<Handle>(Variable("p").array.storage, SInt32(sizeof(Handle))), nullptr);
+
+  auto dates = Bound("d", kProcessScope, kGridDateColumn);
+  VDate date(DateRecord{21, 12, 2026});
+  EXPECT_TRUE(dates->SetValue(1, &date));
+  std::unique_ptr<VValue> readDate(dates->GetValue(1));
+  ASSERT_EQ(readDate->GetValueKind(), kValueKindDate);
+  DateRecord got;
+  readDate->GetDate(got);
+  EXPECT_EQ(got, (DateRecord{21, 12, 2026}));
+  EXPECT_EQ(dates->GetLanguageType(), kDateType);
 }
 
 // A string longer than the array's elements keeps element size - 1

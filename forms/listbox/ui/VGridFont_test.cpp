@@ -30,8 +30,8 @@ struct Fields {
 };
 
 Fields FieldsOf(const VGridFont& f) {
-  return {f.GetStyleSheetId(), f.GetFontNumber(), f.GetFontSize(), f.GetFace(),
-          f.GetAlignment(),    f.GetTextColor()};
+  return {f.GetStyleSheetId(), f.GetFontNumber(), f.GetFontSize(),
+          f.GetFace(),         f.GetAlignment(),  f.GetTextColor()};
 }
 
 void PrintTo(const Fields& f, std::ostream* os) {
@@ -95,7 +95,7 @@ class GridFontSheetTest : public FrameworkTest {
     current_ = this;
     CurrentStyleSheetSources().getResource = [](ResType type, SInt16 id) -> Handle {
       return type == kStyleSheetTableType && id == kStructureStyleSheetTableId ? current_->table_
-                                                                                : nullptr;
+                                                                               : nullptr;
     };
     // One sheet, id 5: DejaVu Serif 14 bold in every variant.
     table_ = NewHandleClear(kStyleSheetTableHeaderBytes + kStyleSheetEntryBytes);
@@ -148,7 +148,9 @@ TEST_F(GridFontSheetTest, SynchronisingTakesWhatTheSheetGives) {
        kGridFontNumber | kGridFontSize,
        {5, sheetFont_, 14, kGridFaceBold, 2, -1}},
       // A sheet that no longer exists: font 1, size 0, only what differed.
-      {"a missing sheet, font 1", {8, 1, 9, kGridFaceUnderline, 0, -1}, kGridFontSize,
+      {"a missing sheet, font 1",
+       {8, 1, 9, kGridFaceUnderline, 0, -1},
+       kGridFontSize,
        {8, 1, 0, kGridFaceUnderline, 0, -1}},
       {"a missing sheet, size 0", {8, 4, 0, 0, 0, -1}, kGridFontNumber, {8, 1, 0, 0, 0, -1}},
   };
@@ -189,8 +191,8 @@ TEST_F(GridFontDrawingTest, TitlesAreDrawnWithTheFontsSettings) {
     SInt32 alignment;
     SInt32 frameJustification;  // the frames' 1 left, 2 right, 3 centre
   };
-  const Case cases[] = {{kGridAlignDefault, 1}, {kGridAlignLeft, 1}, {kGridAlignRight, 2},
-                        {kGridAlignCentre, 3}};
+  const Case cases[] = {
+      {kGridAlignDefault, 1}, {kGridAlignLeft, 1}, {kGridAlignRight, 2}, {kGridAlignCentre, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alignment);
     VGridFont font;
@@ -234,8 +236,8 @@ TEST_F(GridFontStreamsTest, StreamAndChunkRoundTrip) {
   const std::vector<UInt8> file =
       forms::test::ChunkFileBytes([&](forms::IFFGroupContext* c) { return font.WriteChunk(c); });
   VGridFont chunk;
-  const forms::test::ChunkRead r =
-      forms::test::ReadFirstChunk(file, [&](forms::IFFGroupContext* c) { return chunk.ReadChunk(c); });
+  const forms::test::ChunkRead r = forms::test::ReadFirstChunk(
+      file, [&](forms::IFFGroupContext* c) { return chunk.ReadChunk(c); });
   EXPECT_EQ(r.id, SInt32(kGridFontChunk));
   EXPECT_EQ(r.result, 0);
   EXPECT_EQ(FieldsOf(chunk), fields);
@@ -245,9 +247,9 @@ TEST_F(GridFontStreamsTest, StreamAndChunkRoundTrip) {
     return forms::IFFWriteChunk(c, SInt32(kGridFontChunk), 8, body);
   });
   VGridFont cut;
-  EXPECT_NE(forms::test::ReadFirstChunk(shortFile, [&](forms::IFFGroupContext* c) {
-              return cut.ReadChunk(c);
-            }).result,
+  EXPECT_NE(forms::test::ReadFirstChunk(shortFile,
+                                        [&](forms::IFFGroupContext* c) { return cut.ReadChunk(c); })
+                .result,
             0);
 }
 
