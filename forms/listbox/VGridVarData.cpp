@@ -413,7 +413,7 @@ SInt32 VGridVarData::ReadChunk(forms::IFFGroupContext* context) {
     UInt8 type = 0;
     result = forms::IFFReadChunkBytes(context, &type, 1);
     if (result != forms::kIFFOk) return result;
-    fArrayType = type > kGridBooleanColumn ? kGridTextColumn : type;
+    fArrayType = type > kGridBooleanColumn ? UInt8(kGridTextColumn) : type;
   }
   return forms::kIFFOk;
 }

@@ -437,7 +437,9 @@ TEST_F(GridVarDataTest, EnsureVariableMakesOnlyMissingArrays) {
     LangValue made = Variable(name);
     EXPECT_EQ(made.type, c.arrayType);
     EXPECT_EQ(made.array.count, 0);
-    if (c.arrayType == kStringArrayType) EXPECT_EQ(StringElementSize(made.array.storage), 80);
+    if (c.arrayType == kStringArrayType) {
+      EXPECT_EQ(StringElementSize(made.array.storage), 80);
+    }
   }
   // A type no array has leaves the variable undefined.
   Bound("none", kProcessScope, 9);
