@@ -25,6 +25,7 @@
 #include "language/core/Expressions.h"
 #include "language/core/LangArrays.h"
 #include "platform/Memory.h"
+#include "shell/LanguageSymbols.h"
 
 namespace {
 
@@ -503,6 +504,14 @@ TEST_F(GridVarDataTest, NamesPointersAndCopies) {
   data.SetArrayScope(kProcessScope);
   data.GetDisplayName(shown);
   EXPECT_EQ(shown.GetUniChar(1), UniChar('c'));
+  // The mark is the language pack's symbol 39.
+  auto& mark = shell::LanguageSymbols().texts[shell::kSymbolInterprocessMark];
+  const auto saved = mark;
+  mark = {2, '<', '>'};
+  data.SetArrayScope(kInterprocessScope);
+  data.GetDisplayName(shown);
+  mark = saved;
+  EXPECT_EQ(forms::test::ValueText(&shown), "<>cities");
 
   Lines({"TEXT ARRAY(<>list;1)"});
   data.SetVariableRef(PStr("list"), kInterprocessScope);
