@@ -115,6 +115,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureServices.h"
 #include "engine/structure/UsersSaving.h"
+#include "forms/listbox/ui/GridDefaults.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/ui/VSystemFonts.h"
@@ -415,6 +416,8 @@ void InstallFrameworkHooks() {
   InstallFrameworkMenusHooks();
   // ... the look handlers of the look table ...
   InstallFrameworkLookHooks();
+  // ... the list boxes' default fonts and cell format ...
+  InstallListBoxHooks();
   // ... and the component views that form dialogs' plug-in areas hold.
   InstallComponentAreaServices();
 }

@@ -132,6 +132,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   InitLookHandlerTable();
   if (HostHooks().startViews) HostHooks().startViews();
   if (HostHooks().startControls) HostHooks().startControls();
+  if (HostHooks().startListBoxes) HostHooks().startListBoxes();
   return noErr;
 }
 
@@ -147,6 +148,7 @@ void TermFramework() {
     Framework().openDialogList = nullptr;
     delete dialogs;
   }
+  if (HostHooks().endListBoxes) HostHooks().endListBoxes();
   if (HostHooks().endControls) HostHooks().endControls();
   if (HostHooks().endViews) HostHooks().endViews();
   if (HostHooks().endFontLists) HostHooks().endFontLists();

@@ -84,8 +84,9 @@ VChainListOf<VObject*>* OpenDialogList();
 // app/DisplayFormatServices.cpp the language's display formats and real text; app/HostServices.cpp
 // the design resources; framework/ui/VSystemFonts.cpp, framework/ui/views/looks/FrameworkLooks.cpp,
 // framework/ui/views/VCursor.cpp and framework/ui/controls/commands/ControlsStartup.cpp the window
-// code's start-up members. Empty members do what each one's comment says: a host call answers -1,
-// texts stay as they are, handles are plain handles, a start or end step is skipped.
+// code's start-up members, forms/listbox/ui/GridDefaults.cpp the list boxes'. Empty members do what
+// each one's comment says: a host call answers -1, texts stay as they are, handles are plain
+// handles, a start or end step is skipped.
 struct FrameworkHooks {
   HostCallbackProc hostCallback = nullptr;
   // Null leaves the text as it is (see LanguageBridge.h).
@@ -112,6 +113,11 @@ struct FrameworkHooks {
   // framework/ui/controls/commands/ControlsStartup.h); null: nothing to do.
   void (*startControls)() = nullptr;
   void (*endControls)() = nullptr;
+  // Make and end the list boxes' program-wide default fonts and format
+  // (forms/listbox/ui/GridDefaults.cpp installs them); null: the defaults are
+  // made at their first use and live to the program's end.
+  void (*startListBoxes)() = nullptr;
+  void (*endListBoxes)() = nullptr;
   // The database cache pool's calls (see HandleUtilities.h); null: handles
   // are measured by the Memory Manager and copies are plain handles.
   Size (*getCacheHandleSize)(Handle h) = nullptr;
