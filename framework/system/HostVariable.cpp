@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/Endian.h"
@@ -100,8 +101,8 @@ void DisposeHostArrayElements(HostVariable* v) {
   SInt64 entry;
   SInt64 at;
   if (v->type == kHostTypeTextArray) {
-    entry = 2 + SInt64(sizeof(Handle));
-    at = 2;
+    entry = SInt64(sizeof(HostTextElement));
+    at = SInt64(offsetof(HostTextElement, handle));
   } else if (v->type == kHostTypePictureArray) {
     entry = SInt64(sizeof(Handle));
     at = 0;

@@ -40,6 +40,15 @@ enum : SInt16 {
   kHostTypeBlob = 30,
 };
 
+// One element of a text array store: the language's own element, laid out
+// as the compiler lays out this struct (the handle pointer-aligned, 16 bytes
+// on a 64-bit machine), since the language hands its array storage across as
+// it is.
+struct HostTextElement {
+  SInt16 length = 0;
+  Handle handle = nullptr;
+};
+
 // The longest text a host variable takes; longer texts are cut.
 constexpr SInt32 kHostTextLimit = 32000;
 

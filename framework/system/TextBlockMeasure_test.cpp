@@ -29,9 +29,9 @@ class TextBlockMeasureTest : public platform::test::GWorldsTest {
   }
   // One line as the theme measures it.
   static Point Line(const std::string& text, bool wrap = false, SInt16 width = 0) {
-    CFStringRef line = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
-                                               CFIndex(text.size()), kCFStringEncodingMacRoman,
-                                               false);
+    CFStringRef line =
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                                CFIndex(text.size()), kCFStringEncodingMacRoman, false);
     Point size = {0, width};
     SInt16 baseline = 0;
     EXPECT_EQ(GetThemeTextDimensions(line, kThemeCurrentPortFont, kThemeStateActive, wrap, &size,

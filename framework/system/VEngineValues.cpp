@@ -108,7 +108,7 @@ OSErr StoreFixedElements(HostVariable* v, const VArrayValue& array, SInt32 width
 
 OSErr StoreTextArray(HostVariable* v, const VArrayValue& array) {
   const SInt32 count = array.GetCount();
-  const SInt64 entry = 2 + SInt64(sizeof(Handle));
+  const SInt64 entry = SInt64(sizeof(HostTextElement));
   std::vector<Handle> texts;
   for (SInt32 i = 0; i <= count; ++i) {
     VText text;
@@ -129,9 +129,10 @@ OSErr StoreTextArray(HostVariable* v, const VArrayValue& array) {
   }
   for (SInt32 i = 0; i <= count; ++i) {
     UInt8* p = reinterpret_cast<UInt8*>(*store) + entry * i;
-    const SInt16 length = SInt16(GetHandleSize(texts[size_t(i)]));
-    std::memcpy(p, &length, 2);
-    std::memcpy(p + 2, &texts[size_t(i)], sizeof(Handle));
+    HostTextElement element;
+    element.length = SInt16(GetHandleSize(texts[size_t(i)]));
+    element.handle = texts[size_t(i)];
+    std::memcpy(p, &element, sizeof element);
   }
   DisposeHostArrayElements(v);
   if (v->handle) DisposeHandle(v->handle);
@@ -294,14 +295,14 @@ VValue* LoadArray(const HostVariable& v) {
       break;
     }
     case kHostTypeTextArray: {
-      const SInt64 entry = 2 + SInt64(sizeof(Handle));
+      const SInt64 entry = SInt64(sizeof(HostTextElement));
       if (!StoreHolds(v, entry)) return nullptr;
       auto* strings = new VArrayString(v.count);
       for (SInt32 i = 1; i <= v.count; ++i) {
-        SInt16 length;
-        Handle h;
-        std::memcpy(&length, *v.handle + entry * i, 2);
-        std::memcpy(&h, *v.handle + entry * i + 2, sizeof h);
+        HostTextElement stored;
+        std::memcpy(&stored, *v.handle + entry * i, sizeof stored);
+        const SInt16 length = stored.length;
+        Handle h = stored.handle;
         auto* element = new VText;
         if (h && length > 0)
           element->FromBlock(*h, 0, std::min<SInt32>(length, SInt32(GetHandleSize(h))),

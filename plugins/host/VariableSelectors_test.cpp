@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/StringTestSupport.h"
 #include "framework/core/VLong.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "language/commands/CommandTestSupport.h"
@@ -173,6 +176,41 @@ TEST_F(VariableSelectorsTest, TheFrameworkReadsAndWritesVariablesThroughTheHost)
   // The variable keeps its text: the framework read it without taking it.
   EXPECT_EQ(TextOf(Get("s")), "shared text");
   HostHooks().hostCallback = nullptr;
+}
+
+// The framework reads a text array in the storage the language hands across:
+// elements whose handle lies pointer-aligned after the length, as the
+// language lays out its own.
+TEST_F(VariableSelectorsTest, TheFrameworkReadsTextArraysInTheLanguagesOwnStorage) {
+  // The framework's strings need its memory manager: started as the server
+  // starts it, over the host's entry point.
+  framework::ResetForTests();
+  ASSERT_EQ(InitFramework(HostEntryPoint, 0), noErr);
+  HostHooks().hostCallback = HostEntryPoint;
+  LangValue names;
+  NewTextArrayValue(&names);
+  ASSERT_TRUE(SetArrayElementCount(&names, 3));
+  SetTextArrayElement(&names, 1, language::test::PStr("Ann"));
+  SetTextArrayElement(&names, 2, language::test::PStr(""));
+  SetTextArrayElement(&names, 3, language::test::PStr("Robert"));
+  Put("names", names);
+  VEngine engine;
+  std::unique_ptr<VValue> read(engine.GetVariableValue(language::test::PStr("names"), 10));
+  ASSERT_NE(read, nullptr);
+  auto* array = dynamic_cast<VArrayValue*>(read.get());
+  ASSERT_NE(array, nullptr);
+  ASSERT_EQ(array->GetCount(), 3);
+  const char* expected[] = {"Ann", "", "Robert"};
+  for (SInt32 i = 1; i <= 3; ++i) {
+    VText text;
+    array->GetString(text, i);
+    EXPECT_EQ(Raw(text), expected[i - 1]) << "element " << i;
+  }
+  // The variable keeps its elements: the framework read without taking them.
+  EXPECT_EQ(language::test::ElementText(Get("names"), 3), "Robert");
+  HostHooks().hostCallback = nullptr;
+  read.reset();
+  framework::ResetForTests();
 }
 
 TEST_F(VariableSelectorsTest, EnsureVariableByPrefix) {
