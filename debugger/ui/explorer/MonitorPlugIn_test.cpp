@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/SystemServices.h"
+#include "framework/system/VTip.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VPainter.h"
 
 namespace explorer {
@@ -121,6 +125,92 @@ TEST_F(MonitorPlugInTest, TheFramesDrawTheSamplersValues) {
   TROscilloscope* trace = monitor_->GetOscilloscope(1);
   trace->Draw(&painter);
   EXPECT_EQ(trace->GetGridPhase(), 2) << "the second sampled, then one more";
+}
+
+TEST_F(MonitorPlugInTest, TheLedsTipWaitsForTheDelayAndGoesWhenTheMouseLeavesOrAfterTenDelays) {
+  // Steps on process 1's LED: enter, wait ticks, idle, leave, rest the
+  // mouse outside the frame, click.
+  enum Op { kEnter, kWait, kIdle, kLeave, kRestOutside, kClick };
+  struct Step {
+    Op op;
+    UInt32 ticks = 0;
+  };
+  struct Case {
+    const char* what;
+    bool acting;  // the tip flag set: the tip waits the whole delay
+    std::vector<Step> steps;
+    size_t tips;
+    UInt8 state;
+  } cases[] = {
+      {"no tip was up: at once", false, {{kEnter}, {kIdle}}, 1, kLedTipShown},
+      {"acting: 29 ticks are too few", true, {{kEnter}, {kWait, 29}, {kIdle}}, 0, kLedTipWaiting},
+      {"acting: 30 ticks", true, {{kEnter}, {kWait, 30}, {kIdle}}, 1, kLedTipShown},
+      {"the mouse went out", false, {{kEnter}, {kIdle}, {kRestOutside}, {kIdle}}, 1, kLedTipIdle},
+      {"ten delays shown",
+       true,
+       {{kEnter}, {kWait, 30}, {kIdle}, {kWait, 271}, {kIdle}},
+       1,
+       kLedTipExpired},
+      {"left", false, {{kEnter}, {kIdle}, {kLeave}, {kIdle}}, 1, kLedTipIdle},
+      {"pressed: no tip", true, {{kEnter}, {kClick}, {kWait, 30}, {kIdle}}, 0, kLedTipShown},
+  };
+  // A LED in the fixture's window, where the mouse can be.
+  auto* led = new TRLed(&sampler_, 0);
+  led->SetParent(host_);
+  led->MoveTo(20, 30, false);
+  led->ResizeTo(kMonitorLedWidth, kOpenDetailHeight, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tips_.clear();
+    Framework().tip->SetTag(c.acting ? 1 : 0);
+    MoveMouse(led, 2, 2);
+    for (const Step& step : c.steps) {
+      switch (step.op) {
+        case kEnter: led->MouseEnter(); break;
+        case kWait: clock_.AdvanceTicks(step.ticks); break;
+        case kIdle: led->Idle(false); break;
+        case kLeave: led->MouseLeave(); break;
+        case kRestOutside: MoveMouse(led, led->GetWidth() + 1, 2); break;
+        case kClick: {
+          VClic clic;
+          led->Click(&clic);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(led->GetTipState(), c.state);
+    ASSERT_EQ(tips_.size(), c.tips);
+    for (const controls::test::ShownTip& tip : tips_) EXPECT_EQ(tip.text, kLedTipText);
+    led->MouseLeave();
+  }
+  delete led;
+}
+
+TEST_F(MonitorPlugInTest, ALedsDelayedRedrawComesTwoTicksLaterFromItsIdle) {
+  TRLed* led = monitor_->GetLed(0);
+  ASSERT_NE(led, nullptr);
+  clock_.AdvanceTicks(100);
+  led->RequestRedraw(1);
+  const UInt32 due = led->GetRedrawAt();
+  EXPECT_EQ(due, SysTickCount() + kLedRedrawDelay);
+  clock_.AdvanceTicks(1);
+  led->Idle(false);
+  EXPECT_EQ(led->GetRedrawAt(), due) << "not due yet";
+  clock_.AdvanceTicks(1);
+  // The redraw takes the whole call: a waiting tip waits one more idle.
+  Framework().tip->SetTag(0);
+  led->MouseEnter();
+  tips_.clear();
+  led->Idle(false);
+  EXPECT_EQ(led->GetRedrawAt(), 0u);
+  EXPECT_TRUE(tips_.empty());
+  led->Idle(false);
+  EXPECT_EQ(tips_.size(), 1u);
+  // At once: nothing stays due.
+  led->RequestRedraw(1);
+  led->RequestRedraw(kRedrawAtOnce);
+  EXPECT_EQ(led->GetRedrawAt(), 0u);
+  led->MouseLeave();
 }
 
 }  // namespace
