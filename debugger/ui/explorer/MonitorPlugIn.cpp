@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "debugger/ui/explorer/MonitorReadOut.h"
 #include "debugger/ui/explorer/RuntimeExplorer.h"
 #include "framework/core/VString.h"
 #include "framework/system/FrameworkGlobals.h"
@@ -109,20 +110,45 @@ TROscilloscope::TROscilloscope(const MonitorSampler* sampler, SInt16 processInde
       processIndex_(processIndex),
       traceWidth_(traceWidth) {}
 
-void TROscilloscope::Draw(VPainter* painter) {
-  if (!painter || GetWidth() <= 0 || GetHeight() <= 0) return;
+const ProcessTrace& TROscilloscope::Trace() const {
   static const ProcessTrace kNoSamples;
-  const ProcessTrace* trace = &kNoSamples;
-  SInt32 elapsed = 1;
-  if (sampler_) {
-    const std::vector<ProcessTrace>& traces = sampler_->Traces();
-    if (processIndex_ >= 0 && size_t(processIndex_) < traces.size())
-      trace = &traces[size_t(processIndex_)];
-    elapsed = sampler_->ElapsedSeconds();
-  }
-  const SInt32 width = traceWidth_ ? *traceWidth_ : GetWidth();
-  DrawProcessOscilloscope(painter, GetWidth(), GetHeight(), width, *trace,
+  if (!sampler_) return kNoSamples;
+  const std::vector<ProcessTrace>& traces = sampler_->Traces();
+  if (processIndex_ < 0 || size_t(processIndex_) >= traces.size()) return kNoSamples;
+  return traces[size_t(processIndex_)];
+}
+
+void TROscilloscope::Draw(VPainter* painter) {
+  hasClick_ = false;
+  redrawPending_ = false;
+  if (!painter || GetWidth() <= 0 || GetHeight() <= 0) return;
+  const SInt32 elapsed = sampler_ ? sampler_->ElapsedSeconds() : 1;
+  DrawProcessOscilloscope(painter, GetWidth(), GetHeight(), GetTraceWidth(), Trace(),
                           SInt16(processIndex_ + 1), &gridPhase_, elapsed);
+}
+
+bool TROscilloscope::Click(VClic* clic) {
+  if (clic) {
+    clickH_ = clic->GetX();
+    clickV_ = clic->GetY();
+    hasClick_ = true;
+  }
+  pressed_ = true;
+  return true;
+}
+
+bool TROscilloscope::GetClick(SInt32* h, SInt32* v) const {
+  if (!hasClick_) return false;
+  if (h) *h = clickH_;
+  if (v) *v = clickV_;
+  return true;
+}
+
+void TROscilloscope::StartDrag(VClic* clic) {
+  pressed_ = true;
+  // The drag's loop never yields, so no sample changes the trace under it.
+  TRItemDragger dragger(this, clic, &Trace(), GetTraceWidth(), SInt16(processIndex_ + 1));
+  dragger.TrackDrag();
 }
 
 TRPlugIn::TRPlugIn(VDialQ7* owner, const VString& areaName, AreaSetupRecord* setup,

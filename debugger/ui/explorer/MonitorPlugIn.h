@@ -88,15 +88,39 @@ class TROscilloscope : public VFrame {
   TROscilloscope(const MonitorSampler* sampler, SInt16 processIndex, const SInt32* traceWidth);
   // DrawProcessOscilloscope over the frame; the grid moves by the seconds
   // between the last two samples.
+  // The drawing takes the click away.
   void Draw(VPainter* painter) override;
+  // Keeps the click's position (until the next drawing) and presses the
+  // oscilloscope.
+  bool Click(VClic* clic) override;
+  bool CanStartDrag() override { return true; }
+  // Presses it and runs the read-out cursor (TRItemDragger) from the click
+  // over its trace until the button is up.
+  void StartDrag(VClic* clic) override;
+  // Only marks a redraw as pending: the cell view's redraw draws it.
+  void RequestRedraw(SInt16) { redrawPending_ = true; }
+
   SInt16 GetProcessIndex() const { return processIndex_; }
   SInt16 GetGridPhase() const { return gridPhase_; }
+  bool IsPressed() const { return pressed_; }
+  bool IsRedrawPending() const { return redrawPending_; }
+  // The kept click, false when none.
+  bool GetClick(SInt32* h, SInt32* v) const;
+  // The trace width the oscilloscope draws with.
+  SInt32 GetTraceWidth() const { return traceWidth_ ? *traceWidth_ : GetWidth(); }
 
  private:
+  // Its process's trace, or an empty one.
+  const ProcessTrace& Trace() const;
+
   const MonitorSampler* sampler_;
   SInt16 processIndex_;
   const SInt32* traceWidth_;
   SInt16 gridPhase_ = 0;
+  bool hasClick_ = false;
+  SInt32 clickH_ = 0, clickV_ = 0;
+  bool pressed_ = false;
+  bool redrawPending_ = false;
 };
 
 class TRPlugIn : public VPlugIn {

@@ -14,6 +14,7 @@
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VPainter.h"
+#include "platform/Events.h"
 
 namespace explorer {
 namespace {
@@ -125,6 +126,45 @@ TEST_F(MonitorPlugInTest, TheFramesDrawTheSamplersValues) {
   TROscilloscope* trace = monitor_->GetOscilloscope(1);
   trace->Draw(&painter);
   EXPECT_EQ(trace->GetGridPhase(), 2) << "the second sampled, then one more";
+}
+
+TEST_F(MonitorPlugInTest, TheOscilloscopeKeepsItsClickUntilItDrawsAndDragsItsReadOut) {
+  ASSERT_NO_FATAL_FAILURE(SampleOneSecondLater(2));
+  // An oscilloscope in the fixture's window, where the mouse can be.
+  SInt32 traceWidth = 120;
+  auto* trace = new TROscilloscope(&sampler_, 1, &traceWidth);
+  trace->SetParent(host_);
+  trace->MoveTo(10, 20, false);
+  trace->ResizeTo(traceWidth, kOpenDetailHeight, false);
+  EXPECT_TRUE(trace->CanStartDrag());
+  EXPECT_FALSE(trace->GetClick(nullptr, nullptr));
+  VClic clic;
+  clic.Set(30, 12);
+  EXPECT_TRUE(trace->Click(&clic));
+  SInt32 h = 0, v = 0;
+  ASSERT_TRUE(trace->GetClick(&h, &v));
+  EXPECT_EQ(h, 30);
+  EXPECT_EQ(v, 12);
+  EXPECT_TRUE(trace->IsPressed());
+  trace->RequestRedraw(1);
+  EXPECT_TRUE(trace->IsRedrawPending());
+  GWorldPtr world = MakeWorld(SInt16(traceWidth), kOpenDetailHeight);
+  ASSERT_NE(world, nullptr);
+  {
+    VPainter painter(world, true);
+    trace->Draw(&painter);
+  }
+  EXPECT_FALSE(trace->GetClick(nullptr, nullptr)) << "the drawing takes the click away";
+  EXPECT_FALSE(trace->IsRedrawPending());
+
+  // The read-out follows the mouse along the trace and ends with the button.
+  platform::sim::SetMouse(GlobalAt(trace, 100, 10), true);
+  VClic press;
+  press.Set(100, 10);
+  platform::sim::QueueMousePath({At(trace, 90, 10), At(trace, 60, 10), At(trace, 60, 10, false)});
+  trace->StartDrag(&press);
+  EXPECT_TRUE(trace->IsPressed());
+  delete trace;
 }
 
 TEST_F(MonitorPlugInTest, TheLedsTipWaitsForTheDelayAndGoesWhenTheMouseLeavesOrAfterTenDelays) {
