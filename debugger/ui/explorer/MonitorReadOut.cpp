@@ -25,7 +25,8 @@ constexpr SInt32 kPlainPattern = 6;
 SInt32 MoveReadOutCursor(SInt32 x, SInt32 dh, SInt32 limit) {
   const SInt32 top = std::max<SInt32>(limit, 0);
   SInt64 next = std::clamp<SInt64>(SInt64(x) + dh, 0, top);
-  if (dh < 0 && next < kReadOutLeftStop) next = std::min<SInt64>(std::max<SInt64>(x, 0), kReadOutLeftStop);
+  if (dh < 0 && next < kReadOutLeftStop)
+    next = std::min<SInt64>(std::max<SInt64>(x, 0), kReadOutLeftStop);
   return SInt32(std::min<SInt64>(next, top));
 }
 

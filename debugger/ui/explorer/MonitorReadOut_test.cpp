@@ -22,9 +22,17 @@ TEST(ReadOutCursorTest, TheCursorStaysOnTheTraceAndStopsShortOfItsLeftEdge) {
   struct Case {
     SInt32 x, dh, limit, after;
   } cases[] = {
-      {50, 10, 100, 60},  {95, 10, 100, 100}, {100, 1, 100, 100}, {50, -60, 100, 6},
-      {8, -5, 100, 6},    {3, -1, 100, 3},    {6, -1, 100, 6},    {120, 0, 100, 100},
-      {50, 5, -3, 0},     {0, 7, 100, 7},     {40, 0x7FFFFFFF, 100, 100},
+      {50, 10, 100, 60},
+      {95, 10, 100, 100},
+      {100, 1, 100, 100},
+      {50, -60, 100, 6},
+      {8, -5, 100, 6},
+      {3, -1, 100, 3},
+      {6, -1, 100, 6},
+      {120, 0, 100, 100},
+      {50, 5, -3, 0},
+      {0, 7, 100, 7},
+      {40, 0x7FFFFFFF, 100, 100},
       {40, -0x7FFFFFFF, 100, 6},
   };
   for (const Case& c : cases)
@@ -39,7 +47,11 @@ TEST(ReadOutCursorTest, TheCursorReadsTheSecondUnderItAndNoSampleBeyondTheTrace)
   struct Case {
     SInt32 x;
     SInt16 state;
-  } cases[] = {{91, 3}, {90, 2}, {89, 1}, {88, kNoSampleState}, {92, kNoSampleState},
+  } cases[] = {{91, 3},
+               {90, 2},
+               {89, 1},
+               {88, kNoSampleState},
+               {92, kNoSampleState},
                {-5000, kNoSampleState}};
   for (const Case& c : cases) EXPECT_EQ(ReadOutState(trace, 100, c.x), c.state) << c.x;
 

@@ -172,6 +172,10 @@ bool TRDialBreakList::OnInit() {
   unplacedViews.push_back(std::move(catches));
   unplacedViews.push_back(std::move(watches));
   for (const ListArea& area : kListAreas) SetObjectHandler(area.name, ListAreaProc, 0);
+  // The monitor's area takes the dialogs' own area procedure, which asks
+  // NewAreaFrame for its plug-in: without it the area would have no
+  // procedure in a running form and the monitor would never be made.
+  SetObjectHandler(kMonitorAreaName, nullptr, 0);
 
   // The process list: every user process but this one.
   ClearStringArray("ar_ProcessName");

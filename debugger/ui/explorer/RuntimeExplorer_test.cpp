@@ -473,7 +473,8 @@ TEST_F(RuntimeExplorerTest, LoadingPlacesTheListViewsAtTheirAreasWithTheirScroll
     handlers[call->Name()] = reinterpret_cast<HostAreaEventProc>(call->in.pointer);
   ASSERT_EQ(handlers.count("xBreaks"), 1u);
   ASSERT_EQ(handlers.count("xWatches"), 1u);
-  EXPECT_EQ(handlers.count("vZoneScript"), 0u) << "the monitor's area keeps the plug-in's";
+  EXPECT_EQ(handlers["vZoneScript"], &VDialQ7::AreaEventProc)
+      << "the monitor's area asks the dialog for its plug-in";
   const unsigned char breaksName[] = "\x07xBreaks";
   void* privateWord = nullptr;
   HostAreaEvent start{kAreaEventStart, 0, 0, 0, 0, 0};
