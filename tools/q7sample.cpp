@@ -82,6 +82,7 @@
 #include "engine/structure/UsersSaving.h"
 #include "forms/entry/ChoiceLists.h"
 #include "forms/entry/HListModel.h"
+#include "forms/layout/LayoutStream.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "language/core/MethodCalls.h"
@@ -112,6 +113,7 @@
 #include "shell/ShellServices.h"
 #include "tools/form/ChoiceListText.h"
 #include "tools/form/FormText.h"
+#include "tools/form/stream/FormStream.h"
 
 namespace {
 
@@ -715,6 +717,16 @@ void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
   }
 }
 
+// A form's 'FOQ7' bytes: the compact format, or with `format stream` a
+// layout chunk stream in the order the text gives.
+std::vector<UInt8> FormBytes(const toolsform::FormText& form, const std::string& where) {
+  if (!form.stream) return toolsform::WriteCompactForm(form);
+  std::vector<UInt8> bytes;
+  std::string error;
+  if (!toolsform::WriteStreamForm(form, &bytes, &error)) Fail(where + ": " + error);
+  return bytes;
+}
+
 // A form of no table: a 'FOQ7' known by its name, whose form method is the
 // 'CCQ7' of the form's own id (how the form dialog toolkit finds it).
 void AddProjectForm(toolsform::FormText& form, const std::string& name, const std::string& folder,
@@ -728,7 +740,7 @@ void AddProjectForm(toolsform::FormText& form, const std::string& name, const st
   if (id == 0 || GetPseudoResourceSize('FOQ7', id) > 0)
     Fail(where + ": no free form id for " + form.name);
   form.methodId = form.methodFile.empty() ? SInt16(0) : id;
-  const std::vector<UInt8> bytes = toolsform::WriteCompactForm(form);
+  const std::vector<UInt8> bytes = FormBytes(form, where);
   Handle h = nullptr;
   Check(PtrToHand(bytes.data(), &h, Size(bytes.size())), where);
   AddPseudoResource(h, 'FOQ7', id);
@@ -800,7 +812,7 @@ void BuildForms(const std::string& folder) {
     for (auto& page : form.pages) ResolveFormObjects(page, tables, choiceLists, folder, file);
     if (!form.methodFile.empty()) form.methodId = SaveFormMethod(folder, form.methodFile, where);
     OSErr err = noErr;
-    const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(form), &err);
+    const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', FormBytes(form, where), &err);
     Check(err, where);
     entries.push_back(Entry{
         name, id, form.methodId, {form.bands[0], form.bands[1], form.bands[2], form.bands[3]}});
@@ -984,9 +996,15 @@ void ListForms(std::ostringstream& out) {
           << "\", 'FOQ7' " << id;
       Handle data = Get1PseudoResource('FOQ7', id);
       OSErr err = noErr;
-      Handle form = data ? forms::ReadCompactForm(reinterpret_cast<const UInt8*>(*data),
-                                                  GetHandleSize(data), id, &err)
-                         : nullptr;
+      // A stream form is read by the run-time stream reader, and named so.
+      const bool stream =
+          data != nullptr && GetHandleSize(data) >= 4 &&
+          (std::memcmp(*data, "FORM", 4) == 0 || std::memcmp(*data, "MROF", 4) == 0);
+      if (stream) out << (**data == 'M' ? ", a swapped layout stream" : ", a layout stream");
+      Handle form = data == nullptr ? nullptr
+                    : stream        ? forms::ReadLayoutStream(data, &err, id)
+                                    : forms::ReadCompactForm(reinterpret_cast<const UInt8*>(*data),
+                                                             GetHandleSize(data), id, &err);
       if (form == nullptr) {
         out << ", does not load (error " << err << ")\n";
         continue;

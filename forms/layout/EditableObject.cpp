@@ -28,6 +28,9 @@ namespace forms {
 namespace {
 
 constexpr Size kEditableFontEntryBytes = 64;
+// The dialect a new field or variable record holds (NewFieldObjectRecord):
+// the compact items carry none.
+constexpr SInt32 kCompactBlockDialect = -2;
 
 SInt16 ScrollBarWidth() {
   auto width = GetLayoutObjectHooks().scrollBarWidth;
@@ -663,6 +666,8 @@ SInt32 FieldObject::ReadFromBlock(const UInt8* data, SInt32 sizeIn) {
   fieldOption = data[21];
   ReadBlockColors(data + 22);
   methodId = SInt16(platform::ReadBE16(data + 26));
+  // A compact item has no dialect: its record keeps the new record's.
+  formatValue = kCompactBlockDialect;
   const SInt32 afterFormat = ReadBlockFormat(data, kFieldBlockBytes, sizeIn);
   if (afterFormat < 0) return sizeIn;
   eventMask = {maskByte == 0 ? kEventMaskDefaultA : kEventMaskDefaultB, 0};
@@ -1040,6 +1045,10 @@ SInt32 VarObject::ReadFromBlock(const UInt8* data, SInt32 sizeIn) {
   optionPair[0] = data[38];
   optionPair[1] = data[39];
   auxValue2 = SInt16(platform::ReadBE16(data + 40));
+  formatValue = kCompactBlockDialect;
+  // A compact item has no focus flags: an enterable variable or a plug-in
+  // area takes the focus and the tab, as the compact form reader records.
+  flagA = flagB = displayKind == 0 || displayKind == 11 ? 1 : 0;
   const SInt32 afterFormat = ReadBlockFormat(data, kVariableBlockBytes, sizeIn);
   if (afterFormat < 0) return sizeIn;
   eventMask = {maskByte == 0 ? kEventMaskDefaultB : kEventMaskDefaultA, 0};
@@ -1138,6 +1147,9 @@ Handle VarObject::MakeObjectRecord() {
   varByte212::Set(record, optionC);
   varByte213::Set(record, optionD);
   varByte214::Set(record, UInt8(lastOption & 0xFF));
+  // A variable heads its own list of scrollable areas (a lone area gets its
+  // scroll bar); a group's splice chains its areas and clears the others.
+  groupFirst::Set(record, 1);
   return record;
 }
 

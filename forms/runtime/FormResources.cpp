@@ -590,6 +590,11 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
   if (length >= 4 && (std::memcmp(bytes, "FORM", 4) == 0 || std::memcmp(bytes, "MROF", 4) == 0)) {
     if (auto layout = GetFormLoadingHooks().readLayoutStream) {
       form = layout(bytes, length, &err);
+      // As a damaged compact form is: the reader frees what it built and
+      // says nothing itself.
+      if (form == nullptr)
+        platform::Logf(platform::LogLevel::kError, "form %d: damaged layout stream (error %d)",
+                       formId, int(err));
     } else {
       err = kNoLayoutReaderError;
       static FormIdList logged;

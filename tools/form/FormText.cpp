@@ -279,6 +279,8 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
   SInt32 number = 0;
   // The open groups, innermost last, each the member list it fills.
   std::vector<std::vector<FormObjectText>*> open;
+  bool sawFormat = false, sawOrder = false;
+  SInt32 orderLine = 0;
   const auto fail = [&](const std::string& what) {
     *error = fileName + ":" + std::to_string(number) + ": " + what;
     return false;
@@ -312,6 +314,21 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
         return fail(
             "bands HEADER,DETAIL,BREAK,FOOTER expected (ordered), before the first page line");
       for (size_t i = 0; i < 4; ++i) form->bands[i] = SInt16(n[i]);
+      continue;
+    }
+    if (head == "format") {
+      if (words.size() != 2 || (words[1] != "compact" && words[1] != "stream") || sawFormat)
+        return fail("format compact or format stream expected once");
+      sawFormat = true;
+      form->stream = words[1] == "stream";
+      continue;
+    }
+    if (head == "order") {
+      if (words.size() != 2 || (words[1] != "standard" && words[1] != "swapped") || sawOrder)
+        return fail("order standard or order swapped expected once");
+      sawOrder = true;
+      form->swapped = words[1] == "swapped";
+      orderLine = number;
       continue;
     }
     if (head == "page") {
@@ -360,6 +377,10 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
   if (form->name.empty() || (needsTable && form->table.empty()))
     return fail(needsTable ? "table NAME and form NAME expected" : "form NAME expected");
   if (form->pages.empty()) return fail("a form needs a page line");
+  if (form->swapped && !form->stream) {
+    number = orderLine;
+    return fail("order swapped needs format stream (a compact form has one order)");
+  }
   return true;
 }
 

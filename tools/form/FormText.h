@@ -97,6 +97,11 @@ struct FormText {
   SInt16 bands[4] = {0, 0, 0, 0};
   // Pages 1 to n; compact forms have no page 0.
   std::vector<std::vector<FormObjectText>> pages;
+  // `format stream`: stored as a layout chunk stream (tools/form/stream)
+  // instead of the compact format; with `order swapped` least significant
+  // byte first ('MROF').
+  bool stream = false;
+  bool swapped = false;
 };
 
 // Reads a form's text. False with `*error` naming `fileName`, the line and

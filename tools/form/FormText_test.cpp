@@ -422,6 +422,10 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
       {"table T\nform F\nbands 16,16,20,30\npage\n", "t.form:3: bands HEADER,DETAIL"},
       {"table T\nform F\nbands 0,10,30,20\npage\n", "t.form:3: bands"},
       {"table T\nform F\npage\nbands 0,10,20,30\n", "t.form:4: bands"},
+      {"table T\nform F\nformat chunks\npage\n", "t.form:3: format compact or format stream"},
+      {"table T\nform F\nformat stream\nformat stream\npage\n", "t.form:4: format compact"},
+      {"table T\nform F\nformat stream\norder little\npage\n", "t.form:4: order standard"},
+      {"table T\nform F\norder swapped\npage\n", "t.form:3: order swapped needs format stream"},
   };
   for (const auto& c : cases) {
     FormText form;

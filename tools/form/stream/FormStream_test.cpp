@@ -1,0 +1,305 @@
+// A form text written as a layout chunk stream in both byte orders loads,
+// through the run-time stream reader, into the records the compact reader
+// makes from the same text: every object of every kind the text allows,
+// compared field by field (the record's own handles by their contents).
+#include "tools/form/stream/FormStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "forms/layout/LayoutStream.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormResources.h"
+#include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/FormsRuntimeState.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/TaskUser.h"
+
+namespace toolsform {
+namespace {
+
+using namespace forms;
+
+void TestPalette(SInt16 fore, SInt16 back, SInt32* f, SInt32* b) {
+  *f = fore == 1000 ? -1 : 0x100000 + fore;
+  *b = back == 1000 ? -1 : 0x200000 + back;
+}
+
+// Two pages with one object of every kind but the subform (whose compact
+// item the layout object reads at other offsets than the form reader), a
+// group of two scrollable areas and the entry options that make an extra
+// record.
+const char kForm[] =
+    "table T\n"
+    "form F\n"
+    "page\n"
+    "  text rect=10,10,26,60 font=3,12,1 justify=1 colours=4,5 text=\"Name:\"\n"
+    "  field rect=10,70,26,230 source=[T]F format=\"###,##0.00\" method=M.txt max=99.5 "
+    "filter=\"&9\"\n"
+    "  field rect=30,70,46,230 source=[T]F mandatory=1 mask=1\n"
+    "  variable rect=90,10,110,70 name=bMark display=2 action=1 format=\"Mark\" method=B.txt\n"
+    "  variable rect=90,160,110,230 name=bOK display=28 action=2 format=\"OK\" min=1\n"
+    "page\n"
+    "  rectangle rect=1,2,30,40 pen=2,3 colours=7,1000\n"
+    "  roundrect rect=5,5,20,20\n"
+    "  oval rect=0,0,10,10\n"
+    "  line rect=40,10,40,300 pen=1,2\n"
+    "  group rect=50,0,150,200\n"
+    "    variable rect=50,0,150,100 name=a1 display=6\n"
+    "    variable rect=50,100,150,200 name=a2 display=6\n"
+    "  end\n"
+    "  picture rect=0,0,8,8 data=00010203\n"
+    "  matrix rect=0,0,30,40\n"
+    "  groupbox rect=60,60,90,90 text=\"Box\"\n";
+
+FormText ParsedForm() {
+  FormText form;
+  std::string error;
+  EXPECT_TRUE(ParseFormText(kForm, "t.form", &form, &error)) << error;
+  for (auto& page : form.pages)
+    for (FormObjectText& o : page) {
+      if (o.kind == kItemField) o.table = 2, o.field = 3;
+      if (!o.methodFile.empty()) o.methodId = 4321;
+    }
+  return form;
+}
+
+// The handles a record of `kind` holds: they differ between two loads, so
+// the images compare with them cleared and their contents apart.
+std::vector<Size> HandleSlots(UInt8 kind) {
+  switch (kind) {
+    case kFieldObject: return {88, 102, 106, 132};
+    case kVariableObject: return {100, 108, 112, 128, 188, 192, 204, 208};
+    case kTextObject:
+    case kGroupBoxObject: return {90, 94};
+    case kMatrixObject: return {96};
+    case kPictureObject: return {62};
+    case kSubformObject: return {136};
+    case kGroupObject: return {62, 66};
+    default: return {92};
+  }
+}
+
+std::vector<Size> OwnedHandleSlots(UInt8 kind) {
+  switch (kind) {
+    case kFieldObject: return {FieldObjectRecord::extraRecord::offset};
+    case kVariableObject: return {VariableObjectRecord::extraRecord::offset};
+    case kTextObject:
+    case kGroupBoxObject: return {TextObjectRecord::text::offset};
+    case kPictureObject: return {PictureObjectRecord::picture::offset};
+    default: return {};
+  }
+}
+
+std::vector<UInt8> Contents(Handle h) {
+  if (h == nullptr) return {};
+  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
+                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+}
+
+// The handle a record's slot (a 32-bit registry id) names.
+Handle SlotHandle(Handle record, Size at) {
+  if (GetHandleSize(record) < at + 4) return nullptr;
+  return static_cast<Handle>(
+      FormSlotObject(SInt32(platform::ReadBE32(reinterpret_cast<UInt8*>(*record) + at))));
+}
+
+// The bytes where the two records differ by their own rules, which nothing
+// reads at run time: a field's display option (the stream writer sets it
+// for fields other than text and pictures), a variable's display flag (set
+// for display kinds above 1 by the object), a picture's unique number (the
+// object's own); and what only the compact reader keeps of its item: a
+// field's mask choice byte (both records hold the event mask it chose) and
+// the first four bytes of a variable's item name at 62.
+std::vector<Size> OwnRuleBytes(UInt8 kind) {
+  switch (kind) {
+    case kFieldObject:
+      return {FieldObjectRecord::fieldOption74::offset, FieldObjectRecord::maskChoice::offset};
+    case kVariableObject: return {VariableObjectRecord::varOption92::offset, 62, 63, 64, 65};
+    case kPictureObject:
+      return {PictureObjectRecord::uniqueNumber::offset,
+              PictureObjectRecord::uniqueNumber::offset + 1,
+              PictureObjectRecord::uniqueNumber::offset + 2,
+              PictureObjectRecord::uniqueNumber::offset + 3};
+    default: return {};
+  }
+}
+
+// The record's bytes with its links, handles and name cleared: objects read
+// from a stream are named by kind, the compact format's are not.
+std::vector<UInt8> Image(Handle record, const std::vector<Size>& slots) {
+  std::vector<UInt8> b = Contents(record);
+  auto clear = [&](Size at, Size n) {
+    for (Size i = at; i < at + n && i < Size(b.size()); ++i) b[size_t(i)] = 0;
+  };
+  clear(FormObjectRecord::next::offset, 4);
+  clear(FormObjectRecord::runtimeObject::offset, 4);
+  clear(FormObjectRecord::name::offset, FormObjectRecord::name::width);
+  for (Size at : slots) clear(at, 4);
+  for (Size at : OwnRuleBytes(FormObjectRecord::kind::Get(record))) clear(at, 1);
+  return b;
+}
+
+// The offsets where two images differ, with both bytes; empty when equal.
+std::string Differences(const std::vector<UInt8>& mine, const std::vector<UInt8>& expected) {
+  std::string out;
+  if (mine.size() != expected.size())
+    out += "sizes " + std::to_string(mine.size()) + "/" + std::to_string(expected.size()) + " ";
+  for (size_t i = 0; i < std::min(mine.size(), expected.size()); ++i)
+    if (mine[i] != expected[i])
+      out += std::to_string(i) + ":" + std::to_string(mine[i]) + "/" + std::to_string(expected[i]) +
+             " ";
+  return out;
+}
+
+void ExpectSameRecords(Handle mine, Handle expected) {
+  // The form record: mask, sizes, fixed and resizable flags, page count.
+  // sizeFollowsWindow has no stream mode of its own with resizable off, and
+  // is read only for a positive width or height setting.
+  std::vector<UInt8> a = Contents(mine), b = Contents(expected);
+  ASSERT_GE(a.size(), size_t(kFormRecordBytes));
+  ASSERT_EQ(a.size(), b.size());
+  for (std::vector<UInt8>* image : {&a, &b}) {
+    image->resize(size_t(kFormRecordBytes) - 8);
+    for (Size at : {Size(0), Size(4), Size(FormRecord::formLook::offset)})
+      std::memset(image->data() + at, 0, 4);
+    (*image)[size_t(FormRecord::sizeFollowsWindow::offset)] = 0;
+  }
+  EXPECT_EQ(a, b);
+  const SInt16 pages = FormRecord::pageCount::Get(expected);
+  ASSERT_EQ(FormRecord::pageCount::Get(mine), pages);
+  for (SInt16 page = 1; page <= pages; ++page) {
+    Handle m = FormRecord::PageFirst(mine, page);
+    Handle e = FormRecord::PageFirst(expected, page);
+    SInt32 n = 0;
+    for (; m != nullptr && e != nullptr; m = FormObjectRecord::next::GetHandle(m),
+                                         e = FormObjectRecord::next::GetHandle(e), ++n) {
+      const UInt8 kind = FormObjectRecord::kind::Get(e);
+      SCOPED_TRACE("page " + std::to_string(page) + " object " + std::to_string(n) + " kind " +
+                   std::to_string(kind));
+      ASSERT_EQ(FormObjectRecord::kind::Get(m), kind);
+      const std::vector<Size> slots = HandleSlots(kind);
+      std::vector<UInt8> mineImage = Image(m, slots);
+      const std::vector<UInt8> expectedImage = Image(e, slots);
+      if (kind == kFieldObject || kind == kVariableObject) {
+        // Made from an object, a field or variable record is one byte longer
+        // than the compact reader's, after the format.
+        EXPECT_EQ(mineImage.size(), expectedImage.size() + 1);
+        mineImage.resize(std::min(mineImage.size(), expectedImage.size()));
+      }
+      EXPECT_EQ(Differences(mineImage, expectedImage), "");
+      // The handles the record owns, by their contents (look handlers are
+      // shared objects, not contents). The compact reader's extra record
+      // keeps one byte more after the filter.
+      for (Size at : OwnedHandleSlots(kind)) {
+        std::vector<UInt8> mineContents = Contents(SlotHandle(m, at));
+        std::vector<UInt8> expectedContents = Contents(SlotHandle(e, at));
+        if ((kind == kFieldObject || kind == kVariableObject) && !expectedContents.empty()) {
+          EXPECT_EQ(mineContents.size() + 1, expectedContents.size()) << "slot " << at;
+          expectedContents.resize(std::min(mineContents.size(), expectedContents.size()));
+        }
+        EXPECT_EQ(Differences(mineContents, expectedContents), "") << "slot " << at;
+      }
+    }
+    EXPECT_EQ(m, nullptr) << "more objects from the stream on page " << page;
+    EXPECT_EQ(e, nullptr) << "fewer objects from the stream on page " << page;
+  }
+}
+
+class FormStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::gProcessGlobals.processContext = &process_;
+    ResetFormsRuntime();
+    GetFormLoadingHooks() = FormLoadingHooks{};
+    GetFormLoadingHooks().paletteColor = TestPalette;
+  }
+  void TearDown() override {
+    GetFormLoadingHooks() = FormLoadingHooks{};
+    platform::gProcessGlobals.processContext = nullptr;
+  }
+  shell::taskuser process_;
+};
+
+TEST_F(FormStreamTest, BothOrdersLoadIntoTheCompactReadersRecords) {
+  FormText form = ParsedForm();
+  const std::vector<UInt8> compact = WriteCompactForm(form);
+  OSErr err = noErr;
+  Handle expected = ReadCompactForm(compact.data(), Size(compact.size()), 500, &err);
+  ASSERT_NE(expected, nullptr) << err;
+  std::vector<UInt8> standard;
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "MROF" : "FORM");
+    form.swapped = swapped;
+    std::vector<UInt8> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), swapped ? "MROF" : "FORM");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), swapped ? "OYAL" : "LAYO");
+    if (!swapped) standard = bytes;
+    else
+      EXPECT_EQ(bytes.size(), standard.size()) << "the orders hold the same chunks";
+    Handle mine = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
+    ASSERT_NE(mine, nullptr) << err;
+    ExpectSameRecords(mine, expected);
+    DisposeObjectList(mine);
+  }
+  DisposeObjectList(expected);
+}
+
+// The stamp and the form-level chunks the readers take: the newest
+// version (so no older-version fix-up runs), the three pages' table.
+TEST_F(FormStreamTest, TheStreamCarriesTheNewestVersionAndEveryPage) {
+  FormText form = ParsedForm();
+  form.pages.emplace_back();
+  std::vector<UInt8> bytes;
+  std::string error;
+  ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+  EXPECT_EQ(GetFormStreamVersion(h), 0) << "no 32-bit value is written after the version";
+  OSErr err = noErr;
+  Handle mine = ReadLayoutStream(h, &err);
+  DisposeHandle(h);
+  ASSERT_NE(mine, nullptr) << err;
+  EXPECT_EQ(FormRecord::pageCount::Get(mine), 3);
+  EXPECT_EQ(FormRecord::PageFirst(mine, 3), nullptr);
+  EXPECT_EQ(FormRecord::eventMask1::Get(mine), 0x1EBD3FFFu);
+  DisposeObjectList(mine);
+}
+
+// A subform, at the top or inside a group, is refused by its line rather
+// than stored without its settings.
+TEST_F(FormStreamTest, ASubformIsRefusedByItsLine) {
+  const struct {
+    const char* objects;
+    const char* fault;
+  } cases[] = {
+      {"page\nsubform rect=1,2,3,4 source=-2 form=Lines\n", "line 4: a subform"},
+      {"page\ntext rect=1,2,3,4 text=x\ngroup rect=0,0,9,9\nsubform rect=1,2,3,4\nend\n",
+       "line 6: a subform"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.objects);
+    FormText form;
+    std::string error;
+    ASSERT_TRUE(
+        ParseFormText(std::string("table T\nform F\n") + c.objects, "t.form", &form, &error))
+        << error;
+    std::vector<UInt8> bytes{1};
+    EXPECT_FALSE(WriteStreamForm(form, &bytes, &error));
+    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    EXPECT_TRUE(bytes.empty());
+  }
+}
+
+}  // namespace
+}  // namespace toolsform
