@@ -1,5 +1,8 @@
 #include "tools/form/stream/FormStream.h"
 
+#include <algorithm>
+
+#include "forms/layout/EditableObject.h"
 #include "forms/layout/IFFFile.h"
 #include "forms/layout/LayoutChunkBody.h"
 #include "forms/layout/LayoutEditor.h"
@@ -73,6 +76,24 @@ SInt32 CountObjects(const std::vector<FormObjectText>& list) {
   return n;
 }
 
+// The variables whose names the compact item cut at 11 characters take
+// their whole names: the objects read back in the text's order, group
+// members after their group.
+void RestoreLongNames(forms::LayoutObject* o, const std::vector<FormObjectText>& list) {
+  for (const FormObjectText& text : list) {
+    if (o == nullptr) return;
+    if (text.kind == kItemVariable && text.name.size() > kCompactVariableNameLimit)
+      if (auto* variable = dynamic_cast<forms::VarObject*>(o)) {
+        Str255 name;
+        name[0] = UInt8(std::min(text.name.size(), kStreamVariableNameLimit));
+        std::copy_n(text.name.begin(), name[0], name + 1);
+        variable->SetVariableName(name);
+      }
+    if (o->IsGroup()) RestoreLongNames(o->GetFirstChild(), text.members);
+    o = o->GetNext();
+  }
+}
+
 // The first subform of a list, or null.
 const FormObjectText* FirstSubform(const std::vector<FormObjectText>& list) {
   for (const FormObjectText& o : list) {
@@ -108,11 +129,15 @@ bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string*
   // object of the text must have come back.
   bool complete = editor.GetPageCount() == pages;
   for (SInt16 page = 1; complete && page <= pages; ++page)
-    complete = CountObjects(editor.GetPageObjects(page)) == CountObjects(form.pages[size_t(page - 1)]);
+    complete =
+        CountObjects(editor.GetPageObjects(page)) == CountObjects(form.pages[size_t(page - 1)]);
   if (!complete) {
     *error = "form " + form.name + ": its objects do not read back from the compact bytes";
     return false;
   }
+
+  for (SInt16 page = 1; page <= pages; ++page)
+    RestoreLongNames(editor.GetPageObjects(page), form.pages[size_t(page - 1)]);
 
   Handle data = NewHandle(0);
   if (data == nullptr) {

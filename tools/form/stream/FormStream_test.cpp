@@ -179,8 +179,8 @@ void ExpectSameRecords(Handle mine, Handle expected) {
     Handle m = FormRecord::PageFirst(mine, page);
     Handle e = FormRecord::PageFirst(expected, page);
     SInt32 n = 0;
-    for (; m != nullptr && e != nullptr; m = FormObjectRecord::next::GetHandle(m),
-                                         e = FormObjectRecord::next::GetHandle(e), ++n) {
+    for (; m != nullptr && e != nullptr;
+         m = FormObjectRecord::next::GetHandle(m), e = FormObjectRecord::next::GetHandle(e), ++n) {
       const UInt8 kind = FormObjectRecord::kind::Get(e);
       SCOPED_TRACE("page " + std::to_string(page) + " object " + std::to_string(n) + " kind " +
                    std::to_string(kind));
@@ -244,7 +244,8 @@ TEST_F(FormStreamTest, BothOrdersLoadIntoTheCompactReadersRecords) {
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), swapped ? "MROF" : "FORM");
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), swapped ? "OYAL" : "LAYO");
-    if (!swapped) standard = bytes;
+    if (!swapped)
+      standard = bytes;
     else
       EXPECT_EQ(bytes.size(), standard.size()) << "the orders hold the same chunks";
     Handle mine = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
@@ -298,6 +299,54 @@ TEST_F(FormStreamTest, ASubformIsRefusedByItsLine) {
     EXPECT_FALSE(WriteStreamForm(form, &bytes, &error));
     EXPECT_NE(error.find(c.fault), std::string::npos) << error;
     EXPECT_TRUE(bytes.empty());
+  }
+}
+
+// Names of up to 31 characters, which a compact item cuts at 11, reach
+// the run-time records whole, also inside a group; a compact form of the
+// same text is refused by the name's line.
+TEST_F(FormStreamTest, VariableNamesLongerThanACompactItemKeepsReachTheRecordsWhole) {
+  const std::string objects =
+      "page\n"
+      "variable rect=1,2,3,4 name=bDeleteAllBreak display=2\n"
+      "group rect=0,0,90,90\n"
+      "variable rect=5,6,7,8 name=ar_ProcessName display=5\n"
+      "end\n"
+      "variable rect=9,9,19,19 name=vShort display=0\n"
+      "variable rect=9,9,19,19 name=abcdefghijklmnopqrstuvwxyz01234 display=0\n";
+  FormText compact;
+  std::string error;
+  EXPECT_FALSE(ParseFormText("table T\nform F\n" + objects, "t.form", &compact, &error));
+  EXPECT_NE(error.find("t.form:4: a variable's name is 1 to 11"), std::string::npos) << error;
+  EXPECT_FALSE(
+      ParseFormText("table T\nform F\nformat stream\npage\nvariable rect=1,2,3,4 "
+                    "name=abcdefghijklmnopqrstuvwxyz012345\n",
+                    "t.form", &compact, &error))
+      << "32 characters";
+
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "MROF" : "FORM");
+    FormText form;
+    ASSERT_TRUE(ParseFormText(std::string("table T\nform F\nformat stream\n") +
+                                  (swapped ? "order swapped\n" : "") + objects,
+                              "t.form", &form, &error))
+        << error;
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
+    OSErr err = noErr;
+    Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
+    ASSERT_NE(records, nullptr) << err;
+    std::vector<std::string> names;
+    for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
+         r = FormObjectRecord::next::GetHandle(r)) {
+      if (FormObjectRecord::kind::Get(r) != kVariableObject) continue;
+      Str255 name;
+      VariableObjectRecord::variableName::Get(r, name);
+      names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"bDeleteAllBreak", "ar_ProcessName", "vShort",
+                                               "abcdefghijklmnopqrstuvwxyz01234"}));
+    DisposeObjectList(records);
   }
 }
 
