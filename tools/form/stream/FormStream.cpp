@@ -76,20 +76,22 @@ SInt32 CountObjects(const std::vector<FormObjectText>& list) {
   return n;
 }
 
-// The variables whose names the compact item cut at 11 characters take
-// their whole names: the objects read back in the text's order, group
-// members after their group.
-void RestoreLongNames(forms::LayoutObject* o, const std::vector<FormObjectText>& list) {
+// Each variable takes its whole name (the compact item cut it at 11
+// characters), and its object is named after it, as the dialogs find
+// objects by name (an object's rectangle, say): the objects read back in
+// the text's order, group members after their group.
+void NameVariables(forms::LayoutObject* o, const std::vector<FormObjectText>& list) {
   for (const FormObjectText& text : list) {
     if (o == nullptr) return;
-    if (text.kind == kItemVariable && text.name.size() > kCompactVariableNameLimit)
+    if (text.kind == kItemVariable)
       if (auto* variable = dynamic_cast<forms::VarObject*>(o)) {
         Str255 name;
         name[0] = UInt8(std::min(text.name.size(), kStreamVariableNameLimit));
         std::copy_n(text.name.begin(), name[0], name + 1);
-        variable->SetVariableName(name);
+        if (text.name.size() > kCompactVariableNameLimit) variable->SetVariableName(name);
+        variable->SetName(name);
       }
-    if (o->IsGroup()) RestoreLongNames(o->GetFirstChild(), text.members);
+    if (o->IsGroup()) NameVariables(o->GetFirstChild(), text.members);
     o = o->GetNext();
   }
 }
@@ -137,7 +139,7 @@ bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string*
   }
 
   for (SInt16 page = 1; page <= pages; ++page)
-    RestoreLongNames(editor.GetPageObjects(page), form.pages[size_t(page - 1)]);
+    NameVariables(editor.GetPageObjects(page), form.pages[size_t(page - 1)]);
 
   Handle data = NewHandle(0);
   if (data == nullptr) {

@@ -303,8 +303,8 @@ TEST_F(FormStreamTest, ASubformIsRefusedByItsLine) {
 }
 
 // Names of up to 31 characters, which a compact item cuts at 11, reach
-// the run-time records whole, also inside a group; a compact form of the
-// same text is refused by the name's line.
+// the run-time records whole, also inside a group, and name their objects;
+// a compact form of the same text is refused by the name's line.
 TEST_F(FormStreamTest, VariableNamesLongerThanACompactItemKeepsReachTheRecordsWhole) {
   const std::string objects =
       "page\n"
@@ -343,6 +343,11 @@ TEST_F(FormStreamTest, VariableNamesLongerThanACompactItemKeepsReachTheRecordsWh
       Str255 name;
       VariableObjectRecord::variableName::Get(r, name);
       names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+      // The object is named after its variable: the dialogs find objects
+      // (their rectangles) by that name.
+      Str255 own;
+      FormObjectRecord::name::Get(r, own);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(own + 1), own[0]), names.back());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"bDeleteAllBreak", "ar_ProcessName", "vShort",
                                                "abcdefghijklmnopqrstuvwxyz01234"}));
