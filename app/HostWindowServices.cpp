@@ -52,7 +52,8 @@ void ChooseNextWindow(HostParamBlock* block) {
 
 // 361: the running process's next event of the mask into the record; with
 // value2 the other processes run first (value3 the ticks the wait may
-// last). An update event brings the window's pending area along.
+// last); answer and value4 1 when one came. An update event brings the
+// window's pending area along.
 void TakeNextEvent(HostParamBlock* block) {
   auto* record = static_cast<EventRecord*>(block->handleOrPtr);
   block->longs[3] = 0;
@@ -71,6 +72,7 @@ void TakeNextEvent(HostParamBlock* block) {
     taken = true;
   }
   if (!taken) return;
+  block->answer = 1;
   block->longs[3] = 1;
   if (record->what == updateEvt) {
     WindowRef window = MessageToWindow(record->message);

@@ -149,11 +149,13 @@ TEST_F(HostWindowServicesTest, TheNextEventBringsThePendingUpdateOnce) {
   Walk(3);
   ASSERT_EQ(step, 2);
   EXPECT_EQ(answers[0].longs[3], 1);
+  EXPECT_EQ(answers[0].answer, 1) << "the answer the framework's task loop reads";
   EXPECT_EQ(records[0].what, updateEvt);
   EXPECT_EQ(MessageToWindow(records[0].message), window);
   EXPECT_TRUE(invalidated) << "the pending area went to the window's update region";
   EXPECT_EQ(shell::FindWindowUpdateRecord(window), nullptr) << "and was forgotten";
   EXPECT_EQ(answers[1].longs[3], 0) << "taken once: nothing left";
+  EXPECT_EQ(answers[1].answer, 0);
   EXPECT_EQ(Host(361).error, -2) << "no event record";
 }
 

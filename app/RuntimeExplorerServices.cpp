@@ -3,6 +3,8 @@
 
 #include "debugger/ui/explorer/ProcessCommands.h"
 #include "debugger/ui/explorer/RuntimeExplorer.h"
+#include "forms/entry/ui/AExternalControlArray.h"
+#include "forms/entry/ui/FormDialogRecord.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ui/AppWindows.h"
@@ -29,18 +31,28 @@ SInt32 RuntimeExplorerWindowKind(WindowRef window, SInt32 refCon, SInt32 message
   }
 }
 
+// The explorer's host dialog is the toolkit's form dialog record; a handle
+// naming no open form dialog registers nothing.
+void AddExplorerExternalControl(Handle hostDialog, ControlRef control, SInt16 page) {
+  auto* record = reinterpret_cast<forms::FormDialogRecord*>(hostDialog);
+  if (!control || !record || !forms::IsOpenFormDialog(record) || !record->formContext) return;
+  forms::AddExternalControl(record->formContext, control, page);
+}
+
 }  // namespace
 
 void InstallRuntimeExplorerServices() {
   shell::CurrentEventRoutingHooks().openRuntimeExplorer = OpenExplorerFromKey;
   shell::CurrentWindowKindHandlers().runtimeExplorer = RuntimeExplorerWindowKind;
   explorer::CurrentRuntimeExplorerHooks().clientListenerProcess = ClientListenerProcess;
+  explorer::CurrentRuntimeExplorerHooks().addExternalControl = AddExplorerExternalControl;
 }
 
 void RemoveRuntimeExplorerServices() {
   shell::CurrentEventRoutingHooks().openRuntimeExplorer = nullptr;
   shell::CurrentWindowKindHandlers().runtimeExplorer = nullptr;
   explorer::CurrentRuntimeExplorerHooks().clientListenerProcess = nullptr;
+  explorer::CurrentRuntimeExplorerHooks().addExternalControl = nullptr;
 }
 
 }  // namespace app

@@ -1,7 +1,10 @@
 // The runtime explorer as the server wires it: the console's key, routed by
 // the shell, starts the explorer's own process through the server's own
-// host entry point; with no "RuntimeInfos" form among the application's
-// forms the dialog does not open, and the process ends with nothing left.
+// host entry point; without the layout reader (which app/ installs with
+// the forms' services, not here) the application's form "RuntimeInfos", a
+// layout stream, does not load: the dialog does not open, and the process
+// ends with nothing left. (It opens over the whole server in
+// RuntimeExplorerInProcess_test.cpp.)
 #include "app/RuntimeExplorerServices.h"
 
 #include <gtest/gtest.h>

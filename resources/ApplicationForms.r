@@ -16,3 +16,7 @@ resource 'FOQ7' (21009, "ToolbarsUser") { form "forms/ToolbarsUser.form" }
 # The choice lists' dialogs: choosing a value and modifying a list.
 resource 'FOQ7' (21010, "GetEnumList") { form "forms/GetEnumList.form" }
 resource 'FOQ7' (21011, "ModifyEnumList") { form "forms/ModifyEnumList.form" }
+
+# The runtime explorer's dialog: a layout stream (its objects' names are
+# longer than a compact form keeps).
+resource 'FOQ7' (21012, "RuntimeInfos") { form "forms/RuntimeInfos.form" }

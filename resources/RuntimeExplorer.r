@@ -29,6 +29,71 @@ resource 'XKEY' (550, "Comment template shortcuts") {
   long 547  byte 85 152   # Command-U
 }
 
+# The pane's tool bar (docs/formats/tool-bars.md): one bar along the top,
+# shown and with a grip, of the three style buttons and, after a
+# separator, the three stamps. Each button is the control head (command,
+# left, top, width, height, title), the icon id (none), a reserved word
+# and the flags byte.
+resource 'XDOK' (540, "Comment template dock") {
+  word 0 0 1 540
+}
+
+resource 'XBAR' (540, "Comment template tools") {
+  byte 2 160
+  long 0 0
+  pstring 32 "Comment"
+  word 7
+  string "XBUT"  word 545
+  string "XBUT"  word 546
+  string "XBUT"  word 547
+  string "XSPC"  word 0
+  string "XBUT"  word 551
+  string "XBUT"  word 552
+  string "XBUT"  word 553
+}
+
+resource 'XBUT' (545, "Bold") {
+  long 545 0 0 24 18
+  pstring 32 "B"
+  word 0 0
+  byte 0
+}
+
+resource 'XBUT' (546, "Italic") {
+  long 546 0 0 24 18
+  pstring 32 "I"
+  word 0 0
+  byte 0
+}
+
+resource 'XBUT' (547, "Underline") {
+  long 547 0 0 24 18
+  pstring 32 "U"
+  word 0 0
+  byte 0
+}
+
+resource 'XBUT' (551, "Insert the user") {
+  long 551 0 0 44 18
+  pstring 32 "User"
+  word 0 0
+  byte 0
+}
+
+resource 'XBUT' (552, "Insert the date") {
+  long 552 0 0 44 18
+  pstring 32 "Date"
+  word 0 0
+  byte 0
+}
+
+resource 'XBUT' (553, "Insert the time") {
+  long 553 0 0 44 18
+  pstring 32 "Time"
+  word 0 0
+  byte 0
+}
+
 # The runtime explorer (debugger/ui/explorer/RuntimeExplorer.h): the names
 # of its pages, and what it says when an ended process is chosen.
 resource 'STR#' (1107, "Runtime explorer pages") {

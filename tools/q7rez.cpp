@@ -60,6 +60,7 @@
 #include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "tools/form/FormText.h"
+#include "tools/form/stream/FormStream.h"
 #include "tools/pack/LanguagePack.h"
 
 namespace {
@@ -439,7 +440,14 @@ class Parser {
     for (const auto& page : form.pages) check(check, page);
     if (structural)
       return Fail(path + ": an application form holds no fields, subforms or object methods");
-    const std::vector<UInt8> bytes = toolsform::WriteCompactForm(form);
+    // A text with `format stream` becomes a layout chunk stream, whose
+    // variables keep names of up to 31 characters.
+    std::vector<UInt8> bytes;
+    if (form.stream) {
+      if (!toolsform::WriteStreamForm(form, &bytes, &error)) return Fail(path + ": " + error);
+    } else {
+      bytes = toolsform::WriteCompactForm(form);
+    }
     data->append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
   }

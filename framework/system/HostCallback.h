@@ -419,8 +419,10 @@ enum : SInt32 {
   // Offers the event (handleOrPtr) to the open form dialogs: answer 1 when
   // one took it.
   kHostSelOfferFormDialogs = 360,
-  // The running process's next event of mask longs[0], waiting at most
-  // longs[1] ticks, into the record at handleOrPtr; answer 1 when one came.
+  // The running process's next event of mask longs[0] into the record at
+  // handleOrPtr; with longs[1] set the other processes run first while it
+  // waits at most longs[2] ticks (else only what is queued is taken);
+  // answer (and longs[3]) 1 when one came.
   kHostSelNextProcessEvent = 361,
   kHostSelMapToVirtual = 383,
   kHostSelUseStructureResFile = 384,

@@ -40,7 +40,7 @@ class FiberHost {
         events.erase(events.begin());
         b->answer = 1;
       }
-      waits.push_back(b->longs[1]);
+      waits.push_back(b->longs[2]);
       platform::Fiber::Yield();
     };
     host.handlers[kHostSelEndProcess] = [](HostParamBlock*) {};

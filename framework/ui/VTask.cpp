@@ -321,15 +321,18 @@ void RunTaskBody() {
     EventRecord event;
     HostParamBlock block;
     block.longs[0] = 0xFFFF;
-    block.longs[1] = task->GetWaitTicks();
+    block.longs[1] = 1;  // the other processes run while it waits
+    block.longs[2] = task->GetWaitTicks();
     block.handleOrPtr = &event;
     CallHost(kHostSelNextProcessEvent, &block);
     if (block.error != 0 || block.answer == 0) event = EventRecord{};
-    if (event.what != nullEvent) {
+    // Every event goes to the form dialogs first, a null one too: it is the
+    // idle (and the timer) of a modeless dialog of this process.
+    {
       HostParamBlock offer;
       offer.handleOrPtr = &event;
       CallHost(kHostSelOfferFormDialogs, &offer);
-      if (offer.error == 0 && offer.answer != 0) continue;
+      if (event.what != nullEvent && offer.error == 0 && offer.answer != 0) continue;
     }
     // Messages from other processes are run here, between events.
     while (VMessage* m = task->PopMessage()) {

@@ -80,6 +80,29 @@ TEST_F(VTaskTest, ASecondCreatorWaitsForTheFirstRunner) {
   EXPECT_EQ(host.names, (std::vector<std::string>{"A", "B"}));
 }
 
+// The loop offers each event to the form dialogs before the task sees it,
+// a null one too (a modeless dialog's idle and timer); an event a dialog
+// took goes no further, a null one still idles the task.
+TEST_F(VTaskTest, EveryEventGoesToTheFormDialogsFirst) {
+  FiberHost host(FakeHost::Instance());
+  std::vector<std::string> log;
+  std::vector<UInt16> offered;
+  FakeHost::Instance().handlers[kHostSelOfferFormDialogs] = [&](HostParamBlock* b) {
+    const auto* event = static_cast<const EventRecord*>(b->handleOrPtr);
+    offered.push_back(event->what);
+    b->answer = event->what == kTaskQuitEvent ? 0 : 1;
+  };
+  CountingTask task(P("T"), &log);
+  host.events = {EventRecord{keyDown, 'a', 0, {0, 0}, 0}, EventRecord{},
+                 EventRecord{kTaskQuitEvent, 0, 0, {0, 0}, 0}};
+  host.Spawn([&] { task.Start(); });
+  host.Run();
+  FakeHost::Instance().handlers.erase(kHostSelOfferFormDialogs);
+  EXPECT_EQ(offered, (std::vector<UInt16>{keyDown, nullEvent, kTaskQuitEvent}));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "idle T"), 1) << "the null event idles the task";
+  EXPECT_EQ(host.waits.front(), task.GetWaitTicks()) << "the wait goes in the third word";
+}
+
 TEST_F(VTaskTest, FloatersHideTheirNameAndWaitTenTicks) {
   FiberHost host(FakeHost::Instance());
   VFloaterTask floater(nullptr, P("Tools"));

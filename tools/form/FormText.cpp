@@ -1,5 +1,6 @@
 #include "tools/form/FormText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -145,8 +146,10 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
     o->bottom = SInt16(n[2]);
     o->right = SInt16(n[3]);
   } else if (key == "name") {
-    if (value.empty() || value.size() > 11) {
-      *fault = "a variable's name is 1 to 11 characters";
+    // A compact form keeps 11; the whole text is read before its format is
+    // known, so ParseFormText refuses a longer one there.
+    if (value.empty() || value.size() > kStreamVariableNameLimit) {
+      *fault = "a variable's name is 1 to 11 characters (31 in a stream form)";
       return false;
     }
     o->name = value;
@@ -381,6 +384,24 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
     number = orderLine;
     return fail("order swapped needs format stream (a compact form has one order)");
   }
+  // Long variable names: only a stream form has room for them.
+  if (!form->stream) {
+    const auto longName = [](const auto& self,
+                             const std::vector<FormObjectText>& list) -> const FormObjectText* {
+      for (const FormObjectText& o : list) {
+        if (o.kind == kItemVariable && o.name.size() > kCompactVariableNameLimit) return &o;
+        if (const FormObjectText* inner = self(self, o.members)) return inner;
+      }
+      return nullptr;
+    };
+    for (const auto& page : form->pages)
+      if (const FormObjectText* o = longName(longName, page)) {
+        number = o->line;
+        return fail(
+            "a variable's name is 1 to 11 characters in a compact form (format stream "
+            "keeps 31)");
+      }
+  }
   return true;
 }
 
@@ -479,8 +500,11 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.OptionalParts(o);
       break;
     case kItemVariable:
-      w.U8(UInt8(o.name.size()));
-      for (size_t i = 0; i < 11; ++i) w.U8(i < o.name.size() ? UInt8(o.name[i]) : 0);
+      // A longer name (a stream form's) is given its whole length by the
+      // stream writer; the compact item holds its first 11 characters.
+      w.U8(UInt8(std::min(o.name.size(), kCompactVariableNameLimit)));
+      for (size_t i = 0; i < 11; ++i)
+        w.U8(i < std::min(o.name.size(), kCompactVariableNameLimit) ? UInt8(o.name[i]) : 0);
       w.W(o.fontNumber);
       w.U8(o.fontStyle);
       w.U8(0);

@@ -12,6 +12,10 @@
 
 namespace toolsform {
 
+// The longest variable name a compact form item holds, and a stream form's.
+inline constexpr size_t kCompactVariableNameLimit = 11;
+inline constexpr size_t kStreamVariableNameLimit = 31;
+
 // Opcodes of the compact format's object items.
 enum FormItemKind : UInt8 {
   kItemField = 1,
@@ -32,7 +36,7 @@ struct FormObjectText {
   UInt8 kind = kItemRectangle;
   SInt16 top = 0, left = 0, bottom = 0, right = 0;
   // A variable's name (variables and active objects only: the format keeps
-  // no other object's name); at most 11 characters.
+  // no other object's name); at most 11 characters, 31 in a stream form.
   std::string name;
   // A field's source as written ("[Table]Field") and as numbers.
   std::string sourceText;

@@ -17,7 +17,9 @@
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
+#include "framework/ui/controls/bars/VToolBar.h"
 #include "framework/ui/controls/commands/ComponentHostForTests.h"
+#include "framework/ui/controls/controls/VControl.h"
 #include "framework/ui/controls/text/VTeTextEditor.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VFocusMgr.h"
@@ -343,6 +345,30 @@ TEST_F(CommentEditorTest, LoadDefaultCopiesTheTemplateAndTheSaveIsHeard) {
   EXPECT_TRUE(Stored(kType, kId + 1).empty());
 }
 
+// The pane builds its tool bar from 'XDOK' 540: one bar along the top, its
+// style buttons and stamps bound to the pane's commands, which a click
+// sends.
+TEST_F(CommentEditorTest, TheToolBarAlongTheTopHoldsTheStyleButtonsAndTheStamps) {
+  CommentEditor* pane = MakePane();
+  ASSERT_NE(pane, nullptr);
+  VToolBar* bar = pane->FindToolBar(kCommentToolBarId);
+  ASSERT_NE(bar, nullptr) << "the bar of 'XDOK' 540";
+  EXPECT_EQ(pane->GetBars(2).GetCount(), 1) << "along the top";
+  std::vector<SInt32> commands;
+  SInt32 spacers = 0;
+  for (SInt32 i = 1; i <= bar->CountChildren(); ++i) {
+    VFrame* item = bar->GetChild(i);
+    // The grip is a control of no command.
+    if (auto* control = dynamic_cast<VControl*>(item)) {
+      if (control->GetCommand()) commands.push_back(control->GetCommand()->GetNumber());
+    } else {
+      ++spacers;
+    }
+  }
+  EXPECT_EQ(commands, (std::vector<SInt32>{545, 546, 547, 551, 552, 553}));
+  EXPECT_EQ(spacers, 1) << "a separator between the styles and the stamps";
+}
+
 TEST_F(CommentEditorTest, EveryLivePaneIsListed) {
   const SInt32 before = CommentEditors().GetCount();
   CommentEditor* a = MakePane();
@@ -386,6 +412,8 @@ class PropertiesDialog : public VDialQ7 {
 TEST_F(CommentEditorTest, InTheDatabasePropertiesDialogATypedTemplateIsSavedOnAcceptAndHeard) {
   hosttest::ScriptedHost host;
   hosttest::ScriptedFormToolkit toolkit(host);
+  // The pane's tool bar asks which process it belongs to.
+  host.On(kHostSelCurrentProcess, [](HostParamBlock* block) { block->longs[0] = 1; });
   toolkit.AddForm("Properties");
   std::unique_ptr<ComponentHost> area;
   std::unique_ptr<CommentEditor> pane;

@@ -3,7 +3,12 @@
 
 #include <algorithm>
 
+#include "debugger/ui/explorer/MonitorReadOut.h"
 #include "debugger/ui/explorer/RuntimeExplorer.h"
+#include "framework/core/VString.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/SystemServices.h"
+#include "framework/system/VTip.h"
 #include "framework/ui/views/VPainter.h"
 #include "shell/ProcessControl.h"
 
@@ -27,6 +32,77 @@ void TRLed::Draw(VPainter* painter) {
   DrawProcessLed(painter, GetWidth(), GetHeight(), value, total, &peak_, low);
 }
 
+namespace {
+
+// The framework tip's flag: set while the user acts, so that the next tip
+// waits the whole delay; clear, a tip is due as soon as the mouse rests.
+bool TipFlagSet() { return Framework().tip && Framework().tip->GetTag() != 0; }
+void ClearTipFlag() {
+  if (Framework().tip) Framework().tip->SetTag(0);
+}
+
+}  // namespace
+
+bool TRLed::Click(VClic*) {
+  tipState_ = kLedTipShown;
+  RequestRedraw(kRedrawAtOnce);
+  return true;
+}
+
+void TRLed::StartDrag(VClic*) { tipState_ = kLedTipShown; }
+
+void TRLed::RequestRedraw(SInt16 mode) {
+  if (mode == kRedrawAtOnce) {
+    redrawAt_ = 0;
+    Invalidate(kInvalPending);
+    return;
+  }
+  // 0 means none: a due tick of 0 (a wrapped clock) is taken one later.
+  redrawAt_ = SysTickCount() + kLedRedrawDelay;
+  if (redrawAt_ == 0) redrawAt_ = 1;
+}
+
+void TRLed::Idle(bool) {
+  const UInt32 now = SysTickCount();
+  // Unsigned differences: a tick count that wrapped still measures.
+  if (redrawAt_ != 0 && SInt32(now - redrawAt_) >= 0) {
+    redrawAt_ = 0;
+    Invalidate(kInvalPending);
+    return;
+  }
+  const UInt32 delay = SysTipDelayTicks();
+  if (tipState_ == kLedTipWaiting) {
+    if (UInt32(now - tipStart_) < delay) return;
+    VStr<255> text;
+    text.FromCString(kLedTipText, kCharSetMacRoman);
+    if (Framework().tip) Framework().tip->Show(text, GetWindowRect(), nullptr);
+    tipState_ = kLedTipShown;
+  } else if (tipState_ == kLedTipShown) {
+    SInt32 h = 0, v = 0;
+    GetMouse(&h, &v);
+    if (h < 0 || h > GetWidth() || v < 0 || v > GetHeight()) {
+      ClearTipFlag();
+      tipState_ = kLedTipIdle;
+    } else if (UInt32(now - tipStart_) > 10 * delay) {
+      ClearTipFlag();
+      tipState_ = kLedTipExpired;
+    }
+  }
+}
+
+void TRLed::MouseEnter() {
+  VFrame::MouseEnter();
+  tipStart_ = SysTickCount();
+  if (!TipFlagSet()) tipStart_ -= SysTipDelayTicks();
+  tipState_ = kLedTipWaiting;
+}
+
+void TRLed::MouseLeave() {
+  VFrame::MouseLeave();
+  if (tipState_ == kLedTipShown) ClearTipFlag();
+  tipState_ = kLedTipIdle;
+}
+
 TROscilloscope::TROscilloscope(const MonitorSampler* sampler, SInt16 processIndex,
                                const SInt32* traceWidth)
     : VFrame(nullptr, nullptr),
@@ -34,20 +110,45 @@ TROscilloscope::TROscilloscope(const MonitorSampler* sampler, SInt16 processInde
       processIndex_(processIndex),
       traceWidth_(traceWidth) {}
 
-void TROscilloscope::Draw(VPainter* painter) {
-  if (!painter || GetWidth() <= 0 || GetHeight() <= 0) return;
+const ProcessTrace& TROscilloscope::Trace() const {
   static const ProcessTrace kNoSamples;
-  const ProcessTrace* trace = &kNoSamples;
-  SInt32 elapsed = 1;
-  if (sampler_) {
-    const std::vector<ProcessTrace>& traces = sampler_->Traces();
-    if (processIndex_ >= 0 && size_t(processIndex_) < traces.size())
-      trace = &traces[size_t(processIndex_)];
-    elapsed = sampler_->ElapsedSeconds();
-  }
-  const SInt32 width = traceWidth_ ? *traceWidth_ : GetWidth();
-  DrawProcessOscilloscope(painter, GetWidth(), GetHeight(), width, *trace,
+  if (!sampler_) return kNoSamples;
+  const std::vector<ProcessTrace>& traces = sampler_->Traces();
+  if (processIndex_ < 0 || size_t(processIndex_) >= traces.size()) return kNoSamples;
+  return traces[size_t(processIndex_)];
+}
+
+void TROscilloscope::Draw(VPainter* painter) {
+  hasClick_ = false;
+  redrawPending_ = false;
+  if (!painter || GetWidth() <= 0 || GetHeight() <= 0) return;
+  const SInt32 elapsed = sampler_ ? sampler_->ElapsedSeconds() : 1;
+  DrawProcessOscilloscope(painter, GetWidth(), GetHeight(), GetTraceWidth(), Trace(),
                           SInt16(processIndex_ + 1), &gridPhase_, elapsed);
+}
+
+bool TROscilloscope::Click(VClic* clic) {
+  if (clic) {
+    clickH_ = clic->GetX();
+    clickV_ = clic->GetY();
+    hasClick_ = true;
+  }
+  pressed_ = true;
+  return true;
+}
+
+bool TROscilloscope::GetClick(SInt32* h, SInt32* v) const {
+  if (!hasClick_) return false;
+  if (h) *h = clickH_;
+  if (v) *v = clickV_;
+  return true;
+}
+
+void TROscilloscope::StartDrag(VClic* clic) {
+  pressed_ = true;
+  // The drag's loop never yields, so no sample changes the trace under it.
+  TRItemDragger dragger(this, clic, &Trace(), GetTraceWidth(), SInt16(processIndex_ + 1));
+  dragger.TrackDrag();
 }
 
 TRPlugIn::TRPlugIn(VDialQ7* owner, const VString& areaName, AreaSetupRecord* setup,
@@ -98,7 +199,7 @@ void TRPlugIn::SampleTaken() {
     const MonitorRowFollower* main = rows_->Follower(SInt16(2 * j + 1));
     if (!main || !main->expanded) continue;
     oscilloscopes_[j]->Invalidate(kInvalPending);
-    leds_[j]->Invalidate(kInvalPending);
+    leds_[j]->RequestRedraw(1);
   }
   cells_->Invalidate(kInvalPending);
 }

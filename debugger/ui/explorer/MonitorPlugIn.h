@@ -28,6 +28,22 @@ inline constexpr SInt32 kMonitorMargin = 16;
 inline constexpr SInt32 kMonitorTraceAllowance = 61;
 inline constexpr SInt32 kMonitorResizeAllowance = kMonitorMargin + 46;
 
+// The LED's help tip.
+inline constexpr const char* kLedTipText = "CPU Usage";
+// A redraw the LED is asked for (other than at once) comes this many ticks
+// later, from its idle.
+inline constexpr UInt32 kLedRedrawDelay = 2;
+// RequestRedraw's mode that redraws at once.
+inline constexpr SInt16 kRedrawAtOnce = 2;
+
+// The tip states of a LED.
+enum : UInt8 {
+  kLedTipIdle = 0,
+  kLedTipWaiting = 1,  // for the tip delay
+  kLedTipShown = 2,    // or the LED pressed: no tip comes
+  kLedTipExpired = 3,  // shown for ten tip delays
+};
+
 // The CPU bar graph of process index `processIndex` (0-based).
 class TRLed : public VFrame {
  public:
@@ -35,13 +51,34 @@ class TRLed : public VFrame {
   // DrawProcessLed over the frame with the last sample's value and total;
   // the peak holds from one drawing to the next.
   void Draw(VPainter* painter) override;
+  // A click presses the LED (no tip then) and redraws it.
+  bool Click(VClic* clic) override;
+  // A due delayed redraw first (and nothing else in that call); then the
+  // tip: shown once the tip delay passed since the mouse entered, gone
+  // when the mouse left the frame or after ten tip delays.
+  void Idle(bool eventPending) override;
+  // Arms the tip; when no tip was up just before, it shows without delay.
+  void MouseEnter() override;
+  // Gives up a shown tip.
+  void MouseLeave() override;
+  bool CanStartDrag() override { return true; }
+  void StartDrag(VClic* clic) override;
+  // kRedrawAtOnce redraws now; any other mode kLedRedrawDelay ticks later.
+  void RequestRedraw(SInt16 mode);
+
   SInt16 GetProcessIndex() const { return processIndex_; }
   const LedPeak& GetPeak() const { return peak_; }
+  UInt8 GetTipState() const { return tipState_; }
+  // The tick a delayed redraw is due at, 0 for none.
+  UInt32 GetRedrawAt() const { return redrawAt_; }
 
  private:
   const MonitorSampler* sampler_;
   SInt16 processIndex_;
   LedPeak peak_;
+  UInt32 redrawAt_ = 0;
+  UInt32 tipStart_ = 0;
+  UInt8 tipState_ = kLedTipIdle;
 };
 
 // The CPU trace of process index `processIndex` over the last seconds.
@@ -51,15 +88,39 @@ class TROscilloscope : public VFrame {
   TROscilloscope(const MonitorSampler* sampler, SInt16 processIndex, const SInt32* traceWidth);
   // DrawProcessOscilloscope over the frame; the grid moves by the seconds
   // between the last two samples.
+  // The drawing takes the click away.
   void Draw(VPainter* painter) override;
+  // Keeps the click's position (until the next drawing) and presses the
+  // oscilloscope.
+  bool Click(VClic* clic) override;
+  bool CanStartDrag() override { return true; }
+  // Presses it and runs the read-out cursor (TRItemDragger) from the click
+  // over its trace until the button is up.
+  void StartDrag(VClic* clic) override;
+  // Only marks a redraw as pending: the cell view's redraw draws it.
+  void RequestRedraw(SInt16) { redrawPending_ = true; }
+
   SInt16 GetProcessIndex() const { return processIndex_; }
   SInt16 GetGridPhase() const { return gridPhase_; }
+  bool IsPressed() const { return pressed_; }
+  bool IsRedrawPending() const { return redrawPending_; }
+  // The kept click, false when none.
+  bool GetClick(SInt32* h, SInt32* v) const;
+  // The trace width the oscilloscope draws with.
+  SInt32 GetTraceWidth() const { return traceWidth_ ? *traceWidth_ : GetWidth(); }
 
  private:
+  // Its process's trace, or an empty one.
+  const ProcessTrace& Trace() const;
+
   const MonitorSampler* sampler_;
   SInt16 processIndex_;
   const SInt32* traceWidth_;
   SInt16 gridPhase_ = 0;
+  bool hasClick_ = false;
+  SInt32 clickH_ = 0, clickV_ = 0;
+  bool pressed_ = false;
+  bool redrawPending_ = false;
 };
 
 class TRPlugIn : public VPlugIn {

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/SystemServices.h"
+#include "framework/system/VTip.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VPainter.h"
+#include "platform/Events.h"
 
 namespace explorer {
 namespace {
@@ -121,6 +126,131 @@ TEST_F(MonitorPlugInTest, TheFramesDrawTheSamplersValues) {
   TROscilloscope* trace = monitor_->GetOscilloscope(1);
   trace->Draw(&painter);
   EXPECT_EQ(trace->GetGridPhase(), 2) << "the second sampled, then one more";
+}
+
+TEST_F(MonitorPlugInTest, TheOscilloscopeKeepsItsClickUntilItDrawsAndDragsItsReadOut) {
+  ASSERT_NO_FATAL_FAILURE(SampleOneSecondLater(2));
+  // An oscilloscope in the fixture's window, where the mouse can be.
+  SInt32 traceWidth = 120;
+  auto* trace = new TROscilloscope(&sampler_, 1, &traceWidth);
+  trace->SetParent(host_);
+  trace->MoveTo(10, 20, false);
+  trace->ResizeTo(traceWidth, kOpenDetailHeight, false);
+  EXPECT_TRUE(trace->CanStartDrag());
+  EXPECT_FALSE(trace->GetClick(nullptr, nullptr));
+  VClic clic;
+  clic.Set(30, 12);
+  EXPECT_TRUE(trace->Click(&clic));
+  SInt32 h = 0, v = 0;
+  ASSERT_TRUE(trace->GetClick(&h, &v));
+  EXPECT_EQ(h, 30);
+  EXPECT_EQ(v, 12);
+  EXPECT_TRUE(trace->IsPressed());
+  trace->RequestRedraw(1);
+  EXPECT_TRUE(trace->IsRedrawPending());
+  GWorldPtr world = MakeWorld(SInt16(traceWidth), kOpenDetailHeight);
+  ASSERT_NE(world, nullptr);
+  {
+    VPainter painter(world, true);
+    trace->Draw(&painter);
+  }
+  EXPECT_FALSE(trace->GetClick(nullptr, nullptr)) << "the drawing takes the click away";
+  EXPECT_FALSE(trace->IsRedrawPending());
+
+  // The read-out follows the mouse along the trace and ends with the button.
+  platform::sim::SetMouse(GlobalAt(trace, 100, 10), true);
+  VClic press;
+  press.Set(100, 10);
+  platform::sim::QueueMousePath({At(trace, 90, 10), At(trace, 60, 10), At(trace, 60, 10, false)});
+  trace->StartDrag(&press);
+  EXPECT_TRUE(trace->IsPressed());
+  delete trace;
+}
+
+TEST_F(MonitorPlugInTest, TheLedsTipWaitsForTheDelayAndGoesWhenTheMouseLeavesOrAfterTenDelays) {
+  // Steps on process 1's LED: enter, wait ticks, idle, leave, rest the
+  // mouse outside the frame, click.
+  enum Op { kEnter, kWait, kIdle, kLeave, kRestOutside, kClick };
+  struct Step {
+    Op op;
+    UInt32 ticks = 0;
+  };
+  struct Case {
+    const char* what;
+    bool acting;  // the tip flag set: the tip waits the whole delay
+    std::vector<Step> steps;
+    size_t tips;
+    UInt8 state;
+  } cases[] = {
+      {"no tip was up: at once", false, {{kEnter}, {kIdle}}, 1, kLedTipShown},
+      {"acting: 29 ticks are too few", true, {{kEnter}, {kWait, 29}, {kIdle}}, 0, kLedTipWaiting},
+      {"acting: 30 ticks", true, {{kEnter}, {kWait, 30}, {kIdle}}, 1, kLedTipShown},
+      {"the mouse went out", false, {{kEnter}, {kIdle}, {kRestOutside}, {kIdle}}, 1, kLedTipIdle},
+      {"ten delays shown",
+       true,
+       {{kEnter}, {kWait, 30}, {kIdle}, {kWait, 271}, {kIdle}},
+       1,
+       kLedTipExpired},
+      {"left", false, {{kEnter}, {kIdle}, {kLeave}, {kIdle}}, 1, kLedTipIdle},
+      {"pressed: no tip", true, {{kEnter}, {kClick}, {kWait, 30}, {kIdle}}, 0, kLedTipShown},
+  };
+  // A LED in the fixture's window, where the mouse can be.
+  auto* led = new TRLed(&sampler_, 0);
+  led->SetParent(host_);
+  led->MoveTo(20, 30, false);
+  led->ResizeTo(kMonitorLedWidth, kOpenDetailHeight, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tips_.clear();
+    Framework().tip->SetTag(c.acting ? 1 : 0);
+    MoveMouse(led, 2, 2);
+    for (const Step& step : c.steps) {
+      switch (step.op) {
+        case kEnter: led->MouseEnter(); break;
+        case kWait: clock_.AdvanceTicks(step.ticks); break;
+        case kIdle: led->Idle(false); break;
+        case kLeave: led->MouseLeave(); break;
+        case kRestOutside: MoveMouse(led, led->GetWidth() + 1, 2); break;
+        case kClick: {
+          VClic clic;
+          led->Click(&clic);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(led->GetTipState(), c.state);
+    ASSERT_EQ(tips_.size(), c.tips);
+    for (const controls::test::ShownTip& tip : tips_) EXPECT_EQ(tip.text, kLedTipText);
+    led->MouseLeave();
+  }
+  delete led;
+}
+
+TEST_F(MonitorPlugInTest, ALedsDelayedRedrawComesTwoTicksLaterFromItsIdle) {
+  TRLed* led = monitor_->GetLed(0);
+  ASSERT_NE(led, nullptr);
+  clock_.AdvanceTicks(100);
+  led->RequestRedraw(1);
+  const UInt32 due = led->GetRedrawAt();
+  EXPECT_EQ(due, SysTickCount() + kLedRedrawDelay);
+  clock_.AdvanceTicks(1);
+  led->Idle(false);
+  EXPECT_EQ(led->GetRedrawAt(), due) << "not due yet";
+  clock_.AdvanceTicks(1);
+  // The redraw takes the whole call: a waiting tip waits one more idle.
+  Framework().tip->SetTag(0);
+  led->MouseEnter();
+  tips_.clear();
+  led->Idle(false);
+  EXPECT_EQ(led->GetRedrawAt(), 0u);
+  EXPECT_TRUE(tips_.empty());
+  led->Idle(false);
+  EXPECT_EQ(tips_.size(), 1u);
+  // At once: nothing stays due.
+  led->RequestRedraw(1);
+  led->RequestRedraw(kRedrawAtOnce);
+  EXPECT_EQ(led->GetRedrawAt(), 0u);
+  led->MouseLeave();
 }
 
 }  // namespace

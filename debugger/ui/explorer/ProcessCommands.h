@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
+#include "platform/ui/Controls.h"
 
 class VString;
 
@@ -67,11 +68,17 @@ std::vector<SInt16> ListExplorerProcesses();
 // two pages and no trace button, and saves no lists).
 bool NativeCodeModuleRuns();
 
-// The client listener's process, which the client server (above the
-// explorer) starts: app/RuntimeExplorerServices.cpp installs it. Empty: no
-// client listener (0).
+// What the explorer asks of the layers above it; app/RuntimeExplorerServices.cpp
+// installs both members. An empty member does what its comment says.
 struct RuntimeExplorerHooks {
+  // The client listener's process, which the client server starts. Empty:
+  // no client listener (0).
   SInt16 (*clientListenerProcess)() = nullptr;
+  // Registers a list view's scroll bar with the form window of the host
+  // dialog as an external control of `page`, so that the window draws it
+  // with that page (the form's external control array). Empty: the scroll
+  // bars are registered nowhere and the list views draw their own.
+  void (*addExternalControl)(Handle hostDialog, ControlRef control, SInt16 page) = nullptr;
 };
 RuntimeExplorerHooks& CurrentRuntimeExplorerHooks();
 

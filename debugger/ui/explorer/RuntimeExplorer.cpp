@@ -10,6 +10,7 @@
 #include "debugger/ui/AView.h"
 #include "debugger/ui/AWatchView.h"
 #include "debugger/ui/AWindowDesc.h"
+#include "debugger/ui/TreeCalls.h"
 #include "debugger/ui/explorer/MonitorCellView.h"
 #include "debugger/ui/explorer/MonitorPlugIn.h"
 #include "debugger/ui/explorer/ProcessCommands.h"
@@ -68,6 +69,40 @@ void ProcessName(SInt16 n, Str255 out) {
   for (UInt8 i = 1; i <= length; ++i) out[i] = context->name[i];
 }
 
+// The three list areas, in the order their views are placed at loading,
+// with the page each one's scroll bar is drawn with.
+struct ListArea {
+  const char* name;
+  SInt16 page;
+};
+constexpr ListArea kListAreas[] = {{"xBreaks", 3}, {"xCatches", 4}, {"xWatches", 1}};
+
+debugger::AView* ViewOfArea(const std::string& name) {
+  if (name == "xWatches") return gState.watchView;
+  if (name == "xBreaks") return gState.breakView;
+  if (name == "xCatches") return gState.catchView;
+  return nullptr;
+}
+
+// The handler of the three list areas: the start of an area answers its
+// view in the area's private word; every other event goes to the view the
+// area's name gives (never to what the private word holds, which the view
+// may have outlived).
+void ListAreaProc(void** privateData, const unsigned char* areaName, intptr_t,
+                  HostAreaEvent* event) {
+  if (!event || !areaName) return;
+  const std::string name(reinterpret_cast<const char*>(areaName) + 1, areaName[0]);
+  debugger::AView* view = ViewOfArea(name);
+  if (event->what == kAreaEventStart || event->what == kAreaEventStartAlt) {
+    if (privateData) *privateData = view;
+    return;
+  }
+  if (!view) return;
+  Rect area{};
+  if (gState.window) (void)gState.window->GetObjectRect(name.c_str(), &area);
+  if (const UInt32 answer = RuntimeExplorerAreaEvent(view, event, area)) event->message = answer;
+}
+
 bool ProcessHasEnded(SInt16 n) {
   return shell::GetProcessState(n) == shell::kProcessEnded ||
          shell::GetProcessState(n) == shell::kProcessNoSuch;
@@ -124,6 +159,24 @@ bool TRDialBreakList::OnInit() {
   SetLong("fTab", savedPage);
   EnableButton("fTab", true);
 
+  // The three list views; they wait here until loading places them in the
+  // window's description, which then owns them.
+  unplacedViews.clear();
+  auto watches = std::make_unique<debugger::AWatchView>(true, false);
+  auto breaks = std::make_unique<debugger::ABreakListView>();
+  auto catches = std::make_unique<debugger::ACatchListView>();
+  gState.watchView = watches.get();
+  gState.breakView = breaks.get();
+  gState.catchView = catches.get();
+  unplacedViews.push_back(std::move(breaks));
+  unplacedViews.push_back(std::move(catches));
+  unplacedViews.push_back(std::move(watches));
+  for (const ListArea& area : kListAreas) SetObjectHandler(area.name, ListAreaProc, 0);
+  // The monitor's area takes the dialogs' own area procedure, which asks
+  // NewAreaFrame for its plug-in: without it the area would have no
+  // procedure in a running form and the monitor would never be made.
+  SetObjectHandler(kMonitorAreaName, nullptr, 0);
+
   // The process list: every user process but this one.
   ClearStringArray("ar_ProcessName");
   processNumbers.clear();
@@ -144,11 +197,49 @@ bool TRDialBreakList::OnLoad() {
   currentProcess = processNumbers.empty() ? SInt16(0) : processNumbers.front();
   EnableButton("bTrace", !nativeCode);
   if (!gState.window) gState.window = this;
+  PlaceListViews();
   if (savedPage == kProcessesPage) SetTimer(kExplorerTimerTicks, 0);
   return true;
 }
 
-void TRDialBreakList::OnClose() { windowDesc.reset(); }
+void TRDialBreakList::PlaceListViews() {
+  static const unsigned char kNoTitle[1] = {0};
+  windowDesc = std::make_unique<debugger::ADialWindowDesc>(this);
+  std::vector<std::unique_ptr<debugger::AView>> waiting = std::move(unplacedViews);
+  unplacedViews.clear();
+  for (size_t i = 0; i < waiting.size() && i < std::size(kListAreas); ++i) {
+    std::unique_ptr<debugger::AView>& view = waiting[i];
+    Rect rect{};
+    // A form without the area (no rectangle, or an empty one) places
+    // nothing there.
+    const bool found = GetObjectRect(kListAreas[i].name, &rect) && rect.right > rect.left &&
+                       rect.bottom > rect.top;
+    if (!found || view->Init(windowDesc.get(), rect, true, kNoTitle, nullptr, -1) < 0) {
+      // Not placed: the explorer keeps it, and it goes with the dialog.
+      unplacedViews.push_back(std::move(view));
+      continue;
+    }
+    auto* placed = static_cast<debugger::ATreeListView*>(view.release());
+    if (auto add = CurrentRuntimeExplorerHooks().addExternalControl)
+      if (ControlRef bar = debugger::TreeGetScrollBar(placed->treeView))
+        add(GetHostDialog(), bar, kListAreas[i].page);
+  }
+  if (gState.watchView) {
+    gState.watchView->SetRefreshPeriod(UInt32(gState.refreshRate) * 60);
+    gState.watchView->lastRefreshTick = 0;
+    gState.watchView->SetProcess(currentProcess);
+    gState.watchView->BuildTopLevel();
+  }
+}
+
+void TRDialBreakList::OnClose() {
+  // The views go with the description.
+  gState.watchView = nullptr;
+  gState.breakView = nullptr;
+  gState.catchView = nullptr;
+  windowDesc.reset();
+  unplacedViews.clear();
+}
 
 void TRDialBreakList::OnDestroy() {
   if (gState.window == this) gState.window = nullptr;

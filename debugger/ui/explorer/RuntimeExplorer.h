@@ -121,6 +121,10 @@ class TRDialBreakList : public VDialQ7 {
   RETask* GetOwnerTask() const { return ownerTask; }
 
  private:
+  // Places the three list views at their areas in the window's
+  // description (which then owns them), registers their scroll bars as
+  // external controls of their pages and starts the watch list.
+  void PlaceListViews();
   // The buttons of the process commands follow the selected process.
   void UpdateProcessButtons();
   // Appends a process to "ar_ProcessName" and processNumbers.
@@ -133,6 +137,9 @@ class TRDialBreakList : public VDialQ7 {
   SInt16 knownProcessCount = 0;
   std::vector<SInt16> processNumbers;
   std::unique_ptr<debugger::ADialWindowDesc> windowDesc;
+  // The list views made at OnInit that no area has placed yet (breaks,
+  // catches, watches while waiting).
+  std::vector<std::unique_ptr<debugger::AView>> unplacedViews;
   RETask* ownerTask;
   SInt32 savedPage = 1;
   ExplorerPlace place;

@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "debugger/ui/ATreeListView.h"
 #include "debugger/ui/AView.h"
+#include "debugger/ui/AWatchView.h"
 #include "debugger/ui/explorer/ExplorerPlace.h"
 #include "debugger/ui/explorer/MonitorCellView.h"
 #include "debugger/ui/explorer/MonitorPlugIn.h"
+#include "debugger/ui/explorer/ProcessCommands.h"
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
@@ -423,6 +426,93 @@ TEST_F(RuntimeExplorerTest, TheListButtonsSendTheirMessagesToTheListViews) {
   EXPECT_EQ(catches.messages, (std::vector<SInt32>{23, 22, 21, 12}));
   RuntimeExplorer().breakView = nullptr;
   RuntimeExplorer().catchView = nullptr;
+}
+
+TEST_F(RuntimeExplorerTest, LoadingPlacesTheListViewsAtTheirAreasWithTheirScrollBarsOnTheirPages) {
+  // The scroll bars registered, with their pages, as app/ would register
+  // them with the form window.
+  static std::vector<std::pair<ControlRef, SInt16>> registered;
+  registered.clear();
+  const RuntimeExplorerHooks saved = CurrentRuntimeExplorerHooks();
+  CurrentRuntimeExplorerHooks().addExternalControl = [](Handle, ControlRef bar, SInt16 page) {
+    registered.emplace_back(bar, page);
+  };
+  const Rect breaksRect{40, 10, 240, 300}, catchesRect{40, 310, 240, 560},
+      watchesRect{250, 10, 400, 560};
+  toolkit_->SetObjectRect("xBreaks", breaksRect);
+  toolkit_->SetObjectRect("xCatches", catchesRect);
+  toolkit_->SetObjectRect("xWatches", watchesRect);
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(4));
+  OpenRuntimeExplorer(false);
+  TRDialBreakList* explorer = RuntimeExplorer().window;
+  ASSERT_NE(explorer, nullptr);
+  debugger::AWatchView* watches = RuntimeExplorer().watchView;
+  debugger::ATreeListView* breaks = RuntimeExplorer().breakView;
+  debugger::ATreeListView* catches = RuntimeExplorer().catchView;
+  ASSERT_TRUE(watches && breaks && catches);
+  const auto same = [](const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+  };
+  EXPECT_TRUE(same(breaks->bounds, breaksRect));
+  EXPECT_TRUE(same(catches->bounds, catchesRect));
+  EXPECT_TRUE(same(watches->bounds, watchesRect));
+  EXPECT_EQ(watches->GetRefreshPeriod(), 120u) << "2 seconds in ticks";
+  EXPECT_EQ(watches->GetProcess(), explorer->GetCurrentProcess());
+  EXPECT_EQ(watches->GetProcess(), 4);
+  // Breaks, catches, watches: pages 3, 4 and 1, each its own bar.
+  ASSERT_EQ(registered.size(), 3u);
+  EXPECT_EQ(registered[0].second, 3);
+  EXPECT_EQ(registered[1].second, 4);
+  EXPECT_EQ(registered[2].second, 1);
+  EXPECT_NE(registered[0].first, registered[1].first);
+
+  // Each list area has the explorer's handler: its start answers the view,
+  // its events reach the view with their answer words.
+  std::map<std::string, HostAreaEventProc> handlers;
+  for (const hosttest::HostCall* call : host_->CallsOf(kDialogSelSetObjectHandler))
+    handlers[call->Name()] = reinterpret_cast<HostAreaEventProc>(call->in.pointer);
+  ASSERT_EQ(handlers.count("xBreaks"), 1u);
+  ASSERT_EQ(handlers.count("xWatches"), 1u);
+  EXPECT_EQ(handlers["vZoneScript"], &VDialQ7::AreaEventProc)
+      << "the monitor's area asks the dialog for its plug-in";
+  const unsigned char breaksName[] = "\x07xBreaks";
+  void* privateWord = nullptr;
+  HostAreaEvent start{kAreaEventStart, 0, 0, 0, 0, 0};
+  handlers["xBreaks"](&privateWord, breaksName, 0, &start);
+  EXPECT_EQ(privateWord, static_cast<debugger::AView*>(breaks));
+  HostAreaEvent menus{20, 0, 0, 0, 0, 0};
+  handlers["xBreaks"](&privateWord, breaksName, 0, &menus);
+  EXPECT_EQ(menus.message, 101u);
+  // A stale private word is never followed: the area's name decides.
+  void* stale = reinterpret_cast<void*>(intptr_t(1));
+  HostAreaEvent cursor{18, 0, 0, 5, 5, 0};
+  handlers["xBreaks"](&stale, breaksName, 0, &cursor);
+  EXPECT_EQ(cursor.message, 301u);
+
+  EXPECT_TRUE(CloseRuntimeExplorer());
+  Close();
+  EXPECT_EQ(RuntimeExplorer().watchView, nullptr);
+  EXPECT_EQ(RuntimeExplorer().breakView, nullptr);
+  EXPECT_EQ(RuntimeExplorer().catchView, nullptr);
+  CurrentRuntimeExplorerHooks() = saved;
+}
+
+TEST_F(RuntimeExplorerTest, ListViewsWithoutAnAreaAreKeptUnplacedAndGoWithTheDialog) {
+  // No rectangles scripted: the host answers empty ones, and the
+  // explorer neither places nor registers anything, nor leaks the views.
+  static int calls = 0;
+  calls = 0;
+  const RuntimeExplorerHooks saved = CurrentRuntimeExplorerHooks();
+  CurrentRuntimeExplorerHooks().addExternalControl = [](Handle, ControlRef, SInt16) { ++calls; };
+  OpenRuntimeExplorer(false);
+  ASSERT_TRUE(IsRuntimeExplorerOpen());
+  ASSERT_NE(RuntimeExplorer().breakView, nullptr);
+  EXPECT_EQ(RuntimeExplorer().breakView->owner, nullptr);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(CloseRuntimeExplorer());
+  Close();
+  EXPECT_FALSE(IsRuntimeExplorerOpen());
+  CurrentRuntimeExplorerHooks() = saved;
 }
 
 TEST_F(RuntimeExplorerTest, WhileANativeCodeModuleRunsTwoPagesAndNoTraceButton) {

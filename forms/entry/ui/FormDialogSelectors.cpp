@@ -327,7 +327,10 @@ void DispatchToDialogs(HostParamBlock* b) {
     b->error = -2;
     return;
   }
-  b->longs[1] = DispatchFormDialogEvent(event, b->longs[0] & 0xFF) != 0 ? 1 : 0;
+  // The answer says whether a dialog took it, as the task loops read it;
+  // value2 keeps it too.
+  b->answer = DispatchFormDialogEvent(event, b->longs[0] & 0xFF) != 0 ? 1 : 0;
+  b->longs[1] = b->answer;
 }
 
 // 425: the dialog (or its form context) in `handle`; value1 non-zero

@@ -1,5 +1,8 @@
 #include "tools/form/stream/FormStream.h"
 
+#include <algorithm>
+
+#include "forms/layout/EditableObject.h"
 #include "forms/layout/IFFFile.h"
 #include "forms/layout/LayoutChunkBody.h"
 #include "forms/layout/LayoutEditor.h"
@@ -73,6 +76,26 @@ SInt32 CountObjects(const std::vector<FormObjectText>& list) {
   return n;
 }
 
+// Each variable takes its whole name (the compact item cut it at 11
+// characters), and its object is named after it, as the dialogs find
+// objects by name (an object's rectangle, say): the objects read back in
+// the text's order, group members after their group.
+void NameVariables(forms::LayoutObject* o, const std::vector<FormObjectText>& list) {
+  for (const FormObjectText& text : list) {
+    if (o == nullptr) return;
+    if (text.kind == kItemVariable)
+      if (auto* variable = dynamic_cast<forms::VarObject*>(o)) {
+        Str255 name;
+        name[0] = UInt8(std::min(text.name.size(), kStreamVariableNameLimit));
+        std::copy_n(text.name.begin(), name[0], name + 1);
+        if (text.name.size() > kCompactVariableNameLimit) variable->SetVariableName(name);
+        variable->SetName(name);
+      }
+    if (o->IsGroup()) NameVariables(o->GetFirstChild(), text.members);
+    o = o->GetNext();
+  }
+}
+
 // The first subform of a list, or null.
 const FormObjectText* FirstSubform(const std::vector<FormObjectText>& list) {
   for (const FormObjectText& o : list) {
@@ -114,6 +137,9 @@ bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string*
     *error = "form " + form.name + ": its objects do not read back from the compact bytes";
     return false;
   }
+
+  for (SInt16 page = 1; page <= pages; ++page)
+    NameVariables(editor.GetPageObjects(page), form.pages[size_t(page - 1)]);
 
   Handle data = NewHandle(0);
   if (data == nullptr) {

@@ -302,5 +302,58 @@ TEST_F(FormStreamTest, ASubformIsRefusedByItsLine) {
   }
 }
 
+// Names of up to 31 characters, which a compact item cuts at 11, reach
+// the run-time records whole, also inside a group, and name their objects;
+// a compact form of the same text is refused by the name's line.
+TEST_F(FormStreamTest, VariableNamesLongerThanACompactItemKeepsReachTheRecordsWhole) {
+  const std::string objects =
+      "page\n"
+      "variable rect=1,2,3,4 name=bDeleteAllBreak display=2\n"
+      "group rect=0,0,90,90\n"
+      "variable rect=5,6,7,8 name=ar_ProcessName display=5\n"
+      "end\n"
+      "variable rect=9,9,19,19 name=vShort display=0\n"
+      "variable rect=9,9,19,19 name=abcdefghijklmnopqrstuvwxyz01234 display=0\n";
+  FormText compact;
+  std::string error;
+  EXPECT_FALSE(ParseFormText("table T\nform F\n" + objects, "t.form", &compact, &error));
+  EXPECT_NE(error.find("t.form:4: a variable's name is 1 to 11"), std::string::npos) << error;
+  EXPECT_FALSE(
+      ParseFormText("table T\nform F\nformat stream\npage\nvariable rect=1,2,3,4 "
+                    "name=abcdefghijklmnopqrstuvwxyz012345\n",
+                    "t.form", &compact, &error))
+      << "32 characters";
+
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "MROF" : "FORM");
+    FormText form;
+    ASSERT_TRUE(ParseFormText(std::string("table T\nform F\nformat stream\n") +
+                                  (swapped ? "order swapped\n" : "") + objects,
+                              "t.form", &form, &error))
+        << error;
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
+    OSErr err = noErr;
+    Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
+    ASSERT_NE(records, nullptr) << err;
+    std::vector<std::string> names;
+    for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
+         r = FormObjectRecord::next::GetHandle(r)) {
+      if (FormObjectRecord::kind::Get(r) != kVariableObject) continue;
+      Str255 name;
+      VariableObjectRecord::variableName::Get(r, name);
+      names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+      // The object is named after its variable: the dialogs find objects
+      // (their rectangles) by that name.
+      Str255 own;
+      FormObjectRecord::name::Get(r, own);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(own + 1), own[0]), names.back());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"bDeleteAllBreak", "ar_ProcessName", "vShort",
+                                               "abcdefghijklmnopqrstuvwxyz01234"}));
+    DisposeObjectList(records);
+  }
+}
+
 }  // namespace
 }  // namespace toolsform

@@ -963,13 +963,20 @@ void VDialQ7::RedrawObject(const char* name) {
   Call(kDialogSelRedrawObject, block);
 }
 
-void VDialQ7::PlaceFrameAtObject(const char* name, VFrame* frame) {
+bool VDialQ7::GetObjectRect(const char* name, Rect* out) {
   Rect rect{};
   HostParamBlock block;
   Prepare(block, name, false);
   block.longAddresses[1] = &rect;
   Call(kDialogSelObjectRect, block);
-  if (!frame || block.error != 0) return;
+  if (block.error != 0) return false;
+  if (out) *out = rect;
+  return true;
+}
+
+void VDialQ7::PlaceFrameAtObject(const char* name, VFrame* frame) {
+  Rect rect{};
+  if (!GetObjectRect(name, &rect) || !frame) return;
   frame->MoveTo(rect.left, rect.top, true);
   frame->ResizeTo(rect.right - rect.left, rect.bottom - rect.top, true);
 }

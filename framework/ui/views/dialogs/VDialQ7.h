@@ -321,6 +321,9 @@ class VDialQ7 : public VObject {
   void EnableButton(const char* name, bool enable);
   void FocusObject(const char* name);
   void RedrawObject(const char* name);
+  // The object's rectangle in the window's local coordinates; false (and
+  // *out left alone) when the host knows no such object.
+  bool GetObjectRect(const char* name, Rect* out);
   void PlaceFrameAtObject(const char* name, VFrame* frame);
   void SetObjectTitle(const char* name, bool byObjectName, const VString& title);
   void SetObjectFormat(const char* name, const VString& format);
