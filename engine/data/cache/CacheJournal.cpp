@@ -412,13 +412,20 @@ void Unplace(Handle h) {
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
     UInt8* q = last.data();
-    if (DataWriteChangedSpan(&from, &to)) {
+    if (SInt32 spanFrom = 0, spanTo = 0; DataWriteChangedSpan(&spanFrom, &spanTo)) {
       // Outside the span the bytes are the image's (the allocation marks
-      // every change it makes).
-      Q7_ASSERT(std::memcmp(p, q, std::size_t(from)) == 0 &&
-                std::memcmp(p + to, q + to, std::size_t(count - to)) == 0);
-      while (from < to && p[from] == q[from]) ++from;
-      while (to > from && p[to - 1] == q[to - 1]) --to;
+      // every change it makes). The span is narrowed in locals, a word at a
+      // time where it can be: a span marked wide may have changed little.
+      Q7_ASSERT(std::memcmp(p, q, std::size_t(spanFrom)) == 0 &&
+                std::memcmp(p + spanTo, q + spanTo, std::size_t(count - spanTo)) == 0);
+      while (spanFrom + 8 <= spanTo && std::memcmp(p + spanFrom, q + spanFrom, 8) == 0)
+        spanFrom += 8;
+      while (spanFrom < spanTo && p[spanFrom] == q[spanFrom]) ++spanFrom;
+      while (spanTo - 8 >= spanFrom && std::memcmp(p + spanTo - 8, q + spanTo - 8, 8) == 0)
+        spanTo -= 8;
+      while (spanTo > spanFrom && p[spanTo - 1] == q[spanTo - 1]) --spanTo;
+      from = spanFrom;
+      to = spanTo;
     } else {
       // Most rewrites change a few bytes of a large structure: skip equal
       // stretches 32 bytes, then a word at a time.
