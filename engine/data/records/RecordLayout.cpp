@@ -12,11 +12,6 @@ struct KeptLayout {
 };
 
 std::unordered_map<const TableStructure*, KeptLayout> gLayouts;
-// The entry last asked for: every record buffer made asks, mostly for the
-// table it asked for last, so the hash lookup is skipped then. Entries of
-// the map keep their place until it is cleared.
-const TableStructure* gLastStructure = nullptr;
-const KeptLayout* gLastKept = nullptr;
 
 UInt16 FieldSignature(const FieldDescriptor& d) {
   return UInt16((d.Type() << 8) | UInt8(d.Type() == kFieldAlpha ? d.AlphaLength() : 0));
@@ -89,27 +84,15 @@ std::shared_ptr<const RecordLayout> ComputeRecordLayout(const TableStructure& st
     // takes no room and holds no value.
   }
   layout->fixedSize = UInt16(offset);
-  KeptLayout& kept = gLayouts[&structure];
-  kept = KeptLayout{SignatureOf(structure), layout};
-  gLastStructure = &structure;
-  gLastKept = &kept;
+  gLayouts[&structure] = KeptLayout{SignatureOf(structure), layout};
   return layout;
 }
 
 std::shared_ptr<const RecordLayout> GetRecordLayout(const TableStructure& structure) {
-  if (gLastStructure == &structure && SignatureMatches(structure, gLastKept->signature))
-    return gLastKept->layout;
   auto it = gLayouts.find(&structure);
-  if (it != gLayouts.end() && SignatureMatches(structure, it->second.signature)) {
-    gLastStructure = &structure;
-    gLastKept = &it->second;
+  if (it != gLayouts.end() && SignatureMatches(structure, it->second.signature))
     return it->second.layout;
-  }
   return ComputeRecordLayout(structure);
 }
 
-void ForgetRecordLayouts() {
-  gLayouts.clear();
-  gLastStructure = nullptr;
-  gLastKept = nullptr;
-}
+void ForgetRecordLayouts() { gLayouts.clear(); }
