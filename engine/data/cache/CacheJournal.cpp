@@ -550,12 +550,13 @@ std::vector<UInt8> LogNamePayload() {
 
 void AppendRange(std::vector<UInt8>& payload, SInt32 address, SInt32 offset, const UInt8* bytes,
                  SInt32 length) {
-  const std::size_t at = payload.size();
-  payload.resize(at + 12 + std::size_t(length));
-  WriteBE32(payload.data() + at, UInt32(address));
-  WriteBE32(payload.data() + at + 4, UInt32(offset));
-  WriteBE32(payload.data() + at + 8, UInt32(length));
-  std::memcpy(payload.data() + at + 12, bytes, std::size_t(length));
+  // Appended as copied, not zeroed first: every commit appends its ranges.
+  UInt8 head[12];
+  WriteBE32(head, UInt32(address));
+  WriteBE32(head + 4, UInt32(offset));
+  WriteBE32(head + 8, UInt32(length));
+  payload.insert(payload.end(), head, head + 12);
+  payload.insert(payload.end(), bytes, bytes + length);
 }
 
 // The generation of the open data file when the journal is its own (0
