@@ -1715,6 +1715,37 @@ struct Copy {
   bool written = false;
 };
 
+// Sorts a round's blocks by place, blocks of one place staying in the order
+// they were found, as a stable sort leaves them. Blocks mostly become dirty
+// in address order (new records), with a few out of it (an address page or
+// a bitmap page changed again after a round wrote it): those few are sorted
+// apart and merged with the rest, instead of a sort of the whole round.
+void SortCopiesByPlace(std::vector<Copy>& copies) {
+  auto before = [](const Copy& a, const Copy& b) {
+    return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
+  };
+  if (std::is_sorted(copies.begin(), copies.end(), before)) return;
+  std::vector<std::size_t> inOrder, late;
+  inOrder.reserve(copies.size());
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    (inOrder.empty() || !before(copies[i], copies[inOrder.back()]) ? inOrder : late).push_back(i);
+  if (late.size() > copies.size() / 8) {
+    std::stable_sort(copies.begin(), copies.end(), before);
+    return;
+  }
+  // By place, then by the order found: what the stable sort gives.
+  auto earlier = [&](std::size_t a, std::size_t b) {
+    return before(copies[a], copies[b]) || (!before(copies[b], copies[a]) && a < b);
+  };
+  std::sort(late.begin(), late.end(), earlier);
+  std::vector<std::size_t> order(copies.size());
+  std::merge(inOrder.begin(), inOrder.end(), late.begin(), late.end(), order.begin(), earlier);
+  std::vector<Copy> sorted;
+  sorted.reserve(copies.capacity());
+  for (std::size_t i : order) sorted.push_back(copies[i]);
+  copies.swap(sorted);
+}
+
 // The segment written to, or null with the reason in *err.
 DataSegmentDescriptor* WritableSegment(SInt32 segment, OSErr* err) {
   *err = noErr;
@@ -1882,12 +1913,7 @@ struct Between {
 // run carries no bytes of the file it splits the run.
 [[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, std::vector<UInt8>& buffer,
                                 CacheFlushReport& report) {
-  auto before = [](const Copy& a, const Copy& b) {
-    return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
-  };
-  // Blocks mostly become dirty in address order (new records): no sort then.
-  if (!std::is_sorted(copies.begin(), copies.end(), before))
-    std::stable_sort(copies.begin(), copies.end(), before);
+  SortCopiesByPlace(copies);
   // What lies between the blocks of the run being joined (kept for the next
   // flush's runs).
   static std::vector<Between> between;

@@ -111,13 +111,16 @@ class CheckpointRunsTest : public CacheFileTest {
 
 // Slots 0-19 are neighbours; slot 17 starts less than a page after slot 2
 // ends, so in the page after it at most; slots 60 and 95 are more than two
-// pages away from anything.
+// pages away from anything. Blocks become dirty in the order listed, which
+// is the order the checkpoint finds them in.
 const RunLayout kRunLayouts[] = {
     {"one block", {7}},
     {"neighbours", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
     {"every other slot", {0, 2, 4, 6, 8, 10}},
     {"close and far", {0, 1, 2, 17, 60, 95}},
     {"a block of an open step among them", {3, 4, 5, 6, 7}, 5},
+    {"neighbours, one dirtied last",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 17}},
 };
 
 // Whichever way the blocks lie, a checkpoint leaves in the file exactly the
@@ -132,7 +135,8 @@ TEST_F(CheckpointRunsTest, ARunLeavesExactlyTheBlocksBytesOverTheFilesOwn) {
                             {"neighbours", 1},
                             {"every other slot", 1},
                             {"close and far", 3},
-                            {"a block of an open step among them", 1}};
+                            {"a block of an open step among them", 1},
+                            {"neighbours, one dirtied last", 1}};
   for (std::size_t c = 0; c < std::size(kRunLayouts); ++c) {
     const Layout& layout = kRunLayouts[c];
     ASSERT_STREQ(expects[c].layout, layout.name);
