@@ -241,7 +241,9 @@ TEST_F(JournalTest, WriteBehindBlocksGoOutTogetherAcrossTheirSlack) {
       // The file's own bytes are read only where the run's whole pages
       // reach past its blocks: at its first and its last page, never the
       // pages its blocks fill.
-      if (option == 1) EXPECT_LE(report.bytesRead, 2 * 4096);
+      if (option == 1) {
+        EXPECT_LE(report.bytesRead, 2 * 4096);
+      }
       writes[option] = report.writes;
       for (const auto& [address, bytes] : records)
         EXPECT_EQ(Text(DiskBytes(address, SInt32(bytes.size()), name), 0, SInt32(bytes.size())),
