@@ -83,6 +83,7 @@ std::string Number(SInt64 value) { return std::to_string(value); }
 void TakeSegmentFile(DataSegmentDescriptor& d, const FSRef& file) {
   d.file = file;
   d.itself = FileBehindLink(file);
+  NoteDataSegmentListChanged();
 }
 
 // The checks on a block the header or a table names, before anything reads
@@ -424,6 +425,7 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
   Opened().open = true;
   Opened().nativeOrder = true;
   Opened().segments.resize(specs.size());
+  NoteDataSegmentListChanged();
   for (size_t i = 0; i < specs.size(); ++i) {
     DataSegmentDescriptor& d = Opened().segments[i];
     TakeSegmentFile(d, specs[i].file);
@@ -497,6 +499,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   if (version) *version = -1;
   gDamage.clear();
   Opened().segments.resize(1);
+  NoteDataSegmentListChanged();
   DataSegmentDescriptor& first = Opened().segments[0];
   TakeSegmentFile(first, file);
   first.path = FSRefGetColonPath(file);
@@ -529,6 +532,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
                         Number(count) + " segments, where a data file has 1 to " +
                         Number(kMaxSegments)));
   Opened().segments.resize(size_t(count));
+  NoteDataSegmentListChanged();
   DataSegmentDescriptor& one = Opened().segments[0];  // the vector may have moved
   if (OSErr err = ReadSegmentTable(count)) return fail(err);
   if (!((one.blockShift == 6 && one.blockSize == 64) ||
@@ -653,6 +657,7 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   SetFileGrowsOnSeek(d.openFile, true);
   PrepareSegmentTableMove();
   Opened().segments.push_back(std::move(d));
+  NoteDataSegmentListChanged();
   OSErr err = InitSegmentAllocation(number);
   if (err == noErr) err = WriteSegmentTable();
   if (err != noErr) {
@@ -662,6 +667,7 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
     // segment's proposed name along.
     IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
     Opened().segments.pop_back();
+    NoteDataSegmentListChanged();
     SetDataFileHeaderLong(kHdrSegmentTable, Opened().oldSegmentTableAddress);
     Opened().oldSegmentTableAddress = -1;
     return Fail(err);
@@ -693,6 +699,7 @@ OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   }
   SetFileGrowsOnSeek(d.openFile, true);
   Opened().segments.push_back(std::move(d));
+  NoteDataSegmentListChanged();
   return Fail(noErr);
 }
 
@@ -708,6 +715,7 @@ OSErr RemoveDataSegment(bool deleteFile, SInt32 n) {
     if (del != noErr && del != fnfErr) err = del;
   }
   Opened().segments.erase(Opened().segments.begin() + (n - 1));
+  NoteDataSegmentListChanged();
   // Every later segment moves down one place and its file must say so, or
   // the next opening refuses it as the wrong segment.
   for (SInt32 i = n; i <= SInt32(Opened().segments.size()); ++i) {
@@ -734,6 +742,7 @@ OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon) {
         IgnoreError(FSDeleteObject(d.file),
                     "abandoning segments: a file that stays only takes disk space");
       Opened().segments.pop_back();
+      NoteDataSegmentListChanged();
     }
   };
   if (abandon) {

@@ -375,6 +375,12 @@ void MarkSegmentTableChanged() {
 
 void MarkSegmentEndMoved() { gDataFile.segmentTableChanged = true; }
 
+void NoteDataSegmentListChanged() {
+  // Never reset, so a stamp a reader kept never comes back for another list.
+  static UInt64 last = 0;
+  gDataFile.segmentListStamp = ++last;
+}
+
 void NoteSegmentTableWritten() {
   gDataFile.segmentTableChanged = false;
   gDataFile.segmentListChanged = false;

@@ -144,6 +144,10 @@ struct DataFileState {
   bool nativeOrder = true;                 // the "same byte order" byte: false for a foreign file
   UInt8 header[kDataFileHeaderSize] = {};  // big-endian
   std::vector<DataSegmentDescriptor> segments;  // [0] is segment 1
+  // Changes whenever a segment joins, leaves or takes another file, to a
+  // value it never had before (0: not known, as in a state made afresh), so
+  // a reader that kept the list compares it again only when this moved.
+  UInt64 segmentListStamp = 0;
   // The table header block: 42-byte head and 32 bytes per table, big-endian.
   std::vector<UInt8> tableHeaders;
   UInt8 tableHeadersChanged[2] = {};
@@ -208,6 +212,9 @@ UInt8* DataFileIndexHeaderForUpdate(SInt32 index);
 // range; and the mark that the segment table must be written again.
 DataSegmentDescriptor* DataSegmentForUpdate(SInt32 n);
 void MarkSegmentTableChanged();
+// Gives the segment list a new segmentListStamp: every change of the list or
+// of a segment's file calls it.
+void NoteDataSegmentListChanged();
 // A segment's used end moved: the table is written by the next flush made
 // straight to the file, not into a commit (see segmentListChanged).
 void MarkSegmentEndMoved();

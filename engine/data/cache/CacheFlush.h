@@ -109,6 +109,9 @@ struct CacheFlushReport {
   // Writes of blocks that begin or end inside a 4 KB page of the file
   // (the file's last page aside): each makes the kernel read the page in.
   SInt32 partialPageWrites = 0;
+  // Bytes of the file read to fill what a run's blocks leave between them
+  // and at its pages' edges.
+  SInt64 bytesRead = 0;
   bool journalTruncated = false;
 };
 

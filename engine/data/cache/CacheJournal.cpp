@@ -239,6 +239,9 @@ struct Journal {
   bool needFullSync = false;  // the size changed since the last sync
   UInt32 sizeChanges = 0;     // times needFullSync was set
   std::vector<FSRef> recordedSegments;  // as the last segments record names them
+  // The data file's segmentListStamp when the list was last found to be
+  // recordedSegments (0: never).
+  UInt64 recordedStamp = 0;
   // What was written since the last sync that succeeded, kept so that a
   // failed sync is followed by the same bytes written again: after a failed
   // fsync the kernel may have dropped them while marking them clean, and a
@@ -412,13 +415,20 @@ void Unplace(Handle h) {
   SInt32 from = 0, to = count;
   if (SInt32(last.size()) == count) {
     UInt8* q = last.data();
-    if (DataWriteChangedSpan(&from, &to)) {
+    if (SInt32 spanFrom = 0, spanTo = 0; DataWriteChangedSpan(&spanFrom, &spanTo)) {
       // Outside the span the bytes are the image's (the allocation marks
-      // every change it makes).
-      Q7_ASSERT(std::memcmp(p, q, std::size_t(from)) == 0 &&
-                std::memcmp(p + to, q + to, std::size_t(count - to)) == 0);
-      while (from < to && p[from] == q[from]) ++from;
-      while (to > from && p[to - 1] == q[to - 1]) --to;
+      // every change it makes). The span is narrowed in locals, a word at a
+      // time where it can be: a span marked wide may have changed little.
+      Q7_ASSERT(std::memcmp(p, q, std::size_t(spanFrom)) == 0 &&
+                std::memcmp(p + spanTo, q + spanTo, std::size_t(count - spanTo)) == 0);
+      while (spanFrom + 8 <= spanTo && std::memcmp(p + spanFrom, q + spanFrom, 8) == 0)
+        spanFrom += 8;
+      while (spanFrom < spanTo && p[spanFrom] == q[spanFrom]) ++spanFrom;
+      while (spanTo - 8 >= spanFrom && std::memcmp(p + spanTo - 8, q + spanTo - 8, 8) == 0)
+        spanTo -= 8;
+      while (spanTo > spanFrom && p[spanTo - 1] == q[spanTo - 1]) --spanTo;
+      from = spanFrom;
+      to = spanTo;
     } else {
       // Most rewrites change a few bytes of a large structure: skip equal
       // stretches 32 bytes, then a word at a time.
@@ -485,6 +495,7 @@ void AppendRecord(SInt16 type, UInt64 sequence, const std::vector<UInt8>& payloa
 // finds them the way the opening does, relative to wherever the data file is.
 std::vector<UInt8> SegmentPayload() {
   gJournal.recordedSegments.clear();
+  gJournal.recordedStamp = DataFile().segmentListStamp;
   for (const DataSegmentDescriptor& d : DataFile().segments)
     gJournal.recordedSegments.push_back(d.file);
   std::vector<UInt8> p(4);
@@ -503,12 +514,21 @@ std::vector<UInt8> SegmentPayload() {
 
 // A segment added or removed since the last segments record: recovery must
 // know the new list before it meets addresses in it.
+// Every commit asks; the paths are compared only when the list's stamp
+// moved since they were last found the same.
 void RecordSegmentsWhenChanged() {
   Journal& j = gJournal;
+  const UInt64 stamp = DataFile().segmentListStamp;
+  if (stamp != 0 && stamp == j.recordedStamp &&
+      j.recordedSegments.size() == DataFile().segments.size())
+    return;
   bool same = j.recordedSegments.size() == DataFile().segments.size();
   for (std::size_t i = 0; same && i < DataFile().segments.size(); ++i)
     same = j.recordedSegments[i] == DataFile().segments[i].file;
-  if (!same) AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
+  if (!same)
+    AppendRecord(kJournalSegments, j.bufferedUpTo, SegmentPayload());
+  else
+    j.recordedStamp = stamp;
 }
 
 // The carried log as a log-file record names it: 0 and its name when it
@@ -530,12 +550,13 @@ std::vector<UInt8> LogNamePayload() {
 
 void AppendRange(std::vector<UInt8>& payload, SInt32 address, SInt32 offset, const UInt8* bytes,
                  SInt32 length) {
-  const std::size_t at = payload.size();
-  payload.resize(at + 12 + std::size_t(length));
-  WriteBE32(payload.data() + at, UInt32(address));
-  WriteBE32(payload.data() + at + 4, UInt32(offset));
-  WriteBE32(payload.data() + at + 8, UInt32(length));
-  std::memcpy(payload.data() + at + 12, bytes, std::size_t(length));
+  // Appended as copied, not zeroed first: every commit appends its ranges.
+  UInt8 head[12];
+  WriteBE32(head, UInt32(address));
+  WriteBE32(head + 4, UInt32(offset));
+  WriteBE32(head + 8, UInt32(length));
+  payload.insert(payload.end(), head, head + 12);
+  payload.insert(payload.end(), bytes, bytes + length);
 }
 
 // The generation of the open data file when the journal is its own (0
@@ -1694,6 +1715,37 @@ struct Copy {
   bool written = false;
 };
 
+// Sorts a round's blocks by place, blocks of one place staying in the order
+// they were found, as a stable sort leaves them. Blocks mostly become dirty
+// in address order (new records), with a few out of it (an address page or
+// a bitmap page changed again after a round wrote it): those few are sorted
+// apart and merged with the rest, instead of a sort of the whole round.
+void SortCopiesByPlace(std::vector<Copy>& copies) {
+  auto before = [](const Copy& a, const Copy& b) {
+    return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
+  };
+  if (std::is_sorted(copies.begin(), copies.end(), before)) return;
+  std::vector<std::size_t> inOrder, late;
+  inOrder.reserve(copies.size());
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    (inOrder.empty() || !before(copies[i], copies[inOrder.back()]) ? inOrder : late).push_back(i);
+  if (late.size() > copies.size() / 8) {
+    std::stable_sort(copies.begin(), copies.end(), before);
+    return;
+  }
+  // By place, then by the order found: what the stable sort gives.
+  auto earlier = [&](std::size_t a, std::size_t b) {
+    return before(copies[a], copies[b]) || (!before(copies[b], copies[a]) && a < b);
+  };
+  std::sort(late.begin(), late.end(), earlier);
+  std::vector<std::size_t> order(copies.size());
+  std::merge(inOrder.begin(), inOrder.end(), late.begin(), late.end(), order.begin(), earlier);
+  std::vector<Copy> sorted;
+  sorted.reserve(copies.capacity());
+  for (std::size_t i : order) sorted.push_back(copies[i]);
+  copies.swap(sorted);
+}
+
 // The segment written to, or null with the reason in *err.
 DataSegmentDescriptor* WritableSegment(SInt32 segment, OSErr* err) {
   *err = noErr;
@@ -1802,6 +1854,53 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
   take(end);
 }
 
+// What lies between two blocks of a run that do not meet: bytes of the file
+// to read, or a write-behind block's own slack, written as zeros.
+struct Between {
+  SInt64 from, to;
+  bool fileBytes;
+};
+
+// Fills the run's buffer, covering [start, end), everywhere its blocks will
+// not be copied: the file's own bytes before the first block, in the gaps
+// and after the last, zeros in the slack. Only those stretches are read,
+// not the whole run; stretches less than a page apart are read as one (the
+// blocks are copied over what the read brings).
+[[nodiscard]] OSErr FillBetweenBlocks(SInt32 segment, SInt64 start, SInt64 end, SInt64 firstBlock,
+                                      SInt64 runEnd, const std::vector<Between>& between,
+                                      std::vector<UInt8>& buffer, CacheFlushReport& report) {
+  SInt64 readFrom = -1, readTo = -1;
+  auto flush = [&]() -> OSErr {
+    if (readFrom < 0) return noErr;
+    report.bytesRead += readTo - readFrom;
+    const OSErr err = ReadFileBytes(segment, readFrom, buffer.data() + (readFrom - start),
+                                    SInt32(readTo - readFrom));
+    readFrom = readTo = -1;
+    return err;
+  };
+  auto read = [&](SInt64 from, SInt64 to) -> OSErr {
+    if (to <= from) return noErr;
+    if (readFrom >= 0 && from - readTo < kPageBytes) {
+      readTo = std::max(readTo, to);
+      return noErr;
+    }
+    if (OSErr err = flush()) return err;
+    readFrom = from;
+    readTo = to;
+    return noErr;
+  };
+  if (OSErr err = read(start, firstBlock)) return err;
+  for (const Between& b : between) {
+    if (b.fileBytes) {
+      if (OSErr err = read(b.from, b.to)) return err;
+    } else {
+      std::memset(buffer.data() + (b.from - start), 0, std::size_t(b.to - b.from));
+    }
+  }
+  if (OSErr err = read(runEnd, end)) return err;
+  return flush();
+}
+
 // Writes the blocks in address order from one buffer used again and again.
 // With the flush option set, blocks of a segment go out in runs of at most
 // the batch size, one write each: blocks that follow each other (or a
@@ -1814,12 +1913,10 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
 // run carries no bytes of the file it splits the run.
 [[nodiscard]] OSErr WriteCopies(std::vector<Copy>& copies, std::vector<UInt8>& buffer,
                                 CacheFlushReport& report) {
-  auto before = [](const Copy& a, const Copy& b) {
-    return a.segment != b.segment ? a.segment < b.segment : a.position < b.position;
-  };
-  // Blocks mostly become dirty in address order (new records): no sort then.
-  if (!std::is_sorted(copies.begin(), copies.end(), before))
-    std::stable_sort(copies.begin(), copies.end(), before);
+  SortCopiesByPlace(copies);
+  // What lies between the blocks of the run being joined (kept for the next
+  // flush's runs).
+  static std::vector<Between> between;
   // The size of the segment last asked (a run past it only makes it larger).
   SInt32 sizedSegment = 0;
   SInt64 segmentSize = 0;
@@ -1829,6 +1926,7 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
     std::size_t j = i + 1;
     SInt64 runEnd = head.position + head.size, owned = OwnedEnd(head);
     bool fileBytes = false;
+    between.clear();
     for (; gSettings.flushOption && j < copies.size(); ++j) {
       const Copy& c = copies[j];
       if (c.segment != segment || c.position < runEnd ||
@@ -1838,6 +1936,7 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
         if (PageOf(c.position) > PageOf(runEnd - 1) + 1) break;
         fileBytes = true;
       }
+      if (c.position != runEnd) between.push_back({runEnd, c.position, c.position != owned});
       runEnd = c.position + c.size;
       owned = OwnedEnd(c);
     }
@@ -1861,7 +1960,9 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
       start = PageOf(start) * kPageBytes;
       end = std::max(runEnd, std::min((PageOf(runEnd - 1) + 1) * kPageBytes, size));
       buffer.resize(std::size_t(end - start));
-      if (OSErr err = ReadFileBytes(segment, start, buffer.data(), SInt32(end - start))) return err;
+      if (OSErr err = FillBetweenBlocks(segment, start, end, head.position, runEnd, between, buffer,
+                                        report))
+        return err;
     } else {
       buffer.assign(std::size_t(end - start), 0);
     }
@@ -1891,6 +1992,17 @@ void TakeFileBytesBetween(std::vector<UInt8>& buffer, const std::vector<UInt8>& 
       Copy& c = copies[k];
       if (!StillWritable(c)) {
         ++report.blocksSkipped;
+        if (fileBytes) {
+          // The run carries the file's own bytes where the block lay, up to
+          // the next block (its slack was left as zeros for a written block).
+          const SInt64 to = std::min(end, k + 1 < j ? copies[k + 1].position : end);
+          if (to > c.position) {
+            report.bytesRead += to - c.position;
+            if (OSErr err = ReadFileBytes(segment, c.position, buffer.data() + (c.position - start),
+                                          SInt32(to - c.position)))
+              return err;
+          }
+        }
         if (!fileBytes && pieceStart >= 0) {
           if (OSErr err = write(pieceStart, pieceEnd)) return err;
           pieceStart = -1;

@@ -212,6 +212,7 @@ TEST_F(JournalTest, WriteBehindBlocksGoOutTogetherAcrossTheirSlack) {
   const Case cases[] = {
       {"each short of its unit", {200, 130, 129, 250, 1}},
       {"exact units and slack mixed", {256, 100, 128, 384, 300}},
+      {"pages of new records", std::vector<SInt32>(100, 170)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +238,12 @@ TEST_F(JournalTest, WriteBehindBlocksGoOutTogetherAcrossTheirSlack) {
       CacheFlushReport report;
       ASSERT_EQ(FlushCache(&report), noErr);
       EXPECT_EQ(report.blocksWritten, SInt32(records.size()));
+      // The file's own bytes are read only where the run's whole pages
+      // reach past its blocks: at its first and its last page, never the
+      // pages its blocks fill.
+      if (option == 1) {
+        EXPECT_LE(report.bytesRead, 2 * 4096);
+      }
       writes[option] = report.writes;
       for (const auto& [address, bytes] : records)
         EXPECT_EQ(Text(DiskBytes(address, SInt32(bytes.size()), name), 0, SInt32(bytes.size())),
@@ -413,6 +420,35 @@ TEST_F(JournalTest, AllocationTravelsWithTheStep) {
     const SInt32 other = AllocateDataFileSpace(kBlockBytes);
     EXPECT_TRUE(other + kBlockBytes <= address || other >= address + kBlockBytes) << other;
   }
+}
+
+// The segments record follows the list whenever it changed, also when a
+// segment was replaced by one of another file and the count stayed: every
+// commit checks the list, and recovery then finds the new file.
+TEST_F(JournalTest, RecoveryFindsASegmentThatReplacedAnother) {
+  OpenFreshFile();
+  // A segment still being made is the one a list may lose again.
+  ASSERT_EQ(AddPendingDataSegmentFile(Ref("Base2.Q7S"), 0), noErr);
+  Handle h = NewCacheHandle(64, kCacheKindRecord);
+  std::memset(*h, 0, 64);
+  SetCacheHandleAddress(h, MakeDataAddress(1, 8192));
+  ASSERT_EQ(WaitForDurableCommit(Change(h, 0, "first segment")), noErr);
+  const UInt64 stamp = DataFile().segmentListStamp;
+  ASSERT_EQ(RemoveDataSegment(true, 2), noErr);
+  EXPECT_NE(DataFile().segmentListStamp, stamp);
+  ASSERT_EQ(AddDataSegmentFile(Ref("Base3.Q7S"), 0), noErr);
+  ASSERT_EQ(DataFile().segments.size(), 2u);
+  Handle g = NewCacheHandle(64, kCacheKindRecord);
+  std::memset(*g, 0, 64);
+  SetCacheHandleAddress(g, MakeDataAddress(2, 8192));
+  ASSERT_EQ(WaitForDurableCommit(Change(g, 0, "the new second")), noErr);
+  Crash();
+  JournalRecoveryReport r;
+  ASSERT_EQ(RecoverDataFileJournal(Ref("Base.Q7D"), &r), noErr);
+  EXPECT_GE(r.commitsReplayed, 2);
+  const std::vector<UInt8> second = FileBytes("Base3.Q7S");
+  ASSERT_GE(second.size(), 8192u + 14);
+  EXPECT_EQ(Text(second, 8192, 14), "the new second");
 }
 
 // A segment added after the journal started is named in the journal before

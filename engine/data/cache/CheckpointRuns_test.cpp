@@ -37,7 +37,10 @@ struct RunLayout {
   const char* name;
   std::vector<int> slots;
   int openStepSlot = -1;  // a block also changed by a step still open
+  int bigSlot = -1;       // a block of kBigBlock bytes, over the slots after it
 };
+// A block reaching from its slot to 56 bytes short of the 20th slot after it.
+constexpr SInt32 kBigBlock = 20 * kRunSlot - (kRunSlot - kRunBlock);
 
 class CheckpointRunsTest : public CacheFileTest {
  protected:
@@ -61,16 +64,17 @@ class CheckpointRunsTest : public CacheFileTest {
               noErr);
     blocks_.clear();
     for (int slot : layout.slots) {
-      Handle h = NewCacheHandle(kRunBlock, kCacheKindRecord);
+      const SInt32 size = slot == layout.bigSlot ? kBigBlock : kRunBlock;
+      Handle h = NewCacheHandle(size, kCacheKindRecord);
       ASSERT_NE(h, nullptr);
       const SInt64 at = SlotPosition(slot);
-      for (SInt32 i = 0; i < kRunBlock; ++i) {
+      for (SInt32 i = 0; i < size; ++i) {
         (*h)[i] = char(BlockByte(slot, i));
         if (slot != layout.openStepSlot)
           expected_[std::size_t(at - from_ + i)] = BlockByte(slot, i);
       }
       SetCacheHandleAddress(h, MakeDataAddress(1, SInt32(at)));
-      NoteCacheChange(h, 0, kRunBlock);
+      NoteCacheChange(h, 0, size);
       blocks_.push_back(h);
     }
     ASSERT_GT(CommitEngineStep(), 0u);
@@ -107,13 +111,16 @@ class CheckpointRunsTest : public CacheFileTest {
 
 // Slots 0-19 are neighbours; slot 17 starts less than a page after slot 2
 // ends, so in the page after it at most; slots 60 and 95 are more than two
-// pages away from anything.
+// pages away from anything. Blocks become dirty in the order listed, which
+// is the order the checkpoint finds them in.
 const RunLayout kRunLayouts[] = {
     {"one block", {7}},
     {"neighbours", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
     {"every other slot", {0, 2, 4, 6, 8, 10}},
     {"close and far", {0, 1, 2, 17, 60, 95}},
     {"a block of an open step among them", {3, 4, 5, 6, 7}, 5},
+    {"neighbours, one dirtied last",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 17}},
 };
 
 // Whichever way the blocks lie, a checkpoint leaves in the file exactly the
@@ -128,7 +135,8 @@ TEST_F(CheckpointRunsTest, ARunLeavesExactlyTheBlocksBytesOverTheFilesOwn) {
                             {"neighbours", 1},
                             {"every other slot", 1},
                             {"close and far", 3},
-                            {"a block of an open step among them", 1}};
+                            {"a block of an open step among them", 1},
+                            {"neighbours, one dirtied last", 1}};
   for (std::size_t c = 0; c < std::size(kRunLayouts); ++c) {
     const Layout& layout = kRunLayouts[c];
     ASSERT_STREQ(expects[c].layout, layout.name);
@@ -169,6 +177,44 @@ TEST_F(CheckpointRunsTest, ARunLeavesExactlyTheBlocksBytesOverTheFilesOwn) {
       }
       TearDownFile();
     }
+  }
+}
+
+// A block that stops being writable while the checkpoint yields between
+// runs (a step changed it meanwhile) is left out of its run, and the run
+// writes the file's own bytes where it lies, not what the buffer held.
+TEST_F(CheckpointRunsTest, ABlockLeftOutOfItsRunKeepsTheFilesBytes) {
+  // Slot 0 goes first, alone; then one run of slots 60 and 61 and the block
+  // after it, with the left-out block small (inside the stretches the run
+  // reads anyway) and large (more than a page that nothing else reads).
+  const RunLayout layouts[] = {
+      {"a small block left out", {0, 60, 61, 62}},
+      {"a large block left out", {0, 60, 61, 81}, -1, 61},
+  };
+  for (const RunLayout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string file = std::string("LeftOut") + (layout.bigSlot < 0 ? "S" : "L") + ".Q7D";
+    Build(file, layout);
+    CacheSettings().flushOption = 1;
+    static Handle gLeftOut;
+    gLeftOut = blocks_[2];
+    YieldHooks().yieldIfSliceExpired = [] {
+      if (!gLeftOut) return;
+      (*gLeftOut)[0] = 'x';
+      NoteCacheChange(gLeftOut, 0, 1);
+      gLeftOut = nullptr;
+    };
+    const SInt32 size = layout.bigSlot == 61 ? kBigBlock : kRunBlock;
+    for (SInt32 i = 0; i < size; ++i)
+      expected_[std::size_t(SlotPosition(61) - from_ + i)] = FileOwnByte(SlotPosition(61) + i);
+    CacheFlushReport report;
+    ASSERT_EQ(FlushCache(&report), noErr);
+    YieldHooks().yieldIfSliceExpired = nullptr;
+    EXPECT_EQ(gLeftOut, nullptr) << "the checkpoint never yielded between its runs";
+    EXPECT_EQ(report.blocksWritten, 3);
+    EXPECT_EQ(report.blocksSkipped, 1);
+    EXPECT_TRUE(Region(file) == expected_) << "the left-out block's place changed";
+    TearDownFile();
   }
 }
 
