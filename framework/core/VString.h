@@ -274,6 +274,9 @@ class VString : public VValueSingle {
   void SetDateText(const DateRecord& date, SInt16 format);
   void SetDateValue(const VDate& date);
   void AppendTimeText(const VValue& time, SInt16 format);
+  // Appends the time (the value's seconds) in the time format, as
+  // FromDateFormatted does for dates.
+  void FromTimeFormatted(const VValue& time, SInt16 format);
   void SetTimeValue(const VValue& time);
   void SetTimeText(SInt32 seconds, SInt16 format);
   void ApplyTextFormat(const VValue& format);

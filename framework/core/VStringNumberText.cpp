@@ -149,6 +149,8 @@ void VString::AppendTimeText(const VValue& time, SInt16 format) {
   AppendPString(text, kCharSetMacRoman);
 }
 
+void VString::FromTimeFormatted(const VValue& time, SInt16 format) { AppendTimeText(time, format); }
+
 void VString::SetTimeValue(const VValue& time) {
   Clear(-1);
   AppendTimeText(time, 0);

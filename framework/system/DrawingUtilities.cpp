@@ -11,6 +11,7 @@
 #include "platform/Resources.h"
 #include "platform/Script.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/Palettes.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/draw/Theme.h"
@@ -358,3 +359,13 @@ namespace framework {
 void ResetMappedFontNumbersForTests() { gDraw.mappedFonts = MappedFonts{}; }
 void ResetDrawingUtilitiesForTests() { gDraw = DrawingUtilityState{}; }
 }  // namespace framework
+
+PackedRGB PackPaletteColor(SInt32 index) {
+  PaletteHandle palette = GetAppPalette();
+  const SInt16 count = CountPaletteEntries(palette);
+  if (palette == nullptr || count <= 0) return PackedRGB(0);
+  const SInt16 entry = SInt16(std::clamp<SInt32>(index, 0, count - 1));
+  RGBColor color{0, 0, 0};
+  GetEntryColor(palette, entry, &color);
+  return PackRGBColor(color);
+}

@@ -98,6 +98,10 @@ PackedRGB GetStandardColorPacked(SInt32 index);
 void LongToRGBColorQD(PackedRGB color, RGBColor* out);
 void SetForeColorPacked(PackedRGB color);
 void SetBackColorPacked(PackedRGB color);
+// The packed colour of entry `index` of the application's palette (the
+// language's colour numbers, 0..255): an index below 0 is entry 0, one beyond
+// the palette its last entry; black when there is no palette.
+PackedRGB PackPaletteColor(SInt32 index);
 
 // The resource type of the look colours: 'RGB ' 0 highlight, 1 mid shadow,
 // 2 shadow, three 16-bit big-endian components each.

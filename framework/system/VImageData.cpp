@@ -416,3 +416,18 @@ SInt32 VPixelData::SetFromImageData(const VImageData&) { return noErr; }
 SInt32 VPixelData::ImportFromFile(VFile*) { return fLastError; }
 SInt32 VPixelData::WriteHex(VStream* stream) const { return stream->GetError(); }
 SInt32 VPixelData::ReadHex(VStream* stream, char) { return stream->GetError(); }
+
+Handle PictureHandleFromValue(VValue& value, bool copy) {
+  if (value.GetValueKind() != kValueKindPicture) return nullptr;
+  auto& image = static_cast<VImageData&>(value);
+  if (!image.HasData()) return nullptr;
+  if (image.GetImageKind() != kImageKindPict) {
+    VPictData converted;
+    if (converted.SetFromImageData(image) != noErr || !converted.HasData()) return nullptr;
+    return converted.DetachHandle();
+  }
+  if (!copy && image.OwnsData()) return image.DetachHandle();
+  Handle picture = image.GetHandle();
+  if (HandToHand(&picture) != noErr) return nullptr;
+  return picture;
+}

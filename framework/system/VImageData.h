@@ -119,6 +119,14 @@ class VImageData : public VValueSingle {
   bool fOwnsData = false;
 };
 
+// The 'PICT' handle of a picture value (kind 10), for storing it where the
+// language keeps pictures: with copy a copy the caller owns; without it the
+// value gives its picture up (the caller owns it, the value is left empty;
+// a borrowed picture is copied all the same). A picture of another kind is
+// first made into a 'PICT' where it can be. Null for any other value, an
+// empty picture, or when memory is short.
+Handle PictureHandleFromValue(VValue& value, bool copy);
+
 class VPictData : public VImageData {
  public:
   // No data.
