@@ -14,7 +14,6 @@
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VValue.h"
 #include "framework/system/DrawingUtilities.h"
-PackedRGB PackPaletteColor(SInt32 index);  // TEMP until the owner declares it
 #include "framework/system/StringLists.h"
 #include "framework/system/VStream.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"

@@ -112,7 +112,7 @@ void VGridFormat::GetValueText(VGridColumn* column, const VValue* value, VString
       FormatThrough(out, fNumberFormat, true);
       return;
     case kValueKindHour:
-      out.SetTimeText(value->GetHour(), fTimeFormat);
+      out.FromTimeFormatted(*value, fTimeFormat);
       return;
     case kValueKindDate: {
       DateRecord date;
