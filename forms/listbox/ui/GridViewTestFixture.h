@@ -7,19 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridView.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
+#include "framework/ui/controls/commands/ControlsStartup.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
+#include "framework/ui/views/VPainter.h"
+#include "framework/ui/views/splitters/VSplittedPane.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 
@@ -50,9 +56,44 @@ inline SInt32 ReadBytes(VObject* object, const std::vector<UInt8>& bytes) {
   return object->ReadFromStream(&stream, 0);
 }
 
+// A grid view that draws its cells and headers as the run-time view will:
+// a row is selected when its element of the selection array is true; with
+// design set it answers as the design-mode view.
+class DrawingGridView : public VGridView {
+ public:
+  using VGridView::VGridView;
+  void DrawBodyCell(VPainter* painter, VRegion*, VCellScrolledView*, SInt32 column, SInt32 row,
+                    SInt32 left, SInt32 top, SInt32 width, SInt32 height, bool, SInt16,
+                    bool) override {
+    if (VGridColumn* record = GetGridColumn(column))
+      record->DrawCell(this, painter, column, row, left, top, width, height, IsRowSelected(row));
+  }
+  void DrawColumnHeaderCell(VPainter* painter, VRegion*, VCellScrolledView*, SInt32 column,
+                            SInt32 left, SInt32 top, SInt32 width, SInt32 height, SInt16,
+                            bool) override {
+    if (VGridHeader* header = GetGridHeader(column))
+      header->Draw(this, painter, column, left, top, width, height, false, !design, true);
+  }
+  bool IsDesignView() const override { return design; }
+  bool IsRuntimeView() const override { return !design; }
+  bool IsRowSelected(SInt32 row) const {
+    VGridVarData* selection = GetSelectionArray();
+    if (!selection) return false;
+    std::unique_ptr<VValue> value(selection->GetValue(row));
+    return value && value->GetValueKind() == kValueKindBoolean && value->GetBoolean();
+  }
+  bool design = false;
+};
+
 class GridViewTest : public controls::test::ControlsTest {
  protected:
-  void BeforeWindow() override { ASSERT_NO_FATAL_FAILURE(StartWithLooks()); }
+  // The framework started again with the controls' steps too: header
+  // titles draw through the styled text boxes' shared frames.
+  void BeforeWindow() override {
+    TermFramework();
+    InstallFrameworkControlsHooks();
+    ASSERT_NO_FATAL_FAILURE(StartWithLooks());
+  }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(controls::test::ControlsTest::SetUp());
     process_.mayInteract = 0;
@@ -98,6 +139,38 @@ class GridViewTest : public controls::test::ControlsTest {
     view_ = new VGridView(host_, nullptr, &rect);
     view_->InsertColumns(1, columns, false);
     return view_;
+  }
+
+  // A drawing grid view of the size in the window, its header shown.
+  DrawingGridView* MakeDrawingView(SInt32 columns, SInt32 width, SInt32 height) {
+    const VRect rect(0, 0, width, height);
+    auto* view = new DrawingGridView(host_, nullptr, &rect);
+    view_ = view;
+    view->SetColumnHeaderShown(true, false);
+    view->InsertColumns(1, columns, false);
+    return view;
+  }
+
+  // The view's header strip and body drawn into a world of the view's size,
+  // as its pane lays them out: the header on top.
+  GWorldPtr DrawGrid(VGridView* view) {
+    GWorldPtr world = MakeWorld(SInt16(view->GetWidth()), SInt16(view->GetHeight()));
+    VPainter painter(world, true);
+    VSplittedPane* pane = view->GetCurrentPane();
+    auto* strip =
+        dynamic_cast<VCellScrolledView*>(pane->GetSideFrame(VViewSplitter::kTopFrame));
+    VCellScrolledView* body = VCellView::GetBodyView(pane);
+    const SInt32 top = strip && strip->IsVisible() ? strip->GetHeight() : 0;
+    for (const auto& [part, v] : {std::pair{strip, SInt32(0)}, std::pair{body, top}}) {
+      if (!part || (part == strip && top == 0)) continue;
+      painter.PushOrigin(0, v);
+      painter.SaveClip(false);
+      painter.ClipToRect(VRect(0, 0, part->GetWidth(), part->GetHeight()), false);
+      part->DrawCells(&painter, nullptr);
+      painter.RestoreClip();
+      painter.PopOrigin();
+    }
+    return world;
   }
 
   // Binds the column to the process array of that name, of the column type.
