@@ -28,19 +28,30 @@ SInt32 ReadGridByte(VStream* stream, UInt8* out) {
   return error;
 }
 
-// Runs a number or text through a display format of the language, which
-// works on Mac Roman Pascal texts.
-void FormatThrough(VString& text, const VString& format, bool number) {
+// Runs a text through an alphanumeric display format of the language,
+// which works on Mac Roman Pascal texts.
+void FormatText(VString& text, const VString& format) {
   if (format.GetLength() == 0) return;
   Str255 bytes;
   Str255 pattern;
   text.ToPString(bytes, 255, kCharSetMacRoman);
   format.ToPString(pattern, 255, kCharSetMacRoman);
-  if (number)
-    language::ApplyDisplayFormat(bytes, pattern);
-  else
-    language::ApplyTextDisplayFormat(bytes, pattern);
+  language::ApplyTextDisplayFormat(bytes, pattern);
   text.FromPStringInCharSet(bytes, kCharSetMacRoman);
+}
+
+// A number's text as the language writes it, through a number format when
+// there is one (the number travels behind its text for the formats that
+// read it rather than the text).
+void FormatNumber(double number, const VString& format, VString& out) {
+  Str255 bytes;
+  language::RealToText(&number, bytes, false);
+  if (format.GetLength() != 0) {
+    Str255 pattern;
+    format.ToPString(pattern, 255, kCharSetMacRoman);
+    language::ApplyDisplayFormat(bytes, pattern);
+  }
+  out.FromPStringInCharSet(bytes, kCharSetMacRoman);
 }
 
 }  // namespace
@@ -108,8 +119,7 @@ void VGridFormat::GetValueText(VGridColumn* column, const VValue* value, VString
     case 4:
     case kValueKindReal:
       if (!column || column->GetNumberDisplay() != 1) return;
-      value->GetString(out);
-      FormatThrough(out, fNumberFormat, true);
+      FormatNumber(value->GetReal(), fNumberFormat, out);
       return;
     case kValueKindHour:
       out.FromTimeFormatted(*value, fTimeFormat);
@@ -123,7 +133,7 @@ void VGridFormat::GetValueText(VGridColumn* column, const VValue* value, VString
     }
     case kValueKindString:
       value->GetString(out);
-      FormatThrough(out, fTextFormat, false);
+      FormatText(out, fTextFormat);
       return;
     default:
       return;
