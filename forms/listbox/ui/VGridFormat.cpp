@@ -58,7 +58,10 @@ void FormatNumber(double number, const VString& format, VString& out) {
 
 SInt32 ReadGridString(VStream* stream, VString& out) {
   const SInt32 error = out.ReadFromStream(stream, 0);
-  if (error == kStringReadEmpty) {
+  // A text too long for its field was stepped over by the string's reader:
+  // the field stays empty and the fields after it read on, as the array
+  // bindings read their names.
+  if (error == kStringReadEmpty || error == kStringTooLong) {
     out.SetEmpty(false);
     return 0;
   }

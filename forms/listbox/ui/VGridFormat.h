@@ -54,8 +54,7 @@ class VGridFormat : public VObject {
   ~VGridFormat() override;
 
   // The two texts, the four codes, then the three texts; the tag is
-  // ignored. Reading stops at the first error and answers it; a text stored
-  // longer than its field is an error too.
+  // ignored. Reading stops at the first error and answers it.
   SInt32 ReadFromStream(VStream* stream, OSType tag) override;
   SInt32 WriteToStream(VStream* stream, OSType tag) const override;
 
@@ -105,8 +104,9 @@ class VGridFormat : public VObject {
   VStr<80> fCheckBoxTitle;
 };
 
-// A string read from a stored settings stream: the stored empty string is
-// no failure; anything else the reader answered is.
+// A string read from a stored settings stream: the stored empty string and
+// a text too long for the field (left empty, the stream stepped past it)
+// are no failure; anything else the reader answered is.
 SInt32 ReadGridString(VStream* stream, VString& out);
 
 // Gives renderer the font's fields that mask (VGridFontMask bits) selects:
