@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/listbox/VGridVarData.h"
+#include "forms/listbox/ui/DrawingGridViewForTests.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridHeader.h"
@@ -55,35 +56,6 @@ inline SInt32 ReadBytes(VObject* object, const std::vector<UInt8>& bytes) {
   stream.DoOpenReading();
   return object->ReadFromStream(&stream, 0);
 }
-
-// A grid view that draws its cells and headers as the run-time view will:
-// a row is selected when its element of the selection array is true; with
-// design set it answers as the design-mode view.
-class DrawingGridView : public VGridView {
- public:
-  using VGridView::VGridView;
-  void DrawBodyCell(VPainter* painter, VRegion*, VCellScrolledView*, SInt32 column, SInt32 row,
-                    SInt32 left, SInt32 top, SInt32 width, SInt32 height, bool, SInt16,
-                    bool) override {
-    if (VGridColumn* record = GetGridColumn(column))
-      record->DrawCell(this, painter, column, row, left, top, width, height, IsRowSelected(row));
-  }
-  void DrawColumnHeaderCell(VPainter* painter, VRegion*, VCellScrolledView*, SInt32 column,
-                            SInt32 left, SInt32 top, SInt32 width, SInt32 height, SInt16,
-                            bool) override {
-    if (VGridHeader* header = GetGridHeader(column))
-      header->Draw(this, painter, column, left, top, width, height, false, !design, true);
-  }
-  bool IsDesignView() const override { return design; }
-  bool IsRuntimeView() const override { return !design; }
-  bool IsRowSelected(SInt32 row) const {
-    VGridVarData* selection = GetSelectionArray();
-    if (!selection) return false;
-    std::unique_ptr<VValue> value(selection->GetValue(row));
-    return value && value->GetValueKind() == kValueKindBoolean && value->GetBoolean();
-  }
-  bool design = false;
-};
 
 class GridViewTest : public controls::test::ControlsTest {
  protected:
@@ -151,38 +123,16 @@ class GridViewTest : public controls::test::ControlsTest {
     return view;
   }
 
-  // The view's header strip and body drawn into a world of the view's size,
-  // as its pane lays them out: the header on top.
+  // The view's header strip and body drawn into a world of the view's size.
   GWorldPtr DrawGrid(VGridView* view) {
     GWorldPtr world = MakeWorld(SInt16(view->GetWidth()), SInt16(view->GetHeight()));
-    VPainter painter(world, true);
-    VSplittedPane* pane = view->GetCurrentPane();
-    auto* strip =
-        dynamic_cast<VCellScrolledView*>(pane->GetSideFrame(VViewSplitter::kTopFrame));
-    VCellScrolledView* body = VCellView::GetBodyView(pane);
-    const SInt32 top = strip && strip->IsVisible() ? strip->GetHeight() : 0;
-    for (const auto& [part, v] : {std::pair{strip, SInt32(0)}, std::pair{body, top}}) {
-      if (!part || (part == strip && top == 0)) continue;
-      painter.PushOrigin(0, v);
-      painter.SaveClip(false);
-      painter.ClipToRect(VRect(0, 0, part->GetWidth(), part->GetHeight()), false);
-      part->DrawCells(&painter, nullptr);
-      painter.RestoreClip();
-      painter.PopOrigin();
-    }
+    DrawGridInto(view, world);
     return world;
   }
 
   // Binds the column to the process array of that name, of the column type.
   static void Bind(VGridView* view, SInt32 column, const char* name, UInt8 type) {
-    auto* data = new VGridVarData;
-    VStr<31> text(name);
-    data->SetArrayName(text);
-    data->SetArrayType(type);
-    Str255 ref;
-    text.ToPString(ref, 31, kCharSetMacRoman);
-    data->SetVariableRef(ref, 1);
-    view->GetGridColumn(column)->AdoptData(data);
+    BindGridColumn(view, column, name, type);
   }
 
   shell::taskuser process_;
