@@ -84,11 +84,9 @@ TEST_F(GridCellDrawingTest, AMethodsChangesShowAtTheNextDraw) {
   GWorldPtr before = DrawGrid(view);
   Run("atNames{2}:=\"Zed\"");
   GWorldPtr after = DrawGrid(view);
-  EXPECT_NE(Pixels(before),
-            Pixels(after));
+  EXPECT_NE(Pixels(before), Pixels(after));
   Run("atNames{2}:=\"Bo\"");
-  EXPECT_EQ(Pixels(before),
-            Pixels(DrawGrid(view)));
+  EXPECT_EQ(Pixels(before), Pixels(DrawGrid(view)));
 }
 
 // A null date and an empty text draw the background and lines alone.
@@ -104,8 +102,7 @@ TEST_F(GridCellDrawingTest, EmptyValuesDrawOnlyTheBackground) {
   // The same view over no arrays at all.
   view->GetGridColumn(1)->AdoptData(nullptr);
   view->GetGridColumn(2)->AdoptData(nullptr);
-  EXPECT_EQ(Pixels(drawn),
-            Pixels(DrawGrid(view)));
+  EXPECT_EQ(Pixels(drawn), Pixels(DrawGrid(view)));
 }
 
 // The design view shows each cell's array name and row, the interprocess

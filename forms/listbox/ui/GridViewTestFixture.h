@@ -19,7 +19,6 @@
 #include "forms/listbox/ui/VGridView.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/system/FrameworkGlobals.h"
-#include "platform/Memory.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
@@ -29,6 +28,7 @@
 #include "framework/ui/views/splitters/VSplittedPane.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/Memory.h"
 
 namespace listbox::test {
 

@@ -252,9 +252,8 @@ void VGridColumn::CopyFrom(const VGridColumn& source) {
   fEventMask[1] = source.fEventMask[1];
   fMethodId = 0;
   delete fRequiredItems;
-  fRequiredItems = source.fRequiredItems
-                       ? static_cast<VArrayValue*>(source.fRequiredItems->Clone())
-                       : nullptr;
+  fRequiredItems =
+      source.fRequiredItems ? static_cast<VArrayValue*>(source.fRequiredItems->Clone()) : nullptr;
   fNumberDisplay = source.fNumberDisplay;
   if (fControlsEnabled) RebuildControl();
 }
@@ -326,10 +325,10 @@ SInt32 VGridColumn::ReadFromStream(VStream* stream, OSType) {
         error = stream->GetData(bytes, &count);
         if (error == 0 && length > 8) error = stream->MovePos(length - 8);
         if (error == 0) {
-          fEventMask[0] = UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 |
-                          UInt32(bytes[2]) << 8 | bytes[3];
-          fEventMask[1] = UInt32(bytes[4]) << 24 | UInt32(bytes[5]) << 16 |
-                          UInt32(bytes[6]) << 8 | bytes[7];
+          fEventMask[0] =
+              UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | bytes[3];
+          fEventMask[1] =
+              UInt32(bytes[4]) << 24 | UInt32(bytes[5]) << 16 | UInt32(bytes[6]) << 8 | bytes[7];
         }
       }
     }
@@ -398,7 +397,7 @@ void VGridColumn::DrawCell(VGridView* view, VPainter* painter, SInt32 columnNumb
   if (!view->IsNoErase()) {
     const SInt32 rowBack = view->GetRowArrayValue(VGridView::kRowBackColorArray, row);
     const SInt32 back = rowBack != VGridView::kNoRowValue ? SInt32(PackPaletteColor(rowBack))
-                                                           : fColors.GetRowColor(row);
+                                                          : fColors.GetRowColor(row);
     painter->SetFillColorRGB(view->GetCellBackColor(painter, selected, back));
     painter->FillRectCoords(left, top, width - (vertical ? 1 : 0), height - (horizontal ? 1 : 0));
   }

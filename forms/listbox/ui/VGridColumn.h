@@ -12,9 +12,9 @@
 // else its required list, else its choice list.
 #pragma once
 
+#include "forms/listbox/VGridColor.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridFormat.h"
-#include "forms/listbox/VGridColor.h"
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/cells/VCellColumn.h"
 

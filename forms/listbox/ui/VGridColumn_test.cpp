@@ -144,8 +144,9 @@ TEST_F(GridColumnTest, ACopyTakesTheSettingsButNotTheNameOrTheMethod) {
   EXPECT_EQ(copy->GetEffectiveFont().GetFontSize(), 14);
   ASSERT_NE(copy->GetData(), nullptr);
   EXPECT_NE(copy->GetData(), source->GetData());
-  EXPECT_EQ(static_cast<VGridVarData*>(copy->GetData())->GetArrayName().CompareStrings(
-                VStr<31>("atSource"), true),
+  EXPECT_EQ(static_cast<VGridVarData*>(copy->GetData())
+                ->GetArrayName()
+                .CompareStrings(VStr<31>("atSource"), true),
             0);
   VStr<63> title;
   copy->GetHeader()->GetTitle(title);

@@ -124,9 +124,7 @@ void VGridFormat::GetValueText(VGridColumn* column, const VValue* value, VString
       if (!column || column->GetNumberDisplay() != 1) return;
       FormatNumber(value->GetReal(), fNumberFormat, out);
       return;
-    case kValueKindHour:
-      out.FromTimeFormatted(*value, fTimeFormat);
-      return;
+    case kValueKindHour: out.FromTimeFormatted(*value, fTimeFormat); return;
     case kValueKindDate: {
       DateRecord date;
       value->GetDate(date);
@@ -138,19 +136,17 @@ void VGridFormat::GetValueText(VGridColumn* column, const VValue* value, VString
       value->GetString(out);
       FormatText(out, fTextFormat);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
-void VGridFormat::DrawValue(VGridView*, VGridColumn* column, VPainter* painter,
-                            const VValue* value, SInt32, const VGridFont&,
-                            const VRect& box) const {
+void VGridFormat::DrawValue(VGridView*, VGridColumn* column, VPainter* painter, const VValue* value,
+                            SInt32, const VGridFont&, const VRect& box) const {
   if (!value || !painter) return;
   const VValueKind kind = value->GetValueKind();
-  const bool checkBox =
-      (kind == kValueKindBoolean && fBooleanDisplay == kGridBooleanAsCheckBox) ||
-      (kind >= kValueKindWord && kind <= kValueKindReal && column && column->GetNumberDisplay() == 2);
+  const bool checkBox = (kind == kValueKindBoolean && fBooleanDisplay == kGridBooleanAsCheckBox) ||
+                        (kind >= kValueKindWord && kind <= kValueKindReal && column &&
+                         column->GetNumberDisplay() == 2);
   if (checkBox) {
     // The check box of the look, in the cell's box: state 0 off, 1 on, 2
     // mixed (numbers 2 and above of a three-state column).

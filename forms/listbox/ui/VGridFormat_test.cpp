@@ -1,10 +1,11 @@
+#include "forms/listbox/ui/VGridFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "forms/listbox/ui/GridViewTestFixture.h"
-#include "forms/listbox/ui/VGridFormat.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VReal.h"
@@ -39,10 +40,9 @@ TEST_F(GridFormatTest, ValuesBecomeTheirTexts) {
       {&yes, 1, 1, "Yes"},      // resolved from the string list
       {&no, 1, 1, ""},          // an empty false text draws nothing
       {&yes, 2, 1, ""},         // shown by the check box
-      {&number, 1, 1, "12.5"},   // as the language writes it
-      {&number, 1, 2, ""},       // shown by the three-state check box
-      {&text, 1, 1, "Ada"},
-      {&negative, 1, 1, "-3"},
+      {&number, 1, 1, "12.5"},  // as the language writes it
+      {&number, 1, 2, ""},      // shown by the three-state check box
+      {&text, 1, 1, "Ada"},    {&negative, 1, 1, "-3"},
       {&nullDate, 1, 1, ""},  // the null date draws nothing
       {nullptr, 1, 1, ""},
   };
@@ -67,9 +67,9 @@ TEST_F(GridFormatTest, CopiesTakeTheMaskedFieldsOnly) {
   source.SetTrueText(VStr<80>("y"));
   source.SetFalseText(VStr<80>("f"));
   source.SetCheckBoxTitle(VStr<80>("c"));
-  const UInt32 masks[] = {kGridFormatText,    kGridFormatNumber,         kGridFormatDate,
-                          kGridFormatTime,    kGridFormatPicture,        kGridFormatBooleanDisplay,
-                          kGridFormatTrueText, kGridFormatFalseText,     kGridFormatCheckBoxTitle};
+  const UInt32 masks[] = {kGridFormatText,     kGridFormatNumber,    kGridFormatDate,
+                          kGridFormatTime,     kGridFormatPicture,   kGridFormatBooleanDisplay,
+                          kGridFormatTrueText, kGridFormatFalseText, kGridFormatCheckBoxTitle};
   for (UInt32 mask : masks) {
     SCOPED_TRACE(mask);
     VGridFormat copy;
@@ -110,8 +110,7 @@ TEST_F(GridFormatTest, TheStreamFormRoundTripsAndStopsAtItsEnd) {
   // Every shorter stream reports its end, and what was read stays.
   for (size_t n = 0; n < bytes.size(); ++n) {
     VGridFormat partial;
-    EXPECT_NE(ReadBytes(&partial, std::vector<UInt8>(bytes.begin(), bytes.begin() + SInt64(n))),
-              0)
+    EXPECT_NE(ReadBytes(&partial, std::vector<UInt8>(bytes.begin(), bytes.begin() + SInt64(n))), 0)
         << n;
   }
   platform::damage::InputDamager damager(bytes, {{0, 4}}, 143);

@@ -103,8 +103,7 @@ void VGridHeader::SetFont(const VGridFont& font, UInt32 mask) {
   fFont->CopyFrom(font, mask);
 }
 
-void VGridHeader::SetPicture(UInt8 kind, const VString& ref, SInt32 variableScope,
-                             UInt8 position) {
+void VGridHeader::SetPicture(UInt8 kind, const VString& ref, SInt32 variableScope, UInt8 position) {
   fPictureKind = kind;
   fPictureRef.FromString(ref);
   fPictureVariableScope = variableScope;
@@ -170,14 +169,9 @@ bool VGridHeader::UpdateFromVariable() {
       // Held in the range a sort value can take before it becomes an int.
       fSortValue = SInt32(std::lround(std::clamp(value.real, -2147483648.0, 2147483647.0)));
       break;
-    case kIntegerType:
-      fSortValue = value.integer;
-      break;
-    case kLongintType:
-      fSortValue = value.longint;
-      break;
-    default:
-      break;
+    case kIntegerType: fSortValue = value.integer; break;
+    case kLongintType: fSortValue = value.longint; break;
+    default: break;
   }
   return true;
 }
@@ -190,17 +184,10 @@ void VGridHeader::WriteSortValue(SInt32 sortValue, bool refreshStamp) {
   LangValue value;
   if (!GetTypedVariable(nullptr, scope, fVariableRef, &value, nullptr, nullptr, nullptr)) return;
   switch (value.type) {
-    case kRealType:
-      value.real = sortValue;
-      break;
-    case kIntegerType:
-      value.integer = SInt16(sortValue);
-      break;
-    case kLongintType:
-      value.longint = sortValue;
-      break;
-    default:
-      break;
+    case kRealType: value.real = sortValue; break;
+    case kIntegerType: value.integer = SInt16(sortValue); break;
+    case kLongintType: value.longint = sortValue; break;
+    default: break;
   }
   (void)SetTypedVariable(nullptr, scope, fVariableRef, &value, nullptr, nullptr);
   if (refreshStamp) {
@@ -235,14 +222,12 @@ VImageData* VGridHeader::GetTitlePicture() const {
       Handle picture = GetResource('PICT', NumberOfText(fPictureRef));
       return PictureOverHandle(picture);
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
 void VGridHeader::Draw(VGridView* view, VPainter* painter, SInt32 columnNumber, SInt32 left,
-                       SInt32 top, SInt32 width, SInt32 height, bool pressed, bool showSort,
-                       bool) {
+                       SInt32 top, SInt32 width, SInt32 height, bool pressed, bool showSort, bool) {
   if (!view || !painter) return;
   SInt32 flags = 0;
   SInt32 titleWidth = width;

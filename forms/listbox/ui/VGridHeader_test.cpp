@@ -1,10 +1,11 @@
+#include "forms/listbox/ui/VGridHeader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "forms/listbox/ui/GridViewTestFixture.h"
-#include "forms/listbox/ui/VGridHeader.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 #include "platform/DamagedInputs.h"
@@ -39,8 +40,8 @@ TEST_F(GridHeaderTest, TheSortValueFollowsTheHeaderVariable) {
     bool changed;
     SInt32 sortValue;
   } cases[] = {
-      {"vSort:=1", true, 1},    // a longint set by a method
-      {"vSort:=1.6", true, 2},  // a real is rounded
+      {"vSort:=1", true, 1},      // a longint set by a method
+      {"vSort:=1.6", true, 2},    // a real is rounded
       {"vSort:=\"2\"", true, 0},  // a text leaves the value as it was
   };
   for (const auto& c : cases) {
@@ -181,8 +182,7 @@ TEST_F(GridHeaderTest, HeadersDrawTheirStatesAndTitles) {
   view->GetGridHeader(2)->SetTitle(VStr<63>("B"));
   view->GetGridHeader(3)->SetTitle(VStr<63>("C"));
   view->GetGridHeader(3)->SetDrawState(kGridHeaderInactive);
-  platform::draw::test::ExpectPortMatchesGolden(DrawGrid(view), "grid-headers",
-                                                kGridGoldenFolder);
+  platform::draw::test::ExpectPortMatchesGolden(DrawGrid(view), "grid-headers", kGridGoldenFolder);
 }
 
 }  // namespace

@@ -247,8 +247,7 @@ void VGridView::MouseWheel(VClic* wheel) {
 
 void VGridView::IdleTree(bool) {}
 
-void VGridView::ScrollPaneBy(SInt32 dh, SInt32 dv, SInt16 paneColumn, SInt16 paneRow,
-                             bool redraw) {
+void VGridView::ScrollPaneBy(SInt32 dh, SInt32 dv, SInt16 paneColumn, SInt16 paneRow, bool redraw) {
   ScrollPanes(dh, dv, paneColumn, paneRow, redraw ? 2 : 0);
 }
 
@@ -326,8 +325,7 @@ void VGridView::DrawColumnHeaderBackground(VPainter* painter, VRegion*, VCellScr
 SInt32 VGridView::GetCellBackColor(VPainter* painter, bool selected, SInt32 rgb) {
   if (selected) {
     const bool late = VSystem::GetSystemVersion() >= kSystem103;
-    return painter ? painter->GetLookColor(late ? kSelectedBackColor103 : kSelectedBackColor)
-                   : 0;
+    return painter ? painter->GetLookColor(late ? kSelectedBackColor103 : kSelectedBackColor) : 0;
   }
   return rgb < 0 ? kGridColorWhite : rgb;
 }
@@ -335,8 +333,7 @@ SInt32 VGridView::GetCellBackColor(VPainter* painter, bool selected, SInt32 rgb)
 SInt32 VGridView::GetCellTextColor(VPainter* painter, bool selected, SInt32 rgb) {
   if (selected) {
     const bool late = VSystem::GetSystemVersion() >= kSystem103;
-    return painter ? painter->GetLookColor(late ? kSelectedTextColor103 : kSelectedTextColor)
-                   : 0;
+    return painter ? painter->GetLookColor(late ? kSelectedTextColor103 : kSelectedTextColor) : 0;
   }
   if (rgb >= 0) return rgb;
   return painter ? painter->GetLookColor(kCellTextColor) : 0;
@@ -351,8 +348,7 @@ void VGridView::DrawCellLines(VPainter* painter, SInt32 left, SInt32 top, SInt32
     painter->DrawLine(right, top, right, bottom);
   }
   if (horizontal) {
-    painter->SetLineColorValue(fHorizontalLineColor < 0 ? kDefaultLineColor
-                                                        : fHorizontalLineColor);
+    painter->SetLineColorValue(fHorizontalLineColor < 0 ? kDefaultLineColor : fHorizontalLineColor);
     painter->DrawLine(left, bottom, right, bottom);
   }
 }

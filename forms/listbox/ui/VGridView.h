@@ -18,8 +18,8 @@
 // always the width the user gave.
 #pragma once
 
-#include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/VGridColor.h"
+#include "forms/listbox/ui/VGridFont.h"
 #include "framework/ui/controls/cells/VCellView.h"
 
 class VArrayBoolean;
@@ -37,7 +37,9 @@ class VShape;
 class VGridEventRecorder {
  public:
   explicit VGridEventRecorder(class VGridView* view) : fView(view) {}
-  class VGridView* GetView() const { return fView; }
+  class VGridView* GetView() const {
+    return fView;
+  }
   SInt32 GetColumn() const { return fColumn; }
   SInt32 GetRow() const { return fRow; }
   void Record(SInt32 column, SInt32 row) {
@@ -98,8 +100,8 @@ class VGridView : public VCellView {
                           SInt32 top, SInt32 width, SInt32 height, SInt16 pass,
                           bool zoomed) override;
   void DrawColumnHeaderBackground(VPainter* painter, VRegion* region, VCellScrolledView* pane,
-                                  SInt32 left, SInt32 top, SInt32 width, SInt32 height,
-                                  SInt16 pass, bool zoomed) override;
+                                  SInt32 left, SInt32 top, SInt32 width, SInt32 height, SInt16 pass,
+                                  bool zoomed) override;
 
   // -- new virtual operations, in their order --
   virtual void ScrollPaneBy(SInt32 dh, SInt32 dv, SInt16 paneColumn, SInt16 paneRow, bool redraw);

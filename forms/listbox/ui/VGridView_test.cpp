@@ -188,10 +188,10 @@ TEST_F(GridViewTest, ScrollingBringsARowOrAColumnIntoView) {
     SInt32 startH, column;
     Scrolls scrolls;
   } columns[] = {
-      {0, 2, {{40, 0}}},     // wider than the pane, to the right: its left edge
-      {40, 1, {{-40, 0}}},   // to the left
-      {0, 1, {}},            // shown
-      {0, 9, {}},            // no such column
+      {0, 2, {{40, 0}}},    // wider than the pane, to the right: its left edge
+      {40, 1, {{-40, 0}}},  // to the left
+      {0, 1, {}},           // shown
+      {0, 9, {}},           // no such column
   };
   for (const auto& c : columns) {
     SCOPED_TRACE(testing::Message() << "column " << c.column << " from " << c.startH);
@@ -252,7 +252,8 @@ TEST_F(GridViewTest, AlignmentsFollowTheValuesKind) {
   const struct {
     SInt32 kind, alignment;
   } kinds[] = {{1, 1}, {2, 2}, {3, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 1}, {9, 1}, {10, 1}, {0, 1}};
-  for (const auto& k : kinds) EXPECT_EQ(VGridView::DefaultAlignment(k.kind, 0), k.alignment) << k.kind;
+  for (const auto& k : kinds)
+    EXPECT_EQ(VGridView::DefaultAlignment(k.kind, 0), k.alignment) << k.kind;
   for (UInt8 type = 0; type <= 7; ++type)
     EXPECT_EQ(VGridView::AlignmentClass(type), type >= 3 && type <= 5 ? 2 : 1) << int(type);
 }
@@ -321,8 +322,9 @@ TEST_F(GridViewTest, TheSettingsStreamRestoresTheViewAndStoresUnstretchedWidths)
   EXPECT_EQ(copy.GetVerticalLineColor(), 0x0000FF);
   ASSERT_NE(copy.GetRowArray(VGridView::kRowStyleArray), nullptr);
   EXPECT_EQ(copy.GetRowArray(VGridView::kRowStyleArray)->GetArrayScope(), 2);
-  EXPECT_EQ(copy.GetRowArray(VGridView::kRowStyleArray)->GetArrayName().CompareStrings(
-                VStr<31>("alStyles"), true),
+  EXPECT_EQ(copy.GetRowArray(VGridView::kRowStyleArray)
+                ->GetArrayName()
+                .CompareStrings(VStr<31>("alStyles"), true),
             0);
   EXPECT_EQ(copy.GetRowArray(VGridView::kRowFontColorArray), nullptr);
   // With the vertical bar and the header shown, the gadget continues the
