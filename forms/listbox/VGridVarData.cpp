@@ -19,6 +19,7 @@
 #include "language/core/LangArrays.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
+#include "shell/LanguageSymbols.h"
 
 namespace {
 
@@ -238,8 +239,7 @@ SInt16 VGridVarData::GetValueKind() {
   switch (ReadArrayVariable(AccessScope(fArrayScope), fArrayRef).type) {
     case kRealArrayType: return kValueKindReal;
     case kIntegerArrayType: return kValueKindWord;
-    case kLongintArrayType:
-      return fArrayType == kGridTimeColumn ? kValueKindHour : kValueKindLong;
+    case kLongintArrayType: return fArrayType == kGridTimeColumn ? kValueKindHour : kValueKindLong;
     case kDateArrayType: return kValueKindDate;
     case kTextArrayType:
     case kStringArrayType: return kValueKindString;
@@ -365,7 +365,16 @@ void VGridVarData::ConvertArrayType(UInt8 type) {
 
 void VGridVarData::GetDisplayName(VString& out) const {
   out.AssignString(fArrayName);
-  if (fArrayScope == kInterprocessScope) out.InsertUniChar(kInterprocessMark, 1);
+  if (fArrayScope != kInterprocessScope) return;
+  // The language pack's interprocess mark (its symbol 39), the lozenge
+  // while the pack's symbols are not read.
+  ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolInterprocessMark);
+  VStr<31> mark;
+  if (symbol[0] != 0)
+    mark.FromPStringInCharSet(symbol, kCharSetMacRoman);
+  else
+    mark.FromUniChar(kInterprocessMark);
+  out.Insert(mark, 1);
 }
 
 SInt32 VGridVarData::WriteToStream(VStream* stream, OSType) const {
@@ -414,7 +423,7 @@ SInt32 VGridVarData::ReadChunk(forms::IFFGroupContext* context) {
     UInt8 type = 0;
     result = forms::IFFReadChunkBytes(context, &type, 1);
     if (result != forms::kIFFOk) return result;
-    fArrayType = type > kGridBooleanColumn ? kGridTextColumn : type;
+    fArrayType = type > kGridBooleanColumn ? UInt8(kGridTextColumn) : type;
   }
   return forms::kIFFOk;
 }

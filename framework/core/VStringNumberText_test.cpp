@@ -171,6 +171,10 @@ TEST_F(VStringNumberTextTest, DateAndTimeSetters) {
   EXPECT_EQ(Units(s), u"Sunday, December 25, 2005");
   s.FromHour(3661);
   EXPECT_EQ(Units(s), u"01:01:01");
+  // The formatted time is appended, as the formatted date is.
+  SetUnits(s, u"at ");
+  s.FromTimeFormatted(VHour(3661), 0);
+  EXPECT_EQ(Units(s), u"at 01:01:01");
   VDate date(DateRecord{1, 2, 2003});
   VText fromValue;
   date.GetString(fromValue);

@@ -19,6 +19,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/Palettes.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/draw/TextWorldForTests.h"
@@ -355,3 +356,19 @@ TEST_F(ApplicationLookColors, TheApplicationsResourcesHoldTheThreeLookColours) {
 }
 
 }  // namespace
+
+// The language's colour numbers are entries of the application's palette
+// (without a 'pltt' of the program's, the standard 8-bit table: 0 white,
+// 255 black); numbers outside it are its first or last entry.
+TEST(DrawingUtilityColors, PaletteColoursPackTheirEntry) {
+  framework::ResetForTests();
+  platform::sim::ResetPalettes();
+  EXPECT_EQ(PackPaletteColor(0), PackedRGB(0xFFFFFF));
+  EXPECT_EQ(PackPaletteColor(255), PackedRGB(0));
+  EXPECT_EQ(PackPaletteColor(-4), PackPaletteColor(0));
+  EXPECT_EQ(PackPaletteColor(4000), PackPaletteColor(255));
+  RGBColor entry{0, 0, 0};
+  GetEntryColor(GetAppPalette(), 35, &entry);
+  EXPECT_EQ(PackPaletteColor(35), PackRGBColor(entry));
+  framework::ResetForTests();
+}

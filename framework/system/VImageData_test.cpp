@@ -383,4 +383,33 @@ TEST_F(VImageDataTest, PictureArraysHoldCopiesOfPictures) {
   EXPECT_EQ(array.GetImageAt(1), nullptr);
 }
 
+// Where the language stores a picture value: a copy the caller owns, or the
+// value's own picture given up; nothing for what holds no picture.
+TEST_F(VImageDataTest, PictureHandlesOfPictureValues) {
+  const std::vector<UInt8> picture = PictBytes::Version2(0, 0, 10, 20).End().bytes;
+  VPictData owner(picture.data(), SInt32(picture.size()));
+  Handle copy = PictureHandleFromValue(owner, true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, owner.GetHandle());
+  EXPECT_EQ(PictHandleBytes(copy), picture);
+  EXPECT_TRUE(owner.HasData());
+  DisposeHandle(copy);
+  Handle own = owner.GetHandle();
+  Handle given = PictureHandleFromValue(owner, false);
+  EXPECT_EQ(given, own);
+  EXPECT_FALSE(owner.HasData());
+  // A borrowed picture is never given away: the caller gets a copy.
+  VPictData borrower(given, false);
+  Handle fromBorrowed = PictureHandleFromValue(borrower, false);
+  ASSERT_NE(fromBorrowed, nullptr);
+  EXPECT_NE(fromBorrowed, given);
+  EXPECT_EQ(borrower.GetHandle(), given);
+  DisposeHandle(fromBorrowed);
+  DisposeHandle(given);
+  VPictData empty;
+  VLong number(3);
+  EXPECT_EQ(PictureHandleFromValue(empty, true), nullptr);
+  EXPECT_EQ(PictureHandleFromValue(number, true), nullptr);
+}
+
 }  // namespace

@@ -101,10 +101,9 @@ bool InsertArrayVariableElements(UInt8 scope, ConstStr255Param name, SInt32 posi
   position = std::min(position, old + 1);
   const SInt64 total = SInt64(old) + count;
   const SInt32 size = ArrayElementSize(&value);
-  const SInt64 bytes =
-      array.type == kBooleanArrayType
-          ? (total + 8) / 8
-          : (array.type == kStringArrayType ? 2 : 0) + (total + 1) * SInt64(size);
+  const SInt64 bytes = array.type == kBooleanArrayType
+                           ? (total + 8) / 8
+                           : (array.type == kStringArrayType ? 2 : 0) + (total + 1) * SInt64(size);
   if (total > 0x7FFFFFFF || bytes > kLargestBlock || (array.type != kBooleanArrayType && size <= 0))
     return false;
   Handle storage = array.head.storage;

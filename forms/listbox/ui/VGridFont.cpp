@@ -73,8 +73,8 @@ void VGridFont::DrawText(VPainter* painter, const VString& text, SInt32 vertical
     justification = kBoxJustifyRight;
   else if (fAlignment == kGridAlignCentre)
     justification = kBoxJustifyCentre;
-  DrawStyledTextBox(painter, text, justification, verticalMode, box, truncate, false, false, intlMgr,
-                    true);
+  DrawStyledTextBox(painter, text, justification, verticalMode, box, truncate, false, false,
+                    intlMgr, true);
 }
 
 SInt32 VGridFont::ReadFromStream(VStream* stream, OSType) {
