@@ -26,6 +26,9 @@ class VGridData;
 class VGridHeader;
 class VGridView;
 class VPainter;
+namespace forms {
+struct IFFGroupContext;
+}
 
 class VGridColumn : public VCellColumn {
  public:
@@ -45,6 +48,13 @@ class VGridColumn : public VCellColumn {
   // The same with another width in place of the column's (the grid view
   // stores a stretched column's width before the stretch).
   SInt32 WriteWithWidth(VStream* stream, SInt16 width) const;
+  // The 'GCLM' chunk: the column's own fields (its header, font, format,
+  // colours and array are chunks of their own before it), with the width
+  // given (the view's writer gives a stretched column's former width).
+  // Reading runs DisposeOwned first; the optional groups of fields read
+  // while the chunk holds them. Answer the IFF error.
+  SInt32 WriteChunk(forms::IFFGroupContext* context, SInt16 width) const;
+  SInt32 ReadChunk(forms::IFFGroupContext* context);
 
   // Deletes the header, font, format, data, control, text renderer and
   // required items; every pointer becomes null.

@@ -17,6 +17,9 @@ class VGridView;
 class VPainter;
 class VRect;
 class VValue;
+namespace forms {
+struct IFFGroupContext;
+}
 
 // The fields a VGridFormat::CopyFrom copies.
 enum VGridFormatMask : UInt32 {
@@ -57,6 +60,11 @@ class VGridFormat : public VObject {
   // ignored. Reading stops at the first error and answers it.
   SInt32 ReadFromStream(VStream* stream, OSType tag) override;
   SInt32 WriteToStream(VStream* stream, OSType tag) const override;
+  // The 'GFOR' chunk of a form's layout stream: the two texts, the four
+  // codes, the true and false texts and (optional on reading) the check
+  // box title. Answer the IFF error.
+  SInt32 WriteChunk(forms::IFFGroupContext* context) const;
+  SInt32 ReadChunk(forms::IFFGroupContext* context);
 
   void SetTextFormat(const VString& text) { fTextFormat.FromString(text); }
   void GetTextFormat(VString& out) const { out.FromString(fTextFormat); }

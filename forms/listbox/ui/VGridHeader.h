@@ -21,6 +21,9 @@ class VGridView;
 class VImageData;
 class VPainter;
 class VPicture;
+namespace forms {
+struct IFFGroupContext;
+}
 
 // Where a header's picture comes from.
 enum : UInt8 {
@@ -56,6 +59,12 @@ class VGridHeader : public VCell, public VGridVarObject {
   // asks for the picture to be built again.
   SInt32 ReadFromStream(VStream* stream, OSType tag) override;
   SInt32 WriteToStream(VStream* stream, OSType tag) const override;
+  // The 'GHDR' chunk: names, scope, title, picture position, then the
+  // picture settings and the tip (both optional on reading). Reading
+  // deletes the font and the cached picture first and asks for the
+  // picture again after a complete read. Answer the IFF error.
+  SInt32 WriteChunk(forms::IFFGroupContext* context) const;
+  SInt32 ReadChunk(forms::IFFGroupContext* context);
 
   // The cell's release: the font and the cached picture go.
   void PrepareRelease(VCellView* view, SInt32 column, SInt32 row) override;
