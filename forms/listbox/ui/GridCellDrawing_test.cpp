@@ -7,6 +7,8 @@
 #include "forms/listbox/ui/VGridFormat.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PortImages.h"
+#include "framework/system/VImageData.h"
+#include "platform/Resources.h"
 
 namespace listbox::test {
 namespace {
@@ -124,6 +126,41 @@ TEST_F(GridCellDrawingTest, TheDesignViewNamesTheArrays) {
   view->UpdateLayout(false);
   platform::draw::test::ExpectPortMatchesGolden(DrawGrid(view), "grid-design-cells",
                                                 kGridGoldenFolder);
+}
+
+// A picture larger than its cell, in mode 1, is cut at the cell's right and
+// bottom edges: nothing is drawn outside the cell.
+TEST_F(GridCellDrawingTest, APictureLargerThanItsCellIsCutAtTheCell) {
+  Handle picture = GetResource('PICT', 9000);
+  ASSERT_NE(picture, nullptr);
+  VPictData value(picture, false);
+  VGridView* view = MakeView(1);
+  VGridFormat format;
+  GWorldPtr world = MakeWorld(60, 40);
+  {
+    VPainter painter(world, true);
+    format.DrawValue(view, view->GetGridColumn(1), &painter, &value, 1, DefaultCellFont(),
+                     VRect(10, 10, 40, 20));
+  }
+  for (SInt16 y = 0; y < 40; ++y)
+    for (SInt16 x = 0; x < 60; ++x)
+      if (x < 10 || x >= 50 || y < 10 || y >= 30)
+        ASSERT_EQ(PixelRGB(world, x, y), 0xFFFFFFu) << x << "," << y;
+  platform::draw::test::ExpectPortMatchesGolden(world, "grid-picture-cell", kGridGoldenFolder);
+}
+
+// A header picture taller than the header is drawn as high as the header's
+// inset box; with position 2 a picture narrower than the header sits at
+// its right edge and the title ends where the picture begins.
+TEST_F(GridCellDrawingTest, AHeadersPictureSitsAtItsRightEdgeCutToItsHeight) {
+  DrawingGridView* view = MakeDrawingView(1, 150, 17);
+  VGridHeader* header = view->GetGridHeader(1);
+  header->SetTitle(VStr<63>("A title wider than its room"));
+  header->SetPicture(kGridHeaderPictureResource, VStr<63>("9000"), 10, kGridHeaderPictureRight);
+  platform::draw::test::ExpectPortMatchesGolden(DrawGrid(view), "grid-header-picture",
+                                                kGridGoldenFolder);
+  EXPECT_TRUE(header->HasCachedPicture());
+  EXPECT_FALSE(header->IsPictureChanged());
 }
 
 }  // namespace

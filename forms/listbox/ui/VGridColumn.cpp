@@ -453,7 +453,8 @@ void VGridColumn::DrawCell(VGridView* view, VPainter* painter, SInt32 columnNumb
     font.CopyFrom(synced, changed);
     mask |= changed;
     if (font.GetAlignment() == kGridAlignDefault) {
-      font.SetAlignment(VGridView::AlignmentClass(data ? data->GetArrayType() : kGridTextColumn));
+      const UInt8 type = data ? data->GetArrayType() : UInt8(kGridTextColumn);
+      font.SetAlignment(VGridView::AlignmentClass(type));
       mask |= kGridFontAlignment;
     }
     ApplyGridFont(fTextRenderer, font, mask);
