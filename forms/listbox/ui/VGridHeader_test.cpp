@@ -185,5 +185,37 @@ TEST_F(GridHeaderTest, HeadersDrawTheirStatesAndTitles) {
   platform::draw::test::ExpectPortMatchesGolden(DrawGrid(view), "grid-headers", kGridGoldenFolder);
 }
 
+// The header box: pressed wins over the inactive state; the box reaches
+// one pixel left over the previous column's line, and one more to the
+// right for the last visible column.
+TEST_F(GridHeaderTest, TheHeaderBoxTakesThePressedAndInactiveStates) {
+  VGridView* view = MakeView(2, 200);
+  view->RestoreStretchedColumn();
+  view->SetColumnWidth(60, 1, false);
+  view->SetColumnWidth(60, 2, false);
+  const struct {
+    SInt32 column;
+    bool pressed;
+    UInt8 drawState;
+    controls::test::DrawnBox box;
+  } cases[] = {
+      {1, false, kGridHeaderActive, {39, 0, 9, 0, 61, 17, false, ""}},
+      {1, false, kGridHeaderInactive, {39, -96, 9, 0, 61, 17, false, ""}},
+      {1, true, kGridHeaderInactive, {39, -100, 9, 0, 61, 17, false, ""}},
+      {2, false, kGridHeaderActive, {39, 0, 69, 0, 62, 17, false, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.column << " state " << int(c.drawState));
+    auto boxes = RecordBoxes();
+    VPainter painter(MakeWorld(200, 17), true);
+    VGridHeader* header = view->GetGridHeader(c.column);
+    header->SetDrawState(c.drawState);
+    header->Draw(view, &painter, c.column, 10 + (c.column - 1) * 60, 0, 60, 17, c.pressed, true,
+                 true);
+    ASSERT_FALSE(boxes->empty());
+    EXPECT_EQ(boxes->front(), c.box);
+  }
+}
+
 }  // namespace
 }  // namespace listbox::test
