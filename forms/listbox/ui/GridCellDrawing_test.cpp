@@ -5,10 +5,10 @@
 
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridFormat.h"
-#include "platform/draw/GoldenImages.h"
-#include "platform/draw/PortImages.h"
 #include "framework/system/VImageData.h"
 #include "platform/Resources.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/PortImages.h"
 
 namespace listbox::test {
 namespace {

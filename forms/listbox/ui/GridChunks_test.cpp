@@ -26,8 +26,8 @@ TEST_F(GridChunksTest, ColumnsHeadersAndFormatsRoundTripThroughTheirChunks) {
   const std::vector<UInt8> formatFile =
       ChunkFileBytes([&](forms::IFFGroupContext* c) { return format.WriteChunk(c); });
   VGridFormat formatRead;
-  const auto formatChunk =
-      ReadFirstChunk(formatFile, [&](forms::IFFGroupContext* c) { return formatRead.ReadChunk(c); });
+  const auto formatChunk = ReadFirstChunk(
+      formatFile, [&](forms::IFFGroupContext* c) { return formatRead.ReadChunk(c); });
   EXPECT_EQ(formatChunk.id, SInt32(MakeOSType("GFOR")));
   EXPECT_EQ(formatChunk.result, 0);
   EXPECT_EQ(StreamBytes(formatRead), StreamBytes(format));
@@ -44,8 +44,8 @@ TEST_F(GridChunksTest, ColumnsHeadersAndFormatsRoundTripThroughTheirChunks) {
   const std::vector<UInt8> headerFile =
       ChunkFileBytes([&](forms::IFFGroupContext* c) { return header.WriteChunk(c); });
   VGridHeader headerRead(nullptr, nullptr);
-  const auto headerChunk =
-      ReadFirstChunk(headerFile, [&](forms::IFFGroupContext* c) { return headerRead.ReadChunk(c); });
+  const auto headerChunk = ReadFirstChunk(
+      headerFile, [&](forms::IFFGroupContext* c) { return headerRead.ReadChunk(c); });
   EXPECT_EQ(headerChunk.id, SInt32(MakeOSType("GHDR")));
   EXPECT_EQ(headerChunk.result, 0);
   EXPECT_TRUE(headerRead.IsPictureChanged());
@@ -71,8 +71,8 @@ TEST_F(GridChunksTest, ColumnsHeadersAndFormatsRoundTripThroughTheirChunks) {
   const std::vector<UInt8> columnFile =
       ChunkFileBytes([&](forms::IFFGroupContext* c) { return column.WriteChunk(c, 64); });
   VGridColumn columnRead;
-  const auto columnChunk =
-      ReadFirstChunk(columnFile, [&](forms::IFFGroupContext* c) { return columnRead.ReadChunk(c); });
+  const auto columnChunk = ReadFirstChunk(
+      columnFile, [&](forms::IFFGroupContext* c) { return columnRead.ReadChunk(c); });
   EXPECT_EQ(columnChunk.id, SInt32(MakeOSType("GCLM")));
   EXPECT_EQ(columnChunk.result, 0);
   EXPECT_EQ(columnRead.GetWidth(), 64);

@@ -379,6 +379,7 @@ void VGridColumn::MakeTextRenderer(VGridView* view) {
   fTextRenderer = new VFrameTextEdit(
       nullptr, rightToLeft ? kCellRendererOptionsRightToLeft : kCellRendererOptions, &empty);
   ApplyGridFont(fTextRenderer, GetEffectiveFont(), kGridFontAll);
+  if (view) fTextRenderer->SetTextEncoding(view->GetOwnerDialect());
 }
 
 void VGridColumn::DrawCell(VGridView* view, VPainter* painter, SInt32 columnNumber, SInt32 row,

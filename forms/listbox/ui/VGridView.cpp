@@ -16,6 +16,7 @@
 #include "framework/system/VStream.h"
 #include "framework/system/VSystem.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
+#include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/splitters/VSplittedPane.h"
@@ -359,6 +360,12 @@ SInt32 VGridView::GetOwnerDialect() const { return fOwner ? fOwnerDialect : 0; }
 
 bool VGridView::IsOwnerRightToLeft() const {
   return fOwner && VIntlMgr::IsRightToLeftDialect(GetOwnerDialect());
+}
+
+void VGridView::SetEditorsTextEncoding(SInt32 dialect) {
+  for (SInt32 c = 1; c <= fColumnCount; ++c)
+    if (VGridColumn* column = GetGridColumn(c))
+      if (VFrameTextEdit* renderer = column->GetTextRenderer()) renderer->SetTextEncoding(dialect);
 }
 
 SInt32 VGridView::DefaultAlignment(SInt32 valueKind, SInt32 dialect) {

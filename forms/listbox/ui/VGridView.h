@@ -182,6 +182,9 @@ class VGridView : public VCellView {
   static void ReleaseScriptContext(VIntlMgr* context);
   // Whether the owner's texts run right to left (its dialect's direction).
   bool IsOwnerRightToLeft() const;
+  // Gives every column's text renderer made so far the dialect's text
+  // encoding (the renderers made later take the owner's at their start).
+  void SetEditorsTextEncoding(SInt32 dialect);
   // The design view's choice of what a header shows (0 the raw title, 2
   // the variable name, anything else the resolved title); the views that
   // draw at run time never ask.
@@ -222,6 +225,18 @@ class VGridView : public VCellView {
   SInt32 GetRowArrayValue(RowArray which, SInt32 row) const;
   void* GetOwner() const { return fOwner; }
   VGridEventRecorder* GetEventRecorder() const { return fEventRecorder; }
+  // The cell whose in-cell control a click or a key last operated, and the
+  // work the views postpone to their idle pass (both kept for them).
+  void GetControlCell(SInt32* column, SInt32* row) const {
+    *column = fControlCell[0];
+    *row = fControlCell[1];
+  }
+  void SetControlCell(SInt32 column, SInt32 row) {
+    fControlCell[0] = column;
+    fControlCell[1] = row;
+  }
+  SInt32 GetPendingActions() const { return fPendingActions; }
+  void SetPendingActions(SInt32 actions) { fPendingActions = actions; }
   // A cell's frame with the no-erase flag: the background is not erased.
   bool IsNoErase() const { return fNoErase; }
   void SetNoErase(bool on) { fNoErase = on; }
