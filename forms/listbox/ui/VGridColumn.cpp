@@ -8,6 +8,7 @@
 #include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
+#include "forms/listbox/ui/GridStreamFields.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridView.h"
 #include "framework/core/VArrayValue.h"
@@ -25,29 +26,6 @@ namespace {
 // same with right-to-left text.
 constexpr UInt32 kCellRendererOptions = 0x60040;
 constexpr UInt32 kCellRendererOptionsRightToLeft = 0x60140;
-
-// Stored flags and numbers of a column come one after another; a failed
-// read leaves the rest unread.
-SInt32 ReadColumnByte(VStream* stream, UInt8* out) {
-  UInt8 value = 0;
-  const SInt32 error = stream->GetByte(&value);
-  if (error == 0) *out = value;
-  return error;
-}
-
-SInt32 ReadColumnFlag(VStream* stream, bool* out) {
-  UInt8 value = 0;
-  const SInt32 error = ReadColumnByte(stream, &value);
-  if (error == 0) *out = value != 0;
-  return error;
-}
-
-SInt32 ReadColumnWord(VStream* stream, SInt16* out) {
-  SInt16 value = 0;
-  const SInt32 error = stream->GetWord(&value);
-  if (error == 0) *out = value;
-  return error;
-}
 
 // The texts of the list boxes ('STR#' 1800): item 1 is what a design-mode
 // column bound to no array shows.
@@ -101,18 +79,22 @@ VGridColumn::~VGridColumn() { DisposeOwned(); }
 
 void VGridColumn::DisposeOwned() {
   SetHeaderCell(nullptr);
-  delete fFont;
-  fFont = nullptr;
+  DisposeCopiedParts();
   delete fFormat;
   fFormat = nullptr;
+  delete fRequiredItems;
+  fRequiredItems = nullptr;
+}
+
+void VGridColumn::DisposeCopiedParts() {
+  delete fFont;
+  fFont = nullptr;
   delete fData;
   fData = nullptr;
   delete fControl;
   fControl = nullptr;
   delete fTextRenderer;
   fTextRenderer = nullptr;
-  delete fRequiredItems;
-  fRequiredItems = nullptr;
 }
 
 VGridHeader* VGridColumn::GetHeader() const { return static_cast<VGridHeader*>(GetHeaderCell()); }
@@ -222,14 +204,7 @@ void VGridColumn::SetRequiredItems(VArrayValue* items, bool adopt) {
 VFrameTextEdit* VGridColumn::NewCellEditor(VGridView*, SInt32) { return nullptr; }
 
 void VGridColumn::CopyFrom(const VGridColumn& source) {
-  delete fFont;
-  fFont = nullptr;
-  delete fData;
-  fData = nullptr;
-  delete fControl;
-  fControl = nullptr;
-  delete fTextRenderer;
-  fTextRenderer = nullptr;
+  DisposeCopiedParts();
   SetWidth(source.GetWidth());
   SetWidthLimits(source.GetMinimumWidth(), source.GetMaximumWidth());
   SetVisible(source.IsVisible());
@@ -297,18 +272,18 @@ SInt32 VGridColumn::ReadFromStream(VStream* stream, OSType) {
   DisposeOwned();
   SInt32 error = ReadGridString(stream, fName);
   SInt16 width = GetWidth(), minimum = GetMinimumWidth(), maximum = GetMaximumWidth();
-  if (error == 0) error = ReadColumnWord(stream, &width);
-  if (error == 0) error = ReadColumnWord(stream, &minimum);
-  if (error == 0) error = ReadColumnWord(stream, &maximum);
+  if (error == 0) error = ReadGridWord(stream, &width);
+  if (error == 0) error = ReadGridWord(stream, &minimum);
+  if (error == 0) error = ReadGridWord(stream, &maximum);
   SetWidth(width);
   SetWidthLimits(minimum, maximum);
-  if (error == 0) error = ReadColumnFlag(stream, &fDesignVisible);
-  if (error == 0) error = ReadColumnFlag(stream, &fResizable);
-  if (error == 0) error = ReadColumnFlag(stream, &fEnterable);
+  if (error == 0) error = ReadGridFlag(stream, &fDesignVisible);
+  if (error == 0) error = ReadGridFlag(stream, &fResizable);
+  if (error == 0) error = ReadGridFlag(stream, &fEnterable);
   if (error == 0) error = ReadGridString(stream, fEntryFilter);
-  if (error == 0) error = ReadColumnWord(stream, &fChoiceListId);
-  if (error == 0) error = ReadColumnWord(stream, &fRequiredListId);
-  if (error == 0) error = ReadColumnWord(stream, &fExcludedListId);
+  if (error == 0) error = ReadGridWord(stream, &fChoiceListId);
+  if (error == 0) error = ReadGridWord(stream, &fRequiredListId);
+  if (error == 0) error = ReadGridWord(stream, &fExcludedListId);
   if (error == 0) {
     // The mask holds 8 bytes: a stored length other than 8 gives what fits
     // and the rest is skipped, as long as the stream holds it.
@@ -333,15 +308,15 @@ SInt32 VGridColumn::ReadFromStream(VStream* stream, OSType) {
       }
     }
   }
-  if (error == 0) error = ReadColumnWord(stream, &fMethodId);
+  if (error == 0) error = ReadGridWord(stream, &fMethodId);
   bool follows = false;
-  if (error == 0) error = ReadColumnFlag(stream, &follows);
+  if (error == 0) error = ReadGridFlag(stream, &follows);
   if (error == 0 && follows) {
     auto* header = new VGridHeader(this, nullptr);
     SetHeaderCell(header);
     error = header->ReadFromStream(stream, 0);
   }
-  if (error == 0) error = ReadColumnFlag(stream, &follows);
+  if (error == 0) error = ReadGridFlag(stream, &follows);
   if (error == 0 && follows) {
     SInt32 tag = 0;
     error = stream->GetLong(&tag);
@@ -354,7 +329,7 @@ SInt32 VGridColumn::ReadFromStream(VStream* stream, OSType) {
       error = data->ReadFromStream(stream, 0);
     }
   }
-  if (error == 0) error = ReadColumnFlag(stream, &follows);
+  if (error == 0) error = ReadGridFlag(stream, &follows);
   if (error == 0 && follows) {
     VGridFont font;
     error = font.ReadFromStream(stream, 0);
@@ -363,13 +338,13 @@ SInt32 VGridColumn::ReadFromStream(VStream* stream, OSType) {
       SetFont(font, kGridFontAll);
     }
   }
-  if (error == 0) error = ReadColumnFlag(stream, &follows);
+  if (error == 0) error = ReadGridFlag(stream, &follows);
   if (error == 0 && follows) {
     fFormat = new VGridFormat;
     error = fFormat->ReadFromStream(stream, 0);
   }
   if (error == 0) error = fColors.ReadFromStream(stream, 0);
-  if (error == 0) error = ReadColumnByte(stream, &fNumberDisplay);
+  if (error == 0) error = ReadGridByte(stream, &fNumberDisplay);
   return error;
 }
 

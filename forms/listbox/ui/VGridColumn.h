@@ -147,6 +147,8 @@ class VGridColumn : public VCellColumn {
 
  private:
   void RebuildControl();
+  // The parts a copy makes anew: font, data, control and text renderer.
+  void DisposeCopiedParts();
   void MakeTextRenderer(VGridView* view);
 
   VStr<63> fName;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "forms/listbox/ui/GridStreamFields.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridView.h"
@@ -18,15 +19,6 @@
 #include "language/core/DisplayFormats.h"
 
 namespace {
-
-// The settings streams hold fields one after another: a failed field
-// leaves the following ones unread.
-SInt32 ReadGridByte(VStream* stream, UInt8* out) {
-  UInt8 value = 0;
-  const SInt32 error = stream->GetByte(&value);
-  if (error == 0) *out = value;
-  return error;
-}
 
 // Runs a text through an alphanumeric display format of the language,
 // which works on Mac Roman Pascal texts.
@@ -58,9 +50,6 @@ void FormatNumber(double number, const VString& format, VString& out) {
 
 SInt32 ReadGridString(VStream* stream, VString& out) {
   const SInt32 error = out.ReadFromStream(stream, 0);
-  // A text too long for its field was stepped over by the string's reader:
-  // the field stays empty and the fields after it read on, as the array
-  // bindings read their names.
   if (error == kStringReadEmpty || error == kStringTooLong) {
     out.SetEmpty(false);
     return 0;

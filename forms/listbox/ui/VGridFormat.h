@@ -112,11 +112,6 @@ class VGridFormat : public VObject {
   VStr<80> fCheckBoxTitle;
 };
 
-// A string read from a stored settings stream: the stored empty string and
-// a text too long for the field (left empty, the stream stepped past it)
-// are no failure; anything else the reader answered is.
-SInt32 ReadGridString(VStream* stream, VString& out);
-
 // Gives renderer the font's fields that mask (VGridFontMask bits) selects:
 // font number, size, the three face bits, the text colour (a negative one
 // becomes black) and the alignment.

@@ -6,6 +6,7 @@
 
 #include "engine/structure/PictureLibrary.h"
 #include "forms/listbox/ui/GridDefaults.h"
+#include "forms/listbox/ui/GridStreamFields.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridFormat.h"
@@ -29,20 +30,6 @@ constexpr SInt32 kHeaderPressedState = -100;
 constexpr SInt32 kHeaderInactiveState = -96;
 // The look metric of a list header's sort indicator width.
 constexpr SInt32 kSortIndicatorMetric = 11;
-
-SInt32 ReadHeaderByte(VStream* stream, UInt8* out) {
-  UInt8 value = 0;
-  const SInt32 error = stream->GetByte(&value);
-  if (error == 0) *out = value;
-  return error;
-}
-
-SInt32 ReadHeaderWord(VStream* stream, SInt16* out) {
-  SInt16 value = 0;
-  const SInt32 error = stream->GetWord(&value);
-  if (error == 0) *out = value;
-  return error;
-}
 
 // A scope as the stream's byte stores it: 0, 1, 2 or 10.
 SInt32 ScopeFromByte(UInt8 byte) { return byte <= 2 ? byte : kGridNoScope; }
@@ -361,23 +348,23 @@ SInt32 VGridHeader::ReadFromStream(VStream* stream, OSType) {
   SInt32 error = ReadGridString(stream, fHeaderName);
   if (error == 0) error = ReadGridString(stream, fVariableName);
   UInt8 byte = 0;
-  if (error == 0) error = ReadHeaderByte(stream, &byte);
+  if (error == 0) error = ReadGridByte(stream, &byte);
   if (error == 0) fVariableScope = ScopeFromByte(byte);
   if (error == 0) error = ReadGridString(stream, fTitle);
-  if (error == 0) error = ReadHeaderByte(stream, &byte);
+  if (error == 0) error = ReadGridByte(stream, &byte);
   if (error == 0 && byte != 0) {
     fFont = new VGridFont;
     error = fFont->ReadFromStream(stream, 0);
     if (error == 0) fFont->SyncWithStyleSheet();
   }
-  if (error == 0) error = ReadHeaderByte(stream, &fPictureKind);
+  if (error == 0) error = ReadGridByte(stream, &fPictureKind);
   if (error == 0) error = ReadGridString(stream, fPictureRef);
-  if (error == 0) error = ReadHeaderByte(stream, &byte);
+  if (error == 0) error = ReadGridByte(stream, &byte);
   if (error == 0) fPictureVariableScope = ScopeFromByte(byte);
-  if (error == 0) error = ReadHeaderByte(stream, &fPicturePosition);
-  if (error == 0) error = ReadHeaderWord(stream, &fTipId);
-  if (error == 0) error = ReadHeaderWord(stream, &fTipListId);
-  if (error == 0) error = ReadHeaderWord(stream, &fTipItem);
+  if (error == 0) error = ReadGridByte(stream, &fPicturePosition);
+  if (error == 0) error = ReadGridWord(stream, &fTipId);
+  if (error == 0) error = ReadGridWord(stream, &fTipListId);
+  if (error == 0) error = ReadGridWord(stream, &fTipItem);
   ++fPictureChanged;
   return error;
 }

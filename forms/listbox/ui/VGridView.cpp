@@ -5,6 +5,7 @@
 
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
+#include "forms/listbox/ui/GridStreamFields.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridHeader.h"
@@ -39,27 +40,6 @@ constexpr SInt32 kCellTextColor = 63;
 constexpr SInt32 kSystem103 = 0x1030;
 // The interprocess marker in front of a stored variable name.
 constexpr UniChar kInterprocessMarker = 0x25CA;
-
-SInt32 ReadViewByte(VStream* stream, UInt8* out) {
-  UInt8 value = 0;
-  const SInt32 error = stream->GetByte(&value);
-  if (error == 0) *out = value;
-  return error;
-}
-
-SInt32 ReadViewWord(VStream* stream, SInt16* out) {
-  SInt16 value = 0;
-  const SInt32 error = stream->GetWord(&value);
-  if (error == 0) *out = value;
-  return error;
-}
-
-SInt32 ReadViewLong(VStream* stream, SInt32* out) {
-  SInt32 value = 0;
-  const SInt32 error = stream->GetLong(&value);
-  if (error == 0) *out = value;
-  return error;
-}
 
 SInt32 ScrollOffset(SInt32 start, SInt32 end, SInt32 offset, SInt32 size) {
   if (end > offset + size) {
@@ -480,7 +460,7 @@ SInt32 VGridView::WriteToStream(VStream* stream, OSType) const {
 SInt32 VGridView::ReadFromStream(VStream* stream, OSType) {
   RestoreStretchedColumn();
   SInt32 count = 0;
-  SInt32 error = ReadViewLong(stream, &count);
+  SInt32 error = ReadGridLong(stream, &count);
   if (error == 0 && count < 0) error = kStreamEndOfDataErr;
   if (error == 0 && fColumnCount > 0) VCellView::DeleteColumns(1, fColumnCount, true, true);
   // Every column takes some tens of bytes: a count the stream cannot hold
@@ -500,20 +480,20 @@ SInt32 VGridView::ReadFromStream(VStream* stream, OSType) {
   (void)read;
   SInt16 rowHeight = 0, headerHeight = 0;
   UInt8 headerShown = 0, horizontalBar = 0, verticalBar = 0, sortable = 1, movable = 1;
-  if (error == 0) error = ReadViewWord(stream, &rowHeight);
+  if (error == 0) error = ReadGridWord(stream, &rowHeight);
   if (error == 0) SetRowHeight(rowHeight, 0, true);
   // The stored header height is not applied: the look's holds.
-  if (error == 0) error = ReadViewWord(stream, &headerHeight);
-  if (error == 0) error = ReadViewByte(stream, &headerShown);
+  if (error == 0) error = ReadGridWord(stream, &headerHeight);
+  if (error == 0) error = ReadGridByte(stream, &headerShown);
   if (error == 0) SetColumnHeaderShown(headerShown != 0, false);
-  if (error == 0) error = ReadViewByte(stream, &horizontalBar);
+  if (error == 0) error = ReadGridByte(stream, &horizontalBar);
   if (error == 0) SetRowPanesScrollBars(horizontalBar != 0, true);
-  if (error == 0) error = ReadViewByte(stream, &verticalBar);
+  if (error == 0) error = ReadGridByte(stream, &verticalBar);
   if (error == 0) SetColumnPanesScrollBars(verticalBar != 0, true);
-  if (error == 0) error = ReadViewByte(stream, &sortable);
+  if (error == 0) error = ReadGridByte(stream, &sortable);
   if (error == 0) fSortable = sortable != 0;
-  if (error == 0) error = ReadViewWord(stream, &fSelectionMode);
-  if (error == 0) error = ReadViewByte(stream, &movable);
+  if (error == 0) error = ReadGridWord(stream, &fSelectionMode);
+  if (error == 0) error = ReadGridByte(stream, &movable);
   if (error == 0) fMovableRows = movable != 0;
   if (error == 0) error = fDefaultFont.ReadFromStream(stream, 0);
   if (error == 0) error = fDefaultColors.ReadFromStream(stream, 0);
@@ -533,14 +513,14 @@ SInt32 VGridView::ReadFromStream(VStream* stream, OSType) {
     array->SetArrayType(kGridStringColumn);
     AdoptRowArray(RowArray(which), array);
   }
-  if (error == 0) error = ReadViewLong(stream, &fLockedColumns);
+  if (error == 0) error = ReadGridLong(stream, &fLockedColumns);
   UInt8 lines = 1;
-  if (error == 0) error = ReadViewByte(stream, &lines);
+  if (error == 0) error = ReadGridByte(stream, &lines);
   if (error == 0) fShowHorizontalLines = lines != 0;
-  if (error == 0) error = ReadViewByte(stream, &lines);
+  if (error == 0) error = ReadGridByte(stream, &lines);
   if (error == 0) fShowVerticalLines = lines != 0;
-  if (error == 0) error = ReadViewLong(stream, &fHorizontalLineColor);
-  if (error == 0) error = ReadViewLong(stream, &fVerticalLineColor);
+  if (error == 0) error = ReadGridLong(stream, &fHorizontalLineColor);
+  if (error == 0) error = ReadGridLong(stream, &fVerticalLineColor);
   ResizeColumnFlags(true);
   UpdateLayout(true);
   UpdateRowLayout(true);
