@@ -142,10 +142,13 @@ TEST_F(GridCellDrawingTest, APictureLargerThanItsCellIsCutAtTheCell) {
     format.DrawValue(view, view->GetGridColumn(1), &painter, &value, 1, DefaultCellFont(),
                      VRect(10, 10, 40, 20));
   }
-  for (SInt16 y = 0; y < 40; ++y)
-    for (SInt16 x = 0; x < 60; ++x)
-      if (x < 10 || x >= 50 || y < 10 || y >= 30)
+  for (SInt16 y = 0; y < 40; ++y) {
+    for (SInt16 x = 0; x < 60; ++x) {
+      if (x < 10 || x >= 50 || y < 10 || y >= 30) {
         ASSERT_EQ(PixelRGB(world, x, y), 0xFFFFFFu) << x << "," << y;
+      }
+    }
+  }
   platform::draw::test::ExpectPortMatchesGolden(world, "grid-picture-cell", kGridGoldenFolder);
 }
 
