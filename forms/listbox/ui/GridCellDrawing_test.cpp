@@ -5,6 +5,7 @@
 
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridFormat.h"
+#include "framework/system/DrawingUtilities.h"
 #include "framework/system/VImageData.h"
 #include "platform/Resources.h"
 #include "platform/draw/GoldenImages.h"
@@ -89,6 +90,31 @@ TEST_F(GridCellDrawingTest, AMethodsChangesShowAtTheNextDraw) {
   EXPECT_NE(Pixels(before), Pixels(after));
   Run("atNames{2}:=\"Bo\"");
   EXPECT_EQ(Pixels(before), Pixels(DrawGrid(view)));
+}
+
+// A row background array gives its rows their own colour (a palette
+// index); -255 leaves a row the column's colour.
+TEST_F(GridCellDrawingTest, TheRowBackgroundArrayColoursItsRows) {
+  DrawingGridView* view = ThreeColumns();
+  Run("LONGINT ARRAY(alRowBack;3)");
+  Run("alRowBack{1}:=-255");
+  Run("alRowBack{2}:=5");
+  Run("alRowBack{3}:=-255");
+  view->GetGridColumn(1)->GetColors().SetColors(0x00FF00, 0xFFFFFF);
+  auto* rows = new VGridVarData;
+  Str255 name;
+  VStr<31>("alRowBack").ToPString(name, 31, kCharSetMacRoman);
+  rows->SetVariableRef(name, 1);
+  view->AdoptRowArray(VGridView::kRowBackColorArray, rows);
+  GWorldPtr world = DrawGrid(view);
+  const SInt16 header = view->GetHeaderHeight(false);
+  // Inside the first column, right of its text: row 1 white (odd), row 2
+  // the palette's colour 5 in place of the column's green, row 3 white.
+  const UInt32 five = UInt32(PackPaletteColor(5));
+  const UInt32 fiveRGB = (five & 0xFF) << 16 | (five & 0xFF00) | (five >> 16 & 0xFF);
+  EXPECT_EQ(PixelRGB(world, 35, SInt16(header + 10)), 0xFFFFFFu);
+  EXPECT_EQ(PixelRGB(world, 35, SInt16(header + 30)), fiveRGB);
+  EXPECT_EQ(PixelRGB(world, 35, SInt16(header + 50)), 0xFFFFFFu);
 }
 
 // A null date and an empty text draw the background and lines alone.

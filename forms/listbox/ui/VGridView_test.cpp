@@ -132,6 +132,13 @@ TEST_F(GridViewTest, TheLastVisibleColumnReachesThePanesEdge) {
   EXPECT_EQ(view->GetStretchedColumn(), -1);
   EXPECT_EQ(view->GetColumnWidth(3, false), 70);
 
+  // A wider view stretches the last column again to its new edge.
+  view->RestoreStretchedColumn();
+  view->SetColumnWidth(50, 1, false);
+  view->ResizeTo(400, view->GetHeight(), false);
+  EXPECT_EQ(view->GetStretchedColumn(), 3);
+  EXPECT_EQ(view->GetColumnWidth(3, false), Body(view)->GetWidth() - 110);
+
   // No visible column: nothing to stretch.
   view->SetColumnVisible(0, false);
   EXPECT_EQ(view->GetLastVisibleColumn(), 0);
