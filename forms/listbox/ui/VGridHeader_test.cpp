@@ -9,6 +9,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 #include "platform/DamagedInputs.h"
+#include "platform/draw/GoldenImages.h"
 
 namespace listbox::test {
 namespace {
