@@ -25,6 +25,8 @@
 
 namespace {
 
+using apptest::CliOutcome;
+
 class PlatinumLooksFormInProcessTest : public apptest::InProcessServerFixture {};
 
 TEST_F(PlatinumLooksFormInProcessTest, TheLooksFormDrawsInLookFourWhenTheStructureChoosesIt) {

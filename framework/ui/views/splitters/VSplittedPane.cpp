@@ -76,3 +76,13 @@ void VSplittedPane::GiveSideFrame(SideSlot slot, VFrame* frame) {
 }
 
 void VSplittedPane::ScrollWithoutDrawing(SInt32 dh, SInt32 dv) { ScrollBy(dh, dv, kInvalNone); }
+
+void VSplittedPane::ShowTopRightGadget(bool show, bool relayout) {
+  VFrame* gadget = GetTopRightGadget();
+  if (!gadget) return;
+  if (!show) {
+    gadget->MoveTo(kParkedPosition, kParkedPosition, false);
+    gadget->ResizeTo(0, 0, false);
+  }
+  ShowVBarFrame(show, relayout);
+}

@@ -54,6 +54,17 @@ class VSplittedPane : public VViewSplitter {
   // Scrolls the pane's own view without drawing (a split moved the pane).
   void ScrollWithoutDrawing(SInt32 dh, SInt32 dv);
 
+  // -- the top-right gadget --
+  // A frame at the pane's right edge above the vertical scroll bar, as wide
+  // as the bar and as high as the frame itself (the bar-head slot of the
+  // split view); a list box continues its header row over the bar with it.
+  // The pane deletes the previous one. Without a vertical bar it is moved
+  // out of sight (kParkedPosition, size 0).
+  void SetTopRightGadget(VFrame* frame, bool relayout) { SetVBarFrame(frame, relayout); }
+  // Shows or hides it; a hidden gadget is moved out of sight at once.
+  void ShowTopRightGadget(bool show, bool relayout);
+  VFrame* GetTopRightGadget() const { return GetSideFrame(kVBarFrame); }
+
  private:
   SInt16 fColumn = 1;
   SInt16 fRow = 1;

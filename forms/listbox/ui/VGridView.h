@@ -1,0 +1,286 @@
+// VGridView: the view of a list box. A cell view (VCellView.h) whose column
+// records are VGridColumn objects, each with its VGridHeader and, once
+// bound, the VGridVarData naming the column's array. The view keeps no cell
+// values: every draw reads the arrays through their bindings.
+//
+// The run-time list box view and the design-mode view derive from it and
+// add event handling and editing; this class holds what both share: the
+// settings, inserting and deleting columns, the layout that stretches the
+// last visible column to the pane's right edge, scrolling a row or a column
+// into view, the header-corner gadget, the drawing hooks (backgrounds, grid
+// lines, cell colours) and the settings stream
+// (docs/formats/list-box-settings.md).
+//
+// The stretch: while the visible columns are narrower than the pane, the
+// last visible one is widened to reach its right edge, and its former width
+// is kept in stretchedColumnWidth. Every change of the columns and every
+// write of the settings undoes the stretch first, so a stored width is
+// always the width the user gave.
+#pragma once
+
+#include "forms/listbox/VGridColor.h"
+#include "forms/listbox/ui/VGridFont.h"
+#include "framework/ui/controls/cells/VCellView.h"
+
+class VArrayBoolean;
+class VClic;
+class VFrame;
+class VFrameTextEdit;
+class VGridColumn;
+class VGridHeader;
+class VGridVarData;
+class VIntlMgr;
+class VShape;
+
+// The recorder of the cell a click last went to; the clicks' recording
+// comes with the list box's input.
+class VGridEventRecorder {
+ public:
+  explicit VGridEventRecorder(class VGridView* view) : fView(view) {}
+  class VGridView* GetView() const {
+    return fView;
+  }
+  SInt32 GetColumn() const { return fColumn; }
+  SInt32 GetRow() const { return fRow; }
+  void Record(SInt32 column, SInt32 row) {
+    fColumn = column;
+    fRow = row;
+  }
+
+ private:
+  class VGridView* fView;
+  SInt32 fColumn = 0;
+  SInt32 fRow = 0;
+};
+
+// The box at the top right of a pane, above its vertical scroll bar, that
+// continues the header row over the bar (a header box of the look).
+class VGridRightGadget : public VFrame {
+ public:
+  VGridRightGadget();
+  void Draw(VPainter* painter) override;
+};
+
+class VGridView : public VCellView {
+ public:
+  // The three row arrays, in their order.
+  enum RowArray { kRowStyleArray = 0, kRowFontColorArray = 1, kRowBackColorArray = 2 };
+  // A row of a row array without its own value.
+  static constexpr SInt32 kNoRowValue = -255;
+  // Grid lines drawn with a negative colour.
+  static constexpr SInt32 kDefaultLineColor = 0xAAAAAA;
+
+  // No columns and no rows, the defaults of the settings, the event
+  // recorder, the look's header height and the right gadget in the
+  // current pane. owner is not owned.
+  VGridView(VView* parent, void* owner, const VRect* rect = nullptr);
+  // Deletes the pressed flags, the recorder, the design flags, the
+  // selection array and the row arrays, then the cell view.
+  ~VGridView() override;
+
+  // -- the settings stream --
+  SInt32 ReadFromStream(VStream* stream, OSType tag) override;
+  SInt32 WriteToStream(VStream* stream, OSType tag) const override;
+
+  // -- VFrame and cell view slots --
+  // The splitter's resize, then UpdateLayout without redraw.
+  void ResizeTo(SInt32 width, SInt32 height, bool redraw) override;
+  // A wheel goes to the pane only along an axis whose scroll bar it shows.
+  void MouseWheel(VClic* wheel) override;
+  // The framework's tick is not passed into the grid's frames.
+  void IdleTree(bool eventPending) override;
+  // p <= 0 or n <= 0: nothing; p is held at the count + 1. New columns get
+  // a header with the default header font (alignment 0).
+  void InsertColumns(SInt32 p, SInt32 n, bool adjustSelection) override;
+  // Ends or moves the edited cell, then removes columns p .. p + n - 1
+  // (cut at the count) with everything they own.
+  void DeleteColumns(SInt32 p, SInt32 n, bool detachCellFrames, bool adjustRanges) override;
+  // Erase to back colour 0 (the body unless its no-erase flag is set).
+  void DrawBodyBackground(VPainter* painter, VRegion* region, VCellScrolledView* pane, SInt32 left,
+                          SInt32 top, SInt32 width, SInt32 height, SInt16 pass,
+                          bool zoomed) override;
+  void DrawColumnHeaderBackground(VPainter* painter, VRegion* region, VCellScrolledView* pane,
+                                  SInt32 left, SInt32 top, SInt32 width, SInt32 height, SInt16 pass,
+                                  bool zoomed) override;
+
+  // -- new virtual operations, in their order --
+  virtual void ScrollPaneBy(SInt32 dh, SInt32 dv, SInt16 paneColumn, SInt16 paneRow, bool redraw);
+  // Undoes and redoes the stretch of the last visible column, then the
+  // cell view's layout.
+  virtual void UpdateLayout(bool redraw);
+  // Nothing here; the design-mode view invalidates in its layout window.
+  virtual void InvalidateShape(VShape* shape);
+  virtual void InvalidateOwnerRect(VRect& rect);
+  // Leaves out unchanged here; the subclasses answer the window rectangle
+  // the list box may draw in.
+  virtual void GetVisibleRect(VRect& out);
+  // The highest visible column, 0 when none is.
+  virtual SInt32 GetLastVisibleColumn();
+  // Column 0: every column. Then UpdateLayout with redraw.
+  virtual void SetColumnVisible(SInt32 column, bool visible);
+  using VCellView::SetColumnVisible;
+  virtual bool GetColumnVisible(SInt32 column);
+  virtual bool IsDesignView() const;
+  virtual bool IsRuntimeView() const;
+  // Selected: the look's selection colour; else rgb, white when negative.
+  virtual SInt32 GetCellBackColor(VPainter* painter, bool selected, SInt32 rgb);
+  // Selected: the look's selected text colour; else rgb, the look's text
+  // colour 63 when negative.
+  virtual SInt32 GetCellTextColor(VPainter* painter, bool selected, SInt32 rgb);
+
+  // -- columns --
+  VGridColumn* GetGridColumn(SInt32 column) const;
+  VGridHeader* GetGridHeader(SInt32 column) const;
+  bool IsValidColumn(SInt32 column) const { return column >= 1 && column <= fColumnCount; }
+  bool IsValidRow(SInt32 row) const { return row >= 1 && row <= fRowCount; }
+  // The row count the arrays give; the views set it.
+  void SetGridRowCount(SInt32 count) { SetRowCount(count, false); }
+
+  // -- scrolling and layout --
+  void ScrollToColumn(VSplittedPane* pane, SInt32 column, bool redraw);
+  // Row -1: the first selected row (none: nothing).
+  void ScrollToRow(VSplittedPane* pane, SInt32 row, bool toTop, bool redraw);
+  void RestoreStretchedColumn();
+  SInt32 GetStretchedColumn() const { return fStretchedColumn; }
+  SInt16 GetStretchedColumnWidth() const { return fStretchedColumnWidth; }
+  // UpdateLayout with redraw, then RefreshRightGadget.
+  void UpdateRightGadget();
+  // Shows the gadget as high as the header while the header and the
+  // current pane's vertical scroll bar show; hides it otherwise.
+  void RefreshRightGadget();
+  VGridRightGadget* GetRightGadget() const { return fRightGadget; }
+
+  // -- grid lines --
+  void SetHorizontalLines(bool on) { fShowHorizontalLines = on; }
+  void SetVerticalLines(bool on) { fShowVerticalLines = on; }
+  void SetHorizontalLineColor(SInt32 rgb) { fHorizontalLineColor = rgb; }
+  void SetVerticalLineColor(SInt32 rgb) { fVerticalLineColor = rgb; }
+  bool GetHorizontalLines() const { return fShowHorizontalLines; }
+  bool GetVerticalLines() const { return fShowVerticalLines; }
+  SInt32 GetHorizontalLineColor() const { return fHorizontalLineColor; }
+  SInt32 GetVerticalLineColor() const { return fVerticalLineColor; }
+  // The right edge line (vertical) and the bottom edge line (horizontal)
+  // of the cell, in the line colours (0xAAAAAA when negative).
+  void DrawCellLines(VPainter* painter, SInt32 left, SInt32 top, SInt32 width, SInt32 height,
+                     bool horizontal, bool vertical);
+
+  // -- alignment and texts --
+  // The dialect of the owner's form context; 0 without an owner.
+  SInt32 GetOwnerDialect() const;
+  // 1 (left) for booleans and kinds 9 and above, 2 (right) for numbers,
+  // dates and times; texts right only in a right-to-left dialect while the
+  // program-wide justification is not 2.
+  static SInt32 DefaultAlignment(SInt32 valueKind, SInt32 dialect);
+  // 2 for the column types 3, 4 and 5 (number, date, time), else 1.
+  static SInt32 AlignmentClass(UInt8 arrayType);
+  // A text ":list,item" becomes that string-list item.
+  static void ResolveIndirectText(VString& text);
+  // The owner's script context with one more reference, or null; the
+  // owner's form object comes with the list box object, so a bare view has
+  // none. ReleaseScriptContext gives a retained one back (null allowed).
+  VIntlMgr* RetainOwnerScriptContext() const;
+  static void ReleaseScriptContext(VIntlMgr* context);
+  // Whether the owner's texts run right to left (its dialect's direction).
+  bool IsOwnerRightToLeft() const;
+  // Gives every column's text renderer made so far the dialect's text
+  // encoding (the renderers made later take the owner's at their start).
+  void SetEditorsTextEncoding(SInt32 dialect);
+  // The design view's choice of what a header shows (0 the raw title, 2
+  // the variable name, anything else the resolved title); the views that
+  // draw at run time never ask.
+  virtual SInt32 GetHeaderLabelMode() const;
+
+  // -- settings --
+  bool IsSortable() const { return fSortable; }
+  void SetSortable(bool on) { fSortable = on; }
+  bool HasMovableRows() const { return fMovableRows; }
+  void SetMovableRows(bool on) { fMovableRows = on; }
+  SInt32 GetTargetColumn() const { return fTargetColumn; }
+  SInt32 GetSortedColumn() const { return fSortedColumn; }
+  void SetSortedColumn(SInt32 column) { fSortedColumn = column; }
+  SInt32 GetEditColumn() const { return fEditColumn; }
+  SInt32 GetEditRow() const { return fEditRow; }
+  void SetEditCell(SInt32 column, SInt32 row) {
+    fEditColumn = column;
+    fEditRow = row;
+  }
+  VFrameTextEdit* GetActiveEditor() const { return fActiveEditor; }
+  VGridFont& GetDefaultFont() { return fDefaultFont; }
+  VGridColor& GetDefaultColors() { return fDefaultColors; }
+  SInt16 GetCellViewMode() const { return fCellViewMode; }
+  SInt16 GetSelectionMode() const { return fSelectionMode; }
+  void SetSelectionMode(SInt16 mode) { fSelectionMode = mode; }
+  SInt32 GetLockedColumns() const { return fLockedColumns; }
+  void SetLockedColumns(SInt32 count) { fLockedColumns = count; }
+  void SetOwner(void* owner) { fOwner = owner; }
+  void SetOwnerDialect(SInt32 dialect) { fOwnerDialect = dialect; }
+  VArrayBoolean* GetHeaderPressed() const { return fHeaderPressed; }
+  VArrayBoolean* GetDesignColumnFlags() const { return fDesignColumnFlags; }
+  // The view takes the array over (null: none), deleting the previous one.
+  void AdoptSelectionArray(VGridVarData* data);
+  VGridVarData* GetSelectionArray() const { return fSelectionArray; }
+  void AdoptRowArray(RowArray which, VGridVarData* data);
+  VGridVarData* GetRowArray(RowArray which) const { return fRowArrays[which]; }
+  // The row's value in the row array; kNoRowValue when there is none.
+  SInt32 GetRowArrayValue(RowArray which, SInt32 row) const;
+  void* GetOwner() const { return fOwner; }
+  VGridEventRecorder* GetEventRecorder() const { return fEventRecorder; }
+  // The cell whose in-cell control a click or a key last operated, and the
+  // work the views postpone to their idle pass (both kept for them).
+  void GetControlCell(SInt32* column, SInt32* row) const {
+    *column = fControlCell[0];
+    *row = fControlCell[1];
+  }
+  void SetControlCell(SInt32 column, SInt32 row) {
+    fControlCell[0] = column;
+    fControlCell[1] = row;
+  }
+  SInt32 GetPendingActions() const { return fPendingActions; }
+  void SetPendingActions(SInt32 actions) { fPendingActions = actions; }
+  // A cell's frame with the no-erase flag: the background is not erased.
+  bool IsNoErase() const { return fNoErase; }
+  void SetNoErase(bool on) { fNoErase = on; }
+
+ protected:
+  // Resizes the pressed and design flags to the column count, all false
+  // when clear.
+  void ResizeColumnFlags(bool clear);
+  // Subclasses make the per-column arrays they use.
+  void MakeHeaderPressed();
+  void MakeDesignColumnFlags();
+
+ private:
+  // Resizes the stretched column without relayout or redraw.
+  void SetStretchWidth(SInt32 column, SInt16 width);
+  VSplittedPane* CurrentPaneOrFirst() const;
+
+  bool fSortable = true;
+  bool fMovableRows = true;
+  SInt32 fTargetColumn = 1;
+  SInt32 fSortedColumn = 0;
+  SInt32 fEditColumn = 0;
+  SInt32 fEditRow = 0;
+  bool fShowHorizontalLines = true;
+  bool fShowVerticalLines = true;
+  SInt32 fHorizontalLineColor = -1;
+  SInt32 fVerticalLineColor = -1;
+  VGridFont fDefaultFont;
+  VGridColor fDefaultColors;
+  VFrameTextEdit* fActiveEditor = nullptr;
+  VArrayBoolean* fHeaderPressed = nullptr;
+  VArrayBoolean* fDesignColumnFlags = nullptr;
+  VGridVarData* fSelectionArray = nullptr;
+  SInt32 fControlCell[2] = {0, 0};
+  SInt32 fPendingActions = 0;
+  VGridEventRecorder* fEventRecorder = nullptr;
+  void* fOwner;
+  SInt32 fStretchedColumn = -1;
+  SInt16 fStretchedColumnWidth = -1;
+  VGridVarData* fRowArrays[3] = {nullptr, nullptr, nullptr};
+  SInt32 fLockedColumns = 0;
+  SInt16 fCellViewMode = 1;
+  SInt16 fSelectionMode = 3;
+  bool fNoErase = false;
+  SInt32 fOwnerDialect = 0;
+  VGridRightGadget* fRightGadget = nullptr;
+};
