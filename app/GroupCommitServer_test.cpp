@@ -87,11 +87,22 @@ TEST(GroupCommitServerTest, EverySaveAcknowledgedToConcurrentClientsSurvivesAKil
   }
   close(fds[1]);
   std::vector<SavedCustomer> acknowledged;
+  std::vector<int> acksOf(kSavingClients, 0);
+  int clientsSaving = 0;
   SavedCustomer saved;
   bool killed = false;
   while (read(fds[0], &saved, sizeof saved) == sizeof saved) {
     acknowledged.push_back(saved);
-    if (!killed && acknowledged.size() >= std::size_t(kAcksBeforeKill)) {
+    if (saved.client >= 0 && saved.client < kSavingClients &&
+        acksOf[std::size_t(saved.client)]++ == 0)
+      ++clientsSaving;
+    // Not before every client has saved once: on a loaded machine the last
+    // logins can come after the first clients' hundreds of saves. A client
+    // that never saves (its login refused) stops the wait at twenty times
+    // the count, and the checks below name it.
+    const bool everyClientSaves = clientsSaving == kSavingClients;
+    if (!killed && acknowledged.size() >= std::size_t(kAcksBeforeKill) &&
+        (everyClientSaves || acknowledged.size() >= std::size_t(20 * kAcksBeforeKill))) {
       // While every client has a save under way.
       harness.server().Signal(SIGKILL);
       killed = true;
