@@ -120,8 +120,10 @@ run_config() {
 }
 
 # Line tables (-g1) are all a failing test or a sanitizer report needs to name
-# its file and line; the full debug information of -g costs a tenth of the build.
-debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# its file and line; the full debug information of -g costs a tenth of the
+# build. Their columns (a report names the line either way) would add a
+# twentieth to every instrumented compile and to each link.
+debug_info=("-DCMAKE_C_FLAGS_DEBUG=-g1 -gno-column-info" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -gno-column-info")
 
 # One seed orders the cases of every test program (GoogleTest shuffles them)
 # and draws the crash points that the crash matrices sample; each run draws a

@@ -386,10 +386,13 @@ TEST_F(CompressStreamTest, DestroyingAnOpenWriterWritesItsLastBlock) {
 }
 
 TEST_F(CompressStreamTest, RoundTripsWithBothCodecs) {
+  // Each block is coded on its own: a few whole blocks and a part of one show
+  // what a million bytes would, at an eighth of the work.
+  const size_t kSeveralBlocks = 4 * size_t(kCompressBlock) + 1000;
   for (SInt32 method : {0, 1})
     for (const char* kind : {"text", "binary", "repetitive", "random"})
       for (size_t size :
-           {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(1000000)}) {
+           {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), kSeveralBlocks}) {
         SCOPED_TRACE(std::string(kind) + " " + std::to_string(size) + " method " +
                      std::to_string(method));
         const Bytes data = CompressTestData(kind, size);
