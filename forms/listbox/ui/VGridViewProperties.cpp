@@ -187,8 +187,7 @@ SInt32 VGridView::GetColumnArrayScope(SInt32 column) const {
 
 void VGridView::GetColumnArrayDisplayName(SInt32 column, VString& out) const {
   out.SetEmpty(false);
-  if (const VGridVarData* binding = BindingOf(GetGridColumn(column)))
-    binding->GetDisplayName(out);
+  if (const VGridVarData* binding = BindingOf(GetGridColumn(column))) binding->GetDisplayName(out);
 }
 
 void VGridView::SetColumnFont(SInt32 column, const VGridFont& font, UInt32 mask) {
@@ -232,7 +231,8 @@ void VGridView::SetColumnEnterable(SInt32 column, bool enterable) {
       top += GetHeaderHeight(false);
       bottom += GetHeaderHeight(false);
     }
-    if (right > left && bottom > top) InvalidateRect(left, top, right - left, bottom - top, kInvalPending);
+    if (right > left && bottom > top)
+      InvalidateRect(left, top, right - left, bottom - top, kInvalPending);
   });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -221,7 +222,9 @@ TEST_F(GridViewPropertiesTest, ColumnZeroMeansEveryColumnOnlyWhereTheSetterSaysS
 TEST_F(GridViewPropertiesTest, ColourMasksTakeTheEvenAndOddColoursApart) {
   const struct {
     SInt32 mask, even, odd;
-  } cases[] = {{0, 0xFFFFFF, 0xFFFFFF}, {1, 0x0000FF, 0xFFFFFF}, {2, 0xFFFFFF, 0x00FF00},
+  } cases[] = {{0, 0xFFFFFF, 0xFFFFFF},
+               {1, 0x0000FF, 0xFFFFFF},
+               {2, 0xFFFFFF, 0x00FF00},
                {3, 0x0000FF, 0x00FF00}};
   VGridView* view = MakeView(2);
   VGridColor given;
@@ -271,7 +274,9 @@ TEST_F(GridViewPropertiesTest, BindingNamesAreConvertedByScope) {
     EXPECT_EQ(out.GetLength() > 0 && out.GetUniChar(1) == 0x25CA, c.storedScope == 2);
     view->GetHeaderVariableDisplayName(1, out);
     EXPECT_EQ(out.GetLength() > 0 && out.GetUniChar(1) == 0x25CA, c.storedScope == 2);
-    if (c.storedScope == 2) EXPECT_EQ(out.GetLength(), SInt32(std::strlen(c.stored)) + 1);
+    if (c.storedScope == 2) {
+      EXPECT_EQ(out.GetLength(), SInt32(std::strlen(c.stored)) + 1);
+    }
     delete view_;
     view_ = nullptr;
   }
@@ -383,7 +388,8 @@ TEST_F(GridViewPropertiesTest, DisablingTheEditedColumnEndsTheEditAndInvalidates
 // that holds no longints, otherwise the row's element, element 0 included.
 TEST_F(GridViewPropertiesTest, RowStylesAndColoursComeFromTheirLongintArrays) {
   Run("LONGINT ARRAY(alStyle;5)");
-  for (int i = 0; i <= 5; ++i) Run("alStyle{" + std::to_string(i) + "}:=" + std::to_string(i * 10 + 1));
+  for (int i = 0; i <= 5; ++i)
+    Run("alStyle{" + std::to_string(i) + "}:=" + std::to_string(i * 10 + 1));
   Run("TEXT ARRAY(atStyle;5)");
   Run("LONGINT ARRAY(alBack;1)");
   Run("alBack{1}:=7");
