@@ -65,8 +65,7 @@ void VGridColumnSizer::BeginFeedback(VPainter*, DragDropInfo*) {
       body && h != 0 && SInt64(h) + body->GetWidth() == SInt64(body->GetContentWidth());
 }
 
-void VGridColumnSizer::MoveFeedback(VPainter*, VFrame*, VFrame*, SInt32 dh, SInt32,
-                                    DragDropInfo*) {
+void VGridColumnSizer::MoveFeedback(VPainter*, VFrame*, VFrame*, SInt32 dh, SInt32, DragDropInfo*) {
   fMouseX = SInt32(std::clamp<SInt64>(SInt64(fMouseX) + dh, INT32_MIN, INT32_MAX));
   // The width keeps the distance the mouse went from the click, so the
   // border is under the mouse again as soon as it comes back from beyond a
@@ -80,8 +79,7 @@ void VGridColumnSizer::MoveFeedback(VPainter*, VFrame*, VFrame*, SInt32 dh, SInt
   if (gScrolledToRightEnd && body) {
     const SInt64 end = std::max<SInt64>(0, SInt64(body->GetContentWidth()) - body->GetWidth());
     const SInt64 d = end - body->GetScrollH();
-    if (d != 0)
-      fView->ScrollPaneBy(SInt32(d), 0, fPane->GetColumn(), fPane->GetRow(), true);
+    if (d != 0) fView->ScrollPaneBy(SInt32(d), 0, fPane->GetColumn(), fPane->GetRow(), true);
   }
   fView->Invalidate(kInvalNow);
 }
@@ -156,11 +154,11 @@ void VGridColumnDragger::RedrawStrip() {
   const SInt32 height = HeaderHeight();
   const SInt32 content = body->GetContentWidth();
   const SInt32 first = fView->GetColumnAt(h, false);
-  SInt32 last = content < body->GetWidth()
-                    ? fView->GetColumnAt(content - 1, false)
-                    : fView->GetColumnAt(SInt32(std::min<SInt64>(
-                                             SInt64(body->GetWidth()) + h - 1, INT32_MAX)),
-                                         false);
+  SInt32 last =
+      content < body->GetWidth()
+          ? fView->GetColumnAt(content - 1, false)
+          : fView->GetColumnAt(
+                SInt32(std::min<SInt64>(SInt64(body->GetWidth()) + h - 1, INT32_MAX)), false);
   if (last == 0) last = fView->GetColumnCount();
   fStripImage->SetBackColor(0);
   fStripImage->EraseRectCoords(0, 0, fStripRight, height);
@@ -211,9 +209,9 @@ VOffscreenPainter* VGridColumnDragger::MakeFrame() const {
   const SInt32 count = fView->GetColumnCount();
   if (t > fLockedColumns && t >= 1 && t <= count + 1) {
     const SInt32 h = ScrollOffset();
-    const SInt64 barX =
-        t == count + 1 ? SInt64(fView->GetColumnEnd(count, false)) - kBarInsetAtEnd - h
-                       : SInt64(fView->GetColumnPosition(t, false)) - h;
+    const SInt64 barX = t == count + 1
+                            ? SInt64(fView->GetColumnEnd(count, false)) - kBarInsetAtEnd - h
+                            : SInt64(fView->GetColumnPosition(t, false)) - h;
     frame->SetFillColorBytes(0, 0, 128);
     frame->FillRectCoords(SInt32(std::clamp<SInt64>(barX, INT32_MIN, INT32_MAX)), 0, kBarWidth,
                           height);
@@ -261,8 +259,10 @@ void VGridColumnDragger::AutoScroll(VPainter* painter, SInt32 dh, SInt32 dv) {
 
 // ---- the grid view's entry points ----
 
-void VGridView::HeaderClickToView(const VClic& click, VClic* out) const {
-  *out = click;
+VClic VGridView::HeaderClickToView(const VClic& click) const {
+  // A copy: a new click would read the mouse, taking a step of a scripted
+  // path before the drag sees it.
+  VClic out(click);
   VSplittedPane* pane = GetCurrentPane();
   VCellScrolledView* strip = HeaderStripOf(pane);
   VScrolledView* body = pane ? pane->GetScrolledView() : nullptr;
@@ -274,7 +274,8 @@ void VGridView::HeaderClickToView(const VClic& click, VClic* out) const {
     h = sh - vh;
     v = sv - vv;
   }
-  out->Offset(h - (body ? body->GetScrollH() : 0), v);
+  out.Offset(h - (body ? body->GetScrollH() : 0), v);
+  return out;
 }
 
 void VGridView::DrawHeaderCellAt(VPainter* painter, SInt32 column, SInt32 left, SInt32 top,
@@ -322,8 +323,7 @@ bool VGridView::ResizeColumnFromHeader(VClic* click, bool onlyResizable, SInt32*
   }
   if (target == 0 || (onlyResizable && !resizable(target))) return false;
 
-  VClic inView;
-  HeaderClickToView(*click, &inView);
+  const VClic inView = HeaderClickToView(*click);
   {
     VGridColumnSizer sizer(this, GetCurrentPane(), target, &inView);
     sizer.TrackDrag();
@@ -336,8 +336,7 @@ bool VGridView::MoveColumnFromHeader(VClic* click, SInt32 column, SInt32 lockedC
                                      SInt32* newPosition) {
   if (newPosition) *newPosition = 0;
   if (!click || column <= lockedColumns || !IsValidColumn(column)) return false;
-  VClic inView;
-  HeaderClickToView(*click, &inView);
+  const VClic inView = HeaderClickToView(*click);
   VGridColumnDragger dragger(this, GetCurrentPane(), column, lockedColumns, &inView);
   dragger.TrackDrag();
   if (!dragger.HasMoved()) return false;

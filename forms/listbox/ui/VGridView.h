@@ -306,5 +306,5 @@ class VGridView : public VCellView {
   void DrawHeaderCellAt(VPainter* painter, SInt32 column, SInt32 left, SInt32 top, SInt32 width,
                         SInt32 height);
   // The click moved from the current pane's header strip to the view.
-  void HeaderClickToView(const VClic& click, VClic* out) const;
+  VClic HeaderClickToView(const VClic& click) const;
 };
