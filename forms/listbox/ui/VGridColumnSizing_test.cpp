@@ -137,7 +137,9 @@ TEST_F(GridColumnSizingTest, AClickNearABorderResizesTheColumnLeftOfIt) {
     EXPECT_EQ(view->ResizeColumnFromHeader(&click, c.onlyResizable, &column), c.resized);
     EXPECT_EQ(column, c.resized ? c.column : -1);
     // The width went by as much as the mouse did.
-    if (c.resized) EXPECT_EQ(view->GetColumnWidth(c.column, false), 50);
+    if (c.resized) {
+      EXPECT_EQ(view->GetColumnWidth(c.column, false), 50);
+    }
     delete view_;
     view_ = nullptr;
     platform::sim::ResetInputState();
@@ -159,14 +161,17 @@ TEST_F(GridColumnSizingTest, AViewThatMayNotResizeColumnsTakesNoBorder) {
 TEST_F(GridColumnSizingTest, TheWidthFollowsTheMouseWithinTheColumnsLimits) {
   struct Case {
     const char* what;
-    SInt16 minimum, maximum;  // the column's own limits, -1 none
-    std::vector<SInt32> path;  // sheet positions, from the click
+    SInt16 minimum, maximum;     // the column's own limits, -1 none
+    std::vector<SInt32> path;    // sheet positions, from the click
     std::vector<SInt16> widths;  // column 2's width after each step
   };
   const Case cases[] = {
       {"narrower and wider", -1, -1, {80, 70, 95}, {40, 30, 55}},
       {"held at the minimum", 30, -1, {80, 50, 20}, {40, 30, 30}},
-      {"back from the minimum the border is under the mouse", 30, -1, {80, 50, 30, 70, 90},
+      {"back from the minimum the border is under the mouse",
+       30,
+       -1,
+       {80, 50, 30, 70, 90},
        {40, 30, 30, 30, 50}},
       {"held at the maximum", -1, 60, {80, 130, 90}, {40, 60, 50}},
       {"no width below 0", -1, -1, {80, 0}, {40, 0}},
@@ -288,6 +293,32 @@ TEST_F(GridColumnSizingTest, AHeaderDraggedPastFourPixelsMovesToWhereItIsRelease
     view_ = nullptr;
     platform::sim::ResetInputState();
   }
+}
+
+// Past the pane's right edge the pane scrolls; the strip image follows and
+// the release lands by the scrolled position.
+TEST_F(GridColumnSizingTest, ADragPastThePanesEdgeScrollsItAndDropsWhereTheColumnsAreThen) {
+  Columns(8, 40, -160);  // 320 of columns in a 160 view
+  VCellScrolledView* body = Body(view_);
+  ASSERT_EQ(body->GetWidth(), 160);
+  VClic click = ClickAt(60);
+  // To 150, then 10 past the pane's right edge, held there for two polls,
+  // then back over the pane.
+  SInt32 h, v;
+  Strip(view_)->GetScreenOrigin(&h, &v);
+  const auto step = [&](SInt32 x) {
+    return MouseStep{Point{SInt16(v + 5), SInt16(h + x)}, true, 0};
+  };
+  platform::sim::QueueMousePath({step(60), step(150), step(170), step(171), step(150)});
+  SInt32 position = -1;
+  EXPECT_TRUE(view_->MoveColumnFromHeader(&click, 2, 0, &position));
+  const SInt32 scrolled = body->GetScrollH();
+  EXPECT_GT(scrolled, 0);
+  // Released at 150 in the pane: sheet position 150 + scrolled.
+  const SInt32 sheetX = 150 + scrolled;
+  SInt32 t = view_->GetColumnAt(sheetX, false);
+  if (sheetX > view_->GetColumnPosition(t, false) + 20) ++t;
+  EXPECT_EQ(position, t - 1);
 }
 
 // A dragger that keeps the frame it showed at one step of its path.
