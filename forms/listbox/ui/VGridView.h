@@ -350,9 +350,6 @@ class VGridView : public VCellView {
   // The column's own limits (negative: none); missing: 0.
   SInt16 GetColumnMinWidth(SInt32 column) const;
   SInt16 GetColumnMaxWidth(SInt32 column) const;
-  // 0: every column. A stretched column remembers the new width as its
-  // own; then the layout without redraw.
-  void SetGridColumnWidth(SInt32 column, SInt16 width);
 
   void SetHeaderName(SInt32 column, const VString& name);
   // Missing: empty.
@@ -404,4 +401,28 @@ class VGridView : public VCellView {
   void ApplyColumnDefaults(SInt32 column);
   // 0: every column that has a header. The view's font into the header's.
   void ApplyHeaderDefaults(SInt32 column);
+
+  // ---- Column sizing and moving by the header (VGridColumnSizing.cpp).
+ public:
+  // A click in the current pane's header strip (its sheet coordinates, as
+  // the strip hands it to ClickColumnHeader): on a column's right border,
+  // or on the left border of a column after the first, the column is
+  // resized while the button is held (VGridColumnSizer); with
+  // onlyResizable the column must be resizable. True when a column was
+  // tracked; outColumn (when given) receives it.
+  bool ResizeColumnFromHeader(VClic* click, bool onlyResizable, SInt32* outColumn);
+  // Drags column's header (VGridColumnDragger) when it lies after the
+  // lockedColumns first ones. True when the mouse went past the 4-pixel
+  // threshold; newPosition (when given) receives the column's new number,
+  // 0 when it does not move. The caller moves the column.
+  bool MoveColumnFromHeader(VClic* click, SInt32 column, SInt32 lockedColumns, SInt32* newPosition);
+  // The width of one column, or of every column for column 0; the
+  // stretched last column remembers it as its own width. Then the layout
+  // without redraw.
+  void SetGridColumnWidth(SInt32 column, SInt16 width);
+  // The dragger's drawing of header cell column at (left, top) on painter.
+  void DrawHeaderCellAt(VPainter* painter, SInt32 column, SInt32 left, SInt32 top, SInt32 width,
+                        SInt32 height);
+  // The click moved from the current pane's header strip to the view.
+  VClic HeaderClickToView(const VClic& click) const;
 };

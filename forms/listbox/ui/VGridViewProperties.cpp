@@ -325,18 +325,6 @@ SInt16 VGridView::GetColumnMaxWidth(SInt32 column) const {
   return record ? record->GetMaximumWidth() : SInt16(0);
 }
 
-void VGridView::SetGridColumnWidth(SInt32 column, SInt16 width) {
-  BeginChanges();
-  ForColumns(this, column, true, [&](SInt32 c, VGridColumn*) {
-    SetColumnWidth(width, c, false);
-    // The stretch is undone by the layout below: what it gives back must
-    // be the width just set, not the one before.
-    if (c == fStretchedColumn && fStretchedColumnWidth != -1) fStretchedColumnWidth = width;
-  });
-  EndChanges();
-  UpdateLayout(false);
-}
-
 // ---- header settings ----
 
 void VGridView::SetHeaderName(SInt32 column, const VString& name) {
