@@ -17,6 +17,7 @@
 #include "framework/ui/views/splitters/VSplittedPane.h"
 #include "platform/Events.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/PortImages.h"
 
 namespace listbox::test {
 // Named, not anonymous: the test programs are built in unity batches.
@@ -319,6 +320,49 @@ TEST_F(GridColumnSizingTest, ADragPastThePanesEdgeScrollsItAndDropsWhereTheColum
   SInt32 t = view_->GetColumnAt(sheetX, false);
   if (sheetX > view_->GetColumnPosition(t, false) + 20) ++t;
   EXPECT_EQ(position, t - 1);
+}
+
+// The strip image is drawn again after a scroll: it shows the header cells
+// the pane shows then, as a drag begun there would have them.
+TEST_F(GridColumnSizingTest, TheStripImageFollowsTheScroll) {
+  Columns(8, 40, -160);
+  // Titles of different lengths, so that the cells differ on the image.
+  for (SInt32 c = 1; c <= 8; ++c)
+    view_->GetGridHeader(c)->SetTitle(VStr<63>(std::string(size_t(c), 'W').c_str()));
+  VCellScrolledView* body = Body(view_);
+  const auto strip = [](const VGridColumnDragger& dragger) {
+    platform::RGBImage image;
+    EXPECT_EQ(platform::draw::ReadPortImage(dragger.GetStripImage()->GetWorld(), &image), noErr);
+    return image.rgb;
+  };
+  VClic click = ClickAt(60);
+  const VClic inView = view_->HeaderClickToView(click);
+  VGridColumnDragger dragger(view_, view_->GetCurrentPane(), 2, 0, &inView);
+  SInt32 h, v;
+  Strip(view_)->GetScreenOrigin(&h, &v);
+  const auto step = [&](SInt32 x) {
+    return MouseStep{Point{SInt16(v + 5), SInt16(h + x)}, true, 0};
+  };
+  platform::sim::QueueMousePath({step(60), step(170), step(171)});
+  dragger.TrackDrag();
+  ASSERT_GT(body->GetScrollH(), 0);
+  ASSERT_NE(dragger.GetStripImage(), nullptr);
+
+  VClic again = ClickAt(60);
+  const VClic againInView = view_->HeaderClickToView(again);
+  VGridColumnDragger fresh(view_, view_->GetCurrentPane(), 2, 0, &againInView);
+  platform::sim::QueueMousePath({});
+  fresh.TrackDrag();
+  ASSERT_NE(fresh.GetStripImage(), nullptr);
+  EXPECT_TRUE(strip(dragger) == strip(fresh));
+  // And the scroll did change what the strip shows.
+  view_->ScrollPaneBy(-body->GetScrollH(), 0, 1, 1, false);
+  VClic atStart = ClickAt(60);
+  const VClic atStartInView = view_->HeaderClickToView(atStart);
+  VGridColumnDragger unscrolled(view_, view_->GetCurrentPane(), 2, 0, &atStartInView);
+  platform::sim::QueueMousePath({});
+  unscrolled.TrackDrag();
+  EXPECT_FALSE(strip(unscrolled) == strip(fresh));
 }
 
 // A dragger that keeps the frame it showed at one step of its path.
