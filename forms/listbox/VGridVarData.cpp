@@ -297,7 +297,9 @@ SInt32 VGridVarData::GetCurrentRow() {
 bool VGridVarData::GetVariablePointer(PointerRecord* pointer) const {
   language::PointerTarget target;
   target.kind = language::kVariablePointerKind;
-  target.scope = AccessScope(fArrayScope);
+  // A pointer names no table outside 0..2: it keeps the list box's own
+  // "none" (10), as the language arrays of a list box's columns give it.
+  target.scope = fArrayScope >= 0 && fArrayScope <= 2 ? UInt8(fArrayScope) : UInt8(kGridNoScope);
   std::memcpy(target.name, fArrayRef, sizeof target.name);
   target.elementIndex = -1;
   *pointer = language::MakePointerRecord(target);
@@ -364,8 +366,12 @@ void VGridVarData::ConvertArrayType(UInt8 type) {
 }
 
 void VGridVarData::GetDisplayName(VString& out) const {
-  out.AssignString(fArrayName);
-  if (fArrayScope != kInterprocessScope) return;
+  GridDisplayName(fArrayName, fArrayScope, out);
+}
+
+void GridDisplayName(const VString& name, SInt32 scope, VString& out) {
+  out.AssignString(name);
+  if (scope != kInterprocessScope) return;
   // The language pack's interprocess mark (its symbol 39), the lozenge
   // while the pack's symbols are not read.
   ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolInterprocessMark);

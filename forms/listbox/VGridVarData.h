@@ -11,6 +11,7 @@
 #include "framework/core/VUniString.h"
 
 class VStream;
+class VString;
 
 // The tag a VGridVarData writes ahead of its stream form.
 constexpr OSType kGridVarDataTag = 'GVDT';
@@ -71,3 +72,8 @@ class VGridVarData : public VGridData, public VGridVarObject {
   UInt8 fArrayType = kGridStringColumn;
   Str31 fArrayRef = {0};
 };
+
+// A bound variable's name as the forms show it: the name, with the
+// interprocess mark in front for scope 2 (list box arrays and header
+// variables alike).
+void GridDisplayName(const VString& name, SInt32 scope, VString& out);

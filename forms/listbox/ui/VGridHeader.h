@@ -108,6 +108,8 @@ class VGridHeader : public VCell, public VGridVarObject {
   void GetVariableName(VString& out) const { out.FromString(fVariableName); }
   void SetVariableName(const VString& name) { fVariableName.FromString(name); }
   SInt32 GetVariableScope() const { return fVariableScope; }
+  // The scope alone; the resolved name stays as it is.
+  void SetVariableScope(SInt32 scope) { fVariableScope = scope; }
   ConstStr255Param GetVariableRef() const { return fVariableRef; }
   ConstStr255Param GetPictureVariableRef() const { return fPictureVariableRef; }
   void GetTitle(VString& out) const { out.FromString(fTitle); }

@@ -22,6 +22,8 @@
 #include "forms/listbox/ui/VGridFont.h"
 #include "framework/ui/controls/cells/VCellView.h"
 
+struct LangValue;
+class VGridFormat;
 class VArrayBoolean;
 class VClic;
 class VFrame;
@@ -283,4 +285,144 @@ class VGridView : public VCellView {
   bool fNoErase = false;
   SInt32 fOwnerDialect = 0;
   VGridRightGadget* fRightGadget = nullptr;
+
+  // ---- Column and header properties (VGridViewProperties.cpp).
+  // Columns are numbered from 1. The operations marked "0: every column"
+  // act on each column when given 0; for the others 0 is a missing column.
+  // A missing column (or header) changes nothing and answers the default
+  // named. Nothing here redraws except SetColumnEnterable and the width.
+ public:
+  void SetColumnName(SInt32 column, const VString& name);
+  // Missing: out unchanged.
+  void GetColumnName(SInt32 column, VString& out) const;
+  // Binds the column to the array named (at most 255 characters): with
+  // scope 10 the name's prefix gives the scope and is removed, any other
+  // scope is taken as given. An existing binding keeps its resolved name
+  // (the form object resolves it); otherwise a new binding of type 1
+  // replaces the column's data.
+  void SetColumnArray(SInt32 column, const VString& name, SInt32 scope);
+  // The binding's type; a column without one gets an unnamed binding of
+  // scope 10 with that type.
+  void SetColumnArrayType(SInt32 column, UInt8 type);
+  // Empty without a binding.
+  void GetColumnArrayName(SInt32 column, VString& out) const;
+  // 10 without a binding.
+  SInt32 GetColumnArrayScope(SInt32 column) const;
+  // The array's name with the interprocess mark in front for scope 2.
+  void GetColumnArrayDisplayName(SInt32 column, VString& out) const;
+  // 0: every column.
+  void SetColumnFont(SInt32 column, const VGridFont& font, UInt32 mask);
+  // The column's font or the default cell font; missing: out unchanged.
+  void GetColumnFont(SInt32 column, VGridFont& out) const;
+  // 0: every column.
+  void SetColumnFormat(SInt32 column, const VGridFormat& format, UInt32 mask);
+  // The column's format or the default cell format; missing: out unchanged.
+  void GetColumnFormat(SInt32 column, VGridFormat& out) const;
+  // 0: every column. Disabling the edited column ends its edit without
+  // keeping the typed value; the column's cells are invalidated.
+  void SetColumnEnterable(SInt32 column, bool enterable);
+  // Visible, enterable and bound to an array that holds no pictures.
+  bool IsColumnEditable(SInt32 column) const;
+  // 0: every column.
+  void SetColumnEntryFilter(SInt32 column, const VString& filter);
+  // Missing: empty.
+  void GetColumnEntryFilter(SInt32 column, VString& out) const;
+  // 0: every column, each.
+  void SetColumnChoiceList(SInt32 column, SInt16 listId);
+  void SetColumnRequiredList(SInt32 column, SInt16 listId);
+  // A plain store: no control is rebuilt.
+  void SetColumnExcludedList(SInt32 column, SInt16 listId);
+  // The stored list ids; missing: 0 (a fresh column holds -1).
+  SInt16 GetColumnChoiceList(SInt32 column) const;
+  SInt16 GetColumnRequiredList(SInt32 column) const;
+  SInt16 GetColumnExcludedList(SInt32 column) const;
+  // 0: every column. Mask bit 1 takes the even row colour, bit 2 the odd.
+  void SetColumnColors(SInt32 column, const VGridColor& colors, SInt32 mask);
+  // Missing: both white.
+  void GetColumnColors(SInt32 column, VGridColor& out) const;
+  // One column only (0 changes none).
+  void SetColumnMethodId(SInt32 column, SInt16 id);
+  SInt16 GetColumnMethodId(SInt32 column) const;
+  // 0: every column.
+  void SetColumnEventMask(SInt32 column, UInt32 first, UInt32 second);
+  // Missing: both 0.
+  void GetColumnEventMask(SInt32 column, UInt32 out[2]) const;
+  // The column's own limits (negative: none); missing: 0.
+  SInt16 GetColumnMinWidth(SInt32 column) const;
+  SInt16 GetColumnMaxWidth(SInt32 column) const;
+
+  void SetHeaderName(SInt32 column, const VString& name);
+  // Missing: empty.
+  void GetHeaderName(SInt32 column, VString& out) const;
+  // The header variable's name and scope, converted as SetColumnArray
+  // converts; the resolved name is not touched.
+  void SetHeaderVariable(SInt32 column, const VString& name, SInt32 scope);
+  void GetHeaderVariableName(SInt32 column, VString& out) const;
+  // Missing: 10.
+  SInt32 GetHeaderVariableScope(SInt32 column) const;
+  void GetHeaderVariableDisplayName(SInt32 column, VString& out) const;
+  void SetHeaderTitle(SInt32 column, const VString& title);
+  // 0: every column that has a header. A header without a font starts from
+  // the font's constructor values.
+  void SetHeaderFont(SInt32 column, const VGridFont& font, UInt32 mask);
+  // The header's font or the default header font, also for a missing one.
+  void GetHeaderFont(SInt32 column, VGridFont& out) const;
+  // Missing: 0.
+  UInt8 GetHeaderPictureKind(SInt32 column) const;
+  // For a picture variable: out := its name, answers its scope; otherwise
+  // out empty and 10.
+  SInt32 GetHeaderPictureVariable(SInt32 column, VString& out) const;
+  // The tip number; its string list and item from the database's tip
+  // store (both 0 for tip 0, without a store or for an unknown tip).
+  void SetHeaderTip(SInt32 column, SInt16 tipId);
+  SInt16 GetHeaderTip(SInt32 column) const;
+
+  bool GetMovableRows() const { return fMovableRows; }
+  // The row array of the index (RowArray); empty, or 10, when it is unset
+  // or the index is above 2.
+  void GetRowArrayName(UInt8 index, VString& out) const;
+  SInt32 GetRowArrayScope(UInt8 index) const;
+  // kNoRowValue without the row array; 0 when it is no longint array or
+  // the row is outside 0 .. its count; else the row's element.
+  SInt32 GetRowStyle(SInt32 row) const;
+  SInt32 GetRowFontColor(SInt32 row) const;
+  SInt32 GetRowBackColor(SInt32 row) const;
+  // names becomes a string array (31 characters) and pointers a pointer
+  // array, one element per column: the columns' names and pointers to
+  // their arrays. Answers false, writing no element, when either array
+  // cannot be made (names first: its failure leaves pointers untouched).
+  bool GetColumnArrays(LangValue* names, LangValue* pointers) const;
+  // The same with the headers' names and their variables.
+  bool GetHeaderArrays(LangValue* names, LangValue* pointers) const;
+  // Three pointers: the style, font colour and back colour arrays.
+  bool GetRowArrayPointers(LangValue* pointers) const;
+  // 0: every column. Width 120, limits 10 and 32000, array type 1 (one
+  // column only), the default cell format, the view's font and colours.
+  void ApplyColumnDefaults(SInt32 column);
+  // 0: every column that has a header. The view's font into the header's.
+  void ApplyHeaderDefaults(SInt32 column);
+
+  // ---- Column sizing and moving by the header (VGridColumnSizing.cpp).
+ public:
+  // A click in the current pane's header strip (its sheet coordinates, as
+  // the strip hands it to ClickColumnHeader): on a column's right border,
+  // or on the left border of a column after the first, the column is
+  // resized while the button is held (VGridColumnSizer); with
+  // onlyResizable the column must be resizable. True when a column was
+  // tracked; outColumn (when given) receives it.
+  bool ResizeColumnFromHeader(VClic* click, bool onlyResizable, SInt32* outColumn);
+  // Drags column's header (VGridColumnDragger) when it lies after the
+  // lockedColumns first ones. True when the mouse went past the 4-pixel
+  // threshold; newPosition (when given) receives the column's new number,
+  // 0 when it does not move. The caller moves the column.
+  bool MoveColumnFromHeader(VClic* click, SInt32 column, SInt32 lockedColumns, SInt32* newPosition);
+  // The width of one column, or of every column for column 0; the
+  // stretched last column remembers it as its own width. Then the layout
+  // without redraw.
+  void SetGridColumnWidth(SInt32 column, SInt16 width);
+  // The dragger's drawing of header cell column at (left, top) on painter.
+  void DrawHeaderCellAt(VPainter* painter, SInt32 column, SInt32 left, SInt32 top, SInt32 width,
+                        SInt32 height);
+  // The click moved from the current pane's header strip to the view.
+  VClic HeaderClickToView(const VClic& click) const;
 };
