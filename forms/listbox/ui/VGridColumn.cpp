@@ -201,7 +201,7 @@ void VGridColumn::SetRequiredItems(VArrayValue* items, bool adopt) {
   if (fControlsEnabled && fRequiredListId == -1) RebuildControl();
 }
 
-VFrameTextEdit* VGridColumn::NewCellEditor(VGridView*, SInt32) { return nullptr; }
+VGridInputControl* VGridColumn::NewCellEditor(VGridView*, SInt32) { return nullptr; }
 
 void VGridColumn::CopyFrom(const VGridColumn& source) {
   DisposeCopiedParts();
