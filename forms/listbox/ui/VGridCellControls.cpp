@@ -3,13 +3,13 @@
 
 #include "forms/listbox/VGridData.h"
 #include "forms/listbox/ui/VGridColumn.h"
-#include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridFont.h"
+#include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
 #include "forms/listbox/ui/VGridView.h"
 #include "framework/core/VObjectArrays.h"
-#include "framework/system/DrawingUtilities.h"
 #include "framework/core/VValue.h"
+#include "framework/system/DrawingUtilities.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
@@ -40,7 +40,9 @@ VGridInputControl::~VGridInputControl() = default;
 void VGridInputControl::SuspendDrawing() {}
 void VGridInputControl::ResumeDrawing() {}
 
-void VGridInputControl::GetContentRect(VRect& out) const { out = VRect(0, 0, GetWidth(), GetHeight()); }
+void VGridInputControl::GetContentRect(VRect& out) const {
+  out = VRect(0, 0, GetWidth(), GetHeight());
+}
 
 void VGridInputControl::KeepOriginalValue(const VValue* value) {
   fOriginalValue.reset(value ? value->Clone() : nullptr);
