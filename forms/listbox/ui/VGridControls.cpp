@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "forms/listbox/ui/GridDefaults.h"
+#include "framework/core/VArrayValue.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VObjectArrays.h"
@@ -151,9 +152,8 @@ void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
   box.Inset(1, 1);
   const PainterColor saved = painter->GetLineColor();
   const SInt32 x = box.GetLeft(), y = box.GetTop();
-  painter->SetLineColorValue(painter->GetLookColor(GetCommand()->IsEnabled()
-                                                       ? kControlFrameColor
-                                                       : kControlDisabledColor));
+  painter->SetLineColorValue(painter->GetLookColor(
+      GetCommand()->IsEnabled() ? kControlFrameColor : kControlDisabledColor));
   painter->DrawLine(x, y, x + 4, y);
   painter->DrawLine(x + 1, y + 1, x + 3, y + 1);
   painter->DrawLine(x + 2, y + 2, x + 2, y + 2);
@@ -175,4 +175,15 @@ bool VGridDropDown::EndTracking(SInt32 chosenItem, bool cancelled) {
   GetCommand()->SetStringValue(nullptr, text, 1);
   SendMessage(kGridDropDownCommand);
   return true;
+}
+
+VGridDropDown* NewGridDropDownOver(const VArrayValue* list) {
+  VArrayString texts;
+  const SInt32 count = list ? list->GetCount() : 0;
+  for (SInt32 i = 1; i <= count; ++i) {
+    auto* text = new VStr<255>;
+    list->GetString(*text, i);
+    texts.AppendStringObject(text, false);
+  }
+  return new VGridDropDown(&texts);
 }

@@ -14,6 +14,7 @@
 #include "framework/system/VShape.h"
 
 class VArrayString;
+class VArrayValue;
 class VCommand;
 class VGridColumn;
 class VPainter;
@@ -132,3 +133,6 @@ class VGridDropDown : public VGridControl {
   SInt32 fMaxListHeight = -1;
   bool fOpen = false;
 };
+
+// A drop-down over the texts of the array's elements (null: none).
+VGridDropDown* NewGridDropDownOver(const VArrayValue* list);

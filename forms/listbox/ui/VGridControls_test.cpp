@@ -1,10 +1,11 @@
+#include "forms/listbox/ui/VGridControls.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "forms/listbox/ui/GridViewTestFixture.h"
-#include "forms/listbox/ui/VGridControls.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/system/VPoint.h"
@@ -151,6 +152,53 @@ TEST_F(GridControlTest, EscapeInTheOpenListLeavesTheValueAndSendsNothing) {
   }
   // A closed list takes no choice.
   EXPECT_FALSE(dropDown.EndTracking(2, false));
+}
+
+// A column's control view carries the control its cells are operated
+// with: a two-state box for booleans, a three-state one for numbers shown
+// as check boxes, a drop-down over the required items.
+TEST_F(GridControlTest, AColumnsControlViewCarriesTheCellControl) {
+  Run("TEXT ARRAY(atTexts;2)");
+  Run("BOOLEAN ARRAY(abFlags;2)");
+  Run("LONGINT ARRAY(alCounts;2)");
+  VGridView* view = MakeView(3);
+  Bind(view, 1, "atTexts", kGridTextColumn);
+  Bind(view, 2, "abFlags", kGridBooleanColumn);
+  Bind(view, 3, "alCounts", kGridNumberColumn);
+
+  VGridColumn* flags = view->GetGridColumn(2);
+  VGridFormat format;
+  format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+  flags->SetFormat(format, kGridFormatBooleanDisplay);
+  flags->SetControlsEnabled(true);
+  ASSERT_NE(flags->GetControl(), nullptr);
+  auto* two = dynamic_cast<VGridCheckBox*>(flags->GetControl()->GetControlObject());
+  ASSERT_NE(two, nullptr);
+  EXPECT_FALSE(two->IsThreeState());
+
+  VGridColumn* counts = view->GetGridColumn(3);
+  counts->SetNumberDisplay(2);
+  counts->SetControlsEnabled(true);
+  ASSERT_NE(counts->GetControl(), nullptr);
+  auto* three = dynamic_cast<VGridCheckBox*>(counts->GetControl()->GetControlObject());
+  ASSERT_NE(three, nullptr);
+  EXPECT_TRUE(three->IsThreeState());
+
+  VGridColumn* texts = view->GetGridColumn(1);
+  auto* items = new VArrayString;
+  items->AppendStringObject(new VStr<255>("one"), false);
+  items->AppendStringObject(new VStr<255>("two"), false);
+  texts->SetRequiredItems(items, true);
+  texts->SetControlsEnabled(true);
+  ASSERT_NE(texts->GetControl(), nullptr);
+  auto* dropDown = dynamic_cast<VGridDropDown*>(texts->GetControl()->GetControlObject());
+  ASSERT_NE(dropDown, nullptr);
+  EXPECT_EQ(dropDown->CountChoices(), 2);
+  ASSERT_TRUE(dropDown->Activate());
+  ASSERT_TRUE(dropDown->EndTracking(2, false));
+  VStr<255> chosen;
+  dropDown->GetCommand()->GetValueText(chosen);
+  EXPECT_EQ(chosen.CompareWithCString("two", kCharSetMacRoman, true), 0);
 }
 
 }  // namespace
