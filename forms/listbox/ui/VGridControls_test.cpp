@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
+#include "framework/core/VBoolean.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/system/VPoint.h"
