@@ -16,6 +16,7 @@
 #include "framework/system/NumberText.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "framework/ui/views/VPainter.h"
 #include "language/core/LangValue.h"
 #include "platform/Scrap.h"
 
@@ -385,6 +386,40 @@ TEST_F(GridCellEditorTest, APasteIsFilteredAndCutLikeTyping) {
   assigned->GetString(assignedText);
   EXPECT_LT(storedText.GetLength(), 20);
   EXPECT_EQ(CellString(storedText), CellString(assignedText));
+}
+
+// The editor paints its cell white over what was there, with the grid
+// lines it was asked for in the default line colour; the drop-down variant
+// adds its arrow at the right bottom.
+TEST_F(GridCellEditorTest, TheEditorPaintsItsCellAndTheLinesAskedFor) {
+  Run("TEXT ARRAY(atNames;3)");
+  VGridView* view = OneColumn("atNames", kGridTextColumn);
+  const struct {
+    bool horizontal, vertical, dropDown;
+  } cases[] = {{true, true, false}, {false, false, false}, {true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.horizontal << c.vertical << c.dropDown);
+    std::unique_ptr<VGridInputControl> editor;
+    if (c.dropDown)
+      editor =
+          std::make_unique<VGridInputTextBoxWithDropDown>(view, nullptr, VGridFormat(), kTextType);
+    else
+      editor = std::make_unique<VGridInputTextBox>(view, kTextType);
+    editor->ResizeTo(30, 20, false);
+    editor->SetDrawLines(c.horizontal, c.vertical);
+    GWorldPtr world = MakeWorld(30, 20);
+    {
+      VPainter painter(world, true);
+      painter.SetFillColorRGB(0x102030);
+      painter.FillRectCoords(0, 0, 30, 20);
+      editor->Draw(&painter);
+    }
+    EXPECT_EQ(PixelRGB(world, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(PixelRGB(world, 10, 19), c.horizontal ? 0xAAAAAAu : 0xFFFFFFu);
+    EXPECT_EQ(PixelRGB(world, 29, 5), c.vertical ? 0xAAAAAAu : 0xFFFFFFu);
+    // The arrow's top line: the box of 7 at the right bottom, inset by 1.
+    EXPECT_EQ(PixelRGB(world, 30 - 2 - 7 + 1 + 2, 20 - 2 - 7 + 1) != 0xFFFFFFu, c.dropDown);
+  }
 }
 
 // Every vertical alignment places the text's line in the box; any value
