@@ -3,6 +3,7 @@
 
 #include "forms/listbox/VGridData.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
@@ -25,7 +26,6 @@ constexpr const char* kMeasureLine =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 constexpr SInt32 kDropDownCommand = 20000;
-constexpr SInt32 kArrowSize = 7;
 constexpr UInt8 kUpArrow = 30;
 constexpr UInt8 kDownArrow = 31;
 
@@ -240,44 +240,33 @@ VGridInputTextBoxWithDropDown::VGridInputTextBoxWithDropDown(VGridView* gridView
                                                              const VArrayString* choices,
                                                              const VGridFormat& format,
                                                              SInt32 valueKind)
-    : VGridInputTextBox(gridView, valueKind),
-      fCommand(new VCommand(kDropDownCommand)),
-      fChoices(choices ? new VArrayString(*choices) : new VArrayString) {
+    : VGridInputTextBox(gridView, valueKind), fArrow(new VGridDropDown(choices)) {
   fFormat.CopyFrom(format, kGridFormatAll);
+  fArrow->SetMessageView(this);
 }
 
 VGridInputTextBoxWithDropDown::~VGridInputTextBoxWithDropDown() {
-  delete fCommand;
-  fCommand = nullptr;
-  delete fChoices;
-  fChoices = nullptr;
+  delete fArrow;
+  fArrow = nullptr;
 }
 
-SInt32 VGridInputTextBoxWithDropDown::CountChoices() const { return fChoices->GetCount(); }
+VArrayString* VGridInputTextBoxWithDropDown::Choices() const {
+  return static_cast<VArrayString*>(fArrow->GetCommand()->GetTarget());
+}
+
+SInt32 VGridInputTextBoxWithDropDown::CountChoices() const { return fArrow->CountChoices(); }
 
 void VGridInputTextBoxWithDropDown::GetArrowRect(VRect& out) const {
-  VRect bounds(0, 0, GetWidth(), GetHeight());
-  bounds.Inset(2, 2);
-  out = VRect(bounds.GetLeft() + bounds.GetWidth() - kArrowSize,
-              bounds.GetTop() + bounds.GetHeight() - kArrowSize, kArrowSize, kArrowSize);
+  fArrow->GetBoxRect(VRect(0, 0, GetWidth(), GetHeight()), out);
 }
 
 void VGridInputTextBoxWithDropDown::GetContentRect(VRect& out) const {
-  out = VRect(0, 0, std::max<SInt32>(GetWidth() - kArrowSize, 0), GetHeight());
+  out = VRect(0, 0, std::max<SInt32>(GetWidth() - fArrow->GetBoxWidth(), 0), GetHeight());
 }
 
 void VGridInputTextBoxWithDropDown::Draw(VPainter* painter) {
   VGridInputTextBox::Draw(painter);
-  if (!painter) return;
-  VRect box;
-  GetArrowRect(box);
-  box.Inset(1, 1);
-  // A downward triangle of three lines.
-  const SInt32 x = box.GetLeft(), y = box.GetTop();
-  painter->SetLineColorValue(0x000000);
-  painter->DrawLine(x, y, x + 4, y);
-  painter->DrawLine(x + 1, y + 1, x + 3, y + 1);
-  painter->DrawLine(x + 2, y + 2, x + 2, y + 2);
+  if (painter) fArrow->Draw(painter, VRect(0, 0, GetWidth(), GetHeight()));
 }
 
 void VGridInputTextBoxWithDropDown::ChooseItem(SInt32 item) {
@@ -285,13 +274,12 @@ void VGridInputTextBoxWithDropDown::ChooseItem(SInt32 item) {
   if (item < 1 || item > count) return;
   fCurrentItem = item;
   VText text;
-  fChoices->GetString(text, item);
+  Choices()->GetString(text, item);
   ShowEditingText(text);
   SetModified(true);
 }
 
 SInt32 VGridInputTextBoxWithDropDown::HandleKey(const VKeySwitch& key) {
-  if (!fCommand) return 1;
   const UInt8 ch = key.GetMacChar();
   const SInt32 count = CountChoices();
   if (ch == kUpArrow) {
@@ -308,7 +296,20 @@ SInt32 VGridInputTextBoxWithDropDown::HandleKey(const VKeySwitch& key) {
 SInt32 VGridInputTextBoxWithDropDown::HandleMessage(VFrame* sender, SInt32 message,
                                                     intptr_t param) {
   if (message == kDropDownCommand) {
-    if (GetTextEditor() && param >= 1 && param <= CountChoices()) ChooseItem(SInt32(param));
+    if (!GetTextEditor()) return 1;
+    VText chosen;
+    fArrow->GetCommand()->GetValueText(chosen);
+    fCurrentItem = 0;
+    for (SInt32 i = 1; i <= CountChoices(); ++i) {
+      VText choice;
+      Choices()->GetString(choice, i);
+      if (choice.CompareTo(chosen, true) == 0) {
+        fCurrentItem = i;
+        break;
+      }
+    }
+    ShowEditingText(chosen);
+    SetModified(true);
     return 1;
   }
   if (message == -1000) return 0;
@@ -316,7 +317,22 @@ SInt32 VGridInputTextBoxWithDropDown::HandleMessage(VFrame* sender, SInt32 messa
 }
 
 VCommand* VGridInputTextBoxWithDropDown::FindCommand(SInt32 number) {
-  return number == kDropDownCommand ? fCommand : nullptr;
+  return number == kDropDownCommand ? fArrow->GetCommand() : nullptr;
+}
+
+bool VGridInputTextBoxWithDropDown::DispatchClick(VClic* clic) {
+  if (!clic) return true;
+  VRect box;
+  GetArrowRect(box);
+  if (!box.ContainsPoint(*clic)) return VGridInputTextBox::DispatchClick(clic);
+  if (std::unique_ptr<VValue> value{GetValue()}) {
+    VText text;
+    value->GetString(text);
+    fArrow->GetCommand()->SetStringValue(nullptr, text, 0);
+  }
+  SelectAll();
+  if (fArrow->Activate()) BecomeTarget();
+  return true;
 }
 
 void VGridInputTextBoxWithDropDown::SetValue(const VValue* value, const VGridFormat* format) {
@@ -326,12 +342,13 @@ void VGridInputTextBoxWithDropDown::SetValue(const VValue* value, const VGridFor
     FormatValueForEditing(*value, VText(), fFormat, text);
     for (SInt32 i = 1; i <= CountChoices(); ++i) {
       VText choice;
-      fChoices->GetString(choice, i);
+      Choices()->GetString(choice, i);
       if (choice.CompareTo(text, true) == 0) {
         fCurrentItem = i;
         break;
       }
     }
+    fArrow->GetCommand()->SetStringValue(nullptr, text, 1);
   }
   VGridInputTextBox::SetValue(value, format ? format : &fFormat);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/listbox/ui/GridViewTestFixture.h"
+#include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
 #include "framework/core/VBoolean.h"
@@ -15,6 +16,7 @@
 #include "framework/core/VReal.h"
 #include "framework/system/NumberText.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/LangValue.h"
@@ -300,9 +302,26 @@ TEST_F(GridCellEditorTest, ArrowKeysStepThroughTheChoicesAndStopAtTheEnds) {
   EXPECT_EQ(editor.GetCurrentItem(), 0);
   editor.HandleKey(KeyFor(30));
   EXPECT_EQ(editor.GetCurrentItem(), 3);
-  EXPECT_EQ(editor.HandleMessage(nullptr, 20000, 1), 1);
+  // A choice in the arrow's list comes back as 20000 and is shown.
+  editor.SetModified(false);
+  ASSERT_TRUE(editor.GetArrow()->Activate());
+  ASSERT_TRUE(editor.GetArrow()->EndTracking(1, false));
   EXPECT_EQ(EditorText(&editor), "red");
+  EXPECT_EQ(editor.GetCurrentItem(), 1);
+  EXPECT_TRUE(editor.IsModified());
   EXPECT_EQ(editor.HandleMessage(nullptr, -1000, 0), 0);
+
+  // A click on the arrow opens its list; a click beside it does not.
+  VRect arrow;
+  editor.GetArrowRect(arrow);
+  VClic beside;
+  beside.Set(5, 5);
+  editor.DispatchClick(&beside);
+  EXPECT_FALSE(editor.GetArrow()->IsOpen());
+  VClic onArrow;
+  onArrow.Set(arrow.GetLeft() + 3, arrow.GetTop() + 3);
+  editor.DispatchClick(&onArrow);
+  EXPECT_TRUE(editor.GetArrow()->IsOpen());
 }
 
 // A masked cell reads back its entered characters, but a date or a time

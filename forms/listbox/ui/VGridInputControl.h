@@ -19,6 +19,7 @@
 
 class VArrayString;
 class VCommand;
+class VGridDropDown;
 class VGridTextEditor;
 class VGridView;
 class VValue;
@@ -159,9 +160,16 @@ class VGridInputTextBoxWithDropDown : public VGridInputTextBox {
   // Up arrow (30) and Down arrow (31) step through the choices; other keys
   // go to the text area.
   SInt32 HandleKey(const VKeySwitch& key) override;
-  // 20000, a choice made in the list: its text goes into the text area.
+  // 20000, a choice made in the arrow's list: the command's value (its
+  // text) goes into the text area, marked as an edit.
   SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override;
+  // The arrow's command for 20000, none for any other number.
   VCommand* FindCommand(SInt32 number) override;
+  // A click in the arrow's box (the click's point in this view's
+  // coordinates) gives the edited text's value to the command, selects the
+  // text and opens the list (the text area keeps the target); a click
+  // elsewhere goes to the text area.
+  bool DispatchClick(VClic* clic) override;
 
   // The list's current item becomes the value's position among the
   // choices (0 when it is not one), then the text box's showing.
@@ -176,10 +184,13 @@ class VGridInputTextBoxWithDropDown : public VGridInputTextBox {
   SInt32 CountChoices() const;
   // The arrow's box in the view's coordinates (7 x 7, right, bottom).
   void GetArrowRect(VRect& out) const;
+  // The arrow, whose command holds the choices as its target.
+  VGridDropDown* GetArrow() const { return fArrow; }
 
  private:
+  VArrayString* Choices() const;
+
   VGridFormat fFormat;
-  VCommand* fCommand = nullptr;
-  VArrayString* fChoices = nullptr;
+  VGridDropDown* fArrow = nullptr;
   SInt32 fCurrentItem = 0;
 };
