@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "forms/entry/ChoiceLists.h"
+#include "forms/entry/HListModel.h"
+#include "forms/entry/HListTestSupport.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridInputControl.h"
@@ -417,7 +423,7 @@ TEST_F(GridCellEditorTest, TheEditorPaintsItsCellAndTheLinesAskedFor) {
     bool horizontal, vertical, dropDown;
   } cases[] = {{true, true, false}, {false, false, false}, {true, false, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.horizontal << c.vertical << c.dropDown);
+    SCOPED_TRACE(::testing::Message() << c.horizontal << c.vertical << c.dropDown);
     std::unique_ptr<VGridInputControl> editor;
     if (c.dropDown)
       editor =
@@ -439,6 +445,48 @@ TEST_F(GridCellEditorTest, TheEditorPaintsItsCellAndTheLinesAskedFor) {
     // The arrow's top line: the box of 7 at the right bottom, inset by 1.
     EXPECT_EQ(PixelRGB(world, 30 - 2 - 7 + 1 + 2, 20 - 2 - 7 + 1) != 0xFFFFFFu, c.dropDown);
   }
+}
+
+// A text the required list does not hold, or the excluded list holds,
+// gives no value (the array keeps its element); numbers are judged as
+// numbers.
+TEST_F(GridCellEditorTest, TheRequiredAndExcludedListsJudgeTheEditedText) {
+  MemoryPseudoResVolume volume;
+  SetPseudoResVolume(&volume);
+  InitPseudoResources();
+  ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+  const auto save = [](SInt16 id, const std::vector<std::string>& texts) {
+    forms::HListRecord* list = forms::NewHList(255);
+    SInt32 reference = 1;
+    for (const std::string& text : texts) forms::testing::AppendTop(list, text, reference++);
+    EXPECT_EQ(forms::SaveChoiceList(id, list), noErr);
+    forms::FreeHList(list);
+  };
+  save(7, {"red", "green", "10"});
+  save(8, {"green"});
+  const struct {
+    const char* text;
+    SInt32 kind;
+    SInt16 required, excluded;
+    bool accepted;
+  } cases[] = {
+      {"red", kTextType, 7, -1, true},       {"blue", kTextType, 7, -1, false},
+      {"green", kTextType, 7, 8, false},     {"blue", kTextType, -1, 8, true},
+      {"red", kAlphaType, 7, -1, true},      {"blue", kFixedStringType, 7, -1, false},
+      {"10", kLongintType, 7, -1, true},     {"11", kLongintType, 7, -1, false},
+      {"anything", kTextType, -1, -1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.text << " kind " << c.kind << " lists " << c.required << "/" << c.excluded);
+    VText text;
+    text.FromCString(c.text, kCharSetMacRoman);
+    std::unique_ptr<VValue> made(MakeValueFromText(text, c.kind, -1, c.required, c.excluded));
+    EXPECT_EQ(made != nullptr, c.accepted);
+  }
+  while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+  engine_structure::ResetForTests();
+  SetPseudoResVolume(nullptr);
 }
 
 // Every vertical alignment places the text's line in the box; any value
