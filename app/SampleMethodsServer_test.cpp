@@ -208,6 +208,10 @@ TEST_F(SampleMethodsServerTest, TheFirstCommandFamiliesRunFromAMethodsFolder) {
       {"<>vPointedName", "\xE2\x97\x8AvX\n"},  // the interprocess prefix, in UTF-8
       {"<>vType", "18\n"},
       {"<>vMethod", "NumbersTextsAndNames\n"},
+      // Display formats read their characters from the application's
+      // resources at start-up: without them the format comes back as text.
+      {"<>vFormatted", "(1,234.50)\n"},
+      {"<>vPadded", "0042\n"},
   };
   for (const auto& [name, value] : left) {
     const std::string got = Value(name);

@@ -17,11 +17,14 @@
 
 #include "platform/MacTypes.h"
 
+class VString;
+
 namespace forms {
 
 struct ChoiceListItem {
   std::string text;  // at most 255 characters
   std::vector<ChoiceListItem> children;
+  SInt32 reference = 0;  // the language's item reference, stored in the block
 };
 
 // The items of the resource's bytes. A short read, or a level deeper than
@@ -38,5 +41,19 @@ OSErr LoadChoiceListItems(SInt16 listId, std::vector<ChoiceListItem>* items);
 // takes.
 bool WalkChoiceListItems(const std::function<bool(ConstStr255Param)>& test,
                          const std::vector<ChoiceListItem>& items);
+
+// The first item, depth first, whose text equals `text` by the comparison
+// of variable names, or whose reference is `reference`; nullptr when none.
+const ChoiceListItem* FindChoiceListItemByText(const std::vector<ChoiceListItem>& items,
+                                               ConstStr255Param text);
+const ChoiceListItem* FindChoiceListItemByReference(const std::vector<ChoiceListItem>& items,
+                                                    SInt32 reference);
+
+// The same over the structure's 'List' `listId` (the items read before a
+// short read count): the found item's reference into *reference, or its
+// text into *text; false, the out value untouched, when no item matches or
+// the list does not load.
+bool FindChoiceItemByText(SInt16 listId, const VString& text, SInt32* reference);
+bool FindChoiceItemByRef(SInt16 listId, SInt32 reference, VString* text);
 
 }  // namespace forms

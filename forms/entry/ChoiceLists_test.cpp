@@ -16,8 +16,10 @@
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureUpgrade.h"
+#include "forms/entry/ChoiceListItems.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListTestSupport.h"
+#include "framework/core/VUniString.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
@@ -432,6 +434,54 @@ TEST_F(ChoiceListTest, ADamagedOrTruncatedListKeepsTheItemsReadAndAnswersTheErro
   HListRecord* deep = MakeList();
   EXPECT_EQ(LoadChoiceList(id, deep, true), kChoiceListTooDeep);
   EXPECT_EQ(CountHListItems(deep), 32) << "the levels read before the one too deep stay";
+}
+
+// Items are found by text (as variable names compare) or by the reference
+// their block stores, depth first, the first match winning; a long text
+// and a reference above 16 bits come back whole.
+TEST_F(ChoiceListTest, ItemsAreFoundByTextOrByReferenceAtAnyLevel) {
+  const std::string longText = std::string(40, 'g') + " Granny";
+  Store(5, ChoiceBytes({{"Fruit", 10, 0, 0, 0, {{"Apple", 11, 0, 0, 0, {{longText, 111}}}}},
+                        {"Vegetables", 70000, 0, 0, 0, {{"Leek", -3}}},
+                        {"Apple", 12},
+                        {"Nuts", 0}}));
+  const struct {
+    const char* text;
+    bool found;
+    SInt32 reference;
+  } byText[] = {{"Apple", true, 11}, {"Leek", true, -3},  {"Vegetables", true, 70000},
+                {"Nuts", true, 0},   {"Pear", false, 99}, {"", false, 99},
+                {"Appl", false, 99}};
+  for (const auto& c : byText) {
+    SInt32 reference = 99;
+    EXPECT_EQ(FindChoiceItemByText(5, VStr<80>(c.text), &reference), c.found) << c.text;
+    EXPECT_EQ(reference, c.reference) << c.text;
+  }
+  SInt32 reference = 99;
+  EXPECT_TRUE(FindChoiceItemByText(5, VStr<80>(longText.c_str()), &reference));
+  EXPECT_EQ(reference, 111);
+
+  const struct {
+    SInt32 reference;
+    bool found;
+    std::string text;
+  } byReference[] = {
+      {111, true, longText}, {70000, true, "Vegetables"},          {-3, true, "Leek"},
+      {12, true, "Apple"},   {70000 & 0xFFFF, false, "unchanged"}, {13, false, "unchanged"}};
+  for (const auto& c : byReference) {
+    VStr<255> text("unchanged");
+    EXPECT_EQ(FindChoiceItemByRef(5, c.reference, &text), c.found) << c.reference;
+    char out[256];
+    text.ToCString(out, sizeof out, kCharSetMacRoman);
+    EXPECT_EQ(std::string(out), c.text) << c.reference;
+  }
+
+  // A list the structure lacks has no item.
+  reference = 99;
+  EXPECT_FALSE(FindChoiceItemByText(77, VStr<80>("Apple"), &reference));
+  EXPECT_EQ(reference, 99);
+  VStr<80> none("unchanged");
+  EXPECT_FALSE(FindChoiceItemByRef(77, 11, &none));
 }
 
 TEST_F(ChoiceListTest, AMissingListLeavesTheListEmptyWithTheResourceError) {

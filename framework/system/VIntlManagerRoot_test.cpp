@@ -299,6 +299,21 @@ TEST_F(VIntlManagerRootTest, CaseMappingAndWordBreaks) {
   EXPECT_FALSE(mgr_->IsWordBreakChar(0xFFFF));
 }
 
+TEST_F(VIntlManagerRootTest, DialectFlagsMarkRightToLeftAndComplexScripts) {
+  // By the primary language (the low 10 bits): 1, 13, 32 and 41 set both
+  // flags, 57 only the second; dialect 0 is the default manager's.
+  const struct {
+    SInt32 dialect;
+    bool first, second;
+  } cases[] = {{1025, true, true},  {1037, true, true},   {1056, true, true},   {1065, true, true},
+               {1081, false, true}, {1033, false, false}, {1036, false, false}, {0, false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(VIntlMgr::GetDialectFlag(c.dialect), c.first) << c.dialect;
+    EXPECT_EQ(VIntlMgr::GetDialectFlag2(c.dialect), c.second) << c.dialect;
+    EXPECT_EQ(VIntlMgr::IsRightToLeftDialect(c.dialect), c.first && c.second) << c.dialect;
+  }
+}
+
 TEST_F(VIntlManagerRootTest, ManagersAreSharedPerDialect) {
   VIntlMgr* a = Framework().intlRoot->GetManager(-1);
   VIntlMgr* b = Framework().intlRoot->GetManager(0);

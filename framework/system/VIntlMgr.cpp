@@ -111,18 +111,18 @@ VIntlMgr* VIntlMgr::GetForDialect(SInt32 dialect) {
   return Framework().intlRoot->GetManager(dialect);
 }
 
-bool VIntlMgr::IsComplexScriptDialect(SInt32 dialect) {
+bool VIntlMgr::GetDialectFlag(SInt32 dialect) {
   VIntlMgr* m = GetForDialect(dialect);
   if (!m) return false;
-  const bool r = m->fComplexScript;
+  const bool r = m->fRightToLeft;
   m->Release();
   return r;
 }
 
-bool VIntlMgr::IsRightToLeftDialect(SInt32 dialect) {
+bool VIntlMgr::GetDialectFlag2(SInt32 dialect) {
   VIntlMgr* m = GetForDialect(dialect);
   if (!m) return false;
-  const bool r = m->fRightToLeft;
+  const bool r = m->fComplexScript;
   m->Release();
   return r;
 }

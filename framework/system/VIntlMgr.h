@@ -52,8 +52,17 @@ class VIntlMgr : public VObject, public IRefCountable {
   // cannot load takes the default manager's tables), with one reference for
   // the caller; null while the international layer is not started.
   static VIntlMgr* GetForDialect(SInt32 dialect);
-  static bool IsComplexScriptDialect(SInt32 dialect);
-  static bool IsRightToLeftDialect(SInt32 dialect);
+  // The two script flags of a dialect's manager (dialect 0 or -2 is the
+  // default one), false while the international layer is not started. The
+  // first is set for the right-to-left scripts (primary languages 1, 13, 32
+  // and 41), the second for those and for 57, whose script is complex but
+  // runs left to right; both together mean right-to-left text.
+  static bool GetDialectFlag(SInt32 dialect);
+  static bool GetDialectFlag2(SInt32 dialect);
+  static bool IsComplexScriptDialect(SInt32 dialect) { return GetDialectFlag2(dialect); }
+  static bool IsRightToLeftDialect(SInt32 dialect) {
+    return GetDialectFlag(dialect) && GetDialectFlag2(dialect);
+  }
   static bool IsTwoByteScript(SInt32 dialect);
 
   // Sets the manager up for the dialect; 0, or -8232 when a case or

@@ -23,73 +23,6 @@ namespace {
 constexpr UInt8 kAscendingMarker = 5;   // ">"
 constexpr UInt8 kDescendingMarker = 4;  // "<"
 
-bool BitAt(Handle storage, SInt32 i) {
-  return (LoadArrayElement<UInt8>(storage, i / 8) >> (i % 8)) & 1;
-}
-
-void PutBit(Handle storage, SInt32 i, bool on) {
-  UInt8 byte = LoadArrayElement<UInt8>(storage, i / 8);
-  const UInt8 bit = UInt8(1u << (i % 8));
-  StoreArrayElement(storage, i / 8, on ? UInt8(byte | bit) : UInt8(byte & ~bit));
-}
-
-// A new row like `model` (its type, count and storage size), cleared; an
-// undefined row when the model is none or memory is short (reported).
-ArrayRow RowLike(const ArrayRow& model) {
-  if (!IsDeclaredArray(model.type) || model.head.storage == nullptr) return ArrayRow{};
-  const Size bytes = GetHandleSize(model.head.storage);
-  Handle storage = AllocHandleQuiet(bytes);
-  if (storage == nullptr) {
-    ReportMemoryFailure(kArraySizeMessage);
-    return ArrayRow{};
-  }
-  std::memset(*storage, 0, size_t(bytes));
-  if (model.type == kStringArrayType)
-    StoreArrayElement(storage, 0, StringElementSize(model.head.storage));
-  ArrayRow row;
-  row.type = model.type;
-  row.head.count = model.head.count;
-  row.head.storage = storage;
-  return row;
-}
-
-// Opens `count` cleared slots before `position` (1..N + 1, or 0).
-bool InsertElements(LangValue* array, SInt32 position, SInt32 count) {
-  const SInt32 old = array->array.count;
-  const SInt64 total = SInt64(old) + count;
-  const SInt32 size = ArrayElementSize(array);
-  const SInt64 bytes = array->type == kBooleanArrayType
-                           ? (total + 8) / 8
-                           : (array->type == kStringArrayType ? 2 : 0) + (total + 1) * size;
-  if (total > 0x7FFFFFFF || bytes > kMaxHandleBytes) {
-    ReportMemoryFailure(kArraySizeMessage);
-    return false;
-  }
-  Handle storage = array->array.storage;
-  const ArrayRow model =
-      array->type == kTwoDimArrayType ? LoadArrayElement<ArrayRow>(storage, 0) : ArrayRow{};
-  if (ResizeHandleFilled(storage, Size(bytes), 0) != noErr) {
-    ReportMemoryFailure(kArraySizeMessage);
-    return false;
-  }
-  if (array->type == kBooleanArrayType) {
-    for (SInt32 i = old; i >= position; --i) PutBit(storage, i + count, BitAt(storage, i));
-    for (SInt32 i = position; i < position + count; ++i) PutBit(storage, i, false);
-  } else {
-    const SInt32 from = ArrayElementOffset(array->type, size, position);
-    const SInt32 to = ArrayElementOffset(array->type, size, position + count);
-    BlockMove(*storage + from, *storage + to,
-              ArrayElementOffset(array->type, size, old + 1) - from);
-    std::memset(*storage + from, 0, size_t(to - from));
-    if (array->type == kTwoDimArrayType) {
-      for (SInt32 i = position; i < position + count; ++i)
-        StoreArrayElement(storage, ArrayElementOffset(array->type, size, i), RowLike(model));
-    }
-  }
-  array->array.count = SInt32(total);
-  return true;
-}
-
 // The value types find and count take for an array type.
 bool FindAccepts(UInt8 arrayType, UInt8 valueType) {
   switch (arrayType) {
@@ -221,7 +154,10 @@ SInt16 InsertOrDeleteArrayElements(bool insert, VariableRef* ref, LangValue* arr
   if (position < 0 || count <= 0) return 0;
   const SInt32 n = array->array.count;
   if (insert) {
-    if (!InsertElements(array, std::min(position, n + 1), count)) return 0;
+    if (!InsertArrayElements(array, std::min(position, n + 1), count)) {
+      ReportMemoryFailure(kArraySizeMessage);
+      return 0;
+    }
   } else {
     // The core's deletion takes a position of 0 as 1: the range is checked here.
     if (position < 1 || position > n) return kErrElementOutOfRange;

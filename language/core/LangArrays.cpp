@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
@@ -115,6 +116,34 @@ bool ResizeStorage(LangValue* value, SInt32 count, bool shrinkBooleans) {
   SInt32 bytes = ArrayStorageBytes(value->type, ArrayElementSize(value), count);
   if (value->type == kBooleanArrayType && shrinkBooleans) bytes = (count + 8) / 8;
   return ResizeHandleFilled(value->array.storage, bytes, 0) == noErr;
+}
+
+// Fresh cleared rows like row 0 of a two-dimensional array: same kind, same
+// block size (a string row keeps its element size) and count. All or none:
+// when one cannot be had, those made are freed and the answer is false.
+bool MakeRowsLike(const ArrayRow& model, SInt32 count, std::vector<ArrayRow>* rows) {
+  if (!IsArrayType(model.type) || model.head.storage == nullptr) {
+    rows->assign(size_t(count), ArrayRow{});
+    return true;
+  }
+  const Size bytes = GetHandleSize(model.head.storage);
+  for (SInt32 i = 0; i < count; ++i) {
+    Handle storage = AllocHandleQuiet(bytes);
+    if (storage == nullptr) {
+      for (ArrayRow& row : *rows) DisposeHandle(row.head.storage);
+      rows->clear();
+      return false;
+    }
+    std::memset(*storage, 0, size_t(bytes));
+    if (model.type == kStringArrayType)
+      StoreArrayElement(storage, 0, StringElementSize(model.head.storage));
+    ArrayRow row;
+    row.type = model.type;
+    row.head.count = model.head.count;
+    row.head.storage = storage;
+    rows->push_back(row);
+  }
+  return true;
 }
 
 // Grows the array by one element and answers its position, or 0 when the
@@ -519,6 +548,43 @@ void DeleteArrayElements(LangValue* value, SInt32 first, SInt32 n) {
   // Shrinking cannot fail for want of memory; storage left larger would only
   // hold elements beyond the count.
   ResizeStorage(value, value->array.count, true);
+}
+
+bool InsertArrayElements(LangValue* value, SInt32 position, SInt32 n) {
+  if (!IsElementArray(value->type) || value->array.storage == nullptr || position < 0) return false;
+  if (n <= 0) return true;
+  const SInt32 old = std::max<SInt32>(StoredElementLimit(value), 0);
+  position = std::min(position, old + 1);
+  const SInt64 total = SInt64(old) + n;
+  const SInt32 size = ArrayElementSize(value);
+  const SInt64 bytes = value->type == kBooleanArrayType
+                           ? (total + 8) / 8
+                           : (value->type == kStringArrayType ? 2 : 0) + (total + 1) * SInt64(size);
+  if (total > 0x7FFFFFFF || bytes > 0x7FFFFFFF || (value->type != kBooleanArrayType && size <= 0))
+    return false;
+  Handle storage = value->array.storage;
+  std::vector<ArrayRow> rows;
+  if (value->type == kTwoDimArrayType &&
+      !MakeRowsLike(LoadArrayElement<ArrayRow>(storage, 0), n, &rows))
+    return false;
+  if (ResizeHandleFilled(storage, Size(bytes), 0) != noErr) {
+    for (ArrayRow& row : rows) DisposeHandle(row.head.storage);
+    return false;
+  }
+  if (value->type == kBooleanArrayType) {
+    for (SInt32 i = old; i >= position; --i) SetBit(storage, i + n, GetBit(storage, i));
+    for (SInt32 i = position; i < position + n; ++i) SetBit(storage, i, false);
+  } else {
+    const SInt32 from = OffsetOf(value, position);
+    const SInt32 to = SInt32(from + SInt64(n) * size);
+    const SInt32 end = OffsetOf(value, old + 1);
+    std::memmove(*storage + to, *storage + from, size_t(end - from));
+    std::memset(*storage + from, 0, size_t(to - from));
+    for (SInt32 i = 0; i < SInt32(rows.size()); ++i)
+      StoreArrayElement(storage, OffsetOf(value, position + i), rows[size_t(i)]);
+  }
+  value->array.count = SInt32(total);
+  return true;
 }
 
 bool SetArrayElementCount(LangValue* value, SInt32 count) {

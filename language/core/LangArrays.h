@@ -106,6 +106,14 @@ SInt32 FindTextArrayElement(const LangValue* value, ConstStr255Param string, SIn
 // Removes n elements from first (below 1 taken as 1, cut at the count),
 // freeing what they own; the selected element is not touched.
 void DeleteArrayElements(LangValue* value, SInt32 first, SInt32 n);
+// Opens n cleared elements before position (0 to the count + 1; above it
+// taken as the count + 1): clear bits of a boolean array, new rows of a
+// two-dimensional array made like row 0 (its kind, element size and count).
+// All or nothing: false, with the array as it was, when the storage or a
+// row cannot be had, the total passes 32 bits, the position is negative or
+// the value holds no array storage; true otherwise (n of 0 or less inserts
+// nothing). The selected element is not touched.
+bool InsertArrayElements(LangValue* value, SInt32 position, SInt32 n);
 
 // Gives the array count elements: new ones cleared (booleans: bits clear),
 // removed ones freed with what they own. False when the storage could not be

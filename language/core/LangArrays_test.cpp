@@ -247,6 +247,82 @@ TEST_F(LangArraysTest, DeletingElements) {
   EXPECT_EQ(NewHandles(), 0);
 }
 
+// Inserting opens cleared elements before the position (0 shifts element 0
+// too; above the count appends), keeps element 0 and the selected element
+// otherwise, and leaves everything as it was when it cannot.
+TEST_F(LangArraysTest, InsertingElements) {
+  struct Case {
+    SInt32 position, n;
+    bool result;
+    std::vector<SInt32> elements;  // 0 to the count
+  } cases[] = {
+      {2, 2, true, {77, 1, 0, 0, 2, 3}},     {1, 1, true, {77, 0, 1, 2, 3}},
+      {4, 1, true, {77, 1, 2, 3, 0}},        {99, 2, true, {77, 1, 2, 3, 0, 0}},
+      {0, 1, true, {0, 77, 1, 2, 3}},        {2, 0, true, {77, 1, 2, 3}},
+      {2, -3, true, {77, 1, 2, 3}},          {-1, 1, false, {77, 1, 2, 3}},
+      {1, 0x7FFFFFFF, false, {77, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    LangValue v = MakeLongintArray({1, 2, 3});
+    SetArrayNumberElement(&v, 0, 77);
+    v.array.current = 2;
+    EXPECT_EQ(InsertArrayElements(&v, c.position, c.n), c.result) << c.position << "," << c.n;
+    std::vector<SInt32> got;
+    for (SInt32 i = 0; i <= v.array.count; ++i) got.push_back(GetLongintArrayElement(&v, i));
+    EXPECT_EQ(got, c.elements) << c.position << "," << c.n;
+    EXPECT_EQ(v.array.current, 2);
+    DisposeValue(&v);
+  }
+
+  // Booleans move bit by bit across bytes.
+  LangValue bits;
+  NewBooleanArrayValue(&bits);
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(AppendBooleanArrayElement(&bits, i % 2 == 0));
+  ASSERT_TRUE(InsertArrayElements(&bits, 3, 7));
+  EXPECT_EQ(Booleans(bits), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1}));
+  DisposeValue(&bits);
+
+  // Texts keep their handles; new elements are empty.
+  LangValue texts = MakeTextArray({"a", "b"});
+  ASSERT_TRUE(InsertArrayElements(&texts, 2, 1));
+  EXPECT_EQ(Texts(texts), (std::vector<std::string>{"a", "", "b"}));
+  DisposeValue(&texts);
+
+  // New rows of a two-dimensional array are cleared rows like row 0.
+  LangValue grid = MakeTwoDimLongintArray({{1, 2}});
+  LangValue model = MakeLongintArray({5, 6, 7});
+  ArrayRow stored;
+  ValueToRow(&model, &stored);
+  StoreArrayElement(grid.array.storage, 0, stored);
+  ASSERT_TRUE(InsertArrayElements(&grid, 1, 2));
+  ASSERT_EQ(grid.array.count, 3);
+  for (SInt32 i = 1; i <= 2; ++i) {
+    const ArrayRow row =
+        LoadArrayElement<ArrayRow>(grid.array.storage, i * SInt32(sizeof(ArrayRow)));
+    LangValue rowValue;
+    RowToValue(row, &rowValue);
+    EXPECT_EQ(rowValue.type, kLongintArrayType) << i;
+    EXPECT_EQ(Longints(rowValue), (std::vector<SInt32>{0, 0, 0})) << i;
+    EXPECT_NE(row.head.storage, model.array.storage) << i;
+  }
+  const ArrayRow kept =
+      LoadArrayElement<ArrayRow>(grid.array.storage, 3 * SInt32(sizeof(ArrayRow)));
+  LangValue keptValue;
+  RowToValue(kept, &keptValue);
+  EXPECT_EQ(Longints(keptValue), (std::vector<SInt32>{1, 2}));
+
+  // Memory short for the second new row: no row is left behind, the array
+  // is as it was.
+  const SInt32 handles = NewHandles();
+  platform::sim::FailAllocationAfter(2);
+  EXPECT_FALSE(InsertArrayElements(&grid, 1, 3));
+  platform::sim::FailAllocationAfter(0);
+  EXPECT_EQ(grid.array.count, 3);
+  EXPECT_EQ(NewHandles(), handles);
+  DisposeValue(&grid);
+  EXPECT_EQ(NewHandles(), 0);
+}
+
 // An array of the type with elements 1..n; elements of the kinds that own
 // memory each hold one handle (a row: its own storage).
 LangValue ArrayOfOwningElements(UInt8 type, SInt32 n) {

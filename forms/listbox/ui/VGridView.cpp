@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/GridStreamFields.h"
@@ -38,6 +39,7 @@ constexpr SInt32 kSelectedTextColor = 28;
 constexpr SInt32 kSelectedTextColor103 = 61;
 constexpr SInt32 kCellTextColor = 63;
 constexpr SInt32 kSystem103 = 0x1030;
+constexpr SInt32 kTextDirectionLeftAligned = 2;  // the database's 'RTOL' -1
 // The interprocess marker in front of a stored variable name.
 constexpr UniChar kInterprocessMarker = 0x25CA;
 
@@ -339,7 +341,10 @@ void VGridView::DrawCellLines(VPainter* painter, SInt32 left, SInt32 top, SInt32
 SInt32 VGridView::GetOwnerDialect() const { return fOwner ? fOwnerDialect : 0; }
 
 bool VGridView::IsOwnerRightToLeft() const {
-  return fOwner && VIntlMgr::IsRightToLeftDialect(GetOwnerDialect());
+  // Lines run right to left where both script flags of the owner's dialect
+  // are set, as the text frames of forms decide it.
+  const SInt32 dialect = GetOwnerDialect();
+  return fOwner && VIntlMgr::GetDialectFlag(dialect) && VIntlMgr::GetDialectFlag2(dialect);
 }
 
 void VGridView::SetEditorsTextEncoding(SInt32 dialect) {
@@ -350,8 +355,13 @@ void VGridView::SetEditorsTextEncoding(SInt32 dialect) {
 
 SInt32 VGridView::DefaultAlignment(SInt32 valueKind, SInt32 dialect) {
   if (valueKind >= 2 && valueKind <= 7) return kGridAlignRight;
-  if (valueKind == kValueKindString)
-    return VIntlMgr::IsRightToLeftDialect(dialect) ? kGridAlignRight : kGridAlignLeft;
+  if (valueKind == kValueKindString) {
+    // The database's text direction 2 keeps texts left-aligned on
+    // right-to-left scripts, as it does for the texts of form objects.
+    const bool right = VIntlMgr::GetDialectFlag(dialect) &&
+                       DatabaseParameters().textDirection != kTextDirectionLeftAligned;
+    return right ? kGridAlignRight : kGridAlignLeft;
+  }
   return kGridAlignLeft;
 }
 

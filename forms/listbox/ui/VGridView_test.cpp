@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "framework/core/VScalarArrays.h"
@@ -263,6 +264,24 @@ TEST_F(GridViewTest, AlignmentsFollowTheValuesKind) {
     EXPECT_EQ(VGridView::DefaultAlignment(k.kind, 0), k.alignment) << k.kind;
   for (UInt8 type = 0; type <= 7; ++type)
     EXPECT_EQ(VGridView::AlignmentClass(type), type >= 3 && type <= 5 ? 2 : 1) << int(type);
+}
+
+TEST_F(GridViewTest, TextsAlignRightOnRightToLeftDialectsUnlessTheDatabaseKeepsThemLeft) {
+  // 1025 and 1037 write right to left; 1081's script is complex but runs
+  // left to right; the database's text direction 2 keeps texts left.
+  const struct {
+    SInt32 dialect, textDirection, kind, alignment;
+  } cases[] = {
+      {1025, 0, 8, 2}, {1037, 1, 8, 2}, {1025, 2, 8, 1}, {1081, 0, 8, 1},
+      {1033, 0, 8, 1}, {1025, 0, 1, 1}, {1025, 2, 3, 2}, {1025, 0, 9, 1},
+  };
+  const SInt32 savedDirection = DatabaseParameters().textDirection;
+  for (const auto& c : cases) {
+    DatabaseParameters().textDirection = c.textDirection;
+    EXPECT_EQ(VGridView::DefaultAlignment(c.kind, c.dialect), c.alignment)
+        << c.dialect << " direction " << c.textDirection << " kind " << c.kind;
+  }
+  DatabaseParameters().textDirection = savedDirection;
 }
 
 TEST_F(GridViewTest, TheSettingsStreamRestoresTheViewAndStoresUnstretchedWidths) {
