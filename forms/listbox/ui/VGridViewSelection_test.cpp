@@ -87,6 +87,7 @@ class GridSelectionTest : public GridViewTest {
   }
   // An 8-element list box variable with rows 1 and 8 selected.
   VGridView* EightRows(SInt16 selectionMode) {
+    Run("BOOLEAN ARRAY(abSel;0)");
     Run("BOOLEAN ARRAY(abSel;8)");
     Run("abSel{1}:=True");
     Run("abSel{8}:=True");
@@ -141,7 +142,7 @@ TEST_F(GridSelectionTest, SelectionModesOverTheListBoxVariable) {
       {3, 3, 3, 1, "10111001", true},          // multiple-row: added
       {1, 0, 0, 1, "10000000", true},          // first 0, single-row: row 1 only
       {3, 0, 0, 1, "11111111", true},          // first 0, multiple-row: every row
-      {3, 2, 7, 2, "00000000", true},          // removed, cut at the size
+      {3, 2, 7, 2, "10000000", true},          // removed, cut at the size
       {3, 9, 2, 0, "00000000", true},          // an empty range clears in mode 0
       {1, 9, 2, 1, "00000000", true},          // and in mode 1 with single-row
       {3, 9, 2, 1, "10000001", false},         // but adds nothing with multiple-row
