@@ -126,8 +126,8 @@ bool VGridEventRecorder::IsClickSettled() const {
   }
   SInt32 h = 0, v = 0;
   fView->GetMouse(&h, &v);
-  const bool inside = h >= left && h < left + cell.GetWidth() && v >= top &&
-                      v < top + cell.GetHeight();
+  const bool inside =
+      h >= left && h < left + cell.GetWidth() && v >= top && v < top + cell.GetHeight();
   return !inside;
 }
 

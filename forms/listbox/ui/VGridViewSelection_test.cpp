@@ -11,7 +11,9 @@
 #include "forms/listbox/GridTestSupport.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridHeader.h"
+#include "forms/listbox/ui/VGridInputControl.h"
 #include "framework/core/VScalarArrays.h"
+#include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "language/core/ArrayVariables.h"
 #include "platform/Events.h"
 #include "shell/ErrorReporting.h"
@@ -35,6 +37,12 @@ ArrayVariable ArrayOf(const char* name) {
   Str255 ref;
   PName(name, ref);
   return ReadArrayVariable(1, ref);
+}
+
+// Element i of a process array as a text.
+std::string Element(const char* name, SInt32 i) {
+  std::unique_ptr<VGridVarData> data(BoundTo(name));
+  return forms::test::TakeValueText(data->GetValue(i));
 }
 
 // Elements 1 .. count of a process array as texts, joined by commas.
@@ -172,9 +180,9 @@ TEST_F(GridSelectionTest, GrowingMakesTheVariableALongEnoughBooleanArray) {
   };
   const Case cases[] = {
       {"BOOLEAN ARRAY(abGrow;2)", 4, 3, true, "000111"},
-      {"LONGINT ARRAY(abGrow;2)", 4, 3, true, "000111"},  // not booleans: replaced
-      {"BOOLEAN ARRAY(abGrow;2)", 0, 5, true, "11111"},   // first < 1: count elements
-      {"BOOLEAN ARRAY(abGrow;2)", 4, 3, false, "00"},     // without grow: nothing past 2
+      {"LONGINT ARRAY(abGrow;2)", 4, 3, true, "000111"},    // not booleans: replaced
+      {"BOOLEAN ARRAY(abGrow;2)", 0, 5, true, "11111"},     // first < 1: count elements
+      {"BOOLEAN ARRAY(abGrow;2)", 4, 3, false, "00"},       // without grow: nothing past 2
       {"BOOLEAN ARRAY(abGrow;8)", 2, 2, true, "01100000"},  // long enough: kept
   };
   for (const Case& c : cases) {
@@ -183,9 +191,8 @@ TEST_F(GridSelectionTest, GrowingMakesTheVariableALongEnoughBooleanArray) {
     VGridView* view = MakeView(1);
     view->AdoptSelectionArray(BoundTo("abGrow"));
     view->SelectRows(c.first, c.count, 0, nullptr, c.grow);
-    EXPECT_EQ(ArrayOf("abGrow").type, c.grow || std::string(c.declare)[0] == 'B'
-                                          ? kBooleanArrayType
-                                          : kLongintArrayType);
+    EXPECT_EQ(ArrayOf("abGrow").type,
+              c.grow || std::string(c.declare)[0] == 'B' ? kBooleanArrayType : kLongintArrayType);
     EXPECT_EQ(Bits(view), c.bits);
     delete view_;
     view_ = nullptr;
@@ -222,8 +229,7 @@ TEST_F(GridSelectionTest, FlagRangesCountFromOneAndAddWithoutClearing) {
       {0, 2, 0, "11000"},  // first 0 counts as 1
       {3, 9, 0, "00111"},  // cut at the size
       {3, 1, 1, "10101"},  // mode 1 never clears
-      {-4, 1, 2, "00001"},
-      {6, 1, 0, "00000"},
+      {-4, 1, 2, "00001"}, {6, 1, 0, "00000"},
   };
   for (const Case& c : cases) {
     VArrayBoolean flags(5);
@@ -427,8 +433,7 @@ TEST_F(GridSelectionTest, TabAndShiftTabGoRoundTheEditableCells) {
       {3, 1, false, false, 1, 2},  // over the picture column, to the next row
       {3, 4, false, false, 1, 1},  // from the last row back to row 1
       {1, 1, true, true, 3, 4},    // Shift-Tab from the first cell: the last
-      {3, 2, true, true, 1, 2},
-      {2, 2, false, false, 3, 2},  // from a cell that is not editable
+      {3, 2, true, true, 1, 2},   {2, 2, false, false, 3, 2},  // from a cell that is not editable
   };
   for (const Case& c : cases) {
     SInt32 column = 0, row = 0;
@@ -523,6 +528,105 @@ TEST_F(GridSelectionTest, EditingACellWithoutATextEditorMarksItAndRaisesTheEvent
   view->StartCellEdit(2, 1);
   EXPECT_FALSE(view->GetEditCell(nullptr, nullptr));
   EXPECT_EQ(view->events.size(), 2u);
+}
+
+// A text column edited through the column's own cell editor, typed into
+// as a user types.
+class GridEditingTest : public GridSelectionTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(GridSelectionTest::SetUp());
+    keys_.Install();
+  }
+  void TearDown() override {
+    keys_.Release();
+    GridSelectionTest::TearDown();
+  }
+  RecordingGridView* Names() {
+    Run("TEXT ARRAY(atName;3)");
+    Run("atName{0}:=\"zero\"");
+    Run("atName{1}:=\"Ada\"");
+    Run("atName{2}:=\"Bo\"");
+    Run("atName{3}:=\"Cy\"");
+    RecordingGridView* view = MakeRecordingView(1, 3);
+    Bind(view, 1, "atName", kGridTextColumn);
+    return view;
+  }
+  void TypeKeys(VGridView* view, const char* characters) {
+    ASSERT_NE(view->GetActiveEditor(), nullptr);
+    for (const char* c = characters; *c; ++c)
+      keys_.Type(window_.get(), view->GetActiveEditor(), UInt8(*c), 0);
+  }
+  text::test::TypedKeyQueue keys_;
+};
+
+TEST_F(GridEditingTest, AChangedTextIsWrittenAtTheRowAndTheOldOneIntoElementZero) {
+  RecordingGridView* view = Names();
+  view->StartCellEditWithEvent(1, 2);
+  ASSERT_TRUE(view->IsEditing());
+  VGridInputControl* editor = view->GetActiveEditor();
+  EXPECT_EQ(forms::test::TakeValueText(editor->GetValue()), "Bo");
+  EXPECT_EQ(forms::test::ValueText(editor->GetOriginalValue()), "Bo");
+  EXPECT_EQ(view->menuRefreshes, 1);
+
+  // Marked modified but the same text: nothing is written.
+  editor->SetModified(true);
+  EXPECT_FALSE(view->CommitCellEditor());
+  EXPECT_EQ(Element("atName", 0), "zero");
+
+  // The whole text is selected: typing replaces it.
+  TypeKeys(view, "Zed");
+  view->EndCellEdit(1, true);
+  EXPECT_EQ(Elements("atName"), "Ada,Zed,Cy");
+  EXPECT_EQ(Element("atName", 0), "Bo");
+  EXPECT_EQ(ArrayOf("atName").head.current, 2);
+  EXPECT_EQ(view->GetActiveEditor(), nullptr);
+  EXPECT_FALSE(view->GetGridColumn(1)->IsEditing());
+  EXPECT_EQ(view->menuRefreshes, 2);
+  EXPECT_EQ(view->events, (std::vector<std::string>{"1:15", "1:20", "1:14"}));
+}
+
+TEST_F(GridEditingTest, StoppingWithoutCommitWritesNothing) {
+  RecordingGridView* view = Names();
+  view->StartCellEdit(1, 1);
+  TypeKeys(view, "Eve");
+  EXPECT_FALSE(view->StopCellEdit(1, false));
+  EXPECT_EQ(Elements("atName"), "Ada,Bo,Cy");
+  EXPECT_FALSE(view->IsEditing());
+  EXPECT_TRUE(view->events.empty());
+}
+
+// A method shrinks the array while the editor is open: the row it edits
+// is gone, and nothing is written past the array's end.
+TEST_F(GridEditingTest, AnEditWhoseRowWentCommitsNothing) {
+  RecordingGridView* view = Names();
+  view->StartCellEdit(1, 3);
+  TypeKeys(view, "Kim");
+  Run("TEXT ARRAY(atName;1)");
+  view->EndCellEdit(1, true);
+  EXPECT_EQ(Elements("atName"), "Ada");
+  EXPECT_EQ(Element("atName", 0), "zero");
+  EXPECT_EQ(view->events, (std::vector<std::string>{"1:14"}));
+
+  // Cleared while open: the same.
+  view->SetGridRowCount(1);
+  view->StartCellEdit(1, 1);
+  TypeKeys(view, "Lu");
+  Run("TEXT ARRAY(atName;0)");
+  EXPECT_FALSE(view->StopCellEdit(1, true));
+  EXPECT_EQ(ArrayOf("atName").head.count, 0);
+}
+
+TEST_F(GridEditingTest, TheEditorOpensOnTheCurrentElementForRowMinusOne) {
+  RecordingGridView* view = Names();
+  Run("atName:=3");
+  view->OpenCellEditor(1, -1, false);
+  ASSERT_NE(view->GetActiveEditor(), nullptr);
+  EXPECT_EQ(forms::test::TakeValueText(view->GetActiveEditor()->GetValue()), "Cy");
+  // One editor at a time.
+  VGridInputControl* first = view->GetActiveEditor();
+  view->OpenCellEditor(1, 1, false);
+  EXPECT_EQ(view->GetActiveEditor(), first);
 }
 
 }  // namespace
