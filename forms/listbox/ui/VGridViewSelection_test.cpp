@@ -12,6 +12,7 @@
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridInputControl.h"
+#include "forms/listbox/ui/VGridTextEditor.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "language/core/ArrayVariables.h"
@@ -615,6 +616,36 @@ TEST_F(GridEditingTest, AnEditWhoseRowWentCommitsNothing) {
   Run("TEXT ARRAY(atName;0)");
   EXPECT_FALSE(view->StopCellEdit(1, true));
   EXPECT_EQ(ArrayOf("atName").head.count, 0);
+}
+
+// A header click while a cell is edited keeps the typed value, then sorts
+// it with the rest.
+TEST_F(GridEditingTest, AHeaderClickEndsTheEditKeepingItsValue) {
+  RecordingGridView* view = Names();
+  view->StartCellEdit(1, 1);
+  TypeKeys(view, "Zoe");
+  view->SortFromHeader(1, 1);
+  EXPECT_FALSE(view->GetEditCell(nullptr, nullptr));
+  EXPECT_EQ(view->GetActiveEditor(), nullptr);
+  EXPECT_EQ(Elements("atName"), "Bo,Cy,Zoe");
+  EXPECT_EQ(view->events, (std::vector<std::string>{"1:20", "1:14"}));
+}
+
+TEST_F(GridEditingTest, ARightAlignedColumnsEditorIsRightJustified) {
+  for (SInt32 alignment : {1, 2}) {
+    RecordingGridView* view = Names();
+    VGridFont font;
+    font.SetAlignment(alignment);
+    view->GetGridColumn(1)->SetFont(font, kGridFontAlignment);
+    view->StartCellEdit(1, 2);
+    ASSERT_NE(view->GetActiveEditor(), nullptr);
+    ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
+    EXPECT_EQ(view->GetActiveEditor()->GetTextEditor()->GetJustification() == 2, alignment == 2)
+        << "alignment " << alignment;
+    view->StopCellEdit(1, false);
+    delete view_;
+    view_ = nullptr;
+  }
 }
 
 TEST_F(GridEditingTest, TheEditorOpensOnTheCurrentElementForRowMinusOne) {
