@@ -175,8 +175,7 @@ language::CommandParam Marker(UInt8 code) {
 void BM_MultiSortArraySameArrays(benchmark::State& state) {
   TheProcess();
   const SInt32 n = SInt32(state.range(0));
-  language::CommandParam a = Variable("a"), t = Variable("t"), r = Variable("r"),
-                         d = Variable("d");
+  language::CommandParam a = Variable("a"), t = Variable("t"), r = Variable("r"), d = Variable("d");
   language::CommandParam up = Marker(5), down = Marker(4);
   std::vector<language::CommandSlot> slots = {&a, &up, &t, &down, &r, &d};
   for (auto _ : state) {
