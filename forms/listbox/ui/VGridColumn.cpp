@@ -201,8 +201,6 @@ void VGridColumn::SetRequiredItems(VArrayValue* items, bool adopt) {
   if (fControlsEnabled && fRequiredListId == -1) RebuildControl();
 }
 
-VFrameTextEdit* VGridColumn::NewCellEditor(VGridView*, SInt32) { return nullptr; }
-
 void VGridColumn::CopyFrom(const VGridColumn& source) {
   DisposeCopiedParts();
   SetWidth(source.GetWidth());

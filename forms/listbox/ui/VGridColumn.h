@@ -24,6 +24,7 @@ class VFrameTextEdit;
 class VGridControlView;
 class VGridData;
 class VGridHeader;
+class VGridInputControl;
 class VGridView;
 class VPainter;
 namespace forms {
@@ -128,9 +129,14 @@ class VGridColumn : public VCellColumn {
   bool IsEditing() const { return fEditing; }
   void SetEditing(bool on) { fEditing = on; }
 
-  // A cell editor for the row; none is made here yet (in-place editing
-  // comes with the list box's input): always null.
-  VFrameTextEdit* NewCellEditor(VGridView* view, SInt32 row);
+  // A new cell editor for the row (the caller owns it), a child view of
+  // the view: a text box, or one with the choices when the column has a
+  // choice list; given the effective font (the row's colour and style in
+  // place of its own), the entry filter, the lists and a white background.
+  // Null for a row outside 1 .. the data's row count, data that is not
+  // array data or of booleans or pictures, a column with a required list
+  // or items, and number display 2.
+  VGridInputControl* NewCellEditor(VGridView* view, SInt32 row);
 
   // Copies another column: sizes, binding, effective font and format,
   // flags, lists and mask; the own name is kept and the method id becomes

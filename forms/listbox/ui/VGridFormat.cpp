@@ -189,9 +189,9 @@ void ApplyGridFont(VFrameTextEdit* renderer, const VGridFont& font, UInt32 mask)
 void AlignTextRect(const VRect& box, SInt32 textHeight, SInt32 mode, VRect* out) {
   SInt32 top = box.GetTop();
   const SInt32 height = std::min(textHeight, box.GetHeight());
-  if (mode == 2)
-    top = box.GetBottom() - height;
-  else if (mode == 1)
+  if (mode == 1)
     top = box.GetTop() + (box.GetHeight() - height) / 2;
+  else if (mode != 0)
+    top = box.GetBottom() - height;
   *out = VRect(box.GetLeft(), top, box.GetWidth(), height);
 }

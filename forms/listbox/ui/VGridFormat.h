@@ -117,7 +117,7 @@ class VGridFormat : public VObject {
 // becomes black) and the alignment.
 void ApplyGridFont(VFrameTextEdit* renderer, const VGridFont& font, UInt32 mask);
 
-// Places a text of the given measured height in box: mode 2 puts it at the
-// box's bottom (top = bottom - height), 1 centres it, anything else keeps
-// the box's top; left and width stay the box's.
+// Places a text of the given measured height in box: mode 0 keeps the
+// box's top, 1 centres it, any other puts it at the box's bottom (top =
+// bottom - height); left and width stay the box's.
 void AlignTextRect(const VRect& box, SInt32 textHeight, SInt32 mode, VRect* out);
