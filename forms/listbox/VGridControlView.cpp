@@ -1,6 +1,15 @@
 #include "forms/listbox/VGridControlView.h"
 
-VGridControlView::~VGridControlView() = default;
+VGridControlView::~VGridControlView() {
+  delete fControlObject;
+  fControlObject = nullptr;
+}
+
+void VGridControlView::AdoptControl(VObject* control) {
+  if (control == fControlObject) return;
+  delete fControlObject;
+  fControlObject = control;
+}
 bool VGridControlView::IsCheckBoxView() const { return false; }
 bool VGridControlView::IsDropDownView() const { return false; }
 

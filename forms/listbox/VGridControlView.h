@@ -4,7 +4,8 @@
 // neither, each subclass answers for its own kind only.
 //
 // The drop-down view owns the menu it pops up and the list of values that
-// menu is built from, and deletes both before the view itself goes.
+// menu is built from, and deletes both before the view itself goes. Every
+// view owns the control it was given.
 #pragma once
 
 #include "framework/core/VObject.h"
@@ -20,6 +21,15 @@ class VGridControlView : public VObject {
   virtual bool IsCheckBoxView() const;
   // The cell chooses its value from a pop-up menu; false for the plain view.
   virtual bool IsDropDownView() const;
+
+  // The control that draws and operates the cells (a VGridControl of
+  // forms/listbox/ui, made by the column): the view takes it over,
+  // deleting the one it had; null leaves it without one.
+  void AdoptControl(VObject* control);
+  VObject* GetControlObject() const { return fControlObject; }
+
+ private:
+  VObject* fControlObject = nullptr;
 };
 
 class VGridCheckBoxView : public VGridControlView {

@@ -59,13 +59,21 @@ VGridInputTextBox::VGridInputTextBox(VGridView* gridView, SInt32 valueKind)
   const VRect rect(h, v, std::max<SInt32>(GetWidth(), 1), std::max<SInt32>(GetHeight(), 1));
   fTextEditor = new VGridTextEditor(window, kGridEditorOptions, &rect);
   fTextEditor->SetValueKind(valueKind);
+  fTextEditor->SetOwnerSlot(&fTextEditor);
 }
 
-VGridInputTextBox::~VGridInputTextBox() {
-  delete fNoDrawGuard;
-  fNoDrawGuard = nullptr;
+VGridInputTextBox::~VGridInputTextBox() { DeleteTextArea(); }
+
+void VGridInputTextBox::DeleteTextArea() {
+  fDrawingSuspended = false;
+  // The area's destructor clears fTextEditor.
   delete fTextEditor;
   fTextEditor = nullptr;
+}
+
+void VGridInputTextBox::BeginDestroy() {
+  DeleteTextArea();
+  VGridInputControl::BeginDestroy();
 }
 
 void VGridInputTextBox::SetEntryFilterText(const VString& filter) {
@@ -214,12 +222,16 @@ void VGridInputTextBox::ClearText() {
 }
 
 void VGridInputTextBox::SuspendDrawing() {
-  if (fTextEditor && !fNoDrawGuard) fNoDrawGuard = new VNoDrawFrameTextEdit(fTextEditor);
+  if (!fTextEditor || fDrawingSuspended) return;
+  fSavedNoDraw = fTextEditor->TestOption(kFrameTextNoDraw) != 0;
+  fTextEditor->SetOption(kFrameTextNoDraw, true);
+  fDrawingSuspended = true;
 }
 
 void VGridInputTextBox::ResumeDrawing() {
-  delete fNoDrawGuard;
-  fNoDrawGuard = nullptr;
+  if (!fDrawingSuspended) return;
+  fDrawingSuspended = false;
+  if (fTextEditor) fTextEditor->SetOption(kFrameTextNoDraw, fSavedNoDraw);
 }
 
 // ---- VGridInputTextBoxWithDropDown

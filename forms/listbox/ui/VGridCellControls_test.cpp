@@ -16,7 +16,9 @@
 #include "framework/system/NumberText.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "framework/ui/views/VPainter.h"
 #include "language/core/LangValue.h"
+#include "platform/Scrap.h"
 
 namespace listbox::test {
 namespace {
@@ -49,6 +51,7 @@ class GridCellEditorTest : public GridViewTest {
   }
   void TearDown() override {
     keys_.Release();
+    platform::sim::ResetScrap();
     GridViewTest::TearDown();
   }
   // Types the characters into the editor as the user types them.
@@ -302,13 +305,128 @@ TEST_F(GridCellEditorTest, ArrowKeysStepThroughTheChoicesAndStopAtTheEnds) {
   EXPECT_EQ(editor.HandleMessage(nullptr, -1000, 0), 0);
 }
 
+// A masked cell reads back its entered characters, but a date or a time
+// keeps the mask's separators, which the conversion reads.
+TEST_F(GridCellEditorTest, AMaskedDateKeepsItsSeparatorsAndATextLosesThem) {
+  Run("TEXT ARRAY(atPhones;3)");
+  Run("DATE ARRAY(adDays;3)");
+  const struct {
+    const char* array;
+    UInt8 type;
+    const char* filter;
+    const char* keys;
+    const char* read;
+  } cases[] = {
+      {"atPhones", kGridTextColumn, "&9(###) ###-####", "5551234567", "5551234567"},
+      {"adDays", kGridDateColumn, "&9##/##/####", "12252026", "12/25/2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.array);
+    delete view_;
+    VGridView* view = OneColumn(c.array, c.type);
+    view->GetGridColumn(1)->SetEntryFilter(VStr<255>(c.filter));
+    std::unique_ptr<VGridInputControl> editor = EditorFor(view, 1);
+    ASSERT_NE(editor, nullptr);
+    editor->ResizeTo(120, 20, false);
+    editor->BecomeTarget();
+    TypeKeys(editor.get(), c.keys);
+    VText read;
+    editor->GetTextEditor()->GetTextForConversion(read);
+    EXPECT_EQ(CellString(read), c.read);
+  }
+}
+
+// A paste goes through the column's entry filter as typing does, and a
+// pasted text longer than a string element is cut to the element when it
+// is written back, as the language's own assignment cuts it.
+TEST_F(GridCellEditorTest, APasteIsFilteredAndCutLikeTyping) {
+  Run("LONGINT ARRAY(alCounts;3)");
+  VGridView* view = OneColumn("alCounts", kGridNumberColumn);
+  view->GetGridColumn(1)->SetEntryFilter(VStr<255>("&9"));
+  std::unique_ptr<VGridInputControl> editor = EditorFor(view, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->ResizeTo(80, 20, false);
+  editor->BecomeTarget();
+  const std::string copied = "a1b2c3";
+  platform::sim::ReplaceScrapFromOutside(
+      {{'TEXT', std::vector<UInt8>(copied.begin(), copied.end())}});
+  editor->PasteText();
+  EXPECT_EQ(EditorText(editor.get()), "123");
+  std::unique_ptr<VValue> pasted(editor->GetValue());
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_DOUBLE_EQ(pasted->GetReal(), 123);
+
+  // The grid view deletes an editor left in it; this one goes first.
+  editor.reset();
+  delete view_;
+  Run("STRING ARRAY(10;asNames;3)");
+  view = OneColumn("asNames", kGridStringColumn);
+  editor = EditorFor(view, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->ResizeTo(80, 20, false);
+  editor->BecomeTarget();
+  const std::string longText(120, 'q');
+  platform::sim::ReplaceScrapFromOutside(
+      {{'TEXT', std::vector<UInt8>(longText.begin(), longText.end())}});
+  editor->PasteText();
+  std::unique_ptr<VValue> cut(editor->GetValue());
+  ASSERT_NE(cut, nullptr);
+  VText text;
+  cut->GetString(text);
+  EXPECT_EQ(text.GetLength(), 120);  // a string element's value, before the store
+  // Written back, it keeps what the language's own assignment of the same
+  // text to an element keeps.
+  VGridData* data = view->GetGridColumn(1)->GetData();
+  ASSERT_TRUE(data->SetValue(1, cut.get()));
+  Run("asNames{2}:=\"" + longText + "\"");
+  std::unique_ptr<VValue> stored(data->GetValue(1));
+  std::unique_ptr<VValue> assigned(data->GetValue(2));
+  VText storedText, assignedText;
+  stored->GetString(storedText);
+  assigned->GetString(assignedText);
+  EXPECT_LT(storedText.GetLength(), 20);
+  EXPECT_EQ(CellString(storedText), CellString(assignedText));
+}
+
+// The editor paints its cell white over what was there, with the grid
+// lines it was asked for in the default line colour; the drop-down variant
+// adds its arrow at the right bottom.
+TEST_F(GridCellEditorTest, TheEditorPaintsItsCellAndTheLinesAskedFor) {
+  Run("TEXT ARRAY(atNames;3)");
+  VGridView* view = OneColumn("atNames", kGridTextColumn);
+  const struct {
+    bool horizontal, vertical, dropDown;
+  } cases[] = {{true, true, false}, {false, false, false}, {true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.horizontal << c.vertical << c.dropDown);
+    std::unique_ptr<VGridInputControl> editor;
+    if (c.dropDown)
+      editor =
+          std::make_unique<VGridInputTextBoxWithDropDown>(view, nullptr, VGridFormat(), kTextType);
+    else
+      editor = std::make_unique<VGridInputTextBox>(view, kTextType);
+    editor->ResizeTo(30, 20, false);
+    editor->SetDrawLines(c.horizontal, c.vertical);
+    GWorldPtr world = MakeWorld(30, 20);
+    {
+      VPainter painter(world, true);
+      painter.SetFillColorRGB(0x102030);
+      painter.FillRectCoords(0, 0, 30, 20);
+      editor->Draw(&painter);
+    }
+    EXPECT_EQ(PixelRGB(world, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(PixelRGB(world, 10, 19), c.horizontal ? 0xAAAAAAu : 0xFFFFFFu);
+    EXPECT_EQ(PixelRGB(world, 29, 5), c.vertical ? 0xAAAAAAu : 0xFFFFFFu);
+    // The arrow's top line: the box of 7 at the right bottom, inset by 1.
+    EXPECT_EQ(PixelRGB(world, 30 - 2 - 7 + 1 + 2, 20 - 2 - 7 + 1) != 0xFFFFFFu, c.dropDown);
+  }
+}
+
 // Every vertical alignment places the text's line in the box; any value
 // but 0 and 1 places it at the bottom.
 TEST(GridAlignTextRect, PlacesTheLineByTheAlignment) {
   const VRect box(10, 20, 50, 30);
-  const struct {
-    SInt32 mode, top;
-  } cases[] = {{0, 20}, {1, 29}, {2, 38}, {3, 38}, {-1, 38}};
+  const struct { SInt32 mode, top; } cases[] = {{0, 20}, {1, 29}, {2, 38}, {3, 38}, {-1, 38}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     VRect out;

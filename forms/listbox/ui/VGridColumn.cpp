@@ -9,6 +9,7 @@
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/GridStreamFields.h"
+#include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridView.h"
 #include "framework/core/VArrayValue.h"
@@ -51,10 +52,18 @@ VArrayString* NewBooleanTexts(const VGridFormat& format) {
   return texts;
 }
 
-VGridDropDownView* NewPopupOver(VObject* list) {
+VGridDropDownView* NewPopupOver(VArrayValue* list) {
   auto* popup = new VGridDropDownView;
+  // The in-cell drop-down offers the same texts.
+  popup->AdoptControl(NewGridDropDownOver(list));
   popup->AdoptList(list);
   return popup;
+}
+
+VGridCheckBoxView* NewCheckBoxView(bool threeState) {
+  auto* view = new VGridCheckBoxView;
+  view->AdoptControl(new VGridCheckBox(threeState));
+  return view;
 }
 
 }  // namespace
@@ -146,18 +155,18 @@ void VGridColumn::RebuildControl() {
   const VGridFormat& format = GetEffectiveFormat();
   if (kind == kValueKindBoolean) {
     if (format.GetBooleanDisplay() == kGridBooleanAsCheckBox)
-      fControl = new VGridCheckBoxView;
+      fControl = NewCheckBoxView(false);
     else if (format.GetBooleanDisplay() == kGridBooleanAsTexts)
       fControl = NewPopupOver(NewBooleanTexts(format));
     return;
   }
   const bool number = kind >= kValueKindWord && kind <= kValueKindReal;
   if (number && fNumberDisplay == 2) {
-    fControl = new VGridCheckBoxView;
+    fControl = NewCheckBoxView(true);
     return;
   }
   if (fRequiredItems) {
-    fControl = NewPopupOver(fRequiredItems->Clone());
+    fControl = NewPopupOver(static_cast<VArrayValue*>(fRequiredItems->Clone()));
     return;
   }
   const SInt16 list = fRequiredListId != -1 ? fRequiredListId : fChoiceListId;

@@ -21,7 +21,6 @@ class VArrayString;
 class VCommand;
 class VGridTextEditor;
 class VGridView;
-class VNoDrawFrameTextEdit;
 class VValue;
 
 class VGridInputControl : public VView {
@@ -95,6 +94,9 @@ class VGridInputTextBox : public VGridInputControl {
   void BecomeTarget() override;
   void Idle(bool eventPending) override;
   bool DispatchClick(VClic* clic) override;
+  // The text area (a child of the window, not of this view) goes with the
+  // editor.
+  void BeginDestroy() override;
 
   // -- the editor's slots --
   void SetValue(const VValue* value, const VGridFormat* format) override;
@@ -119,7 +121,7 @@ class VGridInputTextBox : public VGridInputControl {
   SInt32 GetVerticalAlignment() const { return fVerticalAlignment; }
   void SetBackColor(SInt32 color) { fBackColor = color; }
   SInt32 GetBackColor() const { return fBackColor; }
-  bool IsDrawingSuspended() const { return fNoDrawGuard != nullptr; }
+  bool IsDrawingSuspended() const { return fDrawingSuspended; }
 
   // Lays the text area out in the cell: the bounds inset by 2 and cut to
   // the content rectangle, then as tall as its text (or a line of letters
@@ -132,8 +134,14 @@ class VGridInputTextBox : public VGridInputControl {
   void ShowEditingText(const VString& text);
 
  private:
+  void DeleteTextArea();
+
   VGridTextEditor* fTextEditor = nullptr;
-  VNoDrawFrameTextEdit* fNoDrawGuard = nullptr;
+  // Drawing suspended, and the area's no-draw option before (what a
+  // VNoDrawFrameTextEdit keeps, held here so that an area its window
+  // deleted first is never touched).
+  bool fDrawingSuspended = false;
+  bool fSavedNoDraw = false;
   SInt32 fVerticalAlignment = 2;
   SInt32 fBackColor = 0xFFFFFF;
   VStr<255> fEntryFilterText;

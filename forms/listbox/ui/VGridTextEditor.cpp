@@ -81,7 +81,9 @@ VValue* FrameworkValue(const LangValue& value) {
 VGridTextEditor::VGridTextEditor(VView* parent, UInt32 options, const VRect* bounds)
     : VFilteredTextEdit(parent, options, bounds, nullptr, nullptr) {}
 
-VGridTextEditor::~VGridTextEditor() = default;
+VGridTextEditor::~VGridTextEditor() {
+  if (fOwnerSlot && *fOwnerSlot == this) *fOwnerSlot = nullptr;
+}
 
 OSType VGridTextEditor::GetFrameType() const { return 'LBTE'; }
 

@@ -42,11 +42,17 @@ class VGridTextEditor : public VFilteredTextEdit {
   SInt16 GetRequiredListId() const { return fRequiredListId; }
   SInt16 GetExcludedListId() const { return fExcludedListId; }
 
+  // The pointer that names this area in its cell editor: cleared when the
+  // area goes first (its window deletes it), so the editor never deletes
+  // it twice.
+  void SetOwnerSlot(VGridTextEditor** slot) { fOwnerSlot = slot; }
+
   // The text as entered: the whole text for dates (4) and times (11), the
   // entered characters (a mask's literals removed) for every other kind.
   void GetTextForConversion(VString& out);
 
  private:
+  VGridTextEditor** fOwnerSlot = nullptr;
   SInt32 fValueKind = 2;
   SInt16 fChoiceListId = -1;
   SInt16 fRequiredListId = -1;

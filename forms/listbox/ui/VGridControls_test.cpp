@@ -1,0 +1,207 @@
+#include "forms/listbox/ui/VGridControls.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "forms/listbox/VGridControlView.h"
+#include "forms/listbox/ui/GridViewTestFixture.h"
+#include "framework/core/VBoolean.h"
+#include "framework/core/VLong.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/system/VPoint.h"
+#include "framework/ui/views/VCommand.h"
+
+namespace listbox::test {
+namespace {
+
+// A view that keeps the messages its controls send.
+class MessageCatcher : public VView {
+ public:
+  explicit MessageCatcher(VView* parent) : VView(parent) {}
+  SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override {
+    messages.push_back({message, param});
+    return VView::HandleMessage(sender, message, param);
+  }
+  std::vector<std::pair<SInt32, intptr_t>> messages;
+};
+
+VArrayString* Choices(SInt32 count) {
+  auto* choices = new VArrayString;
+  for (SInt32 i = 1; i <= count; ++i) {
+    VStr<255> text("item ");
+    text.AppendLong(i, 0);
+    choices->AppendStringObject(new VStr<255>(text), false);
+  }
+  return choices;
+}
+
+class GridControlTest : public GridViewTest {};
+
+// A three-state box cycles 0, 1, 2 and back; any other value draws mixed
+// and goes to 0; every toggle is told once; a disabled command draws the
+// disabled states.
+TEST_F(GridControlTest, AThreeStateBoxCyclesAndAnOddValueDrawsMixed) {
+  MessageCatcher catcher(host_);
+  VGridCheckBox box(true);
+  box.SetMessageView(&catcher);
+  const struct {
+    SInt32 value, drawn, after;
+  } cases[] = {{0, 0, 1}, {1, 1, 2}, {2, 2, 0}, {5, 2, 0}, {-1, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    box.GetCommand()->SetValue(nullptr, new VLong(c.value), true, 0);
+    EXPECT_EQ(box.GetDrawState(), c.drawn);
+    catcher.messages.clear();
+    EXPECT_TRUE(box.Activate());
+    EXPECT_EQ(box.GetCommand()->GetValue()->GetLong(), c.after);
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_EQ(catcher.messages[0].first, kGridCheckBoxCommand);
+    EXPECT_EQ(catcher.messages[0].second, intptr_t(&box));
+  }
+  box.GetCommand()->SetEnabled(false, 0);
+  box.GetCommand()->SetValue(nullptr, new VLong(1), true, 0);
+  EXPECT_EQ(box.GetDrawState(), 161);
+
+  VGridCheckBox two(false);
+  EXPECT_EQ(two.GetDrawState(), 0);
+  EXPECT_TRUE(two.Activate());
+  EXPECT_EQ(two.GetDrawState(), 1);
+  EXPECT_TRUE(two.Activate());
+  EXPECT_EQ(two.GetDrawState(), 0);
+}
+
+// The 14 x 16 box sits at the left bottom of the cell inset by 2; a click
+// in it toggles, a click beside it does nothing.
+TEST_F(GridControlTest, AClickBesideTheBoxDoesNotToggle) {
+  VGridCheckBox box(false);
+  const VRect cell(10, 20, 60, 24);
+  VRect where;
+  box.GetBoxRect(cell, where);
+  EXPECT_EQ(where.GetLeft(), 12);
+  EXPECT_EQ(where.GetTop(), 20 + 24 - 2 - 16);
+  EXPECT_EQ(where.GetWidth(), 14);
+  EXPECT_EQ(where.GetHeight(), 16);
+  const struct {
+    SInt32 h, v;
+    bool toggles;
+  } clicks[] = {{12, 26, true}, {25, 41, true}, {26, 30, false}, {11, 30, false}, {40, 30, false}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(testing::Message() << c.h << "," << c.v);
+    box.GetCommand()->SetValue(nullptr, new VBoolean(false), true, 0);
+    EXPECT_EQ(box.HandleClick(cell, VPoint(c.h, c.v)), c.toggles);
+    EXPECT_EQ(box.GetCommand()->GetValue()->GetBoolean(), c.toggles);
+  }
+  VGridDropDown arrow(nullptr);
+  arrow.GetBoxRect(cell, where);
+  EXPECT_EQ(where.GetLeft(), 10 + 60 - 2 - 7);
+  EXPECT_EQ(where.GetTop(), 20 + 24 - 2 - 7);
+}
+
+// The open list's height by its choices and maximum; an empty list does
+// not open.
+TEST_F(GridControlTest, TheDropDownListsHeightFollowsItsChoicesAndMaximum) {
+  const struct {
+    SInt32 choices, maximum, height;
+    bool opens;
+  } cases[] = {
+      {20, -1, 98, true}, {20, 60, 57, true}, {3, -1, 42, true},
+      {3, 60, 42, true},  {1, -1, 14, true},  {0, -1, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.choices << " choices, maximum " << c.maximum);
+    std::unique_ptr<VArrayString> choices(Choices(c.choices));
+    VGridDropDown dropDown(choices.get());
+    dropDown.SetMaximumListHeight(c.maximum);
+    EXPECT_EQ(dropDown.GetOpenListHeight(), c.height);
+    EXPECT_EQ(dropDown.CanOpen(), c.opens);
+    EXPECT_EQ(dropDown.Activate(), c.opens);
+    EXPECT_EQ(dropDown.IsOpen(), c.opens);
+  }
+}
+
+// A choice puts its text in the command and tells the view; Escape, or
+// no choice, leaves the value as it was and tells nothing.
+TEST_F(GridControlTest, EscapeInTheOpenListLeavesTheValueAndSendsNothing) {
+  MessageCatcher catcher(host_);
+  std::unique_ptr<VArrayString> choices(Choices(4));
+  VGridDropDown dropDown(choices.get());
+  dropDown.SetMessageView(&catcher);
+  dropDown.GetCommand()->SetStringValue(nullptr, VStr<255>("item 1"), 0);
+  const struct {
+    const char* what;
+    SInt32 chosen;
+    bool cancelled;
+    const char* value;
+    size_t messages;
+  } cases[] = {
+      {"escape", 3, true, "item 1", 0},
+      {"no choice", 0, false, "item 1", 0},
+      {"beyond the list", 5, false, "item 1", 0},
+      {"a choice", 3, false, "item 3", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    catcher.messages.clear();
+    ASSERT_TRUE(dropDown.Activate());
+    EXPECT_EQ(dropDown.EndTracking(c.chosen, c.cancelled), c.messages == 1);
+    EXPECT_FALSE(dropDown.IsOpen());
+    VStr<255> value;
+    dropDown.GetCommand()->GetValueText(value);
+    EXPECT_TRUE(value.CompareWithCString(c.value, kCharSetMacRoman, true) == 0);
+    EXPECT_EQ(catcher.messages.size(), c.messages);
+  }
+  // A closed list takes no choice.
+  EXPECT_FALSE(dropDown.EndTracking(2, false));
+}
+
+// A column's control view carries the control its cells are operated
+// with: a two-state box for booleans, a three-state one for numbers shown
+// as check boxes, a drop-down over the required items.
+TEST_F(GridControlTest, AColumnsControlViewCarriesTheCellControl) {
+  Run("TEXT ARRAY(atTexts;2)");
+  Run("BOOLEAN ARRAY(abFlags;2)");
+  Run("LONGINT ARRAY(alCounts;2)");
+  VGridView* view = MakeView(3);
+  Bind(view, 1, "atTexts", kGridTextColumn);
+  Bind(view, 2, "abFlags", kGridBooleanColumn);
+  Bind(view, 3, "alCounts", kGridNumberColumn);
+
+  VGridColumn* flags = view->GetGridColumn(2);
+  VGridFormat format;
+  format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+  flags->SetFormat(format, kGridFormatBooleanDisplay);
+  flags->SetControlsEnabled(true);
+  ASSERT_NE(flags->GetControl(), nullptr);
+  auto* two = dynamic_cast<VGridCheckBox*>(flags->GetControl()->GetControlObject());
+  ASSERT_NE(two, nullptr);
+  EXPECT_FALSE(two->IsThreeState());
+
+  VGridColumn* counts = view->GetGridColumn(3);
+  counts->SetNumberDisplay(2);
+  counts->SetControlsEnabled(true);
+  ASSERT_NE(counts->GetControl(), nullptr);
+  auto* three = dynamic_cast<VGridCheckBox*>(counts->GetControl()->GetControlObject());
+  ASSERT_NE(three, nullptr);
+  EXPECT_TRUE(three->IsThreeState());
+
+  VGridColumn* texts = view->GetGridColumn(1);
+  auto* items = new VArrayString;
+  items->AppendStringObject(new VStr<255>("one"), false);
+  items->AppendStringObject(new VStr<255>("two"), false);
+  texts->SetRequiredItems(items, true);
+  texts->SetControlsEnabled(true);
+  ASSERT_NE(texts->GetControl(), nullptr);
+  auto* dropDown = dynamic_cast<VGridDropDown*>(texts->GetControl()->GetControlObject());
+  ASSERT_NE(dropDown, nullptr);
+  EXPECT_EQ(dropDown->CountChoices(), 2);
+  ASSERT_TRUE(dropDown->Activate());
+  ASSERT_TRUE(dropDown->EndTracking(2, false));
+  VStr<255> chosen;
+  dropDown->GetCommand()->GetValueText(chosen);
+  EXPECT_EQ(chosen.CompareWithCString("two", kCharSetMacRoman, true), 0);
+}
+
+}  // namespace
+}  // namespace listbox::test
