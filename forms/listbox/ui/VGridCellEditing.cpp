@@ -34,14 +34,7 @@ SInt32 HeldRows(VGridData* data) {
 
 }  // namespace
 
-bool VGridView::IsEditableColumn(SInt32 column) const {
-  VGridColumn* record = GetGridColumn(column);
-  if (record == nullptr || !IsColumnVisible(column) || !record->IsEnterable()) return false;
-  VGridData* data = record->GetData();
-  if (data == nullptr) return false;
-  const SInt16 kind = data->GetValueKind();
-  return kind != kValueKindPicture && kind != kValueKindEmpty;
-}
+bool VGridView::IsEditableColumn(SInt32 column) const { return IsColumnEditable(column); }
 
 bool VGridView::IsTextEditedColumn(SInt32 column) const {
   VGridColumn* record = GetGridColumn(column);

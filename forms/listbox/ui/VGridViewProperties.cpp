@@ -13,9 +13,11 @@
 #include <cstring>
 
 #include "debugger/TipsManager.h"
+#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridView.h"
@@ -23,6 +25,7 @@
 #include "framework/system/VEngine.h"
 #include "framework/system/VPointer.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
+#include "framework/ui/views/VCommand.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/Expressions.h"
 #include "language/core/LangArrays.h"
@@ -210,14 +213,20 @@ void VGridView::SetColumnEnterable(SInt32 column, bool enterable) {
   ForColumns(this, column, true, [&](SInt32 c, VGridColumn* record) {
     if (record->IsEditing() && !enterable) {
       // The edit ends and what was typed is dropped: the array keeps its
-      // value. The in-cell editor itself belongs to the views that open it.
-      record->SetEditing(false);
-      if (fEditColumn == c) {
-        fEditColumn = 0;
-        fEditRow = 0;
+      // value. An edit the view's stop does not own (its column no longer
+      // editable) still ends here.
+      (void)StopCellEdit(c, false);
+      if (record->IsEditing()) {
+        record->SetEditing(false);
+        if (fEditColumn == c) SetEditCell(0, 0);
       }
     }
     record->SetEnterable(enterable);
+    // The in-cell control's command follows, so a disabled column's check
+    // boxes and drop-downs no longer act.
+    if (VGridControlView* view = record->GetControl())
+      if (auto* control = dynamic_cast<VGridControl*>(view->GetControlObject()))
+        if (VCommand* command = control->GetCommand()) command->SetEnabled(enterable, kInvalNone);
     if (!IsValidColumn(c)) return;
     VCellScrolledView* body = GetBodyView(GetCurrentPane());
     if (!body) return;
@@ -240,7 +249,11 @@ bool VGridView::IsColumnEditable(SInt32 column) const {
   const VGridColumn* record = GetGridColumn(column);
   if (!record || !IsColumnVisible(column) || !record->IsEnterable()) return false;
   VGridVarData* binding = BindingOf(record);
-  return binding && binding->GetValueKind() != kValueKindPicture;
+  if (!binding) return false;
+  // Kind 0: the array cannot be read (no such variable, or no array), so
+  // there is nothing an edit could write to.
+  const SInt16 kind = binding->GetValueKind();
+  return kind != kValueKindPicture && kind != kValueKindEmpty;
 }
 
 void VGridView::SetColumnEntryFilter(SInt32 column, const VString& filter) {
