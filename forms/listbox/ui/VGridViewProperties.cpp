@@ -13,11 +13,9 @@
 #include <cstring>
 
 #include "debugger/TipsManager.h"
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/VGridColumn.h"
-#include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridView.h"
@@ -25,7 +23,6 @@
 #include "framework/system/VEngine.h"
 #include "framework/system/VPointer.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
-#include "framework/ui/views/VCommand.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/Expressions.h"
 #include "language/core/LangArrays.h"
@@ -224,9 +221,7 @@ void VGridView::SetColumnEnterable(SInt32 column, bool enterable) {
     record->SetEnterable(enterable);
     // The in-cell control's command follows, so a disabled column's check
     // boxes and drop-downs no longer act.
-    if (VGridControlView* view = record->GetControl())
-      if (auto* control = dynamic_cast<VGridControl*>(view->GetControlObject()))
-        if (VCommand* command = control->GetCommand()) command->SetEnabled(enterable, kInvalNone);
+    record->SyncControlWithEntry();
     if (!IsValidColumn(c)) return;
     VCellScrolledView* body = GetBodyView(GetCurrentPane());
     if (!body) return;

@@ -415,6 +415,15 @@ TEST_F(GridViewPropertiesTest, TheInCellControlsCommandFollowsTheColumnsEntry) {
   EXPECT_FALSE(control->GetCommand()->IsEnabled());
   view->SetColumnEnterable(1, true);
   EXPECT_TRUE(control->GetCommand()->IsEnabled());
+  // A control rebuilt while the column takes no entry (the boolean texts
+  // changed) starts disabled.
+  view->SetColumnEnterable(1, false);
+  view->SetColumnFormat(1, checkBoxes, kGridFormatAll);
+  controlView = view->GetGridColumn(1)->GetControl();
+  ASSERT_NE(controlView, nullptr);
+  control = dynamic_cast<VGridControl*>(controlView->GetControlObject());
+  ASSERT_NE(control, nullptr);
+  EXPECT_FALSE(control->GetCommand()->IsEnabled());
 }
 
 // The row arrays: -255 without one, 0 outside 0 .. count or for an array
