@@ -417,7 +417,8 @@ class VGridView : public VCellView {
   // Columns are numbered from 1. The operations marked "0: every column"
   // act on each column when given 0; for the others 0 is a missing column.
   // A missing column (or header) changes nothing and answers the default
-  // named. Nothing here redraws except SetColumnEnterable and the width.
+  // named. Nothing here redraws except SetColumnEnterable, which
+  // invalidates the column's cells.
  public:
   void SetColumnName(SInt32 column, const VString& name);
   // Missing: out unchanged.

@@ -31,8 +31,8 @@
 
 namespace {
 
-// The width, limits and list-box font every new column of the language's
-// column insertion starts from.
+// The width and width limits a column reset to the list box's defaults
+// takes (the language's column insertion resets every new column).
 constexpr SInt16 kDefaultColumnWidth = 120;
 constexpr SInt16 kDefaultMinimumWidth = 10;
 constexpr SInt16 kDefaultMaximumWidth = 32000;
