@@ -19,6 +19,7 @@
 #include "framework/system/StringLists.h"
 #include "framework/system/VStream.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
+#include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VPainter.h"
 
 namespace {
@@ -148,6 +149,19 @@ void VGridColumn::SetFormat(const VGridFormat& format, UInt32 mask) {
 }
 
 void VGridColumn::RebuildControl() {
+  MakeControl();
+  // A control made while the column takes no entry starts disabled, as
+  // the one it replaces was.
+  SyncControlWithEntry();
+}
+
+void VGridColumn::SyncControlWithEntry() {
+  if (!fControl) return;
+  if (auto* control = dynamic_cast<VGridControl*>(fControl->GetControlObject()))
+    if (VCommand* command = control->GetCommand()) command->SetEnabled(fEnterable, kInvalNone);
+}
+
+void VGridColumn::MakeControl() {
   delete fControl;
   fControl = nullptr;
   if (!fControlsEnabled || !fData || !fData->IsVariableData()) return;

@@ -107,6 +107,9 @@ class VGridColumn : public VCellColumn {
   void SetControlsEnabled(bool on);
   bool GetControlsEnabled() const { return fControlsEnabled; }
   VGridControlView* GetControl() const { return fControl; }
+  // Enables the in-cell control's command while the column is enterable
+  // and disables it otherwise (a rebuilt control is synchronised too).
+  void SyncControlWithEntry();
 
   // -- plain settings --
   UInt8 GetNumberDisplay() const { return fNumberDisplay; }
@@ -153,6 +156,7 @@ class VGridColumn : public VCellColumn {
 
  private:
   void RebuildControl();
+  void MakeControl();
   // The parts a copy makes anew: font, data, control and text renderer.
   void DisposeCopiedParts();
   void MakeTextRenderer(VGridView* view);

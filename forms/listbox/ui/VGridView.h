@@ -22,23 +22,30 @@
 #include "forms/listbox/ui/VGridFont.h"
 #include "framework/ui/controls/cells/VCellView.h"
 
-struct LangValue;
 class VGridFormat;
 class VArrayBoolean;
+class VArrayLong;
+struct LangValue;
+class VCellScrolledView;
 class VClic;
 class VFrame;
 class VFrameTextEdit;
 class VGridColumn;
 class VGridHeader;
+class VGridInputControl;
 class VGridVarData;
 class VIntlMgr;
 class VShape;
 
-// The recorder of the cell a click last went to; the clicks' recording
-// comes with the list box's input.
+// The recorder of the cell a click last went to: the run-time view keeps a
+// click it postpones here and asks IsClickSettled before it acts on it, so a
+// single click is told from the first half of a double click.
 class VGridEventRecorder {
  public:
   explicit VGridEventRecorder(class VGridView* view) : fView(view) {}
+  virtual ~VGridEventRecorder();
+  VGridEventRecorder(const VGridEventRecorder&) = delete;
+  VGridEventRecorder& operator=(const VGridEventRecorder&) = delete;
   class VGridView* GetView() const {
     return fView;
   }
@@ -48,11 +55,28 @@ class VGridEventRecorder {
     fColumn = column;
     fRow = row;
   }
+  // The click's cell, the pane it went to (not owned; null: no scrolling
+  // is undone) and its tick count.
+  void RecordClick(SInt32 column, SInt32 row, class VCellScrolledView* pane, UInt32 tick) {
+    Record(column, row);
+    fPane = pane;
+    fTick = tick;
+  }
+  class VCellScrolledView* GetPane() const {
+    return fPane;
+  }
+  UInt32 GetTick() const { return fTick; }
+  // False while the button is down; true once more ticks than the
+  // double-click time have passed since the click; otherwise true exactly
+  // when the mouse has left the recorded cell.
+  bool IsClickSettled() const;
 
  private:
   class VGridView* fView;
-  SInt32 fColumn = 0;
-  SInt32 fRow = 0;
+  SInt32 fColumn = -1;
+  SInt32 fRow = -1;
+  class VCellScrolledView* fPane = nullptr;
+  UInt32 fTick = 0;
 };
 
 // The box at the top right of a pane, above its vertical scroll bar, that
@@ -206,7 +230,7 @@ class VGridView : public VCellView {
     fEditColumn = column;
     fEditRow = row;
   }
-  VFrameTextEdit* GetActiveEditor() const { return fActiveEditor; }
+  VGridInputControl* GetActiveEditor() const { return fActiveEditor; }
   VGridFont& GetDefaultFont() { return fDefaultFont; }
   VGridColor& GetDefaultColors() { return fDefaultColors; }
   SInt16 GetCellViewMode() const { return fCellViewMode; }
@@ -243,6 +267,104 @@ class VGridView : public VCellView {
   bool IsNoErase() const { return fNoErase; }
   void SetNoErase(bool on) { fNoErase = on; }
 
+  // ---- Row selection, moving rows, sorting and the edited cell.
+  // The selection lives in the list box variable (a boolean array, element
+  // i for row i); without one, or when it is no boolean array, no row is
+  // selected and nothing here changes it. Every array access goes through
+  // the bindings, so rows beyond an array read empty and are never written.
+  //
+  // Mode 0 selects exactly first .. first + count - 1, mode 1 adds the
+  // range (single-row selection mode 1: clears the rest first), mode 2
+  // removes it; first < 1 means every row (mode 1 in single-row mode: row
+  // 1). With grow, a variable too short for the range is first made a
+  // boolean array that long. changed (may be null) tells whether an
+  // element changed.
+  void SelectRows(SInt32 first, SInt32 count, SInt32 mode, bool* changed, bool grow);
+  // The rules of SelectRows on an array value (its storage changed in
+  // place; anything but a boolean array is left alone).
+  void ApplyRowSelection(LangValue* array, SInt32 first, SInt32 count, SInt32 mode,
+                         bool* changed) const;
+  // The same modes on a per-column flag array; first < 1 counts as 1 and
+  // mode 1 never clears the other elements.
+  static void SetFlagRange(VArrayBoolean* flags, SInt32 first, SInt32 count, SInt32 mode,
+                           bool* changed);
+  bool IsRowSelected(SInt32 row) const;
+  // The list box variable's element count; 0 when it is no boolean array.
+  SInt32 GetSelectionSize() const;
+  // Its current element; -1 without a list box variable.
+  SInt32 GetSelectionCurrentRow() const;
+  // The current element of every array of the list box becomes row (an
+  // array shorter than row, or a negative row, keeps its own).
+  void SetCurrentRowInArrays(SInt32 row, bool notify);
+  // Moves row from to position to in every column array and row array
+  // (the list box variable is the caller's), then makes to current.
+  void MoveRow(SInt32 from, SInt32 to);
+  // The header click: ends an edit keeping its value, sorts when the
+  // column's array has rows (else clears its header's indicator), redraws.
+  // Direction -1: the opposite of what the header variable shows.
+  void SortFromHeader(SInt32 column, SInt32 direction);
+  void SortByColumn(SInt32 column, SInt32 direction, bool withSelection);
+  // Several keys in order, the selection moved along; sortedColumn
+  // becomes the first.
+  void SortByColumns(const VArrayLong& columns, const VArrayLong& directions);
+  // The common work, through the language's multi-array sort: the key
+  // columns' arrays sorted, every other array of the list box moved the
+  // same way. Only the rows every column array has are sorted (an array
+  // longer than the shortest keeps its elements beyond it), and nothing
+  // runs while a language error is pending.
+  void SortArrays(const VArrayLong& columns, const VArrayLong& directions, bool withSelection);
+  bool IsSortedColumn(SInt32 column) const { return column == fSortedColumn; }
+  // Whether the header row shows above the body (the click recorder
+  // places cells below it).
+  bool IsHeaderRowShown() const { return fColumnHeaderShown; }
+
+  // Both non-zero: there is an edited cell.
+  bool GetEditCell(SInt32* column, SInt32* row) const;
+  bool IsEditCell(SInt32 column, SInt32 row) const;
+  // The next editable cell (visible, enterable, bound to an array that
+  // holds no pictures) from (column, row) for Tab (forward) and
+  // Shift-Tab (backward, upward), wrapping round the columns and rows;
+  // false, outputs -1, when the cell is invalid.
+  bool FindNextEditableCell(SInt32 column, SInt32 row, SInt32* outColumn, SInt32* outRow,
+                            bool backward, bool upward) const;
+  // Visible, enterable, bound to an array, and not a picture array.
+  bool IsEditableColumn(SInt32 column) const;
+  // Whether the column's cells are edited with a text editor (the rest of
+  // the editable ones through their in-cell controls): not booleans or
+  // pictures, no required list or items, no check box display.
+  bool IsTextEditedColumn(SInt32 column) const;
+  // An editor is open on an edited cell.
+  bool IsEditing() const { return fActiveEditor != nullptr && fEditColumn != 0 && fEditRow != 0; }
+  // Idle to editing: for an editable column not in editing, a valid row
+  // and no edit under way, opens the text editor where the column takes
+  // one, marks the column and the cell, redraws and refreshes the menus.
+  void StartCellEdit(SInt32 column, SInt32 row);
+  // The same, then form event 15 for the column when the edit started.
+  void StartCellEditWithEvent(SInt32 column, SInt32 row);
+  // Makes the column's editor the frame of the cell, filled with the
+  // element's value, and gives it the focus. Row < 0: the array's current
+  // element; 0: row 1. Nothing when an editor is open, the column has no
+  // array, or (onlyIfEnterable) it is not enterable.
+  void OpenCellEditor(SInt32 column, SInt32 row, bool onlyIfEnterable);
+  // Writes a modified, changed value into the edited element (the old one
+  // into element 0) and makes that row current; true when it wrote. A row
+  // the array no longer holds is not written.
+  bool CommitCellEditor();
+  // Editing to idle (with commit, the value written first); true when the
+  // value was written. The editor goes.
+  bool StopCellEdit(SInt32 column, bool commit);
+  // StopCellEdit, then event 20 when it wrote and event 14.
+  void EndCellEdit(SInt32 column, bool commit);
+
+  // What the views do once editing starts or stops: ask the owner's form
+  // to refresh its menus (both flags). Nothing here: a bare view has no
+  // owner form.
+  virtual void RequestMenuRefresh();
+  // Raises the form event (15 editing starts, 20 the value changed, 14
+  // editing ended) for the column through the owner form object. Nothing
+  // here: the list box form object raises them.
+  virtual void RaiseColumnEvent(SInt32 column, SInt32 code);
+
  protected:
   // Resizes the pressed and design flags to the column count, all false
   // when clear.
@@ -268,7 +390,7 @@ class VGridView : public VCellView {
   SInt32 fVerticalLineColor = -1;
   VGridFont fDefaultFont;
   VGridColor fDefaultColors;
-  VFrameTextEdit* fActiveEditor = nullptr;
+  VGridInputControl* fActiveEditor = nullptr;
   VArrayBoolean* fHeaderPressed = nullptr;
   VArrayBoolean* fDesignColumnFlags = nullptr;
   VGridVarData* fSelectionArray = nullptr;
@@ -286,11 +408,17 @@ class VGridView : public VCellView {
   SInt32 fOwnerDialect = 0;
   VGridRightGadget* fRightGadget = nullptr;
 
+  // ---- Row selection, moving rows, sorting and the edited cell.
+  // The rows every bound column array holds (the shortest of them), 0
+  // when none is bound.
+  SInt32 ShortestColumnArray() const;
+
   // ---- Column and header properties (VGridViewProperties.cpp).
   // Columns are numbered from 1. The operations marked "0: every column"
   // act on each column when given 0; for the others 0 is a missing column.
   // A missing column (or header) changes nothing and answers the default
-  // named. Nothing here redraws except SetColumnEnterable and the width.
+  // named. Nothing here redraws except SetColumnEnterable, which
+  // invalidates the column's cells.
  public:
   void SetColumnName(SInt32 column, const VString& name);
   // Missing: out unchanged.

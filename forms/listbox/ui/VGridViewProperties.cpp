@@ -31,8 +31,8 @@
 
 namespace {
 
-// The width, limits and list-box font every new column of the language's
-// column insertion starts from.
+// The width and width limits a column reset to the list box's defaults
+// takes (the language's column insertion resets every new column).
 constexpr SInt16 kDefaultColumnWidth = 120;
 constexpr SInt16 kDefaultMinimumWidth = 10;
 constexpr SInt16 kDefaultMaximumWidth = 32000;
@@ -210,14 +210,18 @@ void VGridView::SetColumnEnterable(SInt32 column, bool enterable) {
   ForColumns(this, column, true, [&](SInt32 c, VGridColumn* record) {
     if (record->IsEditing() && !enterable) {
       // The edit ends and what was typed is dropped: the array keeps its
-      // value. The in-cell editor itself belongs to the views that open it.
-      record->SetEditing(false);
-      if (fEditColumn == c) {
-        fEditColumn = 0;
-        fEditRow = 0;
+      // value. An edit the view's stop does not own (its column no longer
+      // editable) still ends here.
+      (void)StopCellEdit(c, false);
+      if (record->IsEditing()) {
+        record->SetEditing(false);
+        if (fEditColumn == c) SetEditCell(0, 0);
       }
     }
     record->SetEnterable(enterable);
+    // The in-cell control's command follows, so a disabled column's check
+    // boxes and drop-downs no longer act.
+    record->SyncControlWithEntry();
     if (!IsValidColumn(c)) return;
     VCellScrolledView* body = GetBodyView(GetCurrentPane());
     if (!body) return;
@@ -240,7 +244,11 @@ bool VGridView::IsColumnEditable(SInt32 column) const {
   const VGridColumn* record = GetGridColumn(column);
   if (!record || !IsColumnVisible(column) || !record->IsEnterable()) return false;
   VGridVarData* binding = BindingOf(record);
-  return binding && binding->GetValueKind() != kValueKindPicture;
+  if (!binding) return false;
+  // Kind 0: the array cannot be read (no such variable, or no array), so
+  // there is nothing an edit could write to.
+  const SInt16 kind = binding->GetValueKind();
+  return kind != kValueKindPicture && kind != kValueKindEmpty;
 }
 
 void VGridView::SetColumnEntryFilter(SInt32 column, const VString& filter) {

@@ -8,10 +8,14 @@
 
 #include "debugger/TipsManager.h"
 #include "forms/listbox/GridTestSupport.h"
+#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
+#include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
+#include "forms/listbox/ui/VGridInputControl.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
+#include "framework/ui/views/VCommand.h"
 #include "language/core/ArrayStorage.h"
 #include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
@@ -346,22 +350,28 @@ TEST_F(GridViewPropertiesTest, DisablingTheEditedColumnEndsTheEditAndInvalidates
   const SInt32 header = view->GetHeaderHeight(false);
   ASSERT_GT(header, 0);
 
-  view->GetGridColumn(2)->SetEditing(true);
-  view->SetEditCell(2, 1);
   BindTo(view, 2, "atNames", kGridTextColumn, 1);
+  view->SetGridRowCount(2);
+  view->StartCellEdit(2, 1);
+  VGridInputControl* editor = view->GetActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  VStr<31> typed("Eve");
+  editor->SetValue(&typed, nullptr);
+  editor->SetModified(true);
   view->rects.clear();
   view->SetColumnEnterable(2, false);
+  EXPECT_EQ(view->GetActiveEditor(), nullptr);
   EXPECT_FALSE(view->GetGridColumn(2)->IsEditing());
   EXPECT_EQ(view->GetEditColumn(), 0);
   EXPECT_EQ(view->GetEditRow(), 0);
   std::unique_ptr<VValue> value(view->GetGridColumn(2)->GetData()->GetValue(1));
   EXPECT_EQ(ValueText(value.get()), "Ada");
-  ASSERT_EQ(view->rects.size(), 1u);
-  EXPECT_EQ(view->rects[0].left, 0);
-  EXPECT_EQ(view->rects[0].width, 120);
-  EXPECT_EQ(view->rects[0].top, header);
-  EXPECT_EQ(view->rects[0].height, body->GetHeight());
-  EXPECT_EQ(view->rects[0].mode, kInvalPending);
+  // The column's cells, below the header, as wide as the column.
+  bool cells = false;
+  for (const auto& r : view->rects)
+    cells = cells || (r.left == 0 && r.width == 120 && r.top == header &&
+                      r.height == body->GetHeight() && r.mode == kInvalPending);
+  EXPECT_TRUE(cells);
 
   view->rects.clear();
   view->SetColumnEnterable(2, true);
@@ -377,11 +387,43 @@ TEST_F(GridViewPropertiesTest, DisablingTheEditedColumnEndsTheEditAndInvalidates
   EXPECT_EQ(view->rects[0].left, 120);
   EXPECT_EQ(view->rects[0].width, body->GetWidth() - 120);
   // An edit of another column is left alone.
-  view->GetGridColumn(2)->SetEditing(true);
-  view->SetEditCell(2, 2);
+  view->StartCellEdit(2, 1);
+  ASSERT_TRUE(view->GetGridColumn(2)->IsEditing());
   view->SetColumnEnterable(3, false);
   EXPECT_TRUE(view->GetGridColumn(2)->IsEditing());
   EXPECT_EQ(view->GetEditColumn(), 2);
+  EXPECT_NE(view->GetActiveEditor(), nullptr);
+}
+
+// A column's in-cell control follows its entry: a disabled column's check
+// boxes no longer act.
+TEST_F(GridViewPropertiesTest, TheInCellControlsCommandFollowsTheColumnsEntry) {
+  Run("BOOLEAN ARRAY(abFlags;2)");
+  VGridView* view = MakeView(2);
+  BindTo(view, 1, "abFlags", kGridBooleanColumn, 1);
+  VGridFormat checkBoxes;
+  checkBoxes.SetBooleanDisplay(kGridBooleanAsCheckBox);
+  view->SetColumnFormat(1, checkBoxes, kGridFormatAll);
+  view->GetGridColumn(1)->SetControlsEnabled(true);
+  VGridControlView* controlView = view->GetGridColumn(1)->GetControl();
+  ASSERT_NE(controlView, nullptr);
+  auto* control = dynamic_cast<VGridControl*>(controlView->GetControlObject());
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(control->GetCommand(), nullptr);
+  ASSERT_TRUE(control->GetCommand()->IsEnabled());
+  view->SetColumnEnterable(0, false);
+  EXPECT_FALSE(control->GetCommand()->IsEnabled());
+  view->SetColumnEnterable(1, true);
+  EXPECT_TRUE(control->GetCommand()->IsEnabled());
+  // A control rebuilt while the column takes no entry (the boolean texts
+  // changed) starts disabled.
+  view->SetColumnEnterable(1, false);
+  view->SetColumnFormat(1, checkBoxes, kGridFormatAll);
+  controlView = view->GetGridColumn(1)->GetControl();
+  ASSERT_NE(controlView, nullptr);
+  control = dynamic_cast<VGridControl*>(controlView->GetControlObject());
+  ASSERT_NE(control, nullptr);
+  EXPECT_FALSE(control->GetCommand()->IsEnabled());
 }
 
 // The row arrays: -255 without one, 0 outside 0 .. count or for an array
