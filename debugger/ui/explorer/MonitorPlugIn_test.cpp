@@ -132,9 +132,10 @@ TEST_F(MonitorPlugInTest, TheFramesDrawTheSamplersValues) {
   EXPECT_EQ(trace->GetGridPhase(), 2) << "the second sampled, then one more";
 }
 
-// The whole plug-in as its area shows it: the cell view's rows with
-// process 2's detail row open, its oscilloscope (grid, trace and state
-// strip) and its LED drawn in their cells after three sampled seconds.
+// The whole plug-in as its area shows it: the cell view's rows (their
+// names are left empty, the fixture's process table has none) with process
+// 2's detail row open, its oscilloscope (grid, trace and state strip) and
+// its LED drawn in their cells after three sampled seconds.
 TEST_F(MonitorPlugInTest, TheWholePlugInDrawsItsRowsWithTheOpenRowsOscilloscopeAndLed) {
   for (int second = 0; second < 3; ++second) ASSERT_NO_FATAL_FAILURE(SampleOneSecondLater(2));
   MonitorRowClick open;
