@@ -1,13 +1,14 @@
 // The runtime explorer inside the server, end to end: q7server's own
 // start-up on the virtual clock, the form dialog toolkit and the
 // application's form "RuntimeInfos" (a layout stream, read by the layout
-// reader app/ installs). Two processes a method started are running when
-// the console's key, routed by the shell, opens the explorer in its own
-// process on the page its user's 'exru' gives (the processes page): both
-// are in "ar_ProcessName" and have their rows and frames in the monitor,
-// which the form's area "vZoneScript" made, and the three list views stand
-// at their areas. Closing writes 'exru' again, read back from the
-// structure.
+// reader app/ installs). The console's key, posted as a person makes it and
+// taken by the server's main loop, opens the explorer in its own process
+// on the page its user's 'exru' gives (the processes page). Two processes a
+// method starts while it is open join "ar_ProcessName" at the next object
+// event (a click on a button of the page) and get their rows and frames in
+// the monitor, which the form's area "vZoneScript" made, at the next sample
+// of the dialog's timer; the three list views stand at their areas. Closing
+// (CloseRuntimeExplorer) writes 'exru' again, read back from the structure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,22 +47,39 @@ const unsigned char kWorkerA[] = "\x08Worker A";
 const unsigned char kWorkerB[] = "\x08Worker B";
 
 // Waits on the virtual clock, a tick at a time, until `done` holds (at most
-// 10 seconds of it).
+// 10 seconds of it). The delay alone does not give up the process's slice:
+// without the yield nothing else runs, the main loop takes no input and the
+// clock stands still.
 bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 600 && !done(); ++i) shell::DelayProcess(shell::GetCurrentProcessNumber(), 1);
+  for (int i = 0; i < 600 && !done(); ++i) {
+    shell::DelayProcess(shell::GetCurrentProcessNumber(), 1);
+    shell::YieldProcess();
+  }
   return done();
 }
 
-// An input event as the main loop hands it on: routed by the shell (a
-// key the shell keeps goes to no process), then queued for the process it
-// names.
-void Deliver(UInt16 what, UInt32 message, UInt16 modifiers, Point where) {
-  const EventRecord event{what, message, TickCount(), where, modifiers};
-  if (const SInt16 n = shell::RouteEventToProcess(event)) shell::PostProcessEvent(event, n);
+// A click as a person makes it on the object `name` of the dialog's window:
+// the mouse goes down and up again there.
+bool ClickObject(explorer::TRDialBreakList* dialog, const char* name) {
+  Rect object{0, 0, 0, 0};
+  Rect content{0, 0, 0, 0};
+  if (!dialog->GetObjectRect(name, &object) ||
+      GetWindowBounds(dialog->GetWindow(), kWindowContentRgn, &content) != noErr)
+    return false;
+  const Point at{SInt16(content.top + (object.top + object.bottom) / 2),
+                 SInt16(content.left + (object.left + object.right) / 2)};
+  platform::sim::PostInput(mouseDown, 0, 0, at);
+  platform::sim::QueueMousePath({{at, true, 1}, {at, false, 1}});
+  return true;
+}
+
+bool Lists(explorer::TRDialBreakList* dialog, SInt16 process) {
+  const std::vector<SInt16>& listed = dialog->GetProcessNumbers();
+  return process > 0 && std::find(listed.begin(), listed.end(), process) != listed.end();
 }
 
 TEST_F(RuntimeExplorerInProcessTest,
-       TheKeyOpensItsStreamFormOverTheRunningProcessesAndClosingWritesItsPlace) {
+       TheKeyOpensItsStreamFormProcessesStartedSinceJoinItAndClosingWritesItsPlace) {
   static std::string scratch;
   scratch = platform::test::MakeTempFolder("q7explorer.");
   ASSERT_FALSE(scratch.empty());
@@ -85,30 +103,32 @@ TEST_F(RuntimeExplorerInProcessTest,
   };
   Body() = [] {
     std::ostringstream out;
-    // Two processes a method starts, before the explorer opens.
+    const auto done = [&out] { std::ofstream(scratch + "/results.txt") << out.str(); };
+    // Command-Shift-F9 (virtual key code 101), as a person presses it.
+    platform::sim::PostInput(keyDown, UInt32(0x10) | (UInt32(0x65) << 8), UInt16(cmdKey | shiftKey),
+                             Point{0, 0});
+    out << "open " << WaitFor([] { return explorer::IsRuntimeExplorerOpen(); }) << "\n";
+    out << "input left " << platform::CountQueuedEvents() << "\n";
+    explorer::TRDialBreakList* dialog = explorer::RuntimeExplorer().window;
+    if (dialog == nullptr) return done();
+    out << "own task " << (dialog->GetOwnerTask() != nullptr) << "\n";
+    out << "page " << dialog->GetSavedPage() << "\n";
+
+    // Two processes a method starts while it is open: listed at the next
+    // object event, framed in the monitor at the next sample.
     out << "started " << RunProjectMethod("StartWorkers") << "\n";
     const SInt16 workerA = shell::FindProcessByName(kWorkerA);
     const SInt16 workerB = shell::FindProcessByName(kWorkerB);
     out << "workers " << (workerA > 0) << (workerB > 0) << "\n";
-    // Command-Shift-F9 (virtual key code 101), as the main loop hands it on.
-    Deliver(keyDown, UInt32(0x10) | (UInt32(0x65) << 8), UInt16(cmdKey | shiftKey), Point{0, 0});
-    out << "open " << WaitFor([] { return explorer::IsRuntimeExplorerOpen(); }) << "\n";
-    explorer::TRDialBreakList* dialog = explorer::RuntimeExplorer().window;
-    if (dialog == nullptr) {
-      std::ofstream(scratch + "/results.txt") << out.str();
-      return;
-    }
-    out << "own task " << (dialog->GetOwnerTask() != nullptr) << "\n";
-    out << "page " << dialog->GetSavedPage() << "\n";
-    // Both workers in "ar_ProcessName" and in the monitor, which the form's
-    // area "vZoneScript" made.
-    const std::vector<SInt16>& listed = dialog->GetProcessNumbers();
-    out << "listed " << (std::find(listed.begin(), listed.end(), workerA) != listed.end())
-        << (std::find(listed.begin(), listed.end(), workerB) != listed.end()) << "\n";
+    out << "listed before " << Lists(dialog, workerA) << Lists(dialog, workerB) << "\n";
+    out << "clicked " << ClickObject(dialog, "bSpeed") << "\n";
+    out << "listed " << WaitFor([&] { return Lists(dialog, workerA) && Lists(dialog, workerB); })
+        << "\n";
     explorer::TRPlugIn* monitor = dialog->GetMonitor();
     out << "monitor " << (monitor != nullptr) << "\n";
+    if (monitor == nullptr) return done();
     out << "framed "
-        << (monitor != nullptr && monitor->GetFramedProcessCount() >= std::max(workerA, workerB))
+        << WaitFor([&] { return monitor->GetFramedProcessCount() >= std::max(workerA, workerB); })
         << "\n";
     // The three list views at their areas of the form.
     Rect breaks{0, 0, 0, 0};
@@ -124,10 +144,9 @@ TEST_F(RuntimeExplorerInProcessTest,
     out << "breaks at " << (breakView ? breakView->bounds.top : 0) << ","
         << (breakView ? breakView->bounds.left : 0) << " of " << breaks.top << "," << breaks.left
         << "\n";
-
     // Closing writes the place again.
     RemovePseudoResourceById(explorer::kExplorerPlaceType, -1, true);
-    dialog->CloseModeless();
+    out << "close " << explorer::CloseRuntimeExplorer() << "\n";
     out << "closed " << WaitFor([] { return !explorer::IsRuntimeExplorerOpen(); }) << "\n";
     Handle stored = GetPseudoResource(explorer::kExplorerPlaceType, -1, true);
     out << "exru";
@@ -136,13 +155,13 @@ TEST_F(RuntimeExplorerInProcessTest,
         out << " " << SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*stored) + i));
     out << "\n";
     out << "stopped " << RunProjectMethod("StopWorkers") << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    done();
   };
   EXPECT_EQ(RunMethodInProcess("runtime-explorer-methods", ""), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
-            "started 1\nworkers 11\nopen 1\nown task 1\npage 2\nlisted 11\nmonitor 1\n"
-            "framed 1\nviews 111\nbreaks at 40,20 of 40,20\nclosed 1\nexru 80 20 420 600 2\n"
-            "stopped 1\n")
+            "open 1\ninput left 0\nown task 1\npage 2\nstarted 1\nworkers 11\n"
+            "listed before 00\nclicked 1\nlisted 1\nmonitor 1\nframed 1\nviews 111\n"
+            "breaks at 40,20 of 40,20\nclose 1\nclosed 1\nexru 80 20 420 600 2\nstopped 1\n")
       << log_;
   platform::test::RemoveTempFolder(scratch);
 }

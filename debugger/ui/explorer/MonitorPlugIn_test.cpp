@@ -11,13 +11,17 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/SystemServices.h"
 #include "framework/system/VTip.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VPainter.h"
 #include "platform/Events.h"
+#include "platform/draw/GoldenImages.h"
 
 namespace explorer {
 namespace {
+
+constexpr const char* kPlugInGoldens = "debugger/ui/explorer/testdata/golden";
 
 // Process index i has used 30 ticks a second times (i + 1) since 0.
 SInt32 gSeconds = 0;
@@ -126,6 +130,34 @@ TEST_F(MonitorPlugInTest, TheFramesDrawTheSamplersValues) {
   TROscilloscope* trace = monitor_->GetOscilloscope(1);
   trace->Draw(&painter);
   EXPECT_EQ(trace->GetGridPhase(), 2) << "the second sampled, then one more";
+}
+
+// The whole plug-in as its area shows it: the cell view's rows (their
+// names are left empty, the fixture's process table has none) with process
+// 2's detail row open, its oscilloscope (grid, trace and state strip) and
+// its LED drawn in their cells after three sampled seconds.
+TEST_F(MonitorPlugInTest, TheWholePlugInDrawsItsRowsWithTheOpenRowsOscilloscopeAndLed) {
+  for (int second = 0; second < 3; ++second) ASSERT_NO_FATAL_FAILURE(SampleOneSecondLater(2));
+  MonitorRowClick open;
+  open.row = 3;
+  open.h = 2;
+  ASSERT_TRUE(monitor_->GetCells()->ClickCell(open));
+  ASSERT_EQ(monitor_->GetOscilloscope(1)->GetHeight(), kOpenDetailHeight);
+  // No taller than the rows: the golden stays small.
+  monitor_->ResizeTo(kPlugInStandAloneSize, 96, false);
+  GWorldPtr world = MakeWorld(SInt16(monitor_->GetWidth()), SInt16(monitor_->GetHeight()));
+  ASSERT_NE(world, nullptr);
+  {
+    VPainter painter(world, true);
+    painter.SetBackColor(0);
+    painter.EraseRectCoords(0, 0, monitor_->GetWidth(), monitor_->GetHeight());
+    // The rows as the body pane draws its cells, the frames over them.
+    VCellScrolledView* body = VCellView::GetBodyView(monitor_->GetCells()->FindPane(1, 1));
+    ASSERT_NE(body, nullptr);
+    body->DrawCells(&painter, nullptr);
+    monitor_->DrawTree(&painter);
+  }
+  platform::draw::test::ExpectPortMatchesGolden(world, "monitor-plugin-open-row", kPlugInGoldens);
 }
 
 TEST_F(MonitorPlugInTest, TheOscilloscopeKeepsItsClickUntilItDrawsAndDragsItsReadOut) {

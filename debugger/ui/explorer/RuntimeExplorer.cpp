@@ -328,12 +328,13 @@ void TRDialBreakList::ChooseProcess() {
 }
 
 void TRDialBreakList::OnObjectEvent(const VString& objectName, SInt16 page) {
-  // A process that started since: its entry, one per event.
-  if (shell::GetProcessCount() > knownProcessCount) {
-    const SInt16 newest = shell::GetProcessCount();
-    if (shell::IsProcessAlive(newest)) ListProcess(newest);
-    knownProcessCount = newest;
-  }
+  // The processes that started since: their entries. Taking only the
+  // newest would leave out for good every other one that started between
+  // two events (the count moves past them).
+  const SInt16 count = shell::GetProcessCount();
+  for (SInt16 n = SInt16(knownProcessCount + 1); n <= count; ++n)
+    if (shell::IsProcessAlive(n)) ListProcess(n);
+  if (count > knownProcessCount) knownProcessCount = count;
   const SInt16 shown = tabList.selected;
   if (shown == kProcessesPage) {
     if (GetSelectedProcess() == 0) SelectProcessRow(1);

@@ -226,10 +226,11 @@ TEST_F(RuntimeExplorerTest, ProcessesJoinTheListAtTheNextObjectEventAndAnEndedOn
   EXPECT_EQ(explorer->GetMonitorRows().SelectedRow(), 1);
   EXPECT_EQ(explorer->GetSelectedProcess(), 1);
 
-  ASSERT_NO_FATAL_FAILURE(StartProcesses(1));
+  // Two that start between two events both join at the next one.
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(2));
   EXPECT_EQ(explorer->GetProcessNumbers().size(), 2u) << "not before an object event";
   Event("vRefreshRate");
-  EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 5, 6}));
+  EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 5, 6, 7}));
 
   // Choosing process 5, then 5 after it ended: the alert, and back to the
   // first listed process.
@@ -242,7 +243,7 @@ TEST_F(RuntimeExplorerTest, ProcessesJoinTheListAtTheNextObjectEventAndAnEndedOn
   EXPECT_EQ(platform::sim::PendingQuestions(), 0u) << "the alert was shown";
   EXPECT_EQ(explorer->GetCurrentProcess(), 4);
   EXPECT_EQ(Shown()->longs["ar_ProcessName"], 1);
-  EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 5, 6}))
+  EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 5, 6, 7}))
       << "an ended process keeps its entry";
 }
 
