@@ -26,6 +26,7 @@
 #include "framework/core/VScalarArrays.h"
 #include "framework/ui/views/VWindow.h"
 #include "language/commands/ArrayCommands.h"
+#include "language/core/ArrayStorage.h"
 #include "language/core/CommandParams.h"
 #include "language/core/LangArrays.h"
 #include "language/core/MethodFrame.h"
@@ -76,20 +77,23 @@ struct Masters {
     NewLongintArrayValue(&a);
     NewRealArrayValue(&r);
     NewDateArrayValue(&d);
-    SetArrayElementCount(&a, n);
-    for (SInt32 i = 0; i < n; ++i) {
+    // Sized once: growing by appends would move the blocks every time.
+    for (LangValue* v : {&t, &a, &r, &d}) SetArrayElementCount(v, n);
+    const SInt32 realSize = ArrayElementSize(&r), dateSize = ArrayElementSize(&d);
+    for (SInt32 i = 1; i <= n; ++i) {
       const std::string w = Word(UInt32(i));
       Str255 s;
       s[0] = UInt8(w.size());
       std::memcpy(s + 1, w.data(), w.size());
-      AppendArrayElement(&t, s);
-      SetArrayNumberElement(&a, i + 1, (i * 7919) % 1000);
-      AppendRealArrayElement(&r, double((i * 104729) % 100003) / 7.0);
+      SetTextArrayElement(&t, i, s);
+      SetArrayNumberElement(&a, i, (i * 7919) % 1000);
+      StoreArrayElement(r.array.storage, ArrayElementOffset(kRealArrayType, realSize, i),
+                        double((i * 104729) % 100003) / 7.0);
       DateRecord date;
       date.day = SInt16(1 + i % 28);
       date.month = SInt16(1 + (i / 28) % 12);
       date.year = SInt16(1990 + (i * 31) % 40);
-      AppendDateArrayElement(&d, date);
+      StoreArrayElement(d.array.storage, ArrayElementOffset(kDateArrayType, dateSize, i), date);
     }
   }
 };
