@@ -19,11 +19,15 @@ namespace app {
 
 namespace {
 
-// The look's handler; the manager answers the default look's for 0 and -1.
-// None before the manager is made.
+// The look's handler; the manager answers the default look's for -1. None
+// for 0, the form's own look: an object that gives only a border style
+// must follow the look in force when it draws (a method's SET WINDOW LOOK
+// included), not the one in force when its form was read. None before the
+// manager is made.
 void* LookHandler(SInt16 look) {
   forms::VI_Manager* manager = forms::GetAppearanceManager();
-  return manager != nullptr ? static_cast<void*>(manager->GetHandler(look)) : nullptr;
+  if (manager == nullptr || look == 0) return nullptr;
+  return static_cast<void*>(manager->GetHandler(look));
 }
 
 // A text object's characters laid out from the top of their box.

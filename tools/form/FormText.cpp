@@ -23,19 +23,19 @@ struct KindWord {
 constexpr KindWord kKinds[] = {
     {"field", kItemField,
      "rect source font justify colours mask format method choices required excluded max min "
-     "mandatory filter"},
-    {"rectangle", kItemRectangle, "rect pen colours"},
-    {"roundrect", kItemRoundRectangle, "rect pen colours"},
-    {"oval", kItemOval, "rect pen colours"},
-    {"line", kItemLine, "rect pen colours"},
-    {"text", kItemText, "rect font justify colours text"},
-    {"groupbox", kItemGroupBox, "rect font justify colours text"},
+     "mandatory filter border"},
+    {"rectangle", kItemRectangle, "rect pen colours border"},
+    {"roundrect", kItemRoundRectangle, "rect pen colours border"},
+    {"oval", kItemOval, "rect pen colours border"},
+    {"line", kItemLine, "rect pen colours border"},
+    {"text", kItemText, "rect font justify colours text border"},
+    {"groupbox", kItemGroupBox, "rect font justify colours text border"},
     {"variable", kItemVariable,
      "rect name font justify colours display action mask format method choices required excluded "
-     "max min filter"},
+     "max min filter border"},
     {"picture", kItemPicture, "rect data"},
     {"subform", kItemSubform, "rect source form list flags selection actions"},
-    {"matrix", kItemMatrix, "rect colours"},
+    {"matrix", kItemMatrix, "rect colours border"},
     {"group", kItemGroup, "rect"},
 };
 
@@ -201,6 +201,14 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
      : key == "display" ? o->displayKind
      : key == "action"  ? o->action
                         : o->maskChoice) = b;
+  } else if (key == "border") {
+    // The whole text is read before its format is known: ParseFormText
+    // refuses the key in a compact form, which has no place for it.
+    if (!Numbers(value, 1, 1, &n) || n[0] < 0 || n[0] > kLastBorderStyle) {
+      *fault = "border=0 to " + std::to_string(kLastBorderStyle) + " expected";
+      return false;
+    }
+    o->borderStyle = SInt16(n[0]);
   } else if (key == "mandatory") {
     if (value != "0" && value != "1") {
       *fault = "mandatory=0 or 1 expected";
@@ -400,6 +408,20 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
         return fail(
             "a variable's name is 1 to 11 characters in a compact form (format stream "
             "keeps 31)");
+      }
+    // Nor has it a place for a border style.
+    const auto bordered = [](const auto& self,
+                             const std::vector<FormObjectText>& list) -> const FormObjectText* {
+      for (const FormObjectText& o : list) {
+        if (o.borderStyle != 0) return &o;
+        if (const FormObjectText* inner = self(self, o.members)) return inner;
+      }
+      return nullptr;
+    };
+    for (const auto& page : form->pages)
+      if (const FormObjectText* o = bordered(bordered, page)) {
+        number = o->line;
+        return fail("border needs format stream (a compact form keeps no border style)");
       }
   }
   return true;

@@ -16,6 +16,10 @@ namespace toolsform {
 inline constexpr size_t kCompactVariableNameLimit = 11;
 inline constexpr size_t kStreamVariableNameLimit = 31;
 
+// The highest border style a form text gives (0 is none; the looks
+// interpret the others, forms/looks/ui/VI_Handler.h).
+inline constexpr SInt32 kLastBorderStyle = 7;
+
 // Opcodes of the compact format's object items.
 enum FormItemKind : UInt8 {
   kItemField = 1,
@@ -67,6 +71,10 @@ struct FormObjectText {
   // properties).
   bool mandatory = false;
   SInt16 penWidth = 1, penHeight = 1;
+  // The border style (a line's or shape's line style), 0 none: only a
+  // stream form stores it, in the object's look option, which becomes the
+  // run-time record's border style.
+  SInt16 borderStyle = 0;
   // A static text's or group box's text; a subform's form name.
   std::string text;
   std::vector<UInt8> pictureData;

@@ -216,13 +216,15 @@ void VFormObject_Control::Draw(VPainter* painter, bool drawValueOnly) {
   // A text with its frame (or its TextEdit record) draws itself: what is
   // being edited, from the scroll position only the frame knows; then the
   // bar. A control the looks draw is drawn by its look; any other object
-  // draws its value through the value drawer.
+  // draws its value through the value drawer. The frame goes last, around
+  // what the value drew.
   ControlRef bar = GetTextScrollBar();
   if (DrawsTextFromFrame())
     DrawScrolledText();
   else if (!DrawThroughLook())
     VFormObject::Draw(painter, drawValueOnly);
   if (bar != nullptr) DrawControlInCurrentPort(bar);
+  DrawFrameThroughLook();
 }
 
 bool VFormObject_Control::ClickTextScrollBar(const VClic& click) {

@@ -178,6 +178,12 @@ class VFormObject_Control : public VFormObject {
   // A combo box's frame text drawn within the look's text box of the
   // description (the look leaves a run-time combo box's text to it).
   void DrawComboText(const VIObj& description);
+  // ---- Frame drawing (ControlFrameDrawing.cpp): the frame of a field's or
+  // variable's value by its border style, and the focus ring while it holds
+  // the focus, drawn by its look over the object's rectangle; nothing
+  // without a border style and the focus, for combo boxes, kind 28 buttons
+  // and splitters, or while there is no manager.
+  void DrawFrameThroughLook();
   // With a text scroll bar the wheel is the text's: the vertical wheel
   // scrolls it (a horizontal one does nothing). False without a bar.
   bool WheelScrollsText(const EventRecord& wheel);

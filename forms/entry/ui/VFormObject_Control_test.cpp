@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -730,6 +731,71 @@ TEST_F(FormControlObjectTest, PopupMenusAreDrawnByTheirLook) {
     ASSERT_EQ(items.type, kTextArrayType) << name;
     EXPECT_EQ(items.array.count, 2) << name;
   }
+}
+
+// The frame around a value is its look's drawing of the record's border
+// style: under the theme look a text with style 4 gets the edit-text frame
+// just outside it, and a focus ring beyond that while it holds the focus;
+// a text without a style, focused or not, gets neither (the theme draws no
+// ring without a frame). A splitter draws its line by its border style
+// and takes no frame. Without a manager nothing is framed.
+TEST_F(FormControlObjectTest, FramesAndFocusRingsAreDrawnByTheLookFromTheBorderStyle) {
+  Put("vFramed", MakeText("a"));
+  Put("vPlain", MakeText("b"));
+  Show({{},
+        {Var("vFramed", 0, 20, 20), Var("vPlain", 0, 60, 20), Var("vSplit", 29, 100, 20, 104, 80),
+         Var("vFlat", 29, 120, 20, 124, 80)}});
+  VariableObjectRecord::lookNumber::Set(Object("vFramed")->GetObjectRecord(), 4);
+  VariableObjectRecord::lookNumber::Set(Object("vSplit")->GetObjectRecord(), 1);
+  AttachPage();
+  const Rect all{0, 0, 140, 120};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &all, nullptr, nullptr, 0), noErr);
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  // What the object alone draws in its rectangle widened by `outset`, less
+  // its rectangle widened by `hole` (kNoHole: nothing left out).
+  constexpr SInt16 kNoHole = -1000;
+  const auto band = [this, &all](const char* name, SInt16 outset, SInt16 hole) {
+    EraseRect(&all);
+    Object(name)->Draw(nullptr, false);
+    const Rect r = Object(name)->GetRectInWindow(-1);
+    Rect left = r;
+    InsetRect(&left, SInt16(-hole), SInt16(-hole));
+    std::vector<UInt32> out;
+    for (SInt16 v = SInt16(r.top - outset); v < r.bottom + outset; ++v)
+      for (SInt16 h = SInt16(r.left - outset); h < r.right + outset; ++h) {
+        if (hole != kNoHole && PtInRect(Point{v, h}, &left)) continue;
+        RGBColor px;
+        GetCPixel(h, v, &px);
+        out.push_back((UInt32(px.red >> 8) << 16) | (UInt32(px.green >> 8) << 8) | (px.blue >> 8));
+      }
+    return out;
+  };
+  const auto blank = [](const std::vector<UInt32>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](UInt32 p) { return p == 0xFFFFFF; });
+  };
+  EXPECT_TRUE(blank(band("vFramed", 6, 0))) << "no manager, no frame";
+  {
+    test::ScriptedLookSettings looks;
+    CreateAppearanceManager();
+    const std::vector<UInt32> frame = band("vFramed", 6, 0);
+    EXPECT_FALSE(blank(frame)) << "the edit-text frame";
+    EXPECT_TRUE(blank(band("vPlain", 6, 0))) << "no border style";
+    context_->focusObject = Object("vPlain")->GetObjectRecord();
+    EXPECT_TRUE(blank(band("vPlain", 6, 0))) << "focused without a border style";
+    context_->focusObject = Object("vFramed")->GetObjectRecord();
+    EXPECT_NE(band("vFramed", 6, 0), frame) << "the focus ring over the frame";
+    context_->focusObject = nullptr;
+    EXPECT_EQ(band("vFramed", 6, 0), frame) << "gone with the focus";
+    EXPECT_FALSE(blank(band("vSplit", 0, kNoHole))) << "style 1: the splitter's line";
+    EXPECT_TRUE(blank(band("vSplit", 6, 1))) << "and no frame around it";
+    EXPECT_TRUE(blank(band("vFlat", 6, kNoHole))) << "style 0: nothing";
+  }
+  SetGWorld(port, device);
+  DisposeGWorld(world);
 }
 
 }  // namespace

@@ -57,50 +57,27 @@ SInt32 FieldValueAsLong(VFormObject& object) {
 constexpr SInt16 kBooleanLabelsListId = 145;
 
 // The handler of a record's own look: its look handler slot when that holds
-// one of the manager's handlers, else the handler of its look number (none
-// for 0, the default).
+// one of the manager's handlers, else none (the caller's or the current
+// look draws it). The record's number beside the slot is its border style,
+// never a look.
 VI_Handler* RecordLookHandler(Handle record, UInt8 kind) {
   void* slot = nullptr;
-  SInt32 look = 0;
   switch (kind) {
-    case kFieldObject:
-      slot = FieldObjectRecord::lookHandler::Get(record);
-      look = FieldObjectRecord::lookNumber::Get(record);
-      break;
-    case kVariableObject:
-      slot = VariableObjectRecord::lookHandler::Get(record);
-      look = VariableObjectRecord::lookNumber::Get(record);
-      break;
+    case kFieldObject: slot = FieldObjectRecord::lookHandler::Get(record); break;
+    case kVariableObject: slot = VariableObjectRecord::lookHandler::Get(record); break;
     case kRectObject:
     case kRoundRectObject:
     case kOvalObject:
-    case kLineObject:
-      slot = ShapeObjectRecord::lookHandler::Get(record);
-      look = ShapeObjectRecord::lookNumber::Get(record);
-      break;
+    case kLineObject: slot = ShapeObjectRecord::lookHandler::Get(record); break;
     case kTextObject:
-    case kGroupBoxObject:
-      slot = TextObjectRecord::lookHandler::Get(record);
-      look = TextObjectRecord::lookNumber::Get(record);
-      break;
-    case kSubformObject:
-      slot = SubformObjectRecord::lookHandler::Get(record);
-      look = SubformObjectRecord::lookNumber::Get(record);
-      break;
-    case kGroupObject:
-      slot = GroupObjectRecord::lookHandler::Get(record);
-      look = GroupObjectRecord::lookNumber::Get(record);
-      break;
-    case kMatrixObject:
-      slot = ShapeObjectRecord::matrixLookHandler::Get(record);
-      look = ShapeObjectRecord::matrixLookNumber::Get(record);
-      break;
+    case kGroupBoxObject: slot = TextObjectRecord::lookHandler::Get(record); break;
+    case kSubformObject: slot = SubformObjectRecord::lookHandler::Get(record); break;
+    case kGroupObject: slot = GroupObjectRecord::lookHandler::Get(record); break;
+    case kMatrixObject: slot = ShapeObjectRecord::matrixLookHandler::Get(record); break;
     default: break;
   }
   VI_Manager* manager = GetAppearanceManager();
-  if (manager == nullptr) return nullptr;
-  if (VI_Handler* known = manager->KnownHandler(slot)) return known;
-  return look > 0 && look < VI_Manager::kHandlerSlots ? manager->GetHandler(SInt16(look)) : nullptr;
+  return manager != nullptr ? manager->KnownHandler(slot) : nullptr;
 }
 
 // The language's list separator (";" unless the language pack says other).

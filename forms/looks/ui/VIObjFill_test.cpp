@@ -104,7 +104,10 @@ TEST(DescriptionFillTest, ARecordWhoseObjectIsGoneFillsFromTheRecordAlone) {
   Handle record = RecordOf(kVariableObject, Rect{10, 20, 30, 120});
   ASSERT_NE(record, nullptr);
   VariableObjectRecord::displayKind::Set(record, 2);
-  VariableObjectRecord::lookNumber::Set(record, 3);
+  // The record's own look is its handler slot; the number beside it is its
+  // border style, not a look.
+  VariableObjectRecord::lookHandler::Set(record, GetAppearanceManager()->handlers[3]);
+  VariableObjectRecord::lookNumber::Set(record, 4);
   { VFormObject gone(&context, record, 0); }
   VIObj d;
   d.SetFromRecordRef(record);

@@ -76,13 +76,17 @@ SInt32 CountObjects(const std::vector<FormObjectText>& list) {
   return n;
 }
 
-// Each variable takes its whole name (the compact item cut it at 11
+// What the compact bytes have no place for, given to the objects read back
+// from them (in the text's order, group members after their group). Each
+// variable takes its whole name (the compact item cut it at 11
 // characters), and its object is named after it, as the dialogs find
-// objects by name (an object's rectangle, say): the objects read back in
-// the text's order, group members after their group.
-void NameVariables(forms::LayoutObject* o, const std::vector<FormObjectText>& list) {
+// objects by name (an object's rectangle, say). Each object takes its
+// border style as its look option, which its chunk stores and its run-time
+// record keeps as its border style.
+void TakeStreamProperties(forms::LayoutObject* o, const std::vector<FormObjectText>& list) {
   for (const FormObjectText& text : list) {
     if (o == nullptr) return;
+    if (text.borderStyle != 0) o->SetLookOption(text.borderStyle);
     if (text.kind == kItemVariable)
       if (auto* variable = dynamic_cast<forms::VarObject*>(o)) {
         Str255 name;
@@ -91,7 +95,7 @@ void NameVariables(forms::LayoutObject* o, const std::vector<FormObjectText>& li
         if (text.name.size() > kCompactVariableNameLimit) variable->SetVariableName(name);
         variable->SetName(name);
       }
-    if (o->IsGroup()) NameVariables(o->GetFirstChild(), text.members);
+    if (o->IsGroup()) TakeStreamProperties(o->GetFirstChild(), text.members);
     o = o->GetNext();
   }
 }
@@ -139,7 +143,7 @@ bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string*
   }
 
   for (SInt16 page = 1; page <= pages; ++page)
-    NameVariables(editor.GetPageObjects(page), form.pages[size_t(page - 1)]);
+    TakeStreamProperties(editor.GetPageObjects(page), form.pages[size_t(page - 1)]);
 
   Handle data = NewHandle(0);
   if (data == nullptr) {

@@ -355,5 +355,93 @@ TEST_F(FormStreamTest, VariableNamesLongerThanACompactItemKeepsReachTheRecordsWh
   }
 }
 
+// The border style each record keeps (a shape's line style), by its kind.
+SInt32 BorderStyleOf(Handle r) {
+  switch (FormObjectRecord::kind::Get(r)) {
+    case kFieldObject: return FieldObjectRecord::lookNumber::Get(r);
+    case kVariableObject: return VariableObjectRecord::lookNumber::Get(r);
+    case kTextObject:
+    case kGroupBoxObject: return TextObjectRecord::lookNumber::Get(r);
+    case kGroupObject: return GroupObjectRecord::lookNumber::Get(r);
+    case kMatrixObject: return ShapeObjectRecord::matrixLookNumber::Get(r);
+    default: return ShapeObjectRecord::lookNumber::Get(r);
+  }
+}
+
+// A border style, which a compact form has no place for, reaches the
+// run-time record of every kind that keeps one, in both orders, inside a
+// group too; an object without one keeps 0. The style is no look: the
+// record names no handler of its own, so the form's look draws it. A
+// compact form with a border is refused by the object's line, and a style
+// out of range by its own.
+TEST_F(FormStreamTest, BorderStylesReachTheRecordsOfAStreamForm) {
+  const std::string objects =
+      "page\n"
+      "field rect=10,10,26,80 source=[T]F border=4\n"
+      "variable rect=30,10,34,80 name=vSplit display=29 border=1\n"
+      "variable rect=40,10,56,80 name=vPlain\n"
+      "text rect=60,10,76,80 text=x border=5\n"
+      "rectangle rect=80,10,96,80 border=3\n"
+      "line rect=100,10,100,80 border=2\n"
+      "group rect=110,0,150,90\n"
+      "field rect=120,10,136,80 source=[T]F border=6\n"
+      "end\n"
+      "matrix rect=0,0,30,40 border=7\n"
+      "groupbox rect=60,60,90,90 text=\"Box\" border=2\n";
+  const std::vector<SInt32> expected = {4, 1, 0, 5, 3, 2, 6, 7, 2};
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "MROF" : "FORM");
+    FormText form;
+    std::string error;
+    ASSERT_TRUE(ParseFormText(std::string("table T\nform F\nformat stream\n") +
+                                  (swapped ? "order swapped\n" : "") + objects,
+                              "t.form", &form, &error))
+        << error;
+    for (auto& page : form.pages)
+      for (FormObjectText& o : page) {
+        if (o.kind == kItemField) o.table = 2, o.field = 3;
+        for (FormObjectText& m : o.members)
+          if (m.kind == kItemField) m.table = 2, m.field = 3;
+      }
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
+    OSErr err = noErr;
+    Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
+    ASSERT_NE(records, nullptr) << err;
+    std::vector<SInt32> styles;
+    for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
+         r = FormObjectRecord::next::GetHandle(r)) {
+      styles.push_back(BorderStyleOf(r));
+      if (FormObjectRecord::kind::Get(r) == kFieldObject)
+        EXPECT_EQ(FieldObjectRecord::lookHandler::Get(r), nullptr) << "no handler of its own";
+    }
+    EXPECT_EQ(styles, expected);
+    DisposeObjectList(records);
+  }
+
+  const struct {
+    const char* text;
+    const char* fault;
+  } refused[] = {
+      {"table T\nform F\npage\ntext rect=1,2,3,4 text=x\nfield rect=1,2,3,4 source=[T]F "
+       "border=4\n",
+       "t.form:5: border needs format stream"},
+      {"table T\nform F\npage\ngroup rect=0,0,9,9\noval rect=1,2,3,4 border=1\nend\n",
+       "t.form:5: border needs format stream"},
+      {"table T\nform F\nformat stream\npage\nline rect=1,2,3,4 border=8\n",
+       "t.form:5: border=0 to 7 expected"},
+      {"table T\nform F\nformat stream\npage\nline rect=1,2,3,4 border=-1\n",
+       "t.form:5: border=0 to 7 expected"},
+      {"table T\nform F\nformat stream\npage\npicture rect=1,2,3,4 border=1\n", "t.form:5:"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    FormText form;
+    std::string error;
+    EXPECT_FALSE(ParseFormText(c.text, "t.form", &form, &error));
+    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace toolsform
