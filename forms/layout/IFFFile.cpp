@@ -1,6 +1,7 @@
 // The chunk calls over a handle. The stream object holds offsets only, never
 // an address inside the handle: the block may move at any resize, so every
-// copy goes through *handle at the moment of the copy.
+// copy goes through *handle at the moment of the copy. A read-only stream
+// over bytes (IFFOpenBytes) keeps their address: its caller holds them still.
 #include "forms/layout/IFFFile.h"
 
 #include <algorithm>
