@@ -188,22 +188,32 @@ inline SInt32 WalkHandleList(IFFGroupContext* c) {
 
 // Reads the whole file through the handle calls; the result of
 // IFFParseFile and the trace.
-inline std::pair<SInt32, std::string> WalkWithHandle(const std::vector<UInt8>& bytes) {
-  Handle h = nullptr;
-  if (PtrToHand(bytes.data(), &h, Size(bytes.size())) != noErr) return {memFullErr, ""};
+// The same over an open stream, closed here.
+inline std::pair<SInt32, std::string> WalkFile(IFFFile* file) {
   HandleWalk walk;
   walk.formHandler = WalkHandleGroup;
   walk.propHandler = WalkHandleGroup;
   walk.listHandler = WalkHandleList;
   walk.catHandler = WalkHandleList;
-  IFFFile* file = IFFOpenFile(h, 0);
   SInt32 r = memFullErr;
   if (file != nullptr) {
     r = IFFParseFile(file, &walk);
     IFFCloseFile(file);
   }
-  DisposeHandle(h);
   return {r, walk.trace};
+}
+
+inline std::pair<SInt32, std::string> WalkWithHandle(const std::vector<UInt8>& bytes) {
+  Handle h = nullptr;
+  if (PtrToHand(bytes.data(), &h, Size(bytes.size())) != noErr) return {memFullErr, ""};
+  auto result = WalkFile(IFFOpenFile(h, 0));
+  DisposeHandle(h);
+  return result;
+}
+
+// The same read in place (IFFOpenBytes).
+inline std::pair<SInt32, std::string> WalkInPlace(const std::vector<UInt8>& bytes) {
+  return WalkFile(IFFOpenBytes(bytes.data(), SInt32(bytes.size())));
 }
 
 // ---- The walker over a stream.

@@ -1,6 +1,7 @@
 // The chunk calls over a handle. The stream object holds offsets only, never
 // an address inside the handle: the block may move at any resize, so every
-// copy goes through *handle at the moment of the copy.
+// copy goes through *handle at the moment of the copy. A read-only stream
+// over bytes (IFFOpenBytes) keeps their address: its caller holds them still.
 #include "forms/layout/IFFFile.h"
 
 #include <algorithm>
@@ -75,10 +76,25 @@ IFFFile* IFFOpenFile(Handle handle, SInt32 base) {
   return file;
 }
 
+IFFFile* IFFOpenBytes(const UInt8* data, SInt32 length) {
+  if (length < 0 || (data == nullptr && length > 0)) {
+    platform::SetMemError(paramErr);
+    return nullptr;
+  }
+  void* memory = NewPtrClear(sizeof(IFFFile));
+  if (memory == nullptr) return nullptr;
+  IFFFile* file = new (memory) IFFFile;
+  file->bytes = data;
+  file->end = length;
+  file->capacity = length;
+  return file;
+}
+
 SInt32 IFFCloseFile(IFFFile* file) {
   if (file == nullptr) return kIFFOk;
   const Size want = Size(file->base) + file->end;
-  if (GetHandleSize(file->handle) != want) SetHandleSize(file->handle, want);
+  if (file->handle != nullptr && GetHandleSize(file->handle) != want)
+    SetHandleSize(file->handle, want);
   file->~IFFFile();
   DisposePtr(reinterpret_cast<Ptr>(file));
   return kIFFOk;
@@ -88,13 +104,16 @@ SInt32 IFFStreamRead(IFFFile* file, void* buffer, SInt32 count) {
   const SInt64 left = SInt64(file->end) - file->position;
   const SInt32 n = SInt32(std::clamp<SInt64>(count, 0, std::max<SInt64>(left, 0)));
   if (n == 0) return 0;
-  std::memcpy(buffer, *file->handle + file->base + file->position, std::size_t(n));
+  const UInt8* from =
+      file->handle != nullptr ? reinterpret_cast<const UInt8*>(*file->handle) : file->bytes;
+  std::memcpy(buffer, from + file->base + file->position, std::size_t(n));
   file->position += n;
   return n;
 }
 
 SInt32 IFFStreamWrite(IFFFile* file, const void* buffer, SInt32 count) {
   if (count <= 0) return noErr;
+  if (file->handle == nullptr) return paramErr;
   const SInt64 need = SInt64(file->position) + count;
   if (need > file->capacity) {
     const SInt64 grown = SInt64(file->base) + need + kIFFGrowthSlack;

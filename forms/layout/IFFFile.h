@@ -46,6 +46,9 @@ constexpr SInt32 kIFFPropId = SInt32(MakeOSType("PROP"));
 // The byte stream over a handle the caller owns (IFFOpenFile .. IFFCloseFile).
 struct IFFFile {
   Handle handle = nullptr;
+  // A read-only stream over bytes the caller owns instead (IFFOpenBytes):
+  // set only when `handle` is null.
+  const UInt8* bytes = nullptr;
   SInt32 base = 0;      // offset in the handle where the data starts
   SInt32 position = 0;  // from base
   SInt32 end = 0;       // data bytes from base
@@ -91,6 +94,11 @@ struct IFFGroupContext {
 // bytes there. Null when memory is short (MemError) or base lies outside the
 // handle.
 IFFFile* IFFOpenFile(Handle handle, SInt32 base);
+// A read-only stream over `length` bytes the caller keeps unchanged until
+// IFFCloseFile, so that reading stored data needs no copy of it into a
+// handle; writing to it fails (paramErr). Null for a negative length or
+// when memory is short.
+IFFFile* IFFOpenBytes(const UInt8* data, SInt32 length);
 // Trims the handle to base + end (the growth slack goes) and frees the
 // stream; the handle stays the caller's. 0.
 SInt32 IFFCloseFile(IFFFile* file);

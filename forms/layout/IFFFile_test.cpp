@@ -586,5 +586,34 @@ TEST_F(IFFFileTest, DamagedFilesGiveTheirCodes) {
   }
 }
 
+// Stored forms are read where they lie: every file, sound or damaged, walks
+// in place as it does through a handle, and the bytes cannot be written.
+TEST_F(IFFFileTest, BytesReadInPlaceAsThroughAHandle) {
+  for (bool little : {false, true}) {
+    const std::vector<UInt8> sound = SampleChunkFile(little).b;
+    EXPECT_EQ(test::WalkInPlace(sound), WalkWithHandle(sound));
+    platform::damage::InputDamager damager(sound, {{4, 4}, {16, 4}, {32, 4}, {44, 4}}, 138, little);
+    std::string what;
+    for (UInt32 n = 0; n < 300; ++n) {
+      const std::vector<UInt8> bytes = damager.Make(n, &what);
+      ASSERT_EQ(test::WalkInPlace(bytes), WalkWithHandle(bytes))
+          << "copy " << n << " (" << what << ")";
+    }
+  }
+  const std::vector<UInt8> sound = SampleChunkFile(false).b;
+  const std::vector<UInt8> before = sound;
+  IFFFile* file = IFFOpenBytes(sound.data(), SInt32(sound.size()));
+  ASSERT_NE(file, nullptr);
+  const UInt8 word[] = {1, 2, 3, 4};
+  EXPECT_EQ(IFFStreamWrite(file, word, 4), paramErr);
+  EXPECT_EQ(file->position, 0);
+  EXPECT_EQ(IFFCloseFile(file), kIFFOk);
+  EXPECT_EQ(sound, before);
+  // Empty is a stream of nothing; a negative length none.
+  EXPECT_EQ(test::WalkInPlace({}), WalkWithHandle({}));
+  EXPECT_EQ(IFFOpenBytes(sound.data(), -1), nullptr);
+  EXPECT_EQ(IFFOpenBytes(nullptr, 4), nullptr);
+}
+
 }  // namespace
 }  // namespace forms

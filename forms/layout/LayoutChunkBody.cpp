@@ -187,9 +187,10 @@ SInt32 LayoutWriteState::PutFont(LayoutChunkSink& sink, const LayoutFontState& f
 }
 
 SInt32 PutThemeList(LayoutChunkSink& sink, const LayoutObject& object) {
-  const VLongArray& themes = object.Themes().GetThemes();
-  const SInt32 count = themes.GetCount();
+  const VLongArray* ids = object.Themes().Ids();
+  const SInt32 count = object.Themes().Count();
   if (count == 0) return kLayoutChunkOk;
+  const VLongArray& themes = *ids;
   ChunkBodyWriter out(sink.Order());
   out.Long(count);
   for (SInt32 i = count - 1; i >= 0; --i) out.Long(themes.GetLongAt(i));

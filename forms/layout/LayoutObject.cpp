@@ -120,6 +120,25 @@ void DisposePageTable(std::vector<LayoutPage>* pages) {
   pages->clear();
 }
 
+// ---- Themes.
+
+CThemesEditable::~CThemesEditable() { delete themes_; }
+
+SInt32 CThemesEditable::Count() const { return themes_ != nullptr ? themes_->GetCount() : 0; }
+
+VLongArray& CThemesEditable::GetThemes() {
+  if (themes_ == nullptr) themes_ = new VLongArray(1);
+  return *themes_;
+}
+
+bool CThemesEditable::CopyFrom(const CThemesEditable& other) {
+  if (other.Count() == 0) {
+    if (themes_ != nullptr) themes_->RemoveAll();
+    return true;
+  }
+  return GetThemes().CopyFrom(*other.themes_);
+}
+
 // ---- The object.
 
 LayoutObject::LayoutObject(Layout* layout) : layout_(layout) {

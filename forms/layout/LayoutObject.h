@@ -51,18 +51,27 @@ struct LayoutObjectHooks {
 };
 LayoutObjectHooks& GetLayoutObjectHooks();
 
-// The theme ids of an object (32-bit each, in the order given).
+// The theme ids of an object (32-bit each, in the order given). Few objects
+// carry any, and a form being read makes and drops hundreds of objects: the
+// list is made at its first use for a change, not with the object.
 class CThemesEditable : public VObject {
  public:
-  CThemesEditable() : themes_(1) {}
-  const VLongArray& GetThemes() const { return themes_; }
-  VLongArray& GetThemes() { return themes_; }
+  CThemesEditable() = default;
+  ~CThemesEditable() override;
+  CThemesEditable(const CThemesEditable&) = delete;
+  CThemesEditable& operator=(const CThemesEditable&) = delete;
+  // The ids; null while there are none to read.
+  const VLongArray* Ids() const { return themes_; }
+  SInt32 Count() const;
+  // The list to change, made now if need be; on a memory failure its
+  // additions fail (an empty list without a block).
+  VLongArray& GetThemes();
   // Replaces the ids by a copy of `other`'s; false (left empty) when memory
   // is short.
-  bool CopyFrom(const CThemesEditable& other) { return themes_.CopyFrom(other.themes_); }
+  bool CopyFrom(const CThemesEditable& other);
 
  private:
-  VLongArray themes_;
+  VLongArray* themes_ = nullptr;
 };
 
 // The head and tail of one page's list.

@@ -10,6 +10,9 @@ namespace forms {
 
 namespace {
 
+// Chunks up to this size are read without an allocation.
+constexpr size_t kSmallChunkBytes = 512;
+
 platform::ByteOrder LayoutOrderOf(const IFFGroupContext* context) {
   return IFFSwapped(context) ? platform::kLittleEndianOrder : platform::kBigEndianOrder;
 }
@@ -59,12 +62,21 @@ SInt32 ReadObjectChunk(IFFGroupContext* context,
   if (context == nullptr) return kIFFMisuse;
   const SInt64 left = IFFChunkBytesLeft(context);
   if (left < 0) return kIFFDamaged;
-  std::vector<UInt8> data(static_cast<size_t>(left));
+  // Most object chunks are a few dozen bytes: those are read into the
+  // stack, as a form of hundreds of objects would otherwise allocate and
+  // free a buffer per chunk.
+  UInt8 small[kSmallChunkBytes];
+  std::vector<UInt8> large;
+  UInt8* data = small;
+  if (left > SInt64(kSmallChunkBytes)) {
+    large.resize(static_cast<size_t>(left));
+    data = large.data();
+  }
   if (left > 0) {
-    const SInt32 err = IFFReadChunkBytes(context, data.data(), SInt32(left));
+    const SInt32 err = IFFReadChunkBytes(context, data, SInt32(left));
     if (err != kIFFOk) return err;
   }
-  ChunkBodyReader in(data.data(), Size(left), LayoutOrderOf(context));
+  ChunkBodyReader in(data, Size(left), LayoutOrderOf(context));
   return read(in);
 }
 

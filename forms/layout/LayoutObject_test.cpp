@@ -341,6 +341,25 @@ TEST(LayoutObjectTest, TheCopyTakesTheBaseFieldsButNotTheLinksOrTheLayer) {
   EXPECT_EQ(c->Themes().GetThemes().GetLongAt(1), 42);
 }
 
+// An object's theme list is made at its first change: until then there is
+// nothing to read, and a copy of an object without themes empties the list.
+TEST(LayoutObjectTest, ThemeListsComeWithTheirFirstId) {
+  RectObject plain;
+  EXPECT_EQ(plain.Themes().Ids(), nullptr);
+  EXPECT_EQ(plain.Themes().Count(), 0);
+  RectObject themed;
+  themed.Themes().GetThemes().AddLong(7);
+  ASSERT_NE(themed.Themes().Ids(), nullptr);
+  EXPECT_EQ(themed.Themes().Count(), 1);
+  RectObject copy;
+  ASSERT_TRUE(copy.Themes().CopyFrom(themed.Themes()));
+  ASSERT_EQ(copy.Themes().Count(), 1);
+  EXPECT_EQ(copy.Themes().GetThemes().GetLongAt(0), 7);
+  ASSERT_TRUE(copy.Themes().CopyFrom(plain.Themes()));
+  EXPECT_EQ(copy.Themes().Count(), 0);
+  EXPECT_EQ(plain.Themes().Ids(), nullptr) << "a copy source is only read";
+}
+
 using DefaultNamesTest = layout_test::AppResourcesTest;
 
 TEST_F(DefaultNamesTest, EachKindCountsItsOwnNamesFromOne) {

@@ -480,12 +480,12 @@ SInt32 RunTimeFormHandler(IFFGroupContext* context) {
   return kIFFOk;
 }
 
-SInt32 ParseLayoutStream(Handle data, LayoutStreamState& state, IFFGroupHandler formHandler) {
+// Parses the stream `file` (closed here) reads.
+SInt32 ParseLayoutStream(IFFFile* file, LayoutStreamState& state, IFFGroupHandler formHandler) {
   state.listHandler = [](IFFGroupContext* c) { return IFFReadList(c, c->clientFrame); };
   state.propHandler = [](IFFGroupContext*) { return SInt32(0); };
   state.formHandler = formHandler;
   state.catHandler = IFFSkipGroup;
-  IFFFile* file = IFFOpenFile(data, 0);
   if (file == nullptr) return kLayoutStreamMemory;
   SInt32 err = IFFParseFile(file, &state);
   if (err == kIFFStop) err = kIFFOk;
@@ -493,6 +493,10 @@ SInt32 ParseLayoutStream(Handle data, LayoutStreamState& state, IFFGroupHandler 
   DisposeWaitingExtraRecord(&state.objectState);
   const SInt32 closed = IFFCloseFile(file);
   return err != kIFFOk ? err : closed;
+}
+
+SInt32 ParseLayoutStream(Handle data, LayoutStreamState& state, IFFGroupHandler formHandler) {
+  return ParseLayoutStream(IFFOpenFile(data, 0), state, formHandler);
 }
 
 // What a page without announced pages leaves: a run-time form always has
@@ -793,12 +797,15 @@ SInt32 ReadLayoutObjectsFromStream(Handle data, std::vector<LayoutPage>* pages,
 
 // ---- The run-time reader.
 
-Handle ReadLayoutStream(Handle data, OSErr* err, SInt16 formId) {
+namespace {
+
+// The run-time reader over the stream `file` (closed here) reads.
+Handle ReadLayoutStreamFile(IFFFile* file, OSErr* err, SInt16 formId) {
   LayoutStreamState state;
   state.runTime = true;
   state.formId = formId;
   state.properties = DefaultFormProperties(true);
-  SInt32 result = ParseLayoutStream(data, state, RunTimeFormHandler);
+  SInt32 result = ParseLayoutStream(file, state, RunTimeFormHandler);
   if (result == kIFFOk && state.formRecord == nullptr) result = kIFFDamaged;
   if (result != kIFFOk) {
     FreeRunTimeState(state);
@@ -813,15 +820,21 @@ Handle ReadLayoutStream(Handle data, OSErr* err, SInt16 formId) {
   return form;
 }
 
+}  // namespace
+
+Handle ReadLayoutStream(Handle data, OSErr* err, SInt16 formId) {
+  return ReadLayoutStreamFile(IFFOpenFile(data, 0), err, formId);
+}
+
 Handle ReadLayoutStreamBytes(const UInt8* data, Size length, OSErr* err) {
-  Handle h = nullptr;
-  if (PtrToHand(data, &h, length) != noErr) {
+  // Read in place: a copy of a large form into a handle cost as much as a
+  // tenth of the reading.
+  IFFFile* file = IFFOpenBytes(data, SInt32(length));
+  if (file == nullptr) {
     *err = memFullErr;
     return nullptr;
   }
-  Handle form = ReadLayoutStream(h, err);
-  DisposeHandle(h);
-  return form;
+  return ReadLayoutStreamFile(file, err, 0);
 }
 
 // ---- The version.

@@ -73,6 +73,18 @@ void ReadRunTime(const std::vector<UInt8>& bytes, RunTimeResult* out) {
   Handle h = ToHandle(bytes);
   out->form = ReadLayoutStream(h, &out->err);
   DisposeHandle(h);
+  // The server reads a stored form in place: that entry answers alike (the
+  // default names it takes are given back, so the first read's stand).
+  const LayoutNameCounters names = ProgramNameCounters();
+  OSErr inPlaceErr = 0;
+  Handle inPlace = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &inPlaceErr);
+  ProgramNameCounters() = names;
+  EXPECT_EQ(inPlaceErr, out->err);
+  EXPECT_EQ(inPlace != nullptr, out->form != nullptr);
+  if (inPlace != nullptr) {
+    EXPECT_EQ(FormRecord::pageCount::Get(inPlace), FormRecord::pageCount::Get(out->form));
+    DisposeObjectList(inPlace);
+  }
 }
 
 struct DesignResult {
