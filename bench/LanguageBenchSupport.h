@@ -5,11 +5,14 @@
 // and no time slices (a benchmark's process never yields).
 #pragma once
 
+#include <cstring>
+
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "language/core/LangValue.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
 #include "platform/ProcessGlobals.h"
@@ -49,3 +52,31 @@ struct BenchLanguageProcess {
   BenchLanguageProcess(const BenchLanguageProcess&) = delete;
   BenchLanguageProcess& operator=(const BenchLanguageProcess&) = delete;
 };
+
+// One process with its variable tables and a method frame, for the whole
+// program (the sorts and the drawings have no other process to give turns
+// to).
+struct BenchMethodProcess : BenchLanguageProcess {
+  language::MethodFrame frame;
+  BenchMethodProcess() { language::CurrentMethodFrame() = &frame; }
+};
+inline BenchMethodProcess& TheBenchProcess() {
+  static BenchMethodProcess process;
+  return process;
+}
+
+// A C name as the length-prefixed name the variable tables take.
+inline void BenchPascalName(const char* name, StringPtr out) {
+  out[0] = UInt8(std::strlen(name));
+  std::memcpy(out + 1, name, out[0]);
+}
+
+// The process variable `name` becomes the value (its old value freed).
+inline void PutBenchArray(const char* name, LangValue value) {
+  Str255 pname;
+  BenchPascalName(name, pname);
+  VQ7Variables* table = ProcessVariableTable();
+  LangValue old;
+  if (table->GetValue(pname, &old, nullptr, nullptr, nullptr)) DisposeValue(&old);
+  table->SetValue(pname, &value, nullptr, nullptr);
+}

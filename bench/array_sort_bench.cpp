@@ -63,32 +63,6 @@ const Data& Source() {
   return data;
 }
 
-// One process with its variable tables, for the whole program (the long
-// merges have no other process to give turns to).
-struct Process : BenchLanguageProcess {
-  language::MethodFrame frame;
-  Process() { language::CurrentMethodFrame() = &frame; }
-};
-Process& TheProcess() {
-  static Process process;
-  return process;
-}
-
-void Name(const char* name, StringPtr out) {
-  out[0] = UInt8(std::strlen(name));
-  std::memcpy(out + 1, name, out[0]);
-}
-
-// The process variable becomes the value (its old value freed).
-void PutArray(const char* name, LangValue value) {
-  Str255 pname;
-  Name(name, pname);
-  VQ7Variables* table = ProcessVariableTable();
-  LangValue old;
-  if (table->GetValue(pname, &old, nullptr, nullptr, nullptr)) DisposeValue(&old);
-  table->SetValue(pname, &value, nullptr, nullptr);
-}
-
 LangValue TextArray(const std::vector<std::string>& texts) {
   LangValue v;
   NewTextArrayValue(&v);
@@ -117,14 +91,14 @@ void Refill() {
   for (auto [name, master] : {std::pair{"t", &t}, {"a", &a}, {"b", &b}}) {
     LangValue copy;
     CopyValue(master, &copy);
-    PutArray(name, copy);
+    PutBenchArray(name, copy);
   }
 }
 
 language::CommandParam Variable(const char* name) {
   language::CommandParam p;
   p.kind = language::kParamVariable;
-  Name(name, p.name);
+  BenchPascalName(name, p.name);
   p.scope = 1;
   return p;
 }
@@ -139,7 +113,7 @@ void Call(language::CommandRoutine routine, SInt16 command,
           std::vector<language::CommandSlot> slots) {
   language::CommandArgs args;
   args.command = command;
-  args.frame = &TheProcess().frame;
+  args.frame = &TheBenchProcess().frame;
   args.params = slots.data();
   args.count = SInt16(slots.size());
   routine(&args, language::CommandConstants{});
@@ -171,7 +145,7 @@ void PeerSort(benchmark::State& state, Less less) {
 }
 
 void BM_SortArrayTextKeyTwoCarried(benchmark::State& state) {
-  TheProcess();
+  TheBenchProcess();
   language::CommandParam t = Variable("t"), a = Variable("a"), b = Variable("b");
   for (auto _ : state) {
     state.PauseTiming();
@@ -193,7 +167,7 @@ void BM_StableSortIndexTextKeyTwoCarried(benchmark::State& state) {
 BENCHMARK(BM_StableSortIndexTextKeyTwoCarried)->Unit(benchmark::kMillisecond);
 
 void BM_MultiSortArrayTwoKeys(benchmark::State& state) {
-  TheProcess();
+  TheBenchProcess();
   language::CommandParam a = Variable("a"), t = Variable("t"), b = Variable("b");
   language::CommandParam up = Marker(5), down = Marker(4);
   for (auto _ : state) {

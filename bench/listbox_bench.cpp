@@ -46,29 +46,6 @@ std::string Word(UInt32 i) {
   return word;
 }
 
-struct Process : BenchLanguageProcess {
-  language::MethodFrame frame;
-  Process() { language::CurrentMethodFrame() = &frame; }
-};
-Process& TheProcess() {
-  static Process process;
-  return process;
-}
-
-void Name(const char* name, StringPtr out) {
-  out[0] = UInt8(std::strlen(name));
-  std::memcpy(out + 1, name, out[0]);
-}
-
-void PutArray(const char* name, LangValue value) {
-  Str255 pname;
-  Name(name, pname);
-  VQ7Variables* table = ProcessVariableTable();
-  LangValue old;
-  if (table->GetValue(pname, &old, nullptr, nullptr, nullptr)) DisposeValue(&old);
-  table->SetValue(pname, &value, nullptr, nullptr);
-}
-
 // The four unsorted arrays of n rows, kept as masters.
 struct Masters {
   LangValue t, a, r, d;
@@ -109,7 +86,7 @@ void Refill(SInt32 n) {
   for (auto [name, master] : {std::pair{"t", &m.t}, {"a", &m.a}, {"r", &m.r}, {"d", &m.d}}) {
     LangValue copy;
     CopyValue(master, &copy);
-    PutArray(name, copy);
+    PutBenchArray(name, copy);
   }
 }
 
@@ -142,7 +119,7 @@ VWindow* TheWindow() {
 }
 
 void BM_ListBoxSortByColumns(benchmark::State& state) {
-  TheProcess();
+  TheBenchProcess();
   const SInt32 n = SInt32(state.range(0));
   Refill(n);
   VGridView* view = NewListBox(TheWindow(), n, VRect(0, 0, 400, 200));
@@ -165,7 +142,7 @@ BENCHMARK(BM_ListBoxSortByColumns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 language::CommandParam Variable(const char* name) {
   language::CommandParam p;
   p.kind = language::kParamVariable;
-  Name(name, p.name);
+  BenchPascalName(name, p.name);
   p.scope = 1;
   return p;
 }
@@ -177,7 +154,7 @@ language::CommandParam Marker(UInt8 code) {
 }
 
 void BM_MultiSortArraySameArrays(benchmark::State& state) {
-  TheProcess();
+  TheBenchProcess();
   const SInt32 n = SInt32(state.range(0));
   language::CommandParam a = Variable("a"), t = Variable("t"), r = Variable("r"), d = Variable("d");
   language::CommandParam up = Marker(5), down = Marker(4);
@@ -188,7 +165,7 @@ void BM_MultiSortArraySameArrays(benchmark::State& state) {
     state.ResumeTiming();
     language::CommandArgs args;
     args.command = 718;
-    args.frame = &TheProcess().frame;
+    args.frame = &TheBenchProcess().frame;
     args.params = slots.data();
     args.count = SInt16(slots.size());
     language::commands::Command718(&args, language::CommandConstants{});
@@ -202,7 +179,7 @@ void BM_MultiSortArraySameArrays(benchmark::State& state) {
 BENCHMARK(BM_MultiSortArraySameArrays)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ListBoxRedraw50Rows(benchmark::State& state) {
-  TheProcess();
+  TheBenchProcess();
   Refill(10000);
   // The header and 50 rows of the default height.
   VGridView* probe = NewListBox(TheWindow(), 10000, VRect(0, 0, 400, 100));
