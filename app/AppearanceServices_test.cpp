@@ -18,6 +18,7 @@
 #include "framework/system/PrintPortAccess.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "platform/Endian.h"
+#include "platform/Events.h"
 #include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
@@ -31,6 +32,10 @@ constexpr const char* kAppGoldens = "app/testdata/golden";
 class AppearanceServicesTest : public platform::test::GWorldsTest {
  protected:
   void SetUp() override {
+    // The clicks below begin with the mouse up; a case that ran before in
+    // this program may have left the button down, and a press would then be
+    // tracked until it rose.
+    platform::sim::ResetInputState();
     InstallAppearanceServices();
     forms::CreateAppearanceManager();
     GetGWorld(&savedPort_, &savedDevice_);

@@ -85,6 +85,8 @@ TEST(LanguageCommandServices, TheWindowCommandsReachTheWindowModels) {
   seams.closeToolBar();
   EXPECT_FALSE(IsValidWindowPtr(bar));
   EXPECT_EQ(shell::AppToolBar().window, nullptr);
+  // The drag pressed the button; later cases of this program start with it up.
+  platform::sim::ResetInputState();
   platform::sim::ResetWindows();
   shell::ResetUiForTests();
   language::commands::ResetForTests();
