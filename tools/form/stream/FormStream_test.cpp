@@ -412,8 +412,9 @@ TEST_F(FormStreamTest, BorderStylesReachTheRecordsOfAStreamForm) {
     for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
          r = FormObjectRecord::next::GetHandle(r)) {
       styles.push_back(BorderStyleOf(r));
-      if (FormObjectRecord::kind::Get(r) == kFieldObject)
+      if (FormObjectRecord::kind::Get(r) == kFieldObject) {
         EXPECT_EQ(FieldObjectRecord::lookHandler::Get(r), nullptr) << "no handler of its own";
+      }
     }
     EXPECT_EQ(styles, expected);
     DisposeObjectList(records);
