@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -79,4 +80,16 @@ inline void PutBenchArray(const char* name, LangValue value) {
   LangValue old;
   if (table->GetValue(pname, &old, nullptr, nullptr, nullptr)) DisposeValue(&old);
   table->SetValue(pname, &value, nullptr, nullptr);
+}
+
+// A deterministic word of 8 letters for element i (a small linear
+// congruential stream), the same in every benchmark that sorts texts.
+inline std::string BenchWord(UInt32 i) {
+  UInt32 x = i * 2654435761u + 12345u;
+  std::string word;
+  for (int k = 0; k < 8; ++k) {
+    word.push_back(char('a' + x % 26));
+    x = x * 1103515245u + 12345u;
+  }
+  return word;
 }

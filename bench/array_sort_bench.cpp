@@ -35,24 +35,13 @@ namespace {
 
 constexpr SInt32 kElements = 100000;
 
-// A deterministic word for element i (a small linear congruential stream).
-std::string Word(UInt32 i) {
-  UInt32 x = i * 2654435761u + 12345u;
-  std::string word;
-  for (int k = 0; k < 8; ++k) {
-    word.push_back(char('a' + x % 26));
-    x = x * 1103515245u + 12345u;
-  }
-  return word;
-}
-
 struct Data {
   std::vector<std::string> texts;
   std::vector<SInt32> first;   // carried, or the first key of the multi sort
   std::vector<SInt32> second;  // carried
   Data() {
     for (SInt32 i = 0; i < kElements; ++i) {
-      texts.push_back(Word(UInt32(i)));
+      texts.push_back(BenchWord(UInt32(i)));
       first.push_back((i * 7919) % 1000);
       second.push_back(i);
     }

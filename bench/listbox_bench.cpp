@@ -35,17 +35,6 @@
 
 namespace {
 
-// A deterministic word for element i (a small linear congruential stream).
-std::string Word(UInt32 i) {
-  UInt32 x = i * 2654435761u + 12345u;
-  std::string word;
-  for (int k = 0; k < 8; ++k) {
-    word.push_back(char('a' + x % 26));
-    x = x * 1103515245u + 12345u;
-  }
-  return word;
-}
-
 // The four unsorted arrays of n rows, kept as masters.
 struct Masters {
   LangValue t, a, r, d;
@@ -58,7 +47,7 @@ struct Masters {
     for (LangValue* v : {&t, &a, &r, &d}) SetArrayElementCount(v, n);
     const SInt32 realSize = ArrayElementSize(&r), dateSize = ArrayElementSize(&d);
     for (SInt32 i = 1; i <= n; ++i) {
-      const std::string w = Word(UInt32(i));
+      const std::string w = BenchWord(UInt32(i));
       Str255 s;
       s[0] = UInt8(w.size());
       std::memcpy(s + 1, w.data(), w.size());
