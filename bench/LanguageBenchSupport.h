@@ -12,6 +12,7 @@
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "language/core/CommandParams.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/VQ7Variables.h"
@@ -92,4 +93,20 @@ inline std::string BenchWord(UInt32 i) {
     x = x * 1103515245u + 12345u;
   }
   return word;
+}
+
+// A command's parameters as the parser makes them: a process variable by
+// name, and an operator marker (the sort commands' ">" and "<").
+inline language::CommandParam BenchVariableParam(const char* name) {
+  language::CommandParam p;
+  p.kind = language::kParamVariable;
+  BenchPascalName(name, p.name);
+  p.scope = 1;
+  return p;
+}
+inline language::CommandParam BenchMarkerParam(UInt8 code) {
+  language::CommandParam p;
+  p.kind = language::kParamOperator;
+  p.operatorCode = code;
+  return p;
 }

@@ -84,20 +84,6 @@ void Refill() {
   }
 }
 
-language::CommandParam Variable(const char* name) {
-  language::CommandParam p;
-  p.kind = language::kParamVariable;
-  BenchPascalName(name, p.name);
-  p.scope = 1;
-  return p;
-}
-language::CommandParam Marker(UInt8 code) {
-  language::CommandParam p;
-  p.kind = language::kParamOperator;
-  p.operatorCode = code;
-  return p;
-}
-
 void Call(language::CommandRoutine routine, SInt16 command,
           std::vector<language::CommandSlot> slots) {
   language::CommandArgs args;
@@ -135,7 +121,8 @@ void PeerSort(benchmark::State& state, Less less) {
 
 void BM_SortArrayTextKeyTwoCarried(benchmark::State& state) {
   TheBenchProcess();
-  language::CommandParam t = Variable("t"), a = Variable("a"), b = Variable("b");
+  language::CommandParam t = BenchVariableParam("t"), a = BenchVariableParam("a"),
+                         b = BenchVariableParam("b");
   for (auto _ : state) {
     state.PauseTiming();
     Refill();
@@ -157,8 +144,9 @@ BENCHMARK(BM_StableSortIndexTextKeyTwoCarried)->Unit(benchmark::kMillisecond);
 
 void BM_MultiSortArrayTwoKeys(benchmark::State& state) {
   TheBenchProcess();
-  language::CommandParam a = Variable("a"), t = Variable("t"), b = Variable("b");
-  language::CommandParam up = Marker(5), down = Marker(4);
+  language::CommandParam a = BenchVariableParam("a"), t = BenchVariableParam("t"),
+                         b = BenchVariableParam("b");
+  language::CommandParam up = BenchMarkerParam(5), down = BenchMarkerParam(4);
   for (auto _ : state) {
     state.PauseTiming();
     Refill();

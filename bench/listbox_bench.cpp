@@ -128,25 +128,12 @@ void BM_ListBoxSortByColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ListBoxSortByColumns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-language::CommandParam Variable(const char* name) {
-  language::CommandParam p;
-  p.kind = language::kParamVariable;
-  BenchPascalName(name, p.name);
-  p.scope = 1;
-  return p;
-}
-language::CommandParam Marker(UInt8 code) {
-  language::CommandParam p;
-  p.kind = language::kParamOperator;
-  p.operatorCode = code;
-  return p;
-}
-
 void BM_MultiSortArraySameArrays(benchmark::State& state) {
   TheBenchProcess();
   const SInt32 n = SInt32(state.range(0));
-  language::CommandParam a = Variable("a"), t = Variable("t"), r = Variable("r"), d = Variable("d");
-  language::CommandParam up = Marker(5), down = Marker(4);
+  language::CommandParam a = BenchVariableParam("a"), t = BenchVariableParam("t"),
+                         r = BenchVariableParam("r"), d = BenchVariableParam("d");
+  language::CommandParam up = BenchMarkerParam(5), down = BenchMarkerParam(4);
   std::vector<language::CommandSlot> slots = {&a, &up, &t, &down, &r, &d};
   for (auto _ : state) {
     state.PauseTiming();
