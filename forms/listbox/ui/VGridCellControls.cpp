@@ -331,6 +331,8 @@ bool VGridInputTextBoxWithDropDown::DispatchClick(VClic* clic) {
     fArrow->GetCommand()->SetStringValue(nullptr, text, 0);
   }
   SelectAll();
+  // The list opens over the whole editor.
+  fArrow->SetBounds(VRect(0, 0, GetWidth(), GetHeight()));
   if (fArrow->Activate()) BecomeTarget();
   return true;
 }

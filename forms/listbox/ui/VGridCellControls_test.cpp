@@ -21,11 +21,14 @@
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VReal.h"
 #include "framework/system/NumberText.h"
+#include "framework/ui/controls/controls/VDropWindow.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/LangValue.h"
+#include "platform/Events.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/Scrap.h"
 
 namespace listbox::test {
@@ -308,26 +311,42 @@ TEST_F(GridCellEditorTest, ArrowKeysStepThroughTheChoicesAndStopAtTheEnds) {
   EXPECT_EQ(editor.GetCurrentItem(), 0);
   editor.HandleKey(KeyFor(30));
   EXPECT_EQ(editor.GetCurrentItem(), 3);
-  // A choice in the arrow's list comes back as 20000 and is shown.
-  editor.SetModified(false);
-  ASSERT_TRUE(editor.GetArrow()->Activate());
-  ASSERT_TRUE(editor.GetArrow()->EndTracking(1, false));
-  EXPECT_EQ(EditorText(&editor), "red");
-  EXPECT_EQ(editor.GetCurrentItem(), 1);
-  EXPECT_TRUE(editor.IsModified());
   EXPECT_EQ(editor.HandleMessage(nullptr, -1000, 0), 0);
 
-  // A click on the arrow opens its list; a click beside it does not.
+  // A click beside the arrow opens nothing; a click on it opens the list
+  // over the editor, and the row clicked there comes back as 20000 and is
+  // shown, the text area the target again.
+  platform::test::ScriptedResponder script;
   VRect arrow;
   editor.GetArrowRect(arrow);
   VClic beside;
   beside.Set(5, 5);
   editor.DispatchClick(&beside);
-  EXPECT_FALSE(editor.GetArrow()->IsOpen());
+  script.Check();
+  editor.SetModified(false);
+  SInt32 listWidth = 0;
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kTracking, "drop-down list", [&](const platform::Question&) {
+        VGridDropDownList* list = editor.GetArrow()->GetList();
+        const VWindow* window = list ? list->GetDropWindow() : nullptr;
+        if (!window) return platform::ItemAnswer(0);
+        listWidth = window->GetWidth();
+        const Point at{SInt16(window->GetTop() + 5), SInt16(window->GetLeft() + 10)};
+        platform::sim::QueueMousePath({{at, true, 0}, {at, false, 0}});
+        platform::sim::SetMouse(at, true);
+        platform::sim::PostInput(mouseDown, 0, 0, at);
+        return platform::ItemAnswer(1);
+      });
   VClic onArrow;
   onArrow.Set(arrow.GetLeft() + 3, arrow.GetTop() + 3);
   editor.DispatchClick(&onArrow);
-  EXPECT_TRUE(editor.GetArrow()->IsOpen());
+  platform::sim::ResetInputState();
+  EXPECT_EQ(listWidth, 85);
+  EXPECT_FALSE(editor.GetArrow()->IsOpen());
+  EXPECT_EQ(EditorText(&editor), "red");
+  EXPECT_EQ(editor.GetCurrentItem(), 1);
+  EXPECT_TRUE(editor.IsModified());
+  EXPECT_TRUE(editor.GetTextEditor()->IsTarget());
 }
 
 // A masked cell reads back its entered characters, but a date or a time

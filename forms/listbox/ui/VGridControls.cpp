@@ -7,10 +7,18 @@
 #include "framework/core/VBoolean.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VObjectArrays.h"
+#include "framework/system/KeyCodes.h"
 #include "framework/system/VPoint.h"
+#include "framework/ui/controls/controls/VDropWindow.h"
+#include "framework/ui/controls/controls/VTextDropDownList.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
+#include "framework/ui/views/VFocusMgr.h"
+#include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VView.h"
+#include "framework/ui/views/VViewScroller.h"
+#include "framework/ui/views/VWindow.h"
 
 namespace {
 
@@ -19,6 +27,11 @@ constexpr SInt32 kControlDisabledColor = 21;
 constexpr SInt32 kCheckBoxKind = 13;
 constexpr SInt32 kDisabledStateBase = 160;
 constexpr SInt32 kVisibleRows = 7;
+// The pop-up list is this much narrower than its cell.
+constexpr SInt32 kDropListInset = 5;
+// The keys the pop-up list takes below 128.
+constexpr SInt16 kListKeyTab = 9;
+constexpr SInt16 kListKeyReturn = 13;
 
 // Where a box of the size lies along one side of the inset bounds.
 SInt32 Place(SInt32 start, SInt32 length, SInt32 size, SInt32 alignment) {
@@ -55,6 +68,7 @@ bool VGridControl::HandleClick(const VRect& bounds, const VPoint& point) {
   VRect box;
   GetBoxRect(bounds, box);
   if (!box.ContainsPoint(point)) return false;
+  fBounds = bounds;
   Activate();
   return true;
 }
@@ -71,8 +85,8 @@ void VGridControl::Draw(VPainter* painter, const VRect& bounds) {
 
 bool VGridControl::Activate() { return false; }
 
-void VGridControl::SendMessage(SInt32 message) {
-  if (fMessageView) fMessageView->HandleMessage(nullptr, message, intptr_t(this));
+void VGridControl::SendMessage(SInt32 message, VFrame* sender) {
+  if (fMessageView) fMessageView->HandleMessage(sender, message, intptr_t(this));
 }
 
 // ---- VGridCheckBox
@@ -137,12 +151,15 @@ SInt32 VGridDropDown::CountChoices() const {
 
 bool VGridDropDown::CanOpen() const { return CountChoices() >= 1; }
 
+SInt32 GridDropListHeight(SInt32 count, SInt32 rowHeight, SInt32 maxHeight) {
+  // 64 bits: a count of choices times a row height can pass 2^31.
+  const SInt64 all = SInt64(count) * rowHeight;
+  if (maxHeight != -1 && maxHeight < all) return maxHeight - 3;
+  return std::min(count, kVisibleRows) * rowHeight;
+}
+
 SInt32 VGridDropDown::GetOpenListHeight() const {
-  const SInt32 rows = std::min(CountChoices(), kVisibleRows);
-  const SInt32 height = rows * fRowHeight;
-  if (fMaxListHeight != -1 && fMaxListHeight < CountChoices() * fRowHeight)
-    return fMaxListHeight - 3;
-  return height;
+  return GridDropListHeight(CountChoices(), fRowHeight, fMaxListHeight);
 }
 
 void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
@@ -160,10 +177,50 @@ void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
   painter->SetLineColorValue(saved);
 }
 
+VGridDropDown::~VGridDropDown() {
+  // Only while a message sent from the open list deletes the control.
+  if (fList) fList->BeginDestroy();
+  delete fList;
+  fList = nullptr;
+}
+
 bool VGridDropDown::Activate() {
-  if (!CanOpen()) return false;
+  if (!CanOpen() || fList) return false;
   fOpen = true;
+  VView* host = GetMessageView();
+  VWindow* window = host ? host->GetWindow() : nullptr;
+  if (!window) return true;
+  VFocusMgr* focus = window->GetFocusManager();
+  VFrame* before = focus ? focus->GetFocus() : nullptr;
+  const VRect& cell = GetBounds();
+  fList = new VGridDropDownList(host, this);
+  fList->SetMaximumHeight(fMaxListHeight);
+  fList->MoveTo(cell.GetLeft(), cell.GetTop(), false);
+  fList->ResizeTo(std::max<SInt32>(cell.GetWidth() - kDropListInset, 1), cell.GetHeight(), false);
+  // A click from the mouse as it is now, at the cell's top left: never in
+  // the list's (empty) arrow.
+  VClic click;
+  click.Set(0, 0);
+  fList->Click(&click);
+  // The pop-up took the focus for its loop; the frame that had it gets it
+  // back before the list goes.
+  if (fList->IsTarget() && before && before != fList) before->RequestTarget();
+  VGridDropDownList* list = fList;
+  fList = nullptr;
+  list->BeginDestroy();
+  delete list;
+  // A list that never opened (no painter, or dismissed at once) chose
+  // nothing.
+  fOpen = false;
   return true;
+}
+
+void VGridDropDown::BecomeTarget() {
+  if (fList) fList->RequestTarget();
+}
+
+void VGridDropDown::ResignTarget() {
+  if (fList && fList->IsTarget()) fList->ResignTarget(nullptr);
 }
 
 bool VGridDropDown::EndTracking(SInt32 chosenItem, bool cancelled) {
@@ -173,8 +230,121 @@ bool VGridDropDown::EndTracking(SInt32 chosenItem, bool cancelled) {
   VText text;
   Choices()->GetString(text, chosenItem);
   GetCommand()->SetStringValue(nullptr, text, 1);
-  SendMessage(kGridDropDownCommand);
+  SendMessage(kGridDropDownCommand, fList);
   return true;
+}
+
+// ---- VGridDropDownList
+
+VGridDropDownList::VGridDropDownList(VView* parent, VGridDropDown* owner)
+    : VDropDown(parent, 0), fOwner(owner) {
+  SetFramed(false);
+  if (owner) BindTo(owner->GetCommand(), kInvalNone);
+}
+
+VGridDropDownList::~VGridDropDownList() { EndDrop(); }
+
+OSType VGridDropDownList::GetFrameType() const { return kGridDropDownListFrameType; }
+
+void VGridDropDownList::Draw(VPainter*) {}
+
+void VGridDropDownList::GetArrowRect(VRect& out) { out = VRect(0, 0, 0, 0); }
+void VGridDropDownList::GetTextRect(VRect& out) { out = VRect(0, 0, 0, 0); }
+
+VArrayValue* VGridDropDownList::Choices() const {
+  return command ? dynamic_cast<VArrayValue*>(command->GetTarget()) : nullptr;
+}
+
+bool VGridDropDownList::CanDrop() {
+  const VArrayValue* choices = Choices();
+  return choices && choices->GetCount() >= 1;
+}
+
+SInt32 VGridDropDownList::GetDropListHeight(SInt32) {
+  const VArrayValue* choices = Choices();
+  return GridDropListHeight(choices ? choices->GetCount() : 0, fRowHeight, fLimits[3]);
+}
+
+SInt32 VGridDropDownList::GetDropListWidth(SInt32) { return GetWidth(); }
+
+void VGridDropDownList::FillDropWindow(VDropWindow* window) {
+  VArrayValue* choices = Choices();
+  if (!choices || !window) return;
+  const VRect whole(0, 0, window->GetWidth(), window->GetHeight());
+  fScroller = new VViewScroller(window, true, false, false, &whole);
+  fScroller->MoveTo(0, 0, false);
+  fPopupList = new VTextDropDownList(fScroller, choices, false);
+  fScroller->SetScrolledView(fPopupList, true);
+  fPopupList->ShowItem(choices->GetCurrentElement());
+}
+
+void VGridDropDownList::EndDrop() {
+  delete fPopupList;
+  fPopupList = nullptr;
+  fScroller = nullptr;
+}
+
+void VGridDropDownList::DropDown(VClic* clic) {
+  VArrayValue* choices = Choices();
+  if (!choices || !command) return;
+  SInt32 opened = 1;
+  if (const VValue* value = command->GetValue()) {
+    VStr<255> text;
+    value->GetString(text, -1);
+    const SInt32 found = choices->Find(text, 1, true, 0);
+    if (found >= 1) opened = found;
+  }
+  choices->SetCurrentElement(opened);
+  fChosen = false;
+  TrackDropList(clic);
+  if (dismissed) {
+    choices->SetCurrentElement(opened);
+    if (fOwner) (void)fOwner->EndTracking(0, true);
+    return;
+  }
+  if (fChosen) return;
+  fChosen = true;
+  committed = true;
+  if (fOwner) (void)fOwner->EndTracking(choices->GetCurrentElement(), false);
+}
+
+VNatifEditFrame* VGridDropDownList::CreateEditFrame() { return nullptr; }
+void VGridDropDownList::TakeListSelection() {}
+void VGridDropDownList::SetInputFilter(VInputFilter*) {}
+
+SInt32 VGridDropDownList::HandleKey(const VKeySwitch& key) {
+  if (fHiddenByParent || !IsVisible()) return 1;
+  fChosen = false;
+  committed = false;
+  switch (key.key) {
+    case kListKeyTab: listOpen = false; return 1;
+    case kListKeyReturn:
+    case kKeyCharEnter: listOpen = false; return 0;
+    case kKeyCharEscape:
+      dismissed = true;
+      listOpen = false;
+      return 0;
+    case kKeyCharUpArrow:
+    case kKeyCharDownArrow:
+    case kKeyCharHome:
+    case kKeyCharEnd:
+    case kKeyCharPageUp:
+    case kKeyCharPageDown:
+      if (fPopupList) fPopupList->HandleKey(key);
+      return 0;
+    default: break;
+  }
+  if (fParent) fParent->HandleKey(key);
+  return fPopupList ? fPopupList->HandleKey(key) : 0;
+}
+
+void VGridDropDownList::MouseWheel(VClic* wheel) {
+  if (fScroller) fScroller->MouseWheel(wheel);
+}
+
+SInt32 VGridDropDownList::HandleMessage(VFrame* sender, SInt32 message, intptr_t param) {
+  if (message == kFrameMsgListMovedByKey) return 0;
+  return VDropDown::HandleMessage(sender, message, param);
 }
 
 VGridDropDown* NewGridDropDownOver(const VArrayValue* list) {

@@ -4,6 +4,12 @@
 // column; its command holds the value of the cell being operated, and a
 // change goes up as a message (20001 after a toggle, 20000 after a
 // choice) to the view given, with the control as the message's parameter.
+//
+// A drop-down cell's choices open in a real pop-up list, VGridDropDownList
+// (a VDropDown that draws nothing itself), made in the message view over
+// the cell for one opening and deleted after it. Headless nobody moves the
+// mouse: the drop loop asks its tracking question, and the daemon's 0
+// closes the list as dismissed, so the value stays and nothing is sent.
 #pragma once
 
 #include <memory>
@@ -12,16 +18,23 @@
 #include "framework/core/VObject.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
+#include "framework/ui/controls/controls/VDropDown.h"
 
 class VArrayString;
 class VArrayValue;
 class VCommand;
 class VGridColumn;
+class VGridDropDown;
+class VGridDropDownList;
 class VPainter;
+class VTextDropDownList;
 class VView;
+class VViewScroller;
 
 inline constexpr SInt32 kGridDropDownCommand = 20000;
 inline constexpr SInt32 kGridCheckBoxCommand = 20001;
+// The frame type of a drop-down cell's pop-up list.
+inline constexpr OSType kGridDropDownListFrameType = 0x4C424444;  // 'LBDD'
 
 class VGridControl : public VObject {
  public:
@@ -34,8 +47,9 @@ class VGridControl : public VObject {
   VGridControl& operator=(const VGridControl&) = delete;
 
   // -- the control's slots --
-  // When the point (in the bounds' coordinates) lies in the box: Activate
-  // and true; else false, nothing done.
+  // When the point (in the bounds' coordinates) lies in the box: the
+  // control is placed at the bounds, Activate, and true; else false,
+  // nothing done.
   virtual bool HandleClick(const VRect& bounds, const VPoint& point);
   // Frames the box.
   virtual void Draw(VPainter* painter, const VRect& bounds);
@@ -50,8 +64,14 @@ class VGridControl : public VObject {
   void GetBoxRect(const VRect& bounds, VRect& out) const;
 
   VCommand* GetCommand() const { return fCommand.get(); }
-  // The view the control's messages go to (none: they go nowhere).
+  // The view the control's messages go to (none: they go nowhere); a
+  // drop-down's pop-up list is made in it.
   void SetMessageView(VView* view) { fMessageView = view; }
+  VView* GetMessageView() const { return fMessageView; }
+  // The cell the control operates, in the message view's coordinates
+  // (HandleClick sets it; a press without a hit test sets it first).
+  void SetBounds(const VRect& bounds) { fBounds = bounds; }
+  const VRect& GetBounds() const { return fBounds; }
   void SetColumn(VGridColumn* column) { fColumn = column; }
   VGridColumn* GetColumn() const { return fColumn; }
   void SetTitle(const VString& title) { fTitle.FromString(title); }
@@ -63,11 +83,14 @@ class VGridControl : public VObject {
   SInt16 GetBoxHeight() const { return fBoxHeight; }
 
  protected:
-  void SendMessage(SInt32 message);
+  // The message to the message view, from sender (null: none), the
+  // control as its parameter.
+  void SendMessage(SInt32 message, VFrame* sender = nullptr);
 
  private:
   std::unique_ptr<VCommand> fCommand;
   VView* fMessageView = nullptr;
+  VRect fBounds;
   VStr<255> fTitle;
   VGridFont fFont;
   VGridColumn* fColumn = nullptr;
@@ -105,11 +128,20 @@ class VGridDropDown : public VGridControl {
   // Command 20000 whose target is a copy of the choices (none: empty); a
   // 7 x 7 box, right, bottom.
   explicit VGridDropDown(const VArrayString* choices);
+  // An opening under way ends first (its list goes).
+  ~VGridDropDown() override;
 
   // The downward arrow in the box.
   void Draw(VPainter* painter, const VRect& bounds) override;
-  // Opens the list when it can (CanOpen); false otherwise.
+  // Opens the list when it can (CanOpen); false otherwise. With a message
+  // view in a window, the pop-up list is made there at the bounds (their
+  // width less 5), takes the focus, tracks until it closes (EndTracking
+  // with its result), gives the focus back and goes; the list is closed
+  // again on return. Without one the list stays open until EndTracking.
   bool Activate() override;
+  // The list's focus while it is open.
+  void BecomeTarget() override;
+  void ResignTarget() override;
 
   // The list opens only over at least one choice.
   bool CanOpen() const;
@@ -126,12 +158,83 @@ class VGridDropDown : public VGridControl {
   // was taken.
   bool EndTracking(SInt32 chosenItem, bool cancelled);
   bool IsOpen() const { return fOpen; }
+  // The pop-up list of the opening under way; null otherwise.
+  VGridDropDownList* GetList() const { return fList; }
 
  private:
   VArrayString* Choices() const;
   SInt32 fRowHeight = 14;
   SInt32 fMaxListHeight = -1;
   bool fOpen = false;
+  VGridDropDownList* fList = nullptr;
+};
+
+// The open list's height for count choices of rowHeight: with a maximum
+// height (not -1) below all the rows, the maximum less 3; else the rows,
+// at most 7.
+SInt32 GridDropListHeight(SInt32 count, SInt32 rowHeight, SInt32 maxHeight);
+
+// The pop-up list of a drop-down cell: a drop-down control bound to its
+// owner's command 20000 (whose target holds the choices) that draws
+// nothing itself: only the open list shows, a VTextDropDownList in a
+// VViewScroller in the pop-up window. Frame type 'LBDD'. The owner must
+// outlive it.
+class VGridDropDownList : public VDropDown {
+ public:
+  VGridDropDownList(VView* parent, VGridDropDown* owner);
+  ~VGridDropDownList() override;
+
+  // -- VFrame slots replaced --
+  OSType GetFrameType() const override;
+  // Nothing: only the open list is visible.
+  void Draw(VPainter* painter) override;
+  // While it shows: Tab ends the tracking (answer 1), Return and Enter
+  // end it with the element reached, Escape cancels it; the navigation
+  // keys go to the open list; any other key goes to the parent, then to
+  // the open list, whose answer counts (0 without one). Hidden: 1.
+  SInt32 HandleKey(const VKeySwitch& key) override;
+  // To the open list's scroller.
+  void MouseWheel(VClic* wheel) override;
+  // -1000 (the open list moved by a key) is ignored; the rest as the
+  // drop-down's.
+  SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override;
+
+  // -- VDropDown slots replaced --
+  // The command's target holds at least one choice.
+  bool CanDrop() override;
+  SInt32 GetDropListHeight(SInt32 maxHeight) override;
+  // The control's own width.
+  SInt32 GetDropListWidth(SInt32 screenWidth) override;
+  // Empty: nothing of the control itself is drawn or clicked.
+  void GetArrowRect(VRect& out) override;
+  void GetTextRect(VRect& out) override;
+  void FillDropWindow(VDropWindow* window) override;
+  void EndDrop() override;
+  // The choice that holds the command's value becomes current (1 when
+  // none does), the drop loop runs; cancelled, the current choice is put
+  // back and nothing more; otherwise, unless a choice was already sent in
+  // this opening, the owner takes the current choice (its text into the
+  // command, message 20000).
+  void DropDown(VClic* clic) override;
+  VNatifEditFrame* CreateEditFrame() override;
+  void TakeListSelection() override;
+  void SetInputFilter(VInputFilter* filter) override;
+
+  // The largest height of the open list in pixels (-1: no limit).
+  void SetMaximumHeight(SInt32 height) { fLimits[3] = height; }
+  SInt32 GetRowHeight() const { return fRowHeight; }
+  bool WasChosen() const { return fChosen; }
+  VTextDropDownList* GetPopupList() const { return fPopupList; }
+
+ private:
+  VArrayValue* Choices() const;
+
+  VGridDropDown* fOwner;
+  VViewScroller* fScroller = nullptr;       // owned by the pop-up window
+  VTextDropDownList* fPopupList = nullptr;  // deleted by EndDrop
+  SInt32 fRowHeight = 14;
+  SInt32 fLimits[4] = {-1, -1, -1, -1};
+  bool fChosen = false;
 };
 
 // A drop-down over the texts of the array's elements (null: none).

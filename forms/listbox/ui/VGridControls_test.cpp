@@ -11,7 +11,10 @@
 #include "framework/core/VLong.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/system/VPoint.h"
+#include "framework/ui/controls/controls/VDropWindow.h"
 #include "framework/ui/views/VCommand.h"
+#include "platform/Events.h"
+#include "platform/ResponderTestSupport.h"
 
 namespace listbox::test {
 namespace {
@@ -20,6 +23,7 @@ namespace {
 class MessageCatcher : public VView {
  public:
   explicit MessageCatcher(VView* parent) : VView(parent) {}
+  bool CanBecomeTarget() override { return true; }
   SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override {
     messages.push_back({message, param});
     return VView::HandleMessage(sender, message, param);
@@ -122,9 +126,10 @@ TEST_F(GridControlTest, TheDropDownListsHeightFollowsItsChoicesAndMaximum) {
 }
 
 // A choice puts its text in the command and tells the view; Escape, or
-// no choice, leaves the value as it was and tells nothing.
+// no choice, leaves the value as it was and tells nothing. Outside any
+// window the list stays open until its tracking ends.
 TEST_F(GridControlTest, EscapeInTheOpenListLeavesTheValueAndSendsNothing) {
-  MessageCatcher catcher(host_);
+  MessageCatcher catcher(nullptr);
   std::unique_ptr<VArrayString> choices(Choices(4));
   VGridDropDown dropDown(choices.get());
   dropDown.SetMessageView(&catcher);
@@ -154,6 +159,78 @@ TEST_F(GridControlTest, EscapeInTheOpenListLeavesTheValueAndSendsNothing) {
   }
   // A closed list takes no choice.
   EXPECT_FALSE(dropDown.EndTracking(2, false));
+}
+
+// In a window the drop-down opens a real pop-up list over its cell (the
+// cell's width less 5, 98 pixels for 20 choices) that tracks the person:
+// a row clicked becomes the value and the list tells the view once, as
+// its sender; Escape or nobody there leaves the value and tells nothing.
+// The focus comes back and the list goes.
+TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWithEscape) {
+  struct Case {
+    const char* what;
+    SInt32 row;         // the row clicked; 0: none
+    bool escape;        // Escape typed instead
+    const char* value;  // the command's value afterwards
+    size_t messages;
+  };
+  const Case cases[] = {
+      {"row 3 clicked", 3, false, "item 3", 1},
+      {"escape", 0, true, "item 1", 0},
+      {"nobody there", 0, false, "item 1", 0},
+  };
+  MessageCatcher catcher(host_);
+  catcher.ResizeTo(200, 100, false);
+  ASSERT_TRUE(catcher.RequestTarget());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<VArrayString> choices(Choices(20));
+    VGridDropDown dropDown(choices.get());
+    dropDown.SetMessageView(&catcher);
+    dropDown.GetCommand()->SetStringValue(nullptr, VStr<255>("item 1"), 0);
+    catcher.messages.clear();
+    SInt32 listWidth = 0, listHeight = 0;
+    OSType frameType = 0;
+    platform::test::ScriptedResponder script;
+    platform::sim::ExpectQuestionCall(
+        platform::QuestionKind::kTracking, "drop-down list", [&](const platform::Question&) {
+          VGridDropDownList* list = dropDown.GetList();
+          const VWindow* window = list ? list->GetDropWindow() : nullptr;
+          if (!window) return platform::ItemAnswer(0);
+          frameType = list->GetFrameType();
+          listWidth = list->GetWidth();
+          listHeight = window->GetHeight();
+          if (c.row > 0) {
+            const Point at{SInt16(window->GetTop() + (c.row - 1) * 14 + 5),
+                           SInt16(window->GetLeft() + 10)};
+            platform::sim::QueueMousePath({{at, true, 0}, {at, false, 0}});
+            platform::sim::SetMouse(at, true);
+            platform::sim::PostInput(mouseDown, 0, 0, at);
+          } else if (c.escape) {
+            platform::sim::PostInput(keyDown, 0x1Bu | (0x35u << 8), 0, Point{0, 0});
+          } else {
+            return platform::ItemAnswer(0);
+          }
+          return platform::ItemAnswer(1);
+        });
+    const VRect cell(10, 20, 80, 18);
+    EXPECT_TRUE(dropDown.HandleClick(cell, VPoint(10 + 80 - 2 - 3, 20 + 18 - 2 - 3)));
+    platform::sim::ResetInputState();
+    EXPECT_EQ(frameType, OSType('LBDD'));
+    EXPECT_EQ(listWidth, 75);
+    EXPECT_EQ(listHeight, 98);
+    EXPECT_FALSE(dropDown.IsOpen());
+    EXPECT_EQ(dropDown.GetList(), nullptr);
+    VStr<255> value;
+    dropDown.GetCommand()->GetValueText(value);
+    EXPECT_EQ(value.CompareWithCString(c.value, kCharSetMacRoman, true), 0);
+    std::vector<std::pair<SInt32, intptr_t>> told;
+    for (const auto& m : catcher.messages)
+      if (m.first == kGridDropDownCommand) told.push_back(m);
+    ASSERT_EQ(told.size(), c.messages);
+    if (!told.empty()) EXPECT_EQ(told[0].second, intptr_t(&dropDown));
+    EXPECT_TRUE(catcher.IsTarget());
+  }
 }
 
 // A column's control view carries the control its cells are operated
