@@ -61,9 +61,17 @@ VGridDropDownView* NewPopupOver(VArrayValue* list) {
   return popup;
 }
 
-VGridCheckBoxView* NewCheckBoxView(bool threeState) {
+// A check box titled as the format says, drawn in the column's font.
+VGridCheckBoxView* NewCheckBoxView(bool threeState, const VGridFormat& format,
+                                   const VGridFont& font) {
   auto* view = new VGridCheckBoxView;
-  view->AdoptControl(new VGridCheckBox(threeState));
+  auto* box = new VGridCheckBox(threeState);
+  VStr<255> title;
+  format.GetCheckBoxTitle(title);
+  VGridView::ResolveIndirectText(title);
+  box->SetTitle(title);
+  box->GetFont().CopyFrom(font, kGridFontAll);
+  view->AdoptControl(box);
   return view;
 }
 
@@ -150,6 +158,11 @@ void VGridColumn::SetFormat(const VGridFormat& format, UInt32 mask) {
 
 void VGridColumn::RebuildControl() {
   MakeControl();
+  // The control measures and draws its title with this column's text
+  // frame.
+  if (fControl)
+    if (auto* control = dynamic_cast<VGridControl*>(fControl->GetControlObject()))
+      control->SetColumn(this);
   // A control made while the column takes no entry starts disabled, as
   // the one it replaces was.
   SyncControlWithEntry();
@@ -169,14 +182,14 @@ void VGridColumn::MakeControl() {
   const VGridFormat& format = GetEffectiveFormat();
   if (kind == kValueKindBoolean) {
     if (format.GetBooleanDisplay() == kGridBooleanAsCheckBox)
-      fControl = NewCheckBoxView(false);
+      fControl = NewCheckBoxView(false, format, GetEffectiveFont());
     else if (format.GetBooleanDisplay() == kGridBooleanAsTexts)
       fControl = NewPopupOver(NewBooleanTexts(format));
     return;
   }
   const bool number = kind >= kValueKindWord && kind <= kValueKindReal;
   if (number && fNumberDisplay == 2) {
-    fControl = NewCheckBoxView(true);
+    fControl = NewCheckBoxView(true, format, GetEffectiveFont());
     return;
   }
   if (fRequiredItems) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "forms/listbox/ui/GridDefaults.h"
+#include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridFormat.h"
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VLong.h"
@@ -11,6 +13,7 @@
 #include "framework/system/VPoint.h"
 #include "framework/ui/controls/controls/VDropWindow.h"
 #include "framework/ui/controls/controls/VTextDropDownList.h"
+#include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VFocusMgr.h"
@@ -27,6 +30,8 @@ constexpr SInt32 kControlDisabledColor = 21;
 constexpr SInt32 kCheckBoxKind = 13;
 constexpr SInt32 kDisabledStateBase = 160;
 constexpr SInt32 kVisibleRows = 7;
+// The line pattern of a framed title or arrow.
+constexpr SInt32 kGreyLinePattern = 3;
 // The pop-up list is this much narrower than its cell.
 constexpr SInt32 kDropListInset = 5;
 // The keys the pop-up list takes below 128.
@@ -109,14 +114,52 @@ SInt32 VGridCheckBox::GetDrawState() const {
   return GetCommand()->IsEnabled() ? state : kDisabledStateBase + state;
 }
 
+void VGridCheckBox::PlaceTitle(const VRect& bounds, SInt32 textHeight, VRect* box,
+                               VRect* title) const {
+  GetBoxRect(bounds, *box);
+  VRect room(box->GetRight(), bounds.GetTop(), bounds.GetRight() - box->GetRight(),
+             bounds.GetHeight());
+  room.Inset(3, 2);
+  AlignTextRect(room, textHeight, 2, title);
+  const SInt32 boxCentre = box->GetTop() + box->GetHeight() / 2;
+  const SInt32 titleCentre = title->GetTop() + title->GetHeight() / 2;
+  if (boxCentre < titleCentre)
+    *box = VRect(box->GetLeft(), box->GetTop() + titleCentre - boxCentre, box->GetWidth(),
+                 box->GetHeight());
+  else
+    *title = VRect(title->GetLeft(), title->GetTop() + boxCentre - titleCentre, title->GetWidth(),
+                   title->GetHeight());
+}
+
 void VGridCheckBox::Draw(VPainter* painter, const VRect& bounds) {
   if (!painter) return;
   VRect box;
   GetBoxRect(bounds, box);
   VStr<255> title;
   GetTitle(title);
+  VFrameTextEdit* text = GetColumn() ? GetColumn()->GetTextRenderer() : nullptr;
+  if (title.GetLength() == 0 || !text) {
+    // The title is drawn only with the column's own text frame, which the
+    // column makes at its first drawn cell.
+    painter->DrawBox(kCheckBoxKind, GetDrawState(), box.GetLeft(), box.GetTop(), box.GetWidth(),
+                     box.GetHeight(), nullptr, SInt32(0));
+    return;
+  }
+  SInt32 textWidth = 0, textHeight = 0;
+  text->MeasureText(&textWidth, &textHeight, &title);
+  VRect placed;
+  PlaceTitle(bounds, textHeight, &box, &placed);
   painter->DrawBox(kCheckBoxKind, GetDrawState(), box.GetLeft(), box.GetTop(), box.GetWidth(),
-                   box.GetHeight(), &title, SInt32(0));
+                   box.GetHeight(), nullptr, SInt32(0));
+  if (IsFramedTitle()) {
+    Pattern savedPattern;
+    painter->GetLinePatternData(&savedPattern);
+    painter->SetLinePattern(kGreyLinePattern);
+    painter->FrameRect(
+        VRect(placed.GetLeft() - 2, placed.GetTop() - 1, textWidth + 4, placed.GetHeight() + 2));
+    painter->SetLinePatternData(savedPattern);
+  }
+  text->DrawStyledText(painter, placed, false, &title);
 }
 
 bool VGridCheckBox::Activate() {
@@ -166,8 +209,17 @@ void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
   if (!painter) return;
   VRect box;
   GetBoxRect(bounds, box);
-  box.Inset(1, 1);
   const PainterColor saved = painter->GetLineColor();
+  Pattern savedPattern;
+  painter->GetLinePatternData(&savedPattern);
+  if (IsFramedTitle()) {
+    painter->SetLinePattern(kGreyLinePattern);
+    painter->SetLineColorValue(painter->GetLookColor(kControlFrameColor));
+    painter->FrameRect(
+        VRect(box.GetLeft() - 1, box.GetTop() - 2, box.GetWidth() + 2, box.GetHeight() + 2));
+    painter->SetLinePatternData(savedPattern);
+  }
+  box.Inset(1, 1);
   const SInt32 x = box.GetLeft(), y = box.GetTop();
   painter->SetLineColorValue(painter->GetLookColor(
       GetCommand()->IsEnabled() ? kControlFrameColor : kControlDisabledColor));
@@ -175,6 +227,7 @@ void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
   painter->DrawLine(x + 1, y + 1, x + 3, y + 1);
   painter->DrawLine(x + 2, y + 2, x + 2, y + 2);
   painter->SetLineColorValue(saved);
+  painter->SetLinePatternData(savedPattern);
 }
 
 VGridDropDown::~VGridDropDown() {

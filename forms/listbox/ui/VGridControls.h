@@ -107,9 +107,15 @@ class VGridCheckBox : public VGridControl {
   // box, left, bottom.
   explicit VGridCheckBox(bool threeState);
 
-  // The look's check box of the state; the disabled states when the
-  // command is disabled.
+  // The look's check box of the state (the disabled states when the
+  // command is disabled); a title beside it, drawn with the column's text
+  // frame (without one, only the box), framed in grey when asked.
   void Draw(VPainter* painter, const VRect& bounds) override;
+  // Where the box and a title of that height go in the bounds: the title
+  // from the box's right edge to the bounds', inset by 3 and 2, at their
+  // bottom; the lower of the two vertical centres wins, the other
+  // rectangle moving down to it.
+  void PlaceTitle(const VRect& bounds, SInt32 textHeight, VRect* box, VRect* title) const;
   // Three-state: 0 -> 1 -> 2 -> 0, any other value to 0; else the boolean
   // inverted. Then message 20001. False without a value.
   bool Activate() override;

@@ -233,6 +233,84 @@ TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWith
   }
 }
 
+// The title goes from the box's right edge (inset by 3 and 2) to the
+// cell's, at the bottom by its height; the box and the title are then
+// centred on each other, the lower centre winning.
+TEST_F(GridControlTest, ACheckBoxsTitleSitsBesideItsBoxTheLowerCentreWinning) {
+  const struct {
+    SInt32 cellHeight, textHeight;
+    SInt32 boxTop, titleTop;
+  } cases[] = {
+      // box centre 14, title centre 16: the box moves down 2
+      {24, 11, 8, 11},
+      // box centre 14, title centre 12: the title moves down 2
+      {24, 20, 6, 4},
+      // equal centres: nothing moves
+      {24, 16, 6, 6},
+      {40, 10, 25, 28},
+  };
+  VGridCheckBox box(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cellHeight << " high, text " << c.textHeight);
+    const VRect cell(10, 0, 80, c.cellHeight);
+    VRect where, title;
+    box.PlaceTitle(cell, c.textHeight, &where, &title);
+    EXPECT_EQ(where.GetLeft(), 12);
+    EXPECT_EQ(where.GetTop(), c.boxTop);
+    EXPECT_EQ(where.GetHeight(), 16);
+    EXPECT_EQ(title.GetLeft(), 12 + 14 + 3);
+    EXPECT_EQ(title.GetRight(), 10 + 80 - 3);
+    EXPECT_EQ(title.GetTop(), c.titleTop);
+    EXPECT_EQ(title.GetHeight(), c.textHeight);
+  }
+}
+
+// A check box cell of a run-time view is drawn by its column's control:
+// the title beside the box in the column's text frame, framed in grey when
+// asked; without a title nothing is drawn beside the box.
+TEST_F(GridControlTest, ACheckBoxCellDrawsItsTitleBesideTheBox) {
+  Run("BOOLEAN ARRAY(abPaid;1)");
+  Run("abPaid{1}:=True");
+  const struct {
+    const char* title;
+    bool framed;
+    bool titleDrawn;
+  } cases[] = {{"", false, false}, {"Paid", false, true}, {"Paid", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.title << "' framed " << c.framed);
+    delete view_;
+    DrawingGridView* view = MakeDrawingView(1, 90, 30);
+    view->SetColumnHeaderShown(false, false);
+    view->SetRowHeight(24, 0, false);
+    Bind(view, 1, "abPaid", kGridBooleanColumn);
+    VGridColumn* column = view->GetGridColumn(1);
+    VGridFormat format;
+    format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+    format.SetCheckBoxTitle(VStr<80>(c.title));
+    column->SetFormat(format, kGridFormatBooleanDisplay | kGridFormatCheckBoxTitle);
+    column->SetControlsEnabled(true);
+    auto* box = dynamic_cast<VGridCheckBox*>(column->GetControl()->GetControlObject());
+    ASSERT_NE(box, nullptr);
+    box->SetFramedTitle(c.framed);
+    view->SetGridRowCount(1);
+    view->UpdateLayout(false);
+    // The first drawing makes the column's text frame; the second draws
+    // the title with it.
+    DisposeGWorld(DrawGrid(view));
+    GWorldPtr world = DrawGrid(view);
+    EXPECT_EQ(box->GetCommand()->GetValue()->GetBoolean(), true);
+    // The box takes x 2 to 15; the title starts at 19, its grey frame at 17.
+    SInt32 inTitle = 0, onFrame = 0;
+    for (SInt16 y = 0; y < 23; ++y) {
+      for (SInt16 x = 19; x < 60; ++x) inTitle += PixelRGB(world, x, y) != 0xFFFFFFu;
+      onFrame += PixelRGB(world, 17, y) != 0xFFFFFFu;
+    }
+    EXPECT_EQ(inTitle > 0, c.titleDrawn);
+    EXPECT_EQ(onFrame > 0, c.framed);
+    DisposeGWorld(world);
+  }
+}
+
 // A column's control view carries the control its cells are operated
 // with: a two-state box for booleans, a three-state one for numbers shown
 // as check boxes, a drop-down over the required items.
@@ -248,12 +326,19 @@ TEST_F(GridControlTest, AColumnsControlViewCarriesTheCellControl) {
   VGridColumn* flags = view->GetGridColumn(2);
   VGridFormat format;
   format.SetBooleanDisplay(kGridBooleanAsCheckBox);
-  flags->SetFormat(format, kGridFormatBooleanDisplay);
+  format.SetCheckBoxTitle(VStr<80>("Paid"));
+  flags->SetFormat(format, kGridFormatBooleanDisplay | kGridFormatCheckBoxTitle);
   flags->SetControlsEnabled(true);
   ASSERT_NE(flags->GetControl(), nullptr);
   auto* two = dynamic_cast<VGridCheckBox*>(flags->GetControl()->GetControlObject());
   ASSERT_NE(two, nullptr);
   EXPECT_FALSE(two->IsThreeState());
+  // Titled as the format says, and drawing its title with its column's
+  // text frame.
+  VStr<255> title;
+  two->GetTitle(title);
+  EXPECT_EQ(title.CompareWithCString("Paid", kCharSetMacRoman, true), 0);
+  EXPECT_EQ(two->GetColumn(), flags);
 
   VGridColumn* counts = view->GetGridColumn(3);
   counts->SetNumberDisplay(2);

@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <memory>
 
+#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/GridStreamFields.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridView.h"
 #include "framework/core/DateRecord.h"
+#include "framework/core/VBoolean.h"
 #include "framework/core/VDate.h"
+#include "framework/core/VLong.h"
 #include "framework/core/VValue.h"
 #include "framework/system/VImageData.h"
 #include "framework/system/VPicture.h"
 #include "framework/system/VShape.h"
 #include "framework/system/VStream.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
+#include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/DisplayFormats.h"
 
@@ -137,8 +142,20 @@ void VGridFormat::DrawValue(VGridView*, VGridColumn* column, VPainter* painter, 
                         (kind >= kValueKindWord && kind <= kValueKindReal && column &&
                          column->GetNumberDisplay() == 2);
   if (checkBox) {
-    // The check box of the look, in the cell's box: state 0 off, 1 on, 2
-    // mixed (numbers 2 and above of a three-state column).
+    // The column's own control draws the cell when it has one (run-time
+    // views), given the cell's value.
+    VGridControlView* controlView = column ? column->GetControl() : nullptr;
+    if (auto* control =
+            controlView ? dynamic_cast<VGridCheckBox*>(controlView->GetControlObject()) : nullptr) {
+      if (control->IsThreeState())
+        control->GetCommand()->SetValue(nullptr, new VLong(SInt32(value->GetReal())), true, 0);
+      else
+        control->GetCommand()->SetValue(nullptr, new VBoolean(value->GetBoolean()), true, 0);
+      control->Draw(painter, box);
+      return;
+    }
+    // Otherwise the check box of the look, in the cell's box: state 0 off,
+    // 1 on, 2 mixed (numbers 2 and above of a three-state column).
     SInt32 state = 0;
     if (kind == kValueKindBoolean)
       state = value->GetBoolean() ? 1 : 0;
