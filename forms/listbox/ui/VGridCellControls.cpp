@@ -57,7 +57,9 @@ VGridInputTextBox::VGridInputTextBox(VGridView* gridView, SInt32 valueKind)
   SInt32 h = 0, v = 0;
   GetOrigin(&h, &v);
   const VRect rect(h, v, std::max<SInt32>(GetWidth(), 1), std::max<SInt32>(GetHeight(), 1));
-  fTextEditor = new VGridTextEditor(window, kGridEditorOptions, &rect);
+  const UInt32 options =
+      gridView->IsOwnerRightToLeft() ? kGridEditorScriptOptions : kGridEditorOptions;
+  fTextEditor = new VGridTextEditor(window, options, &rect);
   fTextEditor->SetValueKind(valueKind);
   fTextEditor->SetOwnerSlot(&fTextEditor);
 }
@@ -174,7 +176,7 @@ void VGridInputTextBox::ShowEditingText(const VString& text) {
   fTextEditor->SetMaskResultPointer(nullptr);
   if (text.GetLength() > 0 && masked == 0) fTextEditor->SelectAll();
   // Showing a value is not an edit.
-  fTextEditor->SetChanged(false);
+  SetModified(false);
 }
 
 void VGridInputTextBox::SetValue(const VValue* value, const VGridFormat* format) {
@@ -199,10 +201,18 @@ VValue* VGridInputTextBox::GetValue() {
                            fTextEditor->GetRequiredListId(), fTextEditor->GetExcludedListId());
 }
 
-bool VGridInputTextBox::IsModified() { return fTextEditor && fTextEditor->IsChanged(); }
+bool VGridInputTextBox::IsModified() {
+  if (!fTextEditor) return false;
+  if (fTextEditor->IsChanged()) {
+    fTextEditor->SetChanged(false);
+    fModified = true;
+  }
+  return fModified;
+}
 
 void VGridInputTextBox::SetModified(bool modified) {
-  if (fTextEditor) fTextEditor->SetChanged(modified);
+  fModified = modified;
+  if (fTextEditor) fTextEditor->SetChanged(false);
 }
 
 void VGridInputTextBox::SelectAll() {

@@ -18,6 +18,7 @@
 #include "framework/core/VByteString.h"
 #include "framework/core/VDate.h"
 #include "framework/core/VHour.h"
+#include "framework/core/VLong.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VReal.h"
 #include "framework/system/NumberText.h"
@@ -241,6 +242,64 @@ TEST_F(GridCellEditorTest, TypingIntoANumberCellGivesTheTypedNumber) {
   editor->SelectAll();
   TypeKeys(editor.get(), "99999");
   EXPECT_EQ(std::unique_ptr<VValue>(editor->GetValue()), nullptr);
+}
+
+// The area's change flag is consumed into the editor's own modified flag:
+// an edit the editor saw stays marked when another reader clears the
+// area's flag, until the editor is told otherwise or shows a new value.
+TEST_F(GridCellEditorTest, AnEditSeenStaysModifiedWhenTheAreasFlagIsCleared) {
+  Run("LONGINT ARRAY(alCounts;3)");
+  VGridView* view = OneColumn("alCounts", kGridNumberColumn);
+  std::unique_ptr<VGridInputControl> editor = EditorFor(view, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->ResizeTo(80, 20, false);
+  VGridTextEditor* area = editor->GetTextEditor();
+  editor->BecomeTarget();
+  EXPECT_FALSE(editor->IsModified());
+  TypeKeys(editor.get(), "7");
+  EXPECT_TRUE(area->IsChanged());
+  EXPECT_TRUE(editor->IsModified());
+  EXPECT_FALSE(area->IsChanged());
+  // A key handler that reads the area's flag per key clears it.
+  area->SetChanged(false);
+  EXPECT_TRUE(editor->IsModified());
+  editor->SetModified(false);
+  EXPECT_FALSE(editor->IsModified());
+  TypeKeys(editor.get(), "8");
+  EXPECT_TRUE(editor->IsModified());
+  // A value shown anew is no edit.
+  VLong shown(5);
+  editor->SetValue(&shown, nullptr);
+  EXPECT_FALSE(editor->IsModified());
+}
+
+// The text area is made right to left (the option word 409937) exactly
+// when the owner's dialect has both script flags; a view without an owner
+// has no dialect.
+TEST_F(GridCellEditorTest, TheAreaRunsRightToLeftWhereTheOwnersDialectHasBothScriptFlags) {
+  Run("TEXT ARRAY(atNames;3)");
+  constexpr UInt32 kRightToLeft = kGridEditorScriptOptions & ~kGridEditorOptions;
+  ASSERT_EQ(kRightToLeft, 0x100u);
+  int owner = 0;
+  const struct {
+    SInt32 dialect;
+    bool owned, rightToLeft;
+  } cases[] = {{1025, true, true},  {1037, true, true},   {1081, true, false},
+               {1033, true, false}, {1025, false, false}, {0, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dialect << (c.owned ? " owned" : " no owner"));
+    delete view_;
+    VGridView* view = OneColumn("atNames", kGridTextColumn);
+    view->SetOwner(c.owned ? &owner : nullptr);
+    view->SetOwnerDialect(c.dialect);
+    std::unique_ptr<VGridInputControl> editor = EditorFor(view, 1);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->GetTextEditor(), nullptr);
+    EXPECT_EQ((editor->GetTextEditor()->GetOptionFlags() & kRightToLeft) != 0, c.rightToLeft);
+    EXPECT_NE(editor->GetTextEditor()->GetOptionFlags() & kFrameTextEnterable, 0u);
+    editor.reset();
+    view->SetOwner(nullptr);
+  }
 }
 
 // An empty cell's editor is as tall as a line of letters and digits, at

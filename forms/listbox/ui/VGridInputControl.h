@@ -78,8 +78,10 @@ class VGridInputTextBox : public VGridInputControl {
  public:
   // With the grid view in a window, the text area is made in that window
   // at the view's window position, editing values of language type
-  // valueKind; without a window there is no text area and the editor
-  // answers no value.
+  // valueKind, with the option word kGridEditorScriptOptions when the
+  // owner's dialect has both script flags (right to left), else
+  // kGridEditorOptions; without a window there is no text area and the
+  // editor answers no value.
   VGridInputTextBox(VGridView* gridView, SInt32 valueKind);
   ~VGridInputTextBox() override;
 
@@ -102,7 +104,12 @@ class VGridInputTextBox : public VGridInputControl {
   // -- the editor's slots --
   void SetValue(const VValue* value, const VGridFormat* format) override;
   VValue* GetValue() override;
+  // The text area's change flag (set by every user edit) is consumed into
+  // the editor's own modified flag, which stays set until SetModified
+  // clears it: an edit is not forgotten when another reader clears the
+  // area's flag after this one saw it.
   bool IsModified() override;
+  // The modified flag, the area's change flag cleared with it.
   void SetModified(bool modified) override;
   void SelectAll() override;
   void CutText() override;
@@ -143,6 +150,7 @@ class VGridInputTextBox : public VGridInputControl {
   // deleted first is never touched).
   bool fDrawingSuspended = false;
   bool fSavedNoDraw = false;
+  bool fModified = false;
   SInt32 fVerticalAlignment = 2;
   SInt32 fBackColor = 0xFFFFFF;
   VStr<255> fEntryFilterText;
