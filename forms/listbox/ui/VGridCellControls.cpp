@@ -16,6 +16,7 @@
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
+#include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VWindow.h"
 #include "language/core/LangValue.h"
 
@@ -93,6 +94,13 @@ void VGridInputTextBox::LayoutTextArea(bool redraw) {
   SInt32 h = 0, v = 0;
   GetOrigin(&h, &v);
   box = VRect(box.GetLeft() + h, box.GetTop() + v, box.GetWidth(), box.GetHeight());
+  // In a scrolled pane (the cell's, once placed) only the part the pane
+  // shows: the area is the window's child, so nothing else clips it.
+  if (auto* pane = dynamic_cast<VScrolledView*>(GetParent())) {
+    SInt32 paneH = 0, paneV = 0;
+    pane->GetOrigin(&paneH, &paneV);
+    box.Intersect(VRect(paneH, paneV, pane->GetWidth(), pane->GetHeight()));
+  }
   fTextEditor->MoveTo(box.GetLeft(), box.GetTop(), false);
   fTextEditor->ResizeTo(box.GetWidth(), box.GetHeight(), false);
   VText text;

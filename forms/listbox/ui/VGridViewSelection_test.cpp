@@ -14,6 +14,7 @@
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
 #include "framework/core/VScalarArrays.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "language/core/ArrayVariables.h"
 #include "platform/Events.h"
@@ -643,6 +644,54 @@ TEST_F(GridEditingTest, ARightAlignedColumnsEditorIsRightJustified) {
     EXPECT_EQ(view->GetActiveEditor()->GetTextEditor()->GetJustification() == 2, alignment == 2)
         << "alignment " << alignment;
     view->StopCellEdit(1, false);
+    delete view_;
+    view_ = nullptr;
+  }
+}
+
+// The text area is a child of the window: laid out in a cell that the
+// pane shows only in part, it is cut to what the pane shows.
+TEST_F(GridEditingTest, TheTextAreaIsCutToThePartOfTheCellThePaneShows) {
+  const struct {
+    const char* what;
+    SInt32 scroll, column;
+    bool cutLeft, cutRight;
+  } cases[] = {
+      {"a whole cell", 0, 1, false, false},
+      {"a cell past the pane's right edge", 0, 2, false, true},
+      {"a cell scrolled past its left edge", 50, 1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("TEXT ARRAY(atName;3)");
+    Run("TEXT ARRAY(atMore;3)");
+    const VRect rect(0, 0, 100, 80);
+    auto* view = new RecordingGridView(host_, nullptr, &rect);
+    view_ = view;
+    view->InsertColumns(1, 3, false);
+    view->RestoreStretchedColumn();
+    for (SInt32 column = 1; column <= 3; ++column) view->SetColumnWidth(60, column, false);
+    view->UpdateLayout(false);
+    view->SetGridRowCount(3);
+    Bind(view, 1, "atName", kGridTextColumn);
+    Bind(view, 2, "atMore", kGridTextColumn);
+    VCellScrolledView* body = VCellView::GetBodyView(view->GetCurrentPane());
+    ASSERT_NE(body, nullptr);
+    // The pane's own scrolling, which does not snap to the columns.
+    if (c.scroll) body->ScrollTo(c.scroll, 0, false, 0);
+    ASSERT_EQ(body->GetScrollH(), c.scroll);
+    view->StartCellEdit(c.column, 1);
+    ASSERT_NE(view->GetActiveEditor(), nullptr);
+    VGridTextEditor* area = view->GetActiveEditor()->GetTextEditor();
+    ASSERT_NE(area, nullptr);
+    SInt32 paneH = 0, paneV = 0;
+    body->GetOrigin(&paneH, &paneV);
+    // Where the cell's area lies uncut, in window coordinates.
+    const SInt32 cellLeft = paneH + (c.column - 1) * 60 - c.scroll;
+    EXPECT_EQ(area->GetLeft(), c.cutLeft ? paneH : cellLeft + 2);
+    const SInt32 right = area->GetLeft() + area->GetWidth();
+    EXPECT_EQ(right, c.cutRight ? paneH + body->GetWidth() : cellLeft + 60 - 2);
+    view->StopCellEdit(c.column, false);
     delete view_;
     view_ = nullptr;
   }
