@@ -231,7 +231,6 @@ void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
 }
 
 VGridDropDown::~VGridDropDown() {
-  // Only while a message sent from the open list deletes the control.
   if (fList) fList->BeginDestroy();
   delete fList;
   fList = nullptr;
@@ -260,11 +259,13 @@ bool VGridDropDown::Activate() {
   if (fList->IsTarget() && before && before != fList) before->RequestTarget();
   VGridDropDownList* list = fList;
   fList = nullptr;
+  const SInt32 chosen = list->GetChosenItem();
   list->BeginDestroy();
   delete list;
-  // A list that never opened (no painter, or dismissed at once) chose
-  // nothing.
-  fOpen = false;
+  // The choice is told once the list has gone, last: what the message
+  // starts may delete this control. A list that never opened (no painter)
+  // chose nothing.
+  (void)EndTracking(chosen, chosen == 0);
   return true;
 }
 
@@ -283,14 +284,13 @@ bool VGridDropDown::EndTracking(SInt32 chosenItem, bool cancelled) {
   VText text;
   Choices()->GetString(text, chosenItem);
   GetCommand()->SetStringValue(nullptr, text, 1);
-  SendMessage(kGridDropDownCommand, fList);
+  SendMessage(kGridDropDownCommand);
   return true;
 }
 
 // ---- VGridDropDownList
 
-VGridDropDownList::VGridDropDownList(VView* parent, VGridDropDown* owner)
-    : VDropDown(parent, 0), fOwner(owner) {
+VGridDropDownList::VGridDropDownList(VView* parent, VGridDropDown* owner) : VDropDown(parent, 0) {
   SetFramed(false);
   if (owner) BindTo(owner->GetCommand(), kInvalNone);
 }
@@ -349,16 +349,16 @@ void VGridDropDownList::DropDown(VClic* clic) {
   }
   choices->SetCurrentElement(opened);
   fChosen = false;
+  fChosenItem = 0;
   TrackDropList(clic);
   if (dismissed) {
     choices->SetCurrentElement(opened);
-    if (fOwner) (void)fOwner->EndTracking(0, true);
     return;
   }
   if (fChosen) return;
   fChosen = true;
   committed = true;
-  if (fOwner) (void)fOwner->EndTracking(choices->GetCurrentElement(), false);
+  fChosenItem = choices->GetCurrentElement();
 }
 
 VNatifEditFrame* VGridDropDownList::CreateEditFrame() { return nullptr; }

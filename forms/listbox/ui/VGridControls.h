@@ -7,9 +7,10 @@
 //
 // A drop-down cell's choices open in a real pop-up list, VGridDropDownList
 // (a VDropDown that draws nothing itself), made in the message view over
-// the cell for one opening and deleted after it. Headless nobody moves the
-// mouse: the drop loop asks its tracking question, and the daemon's 0
-// closes the list as dismissed, so the value stays and nothing is sent.
+// the cell for one opening and deleted after it, before the choice is
+// told. Headless nobody moves the mouse: the drop loop asks its tracking
+// question, and the daemon's 0 closes the list as dismissed, so the value
+// stays and nothing is sent.
 #pragma once
 
 #include <memory>
@@ -141,9 +142,10 @@ class VGridDropDown : public VGridControl {
   void Draw(VPainter* painter, const VRect& bounds) override;
   // Opens the list when it can (CanOpen); false otherwise. With a message
   // view in a window, the pop-up list is made there at the bounds (their
-  // width less 5), takes the focus, tracks until it closes (EndTracking
-  // with its result), gives the focus back and goes; the list is closed
-  // again on return. Without one the list stays open until EndTracking.
+  // width less 5), takes the focus, tracks until it closes, gives the
+  // focus back and goes; then EndTracking takes its result (the message
+  // goes last, with no list left). Without one the list stays open until
+  // EndTracking.
   bool Activate() override;
   // The list's focus while it is open.
   void BecomeTarget() override;
@@ -218,9 +220,9 @@ class VGridDropDownList : public VDropDown {
   void EndDrop() override;
   // The choice that holds the command's value becomes current (1 when
   // none does), the drop loop runs; cancelled, the current choice is put
-  // back and nothing more; otherwise, unless a choice was already sent in
-  // this opening, the owner takes the current choice (its text into the
-  // command, message 20000).
+  // back and nothing more; otherwise, unless a choice was already taken
+  // in this opening, the current choice is the one chosen (the owner
+  // takes it once the list has gone).
   void DropDown(VClic* clic) override;
   VNatifEditFrame* CreateEditFrame() override;
   void TakeListSelection() override;
@@ -230,16 +232,18 @@ class VGridDropDownList : public VDropDown {
   void SetMaximumHeight(SInt32 height) { fLimits[3] = height; }
   SInt32 GetRowHeight() const { return fRowHeight; }
   bool WasChosen() const { return fChosen; }
+  // The choice of the last opening; 0 when it was cancelled or none.
+  SInt32 GetChosenItem() const { return fChosenItem; }
   VTextDropDownList* GetPopupList() const { return fPopupList; }
 
  private:
   VArrayValue* Choices() const;
 
-  VGridDropDown* fOwner;
   VViewScroller* fScroller = nullptr;       // owned by the pop-up window
   VTextDropDownList* fPopupList = nullptr;  // deleted by EndDrop
   SInt32 fRowHeight = 14;
   SInt32 fLimits[4] = {-1, -1, -1, -1};
+  SInt32 fChosenItem = 0;
   bool fChosen = false;
 };
 

@@ -228,7 +228,9 @@ TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWith
     for (const auto& m : catcher.messages)
       if (m.first == kGridDropDownCommand) told.push_back(m);
     ASSERT_EQ(told.size(), c.messages);
-    if (!told.empty()) EXPECT_EQ(told[0].second, intptr_t(&dropDown));
+    if (!told.empty()) {
+      EXPECT_EQ(told[0].second, intptr_t(&dropDown));
+    }
     EXPECT_TRUE(catcher.IsTarget());
   }
 }
