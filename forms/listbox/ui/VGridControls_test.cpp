@@ -163,21 +163,28 @@ TEST_F(GridControlTest, EscapeInTheOpenListLeavesTheValueAndSendsNothing) {
 
 // In a window the drop-down opens a real pop-up list over its cell (the
 // cell's width less 5, 98 pixels for 20 choices) that tracks the person:
-// a row clicked becomes the value and the list tells the view once, as
-// its sender; Escape or nobody there leaves the value and tells nothing.
-// The focus comes back and the list goes.
+// a row clicked, or the row the arrows reached when Return or Tab ends
+// the list, becomes the value and the view is told once; Escape or nobody
+// there leaves the value and tells nothing. The focus comes back and the
+// list goes.
 TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWithEscape) {
+  // The keys as the keyboard posts them: (virtual key, character).
+  using Key = std::pair<UInt32, UInt32>;
+  const Key kDown{0x7D, 0x1F}, kReturn{0x24, 0x0D}, kTab{0x30, 0x09}, kEscape{0x35, 0x1B};
   struct Case {
     const char* what;
-    SInt32 row;         // the row clicked; 0: none
-    bool escape;        // Escape typed instead
-    const char* value;  // the command's value afterwards
+    SInt32 row;             // the row clicked; 0: none
+    std::vector<Key> keys;  // typed instead
+    const char* value;      // the command's value afterwards
     size_t messages;
   };
   const Case cases[] = {
-      {"row 3 clicked", 3, false, "item 3", 1},
-      {"escape", 0, true, "item 1", 0},
-      {"nobody there", 0, false, "item 1", 0},
+      {"row 3 clicked", 3, {}, "item 3", 1},
+      {"escape", 0, {kEscape}, "item 1", 0},
+      {"down, then escape", 0, {kDown, kEscape}, "item 1", 0},
+      {"down, then return", 0, {kDown, kReturn}, "item 2", 1},
+      {"tab takes the row reached", 0, {kDown, kDown, kTab}, "item 3", 1},
+      {"nobody there", 0, {}, "item 1", 0},
   };
   MessageCatcher catcher(host_);
   catcher.ResizeTo(200, 100, false);
@@ -206,8 +213,9 @@ TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWith
             platform::sim::QueueMousePath({{at, true, 0}, {at, false, 0}});
             platform::sim::SetMouse(at, true);
             platform::sim::PostInput(mouseDown, 0, 0, at);
-          } else if (c.escape) {
-            platform::sim::PostInput(keyDown, 0x1Bu | (0x35u << 8), 0, Point{0, 0});
+          } else if (!c.keys.empty()) {
+            for (const Key& key : c.keys)
+              platform::sim::PostInput(keyDown, key.second | (key.first << 8), 0, Point{0, 0});
           } else {
             return platform::ItemAnswer(0);
           }
