@@ -90,8 +90,8 @@ void VGridControl::Draw(VPainter* painter, const VRect& bounds) {
 
 bool VGridControl::Activate() { return false; }
 
-void VGridControl::SendMessage(SInt32 message, VFrame* sender) {
-  if (fMessageView) fMessageView->HandleMessage(sender, message, intptr_t(this));
+void VGridControl::SendMessage(SInt32 message) {
+  if (fMessageView) fMessageView->HandleMessage(nullptr, message, intptr_t(this));
 }
 
 // ---- VGridCheckBox
@@ -348,15 +348,12 @@ void VGridDropDownList::DropDown(VClic* clic) {
     if (found >= 1) opened = found;
   }
   choices->SetCurrentElement(opened);
-  fChosen = false;
   fChosenItem = 0;
   TrackDropList(clic);
   if (dismissed) {
     choices->SetCurrentElement(opened);
     return;
   }
-  if (fChosen) return;
-  fChosen = true;
   committed = true;
   fChosenItem = choices->GetCurrentElement();
 }
@@ -367,7 +364,6 @@ void VGridDropDownList::SetInputFilter(VInputFilter*) {}
 
 SInt32 VGridDropDownList::HandleKey(const VKeySwitch& key) {
   if (fHiddenByParent || !IsVisible()) return 1;
-  fChosen = false;
   committed = false;
   switch (key.key) {
     case kListKeyTab: listOpen = false; return 1;

@@ -84,9 +84,8 @@ class VGridControl : public VObject {
   SInt16 GetBoxHeight() const { return fBoxHeight; }
 
  protected:
-  // The message to the message view, from sender (null: none), the
-  // control as its parameter.
-  void SendMessage(SInt32 message, VFrame* sender = nullptr);
+  // The message to the message view, the control as its parameter.
+  void SendMessage(SInt32 message);
 
  private:
   std::unique_ptr<VCommand> fCommand;
@@ -220,9 +219,8 @@ class VGridDropDownList : public VDropDown {
   void EndDrop() override;
   // The choice that holds the command's value becomes current (1 when
   // none does), the drop loop runs; cancelled, the current choice is put
-  // back and nothing more; otherwise, unless a choice was already taken
-  // in this opening, the current choice is the one chosen (the owner
-  // takes it once the list has gone).
+  // back and nothing is chosen; otherwise the current choice is the one
+  // chosen (the owner takes it once the list has gone).
   void DropDown(VClic* clic) override;
   VNatifEditFrame* CreateEditFrame() override;
   void TakeListSelection() override;
@@ -231,7 +229,6 @@ class VGridDropDownList : public VDropDown {
   // The largest height of the open list in pixels (-1: no limit).
   void SetMaximumHeight(SInt32 height) { fLimits[3] = height; }
   SInt32 GetRowHeight() const { return fRowHeight; }
-  bool WasChosen() const { return fChosen; }
   // The choice of the last opening; 0 when it was cancelled or none.
   SInt32 GetChosenItem() const { return fChosenItem; }
   VTextDropDownList* GetPopupList() const { return fPopupList; }
@@ -244,7 +241,6 @@ class VGridDropDownList : public VDropDown {
   SInt32 fRowHeight = 14;
   SInt32 fLimits[4] = {-1, -1, -1, -1};
   SInt32 fChosenItem = 0;
-  bool fChosen = false;
 };
 
 // A drop-down over the texts of the array's elements (null: none).
