@@ -5,6 +5,8 @@
 // that idle time starts, the sort on release and the edit's commit.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "forms/listbox/form/ui/FormGridViewSupport.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
@@ -339,6 +341,63 @@ TEST_F(FormGridDrawingTest, TheActiveStateReachesTheHeadersAndTheInCellControls)
   view->GetGridColumn(3)->SetEnterable(true);
   view->SetActiveState(true, false);
   EXPECT_TRUE(control->GetCommand()->IsEnabled());
+}
+
+// A method that closes the form from an event the view raised deletes the
+// view: the code that raised it stops there, nothing runs on the dead
+// view, no later event is raised.
+TEST_F(FormGridDrawingTest, AFormClosedFromAnEventStopsTheViewsWork) {
+  struct Case {
+    const char* what;
+    SInt32 closingEvent;
+    std::function<void(VFormGridView*)> act;
+    std::vector<SInt32> events;
+  };
+  const Case cases[] = {
+      {"event 41 of the delayed edit",
+       kGridEventBeforeDelayedEdit,
+       [this](VFormGridView* view) {
+         view->GetEventRecorder()->RecordClick(1, 2, nullptr, TickCount());
+         view->SetPendingActions(kGridPendingCellEdit | kGridPendingFullRedraw);
+         clock_.AdvanceTicks(GetDblTime() + 1);
+         view->IdleTree(false);
+       },
+       {kGridEventBeforeDelayedEdit}},
+      {"event 14 of an edit a scroll ends",
+       kGridEventEditEnded,
+       [](VFormGridView* view) {
+         view->StartCellEdit(1, 2);
+         view->HandleMessage(nullptr, kGridMsgPaneScrollStarts, 0);
+       },
+       {kGridEventEditEnded}},
+      {"event 14 of an edit the sort on release ends",
+       kGridEventEditEnded,
+       [this](VFormGridView* view) {
+         view->StartCellEdit(1, 2);
+         view->GetEventRecorder()->Record(2, 0);
+         view->SetPendingActions(kGridPendingSortOnRelease);
+         MouseAt(view, 70, 4, false);
+         view->IdleTree(false);
+       },
+       {kGridEventEditEnded}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VFormGridView* view = People();
+    owner_.onEvent = [&](SInt32 event) {
+      if (event != c.closingEvent || !view_) return;
+      delete view_;
+      view_ = nullptr;
+    };
+    c.act(view);
+    owner_.onEvent = nullptr;
+    EXPECT_EQ(view_, nullptr);
+    std::vector<SInt32> codes;
+    for (const RecordedGridEvent& e : owner_.events) codes.push_back(e.event);
+    EXPECT_EQ(codes, c.events);
+    // The arrays stay as the methods left them: the sort never ran.
+    EXPECT_EQ(ProcessElements("alAge"), "7,42,3,19");
+  }
 }
 
 }  // namespace
