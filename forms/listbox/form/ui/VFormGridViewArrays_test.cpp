@@ -276,7 +276,9 @@ TEST_F(FormGridRowsTest, ControlMessagesWriteTheOperatedCellAndPostTheChange) {
     const intptr_t param = c.ownControl ? reinterpret_cast<intptr_t>(control) : intptr_t(1);
     EXPECT_EQ(view->HandleMessage(nullptr, c.message, param), 1);
     EXPECT_EQ(ProcessElement("atPick", 0) + "," + ProcessElements("atPick"), c.texts);
-    if (*c.flags) EXPECT_EQ(ProcessElement("abFlag", 0) + "," + ProcessElements("abFlag"), c.flags);
+    if (*c.flags) {
+      EXPECT_EQ(ProcessElement("abFlag", 0) + "," + ProcessElements("abFlag"), c.flags);
+    }
     const std::vector<RecordedGridEvent> expected =
         c.posted ? std::vector<RecordedGridEvent>{{kGridEventValueChanged, column, false, true}}
                  : std::vector<RecordedGridEvent>{};

@@ -245,7 +245,9 @@ TEST_F(FormGridDrawingTest, IdleTimeStartsTheDelayedEditOnceTheClickSettles) {
     EXPECT_EQ(owner_.events, c.events);
     EXPECT_EQ(view->IsEditing(), c.editing);
     EXPECT_EQ((view->GetPendingActions() & kGridPendingCellEdit) != 0, c.stillPending);
-    if (c.editing) EXPECT_TRUE(view->IsEditCell(1, 2));
+    if (c.editing) {
+      EXPECT_TRUE(view->IsEditCell(1, 2));
+    }
     view->StopCellEdit(1, false);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "debugger/TipsManager.h"
+#include "debugger/ui/TipWindow.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFormat.h"
@@ -244,6 +246,38 @@ TEST_F(FormGridSizingTest, TheDragImageIsTheRowDrawnUnselected) {
   }
   EXPECT_EQ(view->MakeRowImage(VPoint(5, header + 3 * 16 + 5)), nullptr);
   EXPECT_EQ(view->MakeRowImage(VPoint(5, 2)), nullptr);
+}
+
+// A header with a tip shows its text in the tip window when asked over
+// the header; over the rows, or over a header without a tip, nothing.
+TEST_F(FormGridSizingTest, AHeadersTipShowsOnlyOverTheHeader) {
+  debugger::TipWindow() = debugger::TipWindowState{};
+  debugger::Tips().shown = true;
+  VFormGridView* view = MakeFormView(2, 200, 80);
+  view->RestoreStretchedColumn();
+  view->SetColumnWidth(60, 1, false);
+  view->GetGridHeader(2)->SetTip(1, 145, 1);
+  struct Case {
+    const char* what;
+    SInt32 h, v;
+    bool tip;
+  };
+  const Case cases[] = {
+      {"over the first header, no tip", 20, 4, false},
+      {"over the rows", 80, 30, false},
+      {"over the second header", 80, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->ShowHeaderTip(VPoint(c.h, c.v));
+    EXPECT_EQ(debugger::GetTipWindow() != nullptr, c.tip);
+    if (c.tip) {
+      const Str255& text = debugger::TipWindow().text;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "Yes");
+    }
+    debugger::HideTipWindow(false);
+  }
+  debugger::TipWindow() = debugger::TipWindowState{};
 }
 
 }  // namespace
