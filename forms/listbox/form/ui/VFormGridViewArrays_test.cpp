@@ -286,6 +286,27 @@ TEST_F(FormGridRowsTest, ControlMessagesWriteTheOperatedCellAndPostTheChange) {
   }
 }
 
+// A refreshed check box sends its toggle to the view: operating it on a
+// cell writes that cell.
+TEST_F(FormGridRowsTest, ARefreshedControlSendsItsToggleToTheView) {
+  Run("CLEAR VARIABLE(abOn)");
+  Run("BOOLEAN ARRAY(abOn;2)");
+  VFormGridView* view = RemakeFormView(1);
+  BindGridColumn(view, 1, "abOn", kGridBooleanColumn);
+  VGridFormat format;
+  format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+  view->GetGridColumn(1)->SetFormat(format, kGridFormatBooleanDisplay);
+  view->SyncWithArrays();
+  view->RefreshColumnControl(1);
+  auto* box = dynamic_cast<VGridCheckBox*>(formgrid::ColumnControlOf(view->GetGridColumn(1)));
+  ASSERT_NE(box, nullptr);
+  view->SetControlCell(1, 2);
+  ASSERT_TRUE(box->Activate());
+  EXPECT_EQ(ProcessElements("abOn"), "0,1");
+  EXPECT_EQ(owner_.events,
+            (std::vector<RecordedGridEvent>{{kGridEventValueChanged, 1, false, true}}));
+}
+
 // The pointers that events carry: a column's array and a header's
 // variable by their resolved names; none for a column without them.
 TEST_F(FormGridRowsTest, EventPointersNameTheColumnsArrayAndTheHeadersVariable) {

@@ -14,6 +14,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/VPoint.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
+#include "platform/Events.h"
 #include "platform/draw/PortImages.h"
 
 namespace listbox::test {
@@ -209,6 +210,39 @@ TEST_F(FormGridSizingTest, DropsPointBetweenOrOntoRowsAndNowhereBelowThem) {
       EXPECT_EQ(feedback.GetLeft(), c.hitOnly ? 1 : 0);
     }
   }
+}
+
+// With the button held in the strip along the bottom edge, the pane
+// scrolls down a row at a time until no rows remain below, the form
+// object is redrawn, and the drop points at the row under the mouse then.
+TEST_F(FormGridSizingTest, AHeldDragAtTheBottomEdgeScrollsToTheLastRow) {
+  Run("TEXT ARRAY(atMany;20)");
+  VFormGridView* view = MakeFormView(1, 120, 100);
+  BindGridColumn(view, 1, "atMany", kGridTextColumn);
+  view->SetRowHeight(16, 0, false);
+  view->SyncWithArrays();
+  VCellScrolledView* body = VCellView::GetBodyView(view->GetCurrentPane());
+  const SInt32 header = view->GetHeaderHeight(false);
+  const SInt32 v = header + body->GetHeight() - 4;
+  platform::sim::SetMouse(GlobalAt(view, 30, v), true);
+  SInt32 row = 0, column = 0;
+  VRect feedback;
+  EXPECT_TRUE(
+      view->TrackDropPosition(VPoint(30, v), false, kGridDropOntoRow, &row, &column, feedback));
+  platform::sim::SetMouse(GlobalAt(view, 30, v), false);
+  SInt32 h = 0, scrolled = 0;
+  body->GetScrollOffsets(&h, &scrolled);
+  EXPECT_EQ(scrolled + body->GetHeight(), 20 * 16);
+  EXPECT_GT(owner_.invalidations, 0);
+  EXPECT_EQ(row, view->GetRowAt(v - header + scrolled, false));
+  EXPECT_EQ(view->GetDropRow(), row);
+  // A hit test never scrolls.
+  const SInt32 before = owner_.invalidations;
+  platform::sim::SetMouse(GlobalAt(view, 30, header + 2), true);
+  EXPECT_TRUE(view->TrackDropPosition(VPoint(30, header + 2), true, kGridDropOntoRow, &row, &column,
+                                      feedback));
+  platform::sim::SetMouse(GlobalAt(view, 30, header + 2), false);
+  EXPECT_EQ(owner_.invalidations, before);
 }
 
 // The drag image is the row under the point drawn unselected, as wide as
