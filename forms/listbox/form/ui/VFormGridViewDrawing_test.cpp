@@ -15,13 +15,16 @@
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VPoint.h"
+#include "framework/system/VScrap.h"
 #include "framework/system/VSystem.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/Expressions.h"
 #include "platform/Events.h"
+#include "platform/Scrap.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PortImages.h"
 
@@ -319,6 +322,44 @@ TEST_F(FormGridDrawingTest, TheFormsAcceptAndAScrollCommitTheOpenEdit) {
   EXPECT_EQ(ProcessElements("atName"), "Ada,Bel,Cy,Di");
   EXPECT_EQ(owner_.events, (std::vector<RecordedGridEvent>{{kGridEventValueChanged, 1, true, false},
                                                            {kGridEventEditEnded, 1, true, false}}));
+}
+
+// The edit commands act on the open editor only: clear and paste change
+// its text (a paste only with text on the clipboard), cut and copy are
+// offered while its selection is not empty; without an edit they do
+// nothing and leave the caller's four bytes alone.
+TEST_F(FormGridDrawingTest, EditCommandsReachOnlyTheOpenEditor) {
+  VFormGridView* view = People();
+  EditCommandState idle;
+  idle.cut = idle.copy = idle.paste = idle.clear = 7;
+  view->CutText();
+  view->ClearText();
+  view->GetEditCommandState(&idle);
+  EXPECT_EQ(idle.cut + idle.copy + idle.paste + idle.clear, 28);
+  EXPECT_EQ(idle.selectAll, 1);
+  EXPECT_EQ(view->GetActiveTextEditor(), nullptr);
+
+  ASSERT_EQ(ClearCurrentScrap(), noErr);
+  view->StartCellEdit(1, 2);
+  ASSERT_TRUE(view->IsEditing());
+  view->SelectAll();
+  EditCommandState state;
+  view->GetEditCommandState(&state);
+  EXPECT_EQ(state.cut, 1);
+  EXPECT_EQ(state.copy, 1);
+  EXPECT_EQ(state.paste, 0);
+  EXPECT_EQ(state.clear, 1);
+  view->ClearText();
+  state = EditCommandState{};
+  view->GetEditCommandState(&state);
+  EXPECT_EQ(state.cut + state.copy, 0);
+  ASSERT_TRUE(Framework().clipScrap->PutFlavor('TEXT', "Zed", 3));
+  view->GetEditCommandState(&state);
+  EXPECT_EQ(state.paste, 1);
+  view->PasteText();
+  EXPECT_TRUE(view->CommitCellEdit());
+  EXPECT_EQ(ProcessElements("atName"), "Ada,Zed,Cy,Di");
+  view->StopCellEdit(1, false);
 }
 
 // Focus: inactive headers draw in state 3 and the in-cell controls are
