@@ -1,7 +1,6 @@
 #include "forms/runtime/FormRecords.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -148,42 +147,6 @@ Handle NewGroupObjectRecord() { return NewRecord(kGroupRecordBytes, kGroupObject
 Handle NewMatrixObjectRecord() { return NewRecord(kMatrixRecordBytes, kMatrixObject); }
 Handle NewListBoxObjectRecord() { return NewRecord(kListBoxRecordBytes, kListBoxObject); }
 
-// ---- The list box's settings.
-
-namespace {
-bool IsListBoxRecord(Handle record) {
-  return record != nullptr && *record != nullptr &&
-         FormObjectRecord::kind::Get(record) == kListBoxObject;
-}
-}  // namespace
-
-Size ListBoxSettingsSize(Handle record) {
-  if (!IsListBoxRecord(record)) return 0;
-  const Size size = GetHandleSize(record);
-  return size > kListBoxSettingsOffset ? size - kListBoxSettingsOffset : 0;
-}
-
-Handle CopyListBoxSettings(Handle record) {
-  const Size size = ListBoxSettingsSize(record);
-  if (size == 0) return nullptr;
-  Handle copy = NewHandle(size);
-  if (copy == nullptr) return nullptr;
-  std::memcpy(*copy, *record + kListBoxSettingsOffset, size_t(size));
-  return copy;
-}
-
-bool SetListBoxSettings(Handle record, const void* bytes, Size size) {
-  if (!IsListBoxRecord(record) || size < 0 || (size > 0 && bytes == nullptr)) return false;
-  const Size old = GetHandleSize(record);
-  SetHandleSize(record, kListBoxSettingsOffset + size);
-  if (MemError() != noErr) return false;
-  // A short record is first padded to the fixed part with zeros.
-  if (old < kListBoxSettingsOffset)
-    std::memset(*record + old, 0, size_t(kListBoxSettingsOffset - old));
-  if (size > 0) std::memcpy(*record + kListBoxSettingsOffset, bytes, size_t(size));
-  return true;
-}
-
 Handle NewObjectRecordOfKind(UInt8 kind) {
   switch (kind) {
     case kFieldObject: return NewFieldObjectRecord();
@@ -231,6 +194,7 @@ void DisposeOwnedHandles(Handle record) {
     case kTextObject:
     case kGroupBoxObject: DisposeRegistered(TextObjectRecord::text::GetHandle(record)); break;
     case kPictureObject: DisposeRegistered(PictureObjectRecord::picture::GetHandle(record)); break;
+    case kListBoxObject: DisposeRegistered(ListBoxObjectRecord::settings::GetHandle(record)); break;
     // The loading registered the form with the break manager under its id.
     case kFormObject: debugger::UnregisterFormHandle(record); break;
     default: break;

@@ -53,7 +53,7 @@ inline constexpr Size kSubformRecordBytes = 146;
 inline constexpr Size kFormRecordBytes = 176;  // with page 0's entry
 inline constexpr Size kGroupRecordBytes = 76;
 inline constexpr Size kMatrixRecordBytes = 106;
-inline constexpr Size kListBoxRecordBytes = 126;
+inline constexpr Size kListBoxRecordBytes = 130;
 inline constexpr Size kFormPageEntryBytes = 8;
 
 namespace detail {
@@ -391,22 +391,11 @@ using lookNumber = RecordNumber<SInt32, 110>;
 using currentSubObject = RecordSlot<114>;
 using dragProperties = RecordSlot<118>;
 using dialect = RecordNumber<SInt32, 122>;
+// The grid view's settings block (docs/formats/list-box-settings.md), a
+// handle the record owns (disposed with it); 0: the view keeps its
+// construction defaults.
+using settings = RecordSlot<126>;
 }  // namespace ListBoxObjectRecord
-
-// ---- The list box's settings.
-// The bytes of a list box record from kListBoxSettingsOffset to its end
-// are the grid view's settings stream (docs/formats/list-box-settings.md);
-// a record of kListBoxRecordBytes or less has none. Held in the record, so
-// a copied record keeps them and nothing outside it is to be released.
-inline constexpr Size kListBoxSettingsOffset = kListBoxRecordBytes;
-// The settings' byte count; 0 for none (or no list box record).
-Size ListBoxSettingsSize(Handle record);
-// A new handle holding a copy of the settings; null for none or when
-// memory is short.
-Handle CopyListBoxSettings(Handle record);
-// Replaces the settings by `size` bytes (0: none); false, the record
-// unchanged, when it is no list box record or cannot grow.
-bool SetListBoxSettings(Handle record, const void* bytes, Size size);
 
 // The extra-properties record of field and variable objects.
 namespace ObjectExtraRecord {

@@ -15,10 +15,11 @@
 // queued and run at the next content refresh; a list box destroyed with
 // work queued deletes it unrun.
 //
-// The settings: the bytes of the record from kListBoxSettingsOffset to its
-// end are the grid view's settings stream (VGridView::WriteToStream,
-// docs/formats/list-box-settings.md); a record of kListBoxRecordBytes has
-// none, and its view keeps its construction defaults and no columns.
+// The settings: the record's settings slot holds the grid view's settings
+// stream (VGridView::WriteToStream, docs/formats/list-box-settings.md); the
+// record owns the handle and disposes it with itself, so a form loaded again
+// reads it again. Without one the view keeps its construction defaults and
+// has no columns.
 #pragma once
 
 #include <memory>
@@ -57,6 +58,7 @@ class VFormGrid : public VFormFrame {
   VFormGrid(VFormContext* context, Handle objectRecord, SInt32 page);
   // Deletes the queued operations unrun and the record's drag-and-drop
   // properties (the record's field cleared); then the frame with the view.
+  // The settings stay with the record, which owns them.
   ~VFormGrid() override;
 
   // ---- Building.
