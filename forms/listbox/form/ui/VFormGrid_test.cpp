@@ -10,25 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/form/ui/FormGridTestFixture.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/listbox/form/ui/VGridAsyncOperation.h"
 #include "forms/listbox/form/ui/VGridColumnScriptRef.h"
 #include "forms/listbox/form/ui/VGridItemIterator.h"
-#include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/VGridFont.h"
-#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "forms/listbox/ui/VGridFormat.h"
-#include "framework/ui/views/VDragDropProperties.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VDragDropProperties.h"
 #include "language/commands/FormObjectRefs.h"
 
 namespace forms::form_grid_test {
 namespace {
 
+using test::EventBit;
 using test::FormGridTest;
 using test::GridColumnSpec;
-using test::EventBit;
 
 using forms::VFormGrid;
 using language::commands::VFormObjectRef;
@@ -77,7 +77,8 @@ std::vector<std::string> Items(VFormGrid* grid, const VFormObjectRef* ref) {
   std::vector<std::string> out;
   UInt8 kind;
   SInt32 index;
-  while (items.Next(&kind, &index)) out.push_back(std::to_string(kind) + ":" + std::to_string(index));
+  while (items.Next(&kind, &index))
+    out.push_back(std::to_string(kind) + ":" + std::to_string(index));
   return out;
 }
 
@@ -96,8 +97,8 @@ const std::vector<GridColumnSpec>& Columns() {
 class VFormGridTest : public FormGridTest {
  protected:
   VFormGrid* OpenFilled(UInt32 mask1 = 0, UInt32 mask2 = 0) {
-    Run({"ARRAY TEXT(aName;3)", "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\"",
-         "ARRAY LONGINT(aCount;3)", "ARRAY BOOLEAN(aDone;3)", "vHdrA:=0", "vHdrB:=0"});
+    Run({"TEXT ARRAY(aName;3)", "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\"",
+         "LONGINT ARRAY(aCount;3)", "BOOLEAN ARRAY(aDone;3)", "vHdrA:=0", "vHdrB:=0"});
     VFormGrid* grid = Open(Columns(), mask1, mask2);
     if (grid != nullptr) (void)grid->RefreshContent(false);
     return grid;
@@ -171,7 +172,7 @@ TEST_F(VFormGridTest, AReferenceDesignatesTheListBoxItsColumnsOrItsHeaders) {
       {"colB", false, {"1:2"}},
       {"hdrC", false, {"2:3"}},
       {"col@", false, {"1:1", "1:2", "1:3"}},
-      {"@B", false, {"1:2", "2:2"}},
+      {"@B", false, {"0:0", "1:2", "2:2"}},
       {"other", false, {}},
       {"lbSel", true, {"0:0"}},
       {"aCount", true, {"1:2"}},
@@ -321,7 +322,7 @@ TEST_F(VFormGridTest, LabelsAreTheHeadersTitlesAndTheListBoxHasNone) {
   for (SInt32 n = 1; n <= 3; ++n) {
     VStr<255> title;
     grid->GetView()->GetGridHeader(n)->GetTitle(title);
-    EXPECT_EQ(Str(title), "A title longer than thirty-one c") << n;
+    EXPECT_EQ(Str(title), "A title longer than thirty-one ") << n;
   }
 }
 
@@ -352,8 +353,8 @@ TEST_F(VFormGridTest, EntrySettingsReachTheListBoxsColumnsOrOneColumn) {
 }
 
 TEST_F(VFormGridTest, DisplayFormatsFollowTheColumnsValueKindAndReadBack) {
-  Run({"ARRAY TEXT(aName;2)", "ARRAY LONGINT(aCount;2)", "ARRAY BOOLEAN(aDone;2)",
-       "ARRAY DATE(aWhen;2)", "ARRAY PICTURE(aPic;2)", "ARRAY REAL(aPrice;2)"});
+  Run({"TEXT ARRAY(aName;2)", "LONGINT ARRAY(aCount;2)", "BOOLEAN ARRAY(aDone;2)",
+       "DATE ARRAY(aWhen;2)", "PICTURE ARRAY(aPic;2)", "REAL ARRAY(aPrice;2)"});
   std::vector<GridColumnSpec> columns = Columns();
   columns.push_back({"colD", "aWhen", 4, "hdrD", "", "", 0, 0});
   columns.push_back({"colE", "aPic", 6, "hdrE", "", "", 0, 0});
@@ -374,7 +375,7 @@ TEST_F(VFormGridTest, DisplayFormatsFollowTheColumnsValueKindAndReadBack) {
       {"colF", "###,##0.00", "###,##0.00"},
       {"colD", std::string(1, char(4)), std::string(1, char(4))},
       {"colE", std::string(1, char(5)), std::string(1, char(5))},
-      {"colE", std::string(1, char(9)), std::string(1, char(2))},
+      {"colE", std::string(1, char(9)), std::string(1, char(4))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column + (" " + c.format));
@@ -447,7 +448,7 @@ TEST_F(VFormGridTest, QueuedOperationsRunInOrderAtTheNextRefreshAndGo) {
 }
 
 TEST_F(VFormGridTest, ScrollRequestsWaitForTheRefreshAndCheckTheirRows) {
-  Run({"ARRAY TEXT(aName;40)", "ARRAY LONGINT(aCount;40)", "ARRAY BOOLEAN(aDone;40)"});
+  Run({"TEXT ARRAY(aName;40)", "LONGINT ARRAY(aCount;40)", "BOOLEAN ARRAY(aDone;40)"});
   VFormGrid* grid = Open(Columns());
   ASSERT_NE(grid, nullptr);
   VFormGridView* view = grid->GetView();
@@ -515,7 +516,7 @@ TEST_F(VFormGridTest, AListBoxWithoutDragOptionsStartsNoDragAndKeepsNoProperties
 }
 
 TEST_F(VFormGridTest, TheViewsEventsRunTheColumnMethodThenTheObjectMethod) {
-  VFormGrid* grid = OpenFilled(EventBit(4) | EventBit(30) | EventBit(31) | EventBit(45));
+  VFormGrid* grid = OpenFilled(EventBit(4) | EventBit(30) | EventBit(31), EventBit(45));
   ASSERT_NE(grid, nullptr);
   // A column with a method, one without, and the list box's own event.
   EXPECT_EQ(grid->RaiseGridEvent(4, 2, nullptr), 0);
@@ -548,14 +549,16 @@ TEST_F(VFormGridTest, TheObjectsAreaGrowsByTheFocusFrame) {
   VFormGrid* grid = OpenFilled();
   ASSERT_NE(grid, nullptr);
   const Rect own = grid->GetRectInWindow(-1);
-  const Rect plain = grid->GetOuterBounds(false);
-  EXPECT_EQ(plain.left, own.left);
-  EXPECT_EQ(plain.bottom, own.bottom);
-  const Rect focused = grid->GetOuterBounds(true);
-  EXPECT_EQ(focused.left, own.left - 5);
-  EXPECT_EQ(focused.top, own.top - 5);
-  EXPECT_EQ(focused.right, own.right + 5);
-  EXPECT_EQ(focused.bottom, own.bottom + 5);
+  const auto grown = [&](const Rect& r, SInt16 by) {
+    return r.left == own.left - by && r.top == own.top - by && r.right == own.right + by &&
+           r.bottom == own.bottom + by;
+  };
+  // The list box took the focus when the form opened.
+  ASSERT_TRUE(grid->IsFocusedObject());
+  EXPECT_TRUE(grown(grid->GetOuterBounds(false), 5));
+  ASSERT_TRUE(grid->ReleaseFocus(false, false));
+  EXPECT_TRUE(grown(grid->GetOuterBounds(false), 0));
+  EXPECT_TRUE(grown(grid->GetOuterBounds(true), 5));
 }
 
 TEST_F(VFormGridTest, AListBoxThatGoesDeletesItsQueuedWorkUnrun) {
