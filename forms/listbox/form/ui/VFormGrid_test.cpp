@@ -558,6 +558,19 @@ TEST_F(VFormGridTest, TheSpecialBorderDrawsNothingAboveTheListBox) {
   gBorder = nullptr;
 }
 
+TEST_F(VFormGridTest, AWindowClosedBeforeItsFormLeavesTheListBoxItsView) {
+  // A dialog's window goes before its form: the view must not go with it.
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  grid->GotoCell(1, ByName("colA"));
+  context_->SetFormWindow(nullptr);
+  ASSERT_EQ(grid->GetView(), view);
+  EXPECT_EQ(view->GetParent(), nullptr);
+  // The form then goes with its list box (the fixture's context), and
+  // the sanitizer sees the view deleted once.
+}
+
 // An operation that notes when it runs and when it goes.
 class NotingOperation : public forms::VGridAsyncOperation {
  public:
