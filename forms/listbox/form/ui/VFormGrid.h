@@ -110,6 +110,9 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   // or shows the whole header row.
   void SetHidden(bool hidden, bool noRedraw,
                  const language::commands::VFormObjectRef* via) override;
+  // The view shows exactly while the object does (a hidden list box's
+  // frames take no clicks and no drawing).
+  void HiddenChanged(bool hidden, const language::commands::VFormObjectRef* via) override;
   // Codes 8 left, 9 right, 11 centre, anything else the default (0).
   void SetJustification(SInt16 code, const language::commands::VFormObjectRef* reference);
   // The first designated column's or header's alignment as a code; 0.

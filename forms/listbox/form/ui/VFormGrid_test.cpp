@@ -312,6 +312,11 @@ TEST_F(VFormGridTest, HidingAHeaderHidesTheHeaderRowAndAColumnOnlyItself) {
   grid->SetHidden(false, false, ByName("lb"));
   EXPECT_FALSE(grid->IsHidden());
   EXPECT_TRUE(view->IsVisible());
+  // Without a reference (the form's own hiding) the view follows too.
+  grid->SetHidden(true, false, nullptr);
+  EXPECT_FALSE(view->IsVisible());
+  grid->SetHidden(false, false, nullptr);
+  EXPECT_TRUE(view->IsVisible());
 }
 
 TEST_F(VFormGridTest, LabelsAreTheHeadersTitlesAndTheListBoxHasNone) {
