@@ -34,6 +34,7 @@
 #include "forms/entry/ui/VFormObject_List.h"
 #include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
+#include "forms/listbox/form/ui/ListBoxLanguage.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -385,6 +386,10 @@ void InstallFormsRuntimeServices() {
 
   // Picture buttons, picture menus and bevel buttons.
   InstallPictureButtonObjects(true);
+
+  // -- list boxes: the list box commands and the object commands reach them --
+  forms::InstallListBoxLanguage(true);
+  // -- end of the list boxes' language interface --
 }
 
 void RemoveFormsRuntimeServices() {
@@ -437,6 +442,8 @@ void RemoveFormsRuntimeServices() {
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 
   InstallPictureButtonObjects(false);
+  // -- list boxes' language interface --
+  forms::InstallListBoxLanguage(false);
 }
 
 }  // namespace app

@@ -45,7 +45,8 @@ SInt16 ForEachMatchingListBox(CommandArgs* args, Change change) {
   ForEachMatchingFormObject(
       MethodFormContext(args), argument.reference, argument.pattern,
       [](void* record, bool, void* data, void*, void*, VFormObjectRef* ref) {
-        if (void* listBox = ListBoxOfRecord(record)) (*static_cast<Visit*>(data)->change)(listBox, ref);
+        if (void* listBox = ListBoxOfRecord(record))
+          (*static_cast<Visit*>(data)->change)(listBox, ref);
       },
       &visit, nullptr, nullptr, MethodDefaultTable(args));
   return argument.next;
@@ -387,8 +388,7 @@ void ApplyObjectCommandToListBox(void* listBox, CommandArgs* args, const VFormOb
       if (hooks.setScrollBars != nullptr)
         hooks.setScrollBars(listBox, ref, ParamLong(args, p), ParamLong(args, SInt16(p + 1)));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

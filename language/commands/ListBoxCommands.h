@@ -74,7 +74,8 @@ struct ListBoxCommandHooks {
                         SInt32 count) = nullptr;
   SInt32 (*columnCount)(void* listBox, const VFormObjectRef* ref) = nullptr;
   // True when all six arrays were made.
-  bool (*getArrays)(void* listBox, const VFormObjectRef* ref, const ListBoxArrays& arrays) = nullptr;
+  bool (*getArrays)(void* listBox, const VFormObjectRef* ref,
+                    const ListBoxArrays& arrays) = nullptr;
   void (*setColumnWidth)(void* listBox, const VFormObjectRef* ref, SInt32 width) = nullptr;
   SInt32 (*columnWidth)(void* listBox, const VFormObjectRef* ref) = nullptr;
   void (*setRowsHeight)(void* listBox, const VFormObjectRef* ref, SInt32 height) = nullptr;
@@ -84,8 +85,8 @@ struct ListBoxCommandHooks {
                          SInt32* to) = nullptr;
   void (*setGridLines)(void* listBox, const VFormObjectRef* ref, bool horizontal,
                        bool vertical) = nullptr;
-  void (*setGridLineColor)(void* listBox, const VFormObjectRef* ref, SInt32 color,
-                           bool horizontal, bool vertical) = nullptr;
+  void (*setGridLineColor)(void* listBox, const VFormObjectRef* ref, SInt32 color, bool horizontal,
+                           bool vertical) = nullptr;
   // The rows the list box shows (its arrays' rows): what a method's row
   // number is checked against.
   SInt32 (*rowCount)(void* listBox, const VFormObjectRef* ref) = nullptr;
@@ -112,8 +113,8 @@ struct ListBoxCommandHooks {
   void (*setFontSize)(void* listBox, const VFormObjectRef* ref, SInt16 size) = nullptr;
   void (*setFontStyle)(void* listBox, const VFormObjectRef* ref, UInt8 style) = nullptr;
   // RGB values 0x00RRGGBB, negative for the look's default.
-  void (*setColors)(void* listBox, const VFormObjectRef* ref, SInt32 foreground,
-                    SInt32 background, SInt32 alternateBackground) = nullptr;
+  void (*setColors)(void* listBox, const VFormObjectRef* ref, SInt32 foreground, SInt32 background,
+                    SInt32 alternateBackground) = nullptr;
   // The language's colour numbers (a foreground and background each), the
   // second for the alternate rows.
   void (*setColorNumbers)(void* listBox, const VFormObjectRef* ref, SInt32 first,
