@@ -106,6 +106,14 @@ SInt32 OptionalLong(const CommandArgs* args, SInt16 i, SInt32 absent) {
   return i <= args->count ? ParamLong(args, i) : absent;
 }
 
+// A scroll bar argument: a boolean shows (1) or hides (0); a number is
+// passed on (2 hides too, others leave the bar).
+SInt32 ScrollBarParam(const CommandArgs* args, SInt16 i) {
+  const LangValue* value = ArgumentValue(*args, i);
+  if (value != nullptr && value->type == kBooleanType) return ParamFlag(args, i) ? 1 : 0;
+  return ParamLong(args, i);
+}
+
 }  // namespace
 
 void Command829(CommandArgs* args, const CommandConstants&) {
@@ -386,7 +394,8 @@ void ApplyObjectCommandToListBox(void* listBox, CommandArgs* args, const VFormOb
       break;
     case 843:
       if (hooks.setScrollBars != nullptr)
-        hooks.setScrollBars(listBox, ref, ParamLong(args, p), ParamLong(args, SInt16(p + 1)));
+        hooks.setScrollBars(listBox, ref, ScrollBarParam(args, p),
+                            ScrollBarParam(args, SInt16(p + 1)));
       break;
     default: break;
   }
