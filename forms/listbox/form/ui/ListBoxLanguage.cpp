@@ -16,7 +16,8 @@ using language::commands::VFormObjectRef;
 VFormGrid* Grid(void* listBox) { return dynamic_cast<VFormGrid*>(static_cast<VObject*>(listBox)); }
 
 void* ListBoxOfRecord(void* objectRecord) {
-  VFormGrid* grid = dynamic_cast<VFormGrid*>(VFormObject::OfRecord(static_cast<Handle>(objectRecord)));
+  VFormGrid* grid =
+      dynamic_cast<VFormGrid*>(VFormObject::OfRecord(static_cast<Handle>(objectRecord)));
   return grid != nullptr ? static_cast<VObject*>(grid) : nullptr;
 }
 
@@ -88,7 +89,9 @@ void InstallListBoxLanguage(bool on) {
   };
   hooks.movedPositions = MovedPositions;
   hooks.setGridLines = [](void* listBox, const VFormObjectRef* ref, bool horizontal,
-                          bool vertical) { Grid(listBox)->SetGridLines(horizontal, vertical, ref); };
+                          bool vertical) {
+    Grid(listBox)->SetGridLines(horizontal, vertical, ref);
+  };
   hooks.setGridLineColor = [](void* listBox, const VFormObjectRef* ref, SInt32 color,
                               bool horizontal, bool vertical) {
     Grid(listBox)->SetGridLineColor(color, horizontal, vertical, ref);
@@ -163,7 +166,9 @@ void InstallListBoxLanguage(bool on) {
     Grid(listBox)->SetLabel(text, ref);
   };
   hooks.setScrollBars = [](void* listBox, const VFormObjectRef* ref, SInt32 horizontal,
-                           SInt32 vertical) { Grid(listBox)->SetScrollBars(horizontal, vertical, ref); };
+                           SInt32 vertical) {
+    Grid(listBox)->SetScrollBars(horizontal, vertical, ref);
+  };
 }
 
 }  // namespace forms

@@ -98,9 +98,9 @@ SInt32 VFormGrid::GetColumnCount(const language::commands::VFormObjectRef* refer
   return view != nullptr && DesignatesListBox(reference) ? view->GetColumnCount() : 0;
 }
 
-bool VFormGrid::GetArrays(LangValue* columnNames, LangValue* headerNames,
-                          LangValue* columnPointers, LangValue* headerPointers,
-                          LangValue* columnVisible, LangValue* rowArrayPointers,
+bool VFormGrid::GetArrays(LangValue* columnNames, LangValue* headerNames, LangValue* columnPointers,
+                          LangValue* headerPointers, LangValue* columnVisible,
+                          LangValue* rowArrayPointers,
                           const language::commands::VFormObjectRef* reference) {
   VFormGridView* view = GetView();
   if (view == nullptr || !DesignatesListBox(reference)) return false;
@@ -249,24 +249,15 @@ SInt32 VFormGrid::GetProperty(SInt32 property,
   if (pane != nullptr && pane->GetScrolledView() != nullptr)
     pane->GetScrolledView()->GetScrollOffsets(&h, &v);
   switch (property) {
-    case 0:
-      return headers ? 1 : 0;
-    case 1:
-      return headers ? view->GetHeaderHeight(false) : 0;
-    case 2:
-      return showsHorizontal ? 1 : 0;
-    case 3:
-      return showsHorizontal ? horizontal->GetHeight() : 0;
-    case 4:
-      return showsVertical ? 1 : 0;
-    case 5:
-      return showsVertical ? vertical->GetWidth() : 0;
-    case 6:
-      return h;
-    case 7:
-      return v;
-    default:
-      return 0;
+    case 0: return headers ? 1 : 0;
+    case 1: return headers ? view->GetHeaderHeight(false) : 0;
+    case 2: return showsHorizontal ? 1 : 0;
+    case 3: return showsHorizontal ? horizontal->GetHeight() : 0;
+    case 4: return showsVertical ? 1 : 0;
+    case 5: return showsVertical ? vertical->GetWidth() : 0;
+    case 6: return h;
+    case 7: return v;
+    default: return 0;
   }
 }
 
