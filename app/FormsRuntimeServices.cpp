@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/HierarchicalListServices.h"
+#include "app/ListBoxFormObjects.h"
 #include "app/PictureButtonServices.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -387,6 +388,9 @@ void InstallFormsRuntimeServices() {
   // Picture buttons, picture menus and bevel buttons.
   InstallPictureButtonObjects(true);
 
+  // List boxes: the form object of records of kind 22.
+  InstallListBoxFormObjects(true);
+
   // -- list boxes: the list box commands and the object commands reach them --
   forms::InstallListBoxLanguage(true);
   // -- end of the list boxes' language interface --
@@ -442,6 +446,8 @@ void RemoveFormsRuntimeServices() {
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 
   InstallPictureButtonObjects(false);
+
+  InstallListBoxFormObjects(false);
   // -- list boxes' language interface --
   forms::InstallListBoxLanguage(false);
 }

@@ -33,6 +33,25 @@ struct EditCommandState {
   UInt8 selectAll = 0;
 };
 
+// The form events list boxes raise.
+enum GridFormEvent : SInt32 {
+  kGridEventClick = 4,
+  kGridEventDoubleClick = 13,
+  kGridEventEditEnded = 14,
+  kGridEventEditBegan = 15,
+  kGridEventKeyBeforeEditor = 17,
+  kGridEventValueChanged = 20,
+  kGridEventKeyAfterEditor = 28,
+  kGridEventHeaderSorted = 30,
+  kGridEventSelectionChanged = 31,
+  kGridEventColumnMoved = 32,
+  kGridEventColumnResized = 33,
+  kGridEventRowMoved = 34,
+  kGridEventBeforeDelayedEdit = 41,
+  kGridEventHeaderClick = 42,
+  kGridEventKeyAfterEditor2 = 45,
+};
+
 // The messages the view handles: a drop-down cell's choice, a check box
 // cell toggled, and a pane starting to scroll.
 inline constexpr SInt32 kGridMsgDropDownChoice = 20000;
@@ -126,6 +145,9 @@ class VFormGridView : public VGridView {
   // the column's in-cell control.
   void SetColumnVariables(SInt32 column, const VString& arrayName, SInt32 arrayScope,
                           const VString& headerName, SInt32 headerScope);
+  // The column's in-cell control rebuilt from its data and formats, its
+  // messages coming to this view.
+  void RefreshColumnControl(SInt32 column);
   // The list box variable as a boolean array and the row arrays as longint
   // arrays (created when undefined), columns shown by their stored
   // visibility, headers' variables made, columns' data and controls
@@ -184,8 +206,8 @@ class VFormGridView : public VGridView {
   // feedback rectangle; mode 2 points between rows, mode 1 onto a row.
   // Unless hitOnly, scrolls while the button is held in an edge zone.
   // Answers whether the point is over a row.
-  bool TrackDropPosition(const VPoint& point, bool hitOnly, UInt8 mode, SInt32* row,
-                         SInt32* column, VRect& feedback);
+  bool TrackDropPosition(const VPoint& point, bool hitOnly, UInt8 mode, SInt32* row, SInt32* column,
+                         VRect& feedback);
   void ClearDropFeedback();
   SInt32 GetDropRow() const { return fDropRow; }
   UInt8 GetDropFeedback() const { return fDropFeedback; }
@@ -205,7 +227,7 @@ class VFormGridView : public VGridView {
   void RunDelayedCellEdit();
   void RunSortOnRelease();
   // Messages 20000 and 20001 on controlCell.
-  SInt32 HandleControlMessage(VFrame* sender, SInt32 message);
+  SInt32 HandleControlMessage(SInt32 message, intptr_t param);
 
   VFormGridViewOwner* fFormOwner;
   SInt32 fCurrentRow = 0;
