@@ -76,15 +76,15 @@ namespace formgrid {
 
 bool IsDefinedArray(VGridVarData* data) {
   if (!data) return false;
-  const ArrayVariable array = ReadArrayVariable(AccessScope(data->GetArrayScope()),
-                                                data->GetArrayRef());
+  const ArrayVariable array =
+      ReadArrayVariable(AccessScope(data->GetArrayScope()), data->GetArrayRef());
   return array.found && IsArrayType(array.type);
 }
 
 SInt32 HeldRows(VGridVarData* data) {
   if (!data) return 0;
-  const ArrayVariable array = ReadArrayVariable(AccessScope(data->GetArrayScope()),
-                                                data->GetArrayRef());
+  const ArrayVariable array =
+      ReadArrayVariable(AccessScope(data->GetArrayScope()), data->GetArrayRef());
   if (!array.found || !IsArrayType(array.type) || array.head.storage == nullptr) return 0;
   return std::max<SInt32>(array.head.count, 0);
 }
@@ -182,10 +182,10 @@ void VFormGridView::RefreshColumnControl(SInt32 column) {
 }
 
 void VFormGridView::EnsureVariables() {
-  if (VGridVarData* selection = GetSelectionArray())
-    selection->ConvertArrayType(kBooleanArrayType);
+  if (VGridVarData* selection = GetSelectionArray()) selection->ConvertArrayType(kBooleanArrayType);
   for (SInt32 which = 0; which < 3; ++which)
-    if (VGridVarData* rows = GetRowArray(RowArray(which))) rows->ConvertArrayType(kLongintArrayType);
+    if (VGridVarData* rows = GetRowArray(RowArray(which)))
+      rows->ConvertArrayType(kLongintArrayType);
   for (SInt32 c = 1; c <= GetColumnCount(); ++c) {
     VGridColumn* record = GetGridColumn(c);
     if (!record) continue;
@@ -231,8 +231,8 @@ bool VFormGridView::SyncWithArrays() {
   rows = std::max<SInt32>(rows, 0);
 
   if (VGridVarData* selection = GetSelectionArray()) {
-    const ArrayVariable array = ReadArrayVariable(AccessScope(selection->GetArrayScope()),
-                                                  selection->GetArrayRef());
+    const ArrayVariable array =
+        ReadArrayVariable(AccessScope(selection->GetArrayScope()), selection->GetArrayRef());
     if (array.found && array.type == kBooleanArrayType && HeldRows(selection) == rows) {
       if (selection->Refresh()) changed = true;
     } else if (selection->GetArrayRef()[0] != 0 &&

@@ -44,9 +44,9 @@ constexpr SInt32 kHorizontalScrollStep = 30;
 class TextMeasure {
  public:
   TextMeasure(const VGridFont& font, SInt32 encoding) : fFrame(nullptr, kMeasureOptions, &kEmpty) {
-    ApplyGridFont(&fFrame, font,
-                  kGridFontNumber | kGridFontSize | kGridFontBold | kGridFontItalic |
-                      kGridFontUnderline);
+    ApplyGridFont(
+        &fFrame, font,
+        kGridFontNumber | kGridFontSize | kGridFontBold | kGridFontItalic | kGridFontUnderline);
     fFrame.SetTextEncoding(encoding);
   }
   void Measure(const VString& text, SInt32* width, SInt32* height) {
