@@ -16,6 +16,7 @@
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VString.h"
@@ -58,15 +59,17 @@ VFormGrid::~VFormGrid() {
   if (auto* properties = static_cast<VDragDropProperties*>(
           ListBoxObjectRecord::dragProperties::Get(objectRecord))) {
     ListBoxObjectRecord::dragProperties::Set(objectRecord, nullptr);
+    ForgetFormSlotObject(properties);
     delete properties;
   }
   // The view goes here, while its owner is whole: an open cell edit is
   // closed without writing (its form is closing), and nothing it does on
   // its way out reaches a half-destroyed owner.
+  // The view stays in the window's tree until it is deleted, so that its
+  // frames' leaving reaches the window's focus manager.
   if (VFormGridView* view = GetView()) {
     SInt32 column = 0, row = 0;
     if (view->GetEditCell(&column, &row)) (void)view->StopCellEdit(column, false);
-    view->AttachToParent(nullptr);
   }
   AdoptHostedFrame(nullptr);
 }
@@ -195,7 +198,9 @@ void VFormGrid::AttachFrame() {
 void VFormGrid::DetachFrame() {
   VFormGridView* view = GetView();
   if (view == nullptr) return;
-  view->AttachToParent(nullptr);
+  // Leaving through SetParent tells the window's focus manager, which must
+  // not keep a frame that is no longer in its window.
+  view->SetParent(nullptr);
   view->SetActive(false);
 }
 

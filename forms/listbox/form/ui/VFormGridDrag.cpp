@@ -7,6 +7,7 @@
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VString.h"
 #include "framework/system/VPoint.h"
@@ -20,6 +21,16 @@ namespace {
 
 VDragDropProperties* RecordProperties(Handle record) {
   return static_cast<VDragDropProperties*>(ListBoxObjectRecord::dragProperties::Get(record));
+}
+
+// The record's properties deleted and its field cleared; the slot
+// registry forgets them.
+void DeleteRecordProperties(Handle record) {
+  VDragDropProperties* properties = RecordProperties(record);
+  if (properties == nullptr) return;
+  ListBoxObjectRecord::dragProperties::Set(record, nullptr);
+  ForgetFormSlotObject(properties);
+  delete properties;
 }
 
 const VString& Flavor() {
@@ -61,8 +72,8 @@ UInt8 VFormGrid::StartRowDrag(const VClic& click, SInt32* dropRow, bool* dropped
       }
     } else {
       if (!droppable) {
+        DeleteRecordProperties(objectRecord);
         properties = new VDragDropProperties();
-        delete RecordProperties(objectRecord);
         ListBoxObjectRecord::dragProperties::Set(objectRecord, properties);
         (void)properties->AddFlavor(0, 1, Flavor());
       }
@@ -89,10 +100,7 @@ UInt8 VFormGrid::StartRowDrag(const VClic& click, SInt32* dropRow, bool* dropped
   // neither draggable nor droppable, else only the flavour with its flags.
   properties = RecordProperties(objectRecord);
   if (!draggable && !droppable) {
-    if (properties != nullptr) {
-      ListBoxObjectRecord::dragProperties::Set(objectRecord, nullptr);
-      delete properties;
-    }
+    DeleteRecordProperties(objectRecord);
   } else if (properties != nullptr) {
     properties->RemoveAllFlavors();
     properties->RemoveAllDragFlavors();

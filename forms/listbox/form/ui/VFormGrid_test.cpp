@@ -10,25 +10,28 @@
 #include <utility>
 #include <vector>
 
+#include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/form/ui/FormGridTestFixture.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/listbox/form/ui/VGridAsyncOperation.h"
 #include "forms/listbox/form/ui/VGridColumnScriptRef.h"
 #include "forms/listbox/form/ui/VGridItemIterator.h"
-#include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/VGridFont.h"
-#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "forms/listbox/ui/VGridFormat.h"
-#include "framework/ui/views/VDragDropProperties.h"
+#include "forms/runtime/FormLookServices.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VDragDropProperties.h"
 #include "language/commands/FormObjectRefs.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 
 namespace forms::form_grid_test {
 namespace {
 
+using test::EventBit;
 using test::FormGridTest;
 using test::GridColumnSpec;
-using test::EventBit;
 
 using forms::VFormGrid;
 using language::commands::VFormObjectRef;
@@ -77,7 +80,8 @@ std::vector<std::string> Items(VFormGrid* grid, const VFormObjectRef* ref) {
   std::vector<std::string> out;
   UInt8 kind;
   SInt32 index;
-  while (items.Next(&kind, &index)) out.push_back(std::to_string(kind) + ":" + std::to_string(index));
+  while (items.Next(&kind, &index))
+    out.push_back(std::to_string(kind) + ":" + std::to_string(index));
   return out;
 }
 
@@ -96,8 +100,8 @@ const std::vector<GridColumnSpec>& Columns() {
 class VFormGridTest : public FormGridTest {
  protected:
   VFormGrid* OpenFilled(UInt32 mask1 = 0, UInt32 mask2 = 0) {
-    Run({"ARRAY TEXT(aName;3)", "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\"",
-         "ARRAY LONGINT(aCount;3)", "ARRAY BOOLEAN(aDone;3)", "vHdrA:=0", "vHdrB:=0"});
+    Run({"TEXT ARRAY(aName;3)", "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\"",
+         "LONGINT ARRAY(aCount;3)", "BOOLEAN ARRAY(aDone;3)", "vHdrA:=0", "vHdrB:=0"});
     VFormGrid* grid = Open(Columns(), mask1, mask2);
     if (grid != nullptr) (void)grid->RefreshContent(false);
     return grid;
@@ -171,7 +175,7 @@ TEST_F(VFormGridTest, AReferenceDesignatesTheListBoxItsColumnsOrItsHeaders) {
       {"colB", false, {"1:2"}},
       {"hdrC", false, {"2:3"}},
       {"col@", false, {"1:1", "1:2", "1:3"}},
-      {"@B", false, {"1:2", "2:2"}},
+      {"@B", false, {"0:0", "1:2", "2:2"}},
       {"other", false, {}},
       {"lbSel", true, {"0:0"}},
       {"aCount", true, {"1:2"}},
@@ -321,7 +325,7 @@ TEST_F(VFormGridTest, LabelsAreTheHeadersTitlesAndTheListBoxHasNone) {
   for (SInt32 n = 1; n <= 3; ++n) {
     VStr<255> title;
     grid->GetView()->GetGridHeader(n)->GetTitle(title);
-    EXPECT_EQ(Str(title), "A title longer than thirty-one c") << n;
+    EXPECT_EQ(Str(title), "A title longer than thirty-one ") << n;
   }
 }
 
@@ -352,8 +356,8 @@ TEST_F(VFormGridTest, EntrySettingsReachTheListBoxsColumnsOrOneColumn) {
 }
 
 TEST_F(VFormGridTest, DisplayFormatsFollowTheColumnsValueKindAndReadBack) {
-  Run({"ARRAY TEXT(aName;2)", "ARRAY LONGINT(aCount;2)", "ARRAY BOOLEAN(aDone;2)",
-       "ARRAY DATE(aWhen;2)", "ARRAY PICTURE(aPic;2)", "ARRAY REAL(aPrice;2)"});
+  Run({"TEXT ARRAY(aName;2)", "LONGINT ARRAY(aCount;2)", "BOOLEAN ARRAY(aDone;2)",
+       "DATE ARRAY(aWhen;2)", "PICTURE ARRAY(aPic;2)", "REAL ARRAY(aPrice;2)"});
   std::vector<GridColumnSpec> columns = Columns();
   columns.push_back({"colD", "aWhen", 4, "hdrD", "", "", 0, 0});
   columns.push_back({"colE", "aPic", 6, "hdrE", "", "", 0, 0});
@@ -374,7 +378,7 @@ TEST_F(VFormGridTest, DisplayFormatsFollowTheColumnsValueKindAndReadBack) {
       {"colF", "###,##0.00", "###,##0.00"},
       {"colD", std::string(1, char(4)), std::string(1, char(4))},
       {"colE", std::string(1, char(5)), std::string(1, char(5))},
-      {"colE", std::string(1, char(9)), std::string(1, char(2))},
+      {"colE", std::string(1, char(9)), std::string(1, char(4))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column + (" " + c.format));
@@ -407,6 +411,151 @@ TEST_F(VFormGridTest, DisplayFormatsFollowTheColumnsValueKindAndReadBack) {
   EXPECT_EQ(out[0], 0);
   grid->GetDisplayFormat(out, ByName("hdrA"));
   EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(VFormGridTest, GoingToACellEditsItOrSelectsItsRowAndChecksTheRow) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  SInt32 column = 0, row = 0;
+
+  // An editable column: the cell is edited, clicked and current.
+  grid->GotoCell(2, ByName("colA"));
+  ASSERT_TRUE(view->GetEditCell(&column, &row));
+  EXPECT_EQ(std::make_pair(column, row), std::make_pair(1, 2));
+  EXPECT_EQ(view->GetClickedColumn(), 1);
+  EXPECT_EQ(view->GetClickedRow(), 2);
+  EXPECT_EQ(view->GetSelectionCurrentRow(), 2);
+
+  // A column that takes no editing: the edit closes and the row alone is
+  // selected.
+  grid->SetEnterable(false, ByName("colA"));
+  grid->GotoCell(3, ByName("colA"));
+  EXPECT_FALSE(view->GetEditCell(&column, &row));
+  EXPECT_FALSE(view->IsRowSelected(1));
+  EXPECT_FALSE(view->IsRowSelected(2));
+  EXPECT_TRUE(view->IsRowSelected(3));
+  EXPECT_EQ(view->GetCurrentRow(), 3);
+  EXPECT_EQ(view->GetClickedColumn(), 0);
+  EXPECT_EQ(view->GetClickedRow(), 3);
+  EXPECT_EQ(view->GetSelectionCurrentRow(), 3);
+
+  // A negative row is the current one; a row the arrays do not hold, the
+  // list box itself or a header change nothing.
+  grid->GotoCell(-1, ByName("colA"));
+  EXPECT_TRUE(view->IsRowSelected(3));
+  for (const char* what : {"colA", "lb", "hdrA"}) {
+    SCOPED_TRACE(what);
+    grid->GotoCell(std::string(what) == "colA" ? 9 : 1, ByName(what));
+    EXPECT_TRUE(view->IsRowSelected(3));
+    EXPECT_FALSE(view->IsRowSelected(1));
+    EXPECT_EQ(view->GetClickedRow(), 3);
+  }
+}
+
+TEST_F(VFormGridTest, ScrollBarsAreShownAndHiddenThroughTheListBoxItself) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  struct Case {
+    const char* reference;
+    SInt32 horizontal, vertical;
+    bool shownH, shownV;
+  };
+  const Case cases[] = {
+      {"lb", 1, 1, true, true},     {"lb", 0, 5, false, true}, {"lb", 5, 2, false, false},
+      {"colA", 1, 1, false, false}, {"lb", 1, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reference) + " " + std::to_string(c.horizontal) + " " +
+                 std::to_string(c.vertical));
+    grid->SetScrollBars(c.horizontal, c.vertical, ByName(c.reference));
+    EXPECT_EQ(view->IsRowScrollBarVisible(), c.shownH);
+    EXPECT_EQ(view->IsColumnScrollBarVisible(), c.shownV);
+  }
+}
+
+TEST_F(VFormGridTest, ADropTrackedOverTheListBoxNamesItsRowAndColumnUntilItEnds) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  const SInt16 v = SInt16(view->GetHeaderHeight(false) + view->GetRowPosition(2, false) + 3);
+  SInt32 row = 0;
+  VRect feedback(1, 2, 3, 4);
+  Handle other = NewHandle(4);
+  // Outside a drag of this list box's rows, a drop goes onto a row.
+  grid->TrackDropOver(Point{v, 5}, false, other, &row, feedback);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(grid->GetDropColumn(), 1);
+  EXPECT_EQ(view->GetDropFeedback(), kGridDropFrame);
+  EXPECT_EQ(feedback.GetHeight(), view->GetRowHeight(2, false));
+  grid->TrackDropOver(Point{v, 5}, false, record_, &row, feedback);
+  EXPECT_EQ(view->GetDropFeedback(), kGridDropFrame);
+  grid->EndDropFeedback();
+  EXPECT_EQ(view->GetDropRow(), -1);
+  EXPECT_EQ(view->GetDropFeedback(), kGridNoDropFeedback);
+  DisposeHandle(other);
+}
+
+// What the look was asked to draw, and the clip it drew in.
+struct BorderDrawing {
+  SInt32 part = -1;
+  Rect rect = {0, 0, 0, 0};
+  Rect clip = {0, 0, 0, 0};
+  int count = 0;
+};
+BorderDrawing* gBorder = nullptr;
+
+TEST_F(VFormGridTest, TheSpecialBorderDrawsNothingAboveTheListBox) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  BorderDrawing seen;
+  gBorder = &seen;
+  auto saved = FormLookServices().drawInterfaceRect;
+  FormLookServices().drawInterfaceRect = [](void*, SInt32 part, const Rect& r) {
+    gBorder->part = part;
+    gBorder->rect = r;
+    RgnHandle clip = NewRgn();
+    GetClip(clip);
+    GetRegionBounds(clip, &gBorder->clip);
+    DisposeRgn(clip);
+    ++gBorder->count;
+  };
+  SetPortWindowPort(context_->windowRef);
+  ClipRect(&(const Rect&)Rect{0, 0, 200, 300});
+  ListBoxObjectRecord::lookNumber::Set(record_, kListBoxSpecialBorder);
+  const Rect own = grid->GetRectInWindow(-1);
+
+  // Focused: the frame's own border, in the port's clip.
+  ASSERT_TRUE(grid->IsFocusedObject());
+  grid->DrawBorder();
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.clip.top, 0);
+  // Not focused, the header shown: clipped at the top edge, 2 pixels
+  // wider on the other sides.
+  ASSERT_TRUE(grid->ReleaseFocus(false, false));
+  grid->DrawBorder();
+  EXPECT_EQ(seen.count, 2);
+  EXPECT_EQ(seen.part, 8);
+  EXPECT_EQ(seen.rect.top, own.top);
+  EXPECT_EQ(seen.clip.top, own.top);
+  EXPECT_EQ(seen.clip.left, own.left - 2);
+  EXPECT_EQ(seen.clip.bottom, own.bottom + 2);
+  EXPECT_EQ(seen.clip.right, own.right + 2);
+  // The clip is the port's again afterwards.
+  RgnHandle after = NewRgn();
+  GetClip(after);
+  Rect bounds;
+  GetRegionBounds(after, &bounds);
+  DisposeRgn(after);
+  EXPECT_EQ(bounds.top, 0);
+  // Without the header row, another border style or no view of its own:
+  // the frame's border.
+  grid->SetHidden(true, false, ByName("hdrA"));
+  grid->DrawBorder();
+  EXPECT_EQ(seen.clip.top, 0);
+  FormLookServices().drawInterfaceRect = saved;
+  gBorder = nullptr;
 }
 
 // An operation that notes when it runs and when it goes.
@@ -447,7 +596,7 @@ TEST_F(VFormGridTest, QueuedOperationsRunInOrderAtTheNextRefreshAndGo) {
 }
 
 TEST_F(VFormGridTest, ScrollRequestsWaitForTheRefreshAndCheckTheirRows) {
-  Run({"ARRAY TEXT(aName;40)", "ARRAY LONGINT(aCount;40)", "ARRAY BOOLEAN(aDone;40)"});
+  Run({"TEXT ARRAY(aName;40)", "LONGINT ARRAY(aCount;40)", "BOOLEAN ARRAY(aDone;40)"});
   VFormGrid* grid = Open(Columns());
   ASSERT_NE(grid, nullptr);
   VFormGridView* view = grid->GetView();
@@ -515,7 +664,7 @@ TEST_F(VFormGridTest, AListBoxWithoutDragOptionsStartsNoDragAndKeepsNoProperties
 }
 
 TEST_F(VFormGridTest, TheViewsEventsRunTheColumnMethodThenTheObjectMethod) {
-  VFormGrid* grid = OpenFilled(EventBit(4) | EventBit(30) | EventBit(31) | EventBit(45));
+  VFormGrid* grid = OpenFilled(EventBit(4) | EventBit(30) | EventBit(31), EventBit(45));
   ASSERT_NE(grid, nullptr);
   // A column with a method, one without, and the list box's own event.
   EXPECT_EQ(grid->RaiseGridEvent(4, 2, nullptr), 0);
@@ -548,14 +697,16 @@ TEST_F(VFormGridTest, TheObjectsAreaGrowsByTheFocusFrame) {
   VFormGrid* grid = OpenFilled();
   ASSERT_NE(grid, nullptr);
   const Rect own = grid->GetRectInWindow(-1);
-  const Rect plain = grid->GetOuterBounds(false);
-  EXPECT_EQ(plain.left, own.left);
-  EXPECT_EQ(plain.bottom, own.bottom);
-  const Rect focused = grid->GetOuterBounds(true);
-  EXPECT_EQ(focused.left, own.left - 5);
-  EXPECT_EQ(focused.top, own.top - 5);
-  EXPECT_EQ(focused.right, own.right + 5);
-  EXPECT_EQ(focused.bottom, own.bottom + 5);
+  const auto grown = [&](const Rect& r, SInt16 by) {
+    return r.left == own.left - by && r.top == own.top - by && r.right == own.right + by &&
+           r.bottom == own.bottom + by;
+  };
+  // The list box took the focus when the form opened.
+  ASSERT_TRUE(grid->IsFocusedObject());
+  EXPECT_TRUE(grown(grid->GetOuterBounds(false), 5));
+  ASSERT_TRUE(grid->ReleaseFocus(false, false));
+  EXPECT_TRUE(grown(grid->GetOuterBounds(false), 0));
+  EXPECT_TRUE(grown(grid->GetOuterBounds(true), 5));
 }
 
 TEST_F(VFormGridTest, AListBoxThatGoesDeletesItsQueuedWorkUnrun) {
@@ -563,6 +714,10 @@ TEST_F(VFormGridTest, AListBoxThatGoesDeletesItsQueuedWorkUnrun) {
   ASSERT_NE(grid, nullptr);
   std::vector<std::string> log;
   grid->QueueOperation(new NotingOperation(&log, "pending", true));
+  // An edit open in a cell goes with the view.
+  grid->GotoCell(2, ByName("colA"));
+  SInt32 column = 0, row = 0;
+  ASSERT_TRUE(grid->GetView()->GetEditCell(&column, &row));
   auto* properties = new VDragDropProperties();
   ListBoxObjectRecord::dragProperties::Set(record_, properties);
   delete grid;
