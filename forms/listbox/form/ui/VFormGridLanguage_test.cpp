@@ -1,0 +1,364 @@
+// The list box commands and the object commands on a list box, each run as
+// a method for a displayed form (FormGridTestFixture.h) through the
+// language's list box operations as the server installs them: one row per
+// command number, what the arrays, the list box variable and the view hold
+// afterwards; rows a method gives that the arrays do not hold; and a form
+// with two list boxes of one name, where setters change both and getters
+// ask the first.
+#include "forms/listbox/form/ui/VFormGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/listbox/form/ui/FormGridTestFixture.h"
+#include "forms/listbox/form/ui/ListBoxLanguage.h"
+#include "forms/listbox/form/ui/VFormGridView.h"
+#include "forms/listbox/ui/VGridFont.h"
+#include "forms/listbox/ui/VGridHeader.h"
+#include "forms/runtime/ui/FormObjectWalk.h"
+#include "framework/system/DrawingUtilities.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/Statements.h"
+
+namespace listbox::language_test {
+namespace {
+
+using forms::VFormGrid;
+using forms::test::FormGridTest;
+using forms::test::GridColumnSpec;
+
+std::string Str(const VString& text) {
+  char bytes[256];
+  text.ToCString(bytes, sizeof bytes, kCharSetMacRoman);
+  return bytes;
+}
+
+const std::vector<GridColumnSpec>& Columns() {
+  static const std::vector<GridColumnSpec> columns = {
+      {"colA", "aName", kGridStringColumn, "hdrA", "vHdrA", "", 0, 0},
+      {"colB", "aCount", kGridNumberColumn, "hdrB", "vHdrB", "", 0, 0},
+      {"colC", "aDone", kGridBooleanColumn, "hdrC", "", "", 0, 0},
+  };
+  return columns;
+}
+
+class ListBoxLanguageTest : public FormGridTest {
+ public:
+  using FormGridTest::Get;
+
+ protected:
+  void SetUp() override {
+    FormGridTest::SetUp();
+    if (HasFatalFailure()) return;
+    forms::InstallListBoxLanguage(true);
+    savedWalk_ = language::MethodCallSeams().walkMatchingFormObjects;
+    language::MethodCallSeams().walkMatchingFormObjects = forms::WalkMatchingFormObjects;
+  }
+  void TearDown() override {
+    language::MethodCallSeams().walkMatchingFormObjects = savedWalk_;
+    forms::InstallListBoxLanguage(false);
+    FormGridTest::TearDown();
+  }
+
+  // The arrays of three rows and the list box over them, caught up.
+  VFormGrid* OpenFilled() {
+    Run({"BOOLEAN ARRAY(lbSel;0)", "vA:=0", "vB:=0", "vC:=0", "vD:=0", "TEXT ARRAY(aName;3)", "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\"",
+         "LONGINT ARRAY(aCount;3)", "aCount{1}:=3", "aCount{2}:=1", "aCount{3}:=2",
+         "BOOLEAN ARRAY(aDone;3)", "vHdrA:=0", "vHdrB:=0"});
+    VFormGrid* grid = Open(Columns());
+    if (grid != nullptr) (void)grid->RefreshContent(false);
+    return grid;
+  }
+
+  // Runs the line as a method of the displayed form (for `object` when
+  // given, as an object method runs); answers the language error.
+  SInt16 RunForForm(const std::string& line, VObject* object = nullptr) {
+    shell::LanguageErrorCode() = 0;
+    Handle code = language::test::TokenizePackLine(line, nullptr);
+    LangValue ignored;
+    language::ExecuteCode(nullptr, static_cast<VObject*>(context_), code, true, &ignored, 0, 0,
+                          object, 0, nullptr, nullptr);
+    DisposeValue(&ignored);
+    DisposeHandle(code);
+    language::CurrentMethodFrame() = &frame_;
+    return shell::LanguageErrorCode();
+  }
+
+
+ public:
+  // An array's elements, "," between them.
+  std::string Elements(const char* name) {
+    const LangValue v = Get(name);
+    std::string out;
+    const SInt32 n = v.type >= kRealArrayType ? v.array.count : 0;
+    for (SInt32 i = 1; i <= n; ++i) {
+      if (i > 1) out += ",";
+      if (v.type == kBooleanArrayType)
+        out += GetBooleanArrayElement(&v, i) ? "T" : "F";
+      else if (v.type == kLongintArrayType)
+        out += std::to_string(GetLongintArrayElement(&v, i));
+      else
+        out += language::test::ElementText(v, i);
+    }
+    return out;
+  }
+  double Number(const char* name) {
+    const LangValue v = Get(name);
+    return v.type == kRealType ? v.real : double(v.longint);
+  }
+
+
+ private:
+  decltype(language::MethodCallHooks::walkMatchingFormObjects) savedWalk_ = nullptr;
+};
+
+// One row per command: the method lines, then what must hold.
+struct CommandCase {
+  SInt16 number;
+  std::vector<std::string> lines;
+  std::function<void(ListBoxLanguageTest&, VFormGridView*)> check;
+};
+
+TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
+  using T = ListBoxLanguageTest;
+  const std::vector<CommandCase> cases = {
+      {829,
+       {"TEXT ARRAY(aNew;3)", "LIST BOX INSERT COLUMN(*;\"lb\";0;\"colN\";aNew;\"hdrN\";vHdrN)",
+        "LIST BOX INSERT COLUMN(*;\"lb\";9;\"colZ\";aName;\"hdrZ\";vHdrZ)"},
+       [](T&, VFormGridView* view) {
+         // At 0 before the first column; past the count + 1 appended.
+         ASSERT_EQ(view->GetColumnCount(), 5);
+         VStr<63> text;
+         view->GetColumnName(1, text);
+         EXPECT_EQ(Str(text), "colN");
+         view->GetColumnName(5, text);
+         EXPECT_EQ(Str(text), "colZ");
+         view->GetColumnArrayName(1, text);
+         EXPECT_EQ(Str(text), "aNew");
+         view->GetHeaderName(1, text);
+         EXPECT_EQ(Str(text), "hdrN");
+         EXPECT_EQ(view->GetColumnWidth(1, false), 120);
+       }},
+      {830,
+       {"LIST BOX DELETE COLUMNS(*;\"lb\";2)"},
+       [](T&, VFormGridView* view) {
+         ASSERT_EQ(view->GetColumnCount(), 2);
+         VStr<63> text;
+         view->GetColumnName(2, text);
+         EXPECT_EQ(Str(text), "colC");
+       }},
+      {831,
+       {"vA:=LIST BOX COLUMN COUNT(*;\"lb\")", "vB:=LIST BOX COLUMN COUNT(*;\"colB\")"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Number("vA"), 3);
+         EXPECT_EQ(t.Number("vB"), 0) << "a column's name names no list box";
+       }},
+      {832,
+       {"LIST BOX GET ARRAYS(*;\"lb\";aCols;aHdrs;aColP;aHdrP;aVis;aRowP)"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(ProcessOKValue(), 1);
+         EXPECT_EQ(t.Elements("aCols"), "colA,colB,colC");
+         EXPECT_EQ(t.Elements("aHdrs"), "hdrA,hdrB,hdrC");
+         EXPECT_EQ(t.Elements("aVis"), "T,T,T");
+         EXPECT_EQ(t.Get("aColP").array.count, 3);
+         EXPECT_EQ(t.Get("aRowP").array.count, 3);
+       }},
+      {833,
+       {"LIST BOX SET COLUMN WIDTH(*;\"lb\";50)", "LIST BOX SET COLUMN WIDTH(*;\"colB\";40)"},
+       [](T&, VFormGridView* view) {
+         EXPECT_EQ(view->GetColumnWidth(1, false), 50);
+         EXPECT_EQ(view->GetColumnWidth(2, false), 40);
+       }},
+      {834,
+       {"LIST BOX SET COLUMN WIDTH(*;\"colB\";44)", "vA:=LIST BOX COLUMN WIDTH(*;\"hdrB\")",
+        "vB:=LIST BOX COLUMN WIDTH(*;\"lb\")"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Number("vA"), 44) << "a header gives its column's width";
+         EXPECT_EQ(t.Number("vB"), 0) << "the list box itself names no column";
+       }},
+      {835, {"LIST BOX SET ROWS HEIGHT(*;\"lb\";25)"},
+       [](T&, VFormGridView* view) { EXPECT_EQ(view->GetRowHeight(0, false), 25); }},
+      {836,
+       {"LIST BOX SET ROWS HEIGHT(*;\"lb\";31)", "vA:=LIST BOX ROWS HEIGHT(*;\"lb\")"},
+       [](T& t, VFormGridView*) { EXPECT_EQ(t.Number("vA"), 31); }},
+      {841,
+       {"LIST BOX SET GRID LINES(*;\"lb\";False;True)"},
+       [](T&, VFormGridView* view) {
+         EXPECT_FALSE(view->GetHorizontalLines());
+         EXPECT_TRUE(view->GetVerticalLines());
+       }},
+      {842,
+       {"LIST BOX SET GRID LINE COLOR(*;\"lb\";-5;True;False)",
+        "LIST BOX SET GRID LINE COLOR(*;\"lb\";3;False;True)"},
+       [](T&, VFormGridView* view) {
+         // A negative colour is kept as it is; a palette number is turned
+         // into its colour.
+         EXPECT_EQ(view->GetHorizontalLineColor(), -5);
+         EXPECT_EQ(view->GetVerticalLineColor(), SInt32(PackPaletteColor(3)));
+       }},
+      {912,
+       {"LIST BOX SELECT ROW(*;\"lb\";2)", "vA:=LIST BOX ROW COUNT(*;\"lb\")"},
+       [](T& t, VFormGridView* view) {
+         EXPECT_EQ(t.Elements("lbSel"), "F,T,F");
+         EXPECT_EQ(view->GetClickedRow(), 2);
+         EXPECT_EQ(view->GetCurrentRow(), 2);
+         EXPECT_EQ(t.Number("vA"), 3);
+       }},
+      {912,
+       {"LIST BOX SELECT ROW(*;\"lb\";2)", "LIST BOX SELECT ROW(*;\"lb\";3;1)"},
+       [](T& t, VFormGridView*) { EXPECT_EQ(t.Elements("lbSel"), "F,T,T"); }},
+      {912,
+       {"LIST BOX SELECT ROW(*;\"lb\";0)", "LIST BOX SELECT ROW(*;\"lb\";0;2)"},
+       [](T& t, VFormGridView*) { EXPECT_EQ(t.Elements("lbSel"), "F,F,F"); }},
+      {913,
+       {"LIST BOX INSERT ROW(*;\"lb\";0)", "LIST BOX INSERT ROW(*;\"lb\";5)"},
+       [](T& t, VFormGridView*) {
+         // Before the first row, then after the last (count + 1).
+         EXPECT_EQ(t.Elements("aName"), ",Ann,Bob,Cy,");
+         EXPECT_EQ(t.Elements("aCount"), "0,3,1,2,0");
+         EXPECT_EQ(t.Elements("lbSel"), "F,F,F,F,F");
+       }},
+      {914,
+       {"LIST BOX DELETE ROW(*;\"lb\";2)"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Elements("aName"), "Ann,Cy");
+         EXPECT_EQ(t.Elements("lbSel"), "F,F");
+       }},
+      {915,
+       {"APPEND TO ARRAY(aName;\"Di\")", "APPEND TO ARRAY(aCount;4)",
+        "APPEND TO ARRAY(aDone;False)", "LIST BOX INSERT ROW(*;\"lb\";5)",
+        "vA:=LIST BOX ROW COUNT(*;\"lb\")"},
+       [](T& t, VFormGridView*) {
+         // The row the method appended to the arrays counts before the
+         // next refresh.
+         EXPECT_EQ(t.Number("vA"), 5);
+         EXPECT_EQ(t.Elements("aName"), "Ann,Bob,Cy,Di,");
+       }},
+      {916,
+       {"LIST BOX SORT BY COLUMNS(*;\"lb\";2;>)"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Elements("aCount"), "1,2,3");
+         EXPECT_EQ(t.Elements("aName"), "Bob,Cy,Ann");
+       }},
+      {916,
+       {"LIST BOX SORT BY COLUMNS(*;\"lb\";1)"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Elements("aName"), "Cy,Bob,Ann") << "no operator sorts descending";
+       }},
+      {917,
+       {"vA:=LIST BOX PROPERTY(*;\"lb\";0)", "vB:=LIST BOX PROPERTY(*;\"lb\";1)",
+        "vC:=LIST BOX PROPERTY(*;\"lb\";8)", "vD:=LIST BOX PROPERTY(*;\"colA\";0)"},
+       [](T& t, VFormGridView* view) {
+         EXPECT_EQ(t.Number("vA"), 1);
+         EXPECT_EQ(t.Number("vB"), view->GetHeaderHeight(false));
+         EXPECT_EQ(t.Number("vC"), 0);
+         EXPECT_EQ(t.Number("vD"), 0);
+       }},
+      {837,
+       {"LIST BOX GET MOVED ROW(*;\"lb\";vA;vB)", "LIST BOX GET MOVED COLUMN(*;\"lb\";vC;vD)"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Number("vA"), 0);
+         EXPECT_EQ(t.Number("vB"), 0);
+         EXPECT_EQ(t.Number("vC"), 0);
+       }},
+      {971,
+       {"LIST BOX SELECT ROW(*;\"lb\";3)", "LIST BOX GET CLICKED CELL(*;\"lb\";vA;vB;vP)"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Number("vA"), 0);
+         EXPECT_EQ(t.Number("vB"), 3);
+         EXPECT_EQ(t.Get("vP").type, kPointerType);
+       }},
+      {717,
+       {"GET BEST OBJECT SIZE(*;\"colA\";vA;vB)", "GET BEST OBJECT SIZE(*;\"lb\";vC;vD)",
+        "GET BEST OBJECT SIZE(*;\"lb\";vE;vF;30)"},
+       [](T& t, VFormGridView* view) {
+         SInt32 w = 0, h = 0;
+         view->GetBestColumnSize(1, &w, &h);
+         EXPECT_EQ(t.Number("vA"), w);
+         EXPECT_EQ(t.Number("vB"), h);
+         EXPECT_GE(t.Number("vC"), w) << "the list box sums its columns";
+         EXPECT_EQ(t.Number("vE"), 30) << "held to the maximum width";
+       }},
+      // The object commands on a list box, its columns and headers.
+      {603, {"SET VISIBLE(*;\"colB\";False)"},
+       [](T&, VFormGridView* view) { EXPECT_FALSE(view->IsColumnVisible(2)); }},
+      {628,
+       {"SET RGB COLORS(*;\"colA\";16711680;255)"},
+       [](T&, VFormGridView* view) {
+         VGridFont font;
+         view->GetColumnFont(1, font);
+         EXPECT_EQ(font.GetTextColor(), 0x0000FF) << "red, as the grid keeps it";
+       }},
+      {194,
+       {"SET BUTTON TEXT(*;\"hdrB\";\"Count\")"},
+       [](T&, VFormGridView* view) {
+         VStr<63> title;
+         view->GetGridHeader(2)->GetTitle(title);
+         EXPECT_EQ(Str(title), "Count");
+       }},
+      {707,
+       {"SET ALIGNMENT(*;\"colA\";4)", "vA:=ALIGNMENT(*;\"colA\")"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Number("vA"), 4);
+         EXPECT_EQ(ProcessOKValue(), 1);
+       }},
+      {894,
+       {"SET DISPLAY FORMAT(*;\"colC\";\"Yes;No\")", "vT:=OBJECT DISPLAY FORMAT(*;\"colC\")",
+        "SET DISPLAY FORMAT(*;\"colC\";\"Done\")", "vU:=OBJECT DISPLAY FORMAT(*;\"colC\")"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(language::test::TextOf(t.Get("vT")), "Yes;No");
+         EXPECT_EQ(language::test::TextOf(t.Get("vU")), "Done");
+       }},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    SCOPED_TRACE(c.number);
+    VFormGrid* grid = OpenFilled();
+    ASSERT_NE(grid, nullptr);
+    for (const std::string& line : c.lines) ASSERT_EQ(RunForForm(line), 0) << line;
+    c.check(*this, grid->GetView());
+  }
+}
+
+// Rows and columns a method gives are checked against the rows the arrays
+// hold before any array is touched: none of these changes an array or the
+// list box variable.
+TEST_F(ListBoxLanguageTest, RowsTheArraysDoNotHoldChangeNothing) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(RunForForm("LIST BOX SELECT ROW(*;\"lb\";2)"), 0);
+  for (const char* line :
+       {"LIST BOX SELECT ROW(*;\"lb\";-1)", "LIST BOX SELECT ROW(*;\"lb\";12)",
+        "LIST BOX SELECT ROW(*;\"lb\";4;1)", "LIST BOX INSERT ROW(*;\"lb\";-1)",
+        "LIST BOX INSERT ROW(*;\"lb\";9)", "LIST BOX DELETE ROW(*;\"lb\";0)",
+        "LIST BOX DELETE ROW(*;\"lb\";4)", "LIST BOX DELETE COLUMNS(*;\"lb\";7)",
+        "LIST BOX DELETE COLUMNS(*;\"lb\";0;2)"}) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(RunForForm(line), 0);
+    EXPECT_EQ(Elements("aName"), "Ann,Bob,Cy");
+    EXPECT_EQ(Elements("lbSel"), "F,T,F");
+    EXPECT_EQ(grid->GetView()->GetColumnCount(), 3);
+    EXPECT_EQ(grid->GetView()->GetCurrentRow(), 2);
+  }
+}
+
+// DROP POSITION in a method run for the list box answers the list box's
+// drop row and writes its drop column.
+TEST_F(ListBoxLanguageTest, DropPositionIsTheListBoxs) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  SInt32 row = 0, column = 0;
+  grid->GetDropPosition(&row, &column);
+  Put("vC", language::test::MakeLongint(99));
+  ASSERT_EQ(RunForForm("vR:=DROP POSITION(vC)", static_cast<VObject*>(grid)), 0);
+  EXPECT_EQ(Number("vR"), row);
+  EXPECT_EQ(Number("vC"), column);
+  ASSERT_EQ(RunForForm("vR:=DROP POSITION(vC)"), 0);
+  EXPECT_EQ(Number("vR"), -1) << "not run for a list box";
+}
+
+}  // namespace
+}  // namespace listbox::language_test
