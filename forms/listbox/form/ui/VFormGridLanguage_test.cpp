@@ -5,8 +5,6 @@
 // afterwards; rows a method gives that the arrays do not hold; and a form
 // with two list boxes of one name, where setters change both and getters
 // ask the first.
-#include "forms/listbox/form/ui/VFormGrid.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +13,7 @@
 
 #include "forms/listbox/form/ui/FormGridTestFixture.h"
 #include "forms/listbox/form/ui/ListBoxLanguage.h"
+#include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridHeader.h"
@@ -23,8 +22,10 @@
 #include "language/core/MethodCalls.h"
 #include "language/core/Statements.h"
 
-namespace listbox::language_test {
+namespace forms::list_box_language_test {
 namespace {
+
+using namespace forms::test;
 
 using forms::VFormGrid;
 using forms::test::FormGridTest;
@@ -65,9 +66,10 @@ class ListBoxLanguageTest : public FormGridTest {
 
   // The arrays of three rows and the list box over them, caught up.
   VFormGrid* OpenFilled() {
-    Run({"BOOLEAN ARRAY(lbSel;0)", "vA:=0", "vB:=0", "vC:=0", "vD:=0", "TEXT ARRAY(aName;3)", "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\"",
-         "LONGINT ARRAY(aCount;3)", "aCount{1}:=3", "aCount{2}:=1", "aCount{3}:=2",
-         "BOOLEAN ARRAY(aDone;3)", "vHdrA:=0", "vHdrB:=0"});
+    Run({"BOOLEAN ARRAY(lbSel;0)", "vA:=0", "vB:=0", "vC:=0", "vD:=0", "TEXT ARRAY(aName;3)",
+         "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\"", "LONGINT ARRAY(aCount;3)",
+         "aCount{1}:=3", "aCount{2}:=1", "aCount{3}:=2", "BOOLEAN ARRAY(aDone;3)", "vHdrA:=0",
+         "vHdrB:=0"});
     VFormGrid* grid = Open(Columns());
     if (grid != nullptr) (void)grid->RefreshContent(false);
     return grid;
@@ -86,7 +88,6 @@ class ListBoxLanguageTest : public FormGridTest {
     language::CurrentMethodFrame() = &frame_;
     return shell::LanguageErrorCode();
   }
-
 
  public:
   // An array's elements, "," between them.
@@ -109,7 +110,6 @@ class ListBoxLanguageTest : public FormGridTest {
     const LangValue v = Get(name);
     return v.type == kRealType ? v.real : double(v.longint);
   }
-
 
  private:
   decltype(language::MethodCallHooks::walkMatchingFormObjects) savedWalk_ = nullptr;
@@ -179,7 +179,8 @@ TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
          EXPECT_EQ(t.Number("vA"), 44) << "a header gives its column's width";
          EXPECT_EQ(t.Number("vB"), 0) << "the list box itself names no column";
        }},
-      {835, {"LIST BOX SET ROWS HEIGHT(*;\"lb\";25)"},
+      {835,
+       {"LIST BOX SET ROWS HEIGHT(*;\"lb\";25)"},
        [](T&, VFormGridView* view) { EXPECT_EQ(view->GetRowHeight(0, false), 25); }},
       {836,
        {"LIST BOX SET ROWS HEIGHT(*;\"lb\";31)", "vA:=LIST BOX ROWS HEIGHT(*;\"lb\")"},
@@ -283,7 +284,8 @@ TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
          EXPECT_EQ(t.Number("vE"), 30) << "held to the maximum width";
        }},
       // The object commands on a list box, its columns and headers.
-      {603, {"SET VISIBLE(*;\"colB\";False)"},
+      {603,
+       {"SET VISIBLE(*;\"colB\";False)"},
        [](T&, VFormGridView* view) { EXPECT_FALSE(view->IsColumnVisible(2)); }},
       {628,
        {"SET RGB COLORS(*;\"colA\";16711680;255)"},
@@ -323,6 +325,71 @@ TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
   }
 }
 
+// Two list boxes named "lb" (three columns over lbSel, two over lbSel2) and
+// one named "other" on one page: setters change both "lb", getters answer
+// from the first, and "other" is left alone.
+TEST_F(ListBoxLanguageTest, SettersChangeEveryListBoxOfTheNameGettersAskTheFirst) {
+  Run({"TEXT ARRAY(aName;3)", "LONGINT ARRAY(aCount;3)", "BOOLEAN ARRAY(aDone;3)"});
+  auto* context = new saisierec(Structure());
+  contexts.push_back(context);
+  Handle form = BuildForm({{},
+                           {forms::test::Obj{"lb", 20, 30, 120, 230, kListBoxObject},
+                            forms::test::Obj{"lb", 130, 30, 190, 230, kListBoxObject},
+                            forms::test::Obj{"other", 20, 240, 120, 290, kListBoxObject}}});
+  const std::vector<GridColumnSpec> two(Columns().begin(), Columns().begin() + 2);
+  const std::vector<std::vector<GridColumnSpec>> settings = {Columns(), two, two};
+  std::vector<Handle> records;
+  for (Handle record = FormRecord::PageFirst(form, 1); record != nullptr;
+       record = FormObjectRecord::next::GetHandle(record)) {
+    const Size before = GetHandleSize(record);
+    SetHandleSize(record, kListBoxRecordBytes);
+    std::memset(*record + before, 0, size_t(kListBoxRecordBytes - before));
+    const size_t i = records.size();
+    Str255 name = {6, 'l', 'b', 'S', 'e', 'l', UInt8('1' + i)};
+    ListBoxObjectRecord::variableName::Set(record, name);
+    ListBoxObjectRecord::scope::Set(record, 1);
+    ListBoxObjectRecord::settings::Set(record, Settings(settings[i]));
+    records.push_back(record);
+  }
+  ASSERT_EQ(records.size(), 3u);
+  context->BuildFormObjects(form);
+  context->form = form;
+  context->SetCurrentPage(1);
+  ShowFormWindow(context, false, false, 300, 200);
+  Send(context, kFormEventOpenForm);
+  forms::LoadPageObjects(context, 0);
+  context_ = context;
+  std::vector<VFormGridView*> views;
+  for (Handle record : records) {
+    auto* grid = dynamic_cast<VFormGrid*>(forms::VFormObject::OfRecord(record));
+    ASSERT_NE(grid, nullptr);
+    (void)grid->RefreshContent(false);
+    views.push_back(grid->GetView());
+  }
+
+  ASSERT_EQ(RunForForm("LIST BOX SET GRID LINES(*;\"lb\";False;False)"), 0);
+  ASSERT_EQ(RunForForm("LIST BOX SET ROWS HEIGHT(*;\"lb\";27)"), 0);
+  ASSERT_EQ(RunForForm("LIST BOX SELECT ROW(*;\"lb\";2)"), 0);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const bool named = i < 2;
+    EXPECT_EQ(views[i]->GetHorizontalLines(), !named);
+    EXPECT_EQ(views[i]->GetRowHeight(0, false) == 27, named);
+  }
+  EXPECT_EQ(Elements("lbSel1"), "F,T,F");
+  EXPECT_EQ(Elements("lbSel2"), "F,T,F");
+  EXPECT_EQ(Elements("lbSel3"), "F,F,F");
+
+  ASSERT_EQ(RunForForm("vA:=LIST BOX COLUMN COUNT(*;\"lb\")"), 0);
+  EXPECT_EQ(Number("vA"), 3) << "the first list box of the name";
+  ASSERT_EQ(RunForForm("LIST BOX DELETE COLUMNS(*;\"lb\";1)"), 0);
+  EXPECT_EQ(views[0]->GetColumnCount(), 2);
+  EXPECT_EQ(views[1]->GetColumnCount(), 1);
+  EXPECT_EQ(views[2]->GetColumnCount(), 2);
+  ASSERT_EQ(RunForForm("vA:=LIST BOX COLUMN COUNT(*;\"lb\")"), 0);
+  EXPECT_EQ(Number("vA"), 2);
+}
+
 // Rows and columns a method gives are checked against the rows the arrays
 // hold before any array is touched: none of these changes an array or the
 // list box variable.
@@ -330,12 +397,11 @@ TEST_F(ListBoxLanguageTest, RowsTheArraysDoNotHoldChangeNothing) {
   VFormGrid* grid = OpenFilled();
   ASSERT_NE(grid, nullptr);
   ASSERT_EQ(RunForForm("LIST BOX SELECT ROW(*;\"lb\";2)"), 0);
-  for (const char* line :
-       {"LIST BOX SELECT ROW(*;\"lb\";-1)", "LIST BOX SELECT ROW(*;\"lb\";12)",
-        "LIST BOX SELECT ROW(*;\"lb\";4;1)", "LIST BOX INSERT ROW(*;\"lb\";-1)",
-        "LIST BOX INSERT ROW(*;\"lb\";9)", "LIST BOX DELETE ROW(*;\"lb\";0)",
-        "LIST BOX DELETE ROW(*;\"lb\";4)", "LIST BOX DELETE COLUMNS(*;\"lb\";7)",
-        "LIST BOX DELETE COLUMNS(*;\"lb\";0;2)"}) {
+  for (const char* line : {"LIST BOX SELECT ROW(*;\"lb\";-1)", "LIST BOX SELECT ROW(*;\"lb\";12)",
+                           "LIST BOX SELECT ROW(*;\"lb\";4;1)", "LIST BOX INSERT ROW(*;\"lb\";-1)",
+                           "LIST BOX INSERT ROW(*;\"lb\";9)", "LIST BOX DELETE ROW(*;\"lb\";0)",
+                           "LIST BOX DELETE ROW(*;\"lb\";4)", "LIST BOX DELETE COLUMNS(*;\"lb\";7)",
+                           "LIST BOX DELETE COLUMNS(*;\"lb\";0;2)"}) {
     SCOPED_TRACE(line);
     ASSERT_EQ(RunForForm(line), 0);
     EXPECT_EQ(Elements("aName"), "Ann,Bob,Cy");
@@ -361,4 +427,4 @@ TEST_F(ListBoxLanguageTest, DropPositionIsTheListBoxs) {
 }
 
 }  // namespace
-}  // namespace listbox::language_test
+}  // namespace forms::list_box_language_test
