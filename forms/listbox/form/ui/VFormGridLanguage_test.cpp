@@ -15,12 +15,14 @@
 #include "forms/listbox/form/ui/ListBoxLanguage.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
+#include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/runtime/ui/FormObjectWalk.h"
 #include "framework/system/DrawingUtilities.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/Statements.h"
+#include "platform/draw/Fonts.h"
 
 namespace forms::list_box_language_test {
 namespace {
@@ -284,6 +286,49 @@ TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
          EXPECT_EQ(t.Number("vE"), 30) << "held to the maximum width";
        }},
       // The object commands on a list box, its columns and headers.
+      {164,
+       {"SET FONT(*;\"lb\";\"Times\")"},
+       [](T&, VFormGridView* view) {
+         // A name is looked up; the list box itself sets every column and
+         // every header.
+         SInt16 times = 0;
+         GetFNum(reinterpret_cast<ConstStr255Param>("\x05Times"), &times);
+         VGridFont font;
+         view->GetColumnFont(3, font);
+         EXPECT_EQ(font.GetFontNumber(), times);
+         view->GetHeaderFont(1, font);
+         EXPECT_EQ(font.GetFontNumber(), times);
+       }},
+      {165,
+       {"SET FONT SIZE(*;\"hdrA\";-4)"},
+       [](T&, VFormGridView* view) {
+         VGridFont font;
+         view->GetHeaderFont(1, font);
+         EXPECT_EQ(font.GetFontSize(), 0);
+       }},
+      {235,
+       {"SET ENTRY FILTER(*;\"lb\";\"&9\")"},
+       [](T&, VFormGridView* view) {
+         VStr<255> filter;
+         view->GetColumnEntryFilter(3, filter);
+         EXPECT_EQ(Str(filter), "&9");
+       }},
+      {237,
+       {"SET CHOICE LIST(*;\"colA\";\"\")"},
+       [](T&, VFormGridView* view) { EXPECT_EQ(view->GetColumnChoiceList(1), -1); }},
+      {238,
+       {"SET ENTERABLE(*;\"lb\";True)", "SET ENTERABLE(*;\"colB\";False)"},
+       [](T&, VFormGridView* view) {
+         EXPECT_TRUE(view->GetGridColumn(1)->IsEnterable());
+         EXPECT_FALSE(view->GetGridColumn(2)->IsEnterable());
+       }},
+      {843,
+       {"SET SCROLL BARS(*;\"lb\";False;False)", "vA:=LIST BOX PROPERTY(*;\"lb\";4)",
+        "vB:=LIST BOX PROPERTY(*;\"lb\";5)"},
+       [](T& t, VFormGridView*) {
+         EXPECT_EQ(t.Number("vA"), 0);
+         EXPECT_EQ(t.Number("vB"), 0);
+       }},
       {603,
        {"SET VISIBLE(*;\"colB\";False)"},
        [](T&, VFormGridView* view) { EXPECT_FALSE(view->IsColumnVisible(2)); }},
