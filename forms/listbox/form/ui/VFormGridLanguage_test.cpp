@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/form/ui/FormGridTestFixture.h"
 #include "forms/listbox/form/ui/ListBoxLanguage.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
@@ -358,6 +359,16 @@ TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
        [](T& t, VFormGridView*) {
          EXPECT_EQ(language::test::TextOf(t.Get("vT")), "Yes;No");
          EXPECT_EQ(language::test::TextOf(t.Get("vU")), "Done");
+       }},
+      {236,
+       {"SET DISPLAY FORMAT(*;\"colB\";CHARACTER(3))", "vT:=OBJECT DISPLAY FORMAT(*;\"colB\")"},
+       [](T& t, VFormGridView* view) {
+         // A longint column given one character of code 3 shows times in
+         // time format 3; reading it back gives that character.
+         auto* data = dynamic_cast<VGridVarData*>(view->GetGridColumn(2)->GetData());
+         ASSERT_NE(data, nullptr);
+         EXPECT_EQ(data->GetArrayType(), 5);
+         EXPECT_EQ(language::test::TextOf(t.Get("vT")), "\x03");
        }},
   };
   for (const CommandCase& c : cases) {
