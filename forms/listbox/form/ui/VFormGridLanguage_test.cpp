@@ -78,6 +78,7 @@ class ListBoxLanguageTest : public FormGridTest {
     return grid;
   }
 
+ public:
   // Runs the line as a method of the displayed form (for `object` when
   // given, as an object method runs); answers the language error.
   SInt16 RunForForm(const std::string& line, VObject* object = nullptr) {
@@ -92,7 +93,6 @@ class ListBoxLanguageTest : public FormGridTest {
     return shell::LanguageErrorCode();
   }
 
- public:
   // An array's elements, "," between them.
   std::string Elements(const char* name) {
     const LangValue v = Get(name);
@@ -262,18 +262,32 @@ TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
          EXPECT_EQ(t.Number("vD"), 0);
        }},
       {837,
-       {"LIST BOX GET MOVED ROW(*;\"lb\";vA;vB)", "LIST BOX GET MOVED COLUMN(*;\"lb\";vC;vD)"},
-       [](T& t, VFormGridView*) {
-         EXPECT_EQ(t.Number("vA"), 0);
-         EXPECT_EQ(t.Number("vB"), 0);
-         EXPECT_EQ(t.Number("vC"), 0);
+       {"LIST BOX GET MOVED ROW(*;\"lb\";vA;vB)"},
+       [](T& t, VFormGridView* view) {
+         EXPECT_EQ(t.Number("vA"), 0) << "nothing moved yet";
+         view->SetMovedRow(2, 4);
+         view->SetMovedColumn(1, 3);
+         ASSERT_EQ(t.RunForForm("LIST BOX GET MOVED ROW(*;\"lb\";vA;vB)"), 0);
+         ASSERT_EQ(t.RunForForm("LIST BOX GET MOVED COLUMN(*;\"lb\";vC;vD)"), 0);
+         EXPECT_EQ(t.Number("vA"), 2);
+         EXPECT_EQ(t.Number("vB"), 4);
+         EXPECT_EQ(t.Number("vC"), 1);
+         EXPECT_EQ(t.Number("vD"), 3);
+         ASSERT_EQ(t.RunForForm("LIST BOX GET MOVED ROW(*;\"colA\";vA;vB)"), 0);
+         EXPECT_EQ(t.Number("vA"), 0) << "a column's name names no list box";
        }},
       {971,
        {"LIST BOX SELECT ROW(*;\"lb\";3)", "LIST BOX GET CLICKED CELL(*;\"lb\";vA;vB;vP)"},
-       [](T& t, VFormGridView*) {
+       [](T& t, VFormGridView* view) {
          EXPECT_EQ(t.Number("vA"), 0);
          EXPECT_EQ(t.Number("vB"), 3);
-         EXPECT_EQ(t.Get("vP").type, kPointerType);
+         view->SetClickedCell(2, 1);
+         ASSERT_EQ(t.RunForForm("LIST BOX GET CLICKED CELL(*;\"lb\";vA;vB;vP)"), 0);
+         EXPECT_EQ(t.Number("vA"), 2);
+         EXPECT_EQ(t.Number("vB"), 1);
+         // The pointer designates the clicked column's array.
+         ASSERT_EQ(t.RunForForm("vC:=vP->{3}"), 0);
+         EXPECT_EQ(t.Number("vC"), 2);
        }},
       {717,
        {"GET BEST OBJECT SIZE(*;\"colA\";vA;vB)", "GET BEST OBJECT SIZE(*;\"lb\";vC;vD)",
