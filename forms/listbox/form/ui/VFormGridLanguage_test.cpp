@@ -184,7 +184,14 @@ TEST_F(ListBoxLanguageTest, EveryCommandActsOnTheDisplayedListBox) {
        }},
       {835,
        {"LIST BOX SET ROWS HEIGHT(*;\"lb\";25)"},
-       [](T&, VFormGridView* view) { EXPECT_EQ(view->GetRowHeight(0, false), 25); }},
+       [](T& t, VFormGridView* view) {
+         EXPECT_EQ(view->GetRowHeight(0, false), 25);
+         // Heights from methods are held to 1 .. 32000.
+         ASSERT_EQ(t.RunForForm("LIST BOX SET ROWS HEIGHT(*;\"lb\";-3)"), 0);
+         EXPECT_EQ(view->GetRowHeight(0, false), 1);
+         ASSERT_EQ(t.RunForForm("LIST BOX SET ROWS HEIGHT(*;\"lb\";100000)"), 0);
+         EXPECT_EQ(view->GetRowHeight(0, false), 32000);
+       }},
       {836,
        {"LIST BOX SET ROWS HEIGHT(*;\"lb\";31)", "vA:=LIST BOX ROWS HEIGHT(*;\"lb\")"},
        [](T& t, VFormGridView*) { EXPECT_EQ(t.Number("vA"), 31); }},
