@@ -312,6 +312,11 @@ TEST_F(VFormGridTest, HidingAHeaderHidesTheHeaderRowAndAColumnOnlyItself) {
   grid->SetHidden(false, false, ByName("lb"));
   EXPECT_FALSE(grid->IsHidden());
   EXPECT_TRUE(view->IsVisible());
+  // Without a reference (the form's own hiding) the view follows too.
+  grid->SetHidden(true, false, nullptr);
+  EXPECT_FALSE(view->IsVisible());
+  grid->SetHidden(false, false, nullptr);
+  EXPECT_TRUE(view->IsVisible());
 }
 
 TEST_F(VFormGridTest, LabelsAreTheHeadersTitlesAndTheListBoxHasNone) {
@@ -558,6 +563,19 @@ TEST_F(VFormGridTest, TheSpecialBorderDrawsNothingAboveTheListBox) {
   gBorder = nullptr;
 }
 
+TEST_F(VFormGridTest, AWindowClosedBeforeItsFormLeavesTheListBoxItsView) {
+  // A dialog's window goes before its form: the view must not go with it.
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  grid->GotoCell(1, ByName("colA"));
+  context_->SetFormWindow(nullptr);
+  ASSERT_EQ(grid->GetView(), view);
+  EXPECT_EQ(view->GetParent(), nullptr);
+  // The form then goes with its list box (the fixture's context), and
+  // the sanitizer sees the view deleted once.
+}
+
 // An operation that notes when it runs and when it goes.
 class NotingOperation : public forms::VGridAsyncOperation {
  public:
@@ -691,6 +709,45 @@ TEST_F(VFormGridTest, TheViewsEventsRunTheColumnMethodThenTheObjectMethod) {
   grid->Paste();
   grid->Clear();
   EXPECT_EQ(Log(), "lb45;lb45;lb45;");
+}
+
+// A list box whose first method run raises another event from inside it,
+// as a method's command can make the view do.
+class NestingGrid : public VFormGrid {
+ public:
+  using VFormGrid::VFormGrid;
+  SInt32 RunObjectMethod(SInt32 event) override {
+    if (nested != 0) {
+      const SInt32 inner = nested;
+      nested = 0;
+      (void)RaiseGridEvent(inner, 0, nullptr);
+    }
+    return VFormGrid::RunObjectMethod(event);
+  }
+  SInt32 nested = 0;
+};
+
+TEST_F(VFormGridTest, AnEventRaisedInsideAnotherLeavesTheOuterOnesMethodsAsTheyWere) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kGrid)] =
+      [](VFormContext* context, Handle record, SInt32 page) -> VFormObject* {
+    return new NestingGrid(context, record, page);
+  };
+  auto* grid = static_cast<NestingGrid*>(OpenFilled(EventBit(4) | EventBit(31)));
+  ASSERT_NE(grid, nullptr);
+  // Column 1 has no method: neither event may run column 2's.
+  grid->nested = 31;
+  EXPECT_EQ(grid->RaiseGridEvent(4, 1, nullptr), 0);
+  EXPECT_EQ(Log(), "lb31;lb4;");
+  // The outer event's column method still runs after the inner event.
+  ClearLogVariable();
+  grid->nested = 31;
+  EXPECT_EQ(grid->RaiseGridEvent(4, 2, nullptr), 0);
+  EXPECT_EQ(Log(), "lb31;colB4;lb4;");
+  // A post from inside an event waits for the event's end.
+  ClearLogVariable();
+  grid->PostGridEvent(31, 2);
+  grid->DispatchIdle();
+  EXPECT_EQ(Log(), "colB31;lb31;");
 }
 
 TEST_F(VFormGridTest, TheObjectsAreaGrowsByTheFocusFrame) {
