@@ -15,6 +15,8 @@
 // row outside the grid does nothing (getters answer 0 or false).
 #pragma once
 
+#include <memory>
+
 #include "forms/listbox/ui/VGridView.h"
 #include "framework/system/VPointer.h"
 #include "platform/draw/QuickDraw.h"
@@ -229,6 +231,9 @@ class VFormGridView : public VGridView {
   // Messages 20000 and 20001 on controlCell.
   SInt32 HandleControlMessage(SInt32 message, intptr_t param);
 
+  // Expires with the view: a method run by an event may close the form
+  // and delete the view, and the code that raised it must not go on.
+  std::shared_ptr<int> fLife = std::make_shared<int>(0);
   VFormGridViewOwner* fFormOwner;
   SInt32 fCurrentRow = 0;
   SInt32 fAnchorRow = 0;
