@@ -299,6 +299,8 @@ class VFormGridView : public VGridView {
   // The column record moves from one position to another, the others
   // closing up; then the layout.
   void MoveGridColumn(SInt32 from, SInt32 to);
+  // Every headerPressed flag cleared.
+  void ReleaseHeaders();
 
   // Expires with the view: a raise that outlives it sees so.
   std::shared_ptr<int> fInputLife = std::make_shared<int>(0);

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <memory>
 
+#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/VGridData.h"
+#include "forms/listbox/form/ui/VFormGridView.h"
+#include "forms/listbox/form/ui/VFormGridViewOwner.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridInputControl.h"
-#include "forms/listbox/VGridControlView.h"
-#include "forms/listbox/form/ui/VFormGridView.h"
-#include "forms/listbox/form/ui/VFormGridViewOwner.h"
 #include "framework/core/VIndexedList.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VValue.h"
@@ -281,10 +281,15 @@ void VFormGridView::MoveGridColumn(SInt32 from, SInt32 to) {
   if (!IsValidColumn(from) || !IsValidColumn(to) || from == to) return;
   VObject* moved = fColumnRecords->GetAt(from);
   const SInt32 step = from < to ? 1 : -1;
-  for (SInt32 c = from; c != to; c += step) fColumnRecords->SetAt(fColumnRecords->GetAt(c + step), c);
+  for (SInt32 c = from; c != to; c += step)
+    fColumnRecords->SetAt(fColumnRecords->GetAt(c + step), c);
   fColumnRecords->SetAt(moved, to);
   ColumnRecordsChanged();
   UpdateLayout(true);
+}
+
+void VFormGridView::ReleaseHeaders() {
+  SetFlagRange(GetHeaderPressed(), 1, GetColumnCount(), 2, nullptr);
 }
 
 void VFormGridView::ClickInHeader(VClic* click, SInt32 column) {
@@ -319,7 +324,7 @@ void VFormGridView::ClickInHeader(VClic* click, SInt32 column) {
         MoveGridColumn(column, position);
       }
       SetMovedColumn(column, position);
-      SetFlagRange(GetHeaderPressed(), 0, 0, 2, nullptr);
+      ReleaseHeaders();
       Invalidate(kInvalPending);
       (void)RaiseColumnInputEvent(kGridColumnMovedEvent, position);
       return;
@@ -339,7 +344,7 @@ void VFormGridView::ClickInHeader(VClic* click, SInt32 column) {
       }
     }
   }
-  if (!sortWaits) SetFlagRange(GetHeaderPressed(), 0, 0, 2, nullptr);
+  if (!sortWaits) ReleaseHeaders();
   Invalidate(kInvalPending);
 }
 
