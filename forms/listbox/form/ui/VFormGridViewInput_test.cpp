@@ -11,14 +11,19 @@
 #include <vector>
 
 #include "forms/listbox/GridTestSupport.h"
+#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControls.h"
+#include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
+#include "framework/core/VObjectArrays.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "language/core/ArrayVariables.h"
 #include "platform/Events.h"
@@ -115,8 +120,7 @@ class FormGridViewInputTest : public FormGridViewTest {
   VFormGridView* People(const std::string& selected = "00000", SInt16 mode = 3) {
     Run("TEXT ARRAY(atName;5)");
     const char* names[] = {"Ada", "Bo", "Cy", "Di", "Ed"};
-    for (int i = 0; i < 5; ++i)
-      Run("atName{" + std::to_string(i + 1) + "}:=\"" + names[i] + "\"");
+    for (int i = 0; i < 5; ++i) Run("atName{" + std::to_string(i + 1) + "}:=\"" + names[i] + "\"");
     Run("LONGINT ARRAY(alAge;5)");
     for (int i = 0; i < 5; ++i)
       Run("alAge{" + std::to_string(i + 1) + "}:=" + std::to_string(50 - 10 * i));
@@ -185,36 +189,135 @@ struct ClickCase {
 };
 
 TEST_F(FormGridViewInputTest, ClicksInTheCellsSelectByTheirModifiersAndRaiseTheirEventsInOrder) {
-  const Click plain{}, twice{2}, command{1, true}, shift{1, false, true}, option{1, false, false, true},
-      control{1, false, false, false, true};
+  const Click plain{}, twice{2}, command{1, true}, shift{1, false, true},
+      option{1, false, false, true}, control{1, false, false, false, true};
   const std::vector<ClickCase> cases = {
       {"plain, unselected row", "00000", 0, 3, 1, 2, plain, "01000", 2, {"4:1", "31:0"}, false},
-      {"plain, selected row: the delayed edit armed", "01000", 2, 3, 1, 2, plain, "01000", 2,
-       {"4:1"}, true},
-      {"plain on a number column's selected row", "01000", 2, 3, 2, 2, plain, "01000", 2, {"4:2"},
+      {"plain, selected row: the delayed edit armed",
+       "01000",
+       2,
+       3,
+       1,
+       2,
+       plain,
+       "01000",
+       2,
+       {"4:1"},
+       true},
+      {"plain on a number column's selected row",
+       "01000",
+       2,
+       3,
+       2,
+       2,
+       plain,
+       "01000",
+       2,
+       {"4:2"},
        true},
       {"plain beside the rows", "01100", 3, 3, 1, 0, plain, "00000", 0, {"4:1", "31:0"}, false},
       {"double click, selected row", "01000", 2, 3, 1, 2, twice, "01000", 2, {"13:1"}, false},
-      {"double click adds in mode 3", "01000", 2, 3, 1, 4, twice, "01010", 2, {"13:1", "31:0"},
+      {"double click adds in mode 3",
+       "01000",
+       2,
+       3,
+       1,
+       4,
+       twice,
+       "01010",
+       2,
+       {"13:1", "31:0"},
        false},
-      {"double click beside the rows", "01010", 4, 3, 1, 0, twice, "00000", 0, {"13:1", "31:0"},
+      {"double click beside the rows",
+       "01010",
+       4,
+       3,
+       1,
+       0,
+       twice,
+       "00000",
+       0,
+       {"13:1", "31:0"},
        false},
       {"Shift from row 2 to 5", "01000", 2, 3, 1, 5, shift, "01111", 2, {"4:1", "31:0"}, false},
-      {"Shift from row 0 selects every row", "00000", 0, 3, 1, 5, shift, "11111", 0,
-       {"4:1", "31:0"}, false},
-      {"Command adds an unselected row", "01000", 2, 3, 1, 4, command, "01010", 4,
-       {"4:1", "31:0"}, false},
-      {"Command removes a selected row", "01010", 4, 3, 1, 2, command, "00010", 4,
-       {"4:1", "31:0"}, false},
+      {"Shift from row 0 selects every row",
+       "00000",
+       0,
+       3,
+       1,
+       5,
+       shift,
+       "11111",
+       0,
+       {"4:1", "31:0"},
+       false},
+      {"Command adds an unselected row",
+       "01000",
+       2,
+       3,
+       1,
+       4,
+       command,
+       "01010",
+       4,
+       {"4:1", "31:0"},
+       false},
+      {"Command removes a selected row",
+       "01010",
+       4,
+       3,
+       1,
+       2,
+       command,
+       "00010",
+       4,
+       {"4:1", "31:0"},
+       false},
       {"Option: only that row", "01010", 4, 3, 1, 3, option, "00100", 3, {"4:1", "31:0"}, false},
-      {"mode 1, Command on the only selected row", "00100", 3, 1, 1, 3, command, "00000", 3,
-       {"4:1", "31:0"}, false},
-      {"mode 1, Command on another row", "00100", 3, 1, 1, 4, command, "00010", 3,
-       {"4:1", "31:0"}, false},
-      {"mode 1, double click clears the others", "00100", 3, 1, 1, 4, twice, "00010", 3,
-       {"13:1", "31:0"}, false},
-      {"Control on an unselected row", "01000", 2, 3, 1, 4, control, "00010", 2,
-       {"4:1", "31:0"}, false},
+      {"mode 1, Command on the only selected row",
+       "00100",
+       3,
+       1,
+       1,
+       3,
+       command,
+       "00000",
+       3,
+       {"4:1", "31:0"},
+       false},
+      {"mode 1, Command on another row",
+       "00100",
+       3,
+       1,
+       1,
+       4,
+       command,
+       "00010",
+       3,
+       {"4:1", "31:0"},
+       false},
+      {"mode 1, double click clears the others",
+       "00100",
+       3,
+       1,
+       1,
+       4,
+       twice,
+       "00010",
+       3,
+       {"13:1", "31:0"},
+       false},
+      {"Control on an unselected row",
+       "01000",
+       2,
+       3,
+       1,
+       4,
+       control,
+       "00010",
+       2,
+       {"4:1", "31:0"},
+       false},
       {"Control on a selected row", "01010", 2, 3, 1, 4, control, "01010", 2, {"4:1"}, false},
       {"beside the columns: nothing", "01000", 2, 3, 0, 2, plain, "01000", 2, {}, false},
   };
@@ -257,10 +360,20 @@ struct DragCase {
 
 TEST_F(FormGridViewInputTest, ARowDraggedWithinTheListBoxMovesInEveryArray) {
   const std::vector<DragCase> cases = {
-      {"row 2 before row 5 lands at 4", true, true, 5, "Ada,Cy,Di,Bo,Ed", "00010",
+      {"row 2 before row 5 lands at 4",
+       true,
+       true,
+       5,
+       "Ada,Cy,Di,Bo,Ed",
+       "00010",
        {"34:all", "31:0"}},
       {"row 2 before row 1", true, true, 1, "Bo,Ada,Cy,Di,Ed", "10000", {"34:all", "31:0"}},
-      {"row 2 just after itself: nothing moves", true, true, 3, "Ada,Bo,Cy,Di,Ed", "01000",
+      {"row 2 just after itself: nothing moves",
+       true,
+       true,
+       3,
+       "Ada,Bo,Cy,Di,Ed",
+       "01000",
        {"4:1"}},
       {"row 2 onto itself", true, true, 2, "Ada,Bo,Cy,Di,Ed", "01000", {"4:1"}},
       {"dropped elsewhere", true, false, 5, "Ada,Bo,Cy,Di,Ed", "01000", {"4:1"}},
@@ -351,17 +464,17 @@ TEST_F(FormGridViewInputTest, ArrowsMoveTheRowCursorAndEveryKeyIsUsedWhileNotEdi
   VFormGridView* view = People("00001");
   view->SetCurrentRow(5);
   const std::vector<KeyStep> steps = {
-      {30, true, "00011", 4, 5, {"31:0"}},    // Shift-Up from 5: the anchor at 5
-      {30, true, "00111", 3, 5, {"31:0"}},    // rows 5, 4 and 3
-      {31, true, "00011", 4, 5, {"31:0"}},    // Shift-Down: row 3 is left
-      {31, false, "00001", 5, 0, {"31:0"}},   // Down alone: only the new row
-      {31, false, "00001", 5, 0, {}},         // at the last row: nothing
-      {30, false, "00010", 4, 0, {"31:0"}},   // Up
-      {'a', false, "00010", 4, 0, {}},        // any other key
-      {9, false, "00010", 4, 0, {}},          // Tab without a current cell
-      {12, false, "00010", 4, 0, {}},         // page down
-      {1, false, "00010", 4, 0, {}},          // home
-      {4, false, "00010", 4, 0, {}},          // end
+      {30, true, "00011", 4, 5, {"31:0"}},   // Shift-Up from 5: the anchor at 5
+      {30, true, "00111", 3, 5, {"31:0"}},   // rows 5, 4 and 3
+      {31, true, "00011", 4, 5, {"31:0"}},   // Shift-Down: row 3 is left
+      {31, false, "00001", 5, 0, {"31:0"}},  // Down alone: only the new row
+      {31, false, "00001", 5, 0, {}},        // at the last row: nothing
+      {30, false, "00010", 4, 0, {"31:0"}},  // Up
+      {'a', false, "00010", 4, 0, {}},       // any other key
+      {9, false, "00010", 4, 0, {}},         // Tab without a current cell
+      {12, false, "00010", 4, 0, {}},        // page down
+      {1, false, "00010", 4, 0, {}},         // home
+      {4, false, "00010", 4, 0, {}},         // end
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     const KeyStep& s = steps[i];
@@ -544,14 +657,14 @@ TEST_F(FormGridViewInputTest, TheResizeCursorShowsOverBordersOfResizableColumns)
   };
   // Columns at 0, 60 and 120; column 2 cannot be resized.
   const std::vector<Case> cases = {
-      {30, 0},    // inside column 1
-      {58, 9008}, // column 1's right border
-      {61, 9008}, // just right of it: still column 1's border
-      {90, 0},    // inside column 2
-      {118, 0},   // column 2's right border
-      {122, 0},   // column 3's left edge is column 2's border
-      {150, 0},   // inside column 3
-      {260, 0},   // inside the last column, stretched to the pane's edge
+      {30, 0},     // inside column 1
+      {58, 9008},  // column 1's right border
+      {61, 9008},  // just right of it: still column 1's border
+      {90, 0},     // inside column 2
+      {118, 0},    // column 2's right border
+      {122, 0},    // column 3's left edge is column 2's border
+      {150, 0},    // inside column 3
+      {260, 0},    // inside the last column, stretched to the pane's edge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
@@ -566,6 +679,90 @@ TEST_F(FormGridViewInputTest, TheResizeCursorIsAnApplicationResource) {
   ASSERT_NE(cursor, nullptr);
   // Image, mask (16 words each) and the hot spot.
   EXPECT_EQ(GetHandleSize(cursor), 68);
+}
+
+// A check box cell and a drop-down cell: a click on the box operates the
+// control and nothing else; beside it the click selects. Space and Down on
+// a current cell without an editor operate its control, and the events the
+// control posted run at once.
+TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
+  Run("TEXT ARRAY(atName;3)");
+  Run("BOOLEAN ARRAY(abDone;0)");
+  Run("BOOLEAN ARRAY(abDone;3)");
+  Run("TEXT ARRAY(atSize;3)");
+  Run("BOOLEAN ARRAY(abSel;0)");
+  Run("BOOLEAN ARRAY(abSel;3)");
+  const VRect rect(0, 0, 300, 120);
+  auto* view = new VFormGridView(host_, &input_, &rect);
+  view_ = view;
+  view->InsertColumns(1, 3, false);
+  Bind(view, 1, "atName", kGridTextColumn);
+  Bind(view, 2, "abDone", kGridBooleanColumn);
+  Bind(view, 3, "atSize", kGridTextColumn);
+  view->SetGridRowCount(3);
+  view->AdoptSelectionArray(BoundTo("abSel"));
+  VGridColumn* done = view->GetGridColumn(2);
+  VGridFormat format;
+  format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+  done->SetFormat(format, kGridFormatBooleanDisplay);
+  done->SetControlsEnabled(true);
+  auto* box = dynamic_cast<VGridCheckBox*>(done->GetControl()->GetControlObject());
+  ASSERT_NE(box, nullptr);
+  VGridColumn* size = view->GetGridColumn(3);
+  auto* items = new VArrayString;
+  items->AppendStringObject(new VStr<255>("S"), false);
+  items->AppendStringObject(new VStr<255>("M"), false);
+  size->SetRequiredItems(items, true);
+  size->SetControlsEnabled(true);
+  auto* list = dynamic_cast<VGridDropDown*>(size->GetControl()->GetControlObject());
+  ASSERT_NE(list, nullptr);
+
+  // On the box of row 2: the box toggles (from the cell's false).
+  VRect cell, boxRect;
+  view->GetCellRect(2, 2, &cell, true);
+  box->GetBoxRect(cell, boxRect);
+  VClic click;
+  click.clickCount = 1;
+  click.Set(boxRect.GetLeft() + boxRect.GetWidth() / 2, boxRect.GetTop() + boxRect.GetHeight() / 2);
+  view->ClickInBody(nullptr, 2, 2, &click);
+  EXPECT_TRUE(box->GetCommand()->GetValue()->GetBoolean());
+  EXPECT_TRUE(input_.log.empty());
+  EXPECT_EQ(Bits(view), "000");
+  SInt32 column = 0, row = 0;
+  view->GetControlCell(&column, &row);
+  EXPECT_EQ(column, 2);
+  EXPECT_EQ(row, 2);
+
+  // Beside the box of row 3: an ordinary click.
+  click.Set(cell.GetLeft() + cell.GetWidth() - 3, cell.GetTop() + cell.GetHeight() + 2);
+  view->ClickInBody(nullptr, 2, 3, &click);
+  EXPECT_EQ(input_.log, (Events{"4:2", "31:0"}));
+  EXPECT_EQ(Bits(view), "001");
+
+  // Space on the check box cell reached without an editor.
+  view->StartCellEdit(2, 1);
+  ASSERT_TRUE(view->IsEditCell(2, 1));
+  ASSERT_EQ(view->GetActiveEditor(), nullptr);
+  input_.log.clear();
+  EXPECT_EQ(view->HandleKeyDown(Key(32)), 0);
+  EXPECT_TRUE(box->GetCommand()->GetValue()->GetBoolean());
+  EXPECT_EQ(input_.pendingRuns, 1);
+  view->GetControlCell(&column, &row);
+  EXPECT_EQ(row, 1);
+  // Down there is no drop-down's key: the cell stays current, nothing ran.
+  EXPECT_EQ(view->HandleKeyDown(Key(31)), 0);
+  EXPECT_EQ(input_.pendingRuns, 1);
+  EXPECT_FALSE(list->IsOpen());
+  view->EndCellEdit(2, false);
+
+  // Down on the drop-down cell opens its list.
+  view->StartCellEdit(3, 2);
+  ASSERT_TRUE(view->IsEditCell(3, 2));
+  ASSERT_EQ(view->GetActiveEditor(), nullptr);
+  EXPECT_EQ(view->HandleKeyDown(Key(31)), 0);
+  EXPECT_TRUE(list->IsOpen());
+  EXPECT_EQ(input_.pendingRuns, 2);
+  EXPECT_TRUE(view->IsEditCell(3, 2));
 }
 
 // A method that closes the form deletes the view while its event runs:
