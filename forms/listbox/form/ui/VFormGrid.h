@@ -26,16 +26,18 @@
 #include <vector>
 
 #include "forms/entry/ui/VFormFrame.h"
+#include "forms/listbox/form/ui/VFormGridViewOwner.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
 
 class VDragDropProperties;
+class VFormGridView;
 class VGridView;
 class VRect;
 class VString;
 
 namespace forms {
 
-class VFormGridView;
 class VGridAsyncOperation;
 
 // The drag flavour of list box rows and of list boxes.
@@ -52,7 +54,7 @@ inline constexpr SInt16 kJustifyLeft = 8;
 inline constexpr SInt16 kJustifyRight = 9;
 inline constexpr SInt16 kJustifyCenter = 11;
 
-class VFormGrid : public VFormFrame {
+class VFormGrid : public VFormFrame, public VFormGridViewOwner {
  public:
   // The object of a list box record: builds its view at once.
   VFormGrid(VFormContext* context, Handle objectRecord, SInt32 page);
@@ -91,6 +93,14 @@ class VFormGrid : public VFormFrame {
   // The list box's own test (its name and variable), columns and headers
   // left out: what list-box-level operations ask.
   bool DesignatesListBox(const language::commands::VFormObjectRef* reference);
+
+  // The interface's operations without a reference stay VFormObject's.
+  using VFormObject::SetColors;
+  using VFormObject::SetEnterable;
+  using VFormObject::SetEntryFilter;
+  using VFormObject::SetFontSize;
+  using VFormObject::SetFontStyle;
+  using VFormObject::SetScrollBars;
 
   // ---- The form object interface with a reference. Each applies itself to
   // the items the reference designates (VGridItemIterator) and marks the
@@ -184,9 +194,11 @@ class VFormGrid : public VFormFrame {
   void AttachFrame();
   // The view leaves its parent and becomes inactive.
   void DetachFrame();
-  // A number from the view (code 0) for the enclosing data-entry context;
-  // other codes are ignored. Takes the value over.
+  // A number from the view (code 0, a VLong, taken over and deleted) kept
+  // for the enclosing data-entry context; other codes and values are
+  // ignored and stay the caller's.
   void ReceiveValue(SInt32 code, VObject* value);
+  SInt32 GetReceivedValue() const { return receivedValue; }
 
   // ---- Dragging rows or the list box (the view and the form's drag
   // tracking call these).
@@ -200,10 +212,26 @@ class VFormGrid : public VFormFrame {
   // the list box when the drag comes from this object and rows move.
   void TrackDropOver(Point point, bool hitOnly, Handle dragSource, SInt32* row, VRect& feedback);
   void EndDropFeedback();
-  // The dragged row's picture; null without a view.
-  VObject* MakeDragImage(Point point);
+  // The dragged row's picture (the caller disposes of it); null without a
+  // view or a row there.
+  GWorldPtr MakeDragImage(Point point);
   // The column under the last drag tracked over the list box; -1 none.
   SInt32 GetDropColumn() const { return dropColumn; }
+
+  // ---- VFormGridViewOwner: the view's events and questions to its form.
+  // The event through the frame's pending-event mechanism: the column's
+  // method (column 0, or a column without one: none), then the object
+  // method, then the form methods; a posted event waits that was still
+  // pending runs first. Answers what the methods answered.
+  SInt32 RaiseGridEvent(SInt32 event, SInt32 column, const PointerRecord* pointer) override;
+  // The event left pending for the frame's next flush (idle time).
+  void PostGridEvent(SInt32 event, SInt32 column) override;
+  bool IsGridCurrentObject() const override;
+  bool IsGridWindowActive() const override;
+  void GetGridVisibleRect(VRect& out) override;
+  void InvalidateGridObject() override;
+  void RefreshGridMenus() override;
+  SInt32 GetGridTextEncoding() const override;
 
   // ---- The language interface.
   // (Declared by its own block, bodies in VFormGridLanguage.cpp.)
@@ -220,6 +248,11 @@ class VFormGrid : public VFormFrame {
   std::unique_ptr<std::vector<std::unique_ptr<VGridAsyncOperation>>> pendingOperations;
   DragState* dragState = nullptr;
   SInt32 dropColumn = -1;
+  // The number ReceiveValue kept last.
+  SInt32 receivedValue = 0;
+  // Set while a drag runs when it was tracked over this list box from this
+  // list box (rows moved within it).
+  bool dropTrackedOnSelf = false;
 };
 
 // The factory's maker for FormObjectClass::kGrid (app/ installs it); null

@@ -40,8 +40,9 @@ class VGridAsyncOpScrollList : public VGridAsyncOperation {
   // The operation with its two arguments pushed.
   VGridAsyncOpScrollList(SInt32 row, bool toTop);
 
-  // False without a view. A row outside the view's rows scrolls nothing
-  // (the arrays may have shrunk since the request); true otherwise.
+  // True when it scrolled. False without a view, and for a row outside
+  // the view's rows (the arrays may have shrunk since the request), which
+  // scrolls nothing.
   bool Execute(VGridView* view) override;
 };
 
