@@ -233,6 +233,19 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   void RefreshGridMenus() override;
   SInt32 GetGridTextEncoding() const override;
 
+  // ---- Input and events.
+  // What the view's clicks and keys ask of the form (VFormGridInput.cpp).
+  // A row moved: the event for every column's method, then the object
+  // and form methods.
+  SInt32 RaiseGridEventToEveryColumn(SInt32 event) override;
+  // The key character of the form's data-entry context (0 without one).
+  UInt8 GetGridKey() const override;
+  void SetGridKey(UInt8 key) override;
+  // StartRowDrag.
+  UInt8 TrackGridRowDrag(VClic* click, SInt32* dropRow, bool* droppedOnSelf) override;
+  // The frame's pending event, when events are raised.
+  void RunGridPendingEvents() override;
+
   // ---- The language interface.
   // (Declared by its own block, bodies in VFormGridLanguage.cpp.)
 
