@@ -36,6 +36,25 @@ struct EditCommandState {
   UInt8 selectAll = 0;
 };
 
+// The form events list boxes raise.
+enum GridFormEvent : SInt32 {
+  kGridEventClick = 4,
+  kGridEventDoubleClick = 13,
+  kGridEventEditEnded = 14,
+  kGridEventEditBegan = 15,
+  kGridEventKeyBeforeEditor = 17,
+  kGridEventValueChanged = 20,
+  kGridEventKeyAfterEditor = 28,
+  kGridEventHeaderSorted = 30,
+  kGridEventSelectionChanged = 31,
+  kGridEventColumnMoved = 32,
+  kGridEventColumnResized = 33,
+  kGridEventRowMoved = 34,
+  kGridEventBeforeDelayedEdit = 41,
+  kGridEventHeaderClick = 42,
+  kGridEventKeyAfterEditor2 = 45,
+};
+
 // The messages the view handles: a drop-down cell's choice, a check box
 // cell toggled, and a pane starting to scroll.
 inline constexpr SInt32 kGridMsgDropDownChoice = 20000;
@@ -129,6 +148,9 @@ class VFormGridView : public VGridView {
   // the column's in-cell control.
   void SetColumnVariables(SInt32 column, const VString& arrayName, SInt32 arrayScope,
                           const VString& headerName, SInt32 headerScope);
+  // The column's in-cell control rebuilt from its data and formats, its
+  // messages coming to this view.
+  void RefreshColumnControl(SInt32 column);
   // The list box variable as a boolean array and the row arrays as longint
   // arrays (created when undefined), columns shown by their stored
   // visibility, headers' variables made, columns' data and controls
@@ -208,7 +230,7 @@ class VFormGridView : public VGridView {
   void RunDelayedCellEdit();
   void RunSortOnRelease();
   // Messages 20000 and 20001 on controlCell.
-  SInt32 HandleControlMessage(VFrame* sender, SInt32 message);
+  SInt32 HandleControlMessage(SInt32 message, intptr_t param);
 
   VFormGridViewOwner* fFormOwner;
   SInt32 fCurrentRow = 0;
