@@ -54,14 +54,17 @@ class ListBoxFormEventsTest : public test::FormWindowFixture {
     FormObjectFactory().makers[size_t(FormObjectClass::kGrid)] = MakeFormGrid;
     platform::sim::ResetInputState();
     Put("vAnswer", language::test::MakeLongint(0), kInterprocessScope);
+    Put("vColumnAnswer", language::test::MakeLongint(0), kInterprocessScope);
   }
 
-  SInt16 Logger(const std::string& who, bool answers = false) {
+  // A method that logs its events; with `answer` (an interprocess
+  // variable) it answers that variable's value for event 42.
+  SInt16 Logger(const std::string& who, const std::string& answer = "") {
     std::vector<std::string> text = {"<>vLog:=<>vLog+\"" + who +
                                      ":\"+VALUE AS TEXT(FORM EVENT)+\";\""};
-    if (answers) {
+    if (!answer.empty()) {
       text.push_back("If (FORM EVENT=42)");
-      text.push_back("$0:=<>vAnswer");
+      text.push_back("$0:=<>" + answer);
       text.push_back("End if");
     }
     return language::test::StorePackMethod(text);
@@ -112,7 +115,7 @@ class ListBoxFormEventsTest : public test::FormWindowFixture {
   // The form shown and opened; answers its list box's view.
   VFormGridView* Open(const std::string& selected = "00000", SInt16 selectionMode = 3,
                       SInt16 firstColumnMethod = 0) {
-    if (firstColumnMethod == 0) firstColumnMethod = Logger("c1");
+    if (firstColumnMethod == 0) firstColumnMethod = Logger("c1", "vColumnAnswer");
     Line("LONGINT ARRAY(alAge;5)");
     FillArrays(selected);
     context_ = new saisierec(&table);
@@ -130,7 +133,7 @@ class ListBoxFormEventsTest : public test::FormWindowFixture {
     std::memset(*record + before, 0, kListBoxRecordBytes - before);
     Str255 variable = {5, 'a', 'b', 'S', 'e', 'l'};
     ListBoxObjectRecord::variableName::Set(record, variable);
-    ListBoxObjectRecord::methodId::Set(record, Logger("lb", true));
+    ListBoxObjectRecord::methodId::Set(record, Logger("lb", "vAnswer"));
     ListBoxObjectRecord::eventMask1::Set(record, kFirstWord);
     ListBoxObjectRecord::eventMask2::Set(record, kSecondWord);
     ListBoxObjectRecord::settings::Set(record, Settings(firstColumnMethod));
@@ -217,28 +220,37 @@ TEST_F(ListBoxFormEventsTest, TheMethodsRecordTheEventsOfEachInputInOrder) {
   EXPECT_EQ(view->GetPendingActions() & kGridPendingCellEdit, 0);
 }
 
+// Steps in order: each click sorts (toggling) unless the column's method
+// or the object method answers event 42 non-zero.
 TEST_F(ListBoxFormEventsTest, AHeaderClickSortsUnlessAMethodAnswersNonZero) {
   VFormGridView* view = Open();
   ASSERT_NE(view, nullptr);
   struct Case {
-    SInt32 answer;
+    SInt32 column;
+    SInt32 objectAnswer, columnAnswer;
     const char* log;
     const char* first;
   } cases[] = {
-      {1, "lb:42;f:42;", "Ada"},
-      {0, "lb:42;f:42;lb:30;f:30;", "Ed"},
+      {2, 0, 0, "lb:42;f:42;lb:30;f:30;", "Ed"},
+      {1, 0, 1, "c1:42;lb:42;f:42;", "Ed"},
+      {1, 1, 0, "c1:42;lb:42;f:42;", "Ed"},
+      {1, 0, 0, "c1:42;lb:42;f:42;c1:30;lb:30;f:30;", "Ada"},
+      {2, 1, 0, "lb:42;f:42;", "Ada"},
   };
   for (const Case& c : cases) {
-    Put("vAnswer", language::test::MakeLongint(c.answer), kInterprocessScope);
+    SCOPED_TRACE(std::to_string(c.column) + " " + std::to_string(c.objectAnswer) + " " +
+                 std::to_string(c.columnAnswer));
+    Put("vAnswer", language::test::MakeLongint(c.objectAnswer), kInterprocessScope);
+    Put("vColumnAnswer", language::test::MakeLongint(c.columnAnswer), kInterprocessScope);
     ClearLogVariable();
     VClic click;
-    // Inside the ages' header, away from its borders.
-    click.SetX(view->GetColumnPosition(2, true) + 20);
+    // Inside the header, away from its borders.
+    click.SetX(view->GetColumnPosition(c.column, true) + 20);
     click.SetY(5);
     click.released = false;
-    view->ClickInHeader(&click, 2);
-    EXPECT_EQ(Log(), c.log) << c.answer;
-    EXPECT_EQ(Element("atName{1}"), c.first) << c.answer;
+    view->ClickInHeader(&click, c.column);
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(Element("atName{1}"), c.first);
   }
 }
 

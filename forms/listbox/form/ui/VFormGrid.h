@@ -245,6 +245,10 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   UInt8 TrackGridRowDrag(VClic* click, SInt32* dropRow, bool* droppedOnSelf) override;
   // The frame's pending event, when events are raised.
   void RunGridPendingEvents() override;
+  // The frame's dispatch; for a header click (42) the column method's
+  // answer counts as well as the object method's, so either cancels the
+  // sort.
+  SInt32 RunObjectMethod(SInt32 event) override;
 
   // ---- The language interface.
   // (Declared by its own block, bodies in VFormGridLanguage.cpp.)

@@ -4,6 +4,7 @@
 #include "forms/entry/ui/FrameScriptRefs.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
+#include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/ui/views/VClic.h"
 #include "platform/Events.h"
@@ -48,5 +49,15 @@ UInt8 VFormGrid::TrackGridRowDrag(VClic* click, SInt32* dropRow, bool* droppedOn
 }
 
 void VFormGrid::RunGridPendingEvents() { FlushFrameEvents(); }
+
+SInt32 VFormGrid::RunObjectMethod(SInt32 event) {
+  const SInt32 own = VFormFrame::RunObjectMethod(event);
+  if (own != 0 || event != VFormGridView::kGridHeaderClickEvent || scriptContext == nullptr ||
+      scriptContext->kind != kScriptOneSubObject || scriptContext->stamp != GetEventStamp())
+    return own;
+  // The column's result is kept until the frame event ends.
+  SInt32 column = 0;
+  return GetSubObjectResult(scriptContext->id, &column) ? column : own;
+}
 
 }  // namespace forms
