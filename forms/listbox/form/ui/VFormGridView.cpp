@@ -108,6 +108,16 @@ void VFormGridView::RaiseColumnEvent(SInt32 column, SInt32 code) {
   fFormOwner->RaiseGridEvent(code, column, withPointer ? &pointer : nullptr);
 }
 
+void VFormGridView::GetMovedColumn(SInt32* from, SInt32* to) const {
+  if (from) *from = fMovedColumnFrom;
+  if (to) *to = fMovedColumnTo;
+}
+
+void VFormGridView::GetMovedRow(SInt32* from, SInt32* to) const {
+  if (from) *from = fMovedRowFrom;
+  if (to) *to = fMovedRowTo;
+}
+
 // ---- Drawing.
 
 bool VFormGridView::IsRowSelectedInVariable(SInt32 row) const {

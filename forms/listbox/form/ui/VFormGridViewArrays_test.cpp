@@ -74,10 +74,24 @@ TEST_F(FormGridArraysTest, RowsFollowTheShortestColumnArrayAndTheRowArraysFollow
        3,
        "010",
        "0,0,4"},
-      {"an undefined list box variable", 2, 2, 2, {"CLEAR VARIABLE(abSel)"}, true, 2, "00",
+      {"an undefined list box variable",
+       2,
+       2,
+       2,
+       {"CLEAR VARIABLE(abSel)"},
+       true,
+       2,
+       "00",
        "undefined"},
-      {"one column unbound", -1, 4, 2, {"BOOLEAN ARRAY(abSel;2)", "LONGINT ARRAY(alStyle;2)"}, false,
-       2, "00", "0,0"},
+      {"one column unbound",
+       -1,
+       4,
+       2,
+       {"BOOLEAN ARRAY(abSel;2)", "LONGINT ARRAY(alStyle;2)"},
+       false,
+       2,
+       "00",
+       "0,0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,10 +234,10 @@ TEST_F(FormGridRowsTest, ControlMessagesWriteTheOperatedCellAndPostTheChange) {
       {"the value already in the cell", kGridMsgDropDownChoice, "y", 2, true, ",x,y,z", "", false},
       {"a row outside the grid", kGridMsgDropDownChoice, "q", 9, true, ",x,y,z", "", false},
       {"another sender's parameter", kGridMsgDropDownChoice, "q", 2, false, ",x,y,z", "", false},
-      {"the true text of a boolean", kGridMsgDropDownChoice, "Yes", 3, true, ",x,y,z",
-       "0,0,0,1", true},
-      {"a check box toggled on", kGridMsgCheckBoxToggled, "true", 1, true, ",x,y,z",
-       "0,1,0,0", true},
+      {"the true text of a boolean", kGridMsgDropDownChoice, "Yes", 3, true, ",x,y,z", "0,0,0,1",
+       true},
+      {"a check box toggled on", kGridMsgCheckBoxToggled, "true", 1, true, ",x,y,z", "0,1,0,0",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,8 +275,7 @@ TEST_F(FormGridRowsTest, ControlMessagesWriteTheOperatedCellAndPostTheChange) {
     const intptr_t param = c.ownControl ? reinterpret_cast<intptr_t>(control) : intptr_t(1);
     EXPECT_EQ(view->HandleMessage(nullptr, c.message, param), 1);
     EXPECT_EQ(ProcessElement("atPick", 0) + "," + ProcessElements("atPick"), c.texts);
-    if (*c.flags)
-      EXPECT_EQ(ProcessElement("abFlag", 0) + "," + ProcessElements("abFlag"), c.flags);
+    if (*c.flags) EXPECT_EQ(ProcessElement("abFlag", 0) + "," + ProcessElements("abFlag"), c.flags);
     const std::vector<RecordedGridEvent> expected =
         c.posted ? std::vector<RecordedGridEvent>{{kGridEventValueChanged, column, false, true}}
                  : std::vector<RecordedGridEvent>{};

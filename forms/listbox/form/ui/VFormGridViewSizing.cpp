@@ -319,3 +319,8 @@ void VFormGridView::ShowHeaderTip(const VPoint& point) {
                   SInt16(std::clamp<SInt32>(right, -0x8000, 0x7FFF))};
   debugger::ShowTipWindow(text, cell, 0, 0);
 }
+
+void VFormGridView::ClearDropFeedback() {
+  fDropRow = -1;
+  fDropFeedback = kGridNoDropFeedback;
+}
