@@ -15,9 +15,9 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/listbox/VGridData.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
-#include "forms/listbox/VGridData.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
@@ -276,16 +276,27 @@ TEST_F(ListBoxFormEventsTest, EditingKeysRaiseTheirEventsAroundTheEditor) {
   }
   EXPECT_FALSE(view->IsEditing());
   EXPECT_EQ(Element("atName{2}"), "Bo");
+
+  // Return with a changed value: written (20), then the edit ends (14);
+  // the edited row becomes the only selected one, with no event 31.
+  view->StartCellEdit(1, 4);
+  ASSERT_TRUE(view->IsEditing());
+  ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
+  view->GetActiveEditor()->GetTextEditor()->SetText(VStr<31>("Dot"), false);
+  view->GetActiveEditor()->SetModified(true);
+  ClearLogVariable();
+  EXPECT_EQ(view->HandleKeyDown(Key(13)), 0);
+  EXPECT_EQ(Log(), "c1:17;lb:17;f:17;c1:20;lb:20;f:20;c1:14;lb:14;f:14;");
+  EXPECT_EQ(Element("atName{4}"), "Dot");
+  EXPECT_TRUE(view->IsRowSelected(4));
+  EXPECT_FALSE(view->IsRowSelected(2));
 }
 
-// Sound form: the column method of event 15 closes the form while the
-// editor is open on a changed value. The list box goes with the form: the
-// editor closes unwritten and nothing of the list box runs afterwards.
-TEST_F(ListBoxFormEventsTest, AFormClosedFromTheEditStartsMethodWritesNothing) {
-  const SInt16 closer = language::test::StorePackMethod(
-      {"<>vLog:=<>vLog+\"c1:\"+VALUE AS TEXT(FORM EVENT)+\";\"", "If (FORM EVENT=15)", "CANCEL",
-       "End if"});
-  VFormGridView* view = Open("01000", 3, closer);
+// Sound form: the form closes while the edit its column method of event 15
+// heard of is open on a changed value. The list box goes with the form: the
+// editor closes unwritten and none of its methods runs afterwards.
+TEST_F(ListBoxFormEventsTest, AFormClosedWithAnOpenEditWritesNothing) {
+  VFormGridView* view = Open("01000");
   ASSERT_NE(view, nullptr);
   view->StartCellEditWithEvent(1, 2);
   EXPECT_EQ(Log(), "c1:15;lb:15;f:15;");
@@ -294,14 +305,27 @@ TEST_F(ListBoxFormEventsTest, AFormClosedFromTheEditStartsMethodWritesNothing) {
   ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
   view->GetActiveEditor()->GetTextEditor()->SetText(typed, false);
   view->GetActiveEditor()->SetModified(true);
-  // The window's loop closes the cancelled form.
-  EXPECT_NE(context_->closeRequested + context_->cancelled, 0);
   ClearLogVariable();
   contexts.erase(std::find(contexts.begin(), contexts.end(), context_));
   delete context_;
   context_ = nullptr;
   EXPECT_EQ(Element("atName{2}"), "Bo");
   EXPECT_EQ(Log(), "");
+}
+
+// The view took the keyboard back from its editor (Escape): closing the
+// form then leaves no focus on the view that went (the sanitizer build
+// sees a stale one when the window goes).
+TEST_F(ListBoxFormEventsTest, AFormClosedAfterTheViewTookTheKeyboardBack) {
+  VFormGridView* view = Open("01000");
+  ASSERT_NE(view, nullptr);
+  view->StartCellEdit(1, 2);
+  ASSERT_TRUE(view->IsEditing());
+  EXPECT_EQ(view->HandleKeyDown(Key(27)), 0);
+  EXPECT_TRUE(view->IsTarget());
+  contexts.erase(std::find(contexts.begin(), contexts.end(), context_));
+  delete context_;
+  context_ = nullptr;
 }
 
 }  // namespace

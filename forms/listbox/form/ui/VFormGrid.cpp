@@ -16,6 +16,7 @@
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VString.h"
@@ -24,6 +25,7 @@
 #include "framework/system/VShape.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "framework/ui/views/VDragDropProperties.h"
+#include "framework/ui/views/VFrame.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 
@@ -58,6 +60,7 @@ VFormGrid::~VFormGrid() {
   if (auto* properties = static_cast<VDragDropProperties*>(
           ListBoxObjectRecord::dragProperties::Get(objectRecord))) {
     ListBoxObjectRecord::dragProperties::Set(objectRecord, nullptr);
+    ForgetFormSlotObject(properties);
     delete properties;
   }
   // The view goes here, while its owner is whole: an open cell edit is
@@ -66,6 +69,9 @@ VFormGrid::~VFormGrid() {
   if (VFormGridView* view = GetView()) {
     SInt32 column = 0, row = 0;
     if (view->GetEditCell(&column, &row)) (void)view->StopCellEdit(column, false);
+    // The window's focus forgets the view (it may hold the keyboard target)
+    // before it leaves the window.
+    view->HandleMessage(view, kFrameMsgLeaving, 0);
     view->AttachToParent(nullptr);
   }
   AdoptHostedFrame(nullptr);
@@ -195,6 +201,7 @@ void VFormGrid::AttachFrame() {
 void VFormGrid::DetachFrame() {
   VFormGridView* view = GetView();
   if (view == nullptr) return;
+  view->HandleMessage(view, kFrameMsgLeaving, 0);
   view->AttachToParent(nullptr);
   view->SetActive(false);
 }

@@ -7,6 +7,7 @@
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VString.h"
 #include "framework/system/VPoint.h"
@@ -62,7 +63,9 @@ UInt8 VFormGrid::StartRowDrag(const VClic& click, SInt32* dropRow, bool* dropped
     } else {
       if (!droppable) {
         properties = new VDragDropProperties();
-        delete RecordProperties(objectRecord);
+        VDragDropProperties* previous = RecordProperties(objectRecord);
+        if (previous != nullptr) ForgetFormSlotObject(previous);
+        delete previous;
         ListBoxObjectRecord::dragProperties::Set(objectRecord, properties);
         (void)properties->AddFlavor(0, 1, Flavor());
       }
@@ -91,6 +94,7 @@ UInt8 VFormGrid::StartRowDrag(const VClic& click, SInt32* dropRow, bool* dropped
   if (!draggable && !droppable) {
     if (properties != nullptr) {
       ListBoxObjectRecord::dragProperties::Set(objectRecord, nullptr);
+      ForgetFormSlotObject(properties);
       delete properties;
     }
   } else if (properties != nullptr) {

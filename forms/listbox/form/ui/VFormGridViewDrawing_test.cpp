@@ -123,8 +123,8 @@ TEST_F(FormGridDrawingTest, SelectedRowsRowArraysASortedHeaderAndDropFeedback) {
   VRect feedback;
   SInt32 row = 0, column = 0;
   const SInt32 header = view->GetHeaderHeight(false);
-  ASSERT_TRUE(view->TrackDropPosition(VPoint(10, header + 3 * 16 + 4), true, kGridDropOntoRow,
-                                      &row, &column, feedback));
+  ASSERT_TRUE(view->TrackDropPosition(VPoint(10, header + 3 * 16 + 4), true, kGridDropOntoRow, &row,
+                                      &column, feedback));
   ASSERT_TRUE(view->TrackDropPosition(VPoint(10, header + 3 * 16 + 4), false, kGridDropOntoRow,
                                       &row, &column, feedback));
   ASSERT_EQ(view->GetDropRow(), 4);
@@ -219,9 +219,12 @@ TEST_F(FormGridDrawingTest, IdleTimeStartsTheDelayedEditOnceTheClickSettles) {
     bool stillPending;
   };
   const Case cases[] = {
-      {"a settled click", 1, false,
+      {"a settled click",
+       1,
+       false,
        {{kGridEventBeforeDelayedEdit, 1, false, false}, {kGridEventEditBegan, 1, true, false}},
-       true, false},
+       true,
+       false},
       {"a boolean column", 3, false, {}, false, false},
       {"the button still down", 1, true, {}, false, true},
   };
