@@ -204,10 +204,16 @@ TEST_F(ListBoxFormEventsTest, TheMethodsRecordTheEventsOfEachInputInOrder) {
        "c1:4;lb:4;f:4;lb:31;f:31;"},
       {"a click on column 2 (no method)", [](VFormGridView* v) { ClickCell(v, 2, 1); },
        "lb:4;f:4;lb:31;f:31;"},
-      {"Shift-Up from 1: nothing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30, true)); },
-       ""},
-      {"Shift-Down", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(31, true)); },
+      {"Up from row 1: nothing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30)); }, ""},
+      {"plain click, row 5", [](VFormGridView* v) { ClickCell(v, 1, 5); },
+       "c1:4;lb:4;f:4;lb:31;f:31;"},
+      {"Shift-Up to 4", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30, true)); },
        "lb:31;f:31;"},
+      {"Shift-Up to 3", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30, true)); },
+       "lb:31;f:31;"},
+      {"Shift-Down to 4", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(31, true)); },
+       "lb:31;f:31;"},
+      {"Tab while not editing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(9)); }, ""},
       {"a letter while not editing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key('k')); },
        ""},
   };
@@ -216,8 +222,30 @@ TEST_F(ListBoxFormEventsTest, TheMethodsRecordTheEventsOfEachInputInOrder) {
     s.act(view);
     EXPECT_EQ(Log(), s.log) << s.what;
   }
-  // The armed edit was cancelled: no idle tick starts one.
-  EXPECT_EQ(view->GetPendingActions() & kGridPendingCellEdit, 0);
+  // Rows 4 and 5 are left of the keyboard selection, row 4 current.
+  EXPECT_FALSE(view->IsRowSelected(3));
+  EXPECT_TRUE(view->IsRowSelected(4));
+  EXPECT_TRUE(view->IsRowSelected(5));
+  EXPECT_EQ(view->GetCurrentRow(), 4);
+}
+
+// Single-row mode: Command on another row selects that one alone;
+// Shift-click with no current row selects every row in the other mode.
+TEST_F(ListBoxFormEventsTest, ModifiedClicksInEitherSelectionMode) {
+  VFormGridView* view = Open("00100", 1);
+  ASSERT_NE(view, nullptr);
+  view->SetCurrentRow(3);
+  ClickCell(view, 1, 4, 1, true);
+  EXPECT_EQ(Log(), "c1:4;lb:4;f:4;lb:31;f:31;");
+  EXPECT_TRUE(view->IsRowSelected(4));
+  EXPECT_FALSE(view->IsRowSelected(3));
+
+  view->SetSelectionMode(3);
+  view->SetCurrentRow(0);
+  ClearLogVariable();
+  ClickCell(view, 1, 2, 1, false, true);
+  EXPECT_EQ(Log(), "c1:4;lb:4;f:4;lb:31;f:31;");
+  for (SInt32 row = 1; row <= 5; ++row) EXPECT_TRUE(view->IsRowSelected(row)) << row;
 }
 
 // Steps in order: each click sorts (toggling) unless the column's method
