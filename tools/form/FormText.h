@@ -178,7 +178,8 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
 std::vector<UInt8> WriteCompactForm(const FormText& form);
 
 // A list box's settings block: the stream the grid view reads
-// (VGridView::ReadFromStream) and writes, big-endian, strings in Mac Roman.
+// (VGridView::ReadFromStream) and writes, big-endian, its strings in UTF-16
+// as the grid view writes them.
 std::vector<UInt8> WriteListBoxSettings(const FormObjectText& listBox);
 
 // The word a kind is written with ("field", "variable", ...).

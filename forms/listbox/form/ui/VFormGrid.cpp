@@ -25,7 +25,6 @@
 #include "framework/system/VShape.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "framework/ui/views/VDragDropProperties.h"
-#include "framework/ui/views/VFrame.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 
@@ -66,13 +65,11 @@ VFormGrid::~VFormGrid() {
   // The view goes here, while its owner is whole: an open cell edit is
   // closed without writing (its form is closing), and nothing it does on
   // its way out reaches a half-destroyed owner.
+  // The view stays in the window's tree until it is deleted, so that its
+  // frames' leaving reaches the window's focus manager.
   if (VFormGridView* view = GetView()) {
     SInt32 column = 0, row = 0;
     if (view->GetEditCell(&column, &row)) (void)view->StopCellEdit(column, false);
-    // The window's focus forgets the view (it may hold the keyboard target)
-    // before it leaves the window.
-    view->HandleMessage(view, kFrameMsgLeaving, 0);
-    view->AttachToParent(nullptr);
   }
   AdoptHostedFrame(nullptr);
 }
@@ -201,8 +198,9 @@ void VFormGrid::AttachFrame() {
 void VFormGrid::DetachFrame() {
   VFormGridView* view = GetView();
   if (view == nullptr) return;
-  view->HandleMessage(view, kFrameMsgLeaving, 0);
-  view->AttachToParent(nullptr);
+  // Leaving through SetParent tells the window's focus manager, which must
+  // not keep a frame that is no longer in its window.
+  view->SetParent(nullptr);
   view->SetActive(false);
 }
 

@@ -110,6 +110,9 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   // or shows the whole header row.
   void SetHidden(bool hidden, bool noRedraw,
                  const language::commands::VFormObjectRef* via) override;
+  // The view shows exactly while the object does (a hidden list box's
+  // frames take no clicks and no drawing).
+  void HiddenChanged(bool hidden, const language::commands::VFormObjectRef* via) override;
   // Codes 8 left, 9 right, 11 centre, anything else the default (0).
   void SetJustification(SInt16 code, const language::commands::VFormObjectRef* reference);
   // The first designated column's or header's alignment as a code; 0.
@@ -123,9 +126,12 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   void SetFontSize(SInt16 size, const language::commands::VFormObjectRef* reference);
   // Bold (bit 0), italic (bit 1), underline (bit 2).
   void SetFontStyle(UInt8 style, const language::commands::VFormObjectRef* reference);
-  // Colours (negative: left as they are): the list box itself gives every
-  // column the text and both background colours and every header the text
-  // colour; a column the same for itself; a header only its text colour.
+  // Colours as packed RGB (the command routines turn the language's colour
+  // numbers into them first; negative: the default, the look's text colour
+  // and white): the list box itself gives every column the text and both
+  // background colours (background on even rows, alternate on odd) and
+  // every header the text colour; a column the same for itself; a header
+  // only its text colour.
   void SetColors(SInt32 foreground, SInt32 background, SInt32 alternateBackground,
                  const language::commands::VFormObjectRef* reference);
   // The list box itself (every column) or a column.

@@ -23,6 +23,16 @@ VDragDropProperties* RecordProperties(Handle record) {
   return static_cast<VDragDropProperties*>(ListBoxObjectRecord::dragProperties::Get(record));
 }
 
+// The record's properties deleted and its field cleared; the slot
+// registry forgets them.
+void DeleteRecordProperties(Handle record) {
+  VDragDropProperties* properties = RecordProperties(record);
+  if (properties == nullptr) return;
+  ListBoxObjectRecord::dragProperties::Set(record, nullptr);
+  ForgetFormSlotObject(properties);
+  delete properties;
+}
+
 const VString& Flavor() {
   static VStr<31> flavor = [] {
     VStr<31> text;
@@ -62,10 +72,8 @@ UInt8 VFormGrid::StartRowDrag(const VClic& click, SInt32* dropRow, bool* dropped
       }
     } else {
       if (!droppable) {
+        DeleteRecordProperties(objectRecord);
         properties = new VDragDropProperties();
-        VDragDropProperties* previous = RecordProperties(objectRecord);
-        if (previous != nullptr) ForgetFormSlotObject(previous);
-        delete previous;
         ListBoxObjectRecord::dragProperties::Set(objectRecord, properties);
         (void)properties->AddFlavor(0, 1, Flavor());
       }
@@ -92,11 +100,7 @@ UInt8 VFormGrid::StartRowDrag(const VClic& click, SInt32* dropRow, bool* dropped
   // neither draggable nor droppable, else only the flavour with its flags.
   properties = RecordProperties(objectRecord);
   if (!draggable && !droppable) {
-    if (properties != nullptr) {
-      ListBoxObjectRecord::dragProperties::Set(objectRecord, nullptr);
-      ForgetFormSlotObject(properties);
-      delete properties;
-    }
+    DeleteRecordProperties(objectRecord);
   } else if (properties != nullptr) {
     properties->RemoveAllFlavors();
     properties->RemoveAllDragFlavors();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "forms/listbox/VGridColor.h"
+#include "forms/listbox/VGridData.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/listbox/form/ui/VGridAsyncOperation.h"
@@ -23,9 +24,6 @@ namespace forms {
 namespace {
 
 using language::commands::VFormObjectRef;
-
-// The column type of a longint shown as a time.
-constexpr UInt8 kGridTimeColumn = 5;
 
 // The alignment of a justification code, and back.
 SInt32 AlignmentOfCode(SInt16 code) {
@@ -142,6 +140,10 @@ void VFormGrid::SetHidden(bool hidden, bool noRedraw, const VFormObjectRef* via)
     }
   }
   if (visited && !noRedraw) MarkDirty(true);
+}
+
+void VFormGrid::HiddenChanged(bool hidden, const VFormObjectRef*) {
+  if (VFormGridView* view = GetView()) view->SetVisible(!hidden);
 }
 
 // ---- Fonts and justification.
@@ -355,6 +357,7 @@ void VFormGrid::SetDisplayFormat(ConstStr255Param format, const VFormObjectRef* 
       case kValueKindLong:
       case kValueKindReal:
         if (length == 1 && first >= 1 && first <= 5) {
+          // A longint shown as a time.
           view->SetColumnArrayType(index, kGridTimeColumn);
           fresh.SetTimeFormat(first);
           mask = kGridFormatTime;
