@@ -229,6 +229,28 @@ TEST_F(ListBoxFormEventsTest, TheMethodsRecordTheEventsOfEachInputInOrder) {
   EXPECT_EQ(view->GetCurrentRow(), 4);
 }
 
+// A click through the form window reaches the cell under it: the window's
+// handler gives it to the list box object, whose frame hands it to the
+// grid's body at the cell's column and row.
+TEST_F(ListBoxFormEventsTest, AClickInTheWindowReachesTheCellUnderIt) {
+  VFormGridView* view = Open();
+  ASSERT_NE(view, nullptr);
+  VRect cell;
+  view->GetCellRect(1, 3, &cell, true);
+  const SInt16 header = view->IsHeaderRowShown() ? view->GetHeaderHeight(true) : 0;
+  // The list box's rectangle starts at (10, 10) of the window's content.
+  const Rect content = Content(context_);
+  const Point where{SInt16(content.top + 10 + header + cell.GetTop() + 3),
+                    SInt16(content.left + 10 + cell.GetLeft() + 5)};
+  platform::sim::SetMouse(where, false);
+  Send(context_, mouseDown, 0, 0, where);
+  Send(context_, mouseUp, 0, 0, where);
+  EXPECT_EQ(view->GetClickedColumn(), 1);
+  EXPECT_EQ(view->GetClickedRow(), 3);
+  EXPECT_TRUE(view->IsRowSelected(3));
+  EXPECT_NE(Log().find("c1:4;lb:4;f:4;lb:31;f:31;"), std::string::npos) << Log();
+}
+
 // Single-row mode: Command on another row selects that one alone;
 // Shift-click with no current row selects every row in the other mode.
 TEST_F(ListBoxFormEventsTest, ModifiedClicksInEitherSelectionMode) {
