@@ -452,6 +452,27 @@ TEST_F(FormGridViewInputTest, AHeaderClickSortsUnlessItsMethodsAnswerNonZero) {
   }
 }
 
+// The button still down after 42: the sort waits for its release inside
+// the header (the idle pass runs it), and the header stays pressed. The
+// column is locked, so no header drag is tracked while the button is held.
+TEST_F(FormGridViewInputTest, AHeaderClickHeldDownLeavesTheSortForTheRelease) {
+  VFormGridView* view = People();
+  view->SetLockedColumns(2);
+  platform::sim::SetMouse(Point{5, 5}, true);
+  VClic click;
+  click.SetX(view->GetColumnPosition(2, true) + 20);
+  click.SetY(5);
+  view->ClickInHeader(&click, 2);
+  platform::sim::SetMouse(Point{5, 5}, false);
+  EXPECT_EQ(input_.log, (Events{"42:2"}));
+  EXPECT_NE(view->GetPendingActions() & kGridPendingSortOnRelease, 0);
+  EXPECT_EQ(view->GetEventRecorder()->GetColumn(), 2);
+  EXPECT_EQ(view->GetEventRecorder()->GetRow(), 0);
+  EXPECT_TRUE(view->GetHeaderPressed()->GetBoolean(2));
+  EXPECT_FALSE(view->GetHeaderPressed()->GetBoolean(1));
+  EXPECT_EQ(Elements("atName"), "Ada,Bo,Cy,Di,Ed");
+}
+
 struct KeyStep {
   UInt8 key;
   bool shift;
