@@ -23,6 +23,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "forms/entry/ui/VFormFrame.h"
@@ -189,6 +190,8 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   bool RefreshContent(bool taken) override;
 
   // ---- VFormFrame.
+  // The frame's pending event, then the events the view posted, in order.
+  void FlushFrameEvents() override;
   // Border style 6 with the header shown and the object not focused: the
   // look's frame, clipped so nothing is drawn above the object's top edge;
   // otherwise the frame's border.
@@ -230,7 +233,8 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   // method, then the form methods; a posted event waits that was still
   // pending runs first. Answers what the methods answered.
   SInt32 RaiseGridEvent(SInt32 event, SInt32 column, const PointerRecord* pointer) override;
-  // The event left pending for the frame's next flush (idle time).
+  // The event left pending for the frame's next flush (idle time), after
+  // those posted before it; it runs as RaiseGridEvent runs it.
   void PostGridEvent(SInt32 event, SInt32 column) override;
   bool IsGridCurrentObject() const override;
   bool IsGridWindowActive() const override;
@@ -271,6 +275,13 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   std::unique_ptr<std::vector<std::unique_ptr<VGridAsyncOperation>>> pendingOperations;
   DragState* dragState = nullptr;
   SInt32 dropColumn = -1;
+  // Raises the posted events in order; nothing inside a frame event or
+  // while a flush runs them.
+  void RunPostedEvents();
+
+  // The events the view posted and the next flush raises: code, column.
+  std::vector<std::pair<SInt32, SInt32>> postedEvents;
+  bool runningPosts = false;
   // The number ReceiveValue kept last.
   SInt32 receivedValue = 0;
   // Set while a drag runs when it was tracked over this list box from this

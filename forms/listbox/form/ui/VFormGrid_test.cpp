@@ -576,6 +576,24 @@ TEST_F(VFormGridTest, AWindowClosedBeforeItsFormLeavesTheListBoxItsView) {
   // the sanitizer sees the view deleted once.
 }
 
+TEST_F(VFormGridTest, APageChangeTakesTheViewOutOfTheWindowAndBackInStep) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  ASSERT_NE(view->GetParent(), nullptr);
+  grid->Detach(2);
+  EXPECT_EQ(view->GetParent(), nullptr);
+  EXPECT_FALSE(view->IsActive());
+  // The arrays grew while the page was away: attached again, the view
+  // catches up at once.
+  Run({"APPEND TO ARRAY(aName;\"Dee\")", "APPEND TO ARRAY(aCount;4)",
+       "APPEND TO ARRAY(aDone;True)"});
+  grid->Attach(2);
+  EXPECT_NE(view->GetParent(), nullptr);
+  EXPECT_TRUE(view->IsActive());
+  EXPECT_EQ(view->GetRowCount(), 4);
+}
+
 // An operation that notes when it runs and when it goes.
 class NotingOperation : public forms::VGridAsyncOperation {
  public:
@@ -709,6 +727,45 @@ TEST_F(VFormGridTest, TheViewsEventsRunTheColumnMethodThenTheObjectMethod) {
   grid->Paste();
   grid->Clear();
   EXPECT_EQ(Log(), "lb45;lb45;lb45;");
+}
+
+// A list box whose first method run raises another event from inside it,
+// as a method's command can make the view do.
+class NestingGrid : public VFormGrid {
+ public:
+  using VFormGrid::VFormGrid;
+  SInt32 RunObjectMethod(SInt32 event) override {
+    if (nested != 0) {
+      const SInt32 inner = nested;
+      nested = 0;
+      (void)RaiseGridEvent(inner, 0, nullptr);
+    }
+    return VFormGrid::RunObjectMethod(event);
+  }
+  SInt32 nested = 0;
+};
+
+TEST_F(VFormGridTest, AnEventRaisedInsideAnotherLeavesTheOuterOnesMethodsAsTheyWere) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kGrid)] =
+      [](VFormContext* context, Handle record, SInt32 page) -> VFormObject* {
+    return new NestingGrid(context, record, page);
+  };
+  auto* grid = static_cast<NestingGrid*>(OpenFilled(EventBit(4) | EventBit(31)));
+  ASSERT_NE(grid, nullptr);
+  // Column 1 has no method: neither event may run column 2's.
+  grid->nested = 31;
+  EXPECT_EQ(grid->RaiseGridEvent(4, 1, nullptr), 0);
+  EXPECT_EQ(Log(), "lb31;lb4;");
+  // The outer event's column method still runs after the inner event.
+  ClearLogVariable();
+  grid->nested = 31;
+  EXPECT_EQ(grid->RaiseGridEvent(4, 2, nullptr), 0);
+  EXPECT_EQ(Log(), "lb31;colB4;lb4;");
+  // A post from inside an event waits for the event's end.
+  ClearLogVariable();
+  grid->PostGridEvent(31, 2);
+  grid->DispatchIdle();
+  EXPECT_EQ(Log(), "colB31;lb31;");
 }
 
 TEST_F(VFormGridTest, TheObjectsAreaGrowsByTheFocusFrame) {
