@@ -244,6 +244,23 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   void RefreshGridMenus() override;
   SInt32 GetGridTextEncoding() const override;
 
+  // ---- Input and events.
+  // What the view's clicks and keys ask of the form (VFormGridInput.cpp).
+  // A row moved: the event for every column's method, then the object
+  // and form methods.
+  SInt32 RaiseGridEventToEveryColumn(SInt32 event) override;
+  // The key character of the form's data-entry context (0 without one).
+  UInt8 GetGridKey() const override;
+  void SetGridKey(UInt8 key) override;
+  // StartRowDrag.
+  UInt8 TrackGridRowDrag(VClic* click, SInt32* dropRow, bool* droppedOnSelf) override;
+  // The frame's pending event, when events are raised.
+  void RunGridPendingEvents() override;
+  // The frame's dispatch; for a header click (42) the column method's
+  // answer counts as well as the object method's, so either cancels the
+  // sort.
+  SInt32 RunObjectMethod(SInt32 event) override;
+
   // ---- The language interface.
   // The list box commands' operations (bodies in VFormGridLanguage.cpp).
   // Each takes the reference the command built. An operation on the list
