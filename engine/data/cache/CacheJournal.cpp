@@ -1406,11 +1406,21 @@ bool KeepDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
 }
 
 void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind) {
-  if (count <= 0) return;
+  WriteDataBehind(address, data, count, nullptr, 0, kind);
+}
+
+void WriteDataBehind(SInt32 address, const void* head, SInt32 headCount, const void* rest,
+                     SInt32 restCount, SInt16 kind) {
+  if (headCount < 0 || restCount < 0) return;
+  const SInt64 total = SInt64(headCount) + restCount;
+  if (total <= 0 || total > INT32_MAX) return;
+  const auto count = SInt32(total);
   AttachCacheToDataFile();
   Handle h = NewCacheHandle(count, kind);
   if (h && IsCachePoolHandle(h)) {
-    std::memcpy(*h, data, std::size_t(count));
+    UInt8* p = reinterpret_cast<UInt8*>(*h);
+    if (headCount > 0) std::memcpy(p, head, std::size_t(headCount));
+    if (restCount > 0) std::memcpy(p + headCount, rest, std::size_t(restCount));
     SetCacheHandleAddress(h, address);
     SetCacheHandleWriteBehind(h);
     NoteCacheChange(h, 0, count);
@@ -1419,7 +1429,14 @@ void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind
   // No pool, or no room in it even after a checkpoint: the bytes wait
   // outside the cache.
   ReleaseCacheHandle(h);
-  NoteDataFileChange(address, 0, data, count);
+  if (restCount == 0) {
+    NoteDataFileChange(address, 0, head, count);
+    return;
+  }
+  std::vector<UInt8> joined(static_cast<std::size_t>(count));
+  if (headCount > 0) std::memcpy(joined.data(), head, std::size_t(headCount));
+  std::memcpy(joined.data() + headCount, rest, std::size_t(restCount));
+  NoteDataFileChange(address, 0, joined.data(), count);
 }
 
 bool CacheBlockInOpenStep(Handle h) {
@@ -1547,8 +1564,13 @@ void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
       SetCacheHandleOldestUnwritten(h, std::max(first, upTo + 1));
     return;
   }
+  // A write-behind block goes now; its release unplaces it (BlockReleased),
+  // so it is not looked up twice.
+  if (GetCacheHandleFlags(h) & kCacheFlagWriteBehind) {
+    ReleaseCacheHandle(h);
+    return;
+  }
   Unplace(h);
-  if (GetCacheHandleFlags(h) & kCacheFlagWriteBehind) ReleaseCacheHandle(h);
 }
 
 UInt64 OldestUnwrittenCommit() {

@@ -560,6 +560,43 @@ TEST_F(JournalTest, WriteBehindBytesAreReadBeforeTheyAreWritten) {
   EXPECT_EQ(CachePoolFirstBlock(), nullptr) << "the written block was not released";
 }
 
+// Bytes given in two pieces land as one run: in a write-behind block, and
+// without a pool as one pending write. Reads see the joined bytes before the
+// checkpoint, and a crash after the commit replays them whole.
+TEST_F(JournalTest, WriteBehindBytesInTwoPiecesLandAsOne) {
+  struct Case {
+    const char* name;
+    bool pool;
+    SInt32 headBytes, restBytes;
+  };
+  const Case cases[] = {
+      {"a block, both pieces", true, 14, 186},
+      {"a block, the head alone", true, 40, 0},
+      {"no pool, both pieces", false, 14, 186},
+      {"no pool, the head alone", false, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetCachePoolLimits(c.pool ? 1 << 20 : 0), noErr);
+    const std::string file = "Pieces" + std::to_string(&c - cases) + ".Q7D";
+    OpenFreshFile(file);
+    const SInt32 total = c.headBytes + c.restBytes;
+    const SInt32 address = AllocateDataFileSpace(total);
+    ASSERT_GE(address, 0);
+    const std::string head(std::size_t(c.headBytes), 'h'), rest(std::size_t(c.restBytes), 'r');
+    WriteDataBehind(address, head.data(), c.headBytes, rest.data(), c.restBytes,
+                    kCacheKindRecordImage);
+    ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    EXPECT_EQ(CountDirtyCacheBlocks(), c.pool ? 1 : 0);
+    std::vector<UInt8> read(static_cast<std::size_t>(total));
+    ASSERT_EQ(ReadDataAt(address, read.data(), total), noErr);
+    EXPECT_EQ(Text(read, 0, total), head + rest);
+    Crash();
+    ASSERT_EQ(RecoverDataFileJournal(Ref(file)), noErr);
+    EXPECT_EQ(Text(DiskBytes(address, total, file), 0, total), head + rest);
+  }
+}
+
 // What a dirty block owes the file survives its release, committed or still
 // in an open step.
 TEST_F(JournalTest, ReleasedDirtyBlocksStillReachTheFile) {
