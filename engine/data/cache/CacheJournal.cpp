@@ -1156,8 +1156,9 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
   AttachCacheToDataFile();
   Owed& o = O();
   MarkCacheHandleDirty(h);
-  const SInt32 address = GetCacheHandleAddress(h);
-  if (address >= 0 && IsCachePoolHandle(h)) {
+  const CacheHandleFacts facts = GetCacheHandleFacts(h);
+  const SInt32 address = facts.address;
+  if (address >= 0 && facts.inPool) {
     const SInt64 key = AddressKey(address);
     if (Handle* slot = o.placed.Find(key)) {
       // An empty slot, or a stale one of a block that left this place.
@@ -1165,7 +1166,7 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
     } else {
       o.placed.Add(key, h);
     }
-    const SInt32 size = SInt32(GetCacheHandleSize(h));
+    const SInt32 size = SInt32(facts.size);
     o.largestPlaced = std::max(o.largestPlaced, size);
     // Pending writes inside the block are in its bytes now (it was read
     // through them): the block takes over their obligation.
@@ -1262,12 +1263,13 @@ UInt64 CommitEngineStep() {
       continue;
     }
     // The block may have shrunk or been released since the note.
-    if (!IsCachePoolHandle(r.block) || !*r.block) continue;
-    const SInt32 size = SInt32(GetCacheHandleSize(r.block));
+    const CacheHandleFacts facts = GetCacheHandleFacts(r.block);
+    if (!facts.inPool || !*r.block) continue;
+    const SInt32 size = SInt32(facts.size);
     if (r.offset >= size) continue;
-    const SInt32 address = GetCacheHandleAddress(r.block);
+    const SInt32 address = facts.address;
     if (address < 0) continue;  // not placed in the file yet: nothing to replay
-    if (!GetCacheHandleOldestUnwritten(r.block)) SetCacheHandleOldestUnwritten(r.block, sequence);
+    if (!facts.oldestUnwritten) SetCacheHandleOldestUnwritten(r.block, sequence);
     if (j.open)
       AppendRange(record, address, r.offset, reinterpret_cast<const UInt8*>(*r.block) + r.offset,
                   std::min(r.length, size - r.offset));
