@@ -830,14 +830,15 @@ void BlockReleased(Handle h) {
   // A clean block is in no open step (notes make blocks dirty, and the flush
   // leaves blocks of open steps dirty); a write-behind one may have been
   // cleaned by a free.
-  if (!(GetCacheHandleFlags(h) & (kCacheFlagDirty | kCacheFlagWriteBehind))) return;
-  const SInt32 address = GetCacheHandleAddress(h);
-  const bool owes = *h && IsDirty(h) && address >= 0;
-  const UInt64 floor = GetCacheHandleOldestUnwritten(h);
+  const CacheHandleFacts facts = GetCacheHandleFacts(h);
+  if (!(facts.flags & (kCacheFlagDirty | kCacheFlagWriteBehind))) return;
+  const SInt32 address = facts.address;
+  const bool owes = *h && (facts.flags & kCacheFlagDirty) && address >= 0;
+  const UInt64 floor = facts.oldestUnwritten;
   std::vector<UInt8> bytes;
   if (owes) {
     const UInt8* p = reinterpret_cast<const UInt8*>(*h);
-    bytes.assign(p, p + GetCacheHandleSize(h));
+    bytes.assign(p, p + facts.size);
   }
   bool inStep = false;
   for (auto& [key, step] : o.steps) {
@@ -1560,7 +1561,8 @@ void DropDataFileChangesUpTo(UInt64 sequence) { O().overlay.EraseUpTo(sequence);
 void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
   if (!IsCachePoolHandle(h) || !*h) return;
   MarkCacheHandleClean(h, changeCount);
-  if (IsDirty(h)) {
+  const UInt8 flags = GetCacheHandleFlags(h);
+  if (flags & kCacheFlagDirty) {
     // Changed since the copy: what is still unwritten came after upTo.
     if (const UInt64 first = GetCacheHandleOldestUnwritten(h))
       SetCacheHandleOldestUnwritten(h, std::max(first, upTo + 1));
@@ -1568,7 +1570,7 @@ void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
   }
   // A write-behind block goes now; its release unplaces it (BlockReleased),
   // so it is not looked up twice.
-  if (GetCacheHandleFlags(h) & kCacheFlagWriteBehind) {
+  if (flags & kCacheFlagWriteBehind) {
     ReleaseCacheHandle(h);
     return;
   }
