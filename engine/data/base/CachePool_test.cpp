@@ -472,7 +472,9 @@ TEST_F(CachePoolTest, HandleFactsAgreeWithEachGetter) {
     EXPECT_EQ(f.inPool, c.inPool);
     EXPECT_EQ(f.inPool, IsCachePoolHandle(c.h));
     EXPECT_EQ(f.size, c.size);
-    if (c.inPool) EXPECT_EQ(f.size, GetCacheHandleSize(c.h));
+    if (c.inPool) {
+      EXPECT_EQ(f.size, GetCacheHandleSize(c.h));
+    }
     EXPECT_EQ(f.address, c.address);
     EXPECT_EQ(f.address, GetCacheHandleAddress(c.h));
     EXPECT_EQ(f.oldestUnwritten, c.oldest);
