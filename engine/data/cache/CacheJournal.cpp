@@ -2073,7 +2073,10 @@ void NoteCacheDataWritten(SInt32 count) {
 
 void NoteDataChanged() {
   gState.dirty = 1;
-  gState.dataModificationStamp = TickCount();
+  // A count of the changes, not the tick of the last: two commits in one
+  // tick must leave two stamps, or a backup that noted the first would take
+  // the second for no change. It also spares every commit a clock read.
+  ++gState.dataModificationStamp;
 }
 
 UInt32 CacheFlushIntervalTicks() {

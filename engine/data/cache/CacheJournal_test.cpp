@@ -27,6 +27,25 @@ TEST_F(JournalTest, JournalLiesBesideTheDataFile) {
   }
 }
 
+// The data modification stamp tells the backup whether anything changed
+// since it last ran: every commit that changed something moves it, however
+// many fall in one tick of the clock (a backup that noted the stamp just
+// before a change in the same tick must still see the change); a commit of
+// nothing leaves it.
+TEST_F(JournalTest, EveryCommitThatChangesMovesTheModificationStamp) {
+  OpenFreshFile();
+  Handle h = NewPlacedBlock();
+  ASSERT_GT(CommitEngineStep(), 0u);
+  std::vector<UInt32> stamps{FlushState().dataModificationStamp};
+  for (int i = 0; i < 3; ++i) {
+    Change(h, 0, "change " + std::to_string(i));  // the clock stands still
+    stamps.push_back(FlushState().dataModificationStamp);
+    EXPECT_NE(stamps[stamps.size() - 1], stamps[stamps.size() - 2]) << "change " << i;
+  }
+  CommitEngineStep();  // nothing in it
+  EXPECT_EQ(FlushState().dataModificationStamp, stamps.back());
+}
+
 // Commits are buffered; one sync makes a whole group durable with one fsync.
 TEST_F(JournalTest, GroupCommitSyncsOncePerPass) {
   OpenFreshFile();
