@@ -511,9 +511,12 @@ OSErr InitSegmentAllocation(SInt32 segment) {
 }
 
 OSErr FlushDataFileAllocation() {
-  for (SInt32 s = 1; s <= SInt32(DataFile().segments.size()); ++s) {
+  const std::vector<DataSegmentDescriptor>& segments = DataFile().segments;
+  for (SInt32 s = 1; s <= SInt32(segments.size()); ++s) {
+    // Every commit asks; most segments have nothing changed.
+    const SegmentAllocation* held = segments[std::size_t(s - 1)].allocation.get();
+    if (!held || (held->dirtyPages.empty() && !held->pageTableDirty)) continue;
     DataSegmentDescriptor& d = *DataSegmentForUpdate(s);
-    if (!d.allocation) continue;
     SegmentAllocation& a = *d.allocation;
     if (OSErr err = WriteDirtyPages(a)) return err;
     if (a.pageTableDirty) {

@@ -327,8 +327,21 @@ void ClearOtherBufferBits(void* buffer, SInt32 bit, SInt32 size) {
 
 UInt16 XorWords16(const void* p, UInt16 n) {
   const UInt8* b = static_cast<const UInt8*>(p);
+  // XOR works byte by byte, so eight bytes at a time XORed into eight give
+  // the same bytes as the words one by one, in either host order; their
+  // four words are then taken in as the tail's are.
+  UInt64 wide = 0;
+  UInt32 i = 0;
+  for (; i + 8 <= n; i += 8) {
+    UInt64 chunk;
+    std::memcpy(&chunk, b + i, 8);
+    wide ^= chunk;
+  }
+  UInt8 folded[8];
+  std::memcpy(folded, &wide, 8);
   UInt16 x = 0;
-  for (UInt32 i = 0; i + 1 < n; i += 2) x ^= platform::ReadBE16(b + i);
+  for (UInt32 k = 0; k < 8; k += 2) x ^= platform::ReadBE16(folded + k);
+  for (; i + 1 < n; i += 2) x ^= platform::ReadBE16(b + i);
   return x;
 }
 

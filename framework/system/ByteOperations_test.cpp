@@ -210,6 +210,15 @@ TEST(ByteOperationsTest, ChecksumAndNibbleText) {
   EXPECT_EQ(XorWords16(bytes, 4), 0x444C);
   EXPECT_EQ(XorWords16(bytes, 3), 0x1234) << "an odd last byte is ignored";
   EXPECT_EQ(XorWords16(bytes, 1), 0);
+  // Every length up to a few words past the eight-byte steps, odd ones too,
+  // against the words taken one by one.
+  UInt8 longer[45];
+  for (std::size_t i = 0; i < sizeof longer; ++i) longer[i] = UInt8(i * 37 + 11);
+  for (UInt16 n = 0; n <= sizeof longer; ++n) {
+    UInt16 expected = 0;
+    for (UInt16 i = 0; i + 1 < n; i += 2) expected ^= UInt16(longer[i] << 8 | longer[i + 1]);
+    EXPECT_EQ(XorWords16(longer, n), expected) << n << " bytes";
+  }
 
   const UInt8 source[] = {0xA5, 0x00, 0xFF};
   char text[7] = {};

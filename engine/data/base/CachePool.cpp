@@ -914,6 +914,22 @@ UInt64 GetCacheHandleOldestUnwritten(Handle h) {
   return IsCachePoolHandle(h) ? gPool.oldestUnwritten[std::size_t(EntryOf(h))] : 0;
 }
 
+CacheHandleFacts GetCacheHandleFacts(Handle h) {
+  CacheHandleFacts f;
+  if (!IsCachePoolHandle(h)) return f;
+  // As GetCacheHandleSize leaves it for a pool handle.
+  Result(noErr);
+  const auto entry = std::size_t(EntryOf(h));
+  f.inPool = true;
+  f.address = gPool.addresses[entry];
+  f.oldestUnwritten = gPool.oldestUnwritten[entry];
+  if (const CacheBlockHeader* b = HeaderOf(h)) {
+    f.size = b->size;
+    f.flags = b->flags;
+  }
+  return f;
+}
+
 void SetCacheHandleWriteBehind(Handle h) {
   if (CacheBlockHeader* b = IsCachePoolHandle(h) ? HeaderOf(h) : nullptr)
     b->flags |= kCacheFlagWriteBehind;

@@ -226,6 +226,21 @@ UInt64 GetCacheHandleOldestUnwritten(Handle h);
 // Marks a block write-behind (kCacheFlagWriteBehind).
 void SetCacheHandleWriteBehind(Handle h);
 
+// What the getters above answer for one handle, read after a single check
+// of it (the journal asks them together on every commit). For a handle that
+// is not the pool's: inPool false and the rest as the getters answer it
+// for such a handle (no size: GetCacheHandleSize is the one to ask then).
+// A purged block: inPool and its master pointer nil, size and flags 0. For
+// a pool handle it leaves noErr as the last error, as GetCacheHandleSize.
+struct CacheHandleFacts {
+  bool inPool = false;
+  Size size = 0;
+  SInt32 address = -1;
+  UInt8 flags = 0;
+  UInt64 oldestUnwritten = 0;
+};
+CacheHandleFacts GetCacheHandleFacts(Handle h);
+
 // Told of every pool block just before ReleaseCacheHandle frees it (the
 // block's bytes are still readable), so the layer that journals changes can
 // keep what a dirty block still owes the file. Null removes it.

@@ -436,6 +436,57 @@ TEST_F(CachePoolTest, OldestUnwrittenCommitStartsEmptyForEveryBlock) {
   ReleaseCacheHandle(again);
 }
 
+// The facts read at once answer what each getter answers alone: for a live
+// placed block, a purged one, a released handle, a platform handle and nil.
+TEST_F(CachePoolTest, HandleFactsAgreeWithEachGetter) {
+  Handle live = NewCacheHandle(96, kCacheKindRecordImage);
+  SetCacheHandleAddress(live, 0x2000);
+  SetCacheHandleOldestUnwritten(live, 7);
+  MarkCacheHandleDirty(live);
+  Handle purged = NewCacheHandle(64, kCacheKindRecord);
+  SetCacheHandleAddress(purged, 0x3000);
+  MakeCacheHandlePurgeable(purged);
+  ASSERT_GT(PurgeCache(kPurgeWholeCache), 0);
+  ASSERT_TRUE(IsCacheHandlePurged(purged));
+  Handle released = NewCacheHandle(32, kCacheKindRecord);
+  ReleaseCacheHandle(released);
+  Handle platformHandle = NewHandle(16);
+  struct Case {
+    const char* name;
+    Handle h;
+    bool inPool;
+    Size size;
+    SInt32 address;
+    UInt64 oldest;
+  };
+  const Case cases[] = {
+      {"a live block", live, true, 96, 0x2000, 7},
+      {"a purged block", purged, true, 0, 0x3000, 0},
+      {"a released handle", released, false, 0, -1, 0},
+      {"a platform handle", platformHandle, false, 0, -1, 0},
+      {"nil", nullptr, false, 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CacheHandleFacts f = GetCacheHandleFacts(c.h);
+    EXPECT_EQ(f.inPool, c.inPool);
+    EXPECT_EQ(f.inPool, IsCachePoolHandle(c.h));
+    EXPECT_EQ(f.size, c.size);
+    if (c.inPool) {
+      EXPECT_EQ(f.size, GetCacheHandleSize(c.h));
+    }
+    EXPECT_EQ(f.address, c.address);
+    EXPECT_EQ(f.address, GetCacheHandleAddress(c.h));
+    EXPECT_EQ(f.oldestUnwritten, c.oldest);
+    EXPECT_EQ(f.oldestUnwritten, GetCacheHandleOldestUnwritten(c.h));
+    EXPECT_EQ(f.flags, GetCacheHandleFlags(c.h));
+  }
+  EXPECT_TRUE(GetCacheHandleFacts(live).flags & kCacheFlagDirty);
+  DisposeHandle(platformHandle);
+  ReleaseCacheHandle(purged);
+  ReleaseCacheHandle(live);
+}
+
 // When the pool is full, purgeable clean blocks go lowest level first; their
 // handles read nil; dirty, locked and pinned ones stay whatever their level.
 TEST_F(CachePoolTest, EvictionTakesOnlyCleanUnlockedUnpinnedBlocksLowestLevelFirst) {

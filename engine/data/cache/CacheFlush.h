@@ -51,8 +51,9 @@ struct CacheFlushState {
   // Set while the flush process has work to do.
   UInt8 pending = 0;
   // Set when the cache holds changes that are not in the segments; read by
-  // the backup start rule with the data modification stamp (the tick of the
-  // last committed change).
+  // the backup start rule with the data modification stamp, which every
+  // commit that changes data moves by one (compared for equality only; it
+  // wraps).
   UInt8 dirty = 0;
   UInt32 dataModificationStamp = 0;
   // Ends the flush process at its next pass.

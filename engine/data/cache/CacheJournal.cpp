@@ -830,14 +830,15 @@ void BlockReleased(Handle h) {
   // A clean block is in no open step (notes make blocks dirty, and the flush
   // leaves blocks of open steps dirty); a write-behind one may have been
   // cleaned by a free.
-  if (!(GetCacheHandleFlags(h) & (kCacheFlagDirty | kCacheFlagWriteBehind))) return;
-  const SInt32 address = GetCacheHandleAddress(h);
-  const bool owes = *h && IsDirty(h) && address >= 0;
-  const UInt64 floor = GetCacheHandleOldestUnwritten(h);
+  const CacheHandleFacts facts = GetCacheHandleFacts(h);
+  if (!(facts.flags & (kCacheFlagDirty | kCacheFlagWriteBehind))) return;
+  const SInt32 address = facts.address;
+  const bool owes = *h && (facts.flags & kCacheFlagDirty) && address >= 0;
+  const UInt64 floor = facts.oldestUnwritten;
   std::vector<UInt8> bytes;
   if (owes) {
     const UInt8* p = reinterpret_cast<const UInt8*>(*h);
-    bytes.assign(p, p + GetCacheHandleSize(h));
+    bytes.assign(p, p + facts.size);
   }
   bool inStep = false;
   for (auto& [key, step] : o.steps) {
@@ -1156,8 +1157,9 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
   AttachCacheToDataFile();
   Owed& o = O();
   MarkCacheHandleDirty(h);
-  const SInt32 address = GetCacheHandleAddress(h);
-  if (address >= 0 && IsCachePoolHandle(h)) {
+  const CacheHandleFacts facts = GetCacheHandleFacts(h);
+  const SInt32 address = facts.address;
+  if (address >= 0 && facts.inPool) {
     const SInt64 key = AddressKey(address);
     if (Handle* slot = o.placed.Find(key)) {
       // An empty slot, or a stale one of a block that left this place.
@@ -1165,7 +1167,7 @@ void NoteCacheChange(Handle h, SInt32 offset, SInt32 length) {
     } else {
       o.placed.Add(key, h);
     }
-    const SInt32 size = SInt32(GetCacheHandleSize(h));
+    const SInt32 size = SInt32(facts.size);
     o.largestPlaced = std::max(o.largestPlaced, size);
     // Pending writes inside the block are in its bytes now (it was read
     // through them): the block takes over their obligation.
@@ -1262,12 +1264,13 @@ UInt64 CommitEngineStep() {
       continue;
     }
     // The block may have shrunk or been released since the note.
-    if (!IsCachePoolHandle(r.block) || !*r.block) continue;
-    const SInt32 size = SInt32(GetCacheHandleSize(r.block));
+    const CacheHandleFacts facts = GetCacheHandleFacts(r.block);
+    if (!facts.inPool || !*r.block) continue;
+    const SInt32 size = SInt32(facts.size);
     if (r.offset >= size) continue;
-    const SInt32 address = GetCacheHandleAddress(r.block);
+    const SInt32 address = facts.address;
     if (address < 0) continue;  // not placed in the file yet: nothing to replay
-    if (!GetCacheHandleOldestUnwritten(r.block)) SetCacheHandleOldestUnwritten(r.block, sequence);
+    if (!facts.oldestUnwritten) SetCacheHandleOldestUnwritten(r.block, sequence);
     if (j.open)
       AppendRange(record, address, r.offset, reinterpret_cast<const UInt8*>(*r.block) + r.offset,
                   std::min(r.length, size - r.offset));
@@ -1406,11 +1409,21 @@ bool KeepDataFileSpaceAtCommit(SInt32 address, SInt32 size) {
 }
 
 void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind) {
-  if (count <= 0) return;
+  WriteDataBehind(address, data, count, nullptr, 0, kind);
+}
+
+void WriteDataBehind(SInt32 address, const void* head, SInt32 headCount, const void* rest,
+                     SInt32 restCount, SInt16 kind) {
+  if (headCount < 0 || restCount < 0) return;
+  const SInt64 total = SInt64(headCount) + restCount;
+  if (total <= 0 || total > INT32_MAX) return;
+  const auto count = SInt32(total);
   AttachCacheToDataFile();
   Handle h = NewCacheHandle(count, kind);
   if (h && IsCachePoolHandle(h)) {
-    std::memcpy(*h, data, std::size_t(count));
+    UInt8* p = reinterpret_cast<UInt8*>(*h);
+    if (headCount > 0) std::memcpy(p, head, std::size_t(headCount));
+    if (restCount > 0) std::memcpy(p + headCount, rest, std::size_t(restCount));
     SetCacheHandleAddress(h, address);
     SetCacheHandleWriteBehind(h);
     NoteCacheChange(h, 0, count);
@@ -1419,7 +1432,14 @@ void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind
   // No pool, or no room in it even after a checkpoint: the bytes wait
   // outside the cache.
   ReleaseCacheHandle(h);
-  NoteDataFileChange(address, 0, data, count);
+  if (restCount == 0) {
+    NoteDataFileChange(address, 0, head, count);
+    return;
+  }
+  std::vector<UInt8> joined(static_cast<std::size_t>(count));
+  if (headCount > 0) std::memcpy(joined.data(), head, std::size_t(headCount));
+  std::memcpy(joined.data() + headCount, rest, std::size_t(restCount));
+  NoteDataFileChange(address, 0, joined.data(), count);
 }
 
 bool CacheBlockInOpenStep(Handle h) {
@@ -1541,14 +1561,20 @@ void DropDataFileChangesUpTo(UInt64 sequence) { O().overlay.EraseUpTo(sequence);
 void NoteCacheBlockWritten(Handle h, UInt32 changeCount, UInt64 upTo) {
   if (!IsCachePoolHandle(h) || !*h) return;
   MarkCacheHandleClean(h, changeCount);
-  if (IsDirty(h)) {
+  const UInt8 flags = GetCacheHandleFlags(h);
+  if (flags & kCacheFlagDirty) {
     // Changed since the copy: what is still unwritten came after upTo.
     if (const UInt64 first = GetCacheHandleOldestUnwritten(h))
       SetCacheHandleOldestUnwritten(h, std::max(first, upTo + 1));
     return;
   }
+  // A write-behind block goes now; its release unplaces it (BlockReleased),
+  // so it is not looked up twice.
+  if (flags & kCacheFlagWriteBehind) {
+    ReleaseCacheHandle(h);
+    return;
+  }
   Unplace(h);
-  if (GetCacheHandleFlags(h) & kCacheFlagWriteBehind) ReleaseCacheHandle(h);
 }
 
 UInt64 OldestUnwrittenCommit() {
@@ -2047,7 +2073,10 @@ void NoteCacheDataWritten(SInt32 count) {
 
 void NoteDataChanged() {
   gState.dirty = 1;
-  gState.dataModificationStamp = TickCount();
+  // A count of the changes, not the tick of the last: two commits in one
+  // tick must leave two stamps, or a backup that noted the first would take
+  // the second for no change. It also spares every commit a clock read.
+  ++gState.dataModificationStamp;
 }
 
 UInt32 CacheFlushIntervalTicks() {

@@ -172,6 +172,10 @@ bool KeepDataFileSpaceAtCommit(SInt32 address, SInt32 size);
 // a write-behind cache block of that kind (released by the flush once
 // written), or a pending write outside the cache when the pool has no room.
 void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind);
+// The same for bytes given in two pieces, `head` then `rest` (either may be
+// empty), joined in the block without a copy of their own first.
+void WriteDataBehind(SInt32 address, const void* head, SInt32 headCount, const void* rest,
+                     SInt32 restCount, SInt16 kind);
 // True when some process has uncommitted ranges in block h.
 bool CacheBlockInOpenStep(Handle h);
 

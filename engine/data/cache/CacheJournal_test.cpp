@@ -27,6 +27,25 @@ TEST_F(JournalTest, JournalLiesBesideTheDataFile) {
   }
 }
 
+// The data modification stamp tells the backup whether anything changed
+// since it last ran: every commit that changed something moves it, however
+// many fall in one tick of the clock (a backup that noted the stamp just
+// before a change in the same tick must still see the change); a commit of
+// nothing leaves it.
+TEST_F(JournalTest, EveryCommitThatChangesMovesTheModificationStamp) {
+  OpenFreshFile();
+  Handle h = NewPlacedBlock();
+  ASSERT_GT(CommitEngineStep(), 0u);
+  std::vector<UInt32> stamps{FlushState().dataModificationStamp};
+  for (int i = 0; i < 3; ++i) {
+    Change(h, 0, "change " + std::to_string(i));  // the clock stands still
+    stamps.push_back(FlushState().dataModificationStamp);
+    EXPECT_NE(stamps[stamps.size() - 1], stamps[stamps.size() - 2]) << "change " << i;
+  }
+  CommitEngineStep();  // nothing in it
+  EXPECT_EQ(FlushState().dataModificationStamp, stamps.back());
+}
+
 // Commits are buffered; one sync makes a whole group durable with one fsync.
 TEST_F(JournalTest, GroupCommitSyncsOncePerPass) {
   OpenFreshFile();
@@ -558,6 +577,43 @@ TEST_F(JournalTest, WriteBehindBytesAreReadBeforeTheyAreWritten) {
   EXPECT_EQ(Text(DiskBytes(address, 300), 0, 300), text);
   EXPECT_EQ(CountDirtyCacheBlocks(), 0);
   EXPECT_EQ(CachePoolFirstBlock(), nullptr) << "the written block was not released";
+}
+
+// Bytes given in two pieces land as one run: in a write-behind block, and
+// without a pool as one pending write. Reads see the joined bytes before the
+// checkpoint, and a crash after the commit replays them whole.
+TEST_F(JournalTest, WriteBehindBytesInTwoPiecesLandAsOne) {
+  struct Case {
+    const char* name;
+    bool pool;
+    SInt32 headBytes, restBytes;
+  };
+  const Case cases[] = {
+      {"a block, both pieces", true, 14, 186},
+      {"a block, the head alone", true, 40, 0},
+      {"no pool, both pieces", false, 14, 186},
+      {"no pool, the head alone", false, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetCachePoolLimits(c.pool ? 1 << 20 : 0), noErr);
+    const std::string file = "Pieces" + std::to_string(&c - cases) + ".Q7D";
+    OpenFreshFile(file);
+    const SInt32 total = c.headBytes + c.restBytes;
+    const SInt32 address = AllocateDataFileSpace(total);
+    ASSERT_GE(address, 0);
+    const std::string head(std::size_t(c.headBytes), 'h'), rest(std::size_t(c.restBytes), 'r');
+    WriteDataBehind(address, head.data(), c.headBytes, rest.data(), c.restBytes,
+                    kCacheKindRecordImage);
+    ASSERT_EQ(WaitForDurableCommit(CommitEngineStep()), noErr);
+    EXPECT_EQ(CountDirtyCacheBlocks(), c.pool ? 1 : 0);
+    std::vector<UInt8> read(static_cast<std::size_t>(total));
+    ASSERT_EQ(ReadDataAt(address, read.data(), total), noErr);
+    EXPECT_EQ(Text(read, 0, total), head + rest);
+    Crash();
+    ASSERT_EQ(RecoverDataFileJournal(Ref(file)), noErr);
+    EXPECT_EQ(Text(DiskBytes(address, total, file), 0, total), head + rest);
+  }
 }
 
 // What a dirty block owes the file survives its release, committed or still

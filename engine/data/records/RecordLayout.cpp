@@ -17,6 +17,13 @@ UInt16 FieldSignature(const FieldDescriptor& d) {
   return UInt16((d.Type() << 8) | UInt8(d.Type() == kFieldAlpha ? d.AlphaLength() : 0));
 }
 
+// FieldSignature read from a descriptor's bytes (the low byte of the stored
+// big-endian alpha length).
+UInt16 FieldSignatureAt(const UInt8* descriptor) {
+  const UInt8 type = descriptor[kFdType];
+  return UInt16((type << 8) | (type == kFieldAlpha ? descriptor[kFdAlphaLength + 1] : 0));
+}
+
 std::vector<UInt16> SignatureOf(const TableStructure& s) {
   SInt16 n = s.FieldCount();
   std::vector<UInt16> sig(size_t(n > 0 ? n : 0));
@@ -25,11 +32,17 @@ std::vector<UInt16> SignatureOf(const TableStructure& s) {
 }
 
 // Compared in place: every record buffer made asks, so no copy is made.
+// The descriptors follow each other in the structure's bytes, so the walk
+// steps from one to the next instead of asking for each.
 bool SignatureMatches(const TableStructure& s, const std::vector<UInt16>& sig) {
   const SInt16 n = s.FieldCount();
   if (size_t(n > 0 ? n : 0) != sig.size()) return false;
-  for (SInt16 f = 1; f <= n; ++f)
-    if (FieldSignature(s.Field(f)) != sig[size_t(f - 1)]) return false;
+  if (n <= 0) return true;
+  const UInt8* d = s.Field(1).Bytes();
+  for (const UInt16 expected : sig) {
+    if (FieldSignatureAt(d) != expected) return false;
+    d += kFieldDescriptorSize;
+  }
   return true;
 }
 

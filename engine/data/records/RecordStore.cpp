@@ -249,22 +249,25 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
                         const RecordSlot& old) {
   SInt64 total = SInt64(image.size()) + kRecordHeaderSize;
   if (total > kMaxStoredRecord) return memFullErr;
-  static std::vector<UInt8> spare;
-  LentBytes lent(spare);
-  std::vector<UInt8>& stored = *lent;
-  stored.resize(static_cast<size_t>(total));
   RecordHeader h;
   h.tag = DataFileRecordTag();
   h.checksum = RecordImageChecksum(image.data(), SInt32(image.size()));
   h.record = record;
   h.table = table;
   h.length = SInt32(image.size());
-  WriteRecordHeader(stored.data(), h);
-  std::memcpy(stored.data() + kRecordHeaderSize, image.data(), image.size());
+  UInt8 head[kRecordHeaderSize];
+  WriteRecordHeader(head, h);
+  // In the file's own order the header and the image go into the block as
+  // they are; a foreign file takes a swapped copy of both.
+  static std::vector<UInt8> spare;
+  LentBytes lent(spare);
+  std::vector<UInt8>& swapped = *lent;
+  const UInt8* rest = image.data();
   if (!DataFile().nativeOrder) {
-    SwapHeader(stored.data());
-    if (OSErr err = SwapRecordBytes(stored.data() + kRecordHeaderSize, h.length, kSwapToForeign))
-      return err;
+    swapped.assign(image.begin(), image.end());
+    SwapHeader(head);
+    if (OSErr err = SwapRecordBytes(swapped.data(), h.length, kSwapToForeign)) return err;
+    rest = swapped.data();
   }
   EngineStep step;
   ForgetStretch();
@@ -274,7 +277,7 @@ OSErr WriteStoredRecord(SInt16 table, SInt32 record, const std::vector<UInt8>& i
   SInt32 address =
       AllocateDataFileSpaceGrow(SInt32(total), old.address > 0 ? old.address : kNoDataAddress);
   if (address < 0) return LastError(dskFulErr);
-  WriteDataBehind(address, stored.data(), SInt32(total), kCacheKindRecordImage);
+  WriteDataBehind(address, head, kRecordHeaderSize, rest, h.length, kCacheKindRecordImage);
   if (OSErr err = EnsureRecordAddressPage(record, table, address, SInt32(total))) {
     // Nothing points at the new space: it is free at once, and what was to
     // be written there goes with it.

@@ -8,11 +8,6 @@
 
 namespace {
 
-TableContextBlock& ProgramBlock() {
-  static TableContextBlock block;
-  return block;
-}
-
 UInt16 gStampCounter = 0;
 
 std::vector<TableStateReleaseHook>& ReleaseHooks() {
@@ -28,12 +23,7 @@ TableState* NewState(SInt16 table) {
 
 }  // namespace
 
-TableContextBlock& CurrentTableContexts() {
-  void* block = platform::gProcessGlobals.tableContexts;
-  return block ? *static_cast<TableContextBlock*>(block) : ProgramBlock();
-}
-
-TableState* GetTableState(SInt16 table) {
+TableState* MakeTableState(SInt16 table) {
   if (table < 1 || table > kMaxTableContexts) return nullptr;
   TableState*& slot = CurrentTableContexts().tables[size_t(table - 1)];
   if (!slot) slot = NewState(table);

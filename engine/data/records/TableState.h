@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
+#include "platform/ProcessGlobals.h"
 
 class RecordBuffer;
 class TableStructure;
@@ -250,11 +251,25 @@ struct TableContextBlock {
   EngineProcessGlobals engine;
 };
 
+// The program's own block, used outside processes.
+inline TableContextBlock& ProgramTableContexts() {
+  static TableContextBlock block;
+  return block;
+}
 // The running process's block (the program's own outside processes).
-TableContextBlock& CurrentTableContexts();
+inline TableContextBlock& CurrentTableContexts() {
+  void* block = platform::gProcessGlobals.tableContexts;
+  return block ? *static_cast<TableContextBlock*>(block) : ProgramTableContexts();
+}
+// Makes the running process's state of a table (1-255) whose slot is empty.
+TableState* MakeTableState(SInt16 table);
 // The running process's state of a table (1-255), made on first use; null
-// for a number outside 1..255.
-TableState* GetTableState(SInt16 table);
+// for a number outside 1..255. Inline: every field set and record step asks.
+inline TableState* GetTableState(SInt16 table) {
+  if (table < 1 || table > kMaxTableContexts) return nullptr;
+  TableState* const state = CurrentTableContexts().tables[std::size_t(table - 1)];
+  return state ? state : MakeTableState(table);
+}
 // The same, by the table number of a table structure.
 TableState* GetTableContext(const TableStructure& structure);
 EngineProcessGlobals& GetEngineProcessGlobals();
