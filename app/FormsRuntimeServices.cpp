@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/HierarchicalListServices.h"
+#include "app/ListBoxFormObjects.h"
 #include "app/PictureButtonServices.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -34,6 +35,7 @@
 #include "forms/entry/ui/VFormObject_List.h"
 #include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
+#include "forms/listbox/form/ui/ListBoxLanguage.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -385,6 +387,13 @@ void InstallFormsRuntimeServices() {
 
   // Picture buttons, picture menus and bevel buttons.
   InstallPictureButtonObjects(true);
+
+  // List boxes: the form object of records of kind 22.
+  InstallListBoxFormObjects(true);
+
+  // -- list boxes: the list box commands and the object commands reach them --
+  forms::InstallListBoxLanguage(true);
+  // -- end of the list boxes' language interface --
 }
 
 void RemoveFormsRuntimeServices() {
@@ -437,6 +446,10 @@ void RemoveFormsRuntimeServices() {
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 
   InstallPictureButtonObjects(false);
+
+  InstallListBoxFormObjects(false);
+  // -- list boxes' language interface --
+  forms::InstallListBoxLanguage(false);
 }
 
 }  // namespace app

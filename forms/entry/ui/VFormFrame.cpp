@@ -150,7 +150,7 @@ void VFormFrame::RunSubObjectMethod(VSubObjectScriptRef& reference, SInt32 toRun
   void* outer = ListBoxObjectRecord::currentSubObject::Get(objectRecord);
   ListBoxObjectRecord::currentSubObject::Set(objectRecord, &reference);
   PointerRecord self;
-  reference.GetPointerRecord(self);
+  reference.GetDataPointer(toRun, self);
   {
     SelfReferenceScope current(&self);
     void* object = static_cast<VObject*>(this);
