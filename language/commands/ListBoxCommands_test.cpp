@@ -234,7 +234,8 @@ TEST_F(ListBoxCommandsTest, SettersReachEveryMatchingListBoxWithTheirArguments) 
     const char* calls;  // of each "lb"
   } cases[] = {
       // Names cut to 31 characters; the variables' scopes as written.
-      {"LIST BOX INSERT COLUMN(*;\"lb\";0;\"A column name longer than 31 chars\";aCol;\"h\";<>vHead)",
+      {"LIST BOX INSERT COLUMN(*;\"lb\";0;\"A column name longer than 31 "
+       "chars\";aCol;\"h\";<>vHead)",
        "insert 0 A column name longer than 31 ch aCol/1 h vHead/2"},
       {"LIST BOX INSERT COLUMN(*;\"lb\";9;\"c\";aCol{2};\"\";vHead)", "insert 9 c aCol/1  vHead/1"},
       {"LIST BOX DELETE COLUMNS(*;\"lb\";2)", "delete 2 1"},

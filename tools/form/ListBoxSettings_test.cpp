@@ -91,7 +91,8 @@ TEST_F(ListBoxSettingsTest, TheGridViewReadsEveryFieldAndWritesTheSameBlock) {
     const char* name;
     const char* array;
     SInt32 scope;
-  } columns[] = {{1, "cName", "atName", 1}, {2, "cPaid", "abPaid", 2}, {3, "cCredit", "arCredit", 1}};
+  } columns[] = {
+      {1, "cName", "atName", 1}, {2, "cPaid", "abPaid", 2}, {3, "cCredit", "arCredit", 1}};
   for (const auto& c : columns) {
     SCOPED_TRACE(c.name);
     view->GetColumnName(c.column, s);

@@ -15,9 +15,9 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/listbox/VGridData.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
-#include "forms/listbox/VGridData.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
@@ -282,9 +282,9 @@ TEST_F(ListBoxFormEventsTest, EditingKeysRaiseTheirEventsAroundTheEditor) {
 // editor is open on a changed value. The list box goes with the form: the
 // editor closes unwritten and nothing of the list box runs afterwards.
 TEST_F(ListBoxFormEventsTest, AFormClosedFromTheEditStartsMethodWritesNothing) {
-  const SInt16 closer = language::test::StorePackMethod(
-      {"<>vLog:=<>vLog+\"c1:\"+VALUE AS TEXT(FORM EVENT)+\";\"", "If (FORM EVENT=15)", "CANCEL",
-       "End if"});
+  const SInt16 closer =
+      language::test::StorePackMethod({"<>vLog:=<>vLog+\"c1:\"+VALUE AS TEXT(FORM EVENT)+\";\"",
+                                       "If (FORM EVENT=15)", "CANCEL", "End if"});
   VFormGridView* view = Open("01000", 3, closer);
   ASSERT_NE(view, nullptr);
   view->StartCellEditWithEvent(1, 2);

@@ -41,22 +41,54 @@ TEST_F(FormGridSizingTest, AColumnsBestSizeMeasuresItsCellsByTheirKind) {
     const char* what;
     std::vector<std::string> lines;  // the method making arArray
     UInt8 booleanDisplay;
-    const char* title;                // the check box's title
-    bool required;                    // required items: the pop-up arrow
-    const char* widest;               // the text measured; null: none
-    SInt32 extraWidth, extraHeight;   // what the rule adds to it
-    SInt32 minHeight;                 // the height at least (before the margin)
-    bool zero;                        // the best size is 0 by 0
+    const char* title;               // the check box's title
+    bool required;                   // required items: the pop-up arrow
+    const char* widest;              // the text measured; null: none
+    SInt32 extraWidth, extraHeight;  // what the rule adds to it
+    SInt32 minHeight;                // the height at least (before the margin)
+    bool zero;                       // the best size is 0 by 0
   };
   const Case cases[] = {
-      {"texts", {"TEXT ARRAY(aArray;3)", "aArray{1}:=\"ab\"", "aArray{2}:=\"abcdef\"",
-                 "aArray{3}:=\"abc\""}, 1, "", false, "abcdef", 4, 4, 0, false},
-      {"texts with required items", {"TEXT ARRAY(aArray;1)", "aArray{1}:=\"abcd\""}, 1, "", true,
-       "abcd", 13, 4, 0, false},
-      {"booleans as a text pair", {"BOOLEAN ARRAY(aArray;2)"}, 1, "", false, "Yes", 13, 4, 0,
+      {"texts",
+       {"TEXT ARRAY(aArray;3)", "aArray{1}:=\"ab\"", "aArray{2}:=\"abcdef\"", "aArray{3}:=\"abc\""},
+       1,
+       "",
+       false,
+       "abcdef",
+       4,
+       4,
+       0,
        false},
-      {"booleans as check boxes", {"BOOLEAN ARRAY(aArray;2)"}, 2, "Done", false, "Done",
-       14 + 2 + 4, 4, 16, false},
+      {"texts with required items",
+       {"TEXT ARRAY(aArray;1)", "aArray{1}:=\"abcd\""},
+       1,
+       "",
+       true,
+       "abcd",
+       13,
+       4,
+       0,
+       false},
+      {"booleans as a text pair",
+       {"BOOLEAN ARRAY(aArray;2)"},
+       1,
+       "",
+       false,
+       "Yes",
+       13,
+       4,
+       0,
+       false},
+      {"booleans as check boxes",
+       {"BOOLEAN ARRAY(aArray;2)"},
+       2,
+       "Done",
+       false,
+       "Done",
+       14 + 2 + 4,
+       4,
+       16,
+       false},
       {"pictures", {"PICTURE ARRAY(aArray;2)"}, 1, "", false, nullptr, 0, 0, 0, true},
       {"no rows", {"TEXT ARRAY(aArray;0)"}, 1, "", false, nullptr, 0, 0, 0, true},
   };
