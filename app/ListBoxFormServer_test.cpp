@@ -41,8 +41,8 @@ VGridView* ShownListBox() {
   name[0] = 11;
   std::memcpy(name + 1, "lbCustomers", 11);
   Handle record = form ? forms::FindObjectByName(form, name) : nullptr;
-  auto* frame = record ? dynamic_cast<forms::VFormFrame*>(forms::VFormObject::OfRecord(record))
-                       : nullptr;
+  auto* frame =
+      record ? dynamic_cast<forms::VFormFrame*>(forms::VFormObject::OfRecord(record)) : nullptr;
   return frame ? dynamic_cast<VGridView*>(frame->GetHostedFrame()) : nullptr;
 }
 
@@ -102,8 +102,7 @@ TEST_F(ListBoxFormInProcessTest, DISABLED_AListBoxShowsSortsAndSelectsWhatTheMet
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;
     out << "ran " << RunProjectMethod("PickCustomers") << "\n";
-    for (const char* name :
-         {"vLbOK", "vLbRows", "vLbNames", "vLbIDs", "vLbSelected", "vLbEvents"})
+    for (const char* name : {"vLbOK", "vLbRows", "vLbNames", "vLbIDs", "vLbSelected", "vLbEvents"})
       out << name << " " << apptest::InterprocessText(name) << "\n";
     std::ofstream(scratch + "/results.txt") << out.str();
   };
@@ -133,8 +132,10 @@ TEST_F(ListBoxFormInProcessTest, DISABLED_AListBoxShowsSortsAndSelectsWhatTheMet
   for (SInt32 y = top; y < bottom; ++y)
     for (SInt32 x = left; x < right; ++x)
       for (SInt32 c = 0; c < 3; ++c)
-        window.rgb.push_back(screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3 + size_t(c)]);
-  platform::draw::test::ExpectImageMatchesGolden(window, "list-box-pick-form", "app/testdata/golden");
+        window.rgb.push_back(
+            screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3 + size_t(c)]);
+  platform::draw::test::ExpectImageMatchesGolden(window, "list-box-pick-form",
+                                                 "app/testdata/golden");
   if (!HasFailure()) platform::test::RemoveTempFolder(scratch);
 }
 
