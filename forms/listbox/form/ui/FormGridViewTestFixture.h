@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +37,8 @@ class RecordingGridOwner : public VFormGridViewOwner {
   SInt32 RaiseGridEvent(SInt32 event, SInt32 column, const PointerRecord* pointer) override {
     events.push_back({event, column, pointer != nullptr, false});
     if (pointer) lastPointer = *pointer;
+    // What a method of the event does (closing the form, say).
+    if (onEvent) onEvent(event);
     return answer;
   }
   void PostGridEvent(SInt32 event, SInt32 column) override {
@@ -45,6 +48,7 @@ class RecordingGridOwner : public VFormGridViewOwner {
   bool IsGridWindowActive() const override { return active; }
   void InvalidateGridObject() override { ++invalidations; }
   std::vector<RecordedGridEvent> events;
+  std::function<void(SInt32 event)> onEvent;
   PointerRecord lastPointer{};
   SInt32 answer = 0;
   bool current = false;

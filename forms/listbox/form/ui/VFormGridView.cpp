@@ -204,8 +204,11 @@ SInt32 VFormGridView::GetCellTextColor(VPainter* painter, bool selected, SInt32 
 void VFormGridView::IdleTree(bool eventPending) {
   // The children get their tick; the grid view's own passes none on.
   VView::IdleTree(eventPending);
+  const std::weak_ptr<int> life = fLife;
   if ((GetPendingActions() & kGridPendingCellEdit) != 0) RunDelayedCellEdit();
+  if (life.expired()) return;
   if ((GetPendingActions() & kGridPendingSortOnRelease) != 0) RunSortOnRelease();
+  if (life.expired()) return;
   if ((GetPendingActions() & kGridPendingFullRedraw) != 0) {
     Invalidate(kInvalNow);
     SetPendingActions(0);
@@ -233,9 +236,10 @@ void VFormGridView::RunDelayedCellEdit() {
   if (kind == kValueKindBoolean || kind == kValueKindPicture || record->HasRequiredList() ||
       record->GetNumberDisplay() == 2)
     return;
+  const std::weak_ptr<int> life = fLife;
   fFormOwner->RaiseGridEvent(kGridEventBeforeDelayedEdit, column, nullptr);
   // A method of event 41 may have closed the form or changed the rows.
-  if (!IsValidColumn(column) || !IsValidRow(row)) return;
+  if (life.expired() || !IsValidColumn(column) || !IsValidRow(row)) return;
   VSplittedPane* pane = GetCurrentPane();
   ScrollToColumn(pane, column, true);
   ScrollToRow(pane, row, false, true);
@@ -254,19 +258,26 @@ void VFormGridView::RunSortOnRelease() {
   const SInt32 width = GetColumnWidth(column, false);
   SInt32 h = 0, v = 0;
   GetMouse(&h, &v);
-  if (h >= left && h < left + width && v >= 0 && v < GetHeaderHeight(false)) {
-    SortFromHeader(column, -1);
-    PointerRecord pointer{};
-    const bool withPointer = GetHeaderVariablePointer(column, &pointer);
-    fFormOwner->RaiseGridEvent(kGridEventHeaderSorted, column, withPointer ? &pointer : nullptr);
-  }
-  if (!IsValidColumn(column)) return;
+  const bool inHeader = h >= left && h < left + width && v >= 0 && v < GetHeaderHeight(false);
+  // The header is released before any method runs: one may close the form.
   if (VArrayBoolean* pressed = GetHeaderPressed())
     if (column <= pressed->GetCount()) pressed->FromBoolean(false, column);
   if (VCellScrolledView* strip = HeaderStripOf(GetCurrentPane()))
     strip->InvalidateRect(left, 0, width, GetHeaderHeight(false), kInvalPending);
   else
     Invalidate(kInvalPending);
+  if (!inHeader) return;
+  const std::weak_ptr<int> life = fLife;
+  if (IsEditing()) {
+    // The edit ends with its value kept, its events run, before the sort.
+    EndCellEdit(GetEditColumn(), true);
+    if (life.expired()) return;
+    BecomeTarget();
+  }
+  SortFromHeader(column, -1);
+  PointerRecord pointer{};
+  const bool withPointer = GetHeaderVariablePointer(column, &pointer);
+  fFormOwner->RaiseGridEvent(kGridEventHeaderSorted, column, withPointer ? &pointer : nullptr);
 }
 
 // ---- Edit commands.
@@ -297,8 +308,8 @@ void VFormGridView::SelectAll() {
   SelectRows(1, GetRowCount(), 1, &changed, false);
   if (!changed) return;
   if (GetSelectionArray()) GetSelectionArray()->Refresh();
-  fFormOwner->RaiseGridEvent(kGridEventSelectionChanged, 0, nullptr);
   Invalidate(kInvalPending);
+  fFormOwner->RaiseGridEvent(kGridEventSelectionChanged, 0, nullptr);
 }
 
 void VFormGridView::GetEditCommandState(EditCommandState* state) {

@@ -232,6 +232,9 @@ class VFormGridView : public VGridView {
   // Messages 20000 and 20001 on controlCell.
   SInt32 HandleControlMessage(SInt32 message, intptr_t param);
 
+  // Expires with the view: a method run by an event may close the form
+  // and delete the view, and the code that raised it must not go on.
+  std::shared_ptr<int> fLife = std::make_shared<int>(0);
   VFormGridViewOwner* fFormOwner;
   SInt32 fCurrentRow = 0;
   SInt32 fAnchorRow = 0;

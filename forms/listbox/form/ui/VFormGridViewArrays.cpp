@@ -338,7 +338,10 @@ SInt32 VFormGridView::HandleMessage(VFrame* sender, SInt32 message, intptr_t par
   if (message == kGridMsgDropDownChoice || message == kGridMsgCheckBoxToggled)
     return HandleControlMessage(message, param);
   if (message == kGridMsgPaneScrollStarts && IsEditing()) {
+    const std::weak_ptr<int> life = fLife;
     EndCellEdit(GetEditColumn(), true);
+    // A method of the edit's events closed the form: no pane scrolls.
+    if (life.expired()) return 1;
     BecomeTarget();
   }
   return VGridView::HandleMessage(sender, message, param);

@@ -12,6 +12,7 @@
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridHeader.h"
+#include "forms/listbox/ui/VGridInputControl.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
@@ -275,12 +276,35 @@ TEST_F(FormGridRowsTest, ControlMessagesWriteTheOperatedCellAndPostTheChange) {
     const intptr_t param = c.ownControl ? reinterpret_cast<intptr_t>(control) : intptr_t(1);
     EXPECT_EQ(view->HandleMessage(nullptr, c.message, param), 1);
     EXPECT_EQ(ProcessElement("atPick", 0) + "," + ProcessElements("atPick"), c.texts);
-    if (*c.flags) EXPECT_EQ(ProcessElement("abFlag", 0) + "," + ProcessElements("abFlag"), c.flags);
+    if (*c.flags) {
+      EXPECT_EQ(ProcessElement("abFlag", 0) + "," + ProcessElements("abFlag"), c.flags);
+    }
     const std::vector<RecordedGridEvent> expected =
         c.posted ? std::vector<RecordedGridEvent>{{kGridEventValueChanged, column, false, true}}
                  : std::vector<RecordedGridEvent>{};
     EXPECT_EQ(owner_.events, expected);
   }
+}
+
+// A refreshed check box sends its toggle to the view: operating it on a
+// cell writes that cell.
+TEST_F(FormGridRowsTest, ARefreshedControlSendsItsToggleToTheView) {
+  Run("CLEAR VARIABLE(abOn)");
+  Run("BOOLEAN ARRAY(abOn;2)");
+  VFormGridView* view = RemakeFormView(1);
+  BindGridColumn(view, 1, "abOn", kGridBooleanColumn);
+  VGridFormat format;
+  format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+  view->GetGridColumn(1)->SetFormat(format, kGridFormatBooleanDisplay);
+  view->SyncWithArrays();
+  view->RefreshColumnControl(1);
+  auto* box = dynamic_cast<VGridCheckBox*>(formgrid::ColumnControlOf(view->GetGridColumn(1)));
+  ASSERT_NE(box, nullptr);
+  view->SetControlCell(1, 2);
+  ASSERT_TRUE(box->Activate());
+  EXPECT_EQ(ProcessElements("abOn"), "0,1");
+  EXPECT_EQ(owner_.events,
+            (std::vector<RecordedGridEvent>{{kGridEventValueChanged, 1, false, true}}));
 }
 
 // The pointers that events carry: a column's array and a header's
@@ -321,6 +345,82 @@ TEST_F(FormGridRowsTest, AResolvedNameIsCutToThirtyOneCharacters) {
   EXPECT_EQ(stored[0], 31);
   view->SetColumnArrayRef(1, ref, 5);
   EXPECT_EQ(stored[0], 4);
+}
+
+// Naming a column's variables: an interprocess prefix gives scope 2, a
+// column without data gets its binding, and the rebuilt in-cell control
+// sends its messages to the view. EnsureVariables then makes the list box
+// variable a boolean array, the row arrays longint arrays and the header
+// variables, and hides a column stored hidden.
+TEST_F(FormGridRowsTest, NamedVariablesAreMadeWhereTheyAreMissing) {
+  VFormGridView* view = RemakeFormView(2);
+  view->SetColumnVariables(1, VStr<31>("<>abShared"), kGridNoScope, VStr<31>("vHead"),
+                           kGridNoScope);
+  VStr<31> name;
+  view->GetColumnArrayName(1, name);
+  char text[32];
+  name.ToCString(text, sizeof text, kCharSetMacRoman);
+  EXPECT_STREQ(text, "abShared");
+  EXPECT_EQ(view->GetColumnArrayScope(1), 2);
+  EXPECT_EQ(view->GetHeaderVariableScope(1), 1);
+  view->SetColumnArrayType(1, kGridBooleanColumn);
+
+  Run("CLEAR VARIABLE(abSel)");
+  Run("CLEAR VARIABLE(alInk)");
+  Run("CLEAR VARIABLE(vHead)");
+  BindSelection(view, "abSel");
+  BindRowArray(view, VGridView::kRowFontColorArray, "alInk");
+  Run("CLEAR VARIABLE(abSel)");
+  Run("CLEAR VARIABLE(alInk)");
+  Str255 ref;
+  PascalName("vHead", ref);
+  view->SetHeaderVariableRef(1, ref, ref[0] + 1);
+  Run("CLEAR VARIABLE(vHead)");
+  view->GetGridColumn(2)->SetDesignVisible(false);
+  view->EnsureVariables();
+  Str255 sel, ink;
+  PascalName("abSel", sel);
+  PascalName("alInk", ink);
+  EXPECT_EQ(ReadArrayVariable(1, sel).type, kBooleanArrayType);
+  EXPECT_EQ(ReadArrayVariable(1, ink).type, kLongintArrayType);
+  EXPECT_FALSE(view->GetColumnVisible(2));
+  EXPECT_TRUE(view->GetColumnVisible(1));
+}
+
+// A method shrinking the arrays under an open edit ends the edit; one
+// changing the edited element refreshes the editor's text; a header
+// variable set to a sort indicator makes its column the sorted one.
+TEST_F(FormGridRowsTest, SyncFollowsTheEditedElementAndTheHeaderIndicator) {
+  VFormGridView* view = ThreeRows();
+  Str255 sort;
+  PascalName("vSortA", sort);
+  Run("vSortA:=0");
+  view->GetGridHeader(1)->SetVariableRef(sort, 1);
+  view->SyncWithArrays();
+  Run("vSortA:=2");
+  EXPECT_TRUE(view->SyncWithArrays());
+  EXPECT_EQ(view->GetSortedColumn(), 1);
+
+  view->StartCellEdit(1, 2);
+  ASSERT_TRUE(view->IsEditing());
+  Run("atA{2}:=\"bee\"");
+  EXPECT_TRUE(view->SyncWithArrays());
+  EXPECT_EQ(forms::test::TakeValueText(view->GetActiveEditor()->GetValue()), "bee");
+  EditCommandState state;
+  view->GetEditCommandState(&state);
+  EXPECT_EQ(state.selectAll, 1);
+  EXPECT_EQ(state.clear, 1);
+  EXPECT_EQ(state.cut, state.copy);
+
+  view->StopCellEdit(1, false);
+  view->StartCellEdit(1, 3);
+  ASSERT_TRUE(view->IsEditing());
+  Run("TEXT ARRAY(atA;2)");
+  EXPECT_TRUE(view->SyncWithArrays());
+  EXPECT_EQ(view->GetRowCount(), 2);
+  EXPECT_FALSE(view->IsEditing());
+  EXPECT_EQ(ProcessElements("atA"), "a,bee");
+  EXPECT_TRUE(owner_.events.empty());
 }
 
 }  // namespace

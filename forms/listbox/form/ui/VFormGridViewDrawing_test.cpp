@@ -5,6 +5,8 @@
 // that idle time starts, the sort on release and the edit's commit.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "forms/listbox/form/ui/FormGridViewSupport.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
@@ -13,13 +15,16 @@
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VPoint.h"
+#include "framework/system/VScrap.h"
 #include "framework/system/VSystem.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/Expressions.h"
 #include "platform/Events.h"
+#include "platform/Scrap.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PortImages.h"
 
@@ -243,7 +248,9 @@ TEST_F(FormGridDrawingTest, IdleTimeStartsTheDelayedEditOnceTheClickSettles) {
     EXPECT_EQ(owner_.events, c.events);
     EXPECT_EQ(view->IsEditing(), c.editing);
     EXPECT_EQ((view->GetPendingActions() & kGridPendingCellEdit) != 0, c.stillPending);
-    if (c.editing) EXPECT_TRUE(view->IsEditCell(1, 2));
+    if (c.editing) {
+      EXPECT_TRUE(view->IsEditCell(1, 2));
+    }
     view->StopCellEdit(1, false);
   }
 }
@@ -317,6 +324,44 @@ TEST_F(FormGridDrawingTest, TheFormsAcceptAndAScrollCommitTheOpenEdit) {
                                                            {kGridEventEditEnded, 1, true, false}}));
 }
 
+// The edit commands act on the open editor only: clear and paste change
+// its text (a paste only with text on the clipboard), cut and copy are
+// offered while its selection is not empty; without an edit they do
+// nothing and leave the caller's four bytes alone.
+TEST_F(FormGridDrawingTest, EditCommandsReachOnlyTheOpenEditor) {
+  VFormGridView* view = People();
+  EditCommandState idle;
+  idle.cut = idle.copy = idle.paste = idle.clear = 7;
+  view->CutText();
+  view->ClearText();
+  view->GetEditCommandState(&idle);
+  EXPECT_EQ(idle.cut + idle.copy + idle.paste + idle.clear, 28);
+  EXPECT_EQ(idle.selectAll, 1);
+  EXPECT_EQ(view->GetActiveTextEditor(), nullptr);
+
+  ASSERT_EQ(ClearCurrentScrap(), noErr);
+  view->StartCellEdit(1, 2);
+  ASSERT_TRUE(view->IsEditing());
+  view->SelectAll();
+  EditCommandState state;
+  view->GetEditCommandState(&state);
+  EXPECT_EQ(state.cut, 1);
+  EXPECT_EQ(state.copy, 1);
+  EXPECT_EQ(state.paste, 0);
+  EXPECT_EQ(state.clear, 1);
+  view->ClearText();
+  state = EditCommandState{};
+  view->GetEditCommandState(&state);
+  EXPECT_EQ(state.cut + state.copy, 0);
+  ASSERT_TRUE(Framework().clipScrap->PutFlavor('TEXT', "Zed", 3));
+  view->GetEditCommandState(&state);
+  EXPECT_EQ(state.paste, 1);
+  view->PasteText();
+  EXPECT_TRUE(view->CommitCellEdit());
+  EXPECT_EQ(ProcessElements("atName"), "Ada,Zed,Cy,Di");
+  view->StopCellEdit(1, false);
+}
+
 // Focus: inactive headers draw in state 3 and the in-cell controls are
 // disabled; active ones come back; both flags false change nothing.
 TEST_F(FormGridDrawingTest, TheActiveStateReachesTheHeadersAndTheInCellControls) {
@@ -339,6 +384,63 @@ TEST_F(FormGridDrawingTest, TheActiveStateReachesTheHeadersAndTheInCellControls)
   view->GetGridColumn(3)->SetEnterable(true);
   view->SetActiveState(true, false);
   EXPECT_TRUE(control->GetCommand()->IsEnabled());
+}
+
+// A method that closes the form from an event the view raised deletes the
+// view: the code that raised it stops there, nothing runs on the dead
+// view, no later event is raised.
+TEST_F(FormGridDrawingTest, AFormClosedFromAnEventStopsTheViewsWork) {
+  struct Case {
+    const char* what;
+    SInt32 closingEvent;
+    std::function<void(VFormGridView*)> act;
+    std::vector<SInt32> events;
+  };
+  const Case cases[] = {
+      {"event 41 of the delayed edit",
+       kGridEventBeforeDelayedEdit,
+       [this](VFormGridView* view) {
+         view->GetEventRecorder()->RecordClick(1, 2, nullptr, TickCount());
+         view->SetPendingActions(kGridPendingCellEdit | kGridPendingFullRedraw);
+         clock_.AdvanceTicks(GetDblTime() + 1);
+         view->IdleTree(false);
+       },
+       {kGridEventBeforeDelayedEdit}},
+      {"event 14 of an edit a scroll ends",
+       kGridEventEditEnded,
+       [](VFormGridView* view) {
+         view->StartCellEdit(1, 2);
+         view->HandleMessage(nullptr, kGridMsgPaneScrollStarts, 0);
+       },
+       {kGridEventEditEnded}},
+      {"event 14 of an edit the sort on release ends",
+       kGridEventEditEnded,
+       [this](VFormGridView* view) {
+         view->StartCellEdit(1, 2);
+         view->GetEventRecorder()->Record(2, 0);
+         view->SetPendingActions(kGridPendingSortOnRelease);
+         MouseAt(view, 70, 4, false);
+         view->IdleTree(false);
+       },
+       {kGridEventEditEnded}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VFormGridView* view = People();
+    owner_.onEvent = [&](SInt32 event) {
+      if (event != c.closingEvent || !view_) return;
+      delete view_;
+      view_ = nullptr;
+    };
+    c.act(view);
+    owner_.onEvent = nullptr;
+    EXPECT_EQ(view_, nullptr);
+    std::vector<SInt32> codes;
+    for (const RecordedGridEvent& e : owner_.events) codes.push_back(e.event);
+    EXPECT_EQ(codes, c.events);
+    // The arrays stay as the methods left them: the sort never ran.
+    EXPECT_EQ(ProcessElements("alAge"), "7,42,3,19");
+  }
 }
 
 }  // namespace

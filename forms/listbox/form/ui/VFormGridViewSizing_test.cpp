@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "debugger/TipsManager.h"
+#include "debugger/ui/TipWindow.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFormat.h"
@@ -12,6 +14,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/VPoint.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
+#include "platform/Events.h"
 #include "platform/draw/PortImages.h"
 
 namespace listbox::test {
@@ -209,6 +212,39 @@ TEST_F(FormGridSizingTest, DropsPointBetweenOrOntoRowsAndNowhereBelowThem) {
   }
 }
 
+// With the button held in the strip along the bottom edge, the pane
+// scrolls down a row at a time until no rows remain below, the form
+// object is redrawn, and the drop points at the row under the mouse then.
+TEST_F(FormGridSizingTest, AHeldDragAtTheBottomEdgeScrollsToTheLastRow) {
+  Run("TEXT ARRAY(atMany;20)");
+  VFormGridView* view = MakeFormView(1, 120, 100);
+  BindGridColumn(view, 1, "atMany", kGridTextColumn);
+  view->SetRowHeight(16, 0, false);
+  view->SyncWithArrays();
+  VCellScrolledView* body = VCellView::GetBodyView(view->GetCurrentPane());
+  const SInt32 header = view->GetHeaderHeight(false);
+  const SInt32 v = header + body->GetHeight() - 4;
+  platform::sim::SetMouse(GlobalAt(view, 30, v), true);
+  SInt32 row = 0, column = 0;
+  VRect feedback;
+  EXPECT_TRUE(
+      view->TrackDropPosition(VPoint(30, v), false, kGridDropOntoRow, &row, &column, feedback));
+  platform::sim::SetMouse(GlobalAt(view, 30, v), false);
+  SInt32 h = 0, scrolled = 0;
+  body->GetScrollOffsets(&h, &scrolled);
+  EXPECT_EQ(scrolled + body->GetHeight(), 20 * 16);
+  EXPECT_GT(owner_.invalidations, 0);
+  EXPECT_EQ(row, view->GetRowAt(v - header + scrolled, false));
+  EXPECT_EQ(view->GetDropRow(), row);
+  // A hit test never scrolls.
+  const SInt32 before = owner_.invalidations;
+  platform::sim::SetMouse(GlobalAt(view, 30, header + 2), true);
+  EXPECT_TRUE(view->TrackDropPosition(VPoint(30, header + 2), true, kGridDropOntoRow, &row, &column,
+                                      feedback));
+  platform::sim::SetMouse(GlobalAt(view, 30, header + 2), false);
+  EXPECT_EQ(owner_.invalidations, before);
+}
+
 // The drag image is the row under the point drawn unselected, as wide as
 // the pane and one row high less its grid line; no row, no image.
 TEST_F(FormGridSizingTest, TheDragImageIsTheRowDrawnUnselected) {
@@ -244,6 +280,38 @@ TEST_F(FormGridSizingTest, TheDragImageIsTheRowDrawnUnselected) {
   }
   EXPECT_EQ(view->MakeRowImage(VPoint(5, header + 3 * 16 + 5)), nullptr);
   EXPECT_EQ(view->MakeRowImage(VPoint(5, 2)), nullptr);
+}
+
+// A header with a tip shows its text in the tip window when asked over
+// the header; over the rows, or over a header without a tip, nothing.
+TEST_F(FormGridSizingTest, AHeadersTipShowsOnlyOverTheHeader) {
+  debugger::TipWindow() = debugger::TipWindowState{};
+  debugger::Tips().shown = true;
+  VFormGridView* view = MakeFormView(2, 200, 80);
+  view->RestoreStretchedColumn();
+  view->SetColumnWidth(60, 1, false);
+  view->GetGridHeader(2)->SetTip(1, 145, 1);
+  struct Case {
+    const char* what;
+    SInt32 h, v;
+    bool tip;
+  };
+  const Case cases[] = {
+      {"over the first header, no tip", 20, 4, false},
+      {"over the rows", 80, 30, false},
+      {"over the second header", 80, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->ShowHeaderTip(VPoint(c.h, c.v));
+    EXPECT_EQ(debugger::GetTipWindow() != nullptr, c.tip);
+    if (c.tip) {
+      const Str255& text = debugger::TipWindow().text;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "Yes");
+    }
+    debugger::HideTipWindow(false);
+  }
+  debugger::TipWindow() = debugger::TipWindowState{};
 }
 
 }  // namespace
