@@ -358,6 +358,12 @@ bool VFormFrame::AcceptsFocus(SInt32) {
 
 void VFormFrame::AdjustCursor(Point) {}
 
+void VFormFrame::OwnerWindowGoing(VFormWindow* window) {
+  if (hostedFrame == nullptr || window == nullptr) return;
+  // SetParent tells the window's focus manager that the frame leaves.
+  if (hostedFrame->GetWindow() == window) hostedFrame->SetParent(nullptr);
+}
+
 void VFormFrame::PlaceFrame(VFrame* frame) {
   if (frame == nullptr) return;
   const Rect visible = GetClipRect();

@@ -20,6 +20,7 @@
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPoint.h"
 #include "framework/system/VShape.h"
@@ -84,6 +85,10 @@ VFormGridView* VFormGrid::GetView() const { return dynamic_cast<VFormGridView*>(
 
 void VFormGrid::BuildView() {
   if (hostedFrame != nullptr) return;
+  // A process without the framework (a form walked by a method before any
+  // window can show it) gets a list box without a view: every operation
+  // then does nothing, as for a view that failed.
+  if (Framework().memoryMgr == nullptr) return;
   auto* view = new VFormGridView(nullptr, this);
   AdoptHostedFrame(view);
   view->SetOwnerDialect(ListBoxObjectRecord::dialect::Get(objectRecord));
@@ -352,31 +357,53 @@ void VFormGrid::ReceiveValue(SInt32 code, VObject* value) {
 
 SInt32 VFormGrid::RaiseGridEvent(SInt32 event, SInt32 column, const PointerRecord* pointer) {
   if (event < 0 || event > 255) return 0;
-  // A posted event still waiting goes first, so the methods see the events
-  // in the order the view raised them.
-  if (scriptContext != nullptr && !scriptContext->claimed) FlushFrameEvents();
+  // Events posted and still waiting go first, so the methods see the
+  // events in the order the view gave them.
+  RunPostedEvents();
   SInt16 id = 0;
   VFormGridView* view = GetView();
   if (view != nullptr && column > 0) id = view->GetColumnMethodId(column);
   const UInt8 kind = id != 0 ? kScriptOneSubObject : kScriptFrameOnly;
+  // An event raised from a method that an outer frame event runs: the
+  // outer one's context is set aside, not deleted, and back once this one
+  // is over, so the outer event goes on with its own sub-objects.
+  VFrameScriptContext* outer = nullptr;
+  if (scriptContext != nullptr && scriptContext->claimed) {
+    outer = scriptContext;
+    scriptContext = nullptr;
+  }
   SetScriptContext(new VFrameScriptContext(UInt8(event), kind, id, pointer));
-  return RunFrameEvent(event);
+  const SInt32 answer = RunFrameEvent(event);
+  if (outer != nullptr) SetScriptContext(outer);
+  return answer;
 }
 
 void VFormGrid::PostGridEvent(SInt32 event, SInt32 column) {
   if (event < 0 || event > 255) return;
-  if (scriptContext != nullptr && !scriptContext->claimed) FlushFrameEvents();
-  VFormGridView* view = GetView();
-  SInt16 id = 0;
-  PointerRecord pointer{};
-  bool withPointer = false;
-  if (view != nullptr && column > 0) {
-    id = view->GetColumnMethodId(column);
-    withPointer = view->GetColumnArrayPointer(column, &pointer);
+  postedEvents.emplace_back(event, column);
+}
+
+void VFormGrid::FlushFrameEvents() {
+  VFormFrame::FlushFrameEvents();
+  RunPostedEvents();
+}
+
+void VFormGrid::RunPostedEvents() {
+  // Inside a frame event the posts wait for its end; a flush already
+  // under way takes them in order.
+  if (runningPosts || !RaisesEvents()) return;
+  if (scriptContext != nullptr && scriptContext->claimed) return;
+  runningPosts = true;
+  while (!postedEvents.empty()) {
+    const auto [event, column] = postedEvents.front();
+    postedEvents.erase(postedEvents.begin());
+    PointerRecord pointer{};
+    VFormGridView* view = GetView();
+    const bool withPointer =
+        view != nullptr && column > 0 && view->GetColumnArrayPointer(column, &pointer);
+    (void)RaiseGridEvent(event, column, withPointer ? &pointer : nullptr);
   }
-  const UInt8 kind = id != 0 ? kScriptOneSubObject : kScriptFrameOnly;
-  SetScriptContext(
-      new VFrameScriptContext(UInt8(event), kind, id, withPointer ? &pointer : nullptr));
+  runningPosts = false;
 }
 
 bool VFormGrid::IsGridCurrentObject() const { return IsFocusedObject(); }

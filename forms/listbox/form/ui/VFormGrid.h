@@ -23,6 +23,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "forms/entry/ui/VFormFrame.h"
@@ -111,6 +112,9 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   // or shows the whole header row.
   void SetHidden(bool hidden, bool noRedraw,
                  const language::commands::VFormObjectRef* via) override;
+  // The view shows exactly while the object does (a hidden list box's
+  // frames take no clicks and no drawing).
+  void HiddenChanged(bool hidden, const language::commands::VFormObjectRef* via) override;
   // Codes 8 left, 9 right, 11 centre, anything else the default (0).
   void SetJustification(SInt16 code, const language::commands::VFormObjectRef* reference);
   // The first designated column's or header's alignment as a code; 0.
@@ -124,9 +128,12 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   void SetFontSize(SInt16 size, const language::commands::VFormObjectRef* reference);
   // Bold (bit 0), italic (bit 1), underline (bit 2).
   void SetFontStyle(UInt8 style, const language::commands::VFormObjectRef* reference);
-  // Colours (negative: left as they are): the list box itself gives every
-  // column the text and both background colours and every header the text
-  // colour; a column the same for itself; a header only its text colour.
+  // Colours as packed RGB (the command routines turn the language's colour
+  // numbers into them first; negative: the default, the look's text colour
+  // and white): the list box itself gives every column the text and both
+  // background colours (background on even rows, alternate on odd) and
+  // every header the text colour; a column the same for itself; a header
+  // only its text colour.
   void SetColors(SInt32 foreground, SInt32 background, SInt32 alternateBackground,
                  const language::commands::VFormObjectRef* reference);
   // The list box itself (every column) or a column.
@@ -184,6 +191,8 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   bool RefreshContent(bool taken) override;
 
   // ---- VFormFrame.
+  // The frame's pending event, then the events the view posted, in order.
+  void FlushFrameEvents() override;
   // Border style 6 with the header shown and the object not focused: the
   // look's frame, clipped so nothing is drawn above the object's top edge;
   // otherwise the frame's border.
@@ -225,7 +234,8 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   // method, then the form methods; a posted event waits that was still
   // pending runs first. Answers what the methods answered.
   SInt32 RaiseGridEvent(SInt32 event, SInt32 column, const PointerRecord* pointer) override;
-  // The event left pending for the frame's next flush (idle time).
+  // The event left pending for the frame's next flush (idle time), after
+  // those posted before it; it runs as RaiseGridEvent runs it.
   void PostGridEvent(SInt32 event, SInt32 column) override;
   bool IsGridCurrentObject() const override;
   bool IsGridWindowActive() const override;
@@ -332,6 +342,13 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   std::unique_ptr<std::vector<std::unique_ptr<VGridAsyncOperation>>> pendingOperations;
   DragState* dragState = nullptr;
   SInt32 dropColumn = -1;
+  // Raises the posted events in order; nothing inside a frame event or
+  // while a flush runs them.
+  void RunPostedEvents();
+
+  // The events the view posted and the next flush raises: code, column.
+  std::vector<std::pair<SInt32, SInt32>> postedEvents;
+  bool runningPosts = false;
   // The number ReceiveValue kept last.
   SInt32 receivedValue = 0;
   // Set while a drag runs when it was tracked over this list box from this

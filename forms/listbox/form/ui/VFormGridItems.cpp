@@ -142,6 +142,10 @@ void VFormGrid::SetHidden(bool hidden, bool noRedraw, const VFormObjectRef* via)
   if (visited && !noRedraw) MarkDirty(true);
 }
 
+void VFormGrid::HiddenChanged(bool hidden, const VFormObjectRef*) {
+  if (VFormGridView* view = GetView()) view->SetVisible(!hidden);
+}
+
 // ---- Fonts and justification.
 
 namespace {

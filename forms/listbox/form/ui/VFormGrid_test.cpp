@@ -18,10 +18,13 @@
 #include "forms/listbox/form/ui/VGridItemIterator.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridFormat.h"
+#include "forms/runtime/FormLookServices.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VDragDropProperties.h"
 #include "language/commands/FormObjectRefs.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 
 namespace forms::form_grid_test {
 namespace {
@@ -309,6 +312,11 @@ TEST_F(VFormGridTest, HidingAHeaderHidesTheHeaderRowAndAColumnOnlyItself) {
   grid->SetHidden(false, false, ByName("lb"));
   EXPECT_FALSE(grid->IsHidden());
   EXPECT_TRUE(view->IsVisible());
+  // Without a reference (the form's own hiding) the view follows too.
+  grid->SetHidden(true, false, nullptr);
+  EXPECT_FALSE(view->IsVisible());
+  grid->SetHidden(false, false, nullptr);
+  EXPECT_TRUE(view->IsVisible());
 }
 
 TEST_F(VFormGridTest, LabelsAreTheHeadersTitlesAndTheListBoxHasNone) {
@@ -408,6 +416,164 @@ TEST_F(VFormGridTest, DisplayFormatsFollowTheColumnsValueKindAndReadBack) {
   EXPECT_EQ(out[0], 0);
   grid->GetDisplayFormat(out, ByName("hdrA"));
   EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(VFormGridTest, GoingToACellEditsItOrSelectsItsRowAndChecksTheRow) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  SInt32 column = 0, row = 0;
+
+  // An editable column: the cell is edited, clicked and current.
+  grid->GotoCell(2, ByName("colA"));
+  ASSERT_TRUE(view->GetEditCell(&column, &row));
+  EXPECT_EQ(std::make_pair(column, row), std::make_pair(1, 2));
+  EXPECT_EQ(view->GetClickedColumn(), 1);
+  EXPECT_EQ(view->GetClickedRow(), 2);
+  EXPECT_EQ(view->GetSelectionCurrentRow(), 2);
+
+  // A column that takes no editing: the edit closes and the row alone is
+  // selected.
+  grid->SetEnterable(false, ByName("colA"));
+  grid->GotoCell(3, ByName("colA"));
+  EXPECT_FALSE(view->GetEditCell(&column, &row));
+  EXPECT_FALSE(view->IsRowSelected(1));
+  EXPECT_FALSE(view->IsRowSelected(2));
+  EXPECT_TRUE(view->IsRowSelected(3));
+  EXPECT_EQ(view->GetCurrentRow(), 3);
+  EXPECT_EQ(view->GetClickedColumn(), 0);
+  EXPECT_EQ(view->GetClickedRow(), 3);
+  EXPECT_EQ(view->GetSelectionCurrentRow(), 3);
+
+  // A negative row is the current one; a row the arrays do not hold, the
+  // list box itself or a header change nothing.
+  grid->GotoCell(-1, ByName("colA"));
+  EXPECT_TRUE(view->IsRowSelected(3));
+  for (const char* what : {"colA", "lb", "hdrA"}) {
+    SCOPED_TRACE(what);
+    grid->GotoCell(std::string(what) == "colA" ? 9 : 1, ByName(what));
+    EXPECT_TRUE(view->IsRowSelected(3));
+    EXPECT_FALSE(view->IsRowSelected(1));
+    EXPECT_EQ(view->GetClickedRow(), 3);
+  }
+}
+
+TEST_F(VFormGridTest, ScrollBarsAreShownAndHiddenThroughTheListBoxItself) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  struct Case {
+    const char* reference;
+    SInt32 horizontal, vertical;
+    bool shownH, shownV;
+  };
+  const Case cases[] = {
+      {"lb", 1, 1, true, true},     {"lb", 0, 5, false, true}, {"lb", 5, 2, false, false},
+      {"colA", 1, 1, false, false}, {"lb", 1, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reference) + " " + std::to_string(c.horizontal) + " " +
+                 std::to_string(c.vertical));
+    grid->SetScrollBars(c.horizontal, c.vertical, ByName(c.reference));
+    EXPECT_EQ(view->IsRowScrollBarVisible(), c.shownH);
+    EXPECT_EQ(view->IsColumnScrollBarVisible(), c.shownV);
+  }
+}
+
+TEST_F(VFormGridTest, ADropTrackedOverTheListBoxNamesItsRowAndColumnUntilItEnds) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  const SInt16 v = SInt16(view->GetHeaderHeight(false) + view->GetRowPosition(2, false) + 3);
+  SInt32 row = 0;
+  VRect feedback(1, 2, 3, 4);
+  Handle other = NewHandle(4);
+  // Outside a drag of this list box's rows, a drop goes onto a row.
+  grid->TrackDropOver(Point{v, 5}, false, other, &row, feedback);
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(grid->GetDropColumn(), 1);
+  EXPECT_EQ(view->GetDropFeedback(), kGridDropFrame);
+  EXPECT_EQ(feedback.GetHeight(), view->GetRowHeight(2, false));
+  grid->TrackDropOver(Point{v, 5}, false, record_, &row, feedback);
+  EXPECT_EQ(view->GetDropFeedback(), kGridDropFrame);
+  grid->EndDropFeedback();
+  EXPECT_EQ(view->GetDropRow(), -1);
+  EXPECT_EQ(view->GetDropFeedback(), kGridNoDropFeedback);
+  DisposeHandle(other);
+}
+
+// What the look was asked to draw, and the clip it drew in.
+struct BorderDrawing {
+  SInt32 part = -1;
+  Rect rect = {0, 0, 0, 0};
+  Rect clip = {0, 0, 0, 0};
+  int count = 0;
+};
+BorderDrawing* gBorder = nullptr;
+
+TEST_F(VFormGridTest, TheSpecialBorderDrawsNothingAboveTheListBox) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  BorderDrawing seen;
+  gBorder = &seen;
+  auto saved = FormLookServices().drawInterfaceRect;
+  FormLookServices().drawInterfaceRect = [](void*, SInt32 part, const Rect& r) {
+    gBorder->part = part;
+    gBorder->rect = r;
+    RgnHandle clip = NewRgn();
+    GetClip(clip);
+    GetRegionBounds(clip, &gBorder->clip);
+    DisposeRgn(clip);
+    ++gBorder->count;
+  };
+  SetPortWindowPort(context_->windowRef);
+  ClipRect(&(const Rect&)Rect{0, 0, 200, 300});
+  ListBoxObjectRecord::lookNumber::Set(record_, kListBoxSpecialBorder);
+  const Rect own = grid->GetRectInWindow(-1);
+
+  // Focused: the frame's own border, in the port's clip.
+  ASSERT_TRUE(grid->IsFocusedObject());
+  grid->DrawBorder();
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.clip.top, 0);
+  // Not focused, the header shown: clipped at the top edge, 2 pixels
+  // wider on the other sides.
+  ASSERT_TRUE(grid->ReleaseFocus(false, false));
+  grid->DrawBorder();
+  EXPECT_EQ(seen.count, 2);
+  EXPECT_EQ(seen.part, 8);
+  EXPECT_EQ(seen.rect.top, own.top);
+  EXPECT_EQ(seen.clip.top, own.top);
+  EXPECT_EQ(seen.clip.left, own.left - 2);
+  EXPECT_EQ(seen.clip.bottom, own.bottom + 2);
+  EXPECT_EQ(seen.clip.right, own.right + 2);
+  // The clip is the port's again afterwards.
+  RgnHandle after = NewRgn();
+  GetClip(after);
+  Rect bounds;
+  GetRegionBounds(after, &bounds);
+  DisposeRgn(after);
+  EXPECT_EQ(bounds.top, 0);
+  // Without the header row, another border style or no view of its own:
+  // the frame's border.
+  grid->SetHidden(true, false, ByName("hdrA"));
+  grid->DrawBorder();
+  EXPECT_EQ(seen.clip.top, 0);
+  FormLookServices().drawInterfaceRect = saved;
+  gBorder = nullptr;
+}
+
+TEST_F(VFormGridTest, AWindowClosedBeforeItsFormLeavesTheListBoxItsView) {
+  // A dialog's window goes before its form: the view must not go with it.
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  grid->GotoCell(1, ByName("colA"));
+  context_->SetFormWindow(nullptr);
+  ASSERT_EQ(grid->GetView(), view);
+  EXPECT_EQ(view->GetParent(), nullptr);
+  // The form then goes with its list box (the fixture's context), and
+  // the sanitizer sees the view deleted once.
 }
 
 // An operation that notes when it runs and when it goes.
@@ -545,6 +711,45 @@ TEST_F(VFormGridTest, TheViewsEventsRunTheColumnMethodThenTheObjectMethod) {
   EXPECT_EQ(Log(), "lb45;lb45;lb45;");
 }
 
+// A list box whose first method run raises another event from inside it,
+// as a method's command can make the view do.
+class NestingGrid : public VFormGrid {
+ public:
+  using VFormGrid::VFormGrid;
+  SInt32 RunObjectMethod(SInt32 event) override {
+    if (nested != 0) {
+      const SInt32 inner = nested;
+      nested = 0;
+      (void)RaiseGridEvent(inner, 0, nullptr);
+    }
+    return VFormGrid::RunObjectMethod(event);
+  }
+  SInt32 nested = 0;
+};
+
+TEST_F(VFormGridTest, AnEventRaisedInsideAnotherLeavesTheOuterOnesMethodsAsTheyWere) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kGrid)] =
+      [](VFormContext* context, Handle record, SInt32 page) -> VFormObject* {
+    return new NestingGrid(context, record, page);
+  };
+  auto* grid = static_cast<NestingGrid*>(OpenFilled(EventBit(4) | EventBit(31)));
+  ASSERT_NE(grid, nullptr);
+  // Column 1 has no method: neither event may run column 2's.
+  grid->nested = 31;
+  EXPECT_EQ(grid->RaiseGridEvent(4, 1, nullptr), 0);
+  EXPECT_EQ(Log(), "lb31;lb4;");
+  // The outer event's column method still runs after the inner event.
+  ClearLogVariable();
+  grid->nested = 31;
+  EXPECT_EQ(grid->RaiseGridEvent(4, 2, nullptr), 0);
+  EXPECT_EQ(Log(), "lb31;colB4;lb4;");
+  // A post from inside an event waits for the event's end.
+  ClearLogVariable();
+  grid->PostGridEvent(31, 2);
+  grid->DispatchIdle();
+  EXPECT_EQ(Log(), "colB31;lb31;");
+}
+
 TEST_F(VFormGridTest, TheObjectsAreaGrowsByTheFocusFrame) {
   VFormGrid* grid = OpenFilled();
   ASSERT_NE(grid, nullptr);
@@ -566,6 +771,10 @@ TEST_F(VFormGridTest, AListBoxThatGoesDeletesItsQueuedWorkUnrun) {
   ASSERT_NE(grid, nullptr);
   std::vector<std::string> log;
   grid->QueueOperation(new NotingOperation(&log, "pending", true));
+  // An edit open in a cell goes with the view.
+  grid->GotoCell(2, ByName("colA"));
+  SInt32 column = 0, row = 0;
+  ASSERT_TRUE(grid->GetView()->GetEditCell(&column, &row));
   auto* properties = new VDragDropProperties();
   ListBoxObjectRecord::dragProperties::Set(record_, properties);
   delete grid;
