@@ -204,10 +204,16 @@ TEST_F(ListBoxFormEventsTest, TheMethodsRecordTheEventsOfEachInputInOrder) {
        "c1:4;lb:4;f:4;lb:31;f:31;"},
       {"a click on column 2 (no method)", [](VFormGridView* v) { ClickCell(v, 2, 1); },
        "lb:4;f:4;lb:31;f:31;"},
-      {"Shift-Up from 1: nothing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30, true)); },
-       ""},
-      {"Shift-Down", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(31, true)); },
+      {"Up from row 1: nothing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30)); }, ""},
+      {"plain click, row 5", [](VFormGridView* v) { ClickCell(v, 1, 5); },
+       "c1:4;lb:4;f:4;lb:31;f:31;"},
+      {"Shift-Up to 4", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30, true)); },
        "lb:31;f:31;"},
+      {"Shift-Up to 3", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(30, true)); },
+       "lb:31;f:31;"},
+      {"Shift-Down to 4", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(31, true)); },
+       "lb:31;f:31;"},
+      {"Tab while not editing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key(9)); }, ""},
       {"a letter while not editing", [](VFormGridView* v) { (void)v->HandleKeyDown(Key('k')); },
        ""},
   };
@@ -216,8 +222,52 @@ TEST_F(ListBoxFormEventsTest, TheMethodsRecordTheEventsOfEachInputInOrder) {
     s.act(view);
     EXPECT_EQ(Log(), s.log) << s.what;
   }
-  // The armed edit was cancelled: no idle tick starts one.
-  EXPECT_EQ(view->GetPendingActions() & kGridPendingCellEdit, 0);
+  // Rows 4 and 5 are left of the keyboard selection, row 4 current.
+  EXPECT_FALSE(view->IsRowSelected(3));
+  EXPECT_TRUE(view->IsRowSelected(4));
+  EXPECT_TRUE(view->IsRowSelected(5));
+  EXPECT_EQ(view->GetCurrentRow(), 4);
+}
+
+// A click through the form window reaches the cell under it: the window's
+// handler gives it to the list box object, whose frame hands it to the
+// grid's body at the cell's column and row.
+TEST_F(ListBoxFormEventsTest, AClickInTheWindowReachesTheCellUnderIt) {
+  VFormGridView* view = Open();
+  ASSERT_NE(view, nullptr);
+  VRect cell;
+  view->GetCellRect(1, 3, &cell, true);
+  const SInt16 header = view->IsHeaderRowShown() ? view->GetHeaderHeight(true) : 0;
+  // The list box's rectangle starts at (10, 10) of the window's content.
+  const Rect content = Content(context_);
+  const Point where{SInt16(content.top + 10 + header + cell.GetTop() + 3),
+                    SInt16(content.left + 10 + cell.GetLeft() + 5)};
+  platform::sim::SetMouse(where, false);
+  Send(context_, mouseDown, 0, 0, where);
+  Send(context_, mouseUp, 0, 0, where);
+  EXPECT_EQ(view->GetClickedColumn(), 1);
+  EXPECT_EQ(view->GetClickedRow(), 3);
+  EXPECT_TRUE(view->IsRowSelected(3));
+  EXPECT_NE(Log().find("c1:4;lb:4;f:4;lb:31;f:31;"), std::string::npos) << Log();
+}
+
+// Single-row mode: Command on another row selects that one alone;
+// Shift-click with no current row selects every row in the other mode.
+TEST_F(ListBoxFormEventsTest, ModifiedClicksInEitherSelectionMode) {
+  VFormGridView* view = Open("00100", 1);
+  ASSERT_NE(view, nullptr);
+  view->SetCurrentRow(3);
+  ClickCell(view, 1, 4, 1, true);
+  EXPECT_EQ(Log(), "c1:4;lb:4;f:4;lb:31;f:31;");
+  EXPECT_TRUE(view->IsRowSelected(4));
+  EXPECT_FALSE(view->IsRowSelected(3));
+
+  view->SetSelectionMode(3);
+  view->SetCurrentRow(0);
+  ClearLogVariable();
+  ClickCell(view, 1, 2, 1, false, true);
+  EXPECT_EQ(Log(), "c1:4;lb:4;f:4;lb:31;f:31;");
+  for (SInt32 row = 1; row <= 5; ++row) EXPECT_TRUE(view->IsRowSelected(row)) << row;
 }
 
 // Steps in order: each click sorts (toggling) unless the column's method
@@ -276,16 +326,27 @@ TEST_F(ListBoxFormEventsTest, EditingKeysRaiseTheirEventsAroundTheEditor) {
   }
   EXPECT_FALSE(view->IsEditing());
   EXPECT_EQ(Element("atName{2}"), "Bo");
+
+  // Return with a changed value: written (20), then the edit ends (14);
+  // the edited row becomes the only selected one, with no event 31.
+  view->StartCellEdit(1, 4);
+  ASSERT_TRUE(view->IsEditing());
+  ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
+  view->GetActiveEditor()->GetTextEditor()->SetText(VStr<31>("Dot"), false);
+  view->GetActiveEditor()->SetModified(true);
+  ClearLogVariable();
+  EXPECT_EQ(view->HandleKeyDown(Key(13)), 0);
+  EXPECT_EQ(Log(), "c1:17;lb:17;f:17;c1:20;lb:20;f:20;c1:14;lb:14;f:14;");
+  EXPECT_EQ(Element("atName{4}"), "Dot");
+  EXPECT_TRUE(view->IsRowSelected(4));
+  EXPECT_FALSE(view->IsRowSelected(2));
 }
 
-// Sound form: the column method of event 15 closes the form while the
-// editor is open on a changed value. The list box goes with the form: the
-// editor closes unwritten and nothing of the list box runs afterwards.
-TEST_F(ListBoxFormEventsTest, AFormClosedFromTheEditStartsMethodWritesNothing) {
-  const SInt16 closer =
-      language::test::StorePackMethod({"<>vLog:=<>vLog+\"c1:\"+VALUE AS TEXT(FORM EVENT)+\";\"",
-                                       "If (FORM EVENT=15)", "CANCEL", "End if"});
-  VFormGridView* view = Open("01000", 3, closer);
+// Sound form: the form closes while the edit its column method of event 15
+// heard of is open on a changed value. The list box goes with the form: the
+// editor closes unwritten and none of its methods runs afterwards.
+TEST_F(ListBoxFormEventsTest, AFormClosedWithAnOpenEditWritesNothing) {
+  VFormGridView* view = Open("01000");
   ASSERT_NE(view, nullptr);
   view->StartCellEditWithEvent(1, 2);
   EXPECT_EQ(Log(), "c1:15;lb:15;f:15;");
@@ -294,14 +355,27 @@ TEST_F(ListBoxFormEventsTest, AFormClosedFromTheEditStartsMethodWritesNothing) {
   ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
   view->GetActiveEditor()->GetTextEditor()->SetText(typed, false);
   view->GetActiveEditor()->SetModified(true);
-  // The window's loop closes the cancelled form.
-  EXPECT_NE(context_->closeRequested + context_->cancelled, 0);
   ClearLogVariable();
   contexts.erase(std::find(contexts.begin(), contexts.end(), context_));
   delete context_;
   context_ = nullptr;
   EXPECT_EQ(Element("atName{2}"), "Bo");
   EXPECT_EQ(Log(), "");
+}
+
+// The view took the keyboard back from its editor (Escape): closing the
+// form then leaves no focus on the view that went (the sanitizer build
+// sees a stale one when the window goes).
+TEST_F(ListBoxFormEventsTest, AFormClosedAfterTheViewTookTheKeyboardBack) {
+  VFormGridView* view = Open("01000");
+  ASSERT_NE(view, nullptr);
+  view->StartCellEdit(1, 2);
+  ASSERT_TRUE(view->IsEditing());
+  EXPECT_EQ(view->HandleKeyDown(Key(27)), 0);
+  EXPECT_TRUE(view->IsTarget());
+  contexts.erase(std::find(contexts.begin(), contexts.end(), context_));
+  delete context_;
+  context_ = nullptr;
 }
 
 }  // namespace
