@@ -42,6 +42,7 @@
 #include "forms/runtime/PictureGifConversion.h"
 #include "forms/runtime/ui/FormObjectBestSize.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormObjectWalk.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -179,23 +180,6 @@ bool ObjectName(void* subject, Str255 name) {
   return true;
 }
 
-// The form object commands' walk: every record of the form once, page 0
-// first, each run-time object deciding whether the reference designates it.
-void WalkMatchingFormObjects(void* formContext, const language::commands::VFormObjectRef* reference,
-                             language::FormObjectWalkVisit visit, void* data) {
-  forms::VFormContext* context = AsContext(formContext);
-  if (context == nullptr || context->form == nullptr) return;
-  for (forms::VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
-    Handle record = it.Current();
-    forms::VFormObject* object = forms::VFormObject::OfRecord(record);
-    if (object == nullptr || !object->MatchesReference(reference)) continue;
-    const bool shown = it.Page() == 0 || it.Page() == context->currentPage;
-    if (!visit(record, static_cast<VObject*>(object), forms::FormObjectRecord::kind::Get(record),
-               shown, data))
-      return;
-  }
-}
-
 // A form context as a variable provider names the table of each scope; it
 // holds no variable of its own, so its tables answer every read.
 VQ7Variables* ProviderTable(VariableProvider* provider, UInt8 scope) {
@@ -312,7 +296,7 @@ void InstallFormsRuntimeServices() {
   language::commands::CurrentWindowCommandHooks().loadFormWindowInfo = LoadFormWindowInfo;
   language::MethodCallSeams().targetFormContext = TargetFormContext;
   language::MethodCallSeams().formObjectContext = FormObjectContext;
-  language::MethodCallSeams().walkMatchingFormObjects = WalkMatchingFormObjects;
+  language::MethodCallSeams().walkMatchingFormObjects = forms::WalkMatchingFormObjects;
   language::MethodCallSeams().formObjectIdentity = FormObjectIdentity;
   VariableAccessHooks().providerTable = ProviderTable;
   VariableAccessHooks().providerGet = ProviderGet;

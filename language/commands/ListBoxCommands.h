@@ -55,9 +55,10 @@ struct ListBoxArrays {
 // The list box operations. A list box is its run-time object as the walk
 // hands it over (a VObject pointer); every operation takes the reference the
 // command built, so the list box can tell whether it names the list box
-// itself, a column or a header. forms/listbox/form/ui/VFormGridLanguage.cpp
-// fills every member (forms::InstallListBoxLanguage), which
-// app/ListBoxFormServices.cpp calls when the server's forms start. Empty:
+// itself, a column or a header. forms/listbox/form/ui/ListBoxLanguage.cpp
+// fills every member (forms::InstallListBoxLanguage, over VFormGrid's
+// language interface in VFormGridLanguage.cpp), which
+// app/FormsRuntimeServices.cpp calls when the server's forms start. Empty:
 // listBoxOfRecord answers nil, so no object of a form is a list box, the
 // setters change nothing and the getters answer 0; any other empty member
 // makes its operation do nothing (a getter answers 0).

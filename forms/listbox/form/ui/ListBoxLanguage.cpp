@@ -15,6 +15,13 @@ using language::commands::VFormObjectRef;
 // The commands hand list boxes over as the VObject the walk gave them.
 VFormGrid* Grid(void* listBox) { return dynamic_cast<VFormGrid*>(static_cast<VObject*>(listBox)); }
 
+// The language's colours are 0x00RRGGBB; the grid keeps 0x00BBGGRR. A
+// negative colour (the look's default) stays as it is.
+SInt32 GridColor(SInt32 rgb) {
+  if (rgb < 0) return rgb;
+  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
 void* ListBoxOfRecord(void* objectRecord) {
   VFormGrid* grid =
       dynamic_cast<VFormGrid*>(VFormObject::OfRecord(static_cast<Handle>(objectRecord)));
@@ -54,8 +61,8 @@ void SetColorNumbers(void* listBox, const VFormObjectRef* ref, SInt32 first, SIn
   PackedColor foreground{}, background{}, alternateForeground{}, alternateBackground{};
   language::commands::ColorNumberToColors(first, &foreground, &background);
   language::commands::ColorNumberToColors(second, &alternateForeground, &alternateBackground);
-  Grid(listBox)->SetColors(SInt32(foreground), SInt32(background), SInt32(alternateBackground),
-                           ref);
+  Grid(listBox)->SetColors(GridColor(SInt32(foreground)), GridColor(SInt32(background)),
+                           GridColor(SInt32(alternateBackground)), ref);
 }
 
 }  // namespace
@@ -135,7 +142,8 @@ void InstallListBoxLanguage(bool on) {
   };
   hooks.setColors = [](void* listBox, const VFormObjectRef* ref, SInt32 foreground,
                        SInt32 background, SInt32 alternate) {
-    Grid(listBox)->SetColors(foreground, background, alternate, ref);
+    Grid(listBox)->SetColors(GridColor(foreground), GridColor(background), GridColor(alternate),
+                             ref);
   };
   hooks.setColorNumbers = SetColorNumbers;
   hooks.setEntryFilter = [](void* listBox, const VFormObjectRef* ref, ConstStr255Param filter) {

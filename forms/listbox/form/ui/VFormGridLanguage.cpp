@@ -140,7 +140,10 @@ SInt32 VFormGrid::GetColumnWidth(const language::commands::VFormObjectRef* refer
 void VFormGrid::SetRowsHeight(SInt32 height, const language::commands::VFormObjectRef* reference) {
   VFormGridView* view = GetView();
   if (view == nullptr) return;
-  if (DesignatesListBox(reference)) view->SetRowHeight(CellSize(height), 0, true);
+  // A row is at least one pixel high: rows of no height would all lie at
+  // one place.
+  if (DesignatesListBox(reference))
+    view->SetRowHeight(std::max<SInt16>(CellSize(height), 1), 0, true);
   MarkDirty(false);
 }
 
