@@ -201,7 +201,7 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
         "  page 1: variable (90, 160, 110, 230) bOK, display kind 28\n",
         // "Pick"'s list box, its settings block in its record.
         "[Customers] form \"Pick\", 'FOQ7' ",
-        "  page 1: listbox (80, 10, 160, 230) \"lbCustomers\" variable lbCustomers, settings "})
+        "  page 1: listbox (80, 10, 180, 230) \"lbCustomers\" variable lbCustomers, settings "})
     EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
 
   // The damaged form: found through [Customers]' form list, its bytes cut

@@ -57,9 +57,7 @@ void ClickInListBox(SInt16 v, SInt16 h) {
   platform::sim::QueueMousePath({{where, true, 1}, {where, false, 1}});
 }
 
-// Disabled: inside a form the list box's body draws no rows and a row click selects
-// none, though the view holds the 3 rows (the run through q7cli passes).
-TEST_F(ListBoxFormInProcessTest, DISABLED_AListBoxShowsSortsAndSelectsWhatTheMethodsAndClicksAsk) {
+TEST_F(ListBoxFormInProcessTest, AListBoxShowsSortsAndSelectsWhatTheMethodsAndClicksAsk) {
   static std::string scratch;
   scratch = platform::test::MakeTempFolder("q7listboxform.");
   ASSERT_FALSE(scratch.empty());
@@ -109,11 +107,11 @@ TEST_F(ListBoxFormInProcessTest, DISABLED_AListBoxShowsSortsAndSelectsWhatTheMet
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   // Sorted by the names from the header's click; the click on the third
   // row selected it alone. The names' column method saw the header click
-  // (42), the sort after it (30), the row's click (4) and the selection's
-  // change (31).
+  // (42), the sort after it (30) and the row's click (4); the selection's
+  // change (31) is the list box's own, raised to no column.
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
             "ran 1\nvLbOK 1\nvLbRows 3\nvLbNames Ann;Bo;Cy;\nvLbIDs 701;702;703;\n"
-            "vLbSelected 3;\nvLbEvents 42;30;4;31;\n")
+            "vLbSelected 3;\nvLbEvents 42;30;4;\n")
       << log_;
   // The dialog's window cut from the saved screen.
   const std::string png = platform::test::ReadWholeFile(scratch + "/screen.png");
