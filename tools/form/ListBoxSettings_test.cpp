@@ -46,7 +46,9 @@ class ListBoxSettingsTest : public listbox::test::GridViewTest {
     EXPECT_EQ(err, noErr);
     Handle record = form_ ? GetFormPageObjects(form_, 1) : nullptr;
     EXPECT_NE(record, nullptr);
-    if (record) EXPECT_EQ(FormObjectRecord::kind::Get(record), kListBoxObject);
+    if (record) {
+      EXPECT_EQ(FormObjectRecord::kind::Get(record), kListBoxObject);
+    }
     return record;
   }
   static std::vector<UInt8> Settings(Handle record) {
