@@ -576,6 +576,24 @@ TEST_F(VFormGridTest, AWindowClosedBeforeItsFormLeavesTheListBoxItsView) {
   // the sanitizer sees the view deleted once.
 }
 
+TEST_F(VFormGridTest, APageChangeTakesTheViewOutOfTheWindowAndBackInStep) {
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  ASSERT_NE(view->GetParent(), nullptr);
+  grid->Detach(2);
+  EXPECT_EQ(view->GetParent(), nullptr);
+  EXPECT_FALSE(view->IsActive());
+  // The arrays grew while the page was away: attached again, the view
+  // catches up at once.
+  Run({"APPEND TO ARRAY(aName;\"Dee\")", "APPEND TO ARRAY(aCount;4)",
+       "APPEND TO ARRAY(aDone;True)"});
+  grid->Attach(2);
+  EXPECT_NE(view->GetParent(), nullptr);
+  EXPECT_TRUE(view->IsActive());
+  EXPECT_EQ(view->GetRowCount(), 4);
+}
+
 // An operation that notes when it runs and when it goes.
 class NotingOperation : public forms::VGridAsyncOperation {
  public:
