@@ -75,8 +75,8 @@ class ListBoxFormEventsTest : public test::FormWindowFixture {
     ASSERT_EQ(Run(line), 0);
   }
 
-  // Five names and ages; the list box variable abSel with the rows of
-  // `selected`; the settings of two columns, the first with its method.
+  // The settings of two columns over the names and the ages, the first
+  // with its method.
   Handle Settings(SInt16 firstColumnMethod) {
     VGridView grid(nullptr, nullptr);
     grid.InsertColumns(1, 2, false);
@@ -99,7 +99,7 @@ class ListBoxFormEventsTest : public test::FormWindowFixture {
     return block;
   }
 
-  void FillArrays(const std::string& selected) {
+  void FillArrays() {
     Line("TEXT ARRAY(atName;5)");
     const char* names[] = {"Ada", "Bo", "Cy", "Di", "Ed"};
     for (int i = 0; i < 5; ++i) {
@@ -108,16 +108,14 @@ class ListBoxFormEventsTest : public test::FormWindowFixture {
     }
     Line("BOOLEAN ARRAY(abSel;0)");
     Line("BOOLEAN ARRAY(abSel;5)");
-    for (size_t i = 0; i < selected.size(); ++i)
-      if (selected[i] == '1') Line("abSel{" + std::to_string(i + 1) + "}:=True");
   }
 
-  // The form shown and opened; answers its list box's view.
-  VFormGridView* Open(const std::string& selected = "00000", SInt16 selectionMode = 3,
-                      SInt16 firstColumnMethod = 0) {
+  // Five names and ages and the list box variable abSel (nothing
+  // selected); the form shown and opened; answers its list box's view.
+  VFormGridView* Open(SInt16 selectionMode = 3, SInt16 firstColumnMethod = 0) {
     if (firstColumnMethod == 0) firstColumnMethod = Logger("c1", "vColumnAnswer");
     Line("LONGINT ARRAY(alAge;5)");
-    FillArrays(selected);
+    FillArrays();
     context_ = new saisierec(&table);
     contexts.push_back(context_);
     Handle form = test::BuildForm({{}, {Obj{"lb", 10, 10, 130, 210, kListBoxObject}}});
@@ -251,23 +249,36 @@ TEST_F(ListBoxFormEventsTest, AClickInTheWindowReachesTheCellUnderIt) {
   EXPECT_NE(Log().find("c1:4;lb:4;f:4;lb:31;f:31;"), std::string::npos) << Log();
 }
 
-// Single-row mode: Command on another row selects that one alone;
-// Shift-click with no current row selects every row in the other mode.
+// Single-row mode: Command on the only selected row deselects it, on
+// another row selects that one alone; Shift-click with no current row
+// selects every row in the other mode.
 TEST_F(ListBoxFormEventsTest, ModifiedClicksInEitherSelectionMode) {
-  VFormGridView* view = Open("00100", 1);
+  VFormGridView* view = Open(1);
   ASSERT_NE(view, nullptr);
-  view->SetCurrentRow(3);
-  ClickCell(view, 1, 4, 1, true);
-  EXPECT_EQ(Log(), "c1:4;lb:4;f:4;lb:31;f:31;");
-  EXPECT_TRUE(view->IsRowSelected(4));
-  EXPECT_FALSE(view->IsRowSelected(3));
-
-  view->SetSelectionMode(3);
-  view->SetCurrentRow(0);
-  ClearLogVariable();
-  ClickCell(view, 1, 2, 1, false, true);
-  EXPECT_EQ(Log(), "c1:4;lb:4;f:4;lb:31;f:31;");
-  for (SInt32 row = 1; row <= 5; ++row) EXPECT_TRUE(view->IsRowSelected(row)) << row;
+  struct Case {
+    const char* what;
+    SInt32 row;
+    bool command, shift;
+    SInt16 mode;
+    SInt32 currentRow;  // -1: as the step before left it
+    const char* selection;
+  } cases[] = {
+      {"plain click, row 3", 3, false, false, 1, -1, "00100"},
+      {"Command on the only selected row", 3, true, false, 1, -1, "00000"},
+      {"Command on row 4", 4, true, false, 1, -1, "00010"},
+      {"Shift from no current row", 2, false, true, 3, 0, "11111"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->SetSelectionMode(c.mode);
+    if (c.currentRow >= 0) view->SetCurrentRow(c.currentRow);
+    ClearLogVariable();
+    ClickCell(view, 1, c.row, 1, c.command, c.shift);
+    EXPECT_EQ(Log(), "c1:4;lb:4;f:4;lb:31;f:31;");
+    std::string bits;
+    for (SInt32 row = 1; row <= 5; ++row) bits += view->IsRowSelected(row) ? '1' : '0';
+    EXPECT_EQ(bits, c.selection);
+  }
 }
 
 // Steps in order: each click sorts (toggling) unless the column's method
@@ -305,7 +316,7 @@ TEST_F(ListBoxFormEventsTest, AHeaderClickSortsUnlessAMethodAnswersNonZero) {
 }
 
 TEST_F(ListBoxFormEventsTest, EditingKeysRaiseTheirEventsAroundTheEditor) {
-  VFormGridView* view = Open("01000");
+  VFormGridView* view = Open();
   ASSERT_NE(view, nullptr);
   view->StartCellEditWithEvent(1, 2);
   ASSERT_TRUE(view->IsEditing());
@@ -346,7 +357,7 @@ TEST_F(ListBoxFormEventsTest, EditingKeysRaiseTheirEventsAroundTheEditor) {
 // heard of is open on a changed value. The list box goes with the form: the
 // editor closes unwritten and none of its methods runs afterwards.
 TEST_F(ListBoxFormEventsTest, AFormClosedWithAnOpenEditWritesNothing) {
-  VFormGridView* view = Open("01000");
+  VFormGridView* view = Open();
   ASSERT_NE(view, nullptr);
   view->StartCellEditWithEvent(1, 2);
   EXPECT_EQ(Log(), "c1:15;lb:15;f:15;");
@@ -367,7 +378,7 @@ TEST_F(ListBoxFormEventsTest, AFormClosedWithAnOpenEditWritesNothing) {
 // form then leaves no focus on the view that went (the sanitizer build
 // sees a stale one when the window goes).
 TEST_F(ListBoxFormEventsTest, AFormClosedAfterTheViewTookTheKeyboardBack) {
-  VFormGridView* view = Open("01000");
+  VFormGridView* view = Open();
   ASSERT_NE(view, nullptr);
   view->StartCellEdit(1, 2);
   ASSERT_TRUE(view->IsEditing());

@@ -326,7 +326,4 @@ class VFormGridView : public VGridView {
   void MoveGridColumn(SInt32 from, SInt32 to);
   // Every headerPressed flag cleared.
   void ReleaseHeaders();
-
-  // Expires with the view: a raise that outlives it sees so.
-  std::shared_ptr<int> fInputLife = std::make_shared<int>(0);
 };

@@ -4,7 +4,7 @@
 // Every event goes to the owner at once and runs the column's method, the
 // list box's object method and the form methods before the view goes on;
 // those methods may do anything, closing the form among it. So each raise
-// is followed by a check that the view still exists (fInputLife), and a
+// is followed by a check that the view still exists (fLife), and a
 // handler whose view went returns without touching a member.
 //
 // The selection lives in the list box variable: every step below reads it,
@@ -82,7 +82,7 @@ void VFormGridViewOwner::RunGridPendingEvents() {}
 
 bool VFormGridView::RaiseInputEvent(SInt32 event, SInt32 column, const PointerRecord* pointer,
                                     SInt32* answer) {
-  const std::weak_ptr<int> life = fInputLife;
+  const std::weak_ptr<int> life = fLife;
   const SInt32 result = GetFormOwner()->RaiseGridEvent(event, column, pointer);
   if (life.expired()) return false;
   if (answer != nullptr) *answer = result;
@@ -107,7 +107,7 @@ bool VFormGridView::RaiseSelectionChanged() {
 }
 
 bool VFormGridView::EndEditForInput(SInt32 column, bool commit) {
-  const std::weak_ptr<int> life = fInputLife;
+  const std::weak_ptr<int> life = fLife;
   EndCellEdit(column, commit);
   if (life.expired()) return false;
   TakeTargetBack();
@@ -136,7 +136,7 @@ bool VFormGridView::OfferClickToCellControl(SInt32 column, SInt32 row, VClic* cl
   control->SetMessageView(this);
   VRect cell;
   GetCellRect(column, row, &cell, true);
-  const std::weak_ptr<int> life = fInputLife;
+  const std::weak_ptr<int> life = fLife;
   const bool used = control->HandleClick(cell, *click);
   if (life.expired()) return true;
   control->SetMessageView(nullptr);
@@ -235,7 +235,7 @@ void VFormGridView::ClickInBody(VCellScrolledView* pane, SInt32 column, SInt32 r
       if (selectionChanged) Invalidate(kInvalPending);
       SInt32 dropRow = -1;
       bool droppedOnSelf = false;
-      const std::weak_ptr<int> life = fInputLife;
+      const std::weak_ptr<int> life = fLife;
       const UInt8 dragged = GetFormOwner()->TrackGridRowDrag(click, &dropRow, &droppedOnSelf);
       if (life.expired()) return;
       if (dragged != 0 && droppedOnSelf && dropRow > 0 && dropRow != row && dropRow != row + 1) {
@@ -396,7 +396,7 @@ bool VFormGridView::PressCellControl(SInt32 column, SInt32 row, bool checkBox) {
   SetControlCell(column, row);
   control->GetCommand()->SetValue(nullptr, record->GetData()->GetValue(row), true, 0);
   control->SetMessageView(this);
-  const std::weak_ptr<int> life = fInputLife;
+  const std::weak_ptr<int> life = fLife;
   (void)control->Activate();
   if (life.expired()) return true;
   control->SetMessageView(nullptr);
@@ -574,7 +574,7 @@ void VFormGridView::ResignTarget(VFrame* newTarget) {
     if (GetEditCell(&column, &row)) {
       // The form took the entry before the focus moved (CommitCellEdit):
       // what is still open goes without writing.
-      const std::weak_ptr<int> life = fInputLife;
+      const std::weak_ptr<int> life = fLife;
       EndCellEdit(column, false);
       if (life.expired()) return;
       SelectRows(row, 1, 0, nullptr, false);
