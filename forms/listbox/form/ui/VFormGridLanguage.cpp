@@ -42,7 +42,7 @@ void SetResolved(ConstStr255Param name, SInt32 scope, Set set) {
   Str255 resolved;
   std::memcpy(resolved, name, size_t(name[0]) + 1);
   VFormGrid::ConvertNameForCompiledCode(resolved, scope);
-  set(resolved + 1, SInt32(resolved[0]));
+  set(resolved, SInt32(resolved[0]) + 1);
 }
 
 }  // namespace
