@@ -28,6 +28,7 @@
 #include "language/core/ArrayVariables.h"
 #include "platform/Events.h"
 #include "platform/Resources.h"
+#include "platform/ResponderTestSupport.h"
 
 namespace listbox::test::input {
 namespace {
@@ -776,12 +777,24 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   EXPECT_FALSE(list->IsOpen());
   view->EndCellEdit(2, false);
 
-  // Down on the drop-down cell opens its list.
+  // Down on the drop-down cell opens its list: in a window that is the
+  // real pop-up, tracked until the person answers (here, dismissed: the
+  // value stays and the list is gone when the key returns).
   view->StartCellEdit(3, 2);
   ASSERT_TRUE(view->IsEditCell(3, 2));
   ASSERT_EQ(view->GetActiveEditor(), nullptr);
-  EXPECT_EQ(view->HandleKeyDown(Key(31)), 0);
-  EXPECT_TRUE(list->IsOpen());
+  bool opened = false;
+  {
+    platform::test::ScriptedResponder script;
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kTracking, "drop-down list",
+                                      [&](const platform::Question&) {
+                                        opened = list->GetList() != nullptr && list->IsOpen();
+                                        return platform::ItemAnswer(0);
+                                      });
+    EXPECT_EQ(view->HandleKeyDown(Key(31)), 0);
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(list->IsOpen());
   EXPECT_EQ(input_.pendingRuns, 2);
   EXPECT_TRUE(view->IsEditCell(3, 2));
 }
