@@ -41,9 +41,7 @@ class RecordingLayoutOwner : public VLayoutGridViewOwner {
   void SetGridColumnMethodId(SInt32 column, SInt16 id) override {
     calls += "setid " + std::to_string(column) + "=" + std::to_string(id) + ";";
   }
-  void InvalidateGridRect(const VRect& rect) override {
-    invalidated.push_back(rect);
-  }
+  void InvalidateGridRect(const VRect& rect) override { invalidated.push_back(rect); }
   void GetGridVisibleRect(VRect& out) override { out = visible; }
 
   VLayoutGridView* view = nullptr;
@@ -83,8 +81,9 @@ inline std::string FirstDifference(const std::vector<UInt8>& a, const std::vecto
     if (a[i] != b[i])
       return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " +
              std::to_string(b[i]);
-  return a.size() == b.size() ? "same" : "sizes " + std::to_string(a.size()) + " vs " +
-                                             std::to_string(b.size());
+  return a.size() == b.size()
+             ? "same"
+             : "sizes " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
 }
 
 // The ids of the top group's chunks, in order.

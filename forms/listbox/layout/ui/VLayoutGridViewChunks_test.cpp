@@ -238,20 +238,10 @@ TEST_F(LayoutGridChunksTest, AListBoxWithoutColumnsIsFourChunksAndReadsAsNone) {
 TEST_F(LayoutGridChunksTest, AShortGridChunkKeepsTheLaterFields) {
   ChunkBytes d;
   ChunkBytes run;
-  run.Chunk("GRID", d.Data()
-                        .U32(0)
-                        .U16(20)
-                        .U16(17)
-                        .U8(1)
-                        .U8(1)
-                        .U8(1)
-                        .U8(0)
-                        .U8(1)
-                        .U16(3)
-                        .U8(1)
-                        .U8(1)
-                        .U32(0)
-                        .U32(0));
+  run.Chunk(
+      "GRID",
+      d.Data().U32(0).U16(20).U16(17).U8(1).U8(1).U8(1).U8(0).U8(1).U16(3).U8(1).U8(1).U32(0).U32(
+          0));
   ChunkBytes file;
   file.Group("FORM", "LAYO", run);
   VLayoutGridView* view = MakeLayoutView(0);
@@ -301,7 +291,8 @@ TEST_F(LayoutGridChunksTest, GeneratedListBoxesRoundTripInBothOrders) {
     for (SInt32 c = 1; c <= columns; ++c) {
       view->SetColumnName(c, VStr<63>(("Column" + std::to_string(c)).c_str()));
       view->SetGridColumnWidth(c, SInt16(20 + pick(100)));
-      if (pick(2) != 0) view->SetColumnArray(c, VStr<255>(("aCol" + std::to_string(c)).c_str()), 1 + pick(2));
+      if (pick(2) != 0)
+        view->SetColumnArray(c, VStr<255>(("aCol" + std::to_string(c)).c_str()), 1 + pick(2));
       // The run always holds a column's font and format (the defaults for
       // one without) and a header variable's scope of 1 or 2: the layout's
       // columns have all three.
@@ -311,7 +302,8 @@ TEST_F(LayoutGridChunksTest, GeneratedListBoxesRoundTripInBothOrders) {
       format.SetTextFormat(VStr<80>(pick(2) != 0 ? "" : "&@"));
       format.SetBooleanDisplay(UInt8(pick(3)));
       view->SetColumnFormat(c, format, kGridFormatAll);
-      if (pick(2) != 0) view->SetHeaderTitle(c, VStr<63>(("T" + std::to_string(pick(100))).c_str()));
+      if (pick(2) != 0)
+        view->SetHeaderTitle(c, VStr<63>(("T" + std::to_string(pick(100))).c_str()));
       view->SetHeaderVariable(c, VStr<63>(pick(2) != 0 ? "vSort" : ""), 1 + pick(2));
       view->SetColumnEnterable(c, pick(2) != 0);
       view->SetColumnMethodId(c, SInt16(pick(3)));
@@ -369,14 +361,9 @@ ChunkBytes ColumnRun(SInt32 announced, SInt32 columns, bool withHeaders = true) 
                             .Raw(StringData(false, u"T").b)
                             .U8(0)
                             .U8(1));
-    run.Chunk("GCLM", d.Data()
-                          .Raw(StringData(false, u"C").b)
-                          .U8(1)
-                          .U16(50)
-                          .U16(0xFFFF)
-                          .U16(0xFFFF)
-                          .U8(1)
-                          .U8(1));
+    run.Chunk(
+        "GCLM",
+        d.Data().Raw(StringData(false, u"C").b).U8(1).U16(50).U16(0xFFFF).U16(0xFFFF).U8(1).U8(1));
   }
   return run;
 }
@@ -391,10 +378,18 @@ TEST_F(LayoutGridChunksTest, DamagedRunsEndWithTheColumnsReadSoFar) {
   ChunkBytes d;
   // Two columns share one header: the second 'GCLM' has none of its own.
   ChunkBytes sharedHeader = ColumnRun(2, 1);
-  sharedHeader.Chunk("GCLM", d.Data().Raw(StringData(false, u"C2").b).U8(1).U16(50).U16(0).U16(0).U8(1).U8(1));
+  sharedHeader.Chunk(
+      "GCLM", d.Data().Raw(StringData(false, u"C2").b).U8(1).U16(50).U16(0).U16(0).U8(1).U8(1));
   // A 'GCLM' cut inside its width field.
   ChunkBytes cutColumn = ColumnRun(2, 1);
-  cutColumn.Chunk("GHDR", d.Data().Raw(StringData(false, u"").b).Raw(StringData(false, u"").b).U8(1).Raw(StringData(false, u"").b).U8(0).U8(1))
+  cutColumn
+      .Chunk("GHDR", d.Data()
+                         .Raw(StringData(false, u"").b)
+                         .Raw(StringData(false, u"").b)
+                         .U8(1)
+                         .Raw(StringData(false, u"").b)
+                         .U8(0)
+                         .U8(1))
       .Chunk("GCLM", d.Data().Raw(StringData(false, u"").b).U8(1).U8(0));
   struct Case {
     const char* what;
@@ -403,10 +398,12 @@ TEST_F(LayoutGridChunksTest, DamagedRunsEndWithTheColumnsReadSoFar) {
     SInt32 columns;
   } cases[] = {
       {"a column before any header", InFile(ColumnRun(1, 1, false)), forms::kIFFDamaged, 0},
-      {"the group ends before the announced columns", InFile(ColumnRun(3, 2)), forms::kIFFDamaged, 2},
+      {"the group ends before the announced columns", InFile(ColumnRun(3, 2)), forms::kIFFDamaged,
+       2},
       {"two columns on one header", InFile(sharedHeader), forms::kIFFDamaged, 1},
       {"a column chunk cut short", InFile(cutColumn), forms::kIFFPastChunk, 1},
-      {"more columns than the group can hold", InFile(ColumnRun(0x10000, 1)), forms::kIFFDamaged, 0},
+      {"more columns than the group can hold", InFile(ColumnRun(0x10000, 1)), forms::kIFFDamaged,
+       0},
       {"a negative column count", InFile(ColumnRun(-1, 1)), forms::kIFFDamaged, 0},
       {"the grid chunk cut in its count", InFile(ChunkBytes().Chunk("GRID", d.Data().U16(0))),
        forms::kIFFPastChunk, 0},
