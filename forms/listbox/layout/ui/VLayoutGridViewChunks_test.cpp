@@ -423,6 +423,61 @@ TEST_F(LayoutGridChunksTest, DamagedRunsEndWithTheColumnsReadSoFar) {
   }
 }
 
+// The reader takes exactly the run: the chunk after the last 'GCLM' is the
+// next object's, left to the list it belongs to; chunks of other ids
+// inside the run are passed over.
+TEST_F(LayoutGridChunksTest, TheReadEndsAtTheLastColumnOfTheRun) {
+  ChunkBytes d;
+  ChunkBytes run = ColumnRun(2, 1);
+  run.Chunk("Thm#", d.Data().U32(0))
+      .Chunk("GHDR", d.Data()
+                         .Raw(StringData(false, u"").b)
+                         .Raw(StringData(false, u"").b)
+                         .U8(2)
+                         .Raw(StringData(false, u"").b)
+                         .U8(0)
+                         .U8(1))
+      // A mask stored with 12 bytes: its first 8 are taken, the rest
+      // passed over, and the method id after it read.
+      .Chunk("GCLM", d.Data()
+                         .Raw(StringData(false, u"C2").b)
+                         .U8(0)
+                         .U16(40)
+                         .U16(0xFFFF)
+                         .U16(0xFFFF)
+                         .U8(1)
+                         .U8(1)
+                         .Raw(StringData(false, u"").b)
+                         .U16(0xFFFF)
+                         .U16(0xFFFF)
+                         .U16(0xFFFF)
+                         .U32(12)
+                         .U32(0x5)
+                         .U32(0x6)
+                         .U32(0x7)
+                         .U16(9))
+      .Chunk("PAGE", d.Data());
+  VLayoutGridView* view = MakeLayoutView(0);
+  SInt32 next = 0;
+  const auto read = forms::test::ReadFirstChunk(InFile(run), [&](forms::IFFGroupContext* c) {
+    const SInt32 result = view->ReadChunks(nullptr, c);
+    next = forms::IFFNextChunk(c);
+    return result;
+  });
+  ASSERT_EQ(read.result, 0);
+  EXPECT_EQ(forms::test::IdText(next), "PAGE");
+  ASSERT_EQ(view->GetColumnCount(), 2);
+  EXPECT_EQ(view->GetHeaderVariableScope(2), 2);
+  EXPECT_EQ(view->GetColumnMethodId(2), 9);
+  UInt32 mask[2] = {0, 0};
+  view->GetColumnEventMask(2, mask);
+  EXPECT_EQ(mask[0], 0x5u);
+  EXPECT_EQ(mask[1], 0x6u);
+  // Designed hidden, displayed while hidden columns are shown.
+  EXPECT_FALSE(view->GetColumnVisible(2));
+  EXPECT_TRUE(view->IsColumnVisible(2));
+}
+
 TEST_F(LayoutGridChunksTest, LockedColumnsBeyondTheColumnCountAreCutToIt) {
   ChunkBytes run = ColumnRun(2, 2);
   // Field 18 of 'GRID' (the locked columns): after the chunk's header (8),
