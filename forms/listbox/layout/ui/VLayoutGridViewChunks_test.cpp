@@ -233,6 +233,28 @@ TEST_F(LayoutGridChunksTest, AListBoxWithoutColumnsIsFourChunksAndReadsAsNone) {
   EXPECT_EQ(read->GetHeaderPressed()->GetCount(), 0);
 }
 
+// The first error of a chunk operation is answered, never passed over: in
+// a group with room for 'GRID' alone, the list box font's chunk fails and
+// the group holds 'GRID' whole.
+TEST_F(LayoutGridChunksTest, WritingStopsAtTheFirstError) {
+  VLayoutGridView* view = MakeLayoutView(2);
+  // 'GRID' with three empty row array names: 43 bytes, padded, and its
+  // header; the group's type before it.
+  constexpr SInt32 kGroupSize = 4 + 8 + 44;
+  Handle handle = NewHandle(0);
+  forms::IFFFile* file = forms::IFFOpenFile(handle, 0);
+  forms::IFFGroupContext top;
+  forms::IFFOpenWriter(file, &top);
+  forms::IFFGroupContext group;
+  ASSERT_EQ(forms::IFFStartWriteGroup(&top, forms::kIFFFormId, kGroupSize,
+                                      SInt32(MakeOSType("LAYO")), &group),
+            forms::kIFFOk);
+  EXPECT_NE(view->WriteChunks(&group), forms::kIFFOk);
+  EXPECT_EQ(group.position, 8 + kGroupSize);
+  forms::IFFCloseFile(file);
+  DisposeHandle(handle);
+}
+
 // A 'GRID' that ends after field 13: the later fields keep their values,
 // the list box font becomes the default cell font.
 TEST_F(LayoutGridChunksTest, AShortGridChunkKeepsTheLaterFields) {
