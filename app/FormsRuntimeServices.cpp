@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/HierarchicalListServices.h"
+#include "app/ListBoxFormObjects.h"
 #include "app/PictureButtonServices.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -385,6 +386,9 @@ void InstallFormsRuntimeServices() {
 
   // Picture buttons, picture menus and bevel buttons.
   InstallPictureButtonObjects(true);
+
+  // List boxes: the form object of records of kind 22.
+  InstallListBoxFormObjects(true);
 }
 
 void RemoveFormsRuntimeServices() {
@@ -437,6 +441,8 @@ void RemoveFormsRuntimeServices() {
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 
   InstallPictureButtonObjects(false);
+
+  InstallListBoxFormObjects(false);
 }
 
 }  // namespace app

@@ -194,6 +194,7 @@ void DisposeOwnedHandles(Handle record) {
     case kTextObject:
     case kGroupBoxObject: DisposeRegistered(TextObjectRecord::text::GetHandle(record)); break;
     case kPictureObject: DisposeRegistered(PictureObjectRecord::picture::GetHandle(record)); break;
+    case kListBoxObject: DisposeRegistered(ListBoxObjectRecord::settings::GetHandle(record)); break;
     // The loading registered the form with the break manager under its id.
     case kFormObject: debugger::UnregisterFormHandle(record); break;
     default: break;

@@ -53,7 +53,7 @@ inline constexpr Size kSubformRecordBytes = 146;
 inline constexpr Size kFormRecordBytes = 176;  // with page 0's entry
 inline constexpr Size kGroupRecordBytes = 76;
 inline constexpr Size kMatrixRecordBytes = 106;
-inline constexpr Size kListBoxRecordBytes = 126;
+inline constexpr Size kListBoxRecordBytes = 130;
 inline constexpr Size kFormPageEntryBytes = 8;
 
 namespace detail {
@@ -391,6 +391,10 @@ using lookNumber = RecordNumber<SInt32, 110>;
 using currentSubObject = RecordSlot<114>;
 using dragProperties = RecordSlot<118>;
 using dialect = RecordNumber<SInt32, 122>;
+// The grid view's settings block (docs/formats/list-box-settings.md), a
+// handle the record owns (disposed with it); 0: the view keeps its
+// construction defaults.
+using settings = RecordSlot<126>;
 }  // namespace ListBoxObjectRecord
 
 // The extra-properties record of field and variable objects.

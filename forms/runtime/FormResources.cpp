@@ -355,6 +355,44 @@ void ReadPicture(CompactReader& reader, Handle record) {
     PictureObjectRecord::uniqueNumber::Set(record, server::NextUniqueNumber());
 }
 
+// A list box (this program's own item, docs/formats/compact-form.md): its
+// names, scope, method, event mask and border style, then the grid view's
+// settings block, which the record keeps as a handle of its own.
+void ReadListBox(CompactReader& reader, Handle record) {
+  const UInt8* rect = reader.Take(8);
+  Str255 name, variable;
+  if (rect == nullptr || !reader.PaddedString(name) || !reader.PaddedString(variable)) return;
+  const UInt8* fields = reader.Take(14);
+  if (fields == nullptr) return;
+  const SInt64 length = SInt64(UInt32(reader.Long()));
+  const UInt8* settings = reader.Take(length);
+  if (settings == nullptr) return;
+  reader.Pad();
+  if (reader.error != noErr) return;
+  const UInt8 scope = fields[0];
+  if (name[0] > 31 || variable[0] > 31 || (scope != 1 && scope != 2)) {
+    reader.error = kBadFormError;
+    return;
+  }
+  std::memcpy(*record + 54, rect, 8);
+  FormObjectRecord::name::Set(record, name);
+  ListBoxObjectRecord::variableName::Set(record, variable);
+  ListBoxObjectRecord::scope::Set(record, scope);
+  ListBoxObjectRecord::methodId::Set(record, SInt16(platform::ReadBE16(fields + 2)));
+  ListBoxObjectRecord::eventMask1::Set(record, platform::ReadBE32(fields + 4));
+  ListBoxObjectRecord::eventMask2::Set(record, platform::ReadBE32(fields + 8));
+  ListBoxObjectRecord::lookNumber::Set(record, SInt16(platform::ReadBE16(fields + 12)));
+  if (length > 0) {
+    Handle block = NewHandle(Size(length));
+    if (block == nullptr) {
+      reader.error = MemError();
+      return;
+    }
+    std::memcpy(*block, settings, size_t(length));
+    ListBoxObjectRecord::settings::Set(record, block);
+  }
+}
+
 void ReadSubform(CompactReader& reader, Handle record) {
   const UInt8* body = reader.Take(48);
   if (body == nullptr) return;
@@ -466,7 +504,8 @@ bool IsObjectOpcode(UInt8 opcode) {
     case 11:
     case 18:
     case 19:
-    case 20: return true;
+    case 20:
+    case 22: return true;
     default: return false;
   }
 }
@@ -497,6 +536,7 @@ void ReadObjectList(CompactReader& reader, Handle* head, Handle* tail, bool insi
       case kPictureObject: ReadPicture(reader, record); break;
       case kSubformObject: ReadSubform(reader, record); break;
       case kMatrixObject: ReadMatrix(reader, record); break;
+      case kListBoxObject: ReadListBox(reader, record); break;
       case kGroupObject: ReadGroup(reader, record, head, tail, before); break;
       default: ReadShape(reader, record); break;
     }

@@ -179,15 +179,15 @@ bool FormObjectMatchesRef(ConstStr255Param objectName, const PointerRecord* data
   return PointerRecordsEqual(*wanted, *dataSource);
 }
 
+bool ListBoxPartMatchesRef(const ListBoxPart& part, const VFormObjectRef& ref) {
+  if (ref.IsByName()) return ObjectNameMatchesPattern(part.name, ref.GetPattern());
+  return ref.IsByVariable() && part.variable != nullptr &&
+         PointerRecordsEqual(*ref.GetDataSource(), *part.variable);
+}
+
 ListBoxMatch ListBoxMatchesRef(const ListBoxDescription& listBox, const VFormObjectRef& ref,
                                SInt32* index) {
-  // A part matches by its name or, for a reference by variable, by its
-  // variable; a reference by field designates no part of a list box.
-  auto matches = [&ref](const ListBoxPart& part) {
-    if (ref.IsByName()) return ObjectNameMatchesPattern(part.name, ref.GetPattern());
-    return ref.IsByVariable() && part.variable != nullptr &&
-           PointerRecordsEqual(*ref.GetDataSource(), *part.variable);
-  };
+  auto matches = [&ref](const ListBoxPart& part) { return ListBoxPartMatchesRef(part, ref); };
   if (index != nullptr) *index = 0;
   if (matches(listBox.box)) return ListBoxMatch::kListBox;
   for (size_t i = 0; i < listBox.columns.size(); ++i) {

@@ -151,6 +151,10 @@ struct ListBoxDescription {
 enum class ListBoxMatch { kNone, kListBox, kColumn, kHeader };
 ListBoxMatch ListBoxMatchesRef(const ListBoxDescription& listBox, const VFormObjectRef& ref,
                                SInt32* index = nullptr);
+// Whether one part (the list box, a column or a header) is designated: by
+// its name under the pattern, or, for a reference by variable, by its
+// variable; a reference by field designates no part.
+bool ListBoxPartMatchesRef(const ListBoxPart& part, const VFormObjectRef& ref);
 
 // --- The walk.
 

@@ -37,7 +37,15 @@ constexpr KindWord kKinds[] = {
     {"subform", kItemSubform, "rect source form list flags selection actions"},
     {"matrix", kItemMatrix, "rect colours border"},
     {"group", kItemGroup, "rect"},
+    {"listbox", kItemListBox,
+     "rect name variable method events border selection sortable movable headers bars lines "
+     "rowheight rows"},
 };
+
+// A list box's column: a line of its own inside the list box.
+constexpr KindWord kColumnWord = {"column", 0,
+                                  "name array type width enterable resizable visible filter format "
+                                  "method events header title headervar"};
 
 const KindWord* FindKind(const std::string& word) {
   for (const KindWord& k : kKinds)
@@ -132,10 +140,166 @@ bool Words(const std::string& line, std::vector<std::string>* words, std::string
   return true;
 }
 
+// A variable's name as a list box binds it: "<>" in front makes it
+// interprocess; 1 to 31 characters without it (empty when `mayBeEmpty`).
+bool BoundName(const std::string& value, bool mayBeEmpty, std::string* name, UInt8* scope,
+               std::string* fault) {
+  const bool interprocess = value.rfind("<>", 0) == 0;
+  const std::string bare = interprocess ? value.substr(2) : value;
+  if ((bare.empty() && !(mayBeEmpty && !interprocess)) || bare.size() > 31) {
+    *fault = "a variable's name is 1 to 31 characters, with <> in front when interprocess";
+    return false;
+  }
+  *name = bare;
+  *scope = interprocess ? kListBoxInterprocessScope : kListBoxProcessScope;
+  return true;
+}
+
+// A 0 or 1 value.
+bool Flag(const std::string& key, const std::string& value, bool* out, std::string* fault) {
+  if (value != "0" && value != "1") {
+    *fault = key + "=0 or 1 expected";
+    return false;
+  }
+  *out = value == "1";
+  return true;
+}
+
+// Form event codes 0 to 63 as the 64-bit mask: event n is bit n mod 32 of
+// word n div 32.
+bool EventMask(const std::string& value, UInt32 mask[2], std::string* fault) {
+  std::vector<SInt32> n;
+  if (!Numbers(value, 1, 64, &n) ||
+      std::any_of(n.begin(), n.end(), [](SInt32 e) { return e < 0 || e > 63; })) {
+    *fault = "events=CODE,CODE,... expected (form event codes 0 to 63)";
+    return false;
+  }
+  mask[0] = mask[1] = 0;
+  for (SInt32 e : n) mask[e / 32] |= UInt32(1) << (e % 32);
+  return true;
+}
+
+// Sets one key of a list box column; false with what was expected.
+bool SetColumnKey(ListBoxColumnText* c, const std::string& key, const std::string& value,
+                  std::string* fault) {
+  std::vector<SInt32> n;
+  if (key == "name" || key == "header") {
+    if (value.empty() || value.size() > 31) {
+      *fault = key + "=NAME expected (1 to 31 characters)";
+      return false;
+    }
+    (key == "name" ? c->name : c->headerName) = value;
+  } else if (key == "array") {
+    return BoundName(value, false, &c->array, &c->arrayScope, fault);
+  } else if (key == "headervar") {
+    return BoundName(value, false, &c->headerVariable, &c->headerScope, fault);
+  } else if (key == "type") {
+    static const std::pair<const char*, UInt8> kTypes[] = {
+        {"text", 0}, {"number", 3}, {"date", 4}, {"time", 5}, {"picture", 6}, {"boolean", 7}};
+    for (const auto& [word, type] : kTypes)
+      if (value == word) {
+        c->type = type;
+        return true;
+      }
+    *fault = "type=text, number, date, time, picture or boolean expected";
+    return false;
+  } else if (key == "width") {
+    if (!Numbers(value, 1, 1, &n) || n[0] < 1) {
+      *fault = "width=1 to 32767 expected";
+      return false;
+    }
+    c->width = SInt16(n[0]);
+  } else if (key == "enterable" || key == "resizable" || key == "visible") {
+    return Flag(key, value,
+                key == "enterable"   ? &c->enterable
+                : key == "resizable" ? &c->resizable
+                                     : &c->visible,
+                fault);
+  } else if (key == "filter" || key == "format" || key == "title") {
+    const size_t most = key == "filter" ? 255 : key == "format" ? 80 : 63;
+    if (value.size() > most) {
+      *fault = key + " is at most " + std::to_string(most) + " characters";
+      return false;
+    }
+    (key == "filter" ? c->entryFilter : key == "format" ? c->format : c->title) = value;
+  } else if (key == "method") {
+    if (value.empty()) {
+      *fault = "method=FILE expected";
+      return false;
+    }
+    c->methodFile = value;
+  } else if (key == "events") {
+    return EventMask(value, c->eventMask, fault);
+  }
+  return true;
+}
+
+// Sets one key of a list box's own; false with what was expected.
+bool SetListBoxKey(FormObjectText* o, const std::string& key, const std::string& value,
+                   std::string* fault) {
+  ListBoxText& box = o->listBox;
+  std::vector<SInt32> n;
+  if (key == "name") {
+    if (value.empty() || value.size() > 31) {
+      *fault = "name=NAME expected (1 to 31 characters)";
+      return false;
+    }
+    o->name = value;
+  } else if (key == "variable") {
+    return BoundName(value, false, &box.variable, &box.variableScope, fault);
+  } else if (key == "events") {
+    return EventMask(value, box.eventMask, fault);
+  } else if (key == "selection") {
+    if (value != "1" && value != "3") {
+      *fault = "selection=1 (one row) or 3 (several rows) expected";
+      return false;
+    }
+    box.selectionMode = SInt16(value[0] - '0');
+  } else if (key == "sortable" || key == "movable" || key == "headers") {
+    return Flag(key, value,
+                key == "sortable"  ? &box.sortable
+                : key == "movable" ? &box.movableRows
+                                   : &box.headerShown,
+                fault);
+  } else if (key == "bars" || key == "lines") {
+    if (!Numbers(value, 2, 2, &n) || n[0] < 0 || n[0] > 1 || n[1] < 0 || n[1] > 1) {
+      *fault = key + "=H,V expected (0 or 1 each)";
+      return false;
+    }
+    (key == "bars" ? box.horizontalBar : box.horizontalLines) = n[0] == 1;
+    (key == "bars" ? box.verticalBar : box.verticalLines) = n[1] == 1;
+  } else if (key == "rowheight") {
+    if (!Numbers(value, 1, 1, &n) || n[0] < 0 || n[0] > 255) {
+      *fault = "rowheight=0 to 255 expected";
+      return false;
+    }
+    box.rowHeight = SInt16(n[0]);
+  } else if (key == "rows") {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (true) {
+      const size_t comma = value.find(',', at);
+      names.push_back(value.substr(at, comma == std::string::npos ? comma : comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    if (names.size() != 3) {
+      *fault = "rows=STYLE,FONTCOLOUR,BACKCOLOUR expected (array names, each may be empty)";
+      return false;
+    }
+    for (size_t i = 0; i < 3; ++i)
+      if (!BoundName(names[i], true, &box.rowArrays[i], &box.rowArrayScopes[i], fault))
+        return false;
+  }
+  return true;
+}
+
 // Sets one key of an object; false with what was expected.
 bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
             std::string* fault) {
   std::vector<SInt32> n;
+  if (o->kind == kItemListBox && key != "rect" && key != "method" && key != "border")
+    return SetListBoxKey(o, key, value, fault);
   if (key == "rect") {
     if (!Numbers(value, 4, 4, &n)) {
       *fault = "rect=TOP,LEFT,BOTTOM,RIGHT expected";
@@ -292,6 +456,8 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
   std::vector<std::vector<FormObjectText>*> open;
   bool sawFormat = false, sawOrder = false;
   SInt32 orderLine = 0;
+  // The list box whose column lines are being read (up to its end).
+  FormObjectText* openListBox = nullptr;
   const auto fail = [&](const std::string& what) {
     *error = fileName + ":" + std::to_string(number) + ": " + what;
     return false;
@@ -305,6 +471,25 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
     std::string fault;
     if (!Words(line, &words, &fault)) return fail(fault);
     const std::string& head = words[0];
+    if (openListBox != nullptr && head != "column" && head != "end")
+      return fail("a list box holds only column lines up to its end");
+    if (head == "column") {
+      if (openListBox == nullptr) return fail("a column stands inside a listbox ... end");
+      if (openListBox->listBox.columns.size() >= 255)
+        return fail("a list box has at most 255 columns");
+      ListBoxColumnText c;
+      c.line = number;
+      for (size_t w = 1; w < words.size(); ++w) {
+        const size_t eq = words[w].find('=');
+        const std::string key = words[w].substr(0, eq);
+        if (eq == std::string::npos || !TakesKey(kColumnWord, key))
+          return fail(std::string("a column takes ") + kColumnWord.keys + ", each KEY=VALUE; \"" +
+                      words[w] + "\" is none of them");
+        if (!SetColumnKey(&c, key, words[w].substr(eq + 1), &fault)) return fail(fault);
+      }
+      openListBox->listBox.columns.push_back(std::move(c));
+      continue;
+    }
     if (head == "table" || head == "form") {
       std::string& slot = head == "table" ? form->table : form->name;
       if (words.size() != 2 || !slot.empty() || words[1].size() > 31)
@@ -348,8 +533,14 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
       form->pages.emplace_back();
       continue;
     }
+    if (head == "end" && openListBox != nullptr) {
+      if (words.size() != 1) return fail("end takes nothing");
+      openListBox = nullptr;
+      continue;
+    }
     if (head == "end") {
-      if (words.size() != 1 || open.empty()) return fail("end closes a group; none is open");
+      if (words.size() != 1 || open.empty())
+        return fail("end closes a group or a list box; none is open");
       open.pop_back();
       continue;
     }
@@ -357,7 +548,7 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
     if (kind == nullptr)
       return fail("\"" + head +
                   "\" is no kind: field, variable, text, groupbox, rectangle, roundrect, oval, "
-                  "line, picture, subform, matrix or group");
+                  "line, picture, subform, matrix, group or listbox");
     if (form->pages.empty()) return fail("an object before the first page line");
     FormObjectText o;
     o.kind = kind->kind;
@@ -378,12 +569,17 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
     if (o.kind == kItemVariable && o.name.empty()) return fail("a variable needs name=");
     std::vector<FormObjectText>* into = open.empty() ? &form->pages.back() : open.back();
     into->push_back(std::move(o));
+    if (into->back().kind == kItemListBox) openListBox = &into->back();
     if (into->back().kind == kItemGroup) {
       if (open.size() >= 32) return fail("groups nest at most 32 deep");
       open.push_back(&into->back().members);
     }
   }
   ++number;
+  if (openListBox != nullptr) {
+    number = openListBox->line;
+    return fail("a list box is not closed with end");
+  }
   if (!open.empty()) return fail("a group is not closed with end");
   if (form->name.empty() || (needsTable && form->table.empty()))
     return fail(needsTable ? "table NAME and form NAME expected" : "form NAME expected");
@@ -392,6 +588,23 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
     number = orderLine;
     return fail("order swapped needs format stream (a compact form has one order)");
   }
+  // List boxes: only the compact items of this program hold them.
+  const auto listBox = [](const auto& self,
+                          const std::vector<FormObjectText>& list) -> const FormObjectText* {
+    for (const FormObjectText& o : list) {
+      if (o.kind == kItemListBox) return &o;
+      if (const FormObjectText* inner = self(self, o.members)) return inner;
+    }
+    return nullptr;
+  };
+  if (form->stream)
+    for (const auto& page : form->pages)
+      if (const FormObjectText* o = listBox(listBox, page)) {
+        number = o->line;
+        return fail(
+            "a list box needs format compact (a layout stream keeps list boxes in "
+            "chunks this program does not write)");
+      }
   // Long variable names: only a stream form has room for them.
   if (!form->stream) {
     const auto longName = [](const auto& self,
@@ -413,7 +626,7 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
     const auto bordered = [](const auto& self,
                              const std::vector<FormObjectText>& list) -> const FormObjectText* {
       for (const FormObjectText& o : list) {
-        if (o.borderStyle != 0) return &o;
+        if (o.borderStyle != 0 && o.kind != kItemListBox) return &o;
         if (const FormObjectText* inner = self(self, o.members)) return inner;
       }
       return nullptr;
@@ -498,6 +711,125 @@ struct Writer {
 };
 
 void WriteList(Writer& w, const std::vector<FormObjectText>& objects);
+
+// The settings stream's own forms (list-box-settings.md): nothing aligned.
+struct SettingsWriter : Writer {
+  void Flag(bool on) { U8(on ? 1 : 0); }
+  // A length in UTF-16 units, then for a text the character set 2 (UTF-16)
+  // and the units with a terminator, as the grid view writes its strings.
+  // The form text is UTF-8; a byte that starts no character is U+FFFD.
+  void String(const std::string& text) {
+    std::vector<UInt16> units;
+    for (size_t i = 0; i < text.size();) {
+      const UInt8 c = UInt8(text[i]);
+      const size_t extra = c < 0x80             ? 0
+                           : (c & 0xE0) == 0xC0 ? 1
+                           : (c & 0xF0) == 0xE0 ? 2
+                           : (c & 0xF8) == 0xF0 ? 3
+                                                : 4;
+      UInt32 code = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+      bool good = extra < 4 && i + extra < text.size();
+      for (size_t k = 1; good && k <= extra; ++k) {
+        const UInt8 next = UInt8(text[i + k]);
+        good = (next & 0xC0) == 0x80;
+        code = code << 6 | (next & 0x3F);
+      }
+      if (!good || code > 0x10FFFF) {
+        units.push_back(0xFFFD);
+        ++i;
+        continue;
+      }
+      i += 1 + extra;
+      if (code >= 0x10000) {
+        units.push_back(UInt16(0xD800 + ((code - 0x10000) >> 10)));
+        units.push_back(UInt16(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      } else {
+        units.push_back(UInt16(code));
+      }
+    }
+    L(UInt32(units.size()));
+    if (units.empty()) return;
+    L(2);
+    for (UInt16 u : units) W(u);
+    W(0);
+  }
+  // A font with the defaults: no style sheet, the application font, 9
+  // points, plain, aligned by the value's kind, the look's text colour.
+  void DefaultFont() {
+    W(-1);
+    W(1);
+    W(9);
+    U8(0);
+    L(0);
+    L(UInt32(-1));
+  }
+  void WhiteRows() {
+    L(0xFFFFFF);
+    L(0xFFFFFF);
+  }
+};
+
+// The marker of an interprocess row array's name, U+25CA in UTF-8.
+constexpr const char* kInterprocessMarker = "\xE2\x97\x8A";
+
+void WriteColumnSettings(SettingsWriter& w, const ListBoxColumnText& c) {
+  w.String(c.name);
+  w.W(c.width);
+  w.W(-1);  // the view's limits
+  w.W(-1);
+  w.Flag(c.visible);
+  w.Flag(c.resizable);
+  w.Flag(c.enterable);
+  w.String(c.entryFilter);
+  w.W(-1);  // no choice, required or excluded list
+  w.W(-1);
+  w.W(-1);
+  w.L(8);
+  w.L(c.eventMask[0]);
+  w.L(c.eventMask[1]);
+  w.W(c.methodId);
+  // The header: its names and title, no font of its own, no picture.
+  w.Flag(true);
+  w.String(c.headerName);
+  w.String(c.headerVariable);
+  w.U8(c.headerVariable.empty() ? kListBoxNoScope : c.headerScope);
+  w.String(c.title);
+  w.Flag(false);
+  w.U8(1);  // a picture variable, named by nothing
+  w.String("");
+  w.U8(kListBoxNoScope);
+  w.U8(1);  // left of the title
+  w.W(0);   // no tip
+  w.W(0);
+  w.W(0);
+  // The array.
+  w.Flag(!c.array.empty());
+  if (!c.array.empty()) {
+    w.L(0x47564454);  // 'GVDT'
+    w.String(c.array);
+    w.U8(c.arrayScope);
+    w.U8(c.type);
+  }
+  w.Flag(false);  // no font of its own
+  w.Flag(!c.format.empty());
+  if (!c.format.empty()) {
+    // A boolean column's "true;false" gives its two texts; any other
+    // column's format is its number format, a text column's its text one.
+    const size_t semicolon = c.format.find(';');
+    const bool texts = c.type == 7;
+    w.String(c.type == 0 || c.type == 1 ? c.format : "");
+    w.String(c.type == 0 || c.type == 1 || texts ? "" : c.format);
+    w.U8(1);  // date and time formats, pictures at the top left, booleans as texts
+    w.U8(1);
+    w.U8(1);
+    w.U8(1);
+    w.String(texts ? c.format.substr(0, semicolon) : "");
+    w.String(texts && semicolon != std::string::npos ? c.format.substr(semicolon + 1) : "");
+    w.String("");
+  }
+  w.WhiteRows();
+  w.U8(1);  // numbers as text
+}
 
 void WriteObject(Writer& w, const FormObjectText& o) {
   w.Step(o.kind);
@@ -586,6 +918,21 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.W(0);
       break;
     case kItemGroup: WriteList(w, o.members); break;
+    case kItemListBox: {
+      w.PStr(o.name);
+      w.PStr(o.listBox.variable);
+      w.U8(o.listBox.variableScope);
+      w.U8(0);
+      w.W(o.methodId);
+      w.L(o.listBox.eventMask[0]);
+      w.L(o.listBox.eventMask[1]);
+      w.W(o.borderStyle);
+      const std::vector<UInt8> settings = WriteListBoxSettings(o);
+      w.L(UInt32(settings.size()));
+      w.b.insert(w.b.end(), settings.begin(), settings.end());
+      w.Pad();
+      break;
+    }
     default:  // the shapes
       w.W(o.penWidth);
       w.W(o.penHeight);
@@ -606,6 +953,33 @@ void WriteList(Writer& w, const std::vector<FormObjectText>& objects) {
 }
 
 }  // namespace
+
+std::vector<UInt8> WriteListBoxSettings(const FormObjectText& listBox) {
+  const ListBoxText& box = listBox.listBox;
+  SettingsWriter w;
+  w.L(UInt32(box.columns.size()));
+  for (const ListBoxColumnText& c : box.columns) WriteColumnSettings(w, c);
+  w.W(box.rowHeight);
+  w.W(17);  // the header height: written, and the look's applied on reading
+  w.Flag(box.headerShown);
+  w.Flag(box.horizontalBar);
+  w.Flag(box.verticalBar);
+  w.Flag(box.sortable);
+  w.W(box.selectionMode);
+  w.Flag(box.movableRows);
+  w.DefaultFont();
+  w.WhiteRows();
+  for (size_t i = 0; i < 3; ++i)
+    w.String(box.rowArrays[i].empty() || box.rowArrayScopes[i] != kListBoxInterprocessScope
+                 ? box.rowArrays[i]
+                 : kInterprocessMarker + box.rowArrays[i]);
+  w.L(0);  // no locked columns
+  w.Flag(box.horizontalLines);
+  w.Flag(box.verticalLines);
+  w.L(UInt32(-1));  // grid lines in light grey
+  w.L(UInt32(-1));
+  return w.b;
+}
 
 std::vector<UInt8> WriteCompactForm(const FormText& form) {
   Writer w;

@@ -34,6 +34,55 @@ enum FormItemKind : UInt8 {
   kItemGroup = 18,
   kItemMatrix = 19,
   kItemGroupBox = 20,
+  // A list box: its record fields and the grid view's settings block (the
+  // stream docs/formats/list-box-settings.md gives), an item of this
+  // program's compact forms (docs/formats/compact-form.md).
+  kItemListBox = 22,
+};
+
+// Variable scopes of list box bindings (list-box-settings.md).
+inline constexpr UInt8 kListBoxProcessScope = 1;
+inline constexpr UInt8 kListBoxInterprocessScope = 2;
+inline constexpr UInt8 kListBoxNoScope = 10;
+
+// One column of a list box, its header and the array it shows. Names
+// written with "<>" in front are interprocess (the scope says so; the name
+// is kept without it).
+struct ListBoxColumnText {
+  std::string name;  // the column's object name
+  std::string array;
+  UInt8 arrayScope = kListBoxProcessScope;
+  // 0 text, 1 string, 3 number, 4 date, 5 time, 6 picture, 7 boolean.
+  UInt8 type = 0;
+  SInt16 width = -1;
+  bool enterable = true, resizable = true, visible = true;
+  std::string entryFilter;
+  // A display format (the number format; a boolean column's "true;false").
+  std::string format;
+  // The column method as written and its 'CCQ7' id (filled by the caller);
+  // the events its method receives (form event codes 0 to 63).
+  std::string methodFile;
+  SInt16 methodId = 0;
+  UInt32 eventMask[2] = {0, 0};
+  std::string headerName, title, headerVariable;
+  UInt8 headerScope = kListBoxNoScope;
+  SInt32 line = 0;
+};
+
+// A list box's own settings besides its columns.
+struct ListBoxText {
+  std::string variable;  // the list box variable (row selection), empty none
+  UInt8 variableScope = kListBoxProcessScope;
+  UInt32 eventMask[2] = {0, 0};
+  SInt16 rowHeight = 0;
+  bool headerShown = true, horizontalBar = true, verticalBar = true;
+  bool sortable = true, movableRows = true;
+  SInt16 selectionMode = 3;  // 1 one row, 3 several rows
+  bool horizontalLines = true, verticalLines = true;
+  // The three longint row arrays: style, font colour, background colour.
+  std::string rowArrays[3];
+  UInt8 rowArrayScopes[3] = {kListBoxProcessScope, kListBoxProcessScope, kListBoxProcessScope};
+  std::vector<ListBoxColumnText> columns;
 };
 
 struct FormObjectText {
@@ -92,6 +141,9 @@ struct FormObjectText {
   double maximum = 0, minimum = 0;
   // The entry filter text of a field or variable (empty: none).
   std::string entryFilter;
+  // A list box's settings and columns (kind kItemListBox; `name` is then
+  // the list box's object name).
+  ListBoxText listBox;
   // The line of the text the object was written on.
   SInt32 line = 0;
 };
@@ -124,6 +176,11 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
 
 // The compact bytes of a form whose numbers are filled in.
 std::vector<UInt8> WriteCompactForm(const FormText& form);
+
+// A list box's settings block: the stream the grid view reads
+// (VGridView::ReadFromStream) and writes, big-endian, its strings in UTF-16
+// as the grid view writes them.
+std::vector<UInt8> WriteListBoxSettings(const FormObjectText& listBox);
 
 // The word a kind is written with ("field", "variable", ...).
 const char* FormItemKindName(UInt8 kind);

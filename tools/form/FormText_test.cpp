@@ -378,6 +378,138 @@ TEST_F(FormTextTest, AnEntryFilterIsKeptInTheObjectsExtraRecord) {
   EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(page[2]), nullptr);
 }
 
+// A list box's item lands in its record: names, scope, method, the event
+// mask and border style, and the settings block as a handle the record owns
+// (disposed with the form: the sanitizer's leak check sees it go).
+TEST_F(FormTextTest, AListBoxReachesItsRecordWithItsSettingsBlock) {
+  ASSERT_TRUE(
+      Load("table T\nform F\npage\n"
+           "text rect=1,1,9,9 text=\"before\"\n"
+           "listbox rect=10,20,110,220 name=lbCustomers variable=<>lbPicked method=L.txt "
+           "events=1,31,32 border=6\n"
+           "  column name=c1 array=at1\n"
+           "end\n"
+           "listbox rect=5,5,50,50 variable=lbOther\nend\n"
+           "variable rect=120,10,140,80 name=vAfter\n"
+           "page\n"
+           "variable rect=1,2,3,4 name=vNext\n"));
+  const std::vector<Handle> objects = Page(1);
+  ASSERT_EQ(objects.size(), 4u);
+  Handle box = objects[1];
+  ASSERT_EQ(FormObjectRecord::kind::Get(box), kListBoxObject);
+  ExpectRect(box, 10, 20, 110, 220);
+  EXPECT_EQ(Str(box, FormObjectRecord::name::Get), "lbCustomers");
+  EXPECT_EQ(Str(box, ListBoxObjectRecord::variableName::Get), "lbPicked");
+  EXPECT_EQ(ListBoxObjectRecord::scope::Get(box), 2);
+  EXPECT_EQ(ListBoxObjectRecord::methodId::Get(box), 4321);
+  EXPECT_EQ(ListBoxObjectRecord::eventMask1::Get(box), (1u << 1) | (1u << 31));
+  EXPECT_EQ(ListBoxObjectRecord::eventMask2::Get(box), 1u);
+  EXPECT_EQ(ListBoxObjectRecord::lookNumber::Get(box), 6);
+  FormText parsed;
+  std::string error;
+  ASSERT_TRUE(
+      ParseFormText("table T\nform F\npage\nlistbox rect=10,20,110,220 "
+                    "variable=<>lbPicked\n column name=c1 array=at1\nend\n",
+                    "t.form", &parsed, &error));
+  Handle block = ListBoxObjectRecord::settings::GetHandle(box);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(std::vector<UInt8>(*block, *block + GetHandleSize(block)),
+            WriteListBoxSettings(parsed.pages[0][0]));
+  // The second list box: a process variable, no name, no method.
+  Handle other = objects[2];
+  EXPECT_EQ(FormObjectRecord::kind::Get(other), kListBoxObject);
+  EXPECT_EQ(Str(other, ListBoxObjectRecord::variableName::Get), "lbOther");
+  EXPECT_EQ(ListBoxObjectRecord::scope::Get(other), 1);
+  EXPECT_EQ(ListBoxObjectRecord::methodId::Get(other), 0);
+  // The objects after the list boxes and the next page are read in step.
+  EXPECT_EQ(Str(objects[3], VariableObjectRecord::variableName::Get), "vAfter");
+  const std::vector<Handle> next = Page(2);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(Str(next[0], VariableObjectRecord::variableName::Get), "vNext");
+}
+
+// A compact list box item the reader cannot trust refuses the form whole.
+TEST_F(FormTextTest, ADamagedListBoxItemRefusesTheForm) {
+  FormText parsed;
+  std::string error;
+  ASSERT_TRUE(
+      ParseFormText("table T\nform F\npage\nlistbox rect=1,2,3,4 name=lb variable=v\n"
+                    " column name=c array=a\nend\n",
+                    "t.form", &parsed, &error));
+  const std::vector<UInt8> bytes = WriteCompactForm(parsed);
+  // After the version, the page count and the item's step: the rectangle,
+  // "lb" (4 bytes with its length and pad), "v" (2), then the scope byte;
+  // the settings length 14 bytes further.
+  const size_t scopeAt = 4 + 2 + 8 + 4 + 2;
+  ASSERT_EQ(bytes[scopeAt], 1);
+  const struct {
+    const char* what;
+    std::vector<UInt8> bytes;
+  } cases[] = {
+      {"a scope of 3",
+       [&] {
+         auto b = bytes;
+         b[scopeAt] = 3;
+         return b;
+       }()},
+      {"a settings length past the end",
+       [&] {
+         auto b = bytes;
+         b[scopeAt + 14] = 0x7F;
+         return b;
+       }()},
+      {"cut inside the settings", std::vector<UInt8>(bytes.begin(), bytes.end() - 20)},
+  };
+  for (const auto& c : cases) {
+    OSErr err = noErr;
+    Handle form = ReadCompactForm(c.bytes.data(), Size(c.bytes.size()), 9, &err);
+    EXPECT_EQ(form, nullptr) << c.what;
+    EXPECT_NE(err, noErr) << c.what;
+    if (form) DisposeObjectList(form);
+  }
+}
+
+TEST(FormTextParse, AListBoxsFaultsNameTheLineAndWhatWasExpected) {
+  const std::string head = "table T\nform F\npage\n";
+  const struct {
+    const char* text;
+    const char* fault;
+  } cases[] = {
+      {"listbox rect=1,2,3,4\n column name=c\n", "t.form:4: a list box is not closed with end"},
+      {"listbox rect=1,2,3,4\ntext rect=1,2,3,4\nend\n",
+       "t.form:5: a list box holds only column lines"},
+      {"column name=c\n", "t.form:4: a column stands inside a listbox"},
+      {"listbox rect=1,2,3,4\n column width=0\nend\n", "t.form:5: width=1 to 32767"},
+      {"listbox rect=1,2,3,4\n column type=money\nend\n", "t.form:5: type=text, number"},
+      {"listbox rect=1,2,3,4\n column array=<>\nend\n", "t.form:5: a variable's name is 1 to 31"},
+      {"listbox rect=1,2,3,4\n column events=64\nend\n", "t.form:5: events=CODE"},
+      {"listbox rect=1,2,3,4\n column enterable=yes\nend\n", "t.form:5: enterable=0 or 1"},
+      {"listbox rect=1,2,3,4\n column rect=1,2,3,4\nend\n", "t.form:5: a column takes name"},
+      {"listbox rect=1,2,3,4 selection=2\nend\n", "t.form:4: selection=1 (one row) or 3"},
+      {"listbox rect=1,2,3,4 bars=1\nend\n", "t.form:4: bars=H,V"},
+      {"listbox rect=1,2,3,4 rows=a,b\nend\n", "t.form:4: rows=STYLE,FONTCOLOUR,BACKCOLOUR"},
+      {"listbox rect=1,2,3,4 variable=abcdefghijklmnopqrstuvwxyz0123456\nend\n",
+       "t.form:4: a variable's name is 1 to 31"},
+      {"listbox name=lb\nend\n", "t.form:4: a listbox needs rect="},
+      {"listbox rect=1,2,3,4 text=x\nend\n", "t.form:4: a listbox takes rect"},
+  };
+  for (const auto& c : cases) {
+    FormText form;
+    std::string error;
+    EXPECT_FALSE(ParseFormText(head + c.text, "t.form", &form, &error)) << c.text;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << c.text << "\n got: " << error;
+  }
+  // A layout stream keeps list boxes in chunks of their own: refused by the
+  // list box's line.
+  FormText form;
+  std::string error;
+  EXPECT_FALSE(
+      ParseFormText("table T\nform F\nformat stream\npage\ntext rect=1,1,2,2\n"
+                    "listbox rect=1,2,3,4\nend\n",
+                    "t.form", &form, &error));
+  EXPECT_NE(error.find("t.form:6: a list box needs format compact"), std::string::npos) << error;
+}
+
 TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
   const struct {
     const char* text;

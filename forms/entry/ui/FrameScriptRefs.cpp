@@ -34,6 +34,10 @@ void VSubObjectScriptRef::GetPointerRecord(PointerRecord& out) const {
   out = fPointer != nullptr ? *fPointer : PointerRecord{};
 }
 
+void VSubObjectScriptRef::GetDataPointer(SInt32, PointerRecord& out) const {
+  GetPointerRecord(out);
+}
+
 bool VSubObjectScriptRef::TakesEvent(SInt32 event, SInt32* toRun) const {
   const auto has = [this](SInt32 e) {
     return e >= 0 && e < kMaskedEvents && (fMask[e / 32] >> (e % 32) & 1u) != 0;

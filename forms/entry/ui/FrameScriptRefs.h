@@ -30,6 +30,10 @@ class VSubObjectScriptRef : public VObject {
   // The part's pointer record (its variable): a copy of the one it owns;
   // without one, a pointer to nothing (kind 0, no name).
   virtual void GetPointerRecord(PointerRecord& out) const;
+  // The Self of the part's method for an event: the part's pointer record
+  // here; a part whose Self depends on the event (a list box column's
+  // header events) answers its own.
+  virtual void GetDataPointer(SInt32 event, PointerRecord& out) const;
 
   // Whether the event set takes the event, and the event the method then
   // gets: a double click the set lacks runs as the click when the set has

@@ -150,7 +150,7 @@ void VFormFrame::RunSubObjectMethod(VSubObjectScriptRef& reference, SInt32 toRun
   void* outer = ListBoxObjectRecord::currentSubObject::Get(objectRecord);
   ListBoxObjectRecord::currentSubObject::Set(objectRecord, &reference);
   PointerRecord self;
-  reference.GetPointerRecord(self);
+  reference.GetDataPointer(toRun, self);
   {
     SelfReferenceScope current(&self);
     void* object = static_cast<VObject*>(this);
@@ -357,6 +357,12 @@ bool VFormFrame::AcceptsFocus(SInt32) {
 }
 
 void VFormFrame::AdjustCursor(Point) {}
+
+void VFormFrame::OwnerWindowGoing(VFormWindow* window) {
+  if (hostedFrame == nullptr || window == nullptr) return;
+  // SetParent tells the window's focus manager that the frame leaves.
+  if (hostedFrame->GetWindow() == window) hostedFrame->SetParent(nullptr);
+}
 
 void VFormFrame::PlaceFrame(VFrame* frame) {
   if (frame == nullptr) return;

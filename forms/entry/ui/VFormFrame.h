@@ -86,6 +86,8 @@ class VFormFrame : public VFormObject, public IFrameOwner {
   bool CanHaveFocus() override;
   bool AcceptsFocus(SInt32 reason) override;
   void AdjustCursor(Point point) override;
+  // The hosted frame leaves the window that goes (the object keeps it).
+  void OwnerWindowGoing(VFormWindow* window) override;
 
   // -- own virtual operations --
   // Moves and sizes the frame to the object's drawing rectangle within its

@@ -367,6 +367,10 @@ void VFormContext::SetFormWindow(VFormWindow* newWindow) {
   window = newWindow;
   if (old != nullptr) {
     old->SetFormContextLink(nullptr);
+    if (form != nullptr)
+      for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next())
+        if (VFormObject* object = VFormObject::OfRecord(it.Current()))
+          object->OwnerWindowGoing(old);
     delete old;
   }
   if (newWindow != nullptr) newWindow->SetFormContextLink(this);

@@ -395,6 +395,7 @@ bool VFormObject::RefreshContent(bool) {
   return changed;
 }
 void VFormObject::UpdateOffPage() {}
+void VFormObject::OwnerWindowGoing(VFormWindow*) {}
 
 Rect VFormObject::GetRecordRect() const { return FormObjectRecord::GetRect(objectRecord); }
 Rect VFormObject::GetRectInWindow(SInt32 row) const {

@@ -43,6 +43,7 @@ class VFormObjectRef;
 namespace forms {
 
 class VFormContext;
+class VFormWindow;
 
 // A saved clip and the port it belongs to (SaveClip / RestoreClip).
 struct ClipSaver {
@@ -168,6 +169,11 @@ class VFormObject : public VObject {
   // Brings what the object shows up to date; true when that redrew it.
   virtual bool RefreshContent(bool taken);
   virtual void UpdateOffPage();
+  // The form's window is about to be deleted while the form stays loaded
+  // (a dialog's window closes before its form goes): an object whose frames
+  // are children of that window takes them out, or the window would delete
+  // them under it. Nothing here.
+  virtual void OwnerWindowGoing(VFormWindow* window);
 
   // ---- Shared operations.
   Rect GetRecordRect() const;
