@@ -198,7 +198,10 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
         // run-time stream reader.
         "[Customers] form \"Edit\", 'FOQ7' ", ", a layout stream, 1 page\n",
         "[Customers] form \"EditSwapped\", 'FOQ7' ", ", a swapped layout stream, 1 page\n",
-        "  page 1: variable (90, 160, 110, 230) bOK, display kind 28\n"})
+        "  page 1: variable (90, 160, 110, 230) bOK, display kind 28\n",
+        // "Pick"'s list box, its settings block in its record.
+        "[Customers] form \"Pick\", 'FOQ7' ",
+        "  page 1: listbox (80, 10, 180, 230) \"lbCustomers\" variable lbCustomers, settings "})
     EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
 
   // The damaged form: found through [Customers]' form list, its bytes cut
@@ -271,6 +274,22 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
       harness_->server().WaitFor("form " + std::to_string(cutId) + ": damaged layout stream"))
       << Log();
   EXPECT_EQ(Log().find("dialog (EditSwapped)"), std::string::npos) << Log();
+
+  // PickCustomers: "Pick"'s list box over three customers' arrays; on load
+  // the form method inserts the IDs' column, selects row 2 (Bo) and sorts
+  // by the credits, highest first, the selection moving with its row; the
+  // daemon accepts the dialog. No click arrives, so the names' column
+  // method sees no event.
+  const apptest::CliOutcome picked = Cli({"run", "PickCustomers"});
+  EXPECT_NE(picked.out.find("ended: yes"), std::string::npos) << picked.out << picked.err << Log();
+  for (const auto& [variable, value] :
+       std::vector<std::pair<const char*, const char*>>{{"<>vLbOK", "1\n"},
+                                                        {"<>vLbRows", "3\n"},
+                                                        {"<>vLbNames", "Bo;Cy;Ann;\n"},
+                                                        {"<>vLbIDs", "702;703;701;\n"},
+                                                        {"<>vLbSelected", "1;\n"},
+                                                        {"<>vLbEvents", "\n"}})
+    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
 }
 
 // The forms compiled from app/form-loading-forms served by the real

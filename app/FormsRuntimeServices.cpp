@@ -35,12 +35,14 @@
 #include "forms/entry/ui/VFormObject_List.h"
 #include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
+#include "forms/listbox/form/ui/ListBoxLanguage.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/PictureGifConversion.h"
 #include "forms/runtime/ui/FormObjectBestSize.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormObjectWalk.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -178,23 +180,6 @@ bool ObjectName(void* subject, Str255 name) {
   return true;
 }
 
-// The form object commands' walk: every record of the form once, page 0
-// first, each run-time object deciding whether the reference designates it.
-void WalkMatchingFormObjects(void* formContext, const language::commands::VFormObjectRef* reference,
-                             language::FormObjectWalkVisit visit, void* data) {
-  forms::VFormContext* context = AsContext(formContext);
-  if (context == nullptr || context->form == nullptr) return;
-  for (forms::VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
-    Handle record = it.Current();
-    forms::VFormObject* object = forms::VFormObject::OfRecord(record);
-    if (object == nullptr || !object->MatchesReference(reference)) continue;
-    const bool shown = it.Page() == 0 || it.Page() == context->currentPage;
-    if (!visit(record, static_cast<VObject*>(object), forms::FormObjectRecord::kind::Get(record),
-               shown, data))
-      return;
-  }
-}
-
 // A form context as a variable provider names the table of each scope; it
 // holds no variable of its own, so its tables answer every read.
 VQ7Variables* ProviderTable(VariableProvider* provider, UInt8 scope) {
@@ -311,7 +296,7 @@ void InstallFormsRuntimeServices() {
   language::commands::CurrentWindowCommandHooks().loadFormWindowInfo = LoadFormWindowInfo;
   language::MethodCallSeams().targetFormContext = TargetFormContext;
   language::MethodCallSeams().formObjectContext = FormObjectContext;
-  language::MethodCallSeams().walkMatchingFormObjects = WalkMatchingFormObjects;
+  language::MethodCallSeams().walkMatchingFormObjects = forms::WalkMatchingFormObjects;
   language::MethodCallSeams().formObjectIdentity = FormObjectIdentity;
   VariableAccessHooks().providerTable = ProviderTable;
   VariableAccessHooks().providerGet = ProviderGet;
@@ -389,6 +374,10 @@ void InstallFormsRuntimeServices() {
 
   // List boxes: the form object of records of kind 22.
   InstallListBoxFormObjects(true);
+
+  // -- list boxes: the list box commands and the object commands reach them --
+  forms::InstallListBoxLanguage(true);
+  // -- end of the list boxes' language interface --
 }
 
 void RemoveFormsRuntimeServices() {
@@ -443,6 +432,8 @@ void RemoveFormsRuntimeServices() {
   InstallPictureButtonObjects(false);
 
   InstallListBoxFormObjects(false);
+  // -- list boxes' language interface --
+  forms::InstallListBoxLanguage(false);
 }
 
 }  // namespace app

@@ -124,7 +124,11 @@ TEST(FormsRuntimeServicesTest, MethodsAndTheDebugLogSeeTheFormsContextsAndObject
 // page in order (an empty one adds nothing), each object deciding by its
 // own matching; the visitor learns which objects the context shows. The
 // list box getters take the first matching list box in that order.
-TEST(FormsRuntimeServicesTest, FormObjectCommandsWalkTheFormsPagesInOrder) {
+// The list boxes are the server's list box objects, whose grid views need
+// the framework started.
+class FormObjectWalkTest : public views::test::ViewsTest {};
+
+TEST_F(FormObjectWalkTest, FormObjectCommandsWalkTheFormsPagesInOrder) {
   InstallFormsRuntimeServices();
   using forms::test::Obj;
   forms::VFormContext context(nullptr, false);

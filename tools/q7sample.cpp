@@ -713,6 +713,13 @@ void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
       o.field = SInt16(field - table->fields.begin() + 1);
     }
     if (!o.methodFile.empty()) o.methodId = SaveFormMethod(folder, o.methodFile, where);
+    // A list box's variable goes into its record (Mac Roman); its columns'
+    // names stay as written, the settings block holds them in UTF-16.
+    o.listBox.variable = MacRomanOf(o.listBox.variable, where);
+    for (toolsform::ListBoxColumnText& c : o.listBox.columns)
+      if (!c.methodFile.empty())
+        c.methodId = SaveFormMethod(folder, c.methodFile,
+                                    folder + "/" + file + ":" + std::to_string(c.line));
     ResolveFormObjects(o.members, tables, lists, folder, file);
   }
 }
@@ -1042,6 +1049,14 @@ void ListForms(std::ostringstream& out) {
               s = s.substr(0, std::min(s.find('\0'), size_t(40)));
               out << " \"" << Utf8OfMacRoman(s) << "\"";
             }
+          } else if (kind == kListBoxObject) {
+            FormObjectRecord::name::Get(r, text);
+            out << " \"" << Utf8OfMacRoman(FromPString(text)) << "\"";
+            ListBoxObjectRecord::variableName::Get(r, text);
+            if (text[0] != 0) out << " variable " << Utf8OfMacRoman(FromPString(text));
+            Handle settings = ListBoxObjectRecord::settings::GetHandle(r);
+            out << ", settings " << (settings ? GetHandleSize(settings) : 0) << " bytes";
+            method = ListBoxObjectRecord::methodId::Get(r);
           } else if (kind == kSubformObject) {
             SubformObjectRecord::secondFormName::Get(r, text);
             out << " table " << SubformObjectRecord::source::Get(r) << " form \""

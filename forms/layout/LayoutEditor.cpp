@@ -54,6 +54,7 @@ LayoutObject* NewCompactObject(UInt8 kind, Layout* layout, bool* known) {
     case 18: return new GroupObject(layout);
     case 19: return new MatrixObject(layout);
     case 20: return new GroupBoxObj(layout);
+    case 22: return new VLayoutGrid(layout);
     default: *known = false; return nullptr;
   }
 }

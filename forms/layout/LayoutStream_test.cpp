@@ -622,6 +622,48 @@ TEST(LayoutEditorTest, CompactForms) {
        1,
        {{0, 8}}},
       {"an older single list", test::ShapeItem(2, 6, 0, 9, 9).Step(0), 1, {{6}}},
+      // This program's own list box item: stepped over whole, its settings
+      // with it, so the objects after it and the next page read in step.
+      {"a list box item",
+       test::FormHead(2)
+           .Append(test::ShapeItem(2, 1, 0, 5, 5))
+           .Step(22)
+           .Rect4(20, 0, 30, 9)
+           .PStr("lb")
+           .PStr("v")
+           .U8(1)
+           .U8(0)
+           .W(0)
+           .L(0)
+           .L(0)
+           .W(0)
+           .L(3)
+           .U8(1)
+           .U8(2)
+           .U8(3)
+           .U8(0)
+           .Append(test::ShapeItem(4, 40, 0, 45, 5))
+           .Step(0)
+           .Append(test::ShapeItem(3, 60, 0, 65, 5))
+           .Step(0),
+       2,
+       {{1, 20, 40}, {60}}},
+      {"a list box item whose settings pass the form",
+       test::FormHead(1)
+           .Step(22)
+           .Rect4(20, 0, 30, 9)
+           .PStr("lb")
+           .PStr("v")
+           .U8(1)
+           .U8(0)
+           .W(0)
+           .L(0)
+           .L(0)
+           .W(0)
+           .L(99)
+           .Step(0),
+       1,
+       {{}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/FormObjectRefs.h"
+#include "language/commands/ListBoxCommands.h"
 #include "language/core/MethodFrame.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
@@ -21,10 +22,14 @@ SInt16 FrameTableOf(const CommandArgs* args) {
   return args->frame != nullptr ? args->frame->tableNumber : 0;
 }
 
-// The change a command makes is an operation of each run-time form object,
-// which the forms run time provides; until the commands reach those
-// operations the matching objects are walked and keep what they are.
-void ApplyToFormObject(void*, bool, void*, void*, void*, VFormObjectRef*) {}
+// The change a command makes is an operation of each run-time form object.
+// A list box takes it through the list box operations, for itself, its
+// columns or its headers as the reference designates them; the other kinds
+// keep what they are until the commands reach their operations.
+void ApplyToFormObject(void* record, bool, void* first, void*, void*, VFormObjectRef* ref) {
+  if (void* listBox = ListBoxOfRecord(record))
+    ApplyObjectCommandToListBox(listBox, static_cast<CommandArgs*>(first), ref);
+}
 
 // Reads the object argument and walks the matching objects of the method's
 // form with the command's block passed through.
@@ -53,22 +58,46 @@ void Command194(CommandArgs* args, const CommandConstants& constants) {
   WalkObjectArgument(args, constants);
 }
 
-void Command894(CommandArgs* args, const CommandConstants& constants) {
-  // The format of the last matching object; none matched leaves it empty.
-  SetTextResult(args, "", 0);
-  WalkObjectArgument(args, constants);
+void Command894(CommandArgs* args, const CommandConstants&) {
+  // The format of the last matching object that has one; none matched
+  // leaves it empty.
+  const FormObjectArgument argument = ReadObjectArgument(args);
+  Str255 format = {0};
+  ForEachMatchingFormObject(
+      FormContextOf(args), argument.reference, argument.pattern,
+      [](void* record, bool, void* data, void*, void*, VFormObjectRef* ref) {
+        void* listBox = ListBoxOfRecord(record);
+        if (listBox == nullptr || ListBoxHooks().displayFormat == nullptr) return;
+        ListBoxHooks().displayFormat(listBox, ref, static_cast<StringPtr>(data));
+      },
+      format, nullptr, nullptr, FrameTableOf(args));
+  SetTextResult(args, format + 1, format[0]);
 }
 
-void Command707(CommandArgs* args, const CommandConstants& constants) {
-  // The alignment of the last matching object that knows one; 0 and OK 0
+void Command707(CommandArgs* args, const CommandConstants&) {
+  // The alignment of the last matching object that knows one, as the
+  // language numbers it (1 default, 2 left, 3 centre, 4 right); 0 and OK 0
   // when none does.
-  WalkObjectArgument(args, constants);
-  SetNumber(args, 0);
-  SetOK(0);
+  const FormObjectArgument argument = ReadObjectArgument(args);
+  SInt32 alignment = 0;
+  ForEachMatchingFormObject(
+      FormContextOf(args), argument.reference, argument.pattern,
+      [](void* record, bool, void* data, void*, void*, VFormObjectRef* ref) {
+        void* listBox = ListBoxOfRecord(record);
+        if (listBox == nullptr || ListBoxHooks().justification == nullptr) return;
+        const SInt16 code = ListBoxHooks().justification(listBox, ref);
+        *static_cast<SInt32*>(data) = code == 8 ? 2 : code == 11 ? 3 : code == 9 ? 4 : 1;
+      },
+      &alignment, nullptr, nullptr, FrameTableOf(args));
+  SetNumber(args, alignment);
+  SetOK(alignment != 0 ? 1 : 0);
 }
 
 void Command843(CommandArgs* args, const CommandConstants& constants) {
-  if (FormHasWindow(args)) WalkObjectArgument(args, constants);
+  // Scroll bars change on the list boxes among the matching objects (a list
+  // box is only ever built for a form shown in a window); the other kinds
+  // wait for the form's window.
+  WalkObjectArgument(args, constants);
 }
 
 void Command93(CommandArgs* args, const CommandConstants& constants) {
@@ -116,11 +145,18 @@ void Command717(CommandArgs* args, const CommandConstants&) {
     best.maxWidth = std::max<SInt32>(ParamLong(args, SInt16(argument.next + 2)), 0);
   ForEachMatchingFormObject(
       FormContextOf(args), argument.reference, argument.pattern,
-      [](void* objectRecord, bool, void* data, void*, void*, VFormObjectRef*) {
+      [](void* objectRecord, bool, void* data, void*, void*, VFormObjectRef* ref) {
         auto* size = static_cast<BestSize*>(data);
         size->width = size->height = 0;
-        if (const auto measure = FormObjectHooks().bestObjectSize)
+        // A list box measures what the reference designates: itself, a
+        // column or a header.
+        if (void* listBox = ListBoxOfRecord(objectRecord)) {
+          if (const auto measure = ListBoxHooks().bestSize)
+            measure(listBox, ref, &size->width, &size->height);
+          if (size->maxWidth > 0 && size->maxWidth < size->width) size->width = size->maxWidth;
+        } else if (const auto measure = FormObjectHooks().bestObjectSize) {
           measure(objectRecord, size->maxWidth, &size->width, &size->height);
+        }
       },
       &best, nullptr, nullptr, FrameTableOf(args));
   SetArgumentLong(*args, argument.next, best.width);
@@ -169,97 +205,6 @@ void Command174(CommandArgs* args, const CommandConstants& constants) {
                               nullptr, FrameTableOf(args));
   }
   if (shell::taskuser* process = shell::CurrentProcessRecord()) process->redrawRequested = 1;
-}
-
-// The list box setters change every matching list box (object kind 22) of
-// the form through its grid: the walk hands them the matching objects.
-void Command829(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command830(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command833(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command835(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command841(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command842(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command912(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command913(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command914(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-void Command916(CommandArgs* args, const CommandConstants& constants) {
-  WalkObjectArgument(args, constants);
-}
-
-namespace {
-
-// The getters ask the first matching list box's grid; nil without a form.
-void* FirstMatchingListBox(const CommandArgs* args) {
-  const FormObjectArgument argument = ReadObjectArgument(args);
-  return FindFirstMatchingListBox(FormContextOf(args), argument.reference, argument.pattern,
-                                  FrameTableOf(args));
-}
-
-// A number the first matching list box answers; 0 when there is none, and
-// from a plain form object standing for a list box whose grid class is not
-// registered.
-void AnswerListBoxNumber(CommandArgs* args) {
-  (void)FirstMatchingListBox(args);
-  SetNumber(args, 0);
-}
-
-}  // namespace
-
-void Command831(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
-
-void Command834(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
-
-void Command836(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
-
-void Command915(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
-
-void Command917(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
-
-void Command832(CommandArgs* args, const CommandConstants&) {
-  // The six arrays are made from the list box's grid; without one (or
-  // with a plain form object standing for it) none is, and the variables
-  // keep what they hold.
-  (void)FirstMatchingListBox(args);
-  SetOK(0);
-}
-
-void Command837(CommandArgs* args, const CommandConstants&) {
-  // A cell position the list box recorded (mode 1 the first, 2 the
-  // second); without a list box the variables keep what they hold.
-  FirstMatchingListBox(args);
-}
-
-void Command971(CommandArgs* args, const CommandConstants&) {
-  // The list box's current cell; without one the variables keep what they
-  // hold.
-  FirstMatchingListBox(args);
 }
 
 void RegisterFormObjectCommands() {

@@ -31,11 +31,17 @@
 //   focus object's text while it is edited, through EditedTextHooks);
 // - 174 (redraw objects): sets the process's redraw-requested flag, as it
 //   does in every case;
-// - the list box setters 829, 830, 833, 835, 841, 842, 912, 913, 914 and
-//   916: nothing; the getters 831, 834, 836, 915 and 917, which ask the
-//   first matching list box (FindFirstMatchingListBox): 0; 832 (the list
-//   box's arrays): OK 0, the arrays untouched; 837, 844 (recorded cell
-//   positions) and 971 (the current cell): nothing written.
+// - the list box commands (ListBoxCommands.h): the setters nothing; the
+//   getters 831, 834, 836, 915 and 917, which ask the first matching list
+//   box (FindFirstMatchingListBox): 0; 832 (the list box's arrays): OK 0,
+//   the arrays untouched; 837, 844 (recorded cell positions) and 971 (the
+//   current cell): nothing written.
+//
+// With a form, the list boxes among the matching objects take every one of
+// these commands that means something to a list box (fonts, colours,
+// filter, format, choice list, enterable, visible, alignment, header
+// titles, scroll bars, best size) through ListBoxHooks, for themselves,
+// their columns or their headers as the reference designates them.
 #pragma once
 
 #include <string>
@@ -85,23 +91,5 @@ void Command209(CommandArgs* args, const CommandConstants& constants);
 void Command210(CommandArgs* args, const CommandConstants& constants);
 void Command655(CommandArgs* args, const CommandConstants& constants);
 void Command174(CommandArgs* args, const CommandConstants& constants);
-void Command829(CommandArgs* args, const CommandConstants& constants);
-void Command830(CommandArgs* args, const CommandConstants& constants);
-void Command831(CommandArgs* args, const CommandConstants& constants);
-void Command832(CommandArgs* args, const CommandConstants& constants);
-void Command833(CommandArgs* args, const CommandConstants& constants);
-void Command834(CommandArgs* args, const CommandConstants& constants);
-void Command835(CommandArgs* args, const CommandConstants& constants);
-void Command836(CommandArgs* args, const CommandConstants& constants);
-void Command837(CommandArgs* args, const CommandConstants& constants);
-void Command841(CommandArgs* args, const CommandConstants& constants);
-void Command842(CommandArgs* args, const CommandConstants& constants);
-void Command912(CommandArgs* args, const CommandConstants& constants);
-void Command913(CommandArgs* args, const CommandConstants& constants);
-void Command914(CommandArgs* args, const CommandConstants& constants);
-void Command915(CommandArgs* args, const CommandConstants& constants);
-void Command916(CommandArgs* args, const CommandConstants& constants);
-void Command917(CommandArgs* args, const CommandConstants& constants);
-void Command971(CommandArgs* args, const CommandConstants& constants);
 
 }  // namespace language::commands

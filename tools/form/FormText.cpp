@@ -269,8 +269,8 @@ bool SetListBoxKey(FormObjectText* o, const std::string& key, const std::string&
     (key == "bars" ? box.horizontalBar : box.horizontalLines) = n[0] == 1;
     (key == "bars" ? box.verticalBar : box.verticalLines) = n[1] == 1;
   } else if (key == "rowheight") {
-    if (!Numbers(value, 1, 1, &n) || n[0] < 0 || n[0] > 255) {
-      *fault = "rowheight=0 to 255 expected";
+    if (!Numbers(value, 1, 1, &n) || n[0] < 1 || n[0] > 255) {
+      *fault = "rowheight=1 to 255 expected";
       return false;
     }
     box.rowHeight = SInt16(n[0]);

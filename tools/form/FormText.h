@@ -74,7 +74,8 @@ struct ListBoxText {
   std::string variable;  // the list box variable (row selection), empty none
   UInt8 variableScope = kListBoxProcessScope;
   UInt32 eventMask[2] = {0, 0};
-  SInt16 rowHeight = 0;
+  // The default row height: the grid view's own without `rowheight`.
+  SInt16 rowHeight = 20;
   bool headerShown = true, horizontalBar = true, verticalBar = true;
   bool sortable = true, movableRows = true;
   SInt16 selectionMode = 3;  // 1 one row, 3 several rows

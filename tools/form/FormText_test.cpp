@@ -487,6 +487,7 @@ TEST(FormTextParse, AListBoxsFaultsNameTheLineAndWhatWasExpected) {
       {"listbox rect=1,2,3,4\n column rect=1,2,3,4\nend\n", "t.form:5: a column takes name"},
       {"listbox rect=1,2,3,4 selection=2\nend\n", "t.form:4: selection=1 (one row) or 3"},
       {"listbox rect=1,2,3,4 bars=1\nend\n", "t.form:4: bars=H,V"},
+      {"listbox rect=1,2,3,4 rowheight=0\nend\n", "t.form:4: rowheight=1 to 255"},
       {"listbox rect=1,2,3,4 rows=a,b\nend\n", "t.form:4: rows=STYLE,FONTCOLOUR,BACKCOLOUR"},
       {"listbox rect=1,2,3,4 variable=abcdefghijklmnopqrstuvwxyz0123456\nend\n",
        "t.form:4: a variable's name is 1 to 31"},

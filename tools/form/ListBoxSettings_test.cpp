@@ -91,7 +91,8 @@ TEST_F(ListBoxSettingsTest, TheGridViewReadsEveryFieldAndWritesTheSameBlock) {
     const char* name;
     const char* array;
     SInt32 scope;
-  } columns[] = {{1, "cName", "atName", 1}, {2, "cPaid", "abPaid", 2}, {3, "cCredit", "arCredit", 1}};
+  } columns[] = {
+      {1, "cName", "atName", 1}, {2, "cPaid", "abPaid", 2}, {3, "cCredit", "arCredit", 1}};
   for (const auto& c : columns) {
     SCOPED_TRACE(c.name);
     view->GetColumnName(c.column, s);
@@ -141,6 +142,9 @@ TEST_F(ListBoxSettingsTest, AListBoxWithoutColumnsReadsAsAnEmptyView) {
   VGridView* view = MakeView(2);
   ASSERT_EQ(listbox::test::ReadBytes(view, Settings(record)), 0);
   EXPECT_EQ(view->GetColumnCount(), 0);
+  // Rows keep the view's own height (rows of height 0 would neither draw
+  // nor take a click).
+  EXPECT_EQ(view->GetRowHeight(0, false), 20);
   EXPECT_EQ(view->GetSelectionMode(), 3);
   EXPECT_TRUE(view->IsSortable());
   EXPECT_TRUE(view->GetMovableRows());

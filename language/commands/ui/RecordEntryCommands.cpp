@@ -5,6 +5,7 @@
 #include "engine/structure/TableStructure.h"
 #include "framework/system/VPointer.h"
 #include "language/commands/CommandConventions.h"
+#include "language/commands/ListBoxCommands.h"
 #include "language/commands/PointerCommands.h"
 #include "language/commands/ui/AlertCommands.h"
 #include "language/commands/ui/UiCommandFamilies.h"
@@ -260,6 +261,8 @@ void Command607(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command608(CommandArgs* args, const CommandConstants&) {
+  // A method handling a drop on a list box: its row and column.
+  if (AnswerListBoxDropPosition(args)) return;
   // Outside a drop there is no position, and no list box column to write.
   SetNumber(args, -1);
 }

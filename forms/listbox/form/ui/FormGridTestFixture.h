@@ -24,6 +24,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/VHandleStream.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LanguagePackTestSupport.h"

@@ -33,6 +33,7 @@
 
 class VDragDropProperties;
 class VFormGridView;
+struct LangValue;
 class VGridView;
 class VRect;
 class VString;
@@ -243,8 +244,91 @@ class VFormGrid : public VFormFrame, public VFormGridViewOwner {
   void RefreshGridMenus() override;
   SInt32 GetGridTextEncoding() const override;
 
+  // ---- Input and events.
+  // What the view's clicks and keys ask of the form (VFormGridInput.cpp).
+  // A row moved: the event for every column's method, then the object
+  // and form methods.
+  SInt32 RaiseGridEventToEveryColumn(SInt32 event) override;
+  // The key character of the form's data-entry context (0 without one).
+  UInt8 GetGridKey() const override;
+  void SetGridKey(UInt8 key) override;
+  // StartRowDrag.
+  UInt8 TrackGridRowDrag(VClic* click, SInt32* dropRow, bool* droppedOnSelf) override;
+  // The frame's pending event, when events are raised.
+  void RunGridPendingEvents() override;
+  // The frame's dispatch; for a header click (42) the column method's
+  // answer counts as well as the object method's, so either cancels the
+  // sort.
+  SInt32 RunObjectMethod(SInt32 event) override;
+
   // ---- The language interface.
-  // (Declared by its own block, bodies in VFormGridLanguage.cpp.)
+  // The list box commands' operations (bodies in VFormGridLanguage.cpp).
+  // Each takes the reference the command built. An operation on the list
+  // box as a whole does nothing unless the reference names the list box
+  // itself (DesignatesListBox); those on column widths and best sizes walk
+  // the designated items. Setters mark the object for redraw (not forced).
+  // Row numbers are checked against the rows the arrays hold (after the
+  // view caught up with them) before any array is touched: a row below 0,
+  // or past them, selects, inserts or deletes nothing.
+
+  // A column at the position (held to 1 .. count + 1) with the grid's
+  // defaults, named, its array and header variable bound and resolved.
+  void InsertColumn(SInt32 position, ConstStr255Param columnName, ConstStr255Param arrayName,
+                    SInt32 arrayScope, ConstStr255Param headerName,
+                    ConstStr255Param headerVariableName, SInt32 headerVariableScope,
+                    const language::commands::VFormObjectRef* reference);
+  void DeleteColumns(SInt32 position, SInt32 count,
+                     const language::commands::VFormObjectRef* reference);
+  SInt32 GetColumnCount(const language::commands::VFormObjectRef* reference);
+  // The six arrays of LIST BOX GET ARRAYS, each an empty value made of its
+  // type here; false when the reference does not name the list box or an
+  // array could not be made.
+  bool GetArrays(LangValue* columnNames, LangValue* headerNames, LangValue* columnPointers,
+                 LangValue* headerPointers, LangValue* columnVisible, LangValue* rowArrayPointers,
+                 const language::commands::VFormObjectRef* reference);
+  // The list box itself: every column; a column or a header: its column.
+  void SetColumnWidth(SInt32 width, const language::commands::VFormObjectRef* reference);
+  // The first designated column's (or header's column's) width; 0.
+  SInt32 GetColumnWidth(const language::commands::VFormObjectRef* reference);
+  void SetRowsHeight(SInt32 height, const language::commands::VFormObjectRef* reference);
+  SInt16 GetRowsHeight(const language::commands::VFormObjectRef* reference);
+  // Kind 1: the column moved last; 2: the row moved last; 0 and 0 when the
+  // reference does not name the list box.
+  void GetMovedPositions(SInt32 kind, SInt32* from, SInt32* to,
+                         const language::commands::VFormObjectRef* reference);
+  void SetGridLines(bool horizontal, bool vertical,
+                    const language::commands::VFormObjectRef* reference);
+  // A palette colour number, or a negative colour kept as it is (the
+  // default grey); no redraw is asked.
+  void SetGridLineColor(SInt32 color, bool horizontal, bool vertical,
+                        const language::commands::VFormObjectRef* reference);
+  // Row 0: every row. Mode 0 replaces the selection, 1 adds, 2 removes.
+  void SelectRow(SInt32 row, SInt32 mode, const language::commands::VFormObjectRef* reference);
+  // Row 0 inserts before the first row, count + 1 appends; true when a row
+  // was inserted.
+  bool InsertRow(SInt32 row, const language::commands::VFormObjectRef* reference);
+  void DeleteRow(SInt32 row, const language::commands::VFormObjectRef* reference);
+  // The element count of the list box variable.
+  SInt32 GetRowCount(const language::commands::VFormObjectRef* reference);
+  // count keys; direction 1 ascending, 0 or 2 descending.
+  void SortByColumns(const SInt32* columns, const SInt32* directions, SInt32 count,
+                     const language::commands::VFormObjectRef* reference);
+  // LIST BOX PROPERTY's 0 to 7; 0 for any other.
+  SInt32 GetProperty(SInt32 property, const language::commands::VFormObjectRef* reference);
+  // The cell last clicked and a pointer to its column's array (left as
+  // given when it has none); false when the reference does not name the
+  // list box.
+  bool GetClickedCell(SInt32* column, SInt32* row, PointerRecord* array,
+                      const language::commands::VFormObjectRef* reference);
+  // Of each designated item in turn: a column's or a header's best size,
+  // or for the list box the sum of its visible columns' best widths (each
+  // at least its header's while headers show) with its vertical scroll
+  // bar, and their tallest best height.
+  void GetBestSize(SInt32* width, SInt32* height,
+                   const language::commands::VFormObjectRef* reference);
+  // The row and column of the last drop tracked over the list box; -1 and
+  // -1 for none.
+  void GetDropPosition(SInt32* row, SInt32* column) const;
 
  protected:
   // The drag flags that live only while the list box runs a drag.

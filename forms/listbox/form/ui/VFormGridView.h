@@ -22,6 +22,7 @@
 #include "platform/draw/QuickDraw.h"
 
 class VFormGridViewOwner;
+class VKeySwitch;
 class VFrameTextEdit;
 class VPoint;
 class VString;
@@ -245,4 +246,87 @@ class VFormGridView : public VGridView {
   UInt8 fDropFeedback = kGridNoDropFeedback;
   SInt32 fClickedColumn = 0;
   SInt32 fClickedRow = 0;
+
+  // ---- Input and events.
+  // Clicks in the cell area and the header, keys, the focus leaving and
+  // the header's cursor (VFormGridViewInput.cpp), and the form events they
+  // raise through the owner: the column's method first, then the list box's
+  // object method, then the form methods. A method may close the form: the
+  // handlers stop as soon as a raise finds the view gone.
+ public:
+  // The cell view's click hooks: mouse-downs go to ClickInBody and
+  // ClickInHeader (sheet coordinates); releases are not clicks.
+  void ClickBody(VCellScrolledView* pane, SInt32 column, SInt32 row, VClic* click) override;
+  void ClickColumnHeader(VCellScrolledView* strip, SInt32 column, SInt32 row,
+                         VClic* click) override;
+  SInt32 GetColumnHeaderCursor(VCellScrolledView* strip, const VPoint& point) override;
+  // HandleKeyDown's answer: 0 used, 1 not used.
+  SInt32 HandleKey(const VKeySwitch& key) override;
+  // To the cell editor or a drop-down's list: only the frame's own. To
+  // anything else: an open edit ends without writing (the form took the
+  // entry before the focus moved), its row becomes the only selected one
+  // and the current row.
+  void ResignTarget(VFrame* newTarget) override;
+
+  // A mouse-down in the cell area no cell frame took: ends an open edit,
+  // selects by the modifiers, offers the click to the column's in-cell
+  // control, tracks a row drag, arms the delayed edit on a selected row,
+  // and raises 4, 13, 34 and 31.
+  virtual void ClickInBody(VCellScrolledView* pane, SInt32 column, SInt32 row, VClic* click);
+  // A mouse-down in the header strip: 42 with Control; a border resize
+  // (33); a header drag (32); else 42, and unless its methods answer
+  // non-zero a sort by the column (at once, 30, or on release).
+  virtual void ClickInHeader(VClic* click, SInt32 column);
+  // 0 when the key was used, 1 when not. While a cell is edited the key
+  // goes to its editor between events 17, 28 and 45; Tab, Return and
+  // Escape end the edit; otherwise the arrows move the row cursor and
+  // every key counts as used.
+  virtual SInt32 HandleKeyDown(const VKeySwitch& key);
+  // The resize cursor (9008) over a border of a resizable column; 0
+  // elsewhere or when the columns cannot be resized.
+  virtual SInt32 GetHeaderCursorId(VCellScrolledView* strip, const VPoint& point);
+
+  // The form events the view's input raises.
+  static constexpr SInt32 kGridClickEvent = 4;
+  static constexpr SInt32 kGridDoubleClickEvent = 13;
+  static constexpr SInt32 kGridBeforeKeyEvent = 17;
+  static constexpr SInt32 kGridAfterKeyEvent = 28;
+  static constexpr SInt32 kGridHeaderSortedEvent = 30;
+  static constexpr SInt32 kGridSelectionChangedEvent = 31;
+  static constexpr SInt32 kGridColumnMovedEvent = 32;
+  static constexpr SInt32 kGridColumnResizedEvent = 33;
+  static constexpr SInt32 kGridRowMovedEvent = 34;
+  static constexpr SInt32 kGridHeaderClickEvent = 42;
+  static constexpr SInt32 kGridAfterEditEvent = 45;
+
+ private:
+  // Raise through the owner; false when the view went meanwhile (then
+  // nothing of it may be touched). answer (may be null) takes the result.
+  bool RaiseInputEvent(SInt32 event, SInt32 column, const PointerRecord* pointer, SInt32* answer);
+  // With the column's array, or the header's variable, as the pointer.
+  bool RaiseColumnInputEvent(SInt32 event, SInt32 column);
+  bool RaiseHeaderInputEvent(SInt32 event, SInt32 column, SInt32* answer);
+  // Invalidates, then 31 for the list box alone.
+  bool RaiseSelectionChanged();
+  // EndCellEdit with its events, then the keyboard target back.
+  bool EndEditForInput(SInt32 column, bool commit);
+  void TakeTargetBack();
+  // The column's in-cell control placed on the cell with its value and
+  // given the click; true when the control used it.
+  bool OfferClickToCellControl(SInt32 column, SInt32 row, VClic* click);
+  // Space on a check box cell, Down on a drop-down cell: the control
+  // operated on the cell, then the owner's pending events run. False when
+  // the column's control is not of that kind.
+  bool PressCellControl(SInt32 column, SInt32 row, bool checkBox);
+  // The typed byte as the editor's UTF-16 character, through the owner's
+  // script (Mac Roman without one).
+  UniChar ConvertKeyForEditor(UInt8 key) const;
+  // The column record moves from one position to another, the others
+  // closing up; then the layout.
+  void MoveGridColumn(SInt32 from, SInt32 to);
+  // Every headerPressed flag cleared.
+  void ReleaseHeaders();
+
+  // Expires with the view: a raise that outlives it sees so.
+  std::shared_ptr<int> fInputLife = std::make_shared<int>(0);
 };

@@ -11,6 +11,8 @@
 #include "framework/system/VShape.h"
 #include "platform/MacTypes.h"
 
+class VClic;
+
 class VFormGridViewOwner {
  public:
   VFormGridViewOwner() = default;
@@ -41,4 +43,22 @@ class VFormGridViewOwner {
   virtual void RefreshGridMenus();
   // The owner form's text encoding (the measuring frames take it); 0 here.
   virtual SInt32 GetGridTextEncoding() const;
+
+  // ---- Input and events.
+  // What the view's clicks and keys need of the form (the defaults are
+  // VFormGridViewInput.cpp's).
+  // The event for every column's method (a row moved: 34), then the object
+  // and form methods; 0 here.
+  virtual SInt32 RaiseGridEventToEveryColumn(SInt32 event);
+  // The current key character of the form's data-entry context, which the
+  // view writes before events 17, 28 and 45 and reads back after 17 (a
+  // method may replace it); 0 and nothing here.
+  virtual UInt8 GetGridKey() const;
+  virtual void SetGridKey(UInt8 key);
+  // A plain click on a row may start a drag of rows: non-zero when a drag
+  // took place, the row it was dropped before in dropRow (-1 none) and
+  // whether it was dropped on this list box. No drag (0, -1) here.
+  virtual UInt8 TrackGridRowDrag(VClic* click, SInt32* dropRow, bool* droppedOnSelf);
+  // Runs the events posted meanwhile (PostGridEvent); nothing here.
+  virtual void RunGridPendingEvents();
 };
