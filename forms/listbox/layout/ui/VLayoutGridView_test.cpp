@@ -1,0 +1,3 @@
+#include "forms/listbox/layout/ui/VLayoutGridView.h"
+
+#include <gtest/gtest.h>
