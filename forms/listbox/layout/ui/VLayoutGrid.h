@@ -135,9 +135,9 @@ class VLayoutGrid : public VLayoutFrame, public VLayoutGridViewOwner {
   LayoutObject* lastChild_ = nullptr;
 };
 
-// Fills the list box makers of the layout stream readers (the 'GDTL'
-// maker): called from app/ (app/ListBoxLayoutObjects.cpp) before any form
-// is read, and by tests.
-void InstallListBoxLayoutObjects();
+// Fills (on) or empties the list box makers of the layout stream readers
+// and of the layout editor's compact reader (the 'GDTL' maker): called from
+// app/FormsRuntimeServices.cpp before any form is read, and by tests.
+void InstallListBoxLayoutObjects(bool on);
 
 }  // namespace forms
