@@ -13,6 +13,7 @@
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/runtime/FormRecords.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/StyleSheets.h"
 #include "framework/system/VHandleStream.h"
@@ -54,9 +55,13 @@ VGridSubObject* AsSubObject(LayoutObject* o) {
 // ---- Construction.
 
 VLayoutGrid::VLayoutGrid(Layout* layout) : VLayoutFrame(layout) {
-  gridView = new VLayoutGridView(nullptr, this);
-  view = gridView;
-  gridView->ResizeTo(0, 0, true);
+  // A process without the framework gets a list box without a view, which
+  // reads no stream (see ReadFromIFF).
+  if (Framework().memoryMgr != nullptr) {
+    gridView = new VLayoutGridView(nullptr, this);
+    view = gridView;
+    gridView->ResizeTo(0, 0, true);
+  }
   // A list box made by the run-time reader, outside any layout, is turned
   // into its record at once: it leaves the program-wide defaults, which
   // every running list box draws with, as they are.
@@ -125,7 +130,8 @@ void VLayoutGrid::InsertColumns(SInt32 position, SInt32 count) {
   gridView->InsertColumns(position, count, false);
   position = std::min(position, subObjectColumns + 1);
   for (LayoutObject* o = firstChild_; o != nullptr; o = o->GetNext())
-    if (VGridSubObject* part = AsSubObject(o); part != nullptr && part->GetColumnIndex() >= position)
+    if (VGridSubObject* part = AsSubObject(o);
+        part != nullptr && part->GetColumnIndex() >= position)
       part->SetColumnIndex(part->GetColumnIndex() + count);
   for (SInt32 i = 0; i < count; ++i) AppendSubObjects(position + i);
   subObjectColumns += count;
@@ -282,7 +288,9 @@ void VLayoutGrid::WriteOwnFields(ChunkBodyWriter& out) const {
 }
 
 SInt32 VLayoutGrid::ReadFromIFF(LayoutReadState& state, IFFGroupContext* context) {
-  if (gridView == nullptr) return kIFFOk;
+  // Without a view the chunks after 'GDTL' would be read as objects of
+  // their own: the form does not load.
+  if (gridView == nullptr) return kIFFDamaged;
   SInt32 err = ReadObjectChunk(context, [&](ChunkBodyReader& in) {
     const SInt32 head = VLayoutFrame::ReadChunk(state, in);
     return head != kLayoutChunkOk ? head : ReadOwnFields(in);
@@ -432,7 +440,8 @@ LayoutObject* VLayoutGrid::Clone() const {
 
 void InstallListBoxLayoutObjects(bool on) {
   GetLayoutListBoxMakers().newListBox =
-      on ? [](Layout* layout) -> LayoutObject* { return new VLayoutGrid(layout); } : nullptr;
+      on ? [](Layout* layout) -> LayoutObject* { return new VLayoutGrid(layout); }
+         : nullptr;
 }
 
 }  // namespace forms

@@ -40,7 +40,8 @@ inline constexpr UInt32 kListBoxDropAction = 0x400;
 
 class VLayoutGrid : public VLayoutFrame, public VLayoutGridViewOwner {
  public:
-  // A view with no parent and this object as owner, sized 0 x 0; no
+  // A view with no parent and this object as owner, sized 0 x 0 (none in a
+  // process without the framework); no
   // sub-objects; the program-wide default list box font and format set from
   // the form editor's defaults (SetDefaultFonts, SetDefaultFormat) when the
   // object belongs to a layout.
@@ -54,7 +55,8 @@ class VLayoutGrid : public VLayoutFrame, public VLayoutGridViewOwner {
   UInt8 GetRecordKind() const override;
   // 'GDTL', then the view's 'GRID' and column chunks; the sub-objects made
   // for every column read. The first IFF error is answered; kIFFDamaged
-  // when the run is cut or out of order (the columns read stay).
+  // when the run is cut or out of order (the columns read stay), and for a
+  // list box without a view (a process without the framework).
   SInt32 ReadFromIFF(LayoutReadState& state, IFFGroupContext* context) override;
   // The columns take the method ids of their sub-objects, then 'GDTL' and
   // the view's chunks; the first IFF error.

@@ -35,7 +35,9 @@ std::string Text(const VString& s) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
-std::string Text(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string Text(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 struct Part {
   SInt16 kind;  // 1 column, 2 header
@@ -111,9 +113,8 @@ class LayoutGridTest : public listbox::test::GridViewTest {
     top.swap = swapped ? 1 : 0;
     const platform::ByteOrder order =
         swapped ? platform::kLittleEndianOrder : platform::kBigEndianOrder;
-    EXPECT_EQ(IFFStartWriteGroup(&top, kIFFFormId, kIFFPendingSize, SInt32(kLayoutStreamType),
-                                 &layo),
-              0);
+    EXPECT_EQ(
+        IFFStartWriteGroup(&top, kIFFFormId, kIFFPendingSize, SInt32(kLayoutStreamType), &layo), 0);
     ChunkBodyWriter version(order), pages(order);
     version.Word(3);
     pages.Word(1);
@@ -145,8 +146,9 @@ class LayoutGridTest : public listbox::test::GridViewTest {
       if (a[i] != b[i])
         return "byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " +
                std::to_string(b[i]);
-    return a.size() == b.size() ? "" : "sizes " + std::to_string(a.size()) + " vs " +
-                                           std::to_string(b.size());
+    return a.size() == b.size()
+               ? ""
+               : "sizes " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
   }
 
   Layout layout_;
@@ -451,10 +453,8 @@ TEST_F(LayoutGridTest, ANewListBoxSetsTheProgramDefaultsFromTheEditors) {
     SInt16 size, face, justification;
     SInt32 alignment;
   } cases[] = {
-      {"12 points", 12, 0, 0, kGridAlignDefault},
-      {"left", 10, 1, 8, kGridAlignLeft},
-      {"right", 10, 6, 9, kGridAlignRight},
-      {"centre", 10, 0, 11, kGridAlignCentre},
+      {"12 points", 12, 0, 0, kGridAlignDefault},    {"left", 10, 1, 8, kGridAlignLeft},
+      {"right", 10, 6, 9, kGridAlignRight},          {"centre", 10, 0, 11, kGridAlignCentre},
       {"another code", 10, 0, 5, kGridAlignDefault},
   };
   for (const Case& c : cases) {
