@@ -18,6 +18,7 @@
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridFormat.h"
+#include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
@@ -592,6 +593,60 @@ TEST_F(LayoutGridTest, TheLayoutEditorLoadsAStreamFormsListBoxWithItsParts) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(PartsOf(*read), PairsFor({1, 2}));
   DisposeHandle(data);
+}
+
+// The compact item of this program's own forms (a form text's list box)
+// read whole: its fields and its settings, so the objects after it read in
+// step and the list box has its columns and their parts.
+TEST_F(LayoutGridTest, ACompactListBoxItemIsReadWholeWithItsSettings) {
+  std::unique_ptr<VLayoutGrid> grid = MakeGrid(2);
+  const std::vector<UInt8> settings = Settings(*grid->gridView);
+  auto item = [&](const std::string& name, UInt8 scope, SInt32 length) {
+    test::Bytes b;
+    b.Rect4(10, 20, 110, 220).PStr(name).PStr("abPick").U8(scope).U8(0).W(31).L(5).L(6).W(3);
+    b.L(length);
+    b.b.insert(b.b.end(), settings.begin(), settings.end());
+    if (b.b.size() & 1) b.b.push_back(0);
+    return b;
+  };
+
+  const test::Bytes form = test::FormHead(1)
+                               .Step(22)
+                               .Append(item("lbPick", 2, SInt32(settings.size())))
+                               .Append(test::ShapeItem(2, 40, 0, 45, 5))
+                               .Step(0);
+  Handle data = nullptr;
+  ASSERT_EQ(PtrToHand(form.b.data(), &data, Size(form.b.size())), noErr);
+  LayoutEditor editor(1);
+  editor.LoadFormData(data);
+  DisposeHandle(data);
+  auto* read = dynamic_cast<VLayoutGrid*>(editor.GetPageObjects(1));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(PartsOf(*read), PairsFor({1, 2}));
+  EXPECT_EQ(layout_test::Name(*read), "lbPick");
+  EXPECT_EQ(Text(read->frameName), "abPick");
+  EXPECT_EQ(read->frameMode, 2);
+  EXPECT_EQ(read->methodId, 31);
+  EXPECT_EQ(read->eventMask, (LayoutEventMask{5, 6}));
+  EXPECT_EQ(read->GetLookOption(), 3);
+  EXPECT_EQ(FirstDifference(Settings(*read->gridView), settings), "");
+  ASSERT_NE(read->GetNext(), nullptr) << "the object after the item reads in step";
+  EXPECT_EQ(read->GetNext()->Bounds().top, 40);
+
+  struct Damaged {
+    const char* what;
+    test::Bytes bytes;
+  } damaged[] = {
+      {"a scope other than 1 and 2", item("lbPick", 3, SInt32(settings.size()))},
+      {"settings passing the item", item("lbPick", 1, SInt32(settings.size()) + 40)},
+      {"a name of 32 characters", item(std::string(32, 'n'), 1, SInt32(settings.size()))},
+  };
+  for (const Damaged& d : damaged) {
+    SCOPED_TRACE(d.what);
+    VLayoutGrid box(&layout_);
+    EXPECT_EQ(box.ReadFromBlock(d.bytes.b.data(), SInt32(d.bytes.b.size())), -1);
+    EXPECT_EQ(box.GetFirstChild(), nullptr);
+  }
 }
 
 TEST_F(LayoutGridTest, WithoutTheMakersAStreamHoldingAListBoxDoesNotLoad) {
