@@ -89,8 +89,12 @@ struct LayoutNameCounters {
 
 // The form editor's defaults for new objects: a style sheet (-1 none), or
 // font, size, face and justification, and what objects show as their text
-// (0, 1 or 2). A layout that nobody edits (LayoutEditor) keeps these.
+// (0, 1 or 2). `editing` is set while a form editor edits the layout: only
+// then do new list boxes make these the program-wide list box defaults. A
+// layout read to be looked at (LayoutEditor, the import and export
+// engine's) changes nothing the running forms draw with.
 struct LayoutEditorDefaults {
+  bool editing = false;
   SInt16 styleSheet = -1;
   SInt16 font = 1;
   SInt16 size = 9;

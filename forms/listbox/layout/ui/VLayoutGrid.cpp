@@ -62,10 +62,10 @@ VLayoutGrid::VLayoutGrid(Layout* layout) : VLayoutFrame(layout) {
     view = gridView;
     gridView->ResizeTo(0, 0, true);
   }
-  // A list box made by the run-time reader, outside any layout, is turned
-  // into its record at once: it leaves the program-wide defaults, which
-  // every running list box draws with, as they are.
-  if (layout != nullptr) {
+  // Only a form editor's list box sets the program-wide defaults, which
+  // every running list box draws with: one the run-time reader makes (and
+  // turns into its record at once) or one read to be looked at leaves them.
+  if (layout != nullptr && layout->editorDefaults.editing) {
     SetDefaultFonts(layout);
     SetDefaultFormat();
   }
@@ -424,7 +424,7 @@ Handle VLayoutGrid::MakeObjectRecord() {
 
 LayoutObject* VLayoutGrid::Clone() const {
   auto* copy = new VLayoutGrid(*this);
-  if (copy->GetLayout() != nullptr) {
+  if (copy->GetLayout() != nullptr && copy->GetLayout()->editorDefaults.editing) {
     SetDefaultFonts(copy->GetLayout());
     SetDefaultFormat();
   }

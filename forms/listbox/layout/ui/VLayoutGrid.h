@@ -44,7 +44,7 @@ class VLayoutGrid : public VLayoutFrame, public VLayoutGridViewOwner {
   // process without the framework); no
   // sub-objects; the program-wide default list box font and format set from
   // the form editor's defaults (SetDefaultFonts, SetDefaultFormat) when the
-  // object belongs to a layout.
+  // object belongs to a layout a form editor edits.
   explicit VLayoutGrid(Layout* layout = nullptr);
   // The sub-objects of every column, then the frame with the view.
   ~VLayoutGrid() override;

@@ -462,6 +462,7 @@ TEST_F(LayoutGridTest, ANewListBoxSetsTheProgramDefaultsFromTheEditors) {
     SCOPED_TRACE(c.what);
     ResetGridDefaults();
     Layout layout;
+    layout.editorDefaults.editing = true;
     layout.editorDefaults.font = 3;
     layout.editorDefaults.size = c.size;
     layout.editorDefaults.face = c.face;
@@ -480,13 +481,21 @@ TEST_F(LayoutGridTest, ANewListBoxSetsTheProgramDefaultsFromTheEditors) {
   }
 }
 
-// The run-time reader makes its list boxes outside any layout: loading a
-// stream form must not change how the other running list boxes draw.
-TEST_F(LayoutGridTest, AListBoxOutsideALayoutLeavesTheProgramDefaults) {
+// The run-time reader makes its list boxes outside any layout, and the
+// import and export engine reads forms into a layout nobody edits: loading
+// a form must not change how the running list boxes draw.
+TEST_F(LayoutGridTest, AListBoxOutsideAnEditedLayoutLeavesTheProgramDefaults) {
   ResetGridDefaults();
   DefaultHeaderFont().SetFontSize(15);
-  VLayoutGrid grid(nullptr);
+  DefaultCellFont().SetTextColor(0x123456);
+  Layout looked;
+  looked.editorDefaults.size = 12;
+  for (Layout* layout : {static_cast<Layout*>(nullptr), &looked}) {
+    VLayoutGrid grid(layout);
+    std::unique_ptr<LayoutObject> copy(grid.Clone());
+  }
   EXPECT_EQ(DefaultHeaderFont().GetFontSize(), 15);
+  EXPECT_EQ(DefaultCellFont().GetTextColor(), 0x123456);
   VGridFont font;
   VLayoutGrid::GetEditorDefaultFont(nullptr, &font);
   EXPECT_EQ(font.GetFontNumber(), 1);
