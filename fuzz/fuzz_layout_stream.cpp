@@ -11,7 +11,11 @@
 // WriteToIFF, and a two-page form text written by tools/form's stream
 // writer in both orders, for each reader; the checked-in corpus was made
 // from them by running this target on an empty folder (the text seeds were
-// added to it as they are).
+// added to it as they are). Six files of the corpus, one per reader and
+// byte order, hold a form with a list box: its 'GDTL' chunk and the run
+// of chunks VLayoutGridView::WriteChunks wrote for two columns (one hidden,
+// bound to an interprocess array, with a row style array), added as they
+// are.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>

@@ -222,6 +222,8 @@ class VGridView : public VCellView {
   bool HasMovableRows() const { return fMovableRows; }
   void SetMovableRows(bool on) { fMovableRows = on; }
   SInt32 GetTargetColumn() const { return fTargetColumn; }
+  // The column the design commands act on (the layout editor sets it).
+  void SetTargetColumn(SInt32 column) { fTargetColumn = column; }
   SInt32 GetSortedColumn() const { return fSortedColumn; }
   void SetSortedColumn(SInt32 column) { fSortedColumn = column; }
   SInt32 GetEditColumn() const { return fEditColumn; }

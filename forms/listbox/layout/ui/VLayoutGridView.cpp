@@ -405,11 +405,15 @@ void VLayoutGridView::CopySettingsFrom(VLayoutGridView* source) {
     if (fColumnCount > 0) VGridView::DeleteColumns(1, fColumnCount, true, true);
     const SInt32 count = source->GetColumnCount();
     if (count > 0) fLayoutOwner->InsertGridColumns(1, count);
+    // The copies take the widths the user gave, not the source's stretch.
+    RestoreStretchedColumn();
     for (SInt32 c = 1; c <= std::min(count, fColumnCount); ++c) {
       VGridColumn* copy = GetGridColumn(c);
       const VGridColumn* original = source->GetGridColumn(c);
       if (!copy || !original) continue;
       copy->CopyFrom(*original);
+      if (c == source->GetStretchedColumn() && source->GetStretchedColumnWidth() != -1)
+        copy->SetWidth(source->GetStretchedColumnWidth());
       if (original->GetMethodId() != 0) {
         const SInt16 id = fLayoutOwner->NewGridColumnMethodId(c);
         copy->SetMethodId(id);
@@ -466,6 +470,8 @@ SInt32 VLayoutGridView::HandleMessage(VFrame* sender, SInt32 message, intptr_t p
     case kCommandDuplicateColumn: {
       if (!fLayoutOwner) return 1;
       fLayoutOwner->InsertGridColumns(target, 1);
+      // The copy takes the width the user gave, not the stretch.
+      RestoreStretchedColumn();
       VGridColumn* copy = GetGridColumn(target);
       const VGridColumn* original = GetGridColumn(target + 1);
       if (copy && original && copy->GetHeader() && original->GetHeader()) {
@@ -476,6 +482,7 @@ SInt32 VLayoutGridView::HandleMessage(VFrame* sender, SInt32 message, intptr_t p
           fLayoutOwner->SetGridColumnMethodId(target, id);
         }
       }
+      UpdateLayout(true);
       return 1;
     }
     case kCommandDeleteColumn:
