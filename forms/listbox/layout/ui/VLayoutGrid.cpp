@@ -438,10 +438,14 @@ LayoutObject* VLayoutGrid::Clone() const {
 
 // ---- The makers.
 
+namespace {
+
+LayoutObject* NewListBox(Layout* layout) { return new VLayoutGrid(layout); }
+
+}  // namespace
+
 void InstallListBoxLayoutObjects(bool on) {
-  GetLayoutListBoxMakers().newListBox =
-      on ? [](Layout* layout) -> LayoutObject* { return new VLayoutGrid(layout); }
-         : nullptr;
+  GetLayoutListBoxMakers().newListBox = on ? &NewListBox : nullptr;
 }
 
 }  // namespace forms

@@ -562,7 +562,9 @@ TEST_F(LayoutGridTest, ARecordThatCannotBeAllocatedIsNoneAndLeavesNothingBehind)
     platform::sim::FailAllocationAfter(n);
     record = grid->MakeObjectRecord();
     platform::sim::FailAllocationAfter(0);
-    if (record == nullptr) EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << n;
+    if (record == nullptr) {
+      EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << n;
+    }
   }
   ASSERT_NE(record, nullptr);
   EXPECT_GT(n, 2) << "the settings block and the record both can fail";
