@@ -347,6 +347,21 @@ TEST_F(LayoutGridTest, ADeletedColumnTakesItsPartsAndTheLaterPartsNameTheirColum
   EXPECT_EQ(Text(name), "hdr2");
 }
 
+TEST_F(LayoutGridTest, RevealingHiddenColumnsShowsTheColumnsDesignedHiddenAsAChange) {
+  std::unique_ptr<VLayoutGrid> grid = MakeGrid(2);
+  VLayoutGridView* view = grid->gridView;
+  const UInt8 off = 0;
+  view->SetShowHiddenColumns(&off);
+  view->SetColumnVisible(2, false);
+  ASSERT_FALSE(view->IsColumnVisible(2));
+  const SInt32 before = grid->changeCount;
+  grid->RevealHiddenColumns();
+  EXPECT_TRUE(view->IsColumnVisible(2));
+  EXPECT_FALSE(view->GetColumnVisible(2)) << "the running form still hides it";
+  EXPECT_TRUE(view->GetShowHiddenColumns());
+  EXPECT_EQ(grid->changeCount, before + 1);
+}
+
 TEST_F(LayoutGridTest, WithoutALayoutNoColumnIsInserted) {
   VLayoutGrid grid(nullptr);
   grid.InsertColumns(1, 2);
