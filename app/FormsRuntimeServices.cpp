@@ -36,6 +36,7 @@
 #include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
 #include "forms/listbox/form/ui/ListBoxLanguage.h"
+#include "forms/listbox/layout/ui/VLayoutGrid.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -378,6 +379,10 @@ void InstallFormsRuntimeServices() {
   // -- list boxes: the list box commands and the object commands reach them --
   forms::InstallListBoxLanguage(true);
   // -- end of the list boxes' language interface --
+
+  // -- list boxes of stream forms: the layout readers' 'GDTL' maker --
+  forms::InstallListBoxLayoutObjects(true);
+  // -- end of the list boxes' layout objects --
 }
 
 void RemoveFormsRuntimeServices() {
@@ -434,6 +439,8 @@ void RemoveFormsRuntimeServices() {
   InstallListBoxFormObjects(false);
   // -- list boxes' language interface --
   forms::InstallListBoxLanguage(false);
+  // -- list boxes' layout objects --
+  forms::InstallListBoxLayoutObjects(false);
 }
 
 }  // namespace app

@@ -254,6 +254,33 @@ class VarObject : public EditableObject {
   // layout's change counter is raised.
   virtual void SetVariableName(ConstStr255Param name);
 
+  // ---- The property operations the layout model reaches list box parts
+  // with (the column and header sub-objects of
+  // forms/listbox/layout/ui/VGridSubObject.h answer them from their
+  // column); a plain variable answers from its own fields.
+  // Whether the object is a column's or a header's part of a list box, and
+  // which (1 column, 2 header; 0 for a plain variable).
+  virtual bool IsListBoxPart() const { return false; }
+  virtual SInt16 GetListBoxPartKind() const { return 0; }
+  // The three colours (GetColors3); a plain variable keeps no alternate
+  // colour and takes fore and back.
+  virtual void SetColors3(SInt32 fore, SInt32 back, SInt32 alternate);
+  // The style sheet id (-1 none): SetTextStyle and textStyle.
+  virtual void SetStyleSheet(SInt16 id);
+  virtual SInt16 GetStyleSheet() const;
+  // The choice, required and excluded list ids (-1 none): the extra
+  // record's id and its two values.
+  virtual void SetChoiceList(SInt16 id);
+  virtual SInt16 GetChoiceList() const;
+  virtual void SetRequiredList(SInt16 id);
+  virtual SInt16 GetRequiredList() const;
+  virtual void SetExcludedList(SInt16 id);
+  virtual SInt16 GetExcludedList() const;
+  // A header's tip (its number, string list and item); a plain variable
+  // has none: 0, 0, 0, and the setter ignores them.
+  virtual void GetDisplaySettings(SInt16* tipId, SInt16* tipListId, SInt16* tipItem) const;
+  virtual void SetDisplaySettings(SInt16 tipId, SInt16 tipListId, SInt16 tipItem);
+
   // The default strings ('STR#' list), owned; the object takes `list` over.
   Handle GetDefaultStrings() const { return defaultStrings_; }
   void SetDefaultStrings(Handle list);

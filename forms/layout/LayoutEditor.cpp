@@ -54,7 +54,12 @@ LayoutObject* NewCompactObject(UInt8 kind, Layout* layout, bool* known) {
     case 18: return new GroupObject(layout);
     case 19: return new MatrixObject(layout);
     case 20: return new GroupBoxObj(layout);
-    case 22: return new VLayoutGrid(layout);
+    case 22: {
+      // The list box layout object reads the item whole; without it the
+      // placeholder steps over it.
+      auto make = GetLayoutListBoxMakers().newListBox;
+      return make != nullptr ? make(layout) : new ListBoxPlaceholder(layout);
+    }
     default: *known = false; return nullptr;
   }
 }

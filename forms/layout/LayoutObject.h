@@ -87,6 +87,22 @@ struct LayoutNameCounters {
   SInt32 listBox = 0;
 };
 
+// The form editor's defaults for new objects: a style sheet (-1 none), or
+// font, size, face and justification, and what objects show as their text
+// (0, 1 or 2). `editing` is set while a form editor edits the layout: only
+// then do new list boxes make these the program-wide list box defaults. A
+// layout read to be looked at (LayoutEditor, the import and export
+// engine's) changes nothing the running forms draw with.
+struct LayoutEditorDefaults {
+  bool editing = false;
+  SInt16 styleSheet = -1;
+  SInt16 font = 1;
+  SInt16 size = 9;
+  SInt16 face = 0;
+  SInt16 justification = 0;
+  SInt16 objectLabels = 0;
+};
+
 // The layout of a form being edited: the page table (page 0 holds the
 // objects shown on every page), a second list searched for names (objects
 // held aside, such as a clipboard's), the current design layer and a change
@@ -110,6 +126,7 @@ class Layout {
   LayoutNameCounters nameCounters;
   // The form's table (fields of table 0 belong to it); 0 for none.
   SInt16 formTable = 0;
+  LayoutEditorDefaults editorDefaults;
   // Where the layout is shown: a LayoutScreen of forms/layout/ui (its
   // window, view and zoom), owned by the layout window; none without one.
   void* screen = nullptr;

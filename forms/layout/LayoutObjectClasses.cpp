@@ -9,8 +9,8 @@ namespace forms {
 
 // ---- List boxes.
 
-UInt8 VLayoutGrid::GetRecordKind() const { return kListBoxObject; }
-Handle VLayoutGrid::MakeObjectRecord() {
+UInt8 ListBoxPlaceholder::GetRecordKind() const { return kListBoxObject; }
+Handle ListBoxPlaceholder::MakeObjectRecord() {
   Handle record = NewListBoxObjectRecord();
   if (record != nullptr) FillRecordHeader(record, false);
   return record;
@@ -19,7 +19,7 @@ Handle VLayoutGrid::MakeObjectRecord() {
 // opcode 22): the rectangle and the object name are read; the rest (the
 // record's fields and the settings block) is stepped over, so the objects
 // after it are read in step. -1 when the item passes the block.
-SInt32 VLayoutGrid::ReadFromBlock(const UInt8* data, SInt32 size) {
+SInt32 ListBoxPlaceholder::ReadFromBlock(const UInt8* data, SInt32 size) {
   if (data == nullptr || size < 8) return -1;
   SInt64 at = 8;
   Str255 name = {0};
@@ -41,6 +41,6 @@ SInt32 VLayoutGrid::ReadFromBlock(const UInt8* data, SInt32 size) {
   SetName(name);
   return SInt32(at);
 }
-LayoutObject* VLayoutGrid::Clone() const { return nullptr; }
+LayoutObject* ListBoxPlaceholder::Clone() const { return nullptr; }
 
 }  // namespace forms

@@ -1,8 +1,8 @@
 // Every layout object class: the shapes, pictures, texts, groups, subforms,
-// fields and variables of their own headers, the list box's column and
-// header sub-objects (variables of the list) and the list box layout, whose
-// chunks and blocks the list box code reads: here it answers its kinds and
-// builds a record of its kind.
+// fields and variables of their own headers, and the stand-in of a compact
+// form's list box item for a program without the list box layout objects
+// (forms/listbox/layout/ui/VLayoutGrid.h, installed through the list box
+// makers of LayoutStream.h).
 #pragma once
 
 #include "forms/layout/DrawingObject.h"
@@ -15,21 +15,19 @@
 
 namespace forms {
 
-// The column and the header of a list box, variables of the list.
-class VGridSubObjectColumn : public VarObject {};
-class VGridSubObjectHeader : public VarObject {};
-
-// The layout of a list box.
-class VLayoutGrid : public LayoutObject {
+// A compact list box item read without the list box makers: its rect and
+// name (the rest stepped over), so the objects after it read in step; its
+// record is a kind-22 record without settings.
+class ListBoxPlaceholder : public LayoutObject {
  public:
-  explicit VLayoutGrid(Layout* layout = nullptr) : LayoutObject(layout) {}
+  explicit ListBoxPlaceholder(Layout* layout = nullptr) : LayoutObject(layout) {}
   SInt16 GetObjectKind() const override { return 37; }
   UInt8 GetRecordKind() const override;
   bool IsFrame() const override { return true; }
   bool HasListContents() const override { return true; }
   Handle MakeObjectRecord() override;
   SInt32 ReadFromBlock(const UInt8* data, SInt32 size) override;
-  // A list box is copied by its own Part: null here.
+  // Not copied: null.
   LayoutObject* Clone() const override;
 };
 

@@ -31,10 +31,6 @@ class PlainVariable : public VarObject {
  public:
   SInt16 GetObjectKind() const override { return 13; }
 };
-class PlainColumn : public VGridSubObjectColumn {
- public:
-  SInt16 GetObjectKind() const override { return 38; }
-};
 
 struct KindCase {
   const char* layoutClass;
@@ -75,10 +71,8 @@ TEST(LayoutObjectTest, EachClassReportsItsKindsAndBuildsThatRecord) {
        144},
       {"VarObject", [] { return std::make_unique<PlainVariable>(); }, 13, kVariableObject,
        kVariableObject, 220},
-      {"VGridSubObjectColumn", [] { return std::make_unique<PlainColumn>(); }, 38, kVariableObject,
-       kVariableObject, 220},
-      {"VLayoutGrid", [] { return std::make_unique<VLayoutGrid>(); }, 37, kListBoxObject,
-       kListBoxObject, kListBoxRecordBytes},
+      {"ListBoxPlaceholder", [] { return std::make_unique<ListBoxPlaceholder>(); }, 37,
+       kListBoxObject, kListBoxObject, kListBoxRecordBytes},
   };
   for (const KindCase& c : cases) {
     std::unique_ptr<LayoutObject> object = c.make();
@@ -119,8 +113,8 @@ TEST(LayoutObjectTest, KindQueriesAnswerTrueOnlyForTheirOwnClass) {
        true, false, false, false},
       {"SubFormObject", [] { return std::make_unique<SubFormObject>(); }, false, false, false,
        false, false, true, false, false},
-      {"VLayoutGrid", [] { return std::make_unique<VLayoutGrid>(); }, false, false, false, false,
-       false, false, true, true},
+      {"ListBoxPlaceholder", [] { return std::make_unique<ListBoxPlaceholder>(); }, false, false,
+       false, false, false, false, true, true},
       {"TextObject", [] { return std::make_unique<TextObject>(); }, false, false, false, false,
        false, false, false, false},
   };
@@ -180,7 +174,6 @@ TEST(LayoutObjectTest, TheBaseAnswersItsFixedValuesAndIgnoresTheStyleSetters) {
   EXPECT_GT(height, ascent);
   EXPECT_EQ(field.GetFieldType(), 2);
   EXPECT_EQ(PlainVariable().GetFieldType(), 5) << "variables answer 5 where fields compute theirs";
-  EXPECT_EQ(PlainColumn().GetFieldType(), 5);
 }
 
 TEST(LayoutObjectTest, NamesKeepAtMostThirtyOneCharacters) {

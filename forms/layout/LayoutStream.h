@@ -24,8 +24,8 @@
 // - FLAG item 9's byte count beyond 8: its first 8 bytes are the mask, the
 //   rest is passed over; a count passing the chunk is -9;
 // - a FONT chunk longer than 12 bytes is read for its first 12.
-// A list box ('GDTL') is read only through the chunk makers forms/listbox
-// installs (LayoutListBoxMakers): without one the stream does not load (-9,
+// A list box ('GDTL') is read only through the chunk makers
+// forms/listbox/layout/ui installs (LayoutListBoxMakers): without one the stream does not load (-9,
 // logged once per form id), as nothing else can know where the list box's
 // own chunks end.
 #pragma once
@@ -166,9 +166,11 @@ void ClearNameCounters();
 // The counters the run-time reader names objects with.
 LayoutNameCounters& ProgramNameCounters();
 
-// The makers of list box objects, filled by forms/listbox
-// (InstallListBoxLayoutObjects, from app/). An empty member leaves list
-// boxes unreadable: a stream holding GDTL does not load.
+// The makers of list box objects, filled by forms/listbox/layout/ui
+// (InstallListBoxLayoutObjects, called from app/FormsRuntimeServices.cpp).
+// An empty member leaves list boxes unreadable: a stream holding GDTL does
+// not load, and the layout editor's compact reader keeps a list box item as
+// a placeholder (ListBoxPlaceholder, LayoutObjectClasses.h).
 struct LayoutListBoxMakers {
   // A new list box layout object of `layout`, not linked; null when memory
   // is short. Its ReadFromIFF reads the GDTL chunk and every chunk of the

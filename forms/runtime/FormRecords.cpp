@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "debugger/breaks/BreakManager.h"
+#include "framework/core/VObject.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/SortOrder.h"
 
@@ -183,6 +184,16 @@ void DisposeRegistered(Handle h) {
 
 namespace {
 
+// The drag-and-drop properties a list box's record was made with (by its
+// layout object) belong to the record until its form object takes them.
+void DisposeListBoxDragProperties(Handle record) {
+  auto* properties = static_cast<VObject*>(ListBoxObjectRecord::dragProperties::Get(record));
+  if (properties == nullptr) return;
+  ForgetFormSlotObject(properties);
+  ListBoxObjectRecord::dragProperties::Set(record, nullptr);
+  delete properties;
+}
+
 // Frees what a record owns besides other records.
 void DisposeOwnedHandles(Handle record) {
   switch (FormObjectRecord::kind::Get(record)) {
@@ -194,7 +205,10 @@ void DisposeOwnedHandles(Handle record) {
     case kTextObject:
     case kGroupBoxObject: DisposeRegistered(TextObjectRecord::text::GetHandle(record)); break;
     case kPictureObject: DisposeRegistered(PictureObjectRecord::picture::GetHandle(record)); break;
-    case kListBoxObject: DisposeRegistered(ListBoxObjectRecord::settings::GetHandle(record)); break;
+    case kListBoxObject:
+      DisposeRegistered(ListBoxObjectRecord::settings::GetHandle(record));
+      DisposeListBoxDragProperties(record);
+      break;
     // The loading registered the form with the break manager under its id.
     case kFormObject: debugger::UnregisterFormHandle(record); break;
     default: break;

@@ -100,11 +100,11 @@ void TakeStreamProperties(forms::LayoutObject* o, const std::vector<FormObjectTe
   }
 }
 
-// The first subform of a list, or null.
-const FormObjectText* FirstSubform(const std::vector<FormObjectText>& list) {
+// The first object of a kind in a list, or null.
+const FormObjectText* FirstOfKind(const std::vector<FormObjectText>& list, UInt8 kind) {
   for (const FormObjectText& o : list) {
-    if (o.kind == kItemSubform) return &o;
-    if (const FormObjectText* inner = FirstSubform(o.members)) return inner;
+    if (o.kind == kind) return &o;
+    if (const FormObjectText* inner = FirstOfKind(o.members, kind)) return inner;
   }
   return nullptr;
 }
@@ -115,12 +115,20 @@ bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string*
   out->clear();
   // The layout object reads a compact subform item at other offsets than
   // the form reader: it would lose the subform's settings.
-  for (const auto& page : form.pages)
-    if (const FormObjectText* subform = FirstSubform(page)) {
+  for (const auto& page : form.pages) {
+    if (const FormObjectText* subform = FirstOfKind(page, kItemSubform)) {
       *error = "line " + std::to_string(subform->line) +
                ": a subform cannot be stored in a stream form yet (format compact keeps it)";
       return false;
     }
+    // A list box's chunks are written by its layout object, whose grid view
+    // needs the framework, which this writer does not start.
+    if (const FormObjectText* listBox = FirstOfKind(page, kItemListBox)) {
+      *error = "line " + std::to_string(listBox->line) +
+               ": a list box cannot be stored in a stream form yet (format compact keeps it)";
+      return false;
+    }
+  }
   const std::vector<UInt8> compact = WriteCompactForm(form);
   Handle compactData = nullptr;
   if (PtrToHand(compact.data(), &compactData, Size(compact.size())) != noErr) {

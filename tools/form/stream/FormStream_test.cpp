@@ -279,7 +279,7 @@ TEST_F(FormStreamTest, TheStreamCarriesTheNewestVersionAndEveryPage) {
 
 // A subform, at the top or inside a group, is refused by its line rather
 // than stored without its settings.
-TEST_F(FormStreamTest, ASubformIsRefusedByItsLine) {
+TEST_F(FormStreamTest, SubformsAndListBoxesAreRefusedByTheirLine) {
   const struct {
     const char* objects;
     const char* fault;
@@ -287,6 +287,8 @@ TEST_F(FormStreamTest, ASubformIsRefusedByItsLine) {
       {"page\nsubform rect=1,2,3,4 source=-2 form=Lines\n", "line 4: a subform"},
       {"page\ntext rect=1,2,3,4 text=x\ngroup rect=0,0,9,9\nsubform rect=1,2,3,4\nend\n",
        "line 6: a subform"},
+      {"page\ntext rect=1,2,3,4 text=x\nlistbox rect=5,5,50,50 variable=lbOther\nend\n",
+       "line 5: a list box"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.objects);
