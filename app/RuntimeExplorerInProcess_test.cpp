@@ -9,6 +9,8 @@
 // the monitor, which the form's area "vZoneScript" made, at the next sample
 // of the dialog's timer; the three list views stand at their areas. Closing
 // (CloseRuntimeExplorer) writes 'exru' again, read back from the structure.
+// The screen, once the sample that framed the two is drawn, is compared
+// with goldens of the page's left and right.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/InProcessServerForTests.h"
+#include "app/WindowGoldensForTests.h"
 #include "debugger/ui/ATreeListView.h"
 #include "debugger/ui/AWatchView.h"
 #include "debugger/ui/explorer/ExplorerPlace.h"
@@ -31,12 +34,15 @@
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/ui/ScreenSnapshots.h"
 #include "platform/ui/Windows.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
 #include "shell/ui/EventRouting.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace {
 
@@ -71,6 +77,28 @@ bool ClickObject(explorer::TRDialBreakList* dialog, const char* name) {
   platform::sim::PostInput(mouseDown, 0, 0, at);
   platform::sim::QueueMousePath({{at, true, 1}, {at, false, 1}});
   return true;
+}
+
+// The window's content from `left` across, 256 x 256 of it, as the screen
+// shows it, written as a PNG file.
+bool WriteContentPng(WindowRef window, SInt16 left, const std::string& path) {
+  platform::RGBImage screen;
+  Rect content{0, 0, 0, 0};
+  if (platform::sim::ScreenImage(&screen) != noErr ||
+      GetWindowBounds(window, kWindowContentRgn, &content) != noErr)
+    return false;
+  platform::RGBImage part;
+  part.width = std::min<SInt32>(content.right - content.left - left, 256);
+  part.height = std::min<SInt32>(content.bottom - content.top, 256);
+  if (part.width <= 0 || part.height <= 0) return false;
+  for (SInt32 y = 0; y < part.height; ++y)
+    for (SInt32 x = 0; x < part.width; ++x)
+      for (SInt32 c = 0; c < 3; ++c)
+        part.rgb.push_back(screen.rgb[(size_t(content.top + y) * size_t(screen.width) +
+                                       size_t(content.left + left + x)) *
+                                          3 +
+                                      size_t(c)]);
+  return platform::draw::test::WritePngFile(path, part);
 }
 
 bool Lists(explorer::TRDialBreakList* dialog, SInt16 process) {
@@ -130,6 +158,12 @@ TEST_F(RuntimeExplorerInProcessTest,
     out << "framed "
         << WaitFor([&] { return monitor->GetFramedProcessCount() >= std::max(workerA, workerB); })
         << "\n";
+    out << "drawn " << WaitFor([&] { return !shell::WindowHasPendingUpdate(dialog->GetWindow()); })
+        << "\n";
+    // The screen at that moment: the left and the right of the page, each
+    // as a person sees it in the window.
+    out << "screen " << WriteContentPng(dialog->GetWindow(), 0, scratch + "/left.png")
+        << WriteContentPng(dialog->GetWindow(), 324, scratch + "/right.png") << "\n";
     // The three list views at their areas of the form.
     Rect breaks{0, 0, 0, 0};
     (void)dialog->GetObjectRect("xBreaks", &breaks);
@@ -160,10 +194,13 @@ TEST_F(RuntimeExplorerInProcessTest,
   EXPECT_EQ(RunMethodInProcess("runtime-explorer-methods", ""), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
             "open 1\ninput left 0\nown task 1\npage 2\nstarted 1\nworkers 11\n"
-            "listed before 00\nclicked 1\nlisted 1\nmonitor 1\nframed 1\nviews 111\n"
+            "listed before 00\nclicked 1\nlisted 1\nmonitor 1\nframed 1\ndrawn 1\nscreen 11\n"
+            "views 111\n"
             "breaks at 40,20 of 40,20\nclose 1\nclosed 1\nexru 80 20 420 600 2\nstopped 1\n")
       << log_;
-  platform::test::RemoveTempFolder(scratch);
+  apptest::ExpectPngMatchesGolden(scratch + "/left.png", "runtime-explorer-processes-left");
+  apptest::ExpectPngMatchesGolden(scratch + "/right.png", "runtime-explorer-processes-right");
+  if (!HasFailure()) platform::test::RemoveTempFolder(scratch);
 }
 
 }  // namespace
