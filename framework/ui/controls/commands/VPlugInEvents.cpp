@@ -314,7 +314,7 @@ void VPlugIn::HandleUpdateEvent(AreaSetupRecord* setup) {
     drawing = temporary;
   }
   drawing->SetLookHandler(look);
-  const VRect drawnClip = ClipBounds(drawing == temporary ? entryPort : GetWindowPort(ref));
+  const VRect drawnClip = ClipBounds(drawing == temporary || !ref ? entryPort : GetWindowPort(ref));
   DrawTree(drawing);
   if (ownPainter) HandleMessage(this, kFrameMsgDrawSizeBox, reinterpret_cast<intptr_t>(drawing));
   // What was just drawn of the area is up to date. Following the window's
