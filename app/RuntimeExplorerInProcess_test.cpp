@@ -9,9 +9,12 @@
 // the monitor, which the form's area "vZoneScript" made, at the next sample
 // of the dialog's timer; the three list views stand at their areas. Closing
 // (CloseRuntimeExplorer) writes 'exru' again, read back from the structure.
+// The screen, once the sample that framed the two is drawn, shows the tabs
+// and the monitor's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -31,12 +34,14 @@
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/ui/ScreenSnapshots.h"
 #include "platform/ui/Windows.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
 #include "shell/ui/EventRouting.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace {
 
@@ -73,9 +78,36 @@ bool ClickObject(explorer::TRDialBreakList* dialog, const char* name) {
   return true;
 }
 
-bool Lists(explorer::TRDialBreakList* dialog, SInt16 process) {
+// The dark pixels (text, frames) the screen shows in the band of the
+// window's content from `top` to `bottom`: none in a window drawn blank.
+int InkInBand(WindowRef window, SInt16 top, SInt16 bottom) {
+  platform::RGBImage screen;
+  Rect content{0, 0, 0, 0};
+  if (platform::sim::ScreenImage(&screen) != noErr ||
+      GetWindowBounds(window, kWindowContentRgn, &content) != noErr)
+    return -1;
+  int ink = 0;
+  for (SInt32 y = content.top + top; y < content.top + bottom && y < screen.height; ++y)
+    for (SInt32 x = content.left; x < content.right && x < screen.width; ++x) {
+      const UInt8* rgb = &screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3];
+      if (rgb[0] < 0x60 && rgb[1] < 0x60 && rgb[2] < 0x60) ++ink;
+    }
+  return ink;
+}
+
+// Whether "ar_ProcessName" shows the process, under its own name: a worker
+// may take the number of a process that ended after the explorer listed it.
+bool Lists(explorer::TRDialBreakList* dialog, SInt16 process, const unsigned char* name) {
   const std::vector<SInt16>& listed = dialog->GetProcessNumbers();
-  return process > 0 && std::find(listed.begin(), listed.end(), process) != listed.end();
+  for (size_t i = 0; process > 0 && i < listed.size(); ++i) {
+    if (listed[i] != process) continue;
+    VStr<255> shown;
+    dialog->GetArrayText("ar_ProcessName", SInt32(i + 1), shown);
+    Str255 text;
+    shown.ToPString(text, 255, kCharSetMacRoman);
+    if (text[0] == name[0] && std::memcmp(text + 1, name + 1, name[0]) == 0) return true;
+  }
+  return false;
 }
 
 TEST_F(RuntimeExplorerInProcessTest,
@@ -120,16 +152,24 @@ TEST_F(RuntimeExplorerInProcessTest,
     const SInt16 workerA = shell::FindProcessByName(kWorkerA);
     const SInt16 workerB = shell::FindProcessByName(kWorkerB);
     out << "workers " << (workerA > 0) << (workerB > 0) << "\n";
-    out << "listed before " << Lists(dialog, workerA) << Lists(dialog, workerB) << "\n";
-    out << "clicked " << ClickObject(dialog, "bSpeed") << "\n";
-    out << "listed " << WaitFor([&] { return Lists(dialog, workerA) && Lists(dialog, workerB); })
+    out << "listed before " << Lists(dialog, workerA, kWorkerA) << Lists(dialog, workerB, kWorkerB)
         << "\n";
+    out << "clicked " << ClickObject(dialog, "bSpeed") << "\n";
+    out << "listed " << WaitFor([&] {
+      return Lists(dialog, workerA, kWorkerA) && Lists(dialog, workerB, kWorkerB);
+    }) << "\n";
     explorer::TRPlugIn* monitor = dialog->GetMonitor();
     out << "monitor " << (monitor != nullptr) << "\n";
     if (monitor == nullptr) return done();
     out << "framed "
         << WaitFor([&] { return monitor->GetFramedProcessCount() >= std::max(workerA, workerB); })
         << "\n";
+    out << "drawn " << WaitFor([&] { return !shell::WindowHasPendingUpdate(dialog->GetWindow()); })
+        << "\n";
+    // The screen at that moment: the tabs' names and the monitor's seven
+    // rows are drawn (a window drawn blank shows none of them).
+    out << "tabs drawn " << (InkInBand(dialog->GetWindow(), 8, 30) > 100) << "\n";
+    out << "rows drawn " << (InkInBand(dialog->GetWindow(), 40, 180) > 700) << "\n";
     // The three list views at their areas of the form.
     Rect breaks{0, 0, 0, 0};
     (void)dialog->GetObjectRect("xBreaks", &breaks);
@@ -160,10 +200,12 @@ TEST_F(RuntimeExplorerInProcessTest,
   EXPECT_EQ(RunMethodInProcess("runtime-explorer-methods", ""), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
             "open 1\ninput left 0\nown task 1\npage 2\nstarted 1\nworkers 11\n"
-            "listed before 00\nclicked 1\nlisted 1\nmonitor 1\nframed 1\nviews 111\n"
+            "listed before 00\nclicked 1\nlisted 1\nmonitor 1\nframed 1\ndrawn 1\ntabs drawn 1\n"
+            "rows drawn 1\n"
+            "views 111\n"
             "breaks at 40,20 of 40,20\nclose 1\nclosed 1\nexru 80 20 420 600 2\nstopped 1\n")
       << log_;
-  platform::test::RemoveTempFolder(scratch);
+  if (!HasFailure()) platform::test::RemoveTempFolder(scratch);
 }
 
 }  // namespace

@@ -110,6 +110,18 @@ void InvalidatePendingUpdate(WindowRef window) {
   FreeWindowUpdateRecord(r);
 }
 
+void MovePlatformUpdateToPending(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return;
+  RgnHandle rgn = NewRgn();
+  if (!rgn) return;
+  GetWindowUpdateRgn(window, rgn);
+  if (!EmptyRgn(rgn)) {
+    AddWindowUpdateRegion(window, rgn);
+    ValidWindowRgn(window, rgn);
+  }
+  DisposeRgn(rgn);
+}
+
 bool WindowHasPendingUpdate(WindowRef window) {
   if (FindWindowUpdateRecord(window)) return true;
   RgnHandle rgn = NewRgn();

@@ -56,6 +56,11 @@ void AddWindowUpdateRect(WindowRef window, const Rect* r);
 void AddWindowUpdateRegion(WindowRef window, RgnHandle rgn);
 // Moves the pending area into the platform's update region; frees the record.
 void InvalidatePendingUpdate(WindowRef window);
+// The reverse: what was marked in the window's platform update region (by
+// drawing code below the shell, which marks the window itself) joins its
+// pending record, so its owner is handed an update for it, and the
+// platform region is emptied. Nothing happens for an empty region.
+void MovePlatformUpdateToPending(WindowRef window);
 bool WindowHasPendingUpdate(WindowRef window);
 
 void BeginWindowUpdate(WindowRef window);

@@ -225,5 +225,33 @@ TEST_F(WindowUpdatesTest, PlatformUpdatesJoinThePendingRecordOfTheOwner) {
   for (const auto& e : Queue(3)) EXPECT_NE(e.what, updateEvt);
 }
 
+// What drawing code below the shell marked in the window itself joins the
+// owner's record without an update event; an unmarked window gets none.
+TEST_F(WindowUpdatesTest, MarksInTheWindowMoveIntoThePendingRecordAndLeaveIt) {
+  WindowRef w = Window(3);
+  BeginUpdate(w);
+  EndUpdate(w);
+  MovePlatformUpdateToPending(w);
+  EXPECT_EQ(FindWindowUpdateRecord(w), nullptr) << "nothing marked, no record";
+  const Rect r{10, 20, 30, 40};
+  InvalWindowRect(w, &r);
+  MovePlatformUpdateToPending(w);
+  WindowUpdateRecord* record = FindWindowUpdateRecord(w);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->owner, 3);
+  const Rect got = PendingBounds(w);
+  EXPECT_TRUE(EqualRect(&got, &r));
+  RgnHandle left = NewRgn();
+  GetWindowUpdateRgn(w, left);
+  EXPECT_TRUE(EmptyRgn(left)) << "the window's own region was emptied";
+  DisposeRgn(left);
+  // Moved again, nothing changes; the drawing takes the record.
+  MovePlatformUpdateToPending(w);
+  EXPECT_EQ(CountRecords(), 1);
+  BeginWindowUpdate(w);
+  EndWindowUpdate(w);
+  EXPECT_FALSE(WindowHasPendingUpdate(w));
+}
+
 }  // namespace
 }  // namespace shell::test

@@ -180,6 +180,7 @@ bool TRDialBreakList::OnInit() {
   // The process list: every user process but this one.
   ClearStringArray("ar_ProcessName");
   processNumbers.clear();
+  processNames.clear();
   for (SInt16 n : ListExplorerProcesses()) ListProcess(n);
   GotoPage(savedPage);
   return true;
@@ -288,7 +289,35 @@ void TRDialBreakList::ListProcess(SInt16 number) {
   Str255 name;
   ProcessName(number, name);
   processNumbers.push_back(number);
+  processNames.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
   SetArrayString("ar_ProcessName", SInt32(processNumbers.size()), name);
+}
+
+void TRDialBreakList::JoinNewProcesses() {
+  const auto listed = [this](SInt16 n) {
+    return std::find(processNumbers.begin(), processNumbers.end(), n) != processNumbers.end();
+  };
+  // The processes that started since: their entries. Taking only the
+  // newest would leave out for good every other one that started between
+  // two events (the count moves past them).
+  const SInt16 count = shell::GetProcessCount();
+  for (SInt16 n = SInt16(knownProcessCount + 1); n <= count; ++n)
+    if (shell::IsProcessAlive(n) && !listed(n)) ListProcess(n);
+  if (count > knownProcessCount) knownProcessCount = count;
+  // The table gives an ended process's number to the next one made: past
+  // the count alone, such a process would never be listed, and one that
+  // took a listed number would show the ended one's name.
+  for (SInt16 n : ListExplorerProcesses())
+    if (!listed(n)) ListProcess(n);
+  for (size_t i = 0; i < processNumbers.size(); ++i) {
+    if (!shell::IsProcessAlive(processNumbers[i])) continue;
+    Str255 name;
+    ProcessName(processNumbers[i], name);
+    const std::string now(reinterpret_cast<const char*>(name + 1), name[0]);
+    if (now == processNames[i]) continue;
+    processNames[i] = now;
+    SetArrayString("ar_ProcessName", SInt32(i + 1), name);
+  }
 }
 
 void TRDialBreakList::SelectProcessRow(SInt16 k) {
@@ -328,13 +357,7 @@ void TRDialBreakList::ChooseProcess() {
 }
 
 void TRDialBreakList::OnObjectEvent(const VString& objectName, SInt16 page) {
-  // The processes that started since: their entries. Taking only the
-  // newest would leave out for good every other one that started between
-  // two events (the count moves past them).
-  const SInt16 count = shell::GetProcessCount();
-  for (SInt16 n = SInt16(knownProcessCount + 1); n <= count; ++n)
-    if (shell::IsProcessAlive(n)) ListProcess(n);
-  if (count > knownProcessCount) knownProcessCount = count;
+  JoinNewProcesses();
   const SInt16 shown = tabList.selected;
   if (shown == kProcessesPage) {
     if (GetSelectedProcess() == 0) SelectProcessRow(1);

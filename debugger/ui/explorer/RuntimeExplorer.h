@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "debugger/ui/explorer/ExplorerPlace.h"
@@ -129,6 +130,9 @@ class TRDialBreakList : public VDialQ7 {
   void UpdateProcessButtons();
   // Appends a process to "ar_ProcessName" and processNumbers.
   void ListProcess(SInt16 number);
+  // Lists the live processes the list lacks and renames the entries whose
+  // number another process took since.
+  void JoinNewProcesses();
   void ChooseProcess();
 
   SInt32 refreshRate = kExplorerRefreshSeconds;
@@ -136,6 +140,8 @@ class TRDialBreakList : public VDialQ7 {
   ExplorerTabList tabList;
   SInt16 knownProcessCount = 0;
   std::vector<SInt16> processNumbers;
+  // The names "ar_ProcessName" shows, one for each of processNumbers.
+  std::vector<std::string> processNames;
   std::unique_ptr<debugger::ADialWindowDesc> windowDesc;
   // The list views made at OnInit that no area has placed yet (breaks,
   // catches, watches while waiting).

@@ -247,6 +247,28 @@ TEST_F(RuntimeExplorerTest, ProcessesJoinTheListAtTheNextObjectEventAndAnEndedOn
       << "an ended process keeps its entry";
 }
 
+// The table gives an ended process's number to the next one made: one
+// that ends before the explorer opens leaves a gap below the count, and the
+// process that takes it still joins at the next object event.
+TEST_F(RuntimeExplorerTest, AProcessThatTakesAnEndedOnesNumberJoinsTheList) {
+  ASSERT_NO_FATAL_FAILURE(StartProcesses(6));
+  shell::DestroyProcessEntry(5);
+  OpenRuntimeExplorer(false);
+  TRDialBreakList* explorer = RuntimeExplorer().window;
+  ASSERT_NE(explorer, nullptr);
+  EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 6}));
+  const SInt16 reused = shell::NewProcessEntry(
+      [] {
+        for (;;) shell::YieldToMainFiber();
+      },
+      1, 0, 0);
+  ASSERT_EQ(reused, 5) << "the table reuses the ended number";
+  Event("vRefreshRate");
+  EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 6, 5}));
+  Event("vRefreshRate");
+  EXPECT_EQ(explorer->GetProcessNumbers(), (std::vector<SInt16>{4, 6, 5})) << "listed once";
+}
+
 TEST_F(RuntimeExplorerTest, TheTimerSamplesTheProcessesOnTheVirtualClock) {
   ASSERT_NO_FATAL_FAILURE(StartProcesses(4));
   OpenRuntimeExplorer(false);

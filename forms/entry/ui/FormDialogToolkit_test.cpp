@@ -40,6 +40,7 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFilteredTextEdit.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormSlotRegistry.h"
@@ -400,6 +401,74 @@ TEST_F(FormDialogToolkitTest, AnUpdateOfAnotherWindowNeverReachesTheForm) {
   for (UInt16 what : seen) EXPECT_NE(what, updateEvt);
   EXPECT_FALSE(shell::WindowHasPendingUpdate(other)) << "the other window's update was taken";
   DisposeWindow(other);
+}
+
+// The update a process's event wait hands to a dialog's window (through
+// the update procedure its window keeps) comes outside any step of the
+// dialog, always so for a modeless one: its objects still draw with the
+// dialog's own variables current, and the process's table is back after.
+// And what the form's frames mark in the window becomes that update.
+TEST_F(FormDialogToolkitTest,
+       AnUpdateFromTheEventWaitDrawsWithTheDialogsVariablesAndTakesWhatFramesMarked) {
+  FormRecipe recipe;
+  // A tab control over its array and a ruler, which draw their values.
+  recipe.pages = {{}, {Var("fTab", 16, 10, 10, 60, 120), Var("thSpeed", 13, 80, 10, 20, 120)}};
+  AddForm("Modeless", recipe);
+  FormDialogRecord* d =
+      Keep(LoadFormDialog("Modeless", &ZeroRect, kFormDialogPlainWindow, 0, 0, nullptr, 0));
+  ASSERT_NE(d, nullptr);
+  RegisterFormDialog(d, nullptr);
+  WindowRef window = d->formContext->windowRef;
+  ASSERT_NE(window, nullptr);
+  shell::WindowListEntry* entry = nullptr;
+  ASSERT_TRUE(shell::GetWindowListEntry(window, &entry, false));
+  ASSERT_NE(entry->updateProc, nullptr);
+
+  static std::vector<VQ7Variables*> drawnWith;
+  drawnWith.clear();
+  FormLayoutServices().drawObjectValue = [](Handle) {
+    drawnWith.push_back(ProcessVariableTable());
+  };
+  VQ7Variables* own = ProcessVariableTable();
+  ASSERT_NE(own, d->variables);
+  Rect all;
+  GetWindowPortBounds(window, &all);
+  InvalWindowRect(window, &all);
+  entry->updateProc(window, entry->updateData);
+  FormLayoutServices().drawObjectValue = nullptr;
+  EXPECT_EQ(drawnWith.size(), 2u) << "the update drew both objects";
+  for (VQ7Variables* table : drawnWith)
+    EXPECT_EQ(table, d->variables) << "drawn with the process's variables, not the dialog's";
+  EXPECT_EQ(ProcessVariableTable(), own);
+  EXPECT_EQ(process_.inFormDialog + process_.dialogVariablesOn, 0);
+
+  // What a frame in the form marks in the window itself (a plug-in's area
+  // redrawn) becomes the window's pending update at the dialog's idle, for
+  // the owner's next event wait; before, the shell knew nothing of it.
+  ASSERT_EQ(shell::FindWindowUpdateRecord(window), nullptr);
+  const Rect marked{80, 10, 100, 130};
+  InvalWindowRect(window, &marked);
+  EXPECT_EQ(shell::FindWindowUpdateRecord(window), nullptr);
+  EventRecord idle{};
+  idle.what = nullEvent;
+  Str31 name;
+  UInt8 done = 0;
+  ASSERT_TRUE(HandleFormDialogEvent(d, &idle, name, &done, nullptr));
+  RgnHandle pending = shell::GetWindowUpdateRegion(window);
+  ASSERT_NE(pending, nullptr) << "the marked area is pending";
+  Rect box;
+  GetRegionBounds(pending, &box);
+  EXPECT_TRUE(EqualRect(&box, &marked));
+  EXPECT_FALSE(IsWindowInUpdate(window));
+  drawnWith.clear();
+  FormLayoutServices().drawObjectValue = [](Handle) {
+    drawnWith.push_back(ProcessVariableTable());
+  };
+  entry->updateProc(window, entry->updateData);
+  FormLayoutServices().drawObjectValue = nullptr;
+  EXPECT_EQ(drawnWith.size(), 1u) << "the ruler in the marked area was drawn";
+  EXPECT_EQ(shell::FindWindowUpdateRecord(window), nullptr);
+  UnregisterFormDialog(d);
 }
 
 TEST_F(FormDialogToolkitTest, TheRememberedRectangleServesPlainWindowsOnly) {

@@ -5,6 +5,8 @@
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/AExternalControlArray.h"
+#include "forms/entry/ui/FormDialogRecord.h"
+#include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -577,6 +579,13 @@ void FormWindowIdle(saisierec* context, EventRecord*) {
     }
   }
   ForEachPageObject(context, [](VFormObject* object) { object->DispatchIdle(); });
+  // The framework's frames in the form (a plug-in's, a list view's in an
+  // area) and selector 244 mark what they need redrawn in the window
+  // itself, which the shell never hands out: at each idle it becomes the
+  // window's pending update, drawn at the process's next event wait.
+  if (IsInputContextAlive(context) && context->windowRef != nullptr &&
+      IsWindowVisible(context->windowRef) && !IsWindowInUpdate(context->windowRef))
+    shell::MovePlatformUpdateToPending(context->windowRef);
 }
 
 void FormWindowWheel(saisierec* context, EventRecord* event) {
@@ -630,7 +639,16 @@ void FormWindowUpdateProc(WindowRef window, void* data) {
   EventRecord update;
   update.what = updateEvt;
   update.message = WindowToMessage(window);
+  // A dialog's objects show the dialog's own variables (its tab control's
+  // array, its areas): the update the process's event wait hands over
+  // comes outside any step of the dialog (always so for a modeless one),
+  // so the dialog's context is made current for the drawing, as a step
+  // makes it.
+  FormDialogRecord* dialog = context->GetFormDialog();
+  FormDialogContextFrame frame;
+  if (dialog != nullptr) PushFormDialogContext(dialog, &frame);
   FormWindowEventHandler(context, &update);
+  if (dialog != nullptr && IsInputContextAlive(context)) PopFormDialogContext(dialog, &frame);
 }
 
 void FormWindowEventProc(EventRecord* event, void* data) {

@@ -314,8 +314,19 @@ void VPlugIn::HandleUpdateEvent(AreaSetupRecord* setup) {
     drawing = temporary;
   }
   drawing->SetLookHandler(look);
+  const VRect drawnClip = ClipBounds(drawing == temporary || !ref ? entryPort : GetWindowPort(ref));
   DrawTree(drawing);
   if (ownPainter) HandleMessage(this, kFrameMsgDrawSizeBox, reinterpret_cast<intptr_t>(drawing));
+  // What was just drawn of the area is up to date. Following the window's
+  // place above lays the frames out again, and a splitter marks itself in
+  // the window at each layout: left marked, the area would bring the same
+  // update back for ever.
+  if (ref) {
+    Rect own, clip, drawn;
+    VRect(fWindowH, fWindowV, fWidth, fHeight).ToQDRect(&own);
+    drawnClip.ToQDRect(&clip);
+    if (SectRect(&own, &clip, &drawn)) ValidWindowRect(ref, &drawn);
+  }
   if (temporary) {
     temporary->RestoreClip();
     delete temporary;
