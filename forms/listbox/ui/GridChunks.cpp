@@ -8,6 +8,7 @@
 
 #include "forms/layout/IFFFile.h"
 #include "forms/listbox/VGridData.h"
+#include "forms/listbox/ui/GridChunkFields.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridHeader.h"
@@ -15,57 +16,11 @@
 
 namespace {
 
+using namespace gridchunk;
+
 constexpr SInt32 kColumnChunkId = SInt32(MakeOSType("GCLM"));
 constexpr SInt32 kHeaderChunkId = SInt32(MakeOSType("GHDR"));
 constexpr SInt32 kFormatChunkId = SInt32(MakeOSType("GFOR"));
-
-bool ChunkHoldsMore(const forms::IFFGroupContext* context) {
-  return context->chunkSize - context->bytesSoFar > 0;
-}
-
-SInt32 PutChunkByte(forms::IFFGroupContext* context, UInt8 value) {
-  return forms::IFFWriteChunkBytes(context, &value, 1);
-}
-
-SInt32 PutChunkWord(forms::IFFGroupContext* context, SInt16 value) {
-  UInt8 bytes[2];
-  platform::WriteBE16(bytes, UInt16(value));
-  return forms::IFFWriteChunkShorts(context, bytes, 2);
-}
-
-SInt32 PutChunkLong(forms::IFFGroupContext* context, SInt32 value) {
-  UInt8 bytes[4];
-  platform::WriteBE32(bytes, UInt32(value));
-  return forms::IFFWriteChunkLongs(context, bytes, 4);
-}
-
-SInt32 TakeChunkByte(forms::IFFGroupContext* context, UInt8* out) {
-  UInt8 value = 0;
-  const SInt32 result = forms::IFFReadChunkBytes(context, &value, 1);
-  if (result == forms::kIFFOk) *out = value;
-  return result;
-}
-
-SInt32 TakeChunkFlag(forms::IFFGroupContext* context, bool* out) {
-  UInt8 value = 0;
-  const SInt32 result = TakeChunkByte(context, &value);
-  if (result == forms::kIFFOk) *out = value != 0;
-  return result;
-}
-
-SInt32 TakeChunkWord(forms::IFFGroupContext* context, SInt16* out) {
-  UInt8 bytes[2];
-  const SInt32 result = forms::IFFReadChunkShorts(context, bytes, 2);
-  if (result == forms::kIFFOk) *out = SInt16(platform::ReadBE16(bytes));
-  return result;
-}
-
-SInt32 TakeChunkLong(forms::IFFGroupContext* context, SInt32* out) {
-  UInt8 bytes[4];
-  const SInt32 result = forms::IFFReadChunkLongs(context, bytes, 4);
-  if (result == forms::kIFFOk) *out = SInt32(platform::ReadBE32(bytes));
-  return result;
-}
 
 // Stored headers bind process and interprocess variables only.
 SInt32 ChunkScope(UInt8 byte) { return byte == 2 ? 2 : 1; }

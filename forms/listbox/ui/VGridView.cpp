@@ -5,6 +5,7 @@
 
 #include "engine/structure/DatabaseParameters.h"
 #include "forms/listbox/VGridVarData.h"
+#include "forms/listbox/ui/GridChunkFields.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/GridStreamFields.h"
 #include "forms/listbox/ui/VGridColumn.h"
@@ -54,6 +55,27 @@ SInt32 ScrollOffset(SInt32 start, SInt32 end, SInt32 offset, SInt32 size) {
 }
 
 }  // namespace
+
+void StoredRowArrayName(const VGridVarData* array, VStr<31>& out) {
+  out.Clear();
+  if (!array) return;
+  out.FromString(array->GetArrayName());
+  if (array->GetArrayScope() == 2) out.InsertUniChar(kInterprocessMarker, 1);
+}
+
+VGridVarData* RowArrayFromStoredName(const VString& name) {
+  if (name.GetLength() == 0) return nullptr;
+  Str255 stored, plain;
+  name.ToPString(stored, 255, kCharSetMacRoman);
+  const SInt16 scope = ConvertInterprocessVarName(plain, stored, 10);
+  auto* array = new VGridVarData;
+  VStr<31> plainName;
+  plainName.FromPStringInCharSet(plain, kCharSetMacRoman);
+  array->SetArrayName(plainName);
+  array->SetArrayScope(scope);
+  array->SetArrayType(kGridStringColumn);
+  return array;
+}
 
 VGridRightGadget::VGridRightGadget() : VFrame(nullptr) {}
 
@@ -453,10 +475,7 @@ SInt32 VGridView::WriteToStream(VStream* stream, OSType) const {
   fDefaultColors.WriteToStream(stream, 0);
   for (const VGridVarData* array : fRowArrays) {
     VStr<31> name;
-    if (array) {
-      name.FromString(array->GetArrayName());
-      if (array->GetArrayScope() == 2) name.InsertUniChar(kInterprocessMarker, 1);
-    }
+    StoredRowArrayName(array, name);
     name.WriteToStream(stream, 0);
   }
   stream->PutLong(fLockedColumns);
@@ -512,16 +531,7 @@ SInt32 VGridView::ReadFromStream(VStream* stream, OSType) {
     VStr<31> name;
     error = ReadGridString(stream, name);
     if (error != 0 || name.GetLength() == 0) continue;
-    Str255 stored, plain;
-    name.ToPString(stored, 255, kCharSetMacRoman);
-    const SInt16 scope = ConvertInterprocessVarName(plain, stored, 10);
-    auto* array = new VGridVarData;
-    VStr<31> plainName;
-    plainName.FromPStringInCharSet(plain, kCharSetMacRoman);
-    array->SetArrayName(plainName);
-    array->SetArrayScope(scope);
-    array->SetArrayType(kGridStringColumn);
-    AdoptRowArray(RowArray(which), array);
+    AdoptRowArray(RowArray(which), RowArrayFromStoredName(name));
   }
   if (error == 0) error = ReadGridLong(stream, &fLockedColumns);
   UInt8 lines = 1;

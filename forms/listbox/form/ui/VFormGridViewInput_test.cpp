@@ -33,39 +33,6 @@
 namespace listbox::test::input {
 namespace {
 
-void PName(const char* name, Str255 out) { VStr<31>(name).ToPString(out, 31, kCharSetMacRoman); }
-
-VGridVarData* BoundTo(const char* name) {
-  auto* data = new VGridVarData;
-  Str255 ref;
-  PName(name, ref);
-  data->SetArrayName(VStr<31>(name));
-  data->SetVariableRef(ref, 1);
-  return data;
-}
-
-// Elements 1 .. count of a process array as texts, joined by commas.
-std::string Elements(const char* name) {
-  std::unique_ptr<VGridVarData> data(BoundTo(name));
-  Str255 ref;
-  PName(name, ref);
-  const SInt32 count = ReadArrayVariable(1, ref).head.count;
-  std::string out;
-  for (SInt32 i = 1; i <= count; ++i) {
-    if (i > 1) out += ",";
-    out += forms::test::TakeValueText(data->GetValue(i));
-  }
-  return out;
-}
-
-// The rows of the list box variable as 0s and 1s.
-std::string Bits(const VGridView* view) {
-  std::string out;
-  for (SInt32 row = 1; row <= view->GetSelectionSize(); ++row)
-    out += view->IsRowSelected(row) ? '1' : '0';
-  return out;
-}
-
 using Events = std::vector<std::string>;
 
 class InputOwner : public RecordingGridOwner {
@@ -139,7 +106,7 @@ class FormGridViewInputTest : public FormGridViewTest {
     Bind(view, 2, "alAge", kGridNumberColumn);
     view->SetGridRowCount(5);
     view->SetSelectionMode(mode);
-    view->AdoptSelectionArray(BoundTo("abSel"));
+    view->AdoptSelectionArray(ProcessArrayBinding("abSel"));
     return view;
   }
 
@@ -328,7 +295,7 @@ TEST_F(FormGridViewInputTest, ClicksInTheCellsSelectByTheirModifiersAndRaiseThei
     view->SetCurrentRow(c.currentRow);
     input_.log.clear();
     ClickCell(view, c.column, c.row, c.click);
-    EXPECT_EQ(Bits(view), c.after);
+    EXPECT_EQ(SelectionBits(view), c.after);
     EXPECT_EQ(view->GetCurrentRow(), c.currentAfter);
     EXPECT_EQ(input_.log, c.events);
     EXPECT_EQ((view->GetPendingActions() & kGridPendingCellEdit) != 0, c.editArmed);
@@ -388,8 +355,8 @@ TEST_F(FormGridViewInputTest, ARowDraggedWithinTheListBoxMovesInEveryArray) {
     input_.dragTo = c.dropBefore;
     input_.log.clear();
     ClickCell(view, 1, 2, Click{});
-    EXPECT_EQ(Elements("atName"), c.names);
-    EXPECT_EQ(Bits(view), c.selection);
+    EXPECT_EQ(ProcessElements("atName"), c.names);
+    EXPECT_EQ(SelectionBits(view), c.selection);
     EXPECT_EQ(input_.log, c.events);
     // A drag never arms an edit.
     EXPECT_EQ(view->GetPendingActions() & kGridPendingCellEdit, 0);
@@ -404,7 +371,7 @@ TEST_F(FormGridViewInputTest, ARowDraggedWithinTheListBoxMovesInEveryArray) {
       EXPECT_EQ(view->GetClickedRow(), to);
       EXPECT_EQ(view->GetSortedColumn(), 0);
       // The ages moved with the names.
-      EXPECT_EQ(Elements("alAge"), c.dropBefore == 5 ? "50,30,20,40,10" : "40,50,30,20,10");
+      EXPECT_EQ(ProcessElements("alAge"), c.dropBefore == 5 ? "50,30,20,40,10" : "40,50,30,20,10");
     }
     delete view_;
     view_ = nullptr;
@@ -445,7 +412,7 @@ TEST_F(FormGridViewInputTest, AHeaderClickSortsUnlessItsMethodsAnswerNonZero) {
     view->ClickInHeader(&click, 2);
     EXPECT_EQ(input_.log, c.events);
     // Sorting by the ages (50 .. 10) puts the names in reverse.
-    EXPECT_EQ(Elements("atName"), c.names);
+    EXPECT_EQ(ProcessElements("atName"), c.names);
     for (SInt32 column = 1; column <= 2; ++column)
       EXPECT_FALSE(view->GetHeaderPressed()->GetBoolean(column)) << column;
     delete view_;
@@ -471,7 +438,7 @@ TEST_F(FormGridViewInputTest, AHeaderClickHeldDownLeavesTheSortForTheRelease) {
   EXPECT_EQ(view->GetEventRecorder()->GetRow(), 0);
   EXPECT_TRUE(view->GetHeaderPressed()->GetBoolean(2));
   EXPECT_FALSE(view->GetHeaderPressed()->GetBoolean(1));
-  EXPECT_EQ(Elements("atName"), "Ada,Bo,Cy,Di,Ed");
+  EXPECT_EQ(ProcessElements("atName"), "Ada,Bo,Cy,Di,Ed");
 }
 
 struct KeyStep {
@@ -503,14 +470,14 @@ TEST_F(FormGridViewInputTest, ArrowsMoveTheRowCursorAndEveryKeyIsUsedWhileNotEdi
     SCOPED_TRACE(i);
     input_.log.clear();
     EXPECT_EQ(view->HandleKeyDown(Key(s.key, s.shift)), 0);
-    EXPECT_EQ(Bits(view), s.selection);
+    EXPECT_EQ(SelectionBits(view), s.selection);
     EXPECT_EQ(view->GetCurrentRow(), s.currentRow);
     EXPECT_EQ(view->GetAnchorRow(), s.anchorRow);
     EXPECT_EQ(input_.log, s.events);
   }
   // After an arrow the arrays' current element and the clicked cell follow.
   Str255 ref;
-  PName("atName", ref);
+  PascalName("atName", ref);
   EXPECT_EQ(ReadArrayVariable(1, ref).head.current, 4);
   EXPECT_EQ(view->GetClickedColumn(), 0);
   EXPECT_EQ(view->GetClickedRow(), 4);
@@ -534,7 +501,7 @@ TEST_F(FormGridViewInputTest, ArrowsFromNoCurrentRowStartAtAnEnd) {
     VFormGridView* view = People("01100");
     input_.log.clear();
     EXPECT_EQ(view->HandleKeyDown(Key(c.key, c.shift)), 0);
-    EXPECT_EQ(Bits(view), c.selection);
+    EXPECT_EQ(SelectionBits(view), c.selection);
     EXPECT_EQ(view->GetCurrentRow(), c.currentRow);
     EXPECT_EQ(view->GetAnchorRow(), c.anchorRow);
     EXPECT_EQ(input_.log, (Events{"31:0"}));
@@ -546,7 +513,7 @@ TEST_F(FormGridViewInputTest, ArrowsFromNoCurrentRowStartAtAnEnd) {
   view->SetCurrentRow(1);
   input_.log.clear();
   EXPECT_EQ(view->HandleKeyDown(Key(30)), 0);
-  EXPECT_EQ(Bits(view), "10000");
+  EXPECT_EQ(SelectionBits(view), "10000");
   EXPECT_EQ(view->GetCurrentRow(), 1);
   EXPECT_TRUE(input_.log.empty());
 }
@@ -573,8 +540,8 @@ TEST_F(FormGridViewInputTest, KeysWhileEditingGoToTheEditorBetweenTheirEvents) {
   EXPECT_EQ(Type(view, 13), 0);
   EXPECT_EQ(input_.log, (Events{"17:1", "20:1", "14:1"}));
   EXPECT_FALSE(view->IsEditing());
-  EXPECT_EQ(Elements("atName"), "Ada,Zq,Cy,Di,Ed");
-  EXPECT_EQ(Bits(view), "01000");
+  EXPECT_EQ(ProcessElements("atName"), "Ada,Zq,Cy,Di,Ed");
+  EXPECT_EQ(SelectionBits(view), "01000");
   EXPECT_EQ(view->GetCurrentRow(), 2);
 }
 
@@ -587,8 +554,8 @@ TEST_F(FormGridViewInputTest, EscapeEndsTheEditWithoutWriting) {
   EXPECT_EQ(Type(view, 27), 0);
   EXPECT_EQ(input_.log, (Events{"17:1", "14:1"}));
   EXPECT_FALSE(view->IsEditing());
-  EXPECT_EQ(Elements("atName"), "Ada,Bo,Cy,Di,Ed");
-  EXPECT_EQ(Bits(view), "00100");
+  EXPECT_EQ(ProcessElements("atName"), "Ada,Bo,Cy,Di,Ed");
+  EXPECT_EQ(SelectionBits(view), "00100");
   EXPECT_EQ(view->GetCurrentRow(), 3);
 }
 
@@ -609,7 +576,7 @@ TEST_F(FormGridViewInputTest, TabMovesTheEditToTheNextEnterableCell) {
   EXPECT_EQ(Type(view, 9, shiftKey), 0);
   EXPECT_TRUE(view->IsEditCell(2, 1));
   Str255 ref;
-  PName("atName", ref);
+  PascalName("atName", ref);
   EXPECT_EQ(ReadArrayVariable(1, ref).head.current, 1);
 }
 
@@ -646,8 +613,8 @@ TEST_F(FormGridViewInputTest, LosingTheFocusEndsAnOpenEditWithoutWriting) {
   view->ResignTarget(nullptr);
   EXPECT_FALSE(view->IsEditing());
   EXPECT_EQ(input_.log, (Events{"14:1"}));
-  EXPECT_EQ(Elements("atName"), "Ada,Bo,Cy,Di,Ed");
-  EXPECT_EQ(Bits(view), "00010");
+  EXPECT_EQ(ProcessElements("atName"), "Ada,Bo,Cy,Di,Ed");
+  EXPECT_EQ(SelectionBits(view), "00010");
   EXPECT_EQ(view->GetCurrentRow(), 4);
 }
 
@@ -659,7 +626,7 @@ TEST_F(FormGridViewInputTest, AClickEndsTheOpenEditKeepingItsValue) {
   input_.log.clear();
   ClickCell(view, 1, 4, Click{});
   EXPECT_FALSE(view->IsEditing());
-  EXPECT_EQ(Elements("atName"), "Ada,Q,Cy,Di,Ed");
+  EXPECT_EQ(ProcessElements("atName"), "Ada,Q,Cy,Di,Ed");
   EXPECT_EQ(input_.log, (Events{"20:1", "14:1", "4:1", "31:0"}));
   // The edited row was 2: a click on row 4, even selected, arms nothing.
   EXPECT_EQ(view->GetPendingActions() & kGridPendingCellEdit, 0);
@@ -722,7 +689,7 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   Bind(view, 2, "abDone", kGridBooleanColumn);
   Bind(view, 3, "atSize", kGridTextColumn);
   view->SetGridRowCount(3);
-  view->AdoptSelectionArray(BoundTo("abSel"));
+  view->AdoptSelectionArray(ProcessArrayBinding("abSel"));
   VGridColumn* done = view->GetGridColumn(2);
   VGridFormat format;
   format.SetBooleanDisplay(kGridBooleanAsCheckBox);
@@ -749,7 +716,7 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   view->ClickInBody(nullptr, 2, 2, &click);
   EXPECT_TRUE(box->GetCommand()->GetValue()->GetBoolean());
   EXPECT_TRUE(input_.log.empty());
-  EXPECT_EQ(Bits(view), "000");
+  EXPECT_EQ(SelectionBits(view), "000");
   SInt32 column = 0, row = 0;
   view->GetControlCell(&column, &row);
   EXPECT_EQ(column, 2);
@@ -759,7 +726,7 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   click.Set(cell.GetLeft() + cell.GetWidth() - 3, cell.GetTop() + cell.GetHeight() + 2);
   view->ClickInBody(nullptr, 2, 3, &click);
   EXPECT_EQ(input_.log, (Events{"4:2", "31:0"}));
-  EXPECT_EQ(Bits(view), "001");
+  EXPECT_EQ(SelectionBits(view), "001");
 
   // Space on the check box cell reached without an editor.
   view->StartCellEdit(2, 1);

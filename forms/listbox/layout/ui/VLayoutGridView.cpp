@@ -6,6 +6,7 @@
 #include "forms/layout/IFFFile.h"
 #include "forms/listbox/VGridData.h"
 #include "forms/listbox/VGridVarData.h"
+#include "forms/listbox/ui/GridChunkFields.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridFormat.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+using namespace gridchunk;
+
 constexpr SInt32 kGridChunkId = SInt32(MakeOSType("GRID"));
 constexpr SInt32 kFontChunkId = SInt32(MakeOSType("GFON"));
 constexpr SInt32 kColorChunkId = SInt32(MakeOSType("GCLR"));
@@ -26,8 +29,6 @@ constexpr SInt32 kFormatChunkId = SInt32(MakeOSType("GFOR"));
 constexpr SInt32 kArrayChunkId = SInt32(MakeOSType("GVDT"));
 constexpr SInt32 kColumnChunkId = SInt32(MakeOSType("GCLM"));
 
-// The interprocess marker in front of a stored variable name.
-constexpr UniChar kInterprocessMarker = 0x25CA;
 // The fewest bytes a column takes in the group: a 'GCLM' header and its
 // fields up to the enterable flag (an empty name). A column count the rest
 // of the group cannot hold is damage, never that many columns.
@@ -39,72 +40,6 @@ constexpr SInt32 kFirstCommand = VLayoutGridView::kCommandFirst;
 constexpr SInt32 kSolidPattern = 5;
 // The deletion order of the commands (100, 101, 103, 102, 104).
 constexpr int kCommandDeletionOrder[5] = {0, 1, 3, 2, 4};
-
-bool ChunkHoldsMore(const forms::IFFGroupContext* context) {
-  return context->chunkSize - context->bytesSoFar > 0;
-}
-
-SInt32 PutByte(forms::IFFGroupContext* context, UInt8 value) {
-  return forms::IFFWriteChunkBytes(context, &value, 1);
-}
-
-SInt32 PutWord(forms::IFFGroupContext* context, SInt16 value) {
-  UInt8 bytes[2];
-  platform::WriteBE16(bytes, UInt16(value));
-  return forms::IFFWriteChunkShorts(context, bytes, 2);
-}
-
-SInt32 PutLong(forms::IFFGroupContext* context, SInt32 value) {
-  UInt8 bytes[4];
-  platform::WriteBE32(bytes, UInt32(value));
-  return forms::IFFWriteChunkLongs(context, bytes, 4);
-}
-
-SInt32 TakeByte(forms::IFFGroupContext* context, UInt8* out) {
-  UInt8 value = 0;
-  const SInt32 result = forms::IFFReadChunkBytes(context, &value, 1);
-  if (result == forms::kIFFOk) *out = value;
-  return result;
-}
-
-SInt32 TakeWord(forms::IFFGroupContext* context, SInt16* out) {
-  UInt8 bytes[2];
-  const SInt32 result = forms::IFFReadChunkShorts(context, bytes, 2);
-  if (result == forms::kIFFOk) *out = SInt16(platform::ReadBE16(bytes));
-  return result;
-}
-
-SInt32 TakeLong(forms::IFFGroupContext* context, SInt32* out) {
-  UInt8 bytes[4];
-  const SInt32 result = forms::IFFReadChunkLongs(context, bytes, 4);
-  if (result == forms::kIFFOk) *out = SInt32(platform::ReadBE32(bytes));
-  return result;
-}
-
-// A row array's stored name: cut to 31 characters, the interprocess marker
-// in front for scope 2, empty for no array.
-void StoredRowArrayName(const VGridVarData* array, VStr<31>& out) {
-  out.Clear();
-  if (!array) return;
-  out.FromString(array->GetArrayName());
-  if (array->GetArrayScope() == 2) out.InsertUniChar(kInterprocessMarker, 1);
-}
-
-// The row array a stored name gives: the marker recognised and removed
-// (scope 2), else scope 1; type 1. Null for an empty name.
-VGridVarData* RowArrayFromStoredName(const VString& name) {
-  if (name.GetLength() == 0) return nullptr;
-  Str255 stored, plain;
-  name.ToPString(stored, 255, kCharSetMacRoman);
-  const SInt16 scope = ConvertInterprocessVarName(plain, stored, 10);
-  auto* array = new VGridVarData;
-  VStr<31> plainName;
-  plainName.FromPStringInCharSet(plain, kCharSetMacRoman);
-  array->SetArrayName(plainName);
-  array->SetArrayScope(scope);
-  array->SetArrayType(kGridStringColumn);
-  return array;
-}
 
 }  // namespace
 
@@ -163,26 +98,26 @@ bool VLayoutGridView::IsDesignView() const { return true; }
 
 SInt32 VLayoutGridView::WriteChunks(forms::IFFGroupContext* context) {
   SInt32 result = forms::IFFPushChunk(context, kGridChunkId, forms::kIFFPendingSize);
-  if (result == forms::kIFFOk) result = PutLong(context, fColumnCount);
-  if (result == forms::kIFFOk) result = PutWord(context, fDefaultHeight);
-  if (result == forms::kIFFOk) result = PutWord(context, GetHeaderHeight(false));
+  if (result == forms::kIFFOk) result = PutChunkLong(context, fColumnCount);
+  if (result == forms::kIFFOk) result = PutChunkWord(context, fDefaultHeight);
+  if (result == forms::kIFFOk) result = PutChunkWord(context, GetHeaderHeight(false));
   for (bool flag : {fColumnHeaderShown, IsRowScrollBarVisible(), IsColumnScrollBarVisible()})
-    if (result == forms::kIFFOk) result = PutByte(context, flag ? 1 : 0);
-  if (result == forms::kIFFOk) result = PutByte(context, 0);
-  if (result == forms::kIFFOk) result = PutByte(context, IsSortable() ? 1 : 0);
-  if (result == forms::kIFFOk) result = PutWord(context, GetSelectionMode());
-  if (result == forms::kIFFOk) result = PutByte(context, GetHorizontalLines() ? 1 : 0);
-  if (result == forms::kIFFOk) result = PutByte(context, GetVerticalLines() ? 1 : 0);
-  if (result == forms::kIFFOk) result = PutLong(context, GetHorizontalLineColor());
-  if (result == forms::kIFFOk) result = PutLong(context, GetVerticalLineColor());
-  if (result == forms::kIFFOk) result = PutByte(context, HasMovableRows() ? 1 : 0);
+    if (result == forms::kIFFOk) result = PutChunkByte(context, flag ? 1 : 0);
+  if (result == forms::kIFFOk) result = PutChunkByte(context, 0);
+  if (result == forms::kIFFOk) result = PutChunkByte(context, IsSortable() ? 1 : 0);
+  if (result == forms::kIFFOk) result = PutChunkWord(context, GetSelectionMode());
+  if (result == forms::kIFFOk) result = PutChunkByte(context, GetHorizontalLines() ? 1 : 0);
+  if (result == forms::kIFFOk) result = PutChunkByte(context, GetVerticalLines() ? 1 : 0);
+  if (result == forms::kIFFOk) result = PutChunkLong(context, GetHorizontalLineColor());
+  if (result == forms::kIFFOk) result = PutChunkLong(context, GetVerticalLineColor());
+  if (result == forms::kIFFOk) result = PutChunkByte(context, HasMovableRows() ? 1 : 0);
   for (int which = 0; which < 3 && result == forms::kIFFOk; ++which) {
     VStr<31> name;
     StoredRowArrayName(GetRowArray(RowArray(which)), name);
     result = forms::IFFWriteString(context, name);
   }
-  if (result == forms::kIFFOk) result = PutLong(context, GetLockedColumns());
-  if (result == forms::kIFFOk) result = PutByte(context, 1);
+  if (result == forms::kIFFOk) result = PutChunkLong(context, GetLockedColumns());
+  if (result == forms::kIFFOk) result = PutChunkByte(context, 1);
   if (result == forms::kIFFOk) result = forms::IFFPopChunk(context);
 
   if (result == forms::kIFFOk) result = GetDefaultFont().WriteChunk(context);
@@ -236,7 +171,7 @@ SInt32 VLayoutGridView::ReadChunks(forms::Layout*, forms::IFFGroupContext* conte
   if (fColumnCount > 0) VGridView::DeleteColumns(1, fColumnCount, true, true);
 
   SInt32 count = 0;
-  SInt32 result = TakeLong(context, &count);
+  SInt32 result = TakeChunkLong(context, &count);
   // The count is checked against what the rest of the group can hold
   // before any column is made.
   const SInt64 groupLeft = SInt64(context->bound) - context->position;
@@ -244,34 +179,34 @@ SInt32 VLayoutGridView::ReadChunks(forms::Layout*, forms::IFFGroupContext* conte
     result = forms::kIFFDamaged;
   SInt16 rowHeight = 0, headerHeight = 0;
   UInt8 headerShown = 0, horizontalBar = 0, verticalBar = 0, reserved = 0, flag = 0;
-  if (result == forms::kIFFOk) result = TakeWord(context, &rowHeight);
+  if (result == forms::kIFFOk) result = TakeChunkWord(context, &rowHeight);
   if (result == forms::kIFFOk) SetRowHeight(rowHeight, 0, false);
   // The stored header height is not applied: the look's holds.
-  if (result == forms::kIFFOk) result = TakeWord(context, &headerHeight);
-  if (result == forms::kIFFOk) result = TakeByte(context, &headerShown);
+  if (result == forms::kIFFOk) result = TakeChunkWord(context, &headerHeight);
+  if (result == forms::kIFFOk) result = TakeChunkByte(context, &headerShown);
   if (result == forms::kIFFOk) SetColumnHeaderShown(headerShown != 0, false);
-  if (result == forms::kIFFOk) result = TakeByte(context, &horizontalBar);
+  if (result == forms::kIFFOk) result = TakeChunkByte(context, &horizontalBar);
   if (result == forms::kIFFOk) SetRowPanesScrollBars(horizontalBar != 0, true);
-  if (result == forms::kIFFOk) result = TakeByte(context, &verticalBar);
+  if (result == forms::kIFFOk) result = TakeChunkByte(context, &verticalBar);
   if (result == forms::kIFFOk) SetColumnPanesScrollBars(verticalBar != 0, true);
-  if (result == forms::kIFFOk) result = TakeByte(context, &reserved);
-  if (result == forms::kIFFOk) result = TakeByte(context, &flag);
+  if (result == forms::kIFFOk) result = TakeChunkByte(context, &reserved);
+  if (result == forms::kIFFOk) result = TakeChunkByte(context, &flag);
   if (result == forms::kIFFOk) SetSortable(flag != 0);
   SInt16 selectionMode = GetSelectionMode();
-  if (result == forms::kIFFOk) result = TakeWord(context, &selectionMode);
+  if (result == forms::kIFFOk) result = TakeChunkWord(context, &selectionMode);
   if (result == forms::kIFFOk) SetSelectionMode(selectionMode);
-  if (result == forms::kIFFOk) result = TakeByte(context, &flag);
+  if (result == forms::kIFFOk) result = TakeChunkByte(context, &flag);
   if (result == forms::kIFFOk) SetHorizontalLines(flag != 0);
-  if (result == forms::kIFFOk) result = TakeByte(context, &flag);
+  if (result == forms::kIFFOk) result = TakeChunkByte(context, &flag);
   if (result == forms::kIFFOk) SetVerticalLines(flag != 0);
   SInt32 color = 0;
-  if (result == forms::kIFFOk) result = TakeLong(context, &color);
+  if (result == forms::kIFFOk) result = TakeChunkLong(context, &color);
   if (result == forms::kIFFOk) SetHorizontalLineColor(color);
-  if (result == forms::kIFFOk) result = TakeLong(context, &color);
+  if (result == forms::kIFFOk) result = TakeChunkLong(context, &color);
   if (result == forms::kIFFOk) SetVerticalLineColor(color);
   bool movablePresent = false;
   if (result == forms::kIFFOk && ChunkHoldsMore(context)) {
-    result = TakeByte(context, &flag);
+    result = TakeChunkByte(context, &flag);
     if (result == forms::kIFFOk) {
       SetMovableRows(flag != 0);
       movablePresent = true;
@@ -286,12 +221,13 @@ SInt32 VLayoutGridView::ReadChunks(forms::Layout*, forms::IFFGroupContext* conte
   }
   if (result == forms::kIFFOk && ChunkHoldsMore(context)) {
     SInt32 locked = 0;
-    result = TakeLong(context, &locked);
+    result = TakeChunkLong(context, &locked);
     // Never more locked columns than there are columns.
     if (result == forms::kIFFOk) SetLockedColumns(std::clamp<SInt32>(locked, 0, count));
   }
   UInt8 stylesFollow = 0;
-  if (result == forms::kIFFOk && ChunkHoldsMore(context)) result = TakeByte(context, &stylesFollow);
+  if (result == forms::kIFFOk && ChunkHoldsMore(context))
+    result = TakeChunkByte(context, &stylesFollow);
 
   GetDefaultFont().CopyFrom(DefaultCellFont(), kGridFontAll);
   if (result == forms::kIFFOk && stylesFollow == 1) {
