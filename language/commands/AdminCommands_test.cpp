@@ -417,8 +417,7 @@ TEST_F(AdminCommandsTest, GoToObjectElementHandsTheFormTheReferenceAndTheElement
   };
   static std::vector<Seen> seen;
   seen.clear();
-  AdminHooks().setPendingFocusElement = [](void* form, VFormObjectRef* reference,
-                                           SInt32 element) {
+  AdminHooks().setPendingFocusElement = [](void* form, VFormObjectRef* reference, SInt32 element) {
     Str255 name;
     reference->GetName(name);
     seen.push_back({form, std::string(reinterpret_cast<const char*>(name + 1), name[0]), element});
