@@ -19,6 +19,7 @@
 #include "forms/entry/ui/FocusSpelling.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
+#include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
@@ -254,6 +255,10 @@ void InstallFormWindowCommands(bool on) {
   entry.drawnRowNumber = on ? forms::DrawnRowOfRunningMethod : nullptr;
   // SCROLL LIST TO ROW scrolls the lists of the method's form.
   language::commands::AdminHooks().scrollListsToRow = on ? forms::ScrollListsToRow : nullptr;
+  // GO TO OBJECT ELEMENT leaves the object and its element to the focus
+  // step after the method.
+  language::commands::AdminHooks().setPendingFocusElement =
+      on ? forms::SetPendingFocusElement : nullptr;
   language::commands::FormObjectHooks().bestObjectSize = on ? BestObjectSize : nullptr;
   auto& windows = language::commands::CurrentWindowManagementHooks();
   windows.targetFormWindow = on ? forms::TargetFormWindow : nullptr;

@@ -260,7 +260,16 @@ void Command699(CommandArgs* args, const CommandConstants&) {
   SetNumber(args, mapped);
 }
 
-void Command870(CommandArgs* args, const CommandConstants&) { (void)ReadObjectArgument(args); }
+void Command870(CommandArgs* args, const CommandConstants&) {
+  const FormObjectArgument argument = ReadObjectArgument(args);
+  const SInt32 element = argument.next <= args->count ? ParamLong(args, argument.next) : -1;
+  const auto store = AdminHooks().setPendingFocusElement;
+  if (store == nullptr || args->frame == nullptr || args->frame->formContext == nullptr) return;
+  auto* reference =
+      new VFormObjectRef(argument.reference, argument.pattern, args->frame->tableNumber);
+  store(args->frame->formContext, reference, element);
+  reference->Release();
+}
 
 void Command906(CommandArgs* args, const CommandConstants&) {
   const FormObjectArgument argument = ReadObjectArgument(args);

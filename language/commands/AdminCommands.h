@@ -70,6 +70,13 @@ struct AdminCommandHooks {
   // app/FormsRuntimeServices.cpp; empty: nothing scrolls.
   void (*scrollListsToRow)(void* formContext, const VFormObjectRef& reference, SInt32 row,
                            bool always) = nullptr;
+  // 870: the reference (retained by the form) becomes the pending focus
+  // object of `formContext` with the element index (-1 none), which the
+  // form run time applies after the method: the object takes the focus and
+  // goes to that element (a list box to that row of the column named).
+  // Installed by app/FormsRuntimeServices.cpp; empty: nothing is stored.
+  void (*setPendingFocusElement)(void* formContext, VFormObjectRef* reference,
+                                 SInt32 element) = nullptr;
 };
 AdminCommandHooks& AdminHooks();
 

@@ -407,6 +407,52 @@ TEST_F(AdminCommandsTest, ScrollListToRowPassesTheRowAndTheModeToTheForm) {
   AdminHooks().scrollListsToRow = nullptr;
 }
 
+// GO TO OBJECT ELEMENT hands the method's form the reference and the
+// element (-1 without one); a method that runs for no form stores nothing.
+TEST_F(AdminCommandsTest, GoToObjectElementHandsTheFormTheReferenceAndTheElement) {
+  struct Seen {
+    void* form;
+    std::string name;
+    SInt32 element;
+  };
+  static std::vector<Seen> seen;
+  seen.clear();
+  AdminHooks().setPendingFocusElement = [](void* form, VFormObjectRef* reference, SInt32 element) {
+    Str255 name;
+    reference->GetName(name);
+    seen.push_back({form, std::string(reinterpret_cast<const char*>(name + 1), name[0]), element});
+  };
+  struct Case {
+    const char* line;
+    SInt32 element;
+  };
+  const Case cases[] = {
+      {"GO TO OBJECT ELEMENT(*;\"colA\";3)", 3},
+      {"GO TO OBJECT ELEMENT(*;\"colA\")", -1},
+      {"GO TO OBJECT ELEMENT(*;\"colA\";-2)", -2},
+  };
+  int form = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    seen.clear();
+    shell::LanguageErrorCode() = 0;
+    LangValue ignored;
+    Handle code = language::test::TokenizePackLine(c.line, nullptr);
+    ExecuteCode(nullptr, &form, code, true, &ignored, 0, 0, nullptr, 0, nullptr, nullptr);
+    DisposeValue(&ignored);
+    DisposeHandle(code);
+    ASSERT_EQ(shell::LanguageErrorCode(), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].form, &form);
+    EXPECT_EQ(seen[0].name, "colA");
+    EXPECT_EQ(seen[0].element, c.element);
+  }
+  seen.clear();
+  ASSERT_EQ(Run("GO TO OBJECT ELEMENT(*;\"colA\";3)"), 0);
+  EXPECT_TRUE(seen.empty());
+  AdminHooks().setPendingFocusElement = nullptr;
+}
+
 // A loaded module maps the resources it lists; any other module name, type
 // or id keeps the id.
 TEST_F(AdminCommandsTest, ModuleResourceIdsComeFromTheLoadedModules) {

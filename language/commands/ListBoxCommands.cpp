@@ -23,6 +23,21 @@ void* ListBoxOfRecord(void* objectRecord) {
   return of != nullptr && objectRecord != nullptr ? of(objectRecord) : nullptr;
 }
 
+void* ListBoxOfObject(void* object) {
+  const auto of = ListBoxHooks().listBoxOfObject;
+  return of != nullptr && object != nullptr ? of(object) : nullptr;
+}
+
+void ScrollListBoxToRow(void* listBox, const VFormObjectRef* ref, SInt32 row, bool toTop) {
+  if (const auto scroll = ListBoxHooks().scrollToRow; scroll != nullptr && listBox != nullptr)
+    scroll(listBox, ref, row, toTop);
+}
+
+void GoToListBoxCell(void* listBox, const VFormObjectRef* ref, SInt32 row) {
+  if (const auto go = ListBoxHooks().gotoCell; go != nullptr && listBox != nullptr)
+    go(listBox, ref, row);
+}
+
 namespace {
 
 void* MethodFormContext(const CommandArgs* args) {

@@ -136,11 +136,30 @@ struct ListBoxCommandHooks {
   // 1 shows, 0 or 2 hides, anything else leaves a bar as it is.
   void (*setScrollBars)(void* listBox, const VFormObjectRef* ref, SInt32 horizontal,
                         SInt32 vertical) = nullptr;
+
+  // -- scrolling and going to a cell (906, 870) --
+  // Queues a scroll to the row (shown at the top when toTop), run at the
+  // list box's next refresh, when the reference names the list box or a
+  // column. A row the view does not hold, -1 among them, queues nothing.
+  void (*scrollToRow)(void* listBox, const VFormObjectRef* ref, SInt32 row, bool toTop) = nullptr;
+  // Goes to the row in the column the reference names: edits the cell when
+  // the column is enterable, else selects the row alone. A negative row is
+  // the list box variable's current row; a row the view does not hold does
+  // nothing.
+  void (*gotoCell)(void* listBox, const VFormObjectRef* ref, SInt32 row) = nullptr;
 };
 ListBoxCommandHooks& ListBoxHooks();
 
 // The list box of an object record the walk visited; nil for any other.
 void* ListBoxOfRecord(void* objectRecord);
+// The list box a run-time form object is; nil for any other.
+void* ListBoxOfObject(void* object);
+
+// 906's and 870's list box cases, for the form run time, which meets the
+// list boxes in its own walks: the scroll request and the go-to-cell of one
+// list box with the reference the command built.
+void ScrollListBoxToRow(void* listBox, const VFormObjectRef* ref, SInt32 row, bool toTop);
+void GoToListBoxCell(void* listBox, const VFormObjectRef* ref, SInt32 row);
 
 void Command829(CommandArgs* args, const CommandConstants& constants);
 void Command830(CommandArgs* args, const CommandConstants& constants);

@@ -10,6 +10,7 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/views/VClic.h"
 #include "language/commands/FormObjectRefs.h"
+#include "language/commands/ListBoxCommands.h"
 #include "platform/ui/Windows.h"
 #include "shell/ui/WindowList.h"
 
@@ -184,10 +185,24 @@ void ApplyPendingFocus(saisierec* context) {
                    ? dynamic_cast<VFormListContext*>(static_cast<VFormContext*>(context))
                    : nullptr;
   const bool toListRow = list != nullptr && list->MatchesTableReference(*reference);
-  reference->Release();
   if (toListRow) list->GoToRow(row);
-  if (target == nullptr || !MoveFocusToObject(context, target, kProgramFocusReason)) return;
-  if (IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) target->GoToRow(row);
+  if (target != nullptr && MoveFocusToObject(context, target, kProgramFocusReason) &&
+      IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) {
+    // A list box goes to the row in the column the reference names, so it
+    // needs the reference itself.
+    if (void* listBox = language::commands::ListBoxOfObject(static_cast<VObject*>(target)))
+      language::commands::GoToListBoxCell(listBox, reference, row);
+    else
+      target->GoToRow(row);
+  }
+  reference->Release();
+}
+
+void SetPendingFocusElement(void* formContext, language::commands::VFormObjectRef* reference,
+                            SInt32 element) {
+  auto* context = dynamic_cast<saisierec*>(static_cast<VObject*>(formContext));
+  if (context == nullptr || !IsInputContextAlive(context)) return;
+  SetPendingFocusObjectAt(context, reference, element);
 }
 
 void SetInitialFocus(saisierec* context, VFormObject* defaultObject) {

@@ -42,6 +42,12 @@ void SetPendingFocusObjectAt(saisierec* context, language::commands::VFormObject
                              SInt32 row);
 // The pending focus object takes the focus (the handler's common steps).
 void ApplyPendingFocus(saisierec* context);
+
+// GO TO OBJECT ELEMENT's store: the running method's form context (a
+// VObject) takes the reference as its pending focus object with the
+// element; nothing for a context that is no input form context.
+void SetPendingFocusElement(void* formContext, language::commands::VFormObjectRef* reference,
+                            SInt32 element);
 // The first object of the page that takes the focus by Tab, else
 // `defaultObject`, takes it.
 void SetInitialFocus(saisierec* context, VFormObject* defaultObject);

@@ -30,6 +30,7 @@
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "language/commands/FormObjectRefs.h"
+#include "language/commands/ListBoxCommands.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/MethodFrame.h"
 #include "platform/Events.h"
@@ -654,9 +655,16 @@ void ScrollListsToRow(void* formContext, const language::commands::VFormObjectRe
     return;
   }
   if (context->form == nullptr) return;
-  for (VFormObjectIterator it(context->form); it.Current() != nullptr; it.Next())
+  for (VFormObjectIterator it(context->form); it.Current() != nullptr; it.Next()) {
+    // A list box tells by the reference itself whether it names the list
+    // box, a column or a header, and checks the row against its view.
+    if (void* listBox = language::commands::ListBoxOfRecord(it.Current())) {
+      language::commands::ScrollListBoxToRow(listBox, &reference, row, always);
+      continue;
+    }
     if (VFormObject* object = VFormObject::OfRecord(it.Current()))
       if (object->MatchesReference(&reference)) object->RequestScroll(row, always);
+  }
 }
 
 }  // namespace forms

@@ -1,6 +1,7 @@
 #include "forms/listbox/form/ui/ListBoxLanguage.h"
 
 #include "forms/listbox/form/ui/VFormGrid.h"
+#include "forms/listbox/form/ui/VFormGridView.h"
 #include "language/commands/ListBoxCommands.h"
 #include "language/commands/ui/ColorNumbers.h"
 
@@ -63,6 +64,15 @@ void SetColorNumbers(void* listBox, const VFormObjectRef* ref, SInt32 first, SIn
   language::commands::ColorNumberToColors(second, &alternateForeground, &alternateBackground);
   Grid(listBox)->SetColors(GridColor(SInt32(foreground)), GridColor(SInt32(background)),
                            GridColor(SInt32(alternateBackground)), ref);
+}
+
+void ScrollToRow(void* listBox, const VFormObjectRef* ref, SInt32 row, bool toTop) {
+  VFormGrid* grid = Grid(listBox);
+  const VFormGridView* view = grid->GetView();
+  // The row is checked against the view before anything is queued; -1
+  // (the asterisk alone) names no row of a list box.
+  if (view == nullptr || !view->IsValidRow(row)) return;
+  grid->ScrollToRow(row, toTop, ref);
 }
 
 }  // namespace
@@ -176,6 +186,12 @@ void InstallListBoxLanguage(bool on) {
   hooks.setScrollBars = [](void* listBox, const VFormObjectRef* ref, SInt32 horizontal,
                            SInt32 vertical) {
     Grid(listBox)->SetScrollBars(horizontal, vertical, ref);
+  };
+
+  // Scrolling and going to a cell.
+  hooks.scrollToRow = ScrollToRow;
+  hooks.gotoCell = [](void* listBox, const VFormObjectRef* ref, SInt32 row) {
+    Grid(listBox)->GotoCell(row, ref);
   };
 }
 

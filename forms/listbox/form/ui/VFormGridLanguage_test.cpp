@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/entry/ui/FormFocusAndActions.h"
+#include "forms/entry/ui/VFormListContext.h"
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/form/ui/FormGridTestFixture.h"
 #include "forms/listbox/form/ui/ListBoxLanguage.h"
@@ -21,6 +23,8 @@
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/runtime/ui/FormObjectWalk.h"
 #include "framework/system/DrawingUtilities.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
+#include "language/commands/AdminCommands.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/Statements.h"
 #include "platform/draw/Fonts.h"
@@ -501,6 +505,119 @@ TEST_F(ListBoxLanguageTest, DropPositionIsTheListBoxs) {
   EXPECT_EQ(Number("vC"), column);
   ASSERT_EQ(RunForForm("vR:=DROP POSITION(vC)"), 0);
   EXPECT_EQ(Number("vR"), -1) << "not run for a list box";
+}
+
+// The form run time's members of the admin hooks, as app/ installs them,
+// for one test.
+struct AdminHooksInstalled {
+  language::commands::AdminCommandHooks saved = language::commands::AdminHooks();
+  AdminHooksInstalled() {
+    language::commands::AdminHooks().scrollListsToRow = forms::ScrollListsToRow;
+    language::commands::AdminHooks().setPendingFocusElement = forms::SetPendingFocusElement;
+  }
+  ~AdminHooksInstalled() { language::commands::AdminHooks() = saved; }
+};
+
+// SCROLL LIST TO ROW on a list box of forty rows: the request waits for the
+// list box's next refresh, requests run in their order, and a row the view
+// does not hold queues nothing.
+TEST_F(ListBoxLanguageTest, ScrollRequestsFromMethodsWaitForTheRefreshAndCheckTheirRows) {
+  const AdminHooksInstalled installed;
+  Run({"BOOLEAN ARRAY(lbSel;0)", "TEXT ARRAY(aName;40)", "LONGINT ARRAY(aCount;40)",
+       "BOOLEAN ARRAY(aDone;40)", "vHdrA:=0", "vHdrB:=0"});
+  VFormGrid* grid = Open(Columns());
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  (void)grid->RefreshContent(false);
+  ASSERT_EQ(view->GetRowCount(), 40);
+  VSplittedPane* pane = view->GetCurrentPane();
+  ASSERT_NE(pane, nullptr);
+  const auto top = [&] {
+    SInt32 value = 0, max = 0, page = 0;
+    VCellView::GetBodyView(pane)->GetVerticalScrollInfo(&value, &max, &page);
+    return value;
+  };
+  const auto at = [&](SInt32 row) { return view->GetRowPosition(row, true); };
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    SInt32 queued;  // requests waiting before the refresh
+    SInt32 topRow;  // the row shown at the top after it; 0: where it was;
+                    // negative: that row shown, within a row of the bottom
+  };
+  const std::vector<Case> cases = {
+      {"two requests before one refresh: the second one's row wins",
+       {"SCROLL LIST TO ROW(*;\"lb\";30;*)", "SCROLL LIST TO ROW(*;\"colA\";12;*)"},
+       2,
+       12},
+      {"by the variable a column shows", {"SCROLL LIST TO ROW(aCount;20;*)"}, 1, 20},
+      {"not to the top: a row below the view comes into it from below",
+       {"SCROLL LIST TO ROW(*;\"lb\";1;*)", "SCROLL LIST TO ROW(*;\"lb\";30)"},
+       2,
+       -30},
+      {"a header scrolls nothing", {"SCROLL LIST TO ROW(*;\"hdrA\";5;*)"}, 0, 0},
+      {"rows the view does not hold, the asterisk alone (-1) among them",
+       {"LIST BOX SELECT ROW(*;\"lb\";33)", "SCROLL LIST TO ROW(*;\"lb\";*)",
+        "SCROLL LIST TO ROW(*;\"lb\";-1)", "SCROLL LIST TO ROW(*;\"lb\";0;*)",
+        "SCROLL LIST TO ROW(*;\"lb\";41;*)", "SCROLL LIST TO ROW(*;\"colA\";-7;*)",
+        "SCROLL LIST TO ROW(*;\"lb\";2147483647;*)"},
+       0,
+       0},
+      {"back to the first row", {"SCROLL LIST TO ROW(*;\"lb\";1;*)"}, 1, 1},
+      {"a row the arrays no longer hold at the refresh",
+       {"SCROLL LIST TO ROW(*;\"lb\";38;*)", "DELETE ELEMENT(aName;11;30)",
+        "DELETE ELEMENT(aCount;11;30)", "DELETE ELEMENT(aDone;11;30)"},
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SInt32 before = top();
+    for (const std::string& line : c.lines) ASSERT_EQ(RunForForm(line), 0) << line;
+    EXPECT_EQ(grid->GetQueuedOperationCount(), c.queued);
+    EXPECT_EQ(top(), before) << "nothing moves before the refresh";
+    (void)grid->RefreshContent(false);
+    EXPECT_EQ(grid->GetQueuedOperationCount(), 0);
+    if (c.topRow < 0) {  // the row came into view at its bottom
+      const SInt32 height = VCellView::GetBodyView(pane)->GetHeight();
+      EXPECT_GT(top(), at(-c.topRow) - height);
+      EXPECT_GE(at(-c.topRow), top());
+      EXPECT_LE(at(1 - c.topRow), top() + height);
+    } else
+      EXPECT_EQ(top(), c.topRow == 0 ? before : at(c.topRow));
+  }
+}
+
+// GO TO OBJECT ELEMENT on a column: once the form applies the pending focus,
+// the list box has the focus and edits that row's cell; on a column that
+// takes no entry it selects the row alone; a row past the arrays changes
+// nothing.
+TEST_F(ListBoxLanguageTest, GoToObjectElementGoesToTheCellOfTheColumnNamed) {
+  const AdminHooksInstalled installed;
+  VFormGrid* grid = OpenFilled();
+  ASSERT_NE(grid, nullptr);
+  VFormGridView* view = grid->GetView();
+  const auto go = [&](const std::string& line) {
+    ASSERT_EQ(RunForForm(line), 0) << line;
+    forms::ApplyPendingFocus(context_);
+  };
+  SInt32 column = 0, row = 0;
+
+  go("GO TO OBJECT ELEMENT(*;\"colB\";3)");
+  ASSERT_TRUE(view->GetEditCell(&column, &row));
+  EXPECT_EQ(std::make_pair(column, row), std::make_pair(2, 3));
+  EXPECT_EQ(view->GetSelectionCurrentRow(), 3);
+
+  ASSERT_EQ(RunForForm("SET ENTERABLE(*;\"colA\";False)"), 0);
+  go("GO TO OBJECT ELEMENT(*;\"colA\";2)");
+  EXPECT_FALSE(view->GetEditCell(&column, &row));
+  EXPECT_EQ(Elements("lbSel"), "F,T,F");
+  EXPECT_EQ(view->GetCurrentRow(), 2);
+
+  go("GO TO OBJECT ELEMENT(*;\"colA\";4)");
+  EXPECT_EQ(Elements("lbSel"), "F,T,F");
+  EXPECT_EQ(view->GetCurrentRow(), 2);
 }
 
 }  // namespace
