@@ -70,8 +70,9 @@ void ScrollToRow(void* listBox, const VFormObjectRef* ref, SInt32 row, bool toTo
   VFormGrid* grid = Grid(listBox);
   const VFormGridView* view = grid->GetView();
   // The row is checked against the view before anything is queued; -1
-  // (the asterisk alone) names no row of a list box.
-  if (view == nullptr || !view->IsValidRow(row)) return;
+  // (the asterisk alone) stands for the first selected row, which the grid
+  // view finds when the request runs (none: nothing moves).
+  if (view == nullptr || (row != -1 && !view->IsValidRow(row))) return;
   grid->ScrollToRow(row, toTop, ref);
 }
 

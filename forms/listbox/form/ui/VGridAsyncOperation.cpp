@@ -16,8 +16,8 @@ bool VGridAsyncOpScrollList::Execute(VGridView* view) {
   const auto row = arguments.Pop();
   if (view == nullptr) return false;
   // The arrays may have shrunk since the request: a row the view no longer
-  // has scrolls nothing.
-  if (row < 1 || row > view->GetRowCount()) return false;
+  // has scrolls nothing. -1 is the first selected row, found now.
+  if (row != -1 && (row < 1 || row > view->GetRowCount())) return false;
   view->ScrollToRow(view->GetCurrentPane(), SInt32(row), toTop, false);
   return true;
 }
