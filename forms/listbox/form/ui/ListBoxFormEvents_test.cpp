@@ -15,6 +15,7 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/RunningFormRequests.h"
 #include "forms/listbox/VGridData.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
@@ -28,6 +29,7 @@
 #include "framework/system/VHandleStream.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "language/core/InlineCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Events.h"
@@ -370,6 +372,49 @@ TEST_F(ListBoxFormEventsTest, AFormClosedWithAnOpenEditWritesNothing) {
   contexts.erase(std::find(contexts.begin(), contexts.end(), context_));
   delete context_;
   context_ = nullptr;
+  EXPECT_EQ(Element("atName{2}"), "Bo");
+  EXPECT_EQ(Log(), "");
+}
+
+// Sound form, through a method: the column method cancels the form when it
+// hears of the edit (event 15). The event's other methods still run; the
+// form's loop then closes the form on the request, and the edit open on a
+// changed value goes with it unwritten, none of its methods running on the
+// view that went.
+TEST_F(ListBoxFormEventsTest, AColumnMethodsCancelOnTheEditsStartClosesTheFormUnwritten) {
+  // The shown form is the running one (the server finds it from the
+  // method's frame, which no form layer fills here).
+  static saisierec* shown = nullptr;
+  struct Seams {
+    Seams() {
+      language::InlineCommandSeams().runningForm = [] { return static_cast<void*>(shown); };
+      language::InlineCommandSeams().endRunningForm = EndRunningForm;
+    }
+    ~Seams() {
+      language::InlineCommandSeams().runningForm = nullptr;
+      language::InlineCommandSeams().endRunningForm = nullptr;
+    }
+  } seams;
+  const SInt16 method =
+      language::test::StorePackMethod({"<>vLog:=<>vLog+\"c1:\"+VALUE AS TEXT(FORM EVENT)+\";\"",
+                                       "If (FORM EVENT=15)", "CANCEL", "End if"});
+  VFormGridView* view = Open(3, method);
+  ASSERT_NE(view, nullptr);
+  shown = context_;
+  view->StartCellEditWithEvent(1, 2);
+  EXPECT_EQ(Log(), "c1:15;lb:15;f:15;");
+  EXPECT_EQ(context_->closeRequested, 1);
+  EXPECT_EQ(context_->cancelled, 1);
+  ASSERT_TRUE(view->IsEditing());
+  ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
+  view->GetActiveEditor()->GetTextEditor()->SetText(VStr<31>("Zed"), false);
+  view->GetActiveEditor()->SetModified(true);
+  ClearLogVariable();
+  // As the form's loop does on the close request.
+  contexts.erase(std::find(contexts.begin(), contexts.end(), context_));
+  delete context_;
+  context_ = nullptr;
+  shown = nullptr;
   EXPECT_EQ(Element("atName{2}"), "Bo");
   EXPECT_EQ(Log(), "");
 }
