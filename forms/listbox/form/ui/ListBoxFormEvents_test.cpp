@@ -19,6 +19,7 @@
 #include "forms/listbox/VGridData.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
+#include "forms/listbox/form/ui/VGridAsyncOperation.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
@@ -379,8 +380,8 @@ TEST_F(ListBoxFormEventsTest, AFormClosedWithAnOpenEditWritesNothing) {
 // Sound form, through a method: the column method cancels the form when it
 // hears of the edit (event 15). The event's other methods still run; the
 // form's loop then closes the form on the request, and the edit open on a
-// changed value goes with it unwritten, none of its methods running on the
-// view that went.
+// changed value goes with it unwritten, as does an operation queued for the
+// next refresh: none of it runs on the view that went.
 TEST_F(ListBoxFormEventsTest, AColumnMethodsCancelOnTheEditsStartClosesTheFormUnwritten) {
   // The shown form is the running one (the server finds it from the
   // method's frame, which no form layer fills here).
@@ -400,11 +401,25 @@ TEST_F(ListBoxFormEventsTest, AColumnMethodsCancelOnTheEditsStartClosesTheFormUn
                                        "If (FORM EVENT=15)", "CANCEL", "End if"});
   VFormGridView* view = Open(3, method);
   ASSERT_NE(view, nullptr);
+  ASSERT_NE(grid_, nullptr);
   shown = context_;
+  // An operation waiting for the next refresh.
+  struct Noting : VGridAsyncOperation {
+    explicit Noting(std::string* log) : log(log) {}
+    ~Noting() override { *log += "deleted;"; }
+    bool Execute(VGridView*) override {
+      *log += "ran;";
+      return true;
+    }
+    std::string* log;
+  };
+  std::string queued;
   view->StartCellEditWithEvent(1, 2);
   EXPECT_EQ(Log(), "c1:15;lb:15;f:15;");
   EXPECT_EQ(context_->closeRequested, 1);
   EXPECT_EQ(context_->cancelled, 1);
+  // Queued once the event is over: the close comes before any refresh.
+  grid_->QueueOperation(new Noting(&queued));
   ASSERT_TRUE(view->IsEditing());
   ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
   view->GetActiveEditor()->GetTextEditor()->SetText(VStr<31>("Zed"), false);
@@ -417,6 +432,7 @@ TEST_F(ListBoxFormEventsTest, AColumnMethodsCancelOnTheEditsStartClosesTheFormUn
   shown = nullptr;
   EXPECT_EQ(Element("atName{2}"), "Bo");
   EXPECT_EQ(Log(), "");
+  EXPECT_EQ(queued, "deleted;");
 }
 
 // The view took the keyboard back from its editor (Escape): closing the
