@@ -28,6 +28,7 @@
 #include "forms/entry/ui/HListEditing.h"
 #include "forms/entry/ui/HListLayout.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/RunningFormRequests.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormListContext.h"
 #include "forms/entry/ui/VFormObject_Array.h"
@@ -59,6 +60,7 @@
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "language/commands/ui/WindowManagementCommands.h"
+#include "language/core/InlineCommands.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
@@ -267,6 +269,15 @@ void InstallFormWindowCommands(bool on) {
   windows.formSizeLimits = on ? forms::FormWindowSizeLimits : nullptr;
 }
 
+// -- CANCEL, ACCEPT, FIRST PAGE and LAST PAGE in the form a method runs in --
+void InstallRunningFormCommands(bool on) {
+  auto& seams = language::InlineCommandSeams();
+  seams.runningForm = on ? forms::RunningFormForCommands : nullptr;
+  seams.endRunningForm = on ? forms::EndRunningForm : nullptr;
+  seams.requestRunningFormPage = on ? forms::RequestRunningFormPage : nullptr;
+}
+// -- end of the running form's commands --
+
 // -- subforms: their objects, and their redraw after a subrecord command --
 void MarkObjectForRedraw(void* objectRecord) {
   if (forms::VFormObject* object = forms::VFormObject::OfRecord(static_cast<Handle>(objectRecord)))
@@ -321,6 +332,7 @@ void InstallFormsRuntimeServices() {
   // The form's save event before a record of its table is saved.
   RecordLayerHooks().formSave = FormSave;
   InstallFormWindowCommands(true);
+  InstallRunningFormCommands(true);
   language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
   // Form dialogs that stay open while their process works: the shell hands
   // their windows' events and idle turns to the open form-dialog list.
@@ -410,6 +422,7 @@ void RemoveFormsRuntimeServices() {
   PopUpMenuHooks().objectTextStyle = nullptr;
   RecordLayerHooks().formSave = nullptr;
   InstallFormWindowCommands(false);
+  InstallRunningFormCommands(false);
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;

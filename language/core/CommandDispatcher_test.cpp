@@ -604,6 +604,54 @@ TEST_F(CommandDispatcherTest, AcceptReachesARecordListDisplayOnlyWithoutARunning
   EXPECT_EQ(accepts, 1);
 }
 
+// CANCEL, ACCEPT, FIRST PAGE and LAST PAGE act on the form the seam
+// answers, and on nothing (not the record-list display either) while none
+// runs.
+TEST_F(CommandDispatcherTest, FormEndingAndPageCommandsActOnTheRunningFormOnly) {
+  struct Seen {
+    void* form = nullptr;
+    int ends = 0, accepted = 0, pages = 0, last = 0, listAccepts = 0;
+  };
+  static Seen seen;
+  static int form = 0;
+  static void* running = nullptr;
+  seen = {};
+  running = nullptr;
+  InlineCommandSeams().runningForm = [] { return running; };
+  InlineCommandSeams().endRunningForm = [](void* f, bool accepted) {
+    seen.form = f;
+    ++seen.ends;
+    seen.accepted += accepted ? 1 : 0;
+  };
+  InlineCommandSeams().requestRunningFormPage = [](void* f, bool last) {
+    seen.form = f;
+    ++seen.pages;
+    seen.last += last ? 1 : 0;
+  };
+  InlineCommandSeams().acceptRecordListDisplay = [] {
+    ++seen.listAccepts;
+    return true;
+  };
+  for (SInt16 number : {269, 250, 251}) Run(number);
+  EXPECT_EQ(seen.ends + seen.pages + seen.listAccepts, 0) << "nothing runs";
+  running = &form;
+  struct Case {
+    SInt16 number;
+    int ends, accepted, pages, last;
+  };
+  const Case cases[] = {{269, 1, 0, 0, 0}, {270, 1, 1, 0, 0}, {250, 0, 0, 1, 0}, {251, 0, 0, 1, 1}};
+  for (const Case& c : cases) {
+    seen = {};
+    Run(c.number);
+    EXPECT_EQ(seen.form, static_cast<void*>(&form)) << c.number;
+    EXPECT_EQ(seen.ends, c.ends) << c.number;
+    EXPECT_EQ(seen.accepted, c.accepted) << c.number;
+    EXPECT_EQ(seen.pages, c.pages) << c.number;
+    EXPECT_EQ(seen.last, c.last) << c.number;
+    EXPECT_EQ(seen.listAccepts, 0) << c.number;
+  }
+}
+
 TEST_F(CommandDispatcherTest, NumbersNameOnlyRegisteredObjects) {
   static Handle list = nullptr;
   list = NewHandleClear(4);

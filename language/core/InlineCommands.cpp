@@ -320,12 +320,25 @@ void RunInlineCommand(CommandArgs* args) {
       return;
     case 241: IgnoreError(CancelTransaction(1), "the engine leaves its error pending"); return;
     case 254: SetNumber(args, OpenTableStructures().Count()); return;
-    case 270:
+    case 269:
+    case 270: {
+      void* form = seams.runningForm ? seams.runningForm() : nullptr;
+      if (form != nullptr) {
+        if (seams.endRunningForm) seams.endRunningForm(form, args->command == 270);
+        return;
+      }
       // Without a running form, a running record-list display takes the
       // accept request; without either nothing changes.
-      if (!(seams.runningForm && seams.runningForm()) && seams.acceptRecordListDisplay)
-        seams.acceptRecordListDisplay();
+      if (args->command == 270 && seams.acceptRecordListDisplay) seams.acceptRecordListDisplay();
       return;
+    }
+    case 250:
+    case 251: {
+      void* form = seams.runningForm ? seams.runningForm() : nullptr;
+      if (form != nullptr && seams.requestRunningFormPage)
+        seams.requestRunningFormPage(form, args->command == 251);
+      return;
+    }
     case 275: SetNumber(args, seams.printPageNumber ? seams.printPageNumber() : 0); return;
     case 294: {
       // Only a live registered object is read: a number is never taken as
@@ -382,8 +395,9 @@ void RunInlineCommand(CommandArgs* args) {
     }
     case 388: SetNumber(args, args->frame ? args->frame->formEvent : 0); return;
     case 390:
-      // No running form: the empty text.
-      if (args->result && !(seams.runningForm && seams.runningForm())) {
+      // The empty text: no running form keeps a keystroke for 389 to set
+      // yet, so there is none to answer with one either.
+      if (args->result) {
         Str255 empty = {0};
         StringToValue(empty, args->result);
       }

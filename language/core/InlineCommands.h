@@ -46,7 +46,8 @@ bool CurrentUserInGroup(SInt16 group);
 // app/LanguageCommandServices.cpp the semaphores, beep and tool bar,
 // language/commands/UserCommands.cpp the users', server/services/soap/SoapServer.cpp the SOAP flag;
 // userBelongsToGroup defaults to CurrentUserInGroup. An empty member does what its comment says
-// (mostly nothing, 0 or false); the form members wait for the forms.
+// (mostly nothing, 0 or false); app/FormsRuntimeServices.cpp the running form's, the
+// other form members wait for the forms.
 struct InlineCommandHooks {
   // 617: starts the web server; empty: it cannot start (false).
   bool (*startWebServer)(SInt16 mode) = nullptr;
@@ -68,7 +69,13 @@ struct InlineCommandHooks {
   // 267: the XML close routine; true when it took the reference.
   bool (*xmlClose)(SInt32 reference) = nullptr;
   // 269, 270, 250, 251, 389, 390: the running form; empty: none runs.
+  // app/FormsRuntimeServices.cpp installs it with the two below, which act
+  // on the form it answered: 269 and 270 end it cancelled or accepted (as
+  // its Cancel and OK buttons do, without the mandatory tests), 250 and 251
+  // ask for its first or last page after the event. Empty: nothing.
   void* (*runningForm)() = nullptr;
+  void (*endRunningForm)(void* form, bool accepted) = nullptr;
+  void (*requestRunningFormPage)(void* form, bool lastPage) = nullptr;
   // 270: a running record-list display takes an accept request; empty:
   // none runs (false).
   bool (*acceptRecordListDisplay)() = nullptr;

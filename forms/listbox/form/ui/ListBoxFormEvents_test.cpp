@@ -15,9 +15,11 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/RunningFormRequests.h"
 #include "forms/listbox/VGridData.h"
 #include "forms/listbox/form/ui/VFormGrid.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
+#include "forms/listbox/form/ui/VGridAsyncOperation.h"
 #include "forms/listbox/ui/VGridColumn.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "forms/listbox/ui/VGridTextEditor.h"
@@ -28,6 +30,7 @@
 #include "framework/system/VHandleStream.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "language/core/InlineCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Events.h"
@@ -372,6 +375,64 @@ TEST_F(ListBoxFormEventsTest, AFormClosedWithAnOpenEditWritesNothing) {
   context_ = nullptr;
   EXPECT_EQ(Element("atName{2}"), "Bo");
   EXPECT_EQ(Log(), "");
+}
+
+// Sound form, through a method: the column method cancels the form when it
+// hears of the edit (event 15). The event's other methods still run; the
+// form's loop then closes the form on the request, and the edit open on a
+// changed value goes with it unwritten, as does an operation queued for the
+// next refresh: none of it runs on the view that went.
+TEST_F(ListBoxFormEventsTest, AColumnMethodsCancelOnTheEditsStartClosesTheFormUnwritten) {
+  // The shown form is the running one (the server finds it from the
+  // method's frame, which no form layer fills here).
+  static saisierec* shown = nullptr;
+  struct Seams {
+    Seams() {
+      language::InlineCommandSeams().runningForm = [] { return static_cast<void*>(shown); };
+      language::InlineCommandSeams().endRunningForm = EndRunningForm;
+    }
+    ~Seams() {
+      language::InlineCommandSeams().runningForm = nullptr;
+      language::InlineCommandSeams().endRunningForm = nullptr;
+    }
+  } seams;
+  const SInt16 method =
+      language::test::StorePackMethod({"<>vLog:=<>vLog+\"c1:\"+VALUE AS TEXT(FORM EVENT)+\";\"",
+                                       "If (FORM EVENT=15)", "CANCEL", "End if"});
+  VFormGridView* view = Open(3, method);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(grid_, nullptr);
+  shown = context_;
+  // An operation waiting for the next refresh.
+  struct Noting : VGridAsyncOperation {
+    explicit Noting(std::string* log) : log(log) {}
+    ~Noting() override { *log += "deleted;"; }
+    bool Execute(VGridView*) override {
+      *log += "ran;";
+      return true;
+    }
+    std::string* log;
+  };
+  std::string queued;
+  view->StartCellEditWithEvent(1, 2);
+  EXPECT_EQ(Log(), "c1:15;lb:15;f:15;");
+  EXPECT_EQ(context_->closeRequested, 1);
+  EXPECT_EQ(context_->cancelled, 1);
+  // Queued once the event is over: the close comes before any refresh.
+  grid_->QueueOperation(new Noting(&queued));
+  ASSERT_TRUE(view->IsEditing());
+  ASSERT_NE(view->GetActiveEditor()->GetTextEditor(), nullptr);
+  view->GetActiveEditor()->GetTextEditor()->SetText(VStr<31>("Zed"), false);
+  view->GetActiveEditor()->SetModified(true);
+  ClearLogVariable();
+  // As the form's loop does on the close request.
+  contexts.erase(std::find(contexts.begin(), contexts.end(), context_));
+  delete context_;
+  context_ = nullptr;
+  shown = nullptr;
+  EXPECT_EQ(Element("atName{2}"), "Bo");
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(queued, "deleted;");
 }
 
 // The view took the keyboard back from its editor (Escape): closing the
