@@ -656,7 +656,8 @@ TEST_F(VFormGridTest, ScrollRequestsWaitForTheRefreshAndCheckTheirRows) {
   EXPECT_TRUE(grid->RefreshContent(false));
   EXPECT_EQ(top(), view->GetRowPosition(12, true));
 
-  // A row the arrays no longer hold, or none at all, scrolls nothing.
+  // A row the arrays no longer hold, none at all, or the first selected row
+  // (-1) while none is selected, scrolls nothing.
   for (SInt32 row : {-1, 0, 41}) {
     grid->ScrollToRow(row, true, ByName("lb"));
     EXPECT_FALSE(grid->RefreshContent(false)) << row;
