@@ -55,12 +55,8 @@ class HierarchicalListFormInProcessTest : public apptest::InProcessServerFixture
                                         return platform::ItemAnswer(question.defaultItem);
                                       });
     Body() = [] {
-      shell::CurrentProcessRecord()->dialogsAllowed = 1;
-      std::ostringstream out;
-      out << "ran " << RunProjectMethod(run) << "\n";
-      for (const char* name : {"vListShownOK", "vListShownReference"})
-        out << name << " " << apptest::InterprocessText(name) << "\n";
-      std::ofstream(scratch + "/results.txt") << out.str();
+      RunMethodWritingResults(run, {"vListShownOK", "vListShownReference"},
+                              scratch + "/results.txt");
     };
     EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
     EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),

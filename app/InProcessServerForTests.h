@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -181,6 +182,14 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     return true;
   }
 
+  // Runs the project method as a client's run request does, dialogs
+  // allowed, and writes "ran 1" (or 0 when there is no such method) and
+  // each named interprocess variable as text, a line each, to the file the
+  // test reads back once the server has stopped.
+  static void RunMethodWritingResults(const std::string& name,
+                                      std::initializer_list<const char*> variables,
+                                      const std::string& file);
+
   static void StartMethodProcess() {
     static const unsigned char kName[] = "\012TestMethod";
     shell::StartProcess(
@@ -226,6 +235,17 @@ inline std::string InterprocessText(const char* name) {
     out << "type " << int(value.type);
   // The table's own value, not a copy: nothing to dispose.
   return out.str();
+}
+
+inline void InProcessServerFixture::RunMethodWritingResults(
+    const std::string& name, std::initializer_list<const char*> variables,
+    const std::string& file) {
+  shell::CurrentProcessRecord()->dialogsAllowed = 1;
+  std::ostringstream out;
+  out << "ran " << RunProjectMethod(name) << "\n";
+  for (const char* variable : variables)
+    out << variable << " " << InterprocessText(variable) << "\n";
+  std::ofstream(file) << out.str();
 }
 
 }  // namespace apptest

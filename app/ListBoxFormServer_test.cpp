@@ -96,13 +96,9 @@ TEST_F(ListBoxFormInProcessTest, AListBoxShowsSortsAndSelectsWhatTheMethodsAndCl
         return platform::ItemAnswer(question.defaultItem);
       });
   Body() = [] {
-    // As in the process of a client's run request.
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("PickCustomers") << "\n";
-    for (const char* name : {"vLbOK", "vLbRows", "vLbNames", "vLbIDs", "vLbSelected", "vLbEvents"})
-      out << name << " " << apptest::InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    RunMethodWritingResults("PickCustomers",
+                            {"vLbOK", "vLbRows", "vLbNames", "vLbIDs", "vLbSelected", "vLbEvents"},
+                            scratch + "/results.txt");
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   // Sorted by the names from the header's click; the click on the third

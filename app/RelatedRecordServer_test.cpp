@@ -88,13 +88,8 @@ TEST_F(RelatedRecordInProcessTest, ACustomerNumberTypedIntoAnInvoiceMakesThatCus
   platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Invoice",
                                 platform::Answer{noErr, 2, "7"});
   Body() = [] {
-    // As in the process of a client's run request.
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("InvoiceDialog") << "\n";
-    for (const char* name : {"vInvoiceOK", "vInvoiceCustomer", "vCustomerName"})
-      out << name << " " << apptest::InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    RunMethodWritingResults("InvoiceDialog", {"vInvoiceOK", "vInvoiceCustomer", "vCustomerName"},
+                            scratch + "/results.txt");
   };
   EXPECT_EQ(RunMethodInProcess("related-record-sample-methods", "", "related-record-sample-forms"),
             0)

@@ -39,12 +39,9 @@ TEST_F(RunningFormCommandsInProcessTest, ObjectMethodsEndTheDialogAndTurnItsPage
         platform::QuestionKind::kModalDialog, "Ender",
         [item](const platform::Question&) { return platform::ItemAnswer(item); });
   Body() = [] {
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("EnderDialogs") << "\n";
-    for (const char* name : {"vCancelOK", "vAcceptOK", "vEnderPages", "vEnderAfter"})
-      out << name << " " << apptest::InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    RunMethodWritingResults("EnderDialogs",
+                            {"vCancelOK", "vAcceptOK", "vEnderPages", "vEnderAfter"},
+                            scratch + "/results.txt");
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   // "End" ran on the second page, then on the first; each method ran to

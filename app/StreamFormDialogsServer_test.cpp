@@ -39,12 +39,8 @@ TEST_F(StreamFormDialogsInProcessTest, BothStreamOrdersShowTheCompactFormsScreen
                                       });
   }
   Body() = [] {
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("StreamFormDialogs") << "\n";
-    for (const char* ok : {"vStreamOK", "vSwappedOK", "vCompactOK"})
-      out << ok << " " << apptest::InterprocessText(ok) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    RunMethodWritingResults("StreamFormDialogs", {"vStreamOK", "vSwappedOK", "vCompactOK"},
+                            scratch + "/results.txt");
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),

@@ -132,13 +132,8 @@ TEST_F(SubformInProcessTest, TheFirstClickOnASubformRowSelectsIt) {
   Body() = [] {
     platform::sim::RegisterTestFont();
     forms::FormLayoutServices().drawObjectValue = DrawFieldValueForGolden;
-    // As in the process of a client's run request.
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("InvoicesDialog") << "\n";
-    for (const char* name : {"vInvoicesOK", "vPicked", "vRows", "vContacts"})
-      out << name << " " << apptest::InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    RunMethodWritingResults("InvoicesDialog", {"vInvoicesOK", "vPicked", "vRows", "vContacts"},
+                            scratch + "/results.txt");
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),

@@ -156,13 +156,8 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
   platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Mark",
                                 platform::ItemAnswer(3));
   Body() = [] {
-    // As in the process of a client's run request.
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("EditDialog") << "\n";
-    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName", "vStored"})
-      out << name << " " << apptest::InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    RunMethodWritingResults("EditDialog", {"vEditOK", "vMarked", "vLoaded", "vName", "vStored"},
+                            scratch + "/results.txt");
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
 
@@ -221,12 +216,8 @@ TEST_F(TableFormDialogInProcessTest, TheRequestsFormTakesThePersonsTypedAnswer) 
                                     });
   platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "Ask2", platform::CancelAnswer());
   Body() = [] {
-    shell::CurrentProcessRecord()->dialogsAllowed = 1;
-    std::ostringstream out;
-    out << "ran " << RunProjectMethod("RequestTwice") << "\n";
-    for (const char* name : {"vFirst", "vFirstOK", "vSecond", "vSecondOK"})
-      out << name << " " << apptest::InterprocessText(name) << "\n";
-    std::ofstream(scratch + "/results.txt") << out.str();
+    RunMethodWritingResults("RequestTwice", {"vFirst", "vFirstOK", "vSecond", "vSecondOK"},
+                            scratch + "/results.txt");
   };
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   const std::string results = platform::test::ReadWholeFile(scratch + "/results.txt");
