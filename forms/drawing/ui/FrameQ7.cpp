@@ -1,0 +1,1 @@
+#include "FrameQ7.h"
