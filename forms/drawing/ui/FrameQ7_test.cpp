@@ -8,7 +8,7 @@ namespace forms {
 namespace {
 
 TEST(FrameQ7Test, HeaderDeclaresTheFrameKinds) {
-  EXPECT_FALSE(std::is_same_v<FrameQ7Object, FrameQ7PlugIn>);
+  EXPECT_FALSE((std::is_same_v<FrameQ7Object, FrameQ7PlugIn>));
 }
 
 }  // namespace
