@@ -7,6 +7,7 @@
 #include "platform/draw/Snapshots.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/WindowDefinitions.h"
 #include "platform/ui/Windows.h"
 
 namespace platform::sim {
@@ -40,13 +41,28 @@ void DrawWindowOnScreen(WindowRef w, CGrafPtr screen) {
   Str255 title;
   GetWTitle(w, title);
   const ThemeDrawState state = IsWindowHilited(w) ? kThemeStateActive : kThemeStateInactive;
-  DrawThemeWindowFrameWithTitle(
-      FrameTypeOf(w), &content, state,
-      (attributes & kWindowCloseBoxAttribute) ? ThemeWindowAttributes(kThemeWindowHasCloseBox) : 0,
-      title);
+  // A custom window has no theme frame: its content shows through its
+  // structure region alone.
+  RgnHandle shape = nullptr;
+  if (GetWindowDefProc(w)) {
+    shape = NewRgn();
+    if (!shape || GetWindowRegion(w, kWindowStructureRgn, shape) != noErr) {
+      if (shape) DisposeRgn(shape);
+      return;
+    }
+  } else {
+    DrawThemeWindowFrameWithTitle(FrameTypeOf(w), &content, state,
+                                  (attributes & kWindowCloseBoxAttribute)
+                                      ? ThemeWindowAttributes(kThemeWindowHasCloseBox)
+                                      : 0,
+                                  title);
+  }
   CGrafPtr port = GetWindowPort(w);
   const BitMap* from = port ? GetPortBitMapForCopyBits(port) : nullptr;
-  if (!from) return;
+  if (!from) {
+    if (shape) DisposeRgn(shape);
+    return;
+  }
   // The buffer keeps the content's size; a part outside it is not drawn.
   Rect source;
   GetPortBounds(port, &source);
@@ -58,7 +74,8 @@ void DrawWindowOnScreen(WindowRef w, CGrafPtr screen) {
                   SInt16(content.left + (source.right - source.left))};
   ForeColor(blackColor);
   BackColor(whiteColor);
-  CopyBits(from, GetPortBitMapForCopyBits(screen), &source, &dest, srcCopy, nullptr);
+  CopyBits(from, GetPortBitMapForCopyBits(screen), &source, &dest, srcCopy, shape);
+  if (shape) DisposeRgn(shape);
 }
 
 }  // namespace

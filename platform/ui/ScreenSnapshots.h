@@ -1,6 +1,8 @@
 // The screen as a test sees it: every visible window's pixels at its global
 // place, back to front, over a grey desktop, each in the frame and title bar
-// the appearance theme draws for its class (platform/ui/Appearance.h).
+// the appearance theme draws for its class (platform/ui/Appearance.h); a
+// custom window (WindowDefinitions.h) shows its content through its
+// structure region alone, with no frame.
 // Test calls of the headless host; the shipped server never saves pixels.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "platform/draw/Devices.h"
 #include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/WindowDefinitions.h"
 #include "platform/ui/Windows.h"
 
 namespace platform::sim {
@@ -79,6 +80,61 @@ TEST_F(ScreenSnapshotsTest, WindowsAreCompositedBackToFrontOverTheDesktop) {
       // The last window shown is the active one.
       {"its frame (active)", 69, 55, 0x000000},
       {"its title bar (active)", 75, 40, 0xDCDCDC},
+  };
+  for (const Spot& s : spots) EXPECT_EQ(At(screen, s.x, s.y), s.rgb) << s.what;
+}
+
+// A shaped window's definition: its content less the top-right quarter,
+// wherever the window is.
+SInt32 LShapedDefinition(SInt16, WindowRef window, SInt16 message, intptr_t param) {
+  if (message == kWindowMsgGetFeatures) {
+    *reinterpret_cast<UInt32*>(param) = kWindowCanGetWindowRegion;
+    return 1;
+  }
+  if (message != kWindowMsgGetRegion) return 0;
+  Rect c;
+  GetWindowBounds(window, kWindowContentRgn, &c);
+  auto* request = reinterpret_cast<GetWindowRegionRec*>(param);
+  const SInt16 midH = SInt16((c.left + c.right) / 2), midV = SInt16((c.top + c.bottom) / 2);
+  SetRectRgn(request->winRgn, c.left, c.top, midH, c.bottom);
+  RgnHandle bottom = NewRgn();
+  SetRectRgn(bottom, midH, midV, c.right, c.bottom);
+  UnionRgn(request->winRgn, bottom, request->winRgn);
+  DisposeRgn(bottom);
+  return 0;
+}
+
+// A custom window has no frame: its content shows through its structure
+// region, and the desktop (or the window behind) through the rest of its box.
+TEST_F(ScreenSnapshotsTest, ACustomWindowShowsThroughItsShapeAlone) {
+  Painted(Rect{5, 50, 25, 75}, RGBColor{0, 0, 0xFFFF});  // behind: blue
+  const WindowDefSpec spec{kWindowDefProcPtr, LShapedDefinition};
+  const Rect bounds{10, 10, 50, 70};
+  WindowRef w = nullptr;
+  ASSERT_EQ(CreateCustomWindow(&spec, kPlainWindowClass, 0, &bounds, &w), noErr);
+  ShowWindow(w);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPortWindowPort(w);
+  const RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  Rect all;
+  GetWindowPortBounds(w, &all);
+  PaintRect(&all);
+  SetPort(saved);
+  RGBImage screen;
+  ASSERT_EQ(ScreenImage(&screen), noErr);
+  struct Spot {
+    const char* what;
+    SInt32 x, y;
+    UInt32 rgb;
+  } spots[] = {
+      {"left half", 12, 12, 0xFF0000},
+      {"bottom-right quarter", 65, 45, 0xFF0000},
+      {"top-right quarter over the desk", 45, 12, 0x808080},
+      {"top-right quarter over the window behind", 65, 15, 0x0000FF},
+      {"no frame above", 20, 9, 0x808080},
+      {"no frame at the left", 9, 30, 0x808080},
   };
   for (const Spot& s : spots) EXPECT_EQ(At(screen, s.x, s.y), s.rgb) << s.what;
 }

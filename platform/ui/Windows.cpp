@@ -11,6 +11,7 @@
 #include "platform/Resources.h"
 #include "platform/draw/TextObjects.h"
 #include "platform/ui/Drag.h"
+#include "platform/ui/WindowDefinitions.h"
 
 struct OpaqueWindowGroupRef {
   int level;  // higher comes in front
@@ -38,6 +39,10 @@ struct OpaqueWindowPtr {
   WindowRef sheetParent = nullptr;
   std::vector<WindowClosedHandler> closedHandlers;
   std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
+  // A custom window's definition (WindowDefinitions.h) and the features it
+  // answered at creation; null for the model's own frame.
+  WindowDefProcPtr defProc = nullptr;
+  UInt32 defFeatures = 0;
 };
 
 namespace {
@@ -86,7 +91,47 @@ bool Titled(WindowRef w) {
   }
 }
 
+// Calls a custom window's definition with the caller's port kept.
+SInt32 CallWindowDef(WindowRef w, SInt16 message, intptr_t param) {
+  if (!w->defProc) return 0;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  const SInt32 result = w->defProc(SInt16(w->procID & 0x0F), w, message, param);
+  SetPort(saved);
+  return result;
+}
+
+// A custom window's structure or content region (global) into rgn.
+void CustomWindowRegion(WindowRef w, WindowRegionCode code, RgnHandle rgn) {
+  if (!(w->defFeatures & kWindowCanGetWindowRegion)) {
+    // A definition that keeps no regions has its content as its structure.
+    if (code == kWindowStructureRgn || code == kWindowContentRgn)
+      RectRgn(rgn, &w->bounds);
+    else
+      SetEmptyRgn(rgn);
+    return;
+  }
+  SetEmptyRgn(rgn);
+  GetWindowRegionRec request{rgn, code};
+  CallWindowDef(w, kWindowMsgGetRegion, reinterpret_cast<intptr_t>(&request));
+}
+
+// After every change of a custom window's place or size its definition
+// puts its shape where the window now is.
+void ShapeChanged(WindowRef w) { CallWindowDef(w, kWindowMsgCalculateShape, 0); }
+
+Rect CustomStructure(WindowRef w) {
+  Rect s{w->bounds.top, w->bounds.left, w->bounds.top, w->bounds.left};
+  if (RgnHandle rgn = NewRgn()) {
+    CustomWindowRegion(w, kWindowStructureRgn, rgn);
+    if (!EmptyRgn(rgn)) GetRegionBounds(rgn, &s);
+    DisposeRgn(rgn);
+  }
+  return s;
+}
+
 Rect Structure(WindowRef w) {
+  if (w->defProc) return CustomStructure(w);
   Rect s = w->bounds;
   s.left = SInt16(s.left - kWindowFrameWidth);
   s.right = SInt16(s.right + kWindowFrameWidth);
@@ -196,6 +241,7 @@ void DisposeWindow(WindowRef window) {
   std::vector<WindowClosedHandler> handlers;
   handlers.swap(window->closedHandlers);
   for (auto& h : handlers) h(window);
+  CallWindowDef(window, kWindowMsgCleanUp, 0);
   Unlink(window);
   for (WindowRef w : gOrder)
     if (w->sheetParent == window) w->sheetParent = nullptr;
@@ -340,6 +386,7 @@ void ShowWindow(WindowRef window) {
   InvalWindowRgn(window, all);
   DisposeRgn(all);
   Rehilite();
+  CallWindowDef(window, kWindowMsgDraw, 0);
 }
 
 void HideWindow(WindowRef window) {
@@ -391,6 +438,7 @@ bool IsWindowCollapsed(WindowRef window) { return IsValidWindowPtr(window) && wi
 OSStatus CollapseWindow(WindowRef window, bool collapse) {
   if (!IsValidWindowPtr(window)) return paramErr;
   window->collapsed = collapse;
+  ShapeChanged(window);
   return noErr;
 }
 
@@ -439,6 +487,7 @@ OSStatus SetWindowBounds(WindowRef window, UInt16 regionCode, const Rect* global
     content.bottom = SInt16(content.bottom - (s.bottom - window->bounds.bottom));
   }
   window->bounds = content;
+  ShapeChanged(window);
   return noErr;
 }
 
@@ -456,6 +505,7 @@ void MoveWindow(WindowRef window, SInt16 hGlobal, SInt16 vGlobal, bool front) {
   if (!IsValidWindowPtr(window)) return;
   OffsetRect(&window->bounds, SInt16(hGlobal - window->bounds.left),
              SInt16(vGlobal - window->bounds.top));
+  ShapeChanged(window);
   if (front) SelectWindow(window);
 }
 
@@ -463,6 +513,7 @@ void SizeWindow(WindowRef window, SInt16 width, SInt16 height, bool update) {
   if (!IsValidWindowPtr(window) || width < 0 || height < 0) return;
   window->bounds.right = SInt16(window->bounds.left + width);
   window->bounds.bottom = SInt16(window->bounds.top + height);
+  ShapeChanged(window);
   if (update) {
     Rect local;
     GetWindowPortBounds(window, &local);
@@ -487,6 +538,7 @@ OSStatus ZoomWindowIdeal(WindowRef window, SInt16, Point* idealSize) {
   if (window->zoomed) {
     window->bounds = window->userState;
     window->zoomed = false;
+    ShapeChanged(window);
     return noErr;
   }
   window->userState = window->bounds;
@@ -495,6 +547,7 @@ OSStatus ZoomWindowIdeal(WindowRef window, SInt16, Point* idealSize) {
   const SInt16 height = std::min<SInt16>(idealSize->v, SInt16(area.bottom - area.top));
   window->bounds = Rect{area.top, area.left, SInt16(area.top + height), SInt16(area.left + width)};
   window->zoomed = true;
+  ShapeChanged(window);
   return noErr;
 }
 
@@ -509,6 +562,7 @@ OSStatus ConstrainWindowToScreen(WindowRef window, UInt16, UInt32) {
   if (s.bottom > avail.bottom) dv = SInt16(avail.bottom - s.bottom);
   if (s.top + dv < avail.top) dv = SInt16(avail.top - s.top);
   OffsetRect(&window->bounds, dh, dv);
+  ShapeChanged(window);
   return noErr;
 }
 
@@ -530,6 +584,32 @@ void SetWRefCon(WindowRef window, SRefCon refCon) {
 
 SRefCon GetWRefCon(WindowRef window) { return IsValidWindowPtr(window) ? window->refCon : 0; }
 
+namespace {
+
+// The part of a custom window under a point of its structure region, as its
+// definition's hit answer says.
+SInt16 CustomWindowPart(WindowRef w, Point where, WindowRef* window) {
+  const SInt32 hit = CallWindowDef(w, kWindowMsgHitTest, PointToWindowDefParam(where));
+  SInt16 part = inDesk;
+  switch (hit) {
+    case wInContent:
+    case wInDrag:
+    case wInGrow:
+    case wInGoAway:
+    case wInZoomIn:
+    case wInZoomOut:
+    case wInCollapseBox:
+    case wInProxyIcon:
+    case wInToolbarButton:
+    case wInStructure: part = SInt16(hit + 2); break;
+    default: break;
+  }
+  if (window) *window = part == inDesk ? nullptr : w;
+  return part;
+}
+
+}  // namespace
+
 SInt16 FindWindow(Point where, WindowRef* window) {
   if (window) *window = nullptr;
   if (where.v >= MainScreenRect().top && where.v < MainScreenRect().top + kMenuBarHeight &&
@@ -537,6 +617,16 @@ SInt16 FindWindow(Point where, WindowRef* window) {
     return inMenuBar;
   for (WindowRef w : gOrder) {
     if (!w->visible) continue;
+    if (w->defProc) {
+      bool inside = false;
+      if (RgnHandle rgn = NewRgn()) {
+        CustomWindowRegion(w, kWindowStructureRgn, rgn);
+        inside = PtInRgn(where, rgn);
+        DisposeRgn(rgn);
+      }
+      if (!inside) continue;
+      return CustomWindowPart(w, where, window);
+    }
     const Rect s = Structure(w);
     if (!PtInRect(where, &s)) continue;
     if (window) *window = w;
@@ -612,7 +702,10 @@ void DragWindow(WindowRef window, Point, const Rect*) {
   if (!IsValidWindowPtr(window)) return;
   SelectWindow(window);
   Point offset;
-  if (TakeAnswer(gAnswers.drags, &offset)) OffsetRect(&window->bounds, offset.h, offset.v);
+  if (TakeAnswer(gAnswers.drags, &offset)) {
+    OffsetRect(&window->bounds, offset.h, offset.v);
+    ShapeChanged(window);
+  }
 }
 
 bool TrackBox(WindowRef window, Point, SInt16) {
@@ -737,3 +830,44 @@ void ResetWindows() {
 }
 
 }  // namespace platform::sim
+
+// Custom window definitions (WindowDefinitions.h).
+
+OSStatus CreateCustomWindow(const WindowDefSpec* spec, WindowClass windowClass,
+                            WindowAttributes attributes, const Rect* bounds, WindowRef* outWindow) {
+  if (!outWindow) return paramErr;
+  *outWindow = nullptr;
+  if (!spec || spec->defType != kWindowDefProcPtr || !spec->defProc || !bounds) return paramErr;
+  WindowRef w = MakeWindow(windowClass, attributes, bounds, 0);
+  if (!w) return memFullErr;
+  w->defProc = spec->defProc;
+  CallWindowDef(w, kWindowMsgInitialize, 0);
+  UInt32 features = 0;
+  if (CallWindowDef(w, kWindowMsgGetFeatures, reinterpret_cast<intptr_t>(&features)) == 1)
+    w->defFeatures = features;
+  ShapeChanged(w);
+  *outWindow = w;
+  return noErr;
+}
+
+WindowDefProcPtr GetWindowDefProc(WindowRef window) {
+  return IsValidWindowPtr(window) ? window->defProc : nullptr;
+}
+
+OSStatus GetWindowFeatures(WindowRef window, UInt32* outFeatures) {
+  if (!IsValidWindowPtr(window) || !window->defProc || !outFeatures) return paramErr;
+  *outFeatures = window->defFeatures;
+  return noErr;
+}
+
+OSStatus GetWindowRegion(WindowRef window, WindowRegionCode regionCode, RgnHandle rgn) {
+  if (!IsValidWindowPtr(window) || !rgn) return paramErr;
+  if (window->defProc) {
+    CustomWindowRegion(window, regionCode, rgn);
+    return noErr;
+  }
+  if (regionCode != kWindowStructureRgn && regionCode != kWindowContentRgn) return paramErr;
+  const Rect r = regionCode == kWindowStructureRgn ? Structure(window) : window->bounds;
+  RectRgn(rgn, &r);
+  return noErr;
+}
