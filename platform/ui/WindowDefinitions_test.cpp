@@ -28,8 +28,12 @@ SInt32 RecordingDefinition(SInt16, WindowRef window, SInt16 message, intptr_t pa
       SetPortWindowPort(window);
       GetPort(&gDef.portWhileDrawing);
       return 0;
-    case kWindowMsgHitTest: gDef.hitPoints.push_back(WindowDefParamToPoint(param)); return gDef.hitAnswer;
-    case kWindowMsgCalculateShape: GetWindowBounds(window, kWindowContentRgn, &gDef.shape); return 0;
+    case kWindowMsgHitTest:
+      gDef.hitPoints.push_back(WindowDefParamToPoint(param));
+      return gDef.hitAnswer;
+    case kWindowMsgCalculateShape:
+      GetWindowBounds(window, kWindowContentRgn, &gDef.shape);
+      return 0;
     case kWindowMsgGetFeatures: *reinterpret_cast<UInt32*>(param) = gDef.features; return 1;
     case kWindowMsgGetRegion: {
       auto* request = reinterpret_cast<GetWindowRegionRec*>(param);
@@ -61,7 +65,8 @@ class WindowDefinitionsTest : public ::testing::Test {
     const WindowDefSpec spec{kWindowDefProcPtr, RecordingDefinition};
     const Rect bounds{100, 100, 200, 300};
     WindowRef w = nullptr;
-    EXPECT_EQ(CreateCustomWindow(&spec, kPlainWindowClass, kWindowNoAttributes, &bounds, &w), noErr);
+    EXPECT_EQ(CreateCustomWindow(&spec, kPlainWindowClass, kWindowNoAttributes, &bounds, &w),
+              noErr);
     if (show) ShowWindow(w);
     return w;
   }
@@ -94,9 +99,13 @@ TEST_F(WindowDefinitionsTest, TheModelAsksTheDefinitionThroughTheWindowsLife) {
     Rect shape;
   } steps[] = {
       {"shown", [](WindowRef x) { ShowWindow(x); }, {kWindowMsgDraw}, {100, 100, 200, 300}},
-      {"moved", [](WindowRef x) { MoveWindow(x, 50, 60, false); }, {kWindowMsgCalculateShape},
+      {"moved",
+       [](WindowRef x) { MoveWindow(x, 50, 60, false); },
+       {kWindowMsgCalculateShape},
        {60, 50, 160, 250}},
-      {"sized", [](WindowRef x) { SizeWindow(x, 100, 40, false); }, {kWindowMsgCalculateShape},
+      {"sized",
+       [](WindowRef x) { SizeWindow(x, 100, 40, false); },
+       {kWindowMsgCalculateShape},
        {60, 50, 100, 150}},
       {"bounds set",
        [](WindowRef x) {
