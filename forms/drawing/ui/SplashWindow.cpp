@@ -91,11 +91,13 @@ RgnHandle StoredSplashShape(WindowRef window) {
 }
 
 // Loads the resource's region. The resource is detached first so that the
-// handle is ours to dispose of, whatever becomes of its bytes.
+// handle is ours to dispose of, whatever becomes of its bytes; a resource
+// with unwritten changes cannot be detached and stays its file's.
 RgnHandle LoadSplashShape() {
   Handle resource = GetResource(kSplashRegionType, kSplashRegionID);
   if (!resource) return nullptr;
   DetachResource(resource);
+  const bool detached = ResError() == noErr;
   RgnHandle shape = NewRgn();
   if (shape) {
     HLock(resource);
@@ -107,7 +109,7 @@ RgnHandle LoadSplashShape() {
       shape = nullptr;
     }
   }
-  DisposeHandle(resource);
+  if (detached) DisposeHandle(resource);
   return shape;
 }
 
@@ -122,7 +124,8 @@ void PlaceSplashShape(WindowRef window, RgnHandle shape) {
 }
 
 SInt32 SplashHitTest(WindowRef window, Point where) {
-  if (RgnHandle shape = StoredSplashShape(window)) return PtInRgn(where, shape) ? wInContent : wNoHit;
+  if (RgnHandle shape = StoredSplashShape(window))
+    return PtInRgn(where, shape) ? wInContent : wNoHit;
   Rect content;
   if (GetWindowBounds(window, kWindowContentRgn, &content) != noErr) return wNoHit;
   return PtInRect(where, &content) ? wInContent : wNoHit;
@@ -183,7 +186,9 @@ SInt32 SplashWindowDefinition(SInt16, WindowRef window, SInt16 message, intptr_t
       if (!param) return 0;
       *reinterpret_cast<UInt32*>(param) = kSplashWindowFeatures;
       return 1;
-    case kWindowMsgGetRegion: GetSplashRegion(window, reinterpret_cast<GetWindowRegionRec*>(param)); return 0;
+    case kWindowMsgGetRegion:
+      GetSplashRegion(window, reinterpret_cast<GetWindowRegionRec*>(param));
+      return 0;
     default: return 0;
   }
 }

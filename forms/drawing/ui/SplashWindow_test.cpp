@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/PortImages.h"
 #include "platform/draw/RegionBytes.h"
@@ -148,8 +150,7 @@ TEST_F(SplashWindowTest, TheDefinitionAnswersEachMessage) {
   SetPort(saved);
   const SInt16 others[] = {kWindowMsgDrawGrowOutline, kWindowMsgDrawGrowBox,
                            kWindowMsgDrawInCurrentPort, 99};
-  for (SInt16 message : others)
-    EXPECT_EQ(SplashWindowDefinition(0, w, message, 0), 0) << message;
+  for (SInt16 message : others) EXPECT_EQ(SplashWindowDefinition(0, w, message, 0), 0) << message;
 
   struct {
     Point where;  // global
@@ -159,13 +160,14 @@ TEST_F(SplashWindowTest, TheDefinitionAnswersEachMessage) {
               {{135, 425}, wNoHit},      // in a notch
               {{170, 450}, wNoHit}};     // right of the box
   for (const auto& c : hits)
-    EXPECT_EQ(SplashWindowDefinition(0, w, kWindowMsgHitTest, PointToWindowDefParam(c.where)), c.hit)
+    EXPECT_EQ(SplashWindowDefinition(0, w, kWindowMsgHitTest, PointToWindowDefParam(c.where)),
+              c.hit)
         << c.where.v << "," << c.where.h;
 
   // The stored shape left elsewhere: message 8 places it by itself.
   RgnHandle stored = nullptr;
-  ASSERT_EQ(GetWindowProperty(w, kSplashPropertyCreator, kSplashPropertyTag, sizeof stored,
-                              nullptr, &stored),
+  ASSERT_EQ(GetWindowProperty(w, kSplashPropertyCreator, kSplashPropertyTag, sizeof stored, nullptr,
+                              &stored),
             noErr);
   OffsetRgn(stored, 37, -12);
   RgnHandle rgn = NewRgn();
@@ -271,26 +273,65 @@ TEST_F(SplashWindowTest, AClickOutsideTheOutlineMissesTheWindowWhereverItIs) {
   DisposeRgn(shape);
 }
 
-// Without its resource the window keeps no shape: a plain rectangle that
-// takes every click in its box.
-TEST_F(SplashWindowTest, AMissingShapeLeavesAPlainRectangle) {
+// Without a usable resource the window keeps no shape: a plain rectangle
+// that takes every click in its box. A file opened over the application's
+// holds the damaged ones.
+TEST_F(SplashWindowTest, AMissingOrDamagedShapeLeavesAPlainRectangle) {
+  const std::string folder = platform::test::MakeTempFolder("q7splash.");
+  ASSERT_FALSE(folder.empty());
+  struct {
+    const char* what;
+    std::vector<UInt8> bytes;  // none: no resource at all
+    bool written;              // else still a change of its file's, which stays the file's
+  } cases[] = {
+      {"missing", {}, false},
+      // The size word says more than the resource holds.
+      {"cut short", {0x00, 0xC8, 0, 0, 0, 0, 0, 100, 0, 100}, true},
+      {"below the header", {0x00, 0x08, 0, 0, 0, 0, 0, 100}, false},
+      // A scanline whose points come out of order.
+      {"points out of order",
+       {0x00, 0x1C, 0,    0,    0, 0,  0, 10, 0, 10, 0,    0,    0,    8,
+        0,    2,    0x7F, 0xFF, 0, 10, 0, 2,  0, 8,  0x7F, 0xFF, 0x7F, 0xFF},
+       true},
+      {"empty", {0x00, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+  };
   CloseResFile(resFile_);
   resFile_ = -1;
-  WindowRef splash = MakeSplash(100, 80);
-  UInt64 size = 0;
-  EXPECT_EQ(GetWindowPropertySize(splash, kSplashPropertyCreator, kSplashPropertyTag, &size),
-            errWindowPropertyNotFound);
-  WindowRef found = nullptr;
-  EXPECT_EQ(FindWindow(Point{85, 105}, &found), inContent);  // beside the tab
-  EXPECT_EQ(found, splash);
-  RgnHandle rgn = NewRgn();
-  ASSERT_EQ(GetWindowRegion(splash, kWindowStructureRgn, rgn), noErr);
-  EXPECT_TRUE(IsRegionRectangular(rgn));
-  Rect box;
-  GetRegionBounds(rgn, &box);
-  const Rect content{80, 100, 320, 430};
-  EXPECT_TRUE(EqualRect(&box, &content));
-  DisposeRgn(rgn);
+  int n = 0;
+  for (const auto& c : cases) {
+    SInt16 damaged = -1;
+    if (!c.bytes.empty()) {
+      const std::string path = folder + "/shape" + std::to_string(++n) + ".rsrc";
+      ASSERT_EQ(platform::CreateResFileAtPath(path), noErr) << c.what;
+      damaged = platform::OpenResFileAtPath(path, fsRdWrPerm);
+      ASSERT_GT(damaged, 0) << c.what;
+      Handle h = NewHandle(Size(c.bytes.size()));
+      ASSERT_NE(h, nullptr);
+      std::memcpy(*h, c.bytes.data(), c.bytes.size());
+      AddResource(h, kSplashRegionType, kSplashRegionID, nullptr);
+      ASSERT_EQ(ResError(), noErr) << c.what;
+      if (c.written) UpdateResFile(damaged);
+    }
+    WindowRef splash = MakeSplash(100, 80);
+    UInt64 size = 0;
+    EXPECT_EQ(GetWindowPropertySize(splash, kSplashPropertyCreator, kSplashPropertyTag, &size),
+              errWindowPropertyNotFound)
+        << c.what;
+    WindowRef found = nullptr;
+    EXPECT_EQ(FindWindow(Point{85, 105}, &found), inContent) << c.what;  // beside the tab
+    EXPECT_EQ(found, splash) << c.what;
+    RgnHandle rgn = NewRgn();
+    ASSERT_EQ(GetWindowRegion(splash, kWindowStructureRgn, rgn), noErr);
+    EXPECT_TRUE(IsRegionRectangular(rgn)) << c.what;
+    Rect box;
+    GetRegionBounds(rgn, &box);
+    const Rect content{80, 100, 320, 430};
+    EXPECT_TRUE(EqualRect(&box, &content)) << c.what;
+    DisposeRgn(rgn);
+    DisposeWindow(splash);
+    if (damaged > 0) CloseResFile(damaged);
+  }
+  platform::test::RemoveTempFolder(folder);
 }
 
 UInt32 PixelAt(const platform::RGBImage& image, SInt32 x, SInt32 y) {
