@@ -121,6 +121,7 @@ WindowDefProcPtr GetWindowDefProc(WindowRef window);
 // paramErr for no window or a window without a procedure.
 OSStatus GetWindowFeatures(WindowRef window, UInt32* outFeatures);
 // Sets rgn (made by the caller) to the window's region of the code in global
-// coordinates: a custom window's from its procedure; for the model's own
-// windows the structure and content rectangles, paramErr for other codes.
+// coordinates: a custom window's from its procedure (empty for a code the
+// procedure leaves alone); for the model's own windows the structure and
+// content rectangles, paramErr for other codes.
 OSStatus GetWindowRegion(WindowRef window, WindowRegionCode regionCode, RgnHandle rgn);

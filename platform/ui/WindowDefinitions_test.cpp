@@ -19,27 +19,27 @@ struct Recorded {
   Rect shape{};  // placed by message 2
   GrafPtr portWhileDrawing = nullptr;
 };
-Recorded gDef;
+Recorded gRecordedDef;
 
 SInt32 RecordingDefinition(SInt16, WindowRef window, SInt16 message, intptr_t param) {
-  gDef.messages.push_back(message);
+  gRecordedDef.messages.push_back(message);
   switch (message) {
     case kWindowMsgDraw:
       SetPortWindowPort(window);
-      GetPort(&gDef.portWhileDrawing);
+      GetPort(&gRecordedDef.portWhileDrawing);
       return 0;
     case kWindowMsgHitTest:
-      gDef.hitPoints.push_back(WindowDefParamToPoint(param));
-      return gDef.hitAnswer;
+      gRecordedDef.hitPoints.push_back(WindowDefParamToPoint(param));
+      return gRecordedDef.hitAnswer;
     case kWindowMsgCalculateShape:
-      GetWindowBounds(window, kWindowContentRgn, &gDef.shape);
+      GetWindowBounds(window, kWindowContentRgn, &gRecordedDef.shape);
       return 0;
-    case kWindowMsgGetFeatures: *reinterpret_cast<UInt32*>(param) = gDef.features; return 1;
+    case kWindowMsgGetFeatures: *reinterpret_cast<UInt32*>(param) = gRecordedDef.features; return 1;
     case kWindowMsgGetRegion: {
       auto* request = reinterpret_cast<GetWindowRegionRec*>(param);
       if (request->regionCode != kWindowStructureRgn && request->regionCode != kWindowContentRgn)
         return 0;
-      const Rect& s = gDef.shape;
+      const Rect& s = gRecordedDef.shape;
       const SInt16 midH = SInt16((s.left + s.right) / 2), midV = SInt16((s.top + s.bottom) / 2);
       RgnHandle top = NewRgn();
       SetRectRgn(request->winRgn, s.left, midV, s.right, s.bottom);
@@ -54,11 +54,11 @@ SInt32 RecordingDefinition(SInt16, WindowRef window, SInt16 message, intptr_t pa
 
 class WindowDefinitionsTest : public ::testing::Test {
  protected:
-  void SetUp() override { gDef = Recorded{}; }
+  void SetUp() override { gRecordedDef = Recorded{}; }
   void TearDown() override {
     platform::sim::ResetWindows();
     if (world_) DisposeGWorld(world_);
-    gDef = Recorded{};
+    gRecordedDef = Recorded{};
   }
   // A custom window with its content at 100..200 down, 100..300 across.
   WindowRef MakeCustom(bool show = true) {
@@ -87,11 +87,11 @@ class WindowDefinitionsTest : public ::testing::Test {
 TEST_F(WindowDefinitionsTest, TheModelAsksTheDefinitionThroughTheWindowsLife) {
   const GrafPtr own = OwnPort();
   WindowRef w = MakeCustom(false);
-  EXPECT_EQ(gDef.messages, (std::vector<SInt16>{kWindowMsgInitialize, kWindowMsgGetFeatures,
-                                                kWindowMsgCalculateShape}));
+  EXPECT_EQ(gRecordedDef.messages, (std::vector<SInt16>{kWindowMsgInitialize, kWindowMsgGetFeatures,
+                                                        kWindowMsgCalculateShape}));
   UInt32 features = 0;
   ASSERT_EQ(GetWindowFeatures(w, &features), noErr);
-  EXPECT_EQ(features, gDef.features);
+  EXPECT_EQ(features, gRecordedDef.features);
   struct Step {
     const char* what;
     void (*change)(WindowRef);
@@ -123,20 +123,20 @@ TEST_F(WindowDefinitionsTest, TheModelAsksTheDefinitionThroughTheWindowsLife) {
        {290, 315, 330, 415}},
   };
   for (const Step& step : steps) {
-    gDef.messages.clear();
+    gRecordedDef.messages.clear();
     step.change(w);
-    EXPECT_EQ(gDef.messages, step.messages) << step.what;
-    EXPECT_TRUE(EqualRect(&gDef.shape, &step.shape)) << step.what;
+    EXPECT_EQ(gRecordedDef.messages, step.messages) << step.what;
+    EXPECT_TRUE(EqualRect(&gRecordedDef.shape, &step.shape)) << step.what;
     GrafPtr now = nullptr;
     GetPort(&now);
     EXPECT_EQ(now, own) << step.what;
   }
-  EXPECT_EQ(gDef.portWhileDrawing, GetWindowPort(w));
+  EXPECT_EQ(gRecordedDef.portWhileDrawing, GetWindowPort(w));
   // Clean-up comes after the close handlers, while the window is whole.
-  InstallWindowClosedHandler(w, [](WindowRef) { gDef.messages.push_back(-1); });
-  gDef.messages.clear();
+  InstallWindowClosedHandler(w, [](WindowRef) { gRecordedDef.messages.push_back(-1); });
+  gRecordedDef.messages.clear();
   DisposeWindow(w);
-  EXPECT_EQ(gDef.messages, (std::vector<SInt16>{-1, kWindowMsgCleanUp}));
+  EXPECT_EQ(gRecordedDef.messages, (std::vector<SInt16>{-1, kWindowMsgCleanUp}));
 }
 
 // FindWindow looks only where the structure region lies: the point in the
@@ -174,29 +174,29 @@ TEST_F(WindowDefinitionsTest, FindWindowHitsTheShapeAndAsksThePart) {
       {"outside everything", {400, 400}, wInContent, inDesk, nullptr, false},
   };
   for (const auto& c : cases) {
-    gDef.hitAnswer = c.hit;
-    gDef.hitPoints.clear();
+    gRecordedDef.hitAnswer = c.hit;
+    gRecordedDef.hitPoints.clear();
     WindowRef found = WindowRef(1);
     EXPECT_EQ(FindWindow(c.where, &found), c.part) << c.what;
     EXPECT_EQ(found, c.window) << c.what;
-    ASSERT_EQ(gDef.hitPoints.size(), c.inShape ? 1u : 0u) << c.what;
+    ASSERT_EQ(gRecordedDef.hitPoints.size(), c.inShape ? 1u : 0u) << c.what;
     if (c.inShape) {
-      EXPECT_EQ(gDef.hitPoints[0].h, c.where.h) << c.what;
-      EXPECT_EQ(gDef.hitPoints[0].v, c.where.v) << c.what;
+      EXPECT_EQ(gRecordedDef.hitPoints[0].h, c.where.h) << c.what;
+      EXPECT_EQ(gRecordedDef.hitPoints[0].v, c.where.v) << c.what;
     }
   }
   // Moved, the shape goes with it; hidden, the window is not hit at all.
   MoveWindow(w, 500, 400, false);
-  gDef.hitAnswer = wInContent;
+  gRecordedDef.hitAnswer = wInContent;
   WindowRef found = nullptr;
   EXPECT_EQ(FindWindow(Point{480, 600}, &found), inContent);
   EXPECT_EQ(found, w);
   EXPECT_EQ(FindWindow(Point{180, 280}, &found), inContent);
   EXPECT_EQ(found, behind);
   HideWindow(w);
-  gDef.hitPoints.clear();
+  gRecordedDef.hitPoints.clear();
   EXPECT_EQ(FindWindow(Point{480, 600}, &found), inDesk);
-  EXPECT_TRUE(gDef.hitPoints.empty());
+  EXPECT_TRUE(gRecordedDef.hitPoints.empty());
 }
 
 // The regions a custom window's definition gives, and those of one whose
@@ -222,15 +222,15 @@ TEST_F(WindowDefinitionsTest, RegionsComeFromTheDefinitionOrTheRectangles) {
   const Rect box{100, 100, 200, 300};
   EXPECT_TRUE(EqualRect(&structure, &box));
 
-  gDef.features = kWindowDefSupportsColorGrafPort;
+  gRecordedDef.features = kWindowDefSupportsColorGrafPort;
   WindowRef plain = MakeCustom();
-  gDef.messages.clear();
+  gRecordedDef.messages.clear();
   ASSERT_EQ(GetWindowRegion(plain, kWindowStructureRgn, rgn), noErr);
   RectRgn(expected, &box);
   EXPECT_TRUE(EqualRgn(rgn, expected));
   ASSERT_EQ(GetWindowRegion(plain, kWindowGrowRgn, rgn), noErr);
   EXPECT_TRUE(EmptyRgn(rgn));
-  EXPECT_TRUE(gDef.messages.empty());
+  EXPECT_TRUE(gRecordedDef.messages.empty());
 
   WindowRef doc = nullptr;
   ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &box, &doc), noErr);
@@ -267,7 +267,7 @@ TEST_F(WindowDefinitionsTest, CreateCustomWindowRefusesIncompleteSpecs) {
     EXPECT_EQ(w, nullptr) << c.what;
   }
   EXPECT_EQ(CreateCustomWindow(&good, kPlainWindowClass, 0, &bounds, nullptr), paramErr);
-  EXPECT_TRUE(gDef.messages.empty());
+  EXPECT_TRUE(gRecordedDef.messages.empty());
   EXPECT_EQ(GetWindowList(), nullptr);
 }
 

@@ -334,7 +334,7 @@ TEST_F(SplashWindowTest, AMissingOrDamagedShapeLeavesAPlainRectangle) {
   platform::test::RemoveTempFolder(folder);
 }
 
-UInt32 PixelAt(const platform::RGBImage& image, SInt32 x, SInt32 y) {
+UInt32 SplashPixelAt(const platform::RGBImage& image, SInt32 x, SInt32 y) {
   const UInt8* p = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
   return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
 }
@@ -385,7 +385,7 @@ TEST_F(SplashWindowTest, TheOutlineFillShowsOnTheScreenThroughTheShape) {
       {"a notch", 325, 85, platform::sim::kDesktopGrey * 0x010101u},
   };
   for (const auto& s : spots) {
-    const UInt32 got = PixelAt(screen, 10 + s.x, 10 + s.y);
+    const UInt32 got = SplashPixelAt(screen, 10 + s.x, 10 + s.y);
     for (int shift : {16, 8, 0})
       EXPECT_NEAR(int((got >> shift) & 0xFF), int((s.rgb >> shift) & 0xFF), 1) << s.what;
   }
