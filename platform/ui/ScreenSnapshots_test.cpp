@@ -23,6 +23,11 @@ class ScreenSnapshotsTest : public ::testing::Test {
     WindowRef w = nullptr;
     EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &w), noErr);
     if (show) ShowWindow(w);
+    Paint(w, color);
+    return w;
+  }
+  // Paints the window's whole content.
+  static void Paint(WindowRef w, RGBColor color) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPortWindowPort(w);
@@ -32,7 +37,6 @@ class ScreenSnapshotsTest : public ::testing::Test {
     PaintRect(&all);
     ForeColor(blackColor);
     SetPort(saved);
-    return w;
   }
 };
 
@@ -113,15 +117,7 @@ TEST_F(ScreenSnapshotsTest, ACustomWindowShowsThroughItsShapeAlone) {
   WindowRef w = nullptr;
   ASSERT_EQ(CreateCustomWindow(&spec, kPlainWindowClass, 0, &bounds, &w), noErr);
   ShowWindow(w);
-  GrafPtr saved = nullptr;
-  GetPort(&saved);
-  SetPortWindowPort(w);
-  const RGBColor red{0xFFFF, 0, 0};
-  RGBForeColor(&red);
-  Rect all;
-  GetWindowPortBounds(w, &all);
-  PaintRect(&all);
-  SetPort(saved);
+  Paint(w, RGBColor{0xFFFF, 0, 0});
   RGBImage screen;
   ASSERT_EQ(ScreenImage(&screen), noErr);
   struct Spot {
