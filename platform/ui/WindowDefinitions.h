@@ -7,7 +7,8 @@
 //   - at creation: kWindowMsgInitialize, then kWindowMsgGetFeatures (kept for
 //     the window's life), then kWindowMsgCalculateShape;
 //   - after every change of the window's place or size (MoveWindow,
-//     SizeWindow, SetWindowBounds, DragWindow, zooming, constraining):
+//     SizeWindow, SetWindowBounds, DragWindow, zooming, constraining,
+//     collapsing):
 //     kWindowMsgCalculateShape;
 //   - when the window is shown: kWindowMsgDraw with 0 (the whole frame);
 //   - for its structure and content regions (GetWindowRegion, the structure
@@ -22,7 +23,10 @@
 //   - at DisposeWindow, after the close handlers and while the window is
 //     still whole: kWindowMsgCleanUp.
 // A window made by CreateNewWindow or NewCWindow has no procedure and keeps
-// the model's own frame.
+// the model's own frame. A procedure places its regions from the window's
+// content bounds (GetWindowBounds with kWindowContentRgn): its structure
+// bounds come from its own kWindowMsgGetRegion, so asking for them there
+// would ask it again.
 #pragma once
 
 #include <cstdint>
