@@ -279,6 +279,61 @@ TEST(WirelessBitmapsTest, FramesAwayFromTheOriginAndFarLargerThanTheBitmap) {
   }
 }
 
+// A version-2 picture whose first opcode after its clip is direct pixels
+// claiming 16 bits a component has them held to 8 before it is drawn (the
+// picture itself is corrected), and converts as the same picture with 8.
+TEST(WirelessBitmapsTest, DirectPixelsOfMoreThanEightBitsAComponentAreHeldToEight) {
+  const Rect r{0, 0, 8, 8};
+  GWorldPtr source = nullptr;
+  ASSERT_EQ(NewGWorld(&source, 32, &r, nullptr, nullptr, 0), noErr);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(source, nullptr);
+  EraseRect(&r);
+  Paint(Rect{2, 2, 6, 6}, RGBColor{0, 0, 0});
+  GWorldPtr port = nullptr;
+  ASSERT_EQ(NewGWorld(&port, 32, &r, nullptr, nullptr, 0), noErr);
+  SetGWorld(port, nullptr);
+  OpenCPicParams header{};
+  header.srcRect = r;
+  header.hRes = header.vRes = 0x00480000;
+  header.version = -2;
+  PicHandle recorded = OpenCPicture(&header);
+  ClipRect(&r);
+  CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(port), &r, &r, srcCopy,
+           nullptr);
+  ClosePicture();
+  SetGWorld(savedPort, savedDevice);
+  DisposeGWorld(port);
+  DisposeGWorld(source);
+  const std::vector<UInt8> drawn = Bytes(reinterpret_cast<Handle>(recorded));
+  // Made into the shape the correction looks for: the header's 40 bytes,
+  // one clip region, then the recorded direct pixels (whose component size
+  // lies 38 bytes after their opcode).
+  size_t at = 40;
+  while (at + 40 < drawn.size() && platform::ReadBE16(&drawn[at]) != 0x009A) at += 2;
+  ASSERT_LT(at + 40, drawn.size());
+  ASSERT_EQ(platform::ReadBE16(&drawn[at + 34]), 32);  // pixel size
+  std::vector<UInt8> pict(drawn.begin(), drawn.begin() + 40);
+  pict.insert(pict.end(), {0x00, 0x01, 0x00, 0x0A, 0, 0, 0, 0, 0, 8, 0, 8});
+  const size_t op = pict.size();
+  pict.insert(pict.end(), drawn.begin() + SInt64(at), drawn.end());
+  ASSERT_GT(pict.size(), 100u);
+  ASSERT_EQ(platform::ReadBE16(&pict[op + 38]), 8);
+  const std::vector<UInt8> expected = Wbmp(pict);
+  platform::WriteBE16(&pict[op + 38], 16);
+  Handle picture = HandleOf(pict);
+  Handle wbmp = nullptr;
+  ASSERT_EQ(PictureToWBMP(picture, &wbmp), noErr);
+  EXPECT_EQ(platform::ReadBE16(reinterpret_cast<UInt8*>(*picture) + op + 38), 8);
+  DisposeHandle(picture);
+  EXPECT_EQ(Bytes(wbmp), expected);
+  const Decoded d = Decode(expected);
+  ASSERT_EQ(d.rows.size(), 8u);
+  EXPECT_EQ(d.rows[3], (std::vector<int>{1, 1, 0, 0, 0, 0, 1, 1}));
+}
+
 TEST(WirelessBitmapsTest, PicturesWithoutAFrameGiveNone) {
   std::vector<UInt8> inverted = PictOf(Solid(4, 4, 0));
   platform::WriteBE16(&inverted[6], 0);  // bottom above top
