@@ -72,7 +72,9 @@ Decoded Decode(const std::vector<UInt8>& b) {
     d.rows.emplace_back();
     for (SInt32 x = 0; x < d.width; ++x) d.rows.back().push_back((row[x / 8] >> (7 - x % 8)) & 1);
     // The spare low bits of the row's last byte are 0.
-    if (d.width % 8 != 0) EXPECT_EQ(row[rowBytes - 1] & (0xFF >> (d.width % 8)), 0) << "row " << y;
+    if (d.width % 8 != 0) {
+      EXPECT_EQ(row[rowBytes - 1] & (0xFF >> (d.width % 8)), 0) << "row " << y;
+    }
   }
   return d;
 }
