@@ -46,6 +46,43 @@ platform::RGBImage DecodePngFile(const std::string& path) {
   return image;
 }
 
+// A wireless bitmap read by the format's own rules (type 0, fixed header 0,
+// the sides as multi-byte integers of 7 bits a byte, the high bit set on
+// all but the last, then the rows top first, ceil(width / 8) bytes each,
+// the leftmost pixel in the high bit, 1 white) as black and white pixels;
+// an empty image when the bytes do not follow them.
+platform::RGBImage DecodeWbmp(const std::string& bytes) {
+  size_t at = 0;
+  auto byte = [&](UInt8* b) {
+    if (at >= bytes.size()) return false;
+    *b = UInt8(bytes[at++]);
+    return true;
+  };
+  auto multiByte = [&](SInt32* value) {
+    *value = 0;
+    UInt8 b = 0;
+    for (int n = 0; n < 4 && byte(&b); ++n) {
+      *value = (*value << 7) | (b & 0x7F);
+      if ((b & 0x80) == 0) return true;
+    }
+    return false;
+  };
+  UInt8 type = 1, fixed = 1;
+  SInt32 width = 0, height = 0;
+  if (!byte(&type) || !byte(&fixed) || type != 0 || fixed != 0 || !multiByte(&width) ||
+      !multiByte(&height))
+    return {};
+  const size_t rowBytes = size_t(width + 7) / 8;
+  if (bytes.size() != at + rowBytes * size_t(height)) return {};
+  platform::RGBImage image{width, height, {}};
+  for (SInt32 y = 0; y < height; ++y)
+    for (SInt32 x = 0; x < width; ++x) {
+      const UInt8 b = UInt8(bytes[at + size_t(y) * rowBytes + size_t(x / 8)]);
+      image.rgb.insert(image.rgb.end(), 3, (b >> (7 - x % 8)) & 1 ? 0xFF : 0);
+    }
+  return image;
+}
+
 // 40 x 30: four quadrants of red, green, blue and a light grey, with a black
 // diagonal, so that scaling and the colour tables both show.
 platform::RGBImage QuadrantImage() {
@@ -158,14 +195,25 @@ TEST_F(PictureConversionsServerTest, WirelessBitmapAndGifDataReadBack) {
   EXPECT_EQ(Value("<>vGifOK"), "1\n");
   // Type 0, header 0, 40 x 30, five bytes a row.
   const std::string wbmp = File("in.wbmp");
-  ASSERT_EQ(wbmp.size(), 4u + 5u * 30u);
   EXPECT_EQ(wbmp.substr(0, 4), std::string("\0\0\x28\x1E", 4));
-  platform::RGBImage bits{40, 30, {}};
-  for (SInt32 y = 0; y < 30; ++y)
-    for (SInt32 x = 0; x < 40; ++x) {
-      const bool white = (UInt8(wbmp[size_t(4 + y * 5 + x / 8)]) >> (7 - x % 8)) & 1;
-      bits.rgb.insert(bits.rgb.end(), 3, white ? 0xFF : 0);
-    }
+  const platform::RGBImage bits = DecodeWbmp(wbmp);
+  ASSERT_EQ(bits.width, 40);
+  ASSERT_EQ(bits.height, 30);
+  ASSERT_EQ(wbmp.size(), 4u + 5u * 30u);
+  // Each quadrant is an ordered dither of its luminance: in a 4 x 4 block
+  // clear of the diagonals, red (76) is white 5 times in 16, green (150)
+  // 9, blue (28) 2, the light grey (204) 13; the diagonals stay black.
+  struct Block {
+    SInt32 left, top, white;
+  };
+  for (const Block& b : {Block{16, 0, 5}, Block{32, 0, 9}, Block{0, 16, 2}, Block{36, 16, 13}}) {
+    SCOPED_TRACE(b.left * 100 + b.top);
+    SInt32 white = 0;
+    for (SInt32 y = b.top; y < b.top + 4; ++y)
+      for (SInt32 x = b.left; x < b.left + 4; ++x) white += bits.rgb[size_t(y * 40 + x) * 3] != 0;
+    EXPECT_EQ(white, b.white);
+  }
+  for (SInt32 y = 0; y < 30; ++y) EXPECT_EQ(bits.rgb[size_t(y * 40 + y) * 3], 0) << y;
   platform::draw::test::ExpectImageMatchesGolden(bits, "wbmp-692-quadrants");
   // GIF through giflib: every colour of the image is in the standard table.
   const std::string gif = File("in.gif");

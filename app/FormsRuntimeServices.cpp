@@ -37,6 +37,7 @@
 #include "forms/entry/ui/VFormObject_List.h"
 #include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/entry/ui/VFormObject_Subform.h"
+#include "forms/layout/ui/WirelessBitmaps.h"
 #include "forms/listbox/form/ui/ListBoxLanguage.h"
 #include "forms/listbox/layout/ui/VLayoutGrid.h"
 #include "forms/runtime/FormObjectTextStyle.h"
@@ -57,6 +58,7 @@
 #include "language/commands/AdminCommands.h"
 #include "language/commands/FormChoiceHooks.h"
 #include "language/commands/FormObjectCommands.h"
+#include "language/commands/WirelessBitmapHooks.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "language/commands/ui/WindowManagementCommands.h"
@@ -381,6 +383,10 @@ void InstallFormsRuntimeServices() {
   // Pictures as GIF images for the web, the picture commands and plug-ins.
   CurrentPictureGifHooks().convertPictureToGif =
       static_cast<OSErr (*)(Handle, Handle*)>(forms::ConvertPictureToGif);
+  // -- pictures as wireless bitmaps for PICTURE TO BLOB --
+  language::commands::CurrentWirelessBitmapHooks().pictureToWBMP =
+      static_cast<OSErr (*)(Handle, Handle*)>(forms::PictureToWBMP);
+  // -- end of the wireless bitmaps --
 
   // Scrollable areas: variable objects of display kind 6 show their array
   // one element a row.
@@ -449,6 +455,8 @@ void RemoveFormsRuntimeServices() {
   forms::InstallExternalAreaHooks(false);
 
   CurrentPictureGifHooks().convertPictureToGif = nullptr;
+  // -- wireless bitmaps --
+  language::commands::CurrentWirelessBitmapHooks().pictureToWBMP = nullptr;
 
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kArray)] = nullptr;
 

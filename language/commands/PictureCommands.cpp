@@ -18,6 +18,7 @@
 #include "language/commands/CommandPaths.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/commands/PictureImages.h"
+#include "language/commands/WirelessBitmapHooks.h"
 #include "language/core/CommandParams.h"
 #include "language/core/LangValue.h"
 #include "language/core/PictureTrailer.h"
@@ -127,24 +128,22 @@ Handle PictureWithoutTrailer(const PictureBytes& picture, OSErr* err) {
 // The built-in encoders' data for the picture in a new handle (the
 // caller's): GIF through the program's picture-to-GIF conversion (no data
 // for an empty picture or one that does not convert), WBMP through the
-// wireless bitmap writer (one white pixel for an empty picture).
+// wireless bitmap conversion (one white pixel for an empty picture), both
+// of the forms and handed a copy of the picture without its trailer.
 // memFullErr; any other failure leaves *data null.
 OSErr BuiltInPictureData(const PictureBytes& picture, OSType format, Handle* data) {
   *data = nullptr;
-  if (format != kWbmpFormat) {
-    const auto convert = CurrentPictureGifHooks().convertPictureToGif;
-    if (picture.size == 0 || convert == nullptr) return noErr;
-    OSErr err = noErr;
-    Handle pict = PictureWithoutTrailer(picture, &err);
-    if (pict == nullptr) return err;
-    err = convert(pict, data);
-    DisposeHandle(pict);
-    return err;
-  }
-  std::vector<UInt8> bytes;
-  const OSErr err = platform::draw::PictureToWbmp(picture.Data(), picture.size, &bytes);
-  if (err != noErr || bytes.empty()) return err == memFullErr ? err : OSErr(noErr);
-  return PtrToHand(bytes.data(), data, Size(bytes.size()));
+  const bool wbmp = format == kWbmpFormat;
+  const auto convertGif = CurrentPictureGifHooks().convertPictureToGif;
+  const auto convertWbmp = CurrentWirelessBitmapHooks().pictureToWBMP;
+  if (wbmp ? convertWbmp == nullptr : convertGif == nullptr) return noErr;
+  if (picture.size == 0) return wbmp ? convertWbmp(nullptr, data) : OSErr(noErr);
+  OSErr err = noErr;
+  Handle pict = PictureWithoutTrailer(picture, &err);
+  if (pict == nullptr) return err;
+  err = wbmp ? convertWbmp(pict, data) : convertGif(pict, data);
+  DisposeHandle(pict);
+  return err;
 }
 
 // The picture commands need the QuickTime layer for recompression.

@@ -15,6 +15,7 @@
 #include "language/commands/DocumentTestSupport.h"
 #include "language/commands/PictureImages.h"
 #include "language/commands/PictureTestSupport.h"
+#include "language/commands/WirelessBitmapHooks.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
@@ -48,6 +49,29 @@ std::string Trailer(UInt16 a, UInt16 b, UInt16 c) {
   return t;
 }
 
+// A stand-in for the forms' wireless bitmap conversion: the header of the
+// picture's frame (one white pixel for no picture), each picture it was
+// handed kept ("(none)" for no picture).
+std::vector<std::string>& WbmpHanded() {
+  static std::vector<std::string> handed;
+  return handed;
+}
+
+OSErr WbmpStandIn(Handle picture, Handle* wbmp) {
+  *wbmp = nullptr;
+  if (picture == nullptr) {
+    WbmpHanded().emplace_back("(none)");
+    return PtrToHand("\0\0\x01\x01\x80", wbmp, 5);
+  }
+  WbmpHanded().emplace_back(*picture, size_t(GetHandleSize(picture)));
+  Rect frame;
+  if (platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*picture),
+                              SInt64(GetHandleSize(picture)), &frame) != noErr)
+    return noErr;
+  const UInt8 header[4] = {0, 0, UInt8(frame.right - frame.left), UInt8(frame.bottom - frame.top)};
+  return PtrToHand(header, wbmp, 4);
+}
+
 class PictureCommandsTest : public test::DocumentFixture {
  protected:
   // The framework runs as in the server: its start reads the QuickTime
@@ -59,6 +83,7 @@ class PictureCommandsTest : public test::DocumentFixture {
   }
   void TearDown() override {
     CurrentPictureGifHooks() = PictureGifHooks{};
+    CurrentWirelessBitmapHooks() = WirelessBitmapHooks{};
     framework::ResetForTests();
     platform::sim::ResetGestalt();
     InitQuickTimeVersion();
@@ -229,6 +254,8 @@ TEST_F(PictureCommandsTest, TheExportFormatsAreListed) {
 }
 
 TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
+  WbmpHanded().clear();
+  CurrentWirelessBitmapHooks().pictureToWBMP = WbmpStandIn;
   const platform::RGBImage grid = ColourGrid(3, 2);
   PutPicture("p", PictOf(grid) + kZeroTrailer);
   struct BlobCase {
@@ -302,6 +329,9 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
     EXPECT_EQ(blob.empty(), c.blob.empty());
   }
   EXPECT_EQ(converted, std::vector<std::string>(2, PictOf(grid)));
+  // The wireless bitmaps come from the forms' conversion too (a stand-in
+  // here), handed the picture less its trailer, and nothing for an empty one.
+  EXPECT_EQ(WbmpHanded(), (std::vector<std::string>{PictOf(grid), PictOf(grid), "(none)"}));
   // A conversion short of memory is the command's memory error; one that
   // gives nothing (or none installed) an empty BLOB with OK 1.
   CurrentPictureGifHooks().convertPictureToGif = [](Handle, Handle* gif) -> OSErr {
@@ -313,11 +343,24 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
   EXPECT_NE(Run("PICTURE TO GIF(p;b)"), 0);
   EXPECT_EQ(OK(), 0);
   EXPECT_EQ(BlobOf("b"), "");
-  CurrentPictureGifHooks() = PictureGifHooks{};
+  CurrentWirelessBitmapHooks().pictureToWBMP = [](Handle, Handle* wbmp) -> OSErr {
+    *wbmp = nullptr;
+    return memFullErr;
+  };
   PutBlob("b", "old");
-  ASSERT_EQ(Run("PICTURE TO GIF(p;b)"), 0);
-  EXPECT_EQ(OK(), 1);
+  ProcessOKValue() = 1;
+  EXPECT_NE(Run("PICTURE TO BLOB(p;b;\"WBMP\")"), 0);
+  EXPECT_EQ(OK(), 0);
   EXPECT_EQ(BlobOf("b"), "");
+  CurrentPictureGifHooks() = PictureGifHooks{};
+  CurrentWirelessBitmapHooks() = WirelessBitmapHooks{};
+  for (const char* line : {"PICTURE TO GIF(p;b)", "PICTURE TO BLOB(p;b;\"WBMP\")"}) {
+    SCOPED_TRACE(line);
+    PutBlob("b", "old");
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(OK(), 1);
+    EXPECT_EQ(BlobOf("b"), "");
+  }
   platform::sim::ResetGestalt();
   InitQuickTimeVersion();
   // Bytes no importer knows: an empty picture and OK 0.

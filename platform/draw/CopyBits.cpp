@@ -1,10 +1,12 @@
 // Copying pixels between maps: every depth to every depth through the
-// colour tables, scaling by nearest neighbour, masks, overlap.
+// colour tables, scaling by nearest neighbour, masks, overlap; ditherCopy
+// of deeper pixels into a one-bit map dithers (OrderedDither.h).
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/draw/Fill.h"
+#include "platform/draw/OrderedDither.h"
 #include "platform/draw/PictureRecorder.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/PortState.h"
@@ -50,6 +52,7 @@ class Copier {
     boolean_ = mode_ >= 0 && mode_ < 16;
     notForm_ = boolean_ && (mode_ & 4) != 0;
     oneBitSource_ = j_.src.depth == 1;
+    dither_ = job.mode == ditherCopy && j_.dst.depth == 1 && !oneBitSource_;
     sameValues_ = SameTable(j_.src, j_.dst);
     fgInk_ = InkOfPixel(j_.dst, PixelOfColor(j_.dst, j_.colors.fore));
     bgInk_ = InkOfPixel(j_.dst, PixelOfColor(j_.dst, j_.colors.back));
@@ -211,6 +214,9 @@ class Copier {
         result = back;
       else
         return;
+    } else if (dither_) {
+      const bool white = OrderedDitherIsWhite(SourceColor(srow, scol), dcol, drow);
+      result = PixelOfColor(j_.dst, white ? RGBColor{0xFFFF, 0xFFFF, 0xFFFF} : RGBColor{0, 0, 0});
     } else if (boolean_) {
       bool bit = true;
       const UInt32 s = SourceInk(srow, scol, &bit);
@@ -254,6 +260,7 @@ class Copier {
   bool boolean_ = false;
   bool notForm_ = false;
   bool oneBitSource_ = false;
+  bool dither_ = false;  // ditherCopy of deeper pixels into one bit
   bool sameValues_ = false;
   UInt32 fgInk_ = 0, bgInk_ = 0;
   SInt32 srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;

@@ -125,6 +125,58 @@ TEST_F(CopyBitsTest, CopiesConvertBetweenDepthsThroughTheColourTables) {
   }
 }
 
+// ditherCopy into one bit dithers by the destination's own pixel places
+// (Bayer's 4 x 4 matrix); srcCopy of the same grey takes the nearest of
+// black and white everywhere, and ditherCopy into deeper maps copies.
+TEST_F(CopyBitsTest, DitherCopyIntoOneBitMakesPatternsOfGreys) {
+  struct Case {
+    UInt32 colour;
+    SInt16 mode;
+    std::vector<std::vector<UInt32>> rows;  // the 1-bit values, 1 black
+  };
+  const std::vector<UInt32> black(4, 1), white(4, 0);
+  const Case cases[] = {
+      {0x000000, ditherCopy, {black, black, black, black}},
+      {0xFFFFFF, ditherCopy, {white, white, white, white}},
+      {0x808080, ditherCopy, {{0, 1, 0, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 0, 1, 0}}},
+      {0xCCCCCC, ditherCopy, {white, {0, 0, 1, 0}, white, {1, 0, 1, 0}}},
+      // Saturated red is dark (76): white only at the entries 0 to 4.
+      {0xFF0000, ditherCopy, {{0, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 0, 1}, black}},
+      {0xCCCCCC, srcCopy, {white, white, white, white}},
+      {0x606060, srcCopy, {black, black, black, black}},
+  };
+  const Rect r{0, 0, 4, 4};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    GWorldPtr deep = World(32, r);
+    for (SInt32 y = 0; y < 4; ++y) SetRow(deep, y, std::vector<UInt32>(4, c.colour));
+    GWorldPtr mono = World(1, r);
+    SetGWorld(mono, nullptr);
+    CopyBits(GetPortBitMapForCopyBits(deep), GetPortBitMapForCopyBits(mono), &r, &r, c.mode,
+             nullptr);
+    for (SInt32 y = 0; y < 4; ++y) EXPECT_EQ(Row(mono, y), c.rows[size_t(y)]) << "row " << y;
+    DisposeWorlds();
+  }
+  // The pattern follows the destination's places: the grey copied one
+  // column to the right starts its rows with the matrix's second column.
+  GWorldPtr deep = World(32, Rect{0, 0, 1, 3});
+  SetRow(deep, 0, std::vector<UInt32>(3, 0x808080));
+  GWorldPtr mono = World(1, Rect{0, 0, 1, 4});
+  SetGWorld(mono, nullptr);
+  const Rect from{0, 0, 1, 3}, to{0, 1, 1, 4};
+  CopyBits(GetPortBitMapForCopyBits(deep), GetPortBitMapForCopyBits(mono), &from, &to, ditherCopy,
+           nullptr);
+  EXPECT_EQ(Row(mono, 0), (std::vector<UInt32>{0, 1, 0, 1}));
+  // Into 8 bits ditherCopy is srcCopy: one colour, no pattern.
+  GWorldPtr indexed = World(8, Rect{0, 0, 1, 3});
+  SetGWorld(indexed, nullptr);
+  CopyBits(GetPortBitMapForCopyBits(deep), GetPortBitMapForCopyBits(indexed), &from, &from,
+           ditherCopy, nullptr);
+  const std::vector<UInt32> row = Row(indexed, 0);
+  EXPECT_EQ(row[0], row[1]);
+  EXPECT_EQ(row[1], row[2]);
+}
+
 TEST_F(CopyBitsTest, OverlappingCopiesWithinOneWorldAreRightInEveryDirection) {
   const Rect bounds{0, 0, 12, 12};
   for (SInt16 depth : {8, 32, 4}) {

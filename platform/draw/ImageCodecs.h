@@ -183,28 +183,6 @@ bool FindJpegPictureBytes(const UInt8* pict, SInt64 size, const UInt8** jpeg, SI
 [[nodiscard]] OSErr ExportPictureBytes(const UInt8* pict, SInt64 size, OSType format,
                                        int jpegQuality, std::vector<UInt8>* out);
 
-// ---- Wireless bitmaps (WBMP type 0, our own one-bit writer; no library
-// reads or writes the format). The bytes: type 0, fixed header 0, width and
-// height as multi-byte integers (7 bits a byte, the high bit set on every
-// byte but the last), then the rows top first, ceil(width / 8) bytes each,
-// the leftmost pixel in the high bit, 1 for white and 0 for black, the
-// spare low bits of a row's last byte 0.
-
-// Neither side of a wireless bitmap is larger: bigger images are cut (the
-// rows and columns beyond are not written).
-inline constexpr SInt32 kLargestWbmpSide = 255;
-
-// The WBMP of the pixels, each pixel white unless its red, green and blue
-// are all 0. paramErr for an empty image or pixels that do not fill it,
-// memFullErr.
-[[nodiscard]] OSErr EncodeWbmp(const RGBImage& image, std::vector<UInt8>* out);
-
-// The picture (PICT data, no document header) played as PictureWorldImage
-// plays it, reduced to black and white by an ordered dither of its
-// luminance and written by EncodeWbmp; no picture (size 0) is one white
-// pixel. paramErr for data without a frame, memFullErr.
-[[nodiscard]] OSErr PictureToWbmp(const UInt8* pict, SInt64 size, std::vector<UInt8>* out);
-
 // The 512 bytes in front of the picture in a picture document.
 inline constexpr SInt32 kPictDocumentHeaderSize = 512;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/structure/ShortcutKeysAndFonts.h"
+#include "forms/drawing/KeyEquivalents.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/AExternalControlArray.h"
 #include "forms/entry/ui/FormDialogRecord.h"
@@ -46,7 +47,6 @@ VFormListContext* OwnList(saisierec* context) {
   return dynamic_cast<VFormListContext*>(static_cast<VFormContext*>(context));
 }
 
-constexpr UInt16 kKeyModifierMask = kShortcutModifierMask;
 constexpr UInt16 kShiftKey = 0x0200;
 constexpr UInt16 kCommandKey = 0x0100;
 
@@ -91,25 +91,14 @@ VFormObject* FocusedObject(saisierec* context) {
   return context->focusObject != nullptr ? VFormObject::OfRecord(context->focusObject) : nullptr;
 }
 
-// A key of the key table: the character through the case table, the
-// modifiers exactly, and the key code for function keys (character 16).
-bool MatchesShortcut(const EventRecord& event, SInt16 word, SInt16 modifiers) {
-  const UInt8 c = UInt8(event.message & 0xFF);
-  const UInt8 code = UInt8((event.message >> 8) & 0xFF);
-  const UInt8 wanted = UInt8(word & 0xFF);
-  if ((event.modifiers & kKeyModifierMask) != (UInt16(modifiers) & kKeyModifierMask)) return false;
-  auto upper = [](UInt8 ch) { return ch >= 'a' && ch <= 'z' ? UInt8(ch - 32) : ch; };
-  if (upper(c) != upper(wanted)) return false;
-  return c != 16 || code == UInt8(UInt16(word) >> 8);
-}
-
-// The accept and cancel keys; the form method sees event 4 first and may
+// The accept and cancel keys (the database's shortcuts, letter case aside
+// as the case map in force folds it); the form method sees event 4 first and may
 // withdraw the close with REQUEST ENTRY (rejected).
 bool AcceptOrCancelKey(saisierec* context, const EventRecord& event) {
   ShortcutKeys keys;
   (void)ReadShortcutKeys(&keys);
-  const bool accept = MatchesShortcut(event, keys.words[2], keys.words[3]);
-  const bool cancel = !accept && MatchesShortcut(event, keys.words[4], keys.words[5]);
+  const bool accept = MatchesKeyEquivalent(event, keys.words[2], keys.words[3]);
+  const bool cancel = !accept && MatchesKeyEquivalent(event, keys.words[4], keys.words[5]);
   if (!accept && !cancel) return false;
   if (accept) {
     const shell::taskuser* process = shell::CurrentProcessRecord();

@@ -21,6 +21,7 @@
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "engine/structure/ShortcutKeysAndFonts.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/FormWindowEvents.h"
@@ -691,6 +692,45 @@ TEST_F(FormWindowTest, TheAcceptAndCancelKeysCloseUnlessTheFormMethodRequestsEnt
   ClearLog();
   EXPECT_EQ(Run("REQUEST ENTRY"), 1004) << "outside a form event it still refuses";
   language::commands::RecordEntryHooks().requestEntry = nullptr;
+}
+
+// The database's own shortcuts ('KEYS' -1): command-S accepts and
+// command-period cancels in either case and under caps lock; another
+// modifier, or the built-in Enter and Escape, leave the window open.
+TEST_F(FormWindowTest, TheDatabasesShortcutsAcceptAndCancelWhateverTheLettersCase) {
+  KeysPage page;
+  page.keys.words[2] = 'S';
+  page.keys.words[3] = SInt16(cmdKey);
+  page.keys.words[4] = '.';
+  page.keys.words[5] = SInt16(cmdKey);
+  ASSERT_EQ(SaveKeysPage(page), noErr);
+  struct Case {
+    const char* what;
+    UInt32 key;
+    UInt16 modifiers;
+    UInt8 closeRequested, cancelled;
+  };
+  const Case cases[] = {
+      {"command-s", 's', cmdKey, 1, 0},
+      {"command-S", 'S', cmdKey, 1, 0},
+      {"command-S under caps lock", 'S', cmdKey | alphaLock, 1, 0},
+      {"command-period", '.', cmdKey, 1, 1},
+      {"command-option-s", 's', cmdKey | optionKey, 0, 0},
+      {"s alone", 's', 0, 0, 0},
+      {"Enter is no longer the accept key", 0x4C03, 0, 0, 0},
+      {"Escape is no longer the cancel key", 0x351B, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(4), Logger("F"));
+    ClearLog();
+    Send(context, keyDown, c.key, c.modifiers);
+    EXPECT_EQ(Log(), c.closeRequested ? "F4;" : "");
+    EXPECT_EQ(context->closeRequested, c.closeRequested);
+    EXPECT_EQ(context->cancelled, c.cancelled);
+  }
+  page.keys = ShortcutKeys{};
+  ASSERT_EQ(SaveKeysPage(page), noErr);
 }
 
 // While the process runs one of the program's form dialogs (its context
