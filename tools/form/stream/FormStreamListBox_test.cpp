@@ -17,9 +17,9 @@
 #include "forms/layout/LayoutStream.h"
 #include "forms/listbox/layout/ui/VGridSubObject.h"
 #include "forms/listbox/layout/ui/VLayoutGrid.h"
+#include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridFormat.h"
-#include "forms/listbox/ui/GridViewTestFixture.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "framework/system/FrameworkGlobals.h"
@@ -79,11 +79,12 @@ std::string FirstDifference(const std::vector<UInt8>& a, const std::vector<UInt8
 // one load to the next; the settings are compared by their contents).
 std::vector<UInt8> ListBoxImage(Handle record) {
   std::vector<UInt8> b = HandleBytes(record);
-  for (Size at : {Size(FormObjectRecord::next::offset), Size(FormObjectRecord::runtimeObject::offset),
-                  Size(ListBoxObjectRecord::lookHandler::offset),
-                  Size(ListBoxObjectRecord::currentSubObject::offset),
-                  Size(ListBoxObjectRecord::dragProperties::offset),
-                  Size(ListBoxObjectRecord::settings::offset)})
+  for (Size at :
+       {Size(FormObjectRecord::next::offset), Size(FormObjectRecord::runtimeObject::offset),
+        Size(ListBoxObjectRecord::lookHandler::offset),
+        Size(ListBoxObjectRecord::currentSubObject::offset),
+        Size(ListBoxObjectRecord::dragProperties::offset),
+        Size(ListBoxObjectRecord::settings::offset)})
     for (Size i = at; i < at + 4 && i < Size(b.size()); ++i) b[size_t(i)] = 0;
   return b;
 }
@@ -156,15 +157,13 @@ class FormStreamListBoxTest : public listbox::test::GridViewTest {
       out += Text(name) + " " + Text(array) + "@" + std::to_string(view->GetColumnArrayScope(c)) +
              " width " + std::to_string(view->GetColumnWidth(c, false)) + " visible " +
              std::to_string(view->GetColumnVisible(c)) + " method " +
-             std::to_string(view->GetColumnMethodId(c)) + " mask " + std::to_string(mask[0]) +
-             "," + std::to_string(mask[1]) + " filter " + Text(filter) + " header " +
-             Text(header) + " " + Text(variable) +
+             std::to_string(view->GetColumnMethodId(c)) + " mask " + std::to_string(mask[0]) + "," +
+             std::to_string(mask[1]) + " filter " + Text(filter) + " header " + Text(header) + " " +
+             Text(variable) +
              // 'GHDR' has no "no scope" (it reads as process scope): a header
              // without a variable binds nothing either way.
-             (Text(variable).empty() ? ""
-                                     : "@" + std::to_string(view->GetHeaderVariableScope(c))) +
-             " fonts " +
-             FontText(columnFont) + " " + FontText(headerFont) + " format " +
+             (Text(variable).empty() ? "" : "@" + std::to_string(view->GetHeaderVariableScope(c))) +
+             " fonts " + FontText(columnFont) + " " + FontText(headerFont) + " format " +
              FormatText(format) + "\n";
     }
     delete view_;
