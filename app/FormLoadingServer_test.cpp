@@ -199,10 +199,28 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
         "[Customers] form \"Edit\", 'FOQ7' ", ", a layout stream, 1 page\n",
         "[Customers] form \"EditSwapped\", 'FOQ7' ", ", a swapped layout stream, 1 page\n",
         "  page 1: variable (90, 160, 110, 230) bOK, display kind 28\n",
-        // "Pick"'s list box, its settings block in its record.
+        // "Pick"'s list box, its settings block in its record; its copies
+        // as layout streams in both orders, read back by the run-time
+        // stream reader with their list boxes.
         "[Customers] form \"Pick\", 'FOQ7' ",
-        "  page 1: listbox (80, 10, 180, 230) \"lbCustomers\" variable lbCustomers, settings "})
+        "  page 1: listbox (80, 10, 180, 230) \"lbCustomers\" variable lbCustomers, settings ",
+        "[Customers] form \"PickStream\", 'FOQ7' ", "[Customers] form \"PickSwapped\", 'FOQ7' "})
     EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+  for (const char* form : {"PickStream\", 'FOQ7' ", "PickSwapped\", 'FOQ7' "}) {
+    const size_t at = listing.find(form);
+    ASSERT_NE(at, std::string::npos) << form;
+    const size_t next = listing.find("[Customers] form", at + 1);
+    const std::string entry = listing.substr(at, next - at);
+    EXPECT_NE(entry.find(std::string(form).find("Swapped") != std::string::npos
+                             ? ", a swapped layout stream, 1 page\n"
+                             : ", a layout stream, 1 page\n"),
+              std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("  page 1: listbox (80, 10, 180, 230) \"lbCustomers\" variable "
+                         "lbCustomers, settings "),
+              std::string::npos)
+        << entry;
+  }
 
   // The damaged form: found through [Customers]' form list, its bytes cut
   // inside an item.
@@ -280,16 +298,22 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
   // by the credits, highest first, the selection moving with its row; the
   // daemon accepts the dialog. No click arrives, so the names' column
   // method sees no event.
-  const apptest::CliOutcome picked = Cli({"run", "PickCustomers"});
-  EXPECT_NE(picked.out.find("ended: yes"), std::string::npos) << picked.out << picked.err << Log();
-  for (const auto& [variable, value] :
-       std::vector<std::pair<const char*, const char*>>{{"<>vLbOK", "1\n"},
-                                                        {"<>vLbRows", "3\n"},
-                                                        {"<>vLbNames", "Bo;Cy;Ann;\n"},
-                                                        {"<>vLbIDs", "702;703;701;\n"},
-                                                        {"<>vLbSelected", "1;\n"},
-                                                        {"<>vLbEvents", "\n"}})
-    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  // The same method over "Pick"'s copies stored as layout streams, in both
+  // byte orders, leaves the same.
+  for (const char* method : {"PickCustomers", "PickStreamCustomers", "PickSwappedCustomers"}) {
+    SCOPED_TRACE(method);
+    const apptest::CliOutcome picked = Cli({"run", method});
+    EXPECT_NE(picked.out.find("ended: yes"), std::string::npos)
+        << picked.out << picked.err << Log();
+    for (const auto& [variable, value] :
+         std::vector<std::pair<const char*, const char*>>{{"<>vLbOK", "1\n"},
+                                                          {"<>vLbRows", "3\n"},
+                                                          {"<>vLbNames", "Bo;Cy;Ann;\n"},
+                                                          {"<>vLbIDs", "702;703;701;\n"},
+                                                          {"<>vLbSelected", "1;\n"},
+                                                          {"<>vLbEvents", "\n"}})
+      EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  }
 }
 
 // The forms compiled from app/form-loading-forms served by the real

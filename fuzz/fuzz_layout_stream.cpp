@@ -15,7 +15,11 @@
 // byte order, hold a form with a list box: its 'GDTL' chunk and the run
 // of chunks VLayoutGridView::WriteChunks wrote for two columns (one hidden,
 // bound to an interprocess array, with a row style array), added as they
-// are.
+// are. The list box makers are installed and the framework started with
+// the list boxes' defaults, as the server has them, so those runs reach the
+// design-mode grid view's ReadChunks rather than stopping at a list box
+// without a view; two more seeds are a form text's list box written by
+// tools/form's stream writer in both orders.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -25,6 +29,8 @@
 #include "forms/layout/LayoutEditor.h"
 #include "forms/layout/LayoutObjectFilesForTests.h"
 #include "forms/layout/LayoutStream.h"
+#include "forms/listbox/layout/ui/VLayoutGrid.h"
+#include "forms/listbox/ui/GridDefaults.h"
 #include "forms/runtime/FormRecords.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "platform/Memory.h"
@@ -64,6 +70,21 @@ std::vector<UInt8> WriteForm(const std::vector<std::unique_ptr<forms::LayoutObje
   DisposeHandle(h);
   if (err != 0) std::abort();
   return bytes;
+}
+
+// Text objects measure with the framework's fonts, and a list box's view
+// needs the framework and the list boxes' default fonts and format; started
+// once, before the seeds are made or the first input is read (the replay
+// main calls no initializer).
+void StartFramework() {
+  static const bool started = [] {
+    framework::ResetForTests();
+    FakeHost::Instance().Reset();
+    InstallListBoxHooks();
+    forms::InstallListBoxLayoutObjects(true);
+    return InitFramework(&FakeHost::Callback, 0) == noErr;
+  }();
+  if (!started) std::abort();
 }
 
 fuzz::NamedSeeds Seeds() {
@@ -118,18 +139,30 @@ fuzz::NamedSeeds Seeds() {
       seeds.emplace_back(std::string(names[way]) + (swapped ? "-little" : "-big"), seed);
     }
   }
+  // A list box of two columns between two objects, written by its layout
+  // object; read by the run-time reader in one order, the layout editor in
+  // the other.
+  StartFramework();
+  toolsform::FormText listBox;
+  if (!toolsform::ParseFormText(
+          "table T\nform F\nformat stream\npage\ntext rect=10,10,26,60 text=\"Pick:\"\n"
+          "listbox rect=30,10,130,230 name=lbPick variable=lbPick rows=asStyle,,\n"
+          "column name=cName array=<>atName width=70 header=hName title=\"Name\" "
+          "headervar=vSort events=4,30\n"
+          "column name=cCredit array=arCredit type=number format=\"##0.00\" visible=0\n"
+          "end\nvariable rect=140,10,160,70 name=bOK display=28 action=2 format=OK\n",
+          "seed.form", &listBox, &error))
+    std::abort();
+  for (bool swapped : {false, true}) {
+    listBox.swapped = swapped;
+    std::vector<UInt8> form;
+    if (!toolsform::WriteStreamForm(listBox, &form, &error)) std::abort();
+    std::vector<uint8_t> seed{uint8_t(swapped ? 2 : 0)};
+    seed.insert(seed.end(), form.begin(), form.end());
+    seeds.emplace_back(swapped ? "text-list-box-editor-little" : "text-list-box-run-time-big",
+                       seed);
+  }
   return seeds;
-}
-
-// Text objects measure with the framework's fonts; started once, on the
-// first input (the replay main calls no initializer).
-void StartFramework() {
-  static const bool started = [] {
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    return InitFramework(&FakeHost::Callback, 0) == noErr;
-  }();
-  if (!started) std::abort();
 }
 
 }  // namespace

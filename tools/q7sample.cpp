@@ -83,8 +83,10 @@
 #include "forms/entry/ChoiceLists.h"
 #include "forms/entry/HListModel.h"
 #include "forms/layout/LayoutStream.h"
+#include "forms/listbox/layout/ui/VLayoutGrid.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLineChecks.h"
 #include "language/core/MethodLookup.h"
@@ -373,6 +375,13 @@ void StartUp(platform::ManualClock* clock) {
   if (app <= 0) Fail("no application resources in " + resources);
   shell::AppGlobals().applicationResFile = app;
   UseResFile(app);
+  // A stream form's list box is written by its layout object, whose grid
+  // view needs the framework as the server starts it (its memory manager,
+  // the list boxes' default fonts and format): the list box makers of the
+  // layout readers and of the form writer come with it.
+  app::InstallFrameworkHooks();
+  if (InitFramework(nullptr, 0) != noErr) Fail("the framework cannot start");
+  forms::InstallListBoxLayoutObjects(true);
   std::string error;
   Check(LoadByteSwapTemplates(FSRef{resources + "/ByteSwap.txt"}, &error),
         "the byte-order templates: " + error);

@@ -588,23 +588,6 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
     number = orderLine;
     return fail("order swapped needs format stream (a compact form has one order)");
   }
-  // List boxes: only the compact items of this program hold them.
-  const auto listBox = [](const auto& self,
-                          const std::vector<FormObjectText>& list) -> const FormObjectText* {
-    for (const FormObjectText& o : list) {
-      if (o.kind == kItemListBox) return &o;
-      if (const FormObjectText* inner = self(self, o.members)) return inner;
-    }
-    return nullptr;
-  };
-  if (form->stream)
-    for (const auto& page : form->pages)
-      if (const FormObjectText* o = listBox(listBox, page)) {
-        number = o->line;
-        return fail(
-            "a list box needs format compact (a layout stream keeps list boxes in "
-            "chunks this program does not write)");
-      }
   // Long variable names: only a stream form has room for them.
   if (!form->stream) {
     const auto longName = [](const auto& self,

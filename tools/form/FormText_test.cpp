@@ -500,15 +500,20 @@ TEST(FormTextParse, AListBoxsFaultsNameTheLineAndWhatWasExpected) {
     EXPECT_FALSE(ParseFormText(head + c.text, "t.form", &form, &error)) << c.text;
     EXPECT_NE(error.find(c.fault), std::string::npos) << c.text << "\n got: " << error;
   }
-  // A layout stream keeps list boxes in chunks of their own: refused by the
-  // list box's line.
+  // A layout stream keeps list boxes in chunks of their own, which the
+  // stream writer has the list box's layout object write (refused there,
+  // by the line, without the list box makers): the text takes it.
   FormText form;
   std::string error;
-  EXPECT_FALSE(
+  EXPECT_TRUE(
       ParseFormText("table T\nform F\nformat stream\npage\ntext rect=1,1,2,2\n"
                     "listbox rect=1,2,3,4\nend\n",
-                    "t.form", &form, &error));
-  EXPECT_NE(error.find("t.form:6: a list box needs format compact"), std::string::npos) << error;
+                    "t.form", &form, &error))
+      << error;
+  ASSERT_EQ(form.pages.size(), 1u);
+  ASSERT_EQ(form.pages[0].size(), 2u);
+  EXPECT_EQ(form.pages[0][1].kind, kItemListBox);
+  EXPECT_EQ(form.pages[0][1].line, 6);
 }
 
 TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {

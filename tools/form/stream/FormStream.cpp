@@ -121,11 +121,15 @@ bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string*
                ": a subform cannot be stored in a stream form yet (format compact keeps it)";
       return false;
     }
-    // A list box's chunks are written by its layout object, whose grid view
-    // needs the framework, which this writer does not start.
-    if (const FormObjectText* listBox = FirstOfKind(page, kItemListBox)) {
+    // A list box's chunks are written by its layout object (VLayoutGrid,
+    // through its grid view), which only a program that starts the
+    // framework and installs the list box makers has (q7sample); without
+    // them the compact reader keeps a placeholder that writes nothing.
+    if (const FormObjectText* listBox = FirstOfKind(page, kItemListBox);
+        listBox != nullptr && forms::GetLayoutListBoxMakers().newListBox == nullptr) {
       *error = "line " + std::to_string(listBox->line) +
-               ": a list box cannot be stored in a stream form yet (format compact keeps it)";
+               ": a list box is stored in a stream form only by a program that installs the "
+               "list box layout objects (format compact keeps it)";
       return false;
     }
   }

@@ -28,8 +28,11 @@ inline constexpr SInt16 kWrittenStreamVersion = 3;
 // form record the compact reader makes: Vers, a FLAG of the compact form's
 // event mask (0x1EBD3FFF), sizes 0 to 32767 and the automatic size (-1),
 // PAG#, then page 0 (empty) and pages 1 to n each ended by PAGE. False with
-// `*error` when an object cannot be read back or written, or for a subform
-// (its compact item is read at other offsets by the layout object).
+// `*error` when an object cannot be read back or written, for a subform
+// (its compact item is read at other offsets by the layout object), and
+// for a list box unless the list box makers are installed and the
+// framework started (its layout object writes it through its grid view;
+// forms/listbox/layout/ui/VLayoutGrid.h, installed by q7sample).
 bool WriteStreamForm(const FormText& form, std::vector<UInt8>* out, std::string* error);
 
 }  // namespace toolsform

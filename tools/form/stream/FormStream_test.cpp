@@ -278,7 +278,8 @@ TEST_F(FormStreamTest, TheStreamCarriesTheNewestVersionAndEveryPage) {
 }
 
 // A subform, at the top or inside a group, is refused by its line rather
-// than stored without its settings.
+// than stored without its settings; so is a list box while the list box
+// makers are not installed (FormStreamListBox_test.cpp writes them).
 TEST_F(FormStreamTest, SubformsAndListBoxesAreRefusedByTheirLine) {
   const struct {
     const char* objects;

@@ -309,7 +309,9 @@ SInt32 VLayoutGrid::ReadFromIFF(LayoutReadState& state, IFFGroupContext* context
 }
 
 SInt32 VLayoutGrid::WriteToIFF(LayoutWriteState&, IFFGroupContext* context) {
-  if (gridView == nullptr) return kIFFOk;
+  // Without a view there is no 'GRID' to write, and a 'GDTL' alone would
+  // not read back: the form is not written rather than written without it.
+  if (gridView == nullptr) return kIFFMisuse;
   // The columns carry the method ids the editor gave their sub-objects.
   for (LayoutObject* o = firstChild_; o != nullptr; o = o->GetNext())
     if (VGridSubObject* part = AsSubObject(o);

@@ -59,7 +59,8 @@ class VLayoutGrid : public VLayoutFrame, public VLayoutGridViewOwner {
   // list box without a view (a process without the framework).
   SInt32 ReadFromIFF(LayoutReadState& state, IFFGroupContext* context) override;
   // The columns take the method ids of their sub-objects, then 'GDTL' and
-  // the view's chunks; the first IFF error.
+  // the view's chunks; the first IFF error. kIFFMisuse, writing nothing,
+  // for a list box without a view (a process without the framework).
   SInt32 WriteToIFF(LayoutWriteState& state, IFFGroupContext* context) override;
   // The compact item: the bytes used, -1 when it passes the block or is
   // damaged.
