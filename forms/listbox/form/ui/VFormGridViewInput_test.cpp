@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "forms/listbox/GridTestSupport.h"
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridInputControl.h"
@@ -695,7 +695,7 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   format.SetBooleanDisplay(kGridBooleanAsCheckBox);
   done->SetFormat(format, kGridFormatBooleanDisplay);
   done->SetControlsEnabled(true);
-  auto* box = dynamic_cast<VGridCheckBox*>(done->GetControl()->GetControlObject());
+  auto* box = dynamic_cast<VGridCheckBox*>(done->GetControl()->GetControl());
   ASSERT_NE(box, nullptr);
   VGridColumn* size = view->GetGridColumn(3);
   auto* items = new VArrayString;
@@ -703,13 +703,13 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   items->AppendStringObject(new VStr<255>("M"), false);
   size->SetRequiredItems(items, true);
   size->SetControlsEnabled(true);
-  auto* list = dynamic_cast<VGridDropDown*>(size->GetControl()->GetControlObject());
+  auto* list = dynamic_cast<VGridDropDown*>(size->GetControl()->GetControl());
   ASSERT_NE(list, nullptr);
 
   // On the box of row 2: the box toggles (from the cell's false).
   VRect cell, boxRect;
   view->GetCellRect(2, 2, &cell, true);
-  box->GetBoxRect(cell, boxRect);
+  box->GetBoxRectIn(cell, boxRect);
   VClic click;
   click.clickCount = 1;
   click.Set(boxRect.GetLeft() + boxRect.GetWidth() / 2, boxRect.GetTop() + boxRect.GetHeight() / 2);
