@@ -85,7 +85,9 @@ void VGridControlView::SetValue(const VValue* value, bool notify) {
   fCommand->SetValue(nullptr, value ? value->Clone() : nullptr, true, notify ? 1 : 0);
 }
 
-const VValue* VGridControlView::GetValue() const { return fCommand ? fCommand->GetValue() : nullptr; }
+const VValue* VGridControlView::GetValue() const {
+  return fCommand ? fCommand->GetValue() : nullptr;
+}
 
 bool VGridControlView::IsCheckBox() const { return false; }
 bool VGridControlView::IsDropDown() const { return false; }

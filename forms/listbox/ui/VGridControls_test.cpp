@@ -385,6 +385,13 @@ TEST_F(GridControlTest, AColumnsControlViewCarriesTheCellControl) {
   two->GetTitle(title);
   EXPECT_EQ(title.CompareWithCString("Paid", kCharSetMacRoman, true), 0);
   EXPECT_EQ(two->GetColumn(), flags);
+  // A font change of the column reaches its control whole, the column's
+  // other fields with it.
+  VGridFont bigger;
+  bigger.SetFontSize(14);
+  flags->SetFont(bigger, kGridFontSize);
+  EXPECT_EQ(two->GetFont().GetFontSize(), 14);
+  EXPECT_EQ(two->GetFont().GetFontNumber(), flags->GetEffectiveFont().GetFontNumber());
 
   VGridColumn* counts = view->GetGridColumn(3);
   counts->SetNumberDisplay(2);
