@@ -19,8 +19,6 @@
 // dismissed, so the value stays and nothing is sent.
 #pragma once
 
-#include <memory>
-
 #include "forms/listbox/ui/VGridFont.h"
 #include "framework/core/VObject.h"
 #include "framework/core/VUniString.h"
