@@ -21,8 +21,8 @@
 
 #include "app/InProcessServerForTests.h"
 #include "app/WindowGoldensForTests.h"
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/DrawingGridViewForTests.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "framework/core/VIndexedList.h"
@@ -65,27 +65,29 @@ class RunningGridView : public listbox::test::DrawingGridView {
     VGridColumn* record = GetGridColumn(column);
     VGridData* data = record->GetData();
     VGridControlView* controlView = record->GetControl();
-    auto* control =
-        controlView ? dynamic_cast<VGridControl*>(controlView->GetControlObject()) : nullptr;
-    if (control && data && control->GetCommand()->IsEnabled()) {
+    if (controlView && data && controlView->GetCommand()->IsEnabled()) {
       std::unique_ptr<VValue> value(data->GetValue(row));
-      if (value && dynamic_cast<VGridCheckBox*>(control)) {
-        control->GetCommand()->SetValue(nullptr, value.release(), true, 0);
+      if (value && controlView->IsCheckBox()) {
+        controlView->SetValue(value.get(), false);
       } else if (value) {
         VStr<255> text;
         value->GetString(text);
-        control->GetCommand()->SetStringValue(nullptr, text, 0);
+        controlView->GetCommand()->SetStringValue(nullptr, text, 0);
       }
-      // The cell from the pane's sheet to this view's coordinates.
-      SInt32 paneH = 0, paneV = 0, ownH = 0, ownV = 0;
-      pane->GetOrigin(&paneH, &paneV);
-      GetOrigin(&ownH, &ownV);
-      const SInt32 dh = paneH - ownH - pane->GetScrollH(), dv = paneV - ownV - pane->GetScrollV();
-      VRect cell;
-      GetCellRect(column, row, &cell, true);
-      cell = VRect(cell.GetLeft() + dh, cell.GetTop() + dv, cell.GetWidth(), cell.GetHeight());
-      control->SetMessageView(this);
-      if (control->HandleClick(cell, VPoint(click->GetX() + dh, click->GetY() + dv))) return;
+      // Laid into the pane's cell (sheet coordinates, as the click's), the
+      // view's message climbs the pane to this view; the view takes the
+      // click in its own coordinates.
+      controlView->SetVisible(true);
+      PlaceFrameInCell(pane, column, row, controlView, false);
+      VClic local(*click);
+      local.Offset(-controlView->GetLeft(), -controlView->GetTop());
+      const bool used = controlView->Click(&local);
+      if (record->GetControl() == controlView) {
+        RemoveFrame(controlView);
+        controlView->SetVisible(false);
+        controlView->SetParent(nullptr);
+      }
+      if (used) return;
     }
     if (IsTextEditedColumn(column)) StartCellEdit(column, row);
   }
@@ -338,8 +340,7 @@ TEST_F(ListBoxGridServerTest, AGridShowsTheArraysAMethodFilledAndChanged) {
       platform::QuestionKind::kTracking, "drop-down list", [](const platform::Question&) {
         VGridControlView* control =
             gEditedGrid ? gEditedGrid->GetGridColumn(4)->GetControl() : nullptr;
-        auto* dropDown =
-            control ? dynamic_cast<VGridDropDown*>(control->GetControlObject()) : nullptr;
+        auto* dropDown = control ? dynamic_cast<VGridDropDown*>(control->GetControl()) : nullptr;
         const VWindow* popUp =
             dropDown && dropDown->GetList() ? dropDown->GetList()->GetDropWindow() : nullptr;
         if (!popUp) return platform::ItemAnswer(0);

@@ -258,24 +258,29 @@ VGridInputTextBoxWithDropDown::VGridInputTextBoxWithDropDown(VGridView* gridView
                                                              const VArrayString* choices,
                                                              const VGridFormat& format,
                                                              SInt32 valueKind)
-    : VGridInputTextBox(gridView, valueKind), fArrow(new VGridDropDown(choices)) {
+    : VGridInputTextBox(gridView, valueKind),
+      fCommand(std::make_unique<VCommand>(kDropDownCommand)) {
   fFormat.CopyFrom(format, kGridFormatAll);
-  fArrow->SetMessageView(this);
+  fCommand->SetTarget(choices ? new VArrayString(*choices) : new VArrayString, false);
+  // The arrow finds the command through FindCommand; its pop-up list is a
+  // child of this view.
+  fArrow = new VGridDropDown(this);
 }
 
 VGridInputTextBoxWithDropDown::~VGridInputTextBoxWithDropDown() {
+  // The arrow (with its list) before the command it is bound to.
   delete fArrow;
   fArrow = nullptr;
 }
 
 VArrayString* VGridInputTextBoxWithDropDown::Choices() const {
-  return static_cast<VArrayString*>(fArrow->GetCommand()->GetTarget());
+  return static_cast<VArrayString*>(fCommand->GetTarget());
 }
 
 SInt32 VGridInputTextBoxWithDropDown::CountChoices() const { return fArrow->CountChoices(); }
 
 void VGridInputTextBoxWithDropDown::GetArrowRect(VRect& out) const {
-  fArrow->GetBoxRect(VRect(0, 0, GetWidth(), GetHeight()), out);
+  fArrow->GetBoxRectIn(VRect(0, 0, GetWidth(), GetHeight()), out);
 }
 
 void VGridInputTextBoxWithDropDown::GetContentRect(VRect& out) const {
@@ -284,7 +289,11 @@ void VGridInputTextBoxWithDropDown::GetContentRect(VRect& out) const {
 
 void VGridInputTextBoxWithDropDown::Draw(VPainter* painter) {
   VGridInputTextBox::Draw(painter);
-  if (painter) fArrow->Draw(painter, VRect(0, 0, GetWidth(), GetHeight()));
+  if (!painter) return;
+  // The arrow's box lies in this view's bounds in the parent.
+  painter->PushOrigin(-GetLeft(), -GetTop());
+  fArrow->Draw(painter);
+  painter->PopOrigin();
 }
 
 void VGridInputTextBoxWithDropDown::ChooseItem(SInt32 item) {
@@ -316,7 +325,7 @@ SInt32 VGridInputTextBoxWithDropDown::HandleMessage(VFrame* sender, SInt32 messa
   if (message == kDropDownCommand) {
     if (!GetTextEditor()) return 1;
     VText chosen;
-    fArrow->GetCommand()->GetValueText(chosen);
+    fCommand->GetValueText(chosen);
     fCurrentItem = 0;
     for (SInt32 i = 1; i <= CountChoices(); ++i) {
       VText choice;
@@ -335,7 +344,7 @@ SInt32 VGridInputTextBoxWithDropDown::HandleMessage(VFrame* sender, SInt32 messa
 }
 
 VCommand* VGridInputTextBoxWithDropDown::FindCommand(SInt32 number) {
-  return number == kDropDownCommand ? fArrow->GetCommand() : nullptr;
+  return number == kDropDownCommand ? fCommand.get() : nullptr;
 }
 
 bool VGridInputTextBoxWithDropDown::DispatchClick(VClic* clic) {
@@ -346,12 +355,11 @@ bool VGridInputTextBoxWithDropDown::DispatchClick(VClic* clic) {
   if (std::unique_ptr<VValue> value{GetValue()}) {
     VText text;
     value->GetString(text);
-    fArrow->GetCommand()->SetStringValue(nullptr, text, 0);
+    fCommand->SetStringValue(nullptr, text, 0);
   }
   SelectAll();
   // The list opens over the whole editor.
-  fArrow->SetBounds(VRect(0, 0, GetWidth(), GetHeight()));
-  if (fArrow->Activate()) BecomeTarget();
+  if (fArrow->Activate(*clic)) BecomeTarget();
   return true;
 }
 
@@ -368,7 +376,7 @@ void VGridInputTextBoxWithDropDown::SetValue(const VValue* value, const VGridFor
         break;
       }
     }
-    fArrow->GetCommand()->SetStringValue(nullptr, text, 1);
+    fCommand->SetStringValue(nullptr, text, 1);
   }
   VGridInputTextBox::SetValue(value, format ? format : &fFormat);
 }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "forms/entry/ChoiceListItems.h"
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/GridStreamFields.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridView.h"
@@ -53,25 +53,21 @@ VArrayString* NewBooleanTexts(const VGridFormat& format) {
   return texts;
 }
 
+// A drop-down over the list's texts; the list given goes.
 VGridDropDownView* NewPopupOver(VArrayValue* list) {
-  auto* popup = new VGridDropDownView;
-  // The in-cell drop-down offers the same texts.
-  popup->AdoptControl(NewGridDropDownOver(list));
-  popup->AdoptList(list);
-  return popup;
+  std::unique_ptr<VArrayValue> owned(list);
+  return new VGridDropDownView(nullptr, list);
 }
 
 // A check box titled as the format says, drawn in the column's font.
 VGridCheckBoxView* NewCheckBoxView(bool threeState, const VGridFormat& format,
                                    const VGridFont& font) {
-  auto* view = new VGridCheckBoxView;
-  auto* box = new VGridCheckBox(threeState);
+  auto* view = new VGridCheckBoxView(nullptr, threeState);
   VStr<255> title;
   format.GetCheckBoxTitle(title);
   VGridView::ResolveIndirectText(title);
-  box->SetTitle(title);
-  box->GetFont().CopyFrom(font, kGridFontAll);
-  view->AdoptControl(box);
+  view->SetTitle(title);
+  view->GetControl()->GetFont().CopyFrom(font, kGridFontAll);
   return view;
 }
 
@@ -145,6 +141,9 @@ void VGridColumn::GetFormat(VGridFormat& out) const {
 void VGridColumn::SetFont(const VGridFont& font, UInt32 mask) {
   if (!fFont) fFont = new VGridFont;
   fFont->CopyFrom(font, mask);
+  // The control's view takes the merged font whole.
+  if (fControl && fControl->GetControl())
+    fControl->GetControl()->GetFont().CopyFrom(*fFont, kGridFontAll);
   if (fTextRenderer) ApplyGridFont(fTextRenderer, font, mask);
 }
 
@@ -160,18 +159,15 @@ void VGridColumn::RebuildControl() {
   MakeControl();
   // The control measures and draws its title with this column's text
   // frame.
-  if (fControl)
-    if (auto* control = dynamic_cast<VGridControl*>(fControl->GetControlObject()))
-      control->SetColumn(this);
+  if (fControl) fControl->SetColumn(this);
   // A control made while the column takes no entry starts disabled, as
   // the one it replaces was.
   SyncControlWithEntry();
 }
 
 void VGridColumn::SyncControlWithEntry() {
-  if (!fControl) return;
-  if (auto* control = dynamic_cast<VGridControl*>(fControl->GetControlObject()))
-    if (VCommand* command = control->GetCommand()) command->SetEnabled(fEnterable, kInvalNone);
+  if (fControl && fControl->GetCommand())
+    fControl->GetCommand()->SetEnabled(fEnterable, kInvalNone);
 }
 
 void VGridColumn::MakeControl() {
@@ -478,6 +474,17 @@ void VGridColumn::DrawCell(VGridView* view, VPainter* painter, SInt32 columnNumb
   }
 
   if (!value || value->GetValueKind() == kValueKindEmpty || row > view->GetRowCount()) return;
+  // The control over the cell where it shows (a drop-down's arrow in the
+  // current cell), the text kept clear of its box.
+  if (VGridControl* control = fControl ? fControl->GetControl() : nullptr) {
+    control->SetInCurrentCell(view->IsEditCell(columnNumber, row) &&
+                              view->GetActiveEditor() == nullptr);
+    if (control->ShowsInCell()) {
+      const VRect cell(box);
+      control->NarrowTextBox(cell, box);
+      fControl->DrawInCell(painter, cell, value.get());
+    }
+  }
   if (font.GetAlignment() == kGridAlignDefault) {
     font.SetAlignment(VGridView::DefaultAlignment(value->GetValueKind(), view->GetOwnerDialect()));
     mask |= kGridFontAlignment;

@@ -107,6 +107,11 @@ class VGridColumn : public VCellColumn {
   void SetControlsEnabled(bool on);
   bool GetControlsEnabled() const { return fControlsEnabled; }
   VGridControlView* GetControl() const { return fControl; }
+  // The control view goes by another owner (a pane that held it in a
+  // cell): the column forgets it without deleting it.
+  void ForgetControl(const VGridControlView* view) {
+    if (view == fControl) fControl = nullptr;
+  }
   // Enables the in-cell control's command while the column is enterable
   // and disables it otherwise (a rebuilt control is synchronised too).
   void SyncControlWithEntry();

@@ -3,9 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "framework/core/VObjectArrays.h"
+#include "framework/ui/views/VCommand.h"
 #include "platform/DamagedInputs.h"
 
 namespace listbox::test {
@@ -29,7 +30,7 @@ class GridColumnTest : public GridViewTest {
     auto* popup = dynamic_cast<VGridDropDownView*>(column.GetControl());
     if (!popup) return {"none"};
     std::vector<std::string> texts;
-    auto* list = dynamic_cast<VArrayString*>(popup->GetList());
+    auto* list = dynamic_cast<VArrayString*>(popup->GetCommand()->GetTarget());
     if (!list) return texts;
     for (SInt32 i = 1; i <= list->GetCount(); ++i) {
       VStr<255> text;

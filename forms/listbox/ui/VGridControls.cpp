@@ -38,6 +38,11 @@ constexpr SInt32 kDropListInset = 5;
 constexpr SInt16 kListKeyTab = 9;
 constexpr SInt16 kListKeyReturn = 13;
 
+// The box state as the looks read it: the disabled states 160 to 162 are
+// their -96 to -94 held in a byte, which a look given the wider number
+// would draw as no state at all (a disabled box losing its mark).
+SInt32 LookBoxState(SInt32 state) { return SInt32(SInt8(UInt8(state & 0xFF))); }
+
 // Where a box of the size lies along one side of the inset bounds.
 SInt32 Place(SInt32 start, SInt32 length, SInt32 size, SInt32 alignment) {
   if (alignment == 1) return start + (length - size) / 2;
@@ -49,9 +54,10 @@ SInt32 Place(SInt32 start, SInt32 length, SInt32 size, SInt32 alignment) {
 
 // ---- VGridControl
 
-VGridControl::VGridControl(SInt32 commandNumber, SInt16 boxWidth, SInt16 boxHeight,
+VGridControl::VGridControl(VView* view, SInt32 commandNumber, SInt16 boxWidth, SInt16 boxHeight,
                            SInt32 horizontal, SInt32 vertical)
-    : fCommand(std::make_unique<VCommand>(commandNumber)),
+    : fView(view),
+      fCommand(view ? view->FindCommand(commandNumber) : nullptr),
       fHorizontalAlignment(horizontal),
       fVerticalAlignment(vertical),
       fBoxWidth(boxWidth),
@@ -61,7 +67,9 @@ VGridControl::VGridControl(SInt32 commandNumber, SInt16 boxWidth, SInt16 boxHeig
 
 VGridControl::~VGridControl() = default;
 
-void VGridControl::GetBoxRect(const VRect& bounds, VRect& out) const {
+VRect VGridControl::GetViewBounds() const { return fView ? fView->GetRect() : VRect(0, 0, 0, 0); }
+
+void VGridControl::GetBoxRectIn(const VRect& bounds, VRect& out) const {
   VRect inset(bounds);
   inset.Inset(2, 2);
   out = VRect(Place(inset.GetLeft(), inset.GetWidth(), fBoxWidth, fHorizontalAlignment),
@@ -69,54 +77,65 @@ void VGridControl::GetBoxRect(const VRect& bounds, VRect& out) const {
               fBoxHeight);
 }
 
-bool VGridControl::HandleClick(const VRect& bounds, const VPoint& point) {
+void VGridControl::GetBoxRect(VRect& out) const { GetBoxRectIn(GetViewBounds(), out); }
+
+void VGridControl::NarrowTextBox(const VRect& bounds, VRect& text) const {
   VRect box;
-  GetBoxRect(bounds, box);
-  if (!box.ContainsPoint(point)) return false;
-  fBounds = bounds;
-  Activate();
+  GetBoxRectIn(bounds, box);
+  text = bounds;
+  if (fHorizontalAlignment == 2)
+    text = VRect(bounds.GetLeft(), bounds.GetTop(),
+                 std::max<SInt32>(box.GetLeft() - bounds.GetLeft(), 0), bounds.GetHeight());
+  else if (fHorizontalAlignment != 1)
+    text = VRect(box.GetRight(), bounds.GetTop(),
+                 std::max<SInt32>(bounds.GetRight() - box.GetRight(), 0), bounds.GetHeight());
+}
+
+bool VGridControl::HandleClick(const VClic& click) {
+  VRect box;
+  GetBoxRect(box);
+  if (!box.ContainsPoint(click)) return false;
+  VClic now;
+  now.Set(click.GetX(), click.GetY());
+  Activate(now);
   return true;
 }
 
-void VGridControl::Draw(VPainter* painter, const VRect& bounds) {
+void VGridControl::Draw(VPainter* painter) {
   if (!painter) return;
   VRect box;
-  GetBoxRect(bounds, box);
+  GetBoxRect(box);
   const PainterColor saved = painter->GetLineColor();
   painter->SetLineColorValue(painter->GetLookColor(kControlFrameColor));
   painter->FrameRect(box);
   painter->SetLineColorValue(saved);
 }
 
-bool VGridControl::Activate() { return false; }
+bool VGridControl::Activate(const VClic&) { return false; }
 
-void VGridControl::SendMessage(SInt32 message) {
-  if (fMessageView) fMessageView->HandleMessage(nullptr, message, intptr_t(this));
+void VGridControl::SendMessage(SInt32 message, VFrame* sender) {
+  if (fView) fView->HandleMessage(sender, message, intptr_t(this));
 }
 
 // ---- VGridCheckBox
 
-VGridCheckBox::VGridCheckBox(bool threeState)
-    : VGridControl(kGridCheckBoxCommand, 14, 16, 0, 2), fThreeState(threeState) {
-  if (threeState)
-    GetCommand()->SetValue(nullptr, new VLong(0), true, 0);
-  else
-    GetCommand()->SetValue(nullptr, new VBoolean(false), true, 0);
-}
+VGridCheckBox::VGridCheckBox(VView* view, bool threeState)
+    : VGridControl(view, kGridCheckBoxCommand, 14, 16, 0, 2), fThreeState(threeState) {}
 
 SInt32 VGridCheckBox::GetDrawState() const {
-  const VValue* value = GetCommand()->GetValue();
+  const VCommand* command = GetCommand();
+  const VValue* value = command ? command->GetValue() : nullptr;
   SInt32 state = 0;
   if (value) {
     const SInt32 read = fThreeState ? value->GetLong() : (value->GetBoolean() ? 1 : 0);
     state = read == 0 || read == 1 ? read : 2;
   }
-  return GetCommand()->IsEnabled() ? state : kDisabledStateBase + state;
+  return !command || command->IsEnabled() ? state : kDisabledStateBase + state;
 }
 
 void VGridCheckBox::PlaceTitle(const VRect& bounds, SInt32 textHeight, VRect* box,
                                VRect* title) const {
-  GetBoxRect(bounds, *box);
+  GetBoxRectIn(bounds, *box);
   VRect room(box->GetRight(), bounds.GetTop(), bounds.GetRight() - box->GetRight(),
              bounds.GetHeight());
   room.Inset(3, 2);
@@ -131,26 +150,26 @@ void VGridCheckBox::PlaceTitle(const VRect& bounds, SInt32 textHeight, VRect* bo
                    title->GetHeight());
 }
 
-void VGridCheckBox::Draw(VPainter* painter, const VRect& bounds) {
+void VGridCheckBox::Draw(VPainter* painter) {
   if (!painter) return;
   VRect box;
-  GetBoxRect(bounds, box);
+  GetBoxRect(box);
   VStr<255> title;
   GetTitle(title);
   VFrameTextEdit* text = GetColumn() ? GetColumn()->GetTextRenderer() : nullptr;
   if (title.GetLength() == 0 || !text) {
     // The title is drawn only with the column's own text frame, which the
     // column makes at its first drawn cell.
-    painter->DrawBox(kCheckBoxKind, GetDrawState(), box.GetLeft(), box.GetTop(), box.GetWidth(),
-                     box.GetHeight(), nullptr, SInt32(0));
+    painter->DrawBox(kCheckBoxKind, LookBoxState(GetDrawState()), box.GetLeft(), box.GetTop(),
+                     box.GetWidth(), box.GetHeight(), nullptr, SInt32(0));
     return;
   }
   SInt32 textWidth = 0, textHeight = 0;
   text->MeasureText(&textWidth, &textHeight, &title);
   VRect placed;
-  PlaceTitle(bounds, textHeight, &box, &placed);
-  painter->DrawBox(kCheckBoxKind, GetDrawState(), box.GetLeft(), box.GetTop(), box.GetWidth(),
-                   box.GetHeight(), nullptr, SInt32(0));
+  PlaceTitle(GetViewBounds(), textHeight, &box, &placed);
+  painter->DrawBox(kCheckBoxKind, LookBoxState(GetDrawState()), box.GetLeft(), box.GetTop(),
+                   box.GetWidth(), box.GetHeight(), nullptr, SInt32(0));
   if (IsFramedTitle()) {
     Pattern savedPattern;
     painter->GetLinePatternData(&savedPattern);
@@ -162,9 +181,9 @@ void VGridCheckBox::Draw(VPainter* painter, const VRect& bounds) {
   text->DrawStyledText(painter, placed, false, &title);
 }
 
-bool VGridCheckBox::Activate() {
+bool VGridCheckBox::Activate(const VClic&) {
   VCommand* command = GetCommand();
-  const VValue* value = command->GetValue();
+  const VValue* value = command ? command->GetValue() : nullptr;
   if (!value) return false;
   if (fThreeState) {
     const SInt32 now = value->GetLong();
@@ -172,19 +191,18 @@ bool VGridCheckBox::Activate() {
   } else {
     command->SetValue(nullptr, new VBoolean(!value->GetBoolean()), true, 1);
   }
-  SendMessage(kGridCheckBoxCommand);
+  SendMessage(kGridCheckBoxCommand, nullptr);
   return true;
 }
 
 // ---- VGridDropDown
 
-VGridDropDown::VGridDropDown(const VArrayString* choices)
-    : VGridControl(kGridDropDownCommand, 7, 7, 2, 2) {
-  GetCommand()->SetTarget(choices ? new VArrayString(*choices) : new VArrayString, false);
+VGridDropDown::VGridDropDown(VView* view) : VGridControl(view, kGridDropDownCommand, 7, 7, 2, 2) {
+  if (view) fList = new VGridDropDownList(view, this);
 }
 
 VArrayString* VGridDropDown::Choices() const {
-  return static_cast<VArrayString*>(GetCommand()->GetTarget());
+  return GetCommand() ? dynamic_cast<VArrayString*>(GetCommand()->GetTarget()) : nullptr;
 }
 
 SInt32 VGridDropDown::CountChoices() const {
@@ -205,10 +223,15 @@ SInt32 VGridDropDown::GetOpenListHeight() const {
   return GridDropListHeight(CountChoices(), fRowHeight, fMaxListHeight);
 }
 
-void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
+void VGridDropDown::SetMaximumListHeight(SInt32 height) {
+  fMaxListHeight = height;
+  if (fList) fList->SetMaximumHeight(height);
+}
+
+void VGridDropDown::Draw(VPainter* painter) {
   if (!painter) return;
   VRect box;
-  GetBoxRect(bounds, box);
+  GetBoxRect(box);
   const PainterColor saved = painter->GetLineColor();
   Pattern savedPattern;
   painter->GetLinePatternData(&savedPattern);
@@ -221,8 +244,9 @@ void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
   }
   box.Inset(1, 1);
   const SInt32 x = box.GetLeft(), y = box.GetTop();
-  painter->SetLineColorValue(painter->GetLookColor(
-      GetCommand()->IsEnabled() ? kControlFrameColor : kControlDisabledColor));
+  const bool enabled = !GetCommand() || GetCommand()->IsEnabled();
+  painter->SetLineColorValue(
+      painter->GetLookColor(enabled ? kControlFrameColor : kControlDisabledColor));
   painter->DrawLine(x, y, x + 4, y);
   painter->DrawLine(x + 1, y + 1, x + 3, y + 1);
   painter->DrawLine(x + 2, y + 2, x + 2, y + 2);
@@ -231,38 +255,38 @@ void VGridDropDown::Draw(VPainter* painter, const VRect& bounds) {
 }
 
 VGridDropDown::~VGridDropDown() {
-  if (fList) fList->BeginDestroy();
-  delete fList;
+  if (fList) {
+    if (fList->IsTarget()) fList->ResignTarget(nullptr);
+    fList->BeginDestroy();
+    delete fList;
+  }
   fList = nullptr;
 }
 
-bool VGridDropDown::Activate() {
-  if (!CanOpen() || fList) return false;
+bool VGridDropDown::Activate(const VClic& click) {
+  if (!CanOpen() || fOpen) return false;
   fOpen = true;
-  VView* host = GetMessageView();
+  VView* host = GetView();
   VWindow* window = host ? host->GetWindow() : nullptr;
-  if (!window) return true;
+  if (!window || !fList) return true;
   VFocusMgr* focus = window->GetFocusManager();
   VFrame* before = focus ? focus->GetFocus() : nullptr;
-  const VRect& cell = GetBounds();
-  fList = new VGridDropDownList(host, this);
-  fList->SetMaximumHeight(fMaxListHeight);
-  fList->MoveTo(cell.GetLeft(), cell.GetTop(), false);
-  fList->ResizeTo(std::max<SInt32>(cell.GetWidth() - kDropListInset, 1), cell.GetHeight(), false);
-  // A click from the mouse as it is now, at the cell's top left: never in
-  // the list's (empty) arrow.
-  VClic click;
-  click.Set(0, 0);
-  fList->Click(&click);
+  fList->MoveTo(0, 0, false);
+  fList->ResizeTo(std::max<SInt32>(host->GetWidth() - kDropListInset, 1), host->GetHeight(), false);
+  // A copy of the click at the list's top left: never in its (empty)
+  // arrow.
+  VClic copy(click);
+  copy.Set(0, 0);
+  fList->ClearChosenItem();
+  fList->Click(&copy);
   // The pop-up took the focus for its loop; the frame that had it gets it
-  // back before the list goes.
+  // back. Without one the list lets it go all the same: the view is taken
+  // out of its window after the click, and a focus left on its child
+  // would outlive the list in the window's focus manager.
   if (fList->IsTarget() && before && before != fList) before->RequestTarget();
-  VGridDropDownList* list = fList;
-  fList = nullptr;
-  const SInt32 chosen = list->GetChosenItem();
-  list->BeginDestroy();
-  delete list;
-  // The choice is told once the list has gone, last: what the message
+  if (fList->IsTarget()) fList->ResignTarget(nullptr);
+  const SInt32 chosen = fList->GetChosenItem();
+  // The choice is told last, with the list closed: what the message
   // starts may delete this control. A list that never opened (no painter)
   // chose nothing.
   (void)EndTracking(chosen, chosen == 0);
@@ -284,7 +308,7 @@ bool VGridDropDown::EndTracking(SInt32 chosenItem, bool cancelled) {
   VText text;
   Choices()->GetString(text, chosenItem);
   GetCommand()->SetStringValue(nullptr, text, 1);
-  SendMessage(kGridDropDownCommand);
+  SendMessage(kGridDropDownCommand, fList);
   return true;
 }
 
@@ -292,6 +316,8 @@ bool VGridDropDown::EndTracking(SInt32 chosenItem, bool cancelled) {
 
 VGridDropDownList::VGridDropDownList(VView* parent, VGridDropDown* owner) : VDropDown(parent, 0) {
   SetFramed(false);
+  // Only its owner opens it: a click on the cell is the control's to test.
+  SetClickable(false);
   if (owner) BindTo(owner->GetCommand(), kInvalNone);
 }
 
@@ -396,13 +422,13 @@ SInt32 VGridDropDownList::HandleMessage(VFrame* sender, SInt32 message, intptr_t
   return VDropDown::HandleMessage(sender, message, param);
 }
 
-VGridDropDown* NewGridDropDownOver(const VArrayValue* list) {
-  VArrayString texts;
+VArrayString* NewGridChoiceTexts(const VArrayValue* list) {
+  auto* texts = new VArrayString;
   const SInt32 count = list ? list->GetCount() : 0;
   for (SInt32 i = 1; i <= count; ++i) {
     auto* text = new VStr<255>;
     list->GetString(*text, i);
-    texts.AppendStringObject(text, false);
+    texts->AppendStringObject(text, false);
   }
-  return new VGridDropDown(&texts);
+  return texts;
 }

@@ -1,19 +1,23 @@
 // The in-cell controls of a list box column: what a check box cell and a
 // drop-down cell are, where their active box lies in a cell, how they draw
-// and what a click or a press does. One control serves every cell of its
-// column; its command holds the value of the cell being operated, and a
-// change goes up as a message (20001 after a toggle, 20000 after a
-// choice) to the view given, with the control as the message's parameter.
+// and what a click or a press does. A control belongs to a view (a
+// VGridControlView of its column, or a cell editor for its arrow) and is
+// bound to that view's command, found through the view's FindCommand: the
+// command holds the value of the cell being operated, and a change goes up
+// the view's parents as a message (20001 after a toggle, 20000 after a
+// choice), the control as the message's parameter, until the grid view
+// takes it.
+//
+// Geometry is the view's: the box lies in the view's bounds (its position
+// in its parent and its size), so a control draws and takes clicks in the
+// coordinates of the view's parent.
 //
 // A drop-down cell's choices open in a real pop-up list, VGridDropDownList
-// (a VDropDown that draws nothing itself), made in the message view over
-// the cell for one opening and deleted after it, before the choice is
-// told. Headless nobody moves the mouse: the drop loop asks its tracking
-// question, and the daemon's 0 closes the list as dismissed, so the value
-// stays and nothing is sent.
+// (a VDropDown that draws nothing itself), a child of the control's view
+// that the control owns. Headless nobody moves the mouse: the drop loop
+// asks its tracking question, and the daemon's 0 closes the list as
+// dismissed, so the value stays and nothing is sent.
 #pragma once
-
-#include <memory>
 
 #include "forms/listbox/ui/VGridFont.h"
 #include "framework/core/VObject.h"
@@ -23,6 +27,7 @@
 
 class VArrayString;
 class VArrayValue;
+class VClic;
 class VCommand;
 class VGridColumn;
 class VGridDropDown;
@@ -39,40 +44,47 @@ inline constexpr OSType kGridDropDownListFrameType = 0x4C424444;  // 'LBDD'
 
 class VGridControl : public VObject {
  public:
-  // The control's own command of the number given (value set by the
-  // subclass), box of the size given, aligned as given.
-  VGridControl(SInt32 commandNumber, SInt16 boxWidth, SInt16 boxHeight, SInt32 horizontal,
-               SInt32 vertical);
+  // Bound to the view's command of the number given (none when the view
+  // has none: the control then neither draws a state nor operates), a box
+  // of the size given, aligned as given; the font the default cell font.
+  // The view must outlive the control.
+  VGridControl(VView* view, SInt32 commandNumber, SInt16 boxWidth, SInt16 boxHeight,
+               SInt32 horizontal, SInt32 vertical);
   ~VGridControl() override;
   VGridControl(const VGridControl&) = delete;
   VGridControl& operator=(const VGridControl&) = delete;
 
   // -- the control's slots --
-  // When the point (in the bounds' coordinates) lies in the box: the
-  // control is placed at the bounds, Activate, and true; else false,
-  // nothing done.
-  virtual bool HandleClick(const VRect& bounds, const VPoint& point);
-  // Frames the box.
-  virtual void Draw(VPainter* painter, const VRect& bounds);
+  // When the click's point (in the view's parent's coordinates) lies in
+  // the box: a click from the mouse as it is now, moved to that point, is
+  // given to Activate, and true; else false, nothing done.
+  virtual bool HandleClick(const VClic& click);
+  // Frames the box (the painter in the view's parent's coordinates).
+  virtual void Draw(VPainter* painter);
   // What operating the control does; false when nothing happened.
-  virtual bool Activate();
+  virtual bool Activate(const VClic& click);
   virtual void BecomeTarget() {}
   virtual void ResignTarget() {}
+  // Whether the column's cell drawing draws the control over a cell (the
+  // drawing told first whether the cell is the current one, reached with
+  // no editor open); false here. A check box draws as its cell's value
+  // instead (VGridFormat::DrawValue).
+  virtual bool ShowsInCell() const { return false; }
+  void SetInCurrentCell(bool current) { fInCurrentCell = current; }
+  bool IsInCurrentCell() const { return fInCurrentCell; }
+  // Where the cell's text goes beside the control's box in bounds: right
+  // aligned, the text ends where the box begins; left aligned, it starts
+  // right of the box; centred, the bounds unchanged.
+  void NarrowTextBox(const VRect& bounds, VRect& text) const;
 
-  // The box inside the bounds (a cell's rectangle): the bounds inset by 2,
-  // the box placed in them by the alignments (0 left/top, 1 centre, 2
-  // right/bottom, any other left/top).
-  void GetBoxRect(const VRect& bounds, VRect& out) const;
+  // The box inside the view's bounds; GetBoxRectIn the same inside any
+  // bounds: inset by 2, the box placed in them by the alignments (0
+  // left/top, 1 centre, 2 right/bottom, any other left/top).
+  void GetBoxRect(VRect& out) const;
+  void GetBoxRectIn(const VRect& bounds, VRect& out) const;
 
-  VCommand* GetCommand() const { return fCommand.get(); }
-  // The view the control's messages go to (none: they go nowhere); a
-  // drop-down's pop-up list is made in it.
-  void SetMessageView(VView* view) { fMessageView = view; }
-  VView* GetMessageView() const { return fMessageView; }
-  // The cell the control operates, in the message view's coordinates
-  // (HandleClick sets it; a press without a hit test sets it first).
-  void SetBounds(const VRect& bounds) { fBounds = bounds; }
-  const VRect& GetBounds() const { return fBounds; }
+  VCommand* GetCommand() const { return fCommand; }
+  VView* GetView() const { return fView; }
   void SetColumn(VGridColumn* column) { fColumn = column; }
   VGridColumn* GetColumn() const { return fColumn; }
   void SetTitle(const VString& title) { fTitle.FromString(title); }
@@ -84,13 +96,15 @@ class VGridControl : public VObject {
   SInt16 GetBoxHeight() const { return fBoxHeight; }
 
  protected:
-  // The message to the message view, the control as its parameter.
-  void SendMessage(SInt32 message);
+  // The message to the view, which climbs its parents; the control as its
+  // parameter, sender the frame given.
+  void SendMessage(SInt32 message, VFrame* sender);
+  // The view's bounds: its position in its parent and its size.
+  VRect GetViewBounds() const;
 
  private:
-  std::unique_ptr<VCommand> fCommand;
-  VView* fMessageView = nullptr;
-  VRect fBounds;
+  VView* fView = nullptr;
+  VCommand* fCommand = nullptr;
   VStr<255> fTitle;
   VGridFont fFont;
   VGridColumn* fColumn = nullptr;
@@ -99,18 +113,19 @@ class VGridControl : public VObject {
   SInt32 fVerticalAlignment = 0;
   SInt16 fBoxWidth = 0;
   SInt16 fBoxHeight = 0;
+  bool fInCurrentCell = false;
 };
 
 class VGridCheckBox : public VGridControl {
  public:
-  // Command 20001 with false, or the long 0 when three-state; a 14 x 16
-  // box, left, bottom.
-  explicit VGridCheckBox(bool threeState);
+  // Bound to the view's command 20001 (whose value the view sets: false,
+  // or the long 0 when three-state); a 14 x 16 box, left, bottom.
+  VGridCheckBox(VView* view, bool threeState);
 
   // The look's check box of the state (the disabled states when the
   // command is disabled); a title beside it, drawn with the column's text
   // frame (without one, only the box), framed in grey when asked.
-  void Draw(VPainter* painter, const VRect& bounds) override;
+  void Draw(VPainter* painter) override;
   // Where the box and a title of that height go in the bounds: the title
   // from the box's right edge to the bounds', inset by 3 and 2, at their
   // bottom; the lower of the two vertical centres wins, the other
@@ -118,7 +133,7 @@ class VGridCheckBox : public VGridControl {
   void PlaceTitle(const VRect& bounds, SInt32 textHeight, VRect* box, VRect* title) const;
   // Three-state: 0 -> 1 -> 2 -> 0, any other value to 0; else the boolean
   // inverted. Then message 20001. False without a value.
-  bool Activate() override;
+  bool Activate(const VClic& click) override;
 
   // 0 off, 1 on, 2 mixed, from the command's value; 160, 161, 162 when
   // the command is disabled.
@@ -131,24 +146,26 @@ class VGridCheckBox : public VGridControl {
 
 class VGridDropDown : public VGridControl {
  public:
-  // Command 20000 whose target is a copy of the choices (none: empty); a
-  // 7 x 7 box, right, bottom.
-  explicit VGridDropDown(const VArrayString* choices);
-  // An opening under way ends first (its list goes).
+  // Bound to the view's command 20000, whose target holds the choices; a
+  // 7 x 7 box, right, bottom; its pop-up list a child of the view, closed.
+  explicit VGridDropDown(VView* view);
+  // The pop-up list goes with the control.
   ~VGridDropDown() override;
 
   // The downward arrow in the box.
-  void Draw(VPainter* painter, const VRect& bounds) override;
-  // Opens the list when it can (CanOpen); false otherwise. With a message
-  // view in a window, the pop-up list is made there at the bounds (their
-  // width less 5), takes the focus, tracks until it closes, gives the
-  // focus back and goes; then EndTracking takes its result (the message
-  // goes last, with no list left). Without one the list stays open until
+  void Draw(VPainter* painter) override;
+  // Opens the list when it can (CanOpen); false otherwise. With the view
+  // in a window, the pop-up list is laid over the view (its width less 5),
+  // takes the focus, tracks until it closes and gives the focus back;
+  // then EndTracking takes its result (the message goes last, with no
+  // list open). Without one the opening stays under way until
   // EndTracking.
-  bool Activate() override;
+  bool Activate(const VClic& click) override;
   // The list's focus while it is open.
   void BecomeTarget() override;
   void ResignTarget() override;
+  // The arrow shows in the current cell only.
+  bool ShowsInCell() const override { return IsInCurrentCell(); }
 
   // The list opens only over at least one choice.
   bool CanOpen() const;
@@ -156,7 +173,7 @@ class VGridDropDown : public VGridControl {
   // The open list's height for its choices: with a maximum height (not
   // -1) below n rows of 14, the maximum less 3; else n rows, at most 7.
   SInt32 GetOpenListHeight() const;
-  void SetMaximumListHeight(SInt32 height) { fMaxListHeight = height; }
+  void SetMaximumListHeight(SInt32 height);
   SInt32 GetRowHeight() const { return fRowHeight; }
 
   // What the open list's tracking ended with: a choice (1 .. count) puts
@@ -165,7 +182,8 @@ class VGridDropDown : public VGridControl {
   // was taken.
   bool EndTracking(SInt32 chosenItem, bool cancelled);
   bool IsOpen() const { return fOpen; }
-  // The pop-up list of the opening under way; null otherwise.
+  // The pop-up list (a child of the view; its drop window exists only
+  // while it tracks); null without a view.
   VGridDropDownList* GetList() const { return fList; }
 
  private:
@@ -183,9 +201,9 @@ SInt32 GridDropListHeight(SInt32 count, SInt32 rowHeight, SInt32 maxHeight);
 
 // The pop-up list of a drop-down cell: a drop-down control bound to its
 // owner's command 20000 (whose target holds the choices) that draws
-// nothing itself: only the open list shows, a VTextDropDownList in a
-// VViewScroller in the pop-up window. Frame type 'LBDD'. The owner must
-// outlive it.
+// nothing itself and takes no click of its own: only the open list shows,
+// a VTextDropDownList in a VViewScroller in the pop-up window. Frame type
+// 'LBDD'. The owner must outlive it.
 class VGridDropDownList : public VDropDown {
  public:
   VGridDropDownList(VView* parent, VGridDropDown* owner);
@@ -231,6 +249,8 @@ class VGridDropDownList : public VDropDown {
   SInt32 GetRowHeight() const { return fRowHeight; }
   // The choice of the last opening; 0 when it was cancelled or none.
   SInt32 GetChosenItem() const { return fChosenItem; }
+  // Before an opening: a list that cannot open chose nothing.
+  void ClearChosenItem() { fChosenItem = 0; }
   VTextDropDownList* GetPopupList() const { return fPopupList; }
 
  private:
@@ -243,5 +263,5 @@ class VGridDropDownList : public VDropDown {
   SInt32 fChosenItem = 0;
 };
 
-// A drop-down over the texts of the array's elements (null: none).
-VGridDropDown* NewGridDropDownOver(const VArrayValue* list);
+// A new string array of the texts of the array's elements (null: none).
+VArrayString* NewGridChoiceTexts(const VArrayValue* list);

@@ -5,13 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "framework/core/VBoolean.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/system/VPoint.h"
 #include "framework/ui/controls/controls/VDropWindow.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
 #include "platform/Events.h"
 #include "platform/ResponderTestSupport.h"
@@ -48,8 +49,9 @@ class GridControlTest : public GridViewTest {};
 // disabled states.
 TEST_F(GridControlTest, AThreeStateBoxCyclesAndAnOddValueDrawsMixed) {
   MessageCatcher catcher(host_);
-  VGridCheckBox box(true);
-  box.SetMessageView(&catcher);
+  auto* view = new VGridCheckBoxView(&catcher, true);
+  VGridCheckBox& box = *view->GetCheckBox();
+  const VClic click;
   const struct {
     SInt32 value, drawn, after;
   } cases[] = {{0, 0, 1}, {1, 1, 2}, {2, 2, 0}, {5, 2, 0}, {-1, 2, 0}};
@@ -58,7 +60,7 @@ TEST_F(GridControlTest, AThreeStateBoxCyclesAndAnOddValueDrawsMixed) {
     box.GetCommand()->SetValue(nullptr, new VLong(c.value), true, 0);
     EXPECT_EQ(box.GetDrawState(), c.drawn);
     catcher.messages.clear();
-    EXPECT_TRUE(box.Activate());
+    EXPECT_TRUE(box.Activate(click));
     EXPECT_EQ(box.GetCommand()->GetValue()->GetLong(), c.after);
     ASSERT_EQ(catcher.messages.size(), 1u);
     EXPECT_EQ(catcher.messages[0].first, kGridCheckBoxCommand);
@@ -68,37 +70,56 @@ TEST_F(GridControlTest, AThreeStateBoxCyclesAndAnOddValueDrawsMixed) {
   box.GetCommand()->SetValue(nullptr, new VLong(1), true, 0);
   EXPECT_EQ(box.GetDrawState(), 161);
 
-  VGridCheckBox two(false);
+  VGridCheckBoxView twoStates(nullptr, false);
+  VGridCheckBox& two = *twoStates.GetCheckBox();
   EXPECT_EQ(two.GetDrawState(), 0);
-  EXPECT_TRUE(two.Activate());
+  EXPECT_TRUE(two.Activate(click));
   EXPECT_EQ(two.GetDrawState(), 1);
-  EXPECT_TRUE(two.Activate());
+  EXPECT_TRUE(two.Activate(click));
   EXPECT_EQ(two.GetDrawState(), 0);
 }
 
 // The 14 x 16 box sits at the left bottom of the cell inset by 2; a click
 // in it toggles, a click beside it does nothing.
 TEST_F(GridControlTest, AClickBesideTheBoxDoesNotToggle) {
-  VGridCheckBox box(false);
+  MessageCatcher catcher(host_);
+  auto* view = new VGridCheckBoxView(&catcher, false);
+  VGridCheckBox& box = *view->GetCheckBox();
   const VRect cell(10, 20, 60, 24);
+  view->MoveTo(cell.GetLeft(), cell.GetTop(), false);
+  view->ResizeTo(cell.GetWidth(), cell.GetHeight(), false);
   VRect where;
-  box.GetBoxRect(cell, where);
+  box.GetBoxRect(where);
   EXPECT_EQ(where.GetLeft(), 12);
   EXPECT_EQ(where.GetTop(), 20 + 24 - 2 - 16);
   EXPECT_EQ(where.GetWidth(), 14);
   EXPECT_EQ(where.GetHeight(), 16);
   const struct {
-    SInt32 h, v;
+    SInt32 h, v;  // in the parent's coordinates
     bool toggles;
   } clicks[] = {{12, 26, true}, {25, 41, true}, {26, 30, false}, {11, 30, false}, {40, 30, false}};
   for (const auto& c : clicks) {
     SCOPED_TRACE(testing::Message() << c.h << "," << c.v);
     box.GetCommand()->SetValue(nullptr, new VBoolean(false), true, 0);
-    EXPECT_EQ(box.HandleClick(cell, VPoint(c.h, c.v)), c.toggles);
+    catcher.messages.clear();
+    EXPECT_EQ(view->ContainsPoint(VPoint(c.h, c.v)), c.toggles);
+    // The view takes the click in its own coordinates, as dispatched.
+    VClic click;
+    click.Set(c.h - cell.GetLeft(), c.v - cell.GetTop());
+    EXPECT_EQ(view->Click(&click), c.toggles);
     EXPECT_EQ(box.GetCommand()->GetValue()->GetBoolean(), c.toggles);
+    EXPECT_EQ(catcher.messages.size(), c.toggles ? 1u : 0u);
   }
-  VGridDropDown arrow(nullptr);
-  arrow.GetBoxRect(cell, where);
+  // A disabled command: neither a click in the box nor a press operates.
+  box.GetCommand()->SetEnabled(false, 0);
+  VClic inBox;
+  inBox.Set(2, 6);
+  EXPECT_FALSE(view->Click(&inBox));
+  EXPECT_FALSE(view->Press(&inBox));
+  EXPECT_FALSE(box.GetCommand()->GetValue()->GetBoolean());
+
+  VGridDropDownView arrow(nullptr, nullptr);
+  arrow.GetControl()->GetBoxRectIn(cell, where);
   EXPECT_EQ(where.GetLeft(), 10 + 60 - 2 - 7);
   EXPECT_EQ(where.GetTop(), 20 + 24 - 2 - 7);
 }
@@ -116,11 +137,14 @@ TEST_F(GridControlTest, TheDropDownListsHeightFollowsItsChoicesAndMaximum) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.choices << " choices, maximum " << c.maximum);
     std::unique_ptr<VArrayString> choices(Choices(c.choices));
-    VGridDropDown dropDown(choices.get());
+    VGridDropDownView view(nullptr, choices.get());
+    VGridDropDown& dropDown = *view.GetDropDown();
     dropDown.SetMaximumListHeight(c.maximum);
     EXPECT_EQ(dropDown.GetOpenListHeight(), c.height);
+    EXPECT_EQ(dropDown.GetList()->GetDropListHeight(0), c.height);
     EXPECT_EQ(dropDown.CanOpen(), c.opens);
-    EXPECT_EQ(dropDown.Activate(), c.opens);
+    VClic press;
+    EXPECT_EQ(view.Press(&press), c.opens);
     EXPECT_EQ(dropDown.IsOpen(), c.opens);
   }
 }
@@ -131,8 +155,9 @@ TEST_F(GridControlTest, TheDropDownListsHeightFollowsItsChoicesAndMaximum) {
 TEST_F(GridControlTest, EscapeInTheOpenListLeavesTheValueAndSendsNothing) {
   MessageCatcher catcher(nullptr);
   std::unique_ptr<VArrayString> choices(Choices(4));
-  VGridDropDown dropDown(choices.get());
-  dropDown.SetMessageView(&catcher);
+  auto* view = new VGridDropDownView(&catcher, choices.get());
+  VGridDropDown& dropDown = *view->GetDropDown();
+  const VClic click;
   dropDown.GetCommand()->SetStringValue(nullptr, VStr<255>("item 1"), 0);
   const struct {
     const char* what;
@@ -149,7 +174,7 @@ TEST_F(GridControlTest, EscapeInTheOpenListLeavesTheValueAndSendsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     catcher.messages.clear();
-    ASSERT_TRUE(dropDown.Activate());
+    ASSERT_TRUE(dropDown.Activate(click));
     EXPECT_EQ(dropDown.EndTracking(c.chosen, c.cancelled), c.messages == 1);
     EXPECT_FALSE(dropDown.IsOpen());
     VStr<255> value;
@@ -192,8 +217,13 @@ TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWith
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<VArrayString> choices(Choices(20));
-    VGridDropDown dropDown(choices.get());
-    dropDown.SetMessageView(&catcher);
+    // The view laid over its cell in the catcher, as the grid lays it
+    // into a pane.
+    const VRect cell(10, 20, 80, 18);
+    auto* view = new VGridDropDownView(&catcher, choices.get());
+    view->MoveTo(cell.GetLeft(), cell.GetTop(), false);
+    view->ResizeTo(cell.GetWidth(), cell.GetHeight(), false);
+    VGridDropDown& dropDown = *view->GetDropDown();
     dropDown.GetCommand()->SetStringValue(nullptr, VStr<255>("item 1"), 0);
     catcher.messages.clear();
     SInt32 listWidth = 0, listHeight = 0;
@@ -221,14 +251,18 @@ TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWith
           }
           return platform::ItemAnswer(1);
         });
-    const VRect cell(10, 20, 80, 18);
-    EXPECT_TRUE(dropDown.HandleClick(cell, VPoint(10 + 80 - 2 - 3, 20 + 18 - 2 - 3)));
+    VClic click;
+    click.Set(80 - 2 - 3, 18 - 2 - 3);
+    EXPECT_TRUE(view->Click(&click));
     platform::sim::ResetInputState();
     EXPECT_EQ(frameType, OSType('LBDD'));
     EXPECT_EQ(listWidth, 75);
     EXPECT_EQ(listHeight, 98);
     EXPECT_FALSE(dropDown.IsOpen());
-    EXPECT_EQ(dropDown.GetList(), nullptr);
+    // The list stays the view's child, closed.
+    ASSERT_NE(dropDown.GetList(), nullptr);
+    EXPECT_EQ(dropDown.GetList()->GetParent(), view);
+    EXPECT_EQ(dropDown.GetList()->GetDropWindow(), nullptr);
     VStr<255> value;
     dropDown.GetCommand()->GetValueText(value);
     EXPECT_EQ(value.CompareWithCString(c.value, kCharSetMacRoman, true), 0);
@@ -240,6 +274,7 @@ TEST_F(GridControlTest, ADropDownCellsPopUpListChoosesWithTheMouseAndCancelsWith
       EXPECT_EQ(told[0].second, intptr_t(&dropDown));
     }
     EXPECT_TRUE(catcher.IsTarget());
+    delete view;
   }
 }
 
@@ -259,7 +294,8 @@ TEST_F(GridControlTest, ACheckBoxsTitleSitsBesideItsBoxTheLowerCentreWinning) {
       {24, 16, 6, 6},
       {40, 10, 25, 28},
   };
-  VGridCheckBox box(false);
+  VGridCheckBoxView view(nullptr, false);
+  const VGridCheckBox& box = *view.GetCheckBox();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cellHeight << " high, text " << c.textHeight);
     const VRect cell(10, 0, 80, c.cellHeight);
@@ -299,8 +335,8 @@ TEST_F(GridControlTest, ACheckBoxCellDrawsItsTitleBesideTheBox) {
     format.SetCheckBoxTitle(VStr<80>(c.title));
     column->SetFormat(format, kGridFormatBooleanDisplay | kGridFormatCheckBoxTitle);
     column->SetControlsEnabled(true);
-    auto* box = dynamic_cast<VGridCheckBox*>(column->GetControl()->GetControlObject());
-    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(column->GetControl()->IsCheckBox());
+    auto* box = static_cast<VGridCheckBoxView*>(column->GetControl())->GetCheckBox();
     box->SetFramedTitle(c.framed);
     view->SetGridRowCount(1);
     view->UpdateLayout(false);
@@ -340,7 +376,7 @@ TEST_F(GridControlTest, AColumnsControlViewCarriesTheCellControl) {
   flags->SetFormat(format, kGridFormatBooleanDisplay | kGridFormatCheckBoxTitle);
   flags->SetControlsEnabled(true);
   ASSERT_NE(flags->GetControl(), nullptr);
-  auto* two = dynamic_cast<VGridCheckBox*>(flags->GetControl()->GetControlObject());
+  auto* two = dynamic_cast<VGridCheckBox*>(flags->GetControl()->GetControl());
   ASSERT_NE(two, nullptr);
   EXPECT_FALSE(two->IsThreeState());
   // Titled as the format says, and drawing its title with its column's
@@ -349,12 +385,19 @@ TEST_F(GridControlTest, AColumnsControlViewCarriesTheCellControl) {
   two->GetTitle(title);
   EXPECT_EQ(title.CompareWithCString("Paid", kCharSetMacRoman, true), 0);
   EXPECT_EQ(two->GetColumn(), flags);
+  // A font change of the column reaches its control whole, the column's
+  // other fields with it.
+  VGridFont bigger;
+  bigger.SetFontSize(14);
+  flags->SetFont(bigger, kGridFontSize);
+  EXPECT_EQ(two->GetFont().GetFontSize(), 14);
+  EXPECT_EQ(two->GetFont().GetFontNumber(), flags->GetEffectiveFont().GetFontNumber());
 
   VGridColumn* counts = view->GetGridColumn(3);
   counts->SetNumberDisplay(2);
   counts->SetControlsEnabled(true);
   ASSERT_NE(counts->GetControl(), nullptr);
-  auto* three = dynamic_cast<VGridCheckBox*>(counts->GetControl()->GetControlObject());
+  auto* three = dynamic_cast<VGridCheckBox*>(counts->GetControl()->GetControl());
   ASSERT_NE(three, nullptr);
   EXPECT_TRUE(three->IsThreeState());
 
@@ -365,10 +408,10 @@ TEST_F(GridControlTest, AColumnsControlViewCarriesTheCellControl) {
   texts->SetRequiredItems(items, true);
   texts->SetControlsEnabled(true);
   ASSERT_NE(texts->GetControl(), nullptr);
-  auto* dropDown = dynamic_cast<VGridDropDown*>(texts->GetControl()->GetControlObject());
+  auto* dropDown = dynamic_cast<VGridDropDown*>(texts->GetControl()->GetControl());
   ASSERT_NE(dropDown, nullptr);
   EXPECT_EQ(dropDown->CountChoices(), 2);
-  ASSERT_TRUE(dropDown->Activate());
+  ASSERT_TRUE(dropDown->Activate(VClic()));
   ASSERT_TRUE(dropDown->EndTracking(2, false));
   VStr<255> chosen;
   dropDown->GetCommand()->GetValueText(chosen);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/GridStreamFields.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFont.h"
 #include "forms/listbox/ui/VGridView.h"
@@ -142,16 +142,17 @@ void VGridFormat::DrawValue(VGridView*, VGridColumn* column, VPainter* painter, 
                         (kind >= kValueKindWord && kind <= kValueKindReal && column &&
                          column->GetNumberDisplay() == 2);
   if (checkBox) {
-    // The column's own control draws the cell when it has one (run-time
-    // views), given the cell's value.
+    // The column's own control view draws the cell when it has one
+    // (run-time views), laid over the box with the cell's value.
     VGridControlView* controlView = column ? column->GetControl() : nullptr;
-    if (auto* control =
-            controlView ? dynamic_cast<VGridCheckBox*>(controlView->GetControlObject()) : nullptr) {
+    if (controlView && controlView->IsCheckBox()) {
+      const auto* control = static_cast<const VGridCheckBox*>(controlView->GetControl());
+      std::unique_ptr<VValue> shown;
       if (control->IsThreeState())
-        control->GetCommand()->SetValue(nullptr, new VLong(SInt32(value->GetReal())), true, 0);
+        shown = std::make_unique<VLong>(SInt32(value->GetReal()));
       else
-        control->GetCommand()->SetValue(nullptr, new VBoolean(value->GetBoolean()), true, 0);
-      control->Draw(painter, box);
+        shown = std::make_unique<VBoolean>(value->GetBoolean());
+      controlView->DrawInCell(painter, box, shown.get());
       return;
     }
     // Otherwise the check box of the look, in the cell's box: state 0 off,

@@ -192,13 +192,16 @@ class VGridInputTextBoxWithDropDown : public VGridInputTextBox {
   SInt32 CountChoices() const;
   // The arrow's box in the view's coordinates (7 x 7, right, bottom).
   void GetArrowRect(VRect& out) const;
-  // The arrow, whose command holds the choices as its target.
+  // The arrow, bound to the editor's command 20000, which holds the
+  // choices as its target.
   VGridDropDown* GetArrow() const { return fArrow; }
+  VCommand* GetCommand() const { return fCommand.get(); }
 
  private:
   VArrayString* Choices() const;
 
   VGridFormat fFormat;
+  std::unique_ptr<VCommand> fCommand;
   VGridDropDown* fArrow = nullptr;
   SInt32 fCurrentItem = 0;
 };

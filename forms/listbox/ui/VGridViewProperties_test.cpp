@@ -8,8 +8,8 @@
 
 #include "debugger/TipsManager.h"
 #include "forms/listbox/GridTestSupport.h"
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridInputControl.h"
@@ -407,7 +407,7 @@ TEST_F(GridViewPropertiesTest, TheInCellControlsCommandFollowsTheColumnsEntry) {
   view->GetGridColumn(1)->SetControlsEnabled(true);
   VGridControlView* controlView = view->GetGridColumn(1)->GetControl();
   ASSERT_NE(controlView, nullptr);
-  auto* control = dynamic_cast<VGridControl*>(controlView->GetControlObject());
+  auto* control = dynamic_cast<VGridControl*>(controlView->GetControl());
   ASSERT_NE(control, nullptr);
   ASSERT_NE(control->GetCommand(), nullptr);
   ASSERT_TRUE(control->GetCommand()->IsEnabled());
@@ -421,7 +421,7 @@ TEST_F(GridViewPropertiesTest, TheInCellControlsCommandFollowsTheColumnsEntry) {
   view->SetColumnFormat(1, checkBoxes, kGridFormatAll);
   controlView = view->GetGridColumn(1)->GetControl();
   ASSERT_NE(controlView, nullptr);
-  control = dynamic_cast<VGridControl*>(controlView->GetControlObject());
+  control = dynamic_cast<VGridControl*>(controlView->GetControl());
   ASSERT_NE(control, nullptr);
   EXPECT_FALSE(control->GetCommand()->IsEnabled());
 }

@@ -4,6 +4,7 @@
 // method lines and read back through their bindings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -691,6 +692,71 @@ TEST_F(GridEditingTest, TheTextAreaIsCutToThePartOfTheCellThePaneShows) {
     EXPECT_EQ(area->GetLeft(), c.cutLeft ? paneH : cellLeft + 2);
     const SInt32 right = area->GetLeft() + area->GetWidth();
     EXPECT_EQ(right, c.cutRight ? paneH + body->GetWidth() : cellLeft + 60 - 2);
+    view->StopCellEdit(c.column, false);
+    delete view_;
+    view_ = nullptr;
+  }
+}
+
+// The editor draws over its own frame, which the cell view keeps laid over
+// the cell through every change of the layout while the edit is open: a
+// column or row resized, the last column stretched as the view grows, the
+// pane scrolled. Its drawing (white, the grid lines) so covers exactly the
+// part of the pane its cell covers, and its text area stays 2 pixels
+// inside what the pane shows of the cell.
+TEST_F(GridEditingTest, AnOpenEditorFollowsItsCellThroughLayoutChanges) {
+  const struct {
+    const char* what;
+    SInt32 column;
+    void (*change)(VGridView*);
+  } cases[] = {
+      {"its column widened", 1, [](VGridView* v) { v->SetGridColumnWidth(1, 90); }},
+      {"the rows heightened", 1, [](VGridView* v) { v->SetRowHeight(30, 0, true); }},
+      {"the view grown, the last column stretched", 2,
+       [](VGridView* v) { v->ResizeTo(300, 100, true); }},
+      {"the pane scrolled", 2,
+       [](VGridView* v) {
+         VCellView::GetBodyView(v->GetCurrentPane())->ScrollTo(30, 0, false, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("TEXT ARRAY(atName;3)");
+    Run("TEXT ARRAY(atMore;3)");
+    Run("atMore{2}:=\"Bo\"");
+    const VRect rect(0, 0, 150, 80);
+    auto* view = new RecordingGridView(host_, nullptr, &rect);
+    view_ = view;
+    view->InsertColumns(1, 2, false);
+    Bind(view, 1, "atName", kGridTextColumn);
+    Bind(view, 2, "atMore", kGridTextColumn);
+    view->RestoreStretchedColumn();
+    view->SetColumnWidth(60, 1, false);
+    view->SetColumnWidth(120, 2, false);
+    view->SetGridRowCount(3);
+    view->UpdateLayout(false);
+    view->StartCellEdit(c.column, 2);
+    VGridInputControl* editor = view->GetActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    c.change(view);
+    VRect cell;
+    view->GetCellRect(c.column, 2, &cell, true);
+    EXPECT_EQ(editor->GetLeft(), cell.GetLeft());
+    EXPECT_EQ(editor->GetTop(), cell.GetTop());
+    EXPECT_EQ(editor->GetWidth(), cell.GetWidth());
+    EXPECT_EQ(editor->GetHeight(), cell.GetHeight());
+    VCellScrolledView* body = VCellView::GetBodyView(view->GetCurrentPane());
+    VGridTextEditor* area = editor->GetTextEditor();
+    ASSERT_NE(area, nullptr);
+    SInt32 paneH = 0, paneV = 0, ownH = 0, ownV = 0;
+    body->GetOrigin(&paneH, &paneV);
+    editor->GetOrigin(&ownH, &ownV);
+    const SInt32 left = std::max(ownH + 2, paneH);
+    const SInt32 right = std::min(ownH + editor->GetWidth() - 2, paneH + body->GetWidth());
+    EXPECT_EQ(area->GetLeft(), left);
+    EXPECT_EQ(area->GetLeft() + area->GetWidth(), right);
+    EXPECT_GE(area->GetTop(), ownV + 2);
+    EXPECT_LE(area->GetTop() + area->GetHeight(), ownV + editor->GetHeight() - 2);
     view->StopCellEdit(c.column, false);
     delete view_;
     view_ = nullptr;

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/VGridVarData.h"
 #include "forms/listbox/form/ui/FormGridViewSupport.h"
 #include "forms/listbox/form/ui/VFormGridViewOwner.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridHeader.h"
 #include "forms/listbox/ui/VGridInputControl.h"
@@ -62,12 +62,12 @@ VCellScrolledView* HeaderStripOf(const VSplittedPane* pane) {
 
 VGridControl* ColumnControlOf(const VGridColumn* column) {
   VGridControlView* view = column ? column->GetControl() : nullptr;
-  return view ? dynamic_cast<VGridControl*>(view->GetControlObject()) : nullptr;
+  return view ? view->GetControl() : nullptr;
 }
 
 void EnableColumnControl(VGridColumn* column, bool enabled) {
-  VGridControl* control = ColumnControlOf(column);
-  if (control && control->GetCommand()) control->GetCommand()->SetEnabled(enabled, kInvalNone);
+  VGridControlView* view = column ? column->GetControl() : nullptr;
+  if (view && view->GetCommand()) view->GetCommand()->SetEnabled(enabled, kInvalNone);
 }
 
 }  // namespace formgrid

@@ -22,6 +22,7 @@
 #include "platform/draw/QuickDraw.h"
 
 class VFormGridViewOwner;
+class VGridControlView;
 class VKeySwitch;
 class VFrameTextEdit;
 class VPoint;
@@ -148,8 +149,7 @@ class VFormGridView : public VGridView {
   // the column's in-cell control.
   void SetColumnVariables(SInt32 column, const VString& arrayName, SInt32 arrayScope,
                           const VString& headerName, SInt32 headerScope);
-  // The column's in-cell control rebuilt from its data and formats, its
-  // messages coming to this view.
+  // The column's in-cell control rebuilt from its data and formats.
   void RefreshColumnControl(SInt32 column);
   // The list box variable as a boolean array and the row arrays as longint
   // arrays (created when undefined), columns shown by their stored
@@ -273,6 +273,13 @@ class VFormGridView : public VGridView {
   // control, tracks a row drag, arms the delayed edit on a selected row,
   // and raises 4, 13, 34 and 31.
   virtual void ClickInBody(VCellScrolledView* pane, SInt32 column, SInt32 row, VClic* click);
+  // The column's control view shown and laid into the cell of the pane
+  // (null: the current pane, else pane (1, 1)) with the cell's value, so
+  // that its messages climb to this view; null when the column has no
+  // control view.
+  VGridControlView* LayControlIntoCell(VCellScrolledView* pane, SInt32 column, SInt32 row);
+  // The control view taken out of its cell and hidden, outside any tree.
+  void TakeControlOutOfCell(VGridControlView* view);
   // A mouse-down in the header strip: 42 with Control; a border resize
   // (33); a header drag (32); else 42, and unless its methods answer
   // non-zero a sort by the column (at once, 30, or on release).
@@ -311,9 +318,10 @@ class VFormGridView : public VGridView {
   // EndCellEdit with its events, then the keyboard target back.
   bool EndEditForInput(SInt32 column, bool commit);
   void TakeTargetBack();
-  // The column's in-cell control placed on the cell with its value and
-  // given the click; true when the control used it.
-  bool OfferClickToCellControl(SInt32 column, SInt32 row, VClic* click);
+  // The column's in-cell control view laid into the cell of the pane
+  // (null: the current pane) with its value and given the click (in the
+  // pane's coordinates), then taken out; true when the control used it.
+  bool OfferClickToCellControl(VCellScrolledView* pane, SInt32 column, SInt32 row, VClic* click);
   // Space on a check box cell, Down on a drop-down cell: the control
   // operated on the cell, then the owner's pending events run. False when
   // the column's control is not of that kind.

@@ -174,10 +174,9 @@ void VFormGridView::RefreshColumnControl(SInt32 column) {
   // Rebuilt from the column's data and formats as they are now.
   record->SetControlsEnabled(false);
   record->SetControlsEnabled(true);
-  if (VGridControl* control = formgrid::ColumnControlOf(record)) {
-    control->SetMessageView(this);
-    control->SetColumn(record);
-  }
+  // Its messages reach this view through the pane the control view is
+  // laid into while it is operated.
+  if (VGridControl* control = formgrid::ColumnControlOf(record)) control->SetColumn(record);
   record->SyncControlWithEntry();
 }
 

@@ -9,6 +9,7 @@
 #include "forms/listbox/form/ui/FormGridViewSupport.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridHeader.h"
@@ -16,6 +17,7 @@
 #include "framework/core/VBoolean.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
 #include "language/core/Expressions.h"
 
@@ -301,7 +303,13 @@ TEST_F(FormGridRowsTest, ARefreshedControlSendsItsToggleToTheView) {
   auto* box = dynamic_cast<VGridCheckBox*>(formgrid::ColumnControlOf(view->GetGridColumn(1)));
   ASSERT_NE(box, nullptr);
   view->SetControlCell(1, 2);
-  ASSERT_TRUE(box->Activate());
+  // Laid into the cell, the view's message climbs the pane to the grid.
+  VGridControlView* laid = view->LayControlIntoCell(nullptr, 1, 2);
+  ASSERT_NE(laid, nullptr);
+  ASSERT_NE(laid->GetParent(), nullptr);
+  ASSERT_TRUE(box->Activate(VClic()));
+  view->TakeControlOutOfCell(laid);
+  EXPECT_EQ(laid->GetParent(), nullptr);
   EXPECT_EQ(ProcessElements("abOn"), "0,1");
   EXPECT_EQ(owner_.events,
             (std::vector<RecordedGridEvent>{{kGridEventValueChanged, 1, false, true}}));

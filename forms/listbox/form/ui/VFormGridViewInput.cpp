@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/VGridData.h"
 #include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/listbox/form/ui/VFormGridViewOwner.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridInputControl.h"
 #include "framework/core/VIndexedList.h"
@@ -54,11 +54,6 @@ constexpr OSType kCellDropDownFrame = 'LBDD';
 // A header border lies within this many pixels right of a column's left
 // edge.
 constexpr SInt32 kHeaderBorderZone = 3;
-
-VGridControl* CellControlOf(VGridColumn* column) {
-  if (column == nullptr || column->GetControl() == nullptr) return nullptr;
-  return dynamic_cast<VGridControl*>(column->GetControl()->GetControlObject());
-}
 
 }  // namespace
 
@@ -124,22 +119,57 @@ void VFormGridView::ClickBody(VCellScrolledView* pane, SInt32 column, SInt32 row
   if (click != nullptr && !click->released) ClickInBody(pane, column, row, click);
 }
 
-bool VFormGridView::OfferClickToCellControl(SInt32 column, SInt32 row, VClic* click) {
+VGridControlView* VFormGridView::LayControlIntoCell(VCellScrolledView* pane, SInt32 column,
+                                                    SInt32 row) {
   VGridColumn* record = GetGridColumn(column);
-  VGridControl* control = CellControlOf(record);
-  if (control == nullptr || record->GetData() == nullptr || control->GetCommand() == nullptr ||
-      !control->GetCommand()->IsEnabled())
-    return false;
+  VGridControlView* view = record != nullptr ? record->GetControl() : nullptr;
+  if (view == nullptr || record->GetData() == nullptr) return nullptr;
+  if (pane == nullptr) {
+    VSplittedPane* current = GetCurrentPane();
+    pane = GetBodyView(current != nullptr ? current : FindPane(1, 1));
+  }
   // The control serves every cell of its column: it takes this cell's
-  // value and sends its message to this view, which writes controlCell.
-  control->GetCommand()->SetValue(nullptr, record->GetData()->GetValue(row), true, 0);
-  control->SetMessageView(this);
-  VRect cell;
-  GetCellRect(column, row, &cell, true);
+  // value, and laid into the cell its messages climb to this view, which
+  // writes controlCell.
+  std::unique_ptr<VValue> value(record->GetData()->GetValue(row));
+  view->SetValue(value.get(), false);
+  view->SetVisible(true);
+  if (pane != nullptr) PlaceFrameInCell(pane, column, row, view, false);
+  // Without a pane the view still lies over the cell, for the hit test.
+  if (view->GetParent() == nullptr) {
+    VRect cell;
+    GetCellRect(column, row, &cell, true);
+    view->MoveTo(cell.GetLeft(), cell.GetTop(), false);
+    view->ResizeTo(cell.GetWidth(), cell.GetHeight(), false);
+  }
+  return view;
+}
+
+void VFormGridView::TakeControlOutOfCell(VGridControlView* view) {
+  if (view == nullptr) return;
+  RemoveFrame(view);
+  view->SetVisible(false);
+  view->SetParent(nullptr);
+}
+
+bool VFormGridView::OfferClickToCellControl(VCellScrolledView* pane, SInt32 column, SInt32 row,
+                                            VClic* click) {
+  VGridColumn* record = GetGridColumn(column);
+  VGridControlView* view = record != nullptr ? record->GetControl() : nullptr;
+  if (view == nullptr || click == nullptr || record->GetData() == nullptr ||
+      view->GetCommand() == nullptr || !view->GetCommand()->IsEnabled())
+    return false;
+  view = LayControlIntoCell(pane, column, row);
+  if (view == nullptr) return false;
+  // The view takes the click in its own coordinates.
+  VClic local(*click);
+  local.Offset(-view->GetLeft(), -view->GetTop());
   const std::weak_ptr<int> life = fLife;
-  const bool used = control->HandleClick(cell, *click);
+  const bool used = view->Click(&local);
   if (life.expired()) return true;
-  control->SetMessageView(nullptr);
+  // What the control's message set off may have rebuilt the column's
+  // control: only the view still there is taken out.
+  if (record == GetGridColumn(column) && record->GetControl() == view) TakeControlOutOfCell(view);
   return used;
 }
 
@@ -169,7 +199,7 @@ void VFormGridView::ClickInBody(VCellScrolledView* pane, SInt32 column, SInt32 r
 
   if (validRow) {
     SetCurrentRowInArrays(row, false);
-    if (OfferClickToCellControl(column, row, click)) return;
+    if (OfferClickToCellControl(pane, column, row, click)) return;
   } else {
     SetCurrentRowInArrays(0, false);
   }
@@ -388,18 +418,17 @@ UniChar VFormGridView::ConvertKeyForEditor(UInt8 key) const {
 
 bool VFormGridView::PressCellControl(SInt32 column, SInt32 row, bool checkBox) {
   VGridColumn* record = GetGridColumn(column);
-  VGridControl* control = CellControlOf(record);
-  if (control == nullptr || record->GetData() == nullptr) return false;
-  const bool isCheckBox = dynamic_cast<VGridCheckBox*>(control) != nullptr;
-  const bool isDropDown = dynamic_cast<VGridDropDown*>(control) != nullptr;
-  if (checkBox ? !isCheckBox : !isDropDown) return false;
+  VGridControlView* view = record != nullptr ? record->GetControl() : nullptr;
+  if (view == nullptr || record->GetData() == nullptr) return false;
+  if (checkBox ? !view->IsCheckBox() : !view->IsDropDown()) return false;
   SetControlCell(column, row);
-  control->GetCommand()->SetValue(nullptr, record->GetData()->GetValue(row), true, 0);
-  control->SetMessageView(this);
+  view = LayControlIntoCell(nullptr, column, row);
+  if (view == nullptr) return false;
   const std::weak_ptr<int> life = fLife;
-  (void)control->Activate();
+  VClic now;
+  (void)view->Press(&now);
   if (life.expired()) return true;
-  control->SetMessageView(nullptr);
+  if (record == GetGridColumn(column) && record->GetControl() == view) TakeControlOutOfCell(view);
   // The value change the control posted runs now.
   GetFormOwner()->RunGridPendingEvents();
   return true;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "forms/listbox/GridTestSupport.h"
-#include "forms/listbox/VGridControlView.h"
 #include "forms/listbox/form/ui/FormGridViewTestFixture.h"
 #include "forms/listbox/ui/VGridColumn.h"
+#include "forms/listbox/ui/VGridControlView.h"
 #include "forms/listbox/ui/VGridControls.h"
 #include "forms/listbox/ui/VGridFormat.h"
 #include "forms/listbox/ui/VGridInputControl.h"
@@ -670,6 +670,75 @@ TEST_F(FormGridViewInputTest, TheResizeCursorIsAnApplicationResource) {
   EXPECT_EQ(GetHandleSize(cursor), 68);
 }
 
+// A click given to the window goes down the tree to the pane, which hands
+// it to the view: the check box column's control view, laid into the cell,
+// toggles, and its message climbs the pane to the view, which writes the
+// element and posts event 20; the view then leaves the cell. While the
+// column takes no entry the same click selects the row instead.
+TEST_F(FormGridViewInputTest, AClickGivenToTheWindowReachesTheCellsControlAndItsMessageTheView) {
+  const struct {
+    const char* what;
+    bool enterable;
+    const char* done;
+    const char* selection;
+    size_t valueChanges;
+  } cases[] = {
+      {"enterable", true, "0,1,0", "000", 1},
+      {"no entry", false, "0,0,0", "010", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("TEXT ARRAY(atName;3)");
+    Run("BOOLEAN ARRAY(abDone;0)");
+    Run("BOOLEAN ARRAY(abDone;3)");
+    Run("BOOLEAN ARRAY(abSel;0)");
+    Run("BOOLEAN ARRAY(abSel;3)");
+    delete view_;
+    input_.events.clear();
+    const VRect rect(0, 0, 200, 100);
+    auto* view = new VFormGridView(host_, &input_, &rect);
+    view_ = view;
+    view->InsertColumns(1, 2, false);
+    Bind(view, 1, "atName", kGridTextColumn);
+    Bind(view, 2, "abDone", kGridBooleanColumn);
+    view->SetGridRowCount(3);
+    view->AdoptSelectionArray(ProcessArrayBinding("abSel"));
+    VGridColumn* done = view->GetGridColumn(2);
+    VGridFormat format;
+    format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+    done->SetFormat(format, kGridFormatBooleanDisplay);
+    done->SetEnterable(c.enterable);
+    view->RefreshColumnControl(2);
+    VGridControlView* control = done->GetControl();
+    ASSERT_NE(control, nullptr);
+
+    // The middle of row 2's box, in the window's coordinates.
+    VCellScrolledView* body = VCellView::GetBodyView(view->GetCurrentPane());
+    ASSERT_NE(body, nullptr);
+    VRect cell, box;
+    view->GetCellRect(2, 2, &cell, true);
+    control->GetControl()->GetBoxRectIn(cell, box);
+    SInt32 paneH = 0, paneV = 0;
+    body->GetOrigin(&paneH, &paneV);
+    VClic click;
+    click.Set(paneH + box.GetLeft() + box.GetWidth() / 2 - body->GetScrollH(),
+              paneV + box.GetTop() + box.GetHeight() / 2 - body->GetScrollV());
+    click.clickCount = 1;
+    click.released = false;
+    window_->DispatchClick(&click);
+
+    EXPECT_EQ(ProcessElements("abDone"), c.done);
+    EXPECT_EQ(SelectionBits(view), c.selection);
+    size_t changes = 0;
+    for (const RecordedGridEvent& e : input_.events)
+      changes += e.event == kGridEventValueChanged && e.column == 2 && e.posted;
+    EXPECT_EQ(changes, c.valueChanges);
+    EXPECT_EQ(control->GetParent(), nullptr) << "the view leaves the cell after the click";
+    SInt32 column = 0, row = 0;
+    EXPECT_FALSE(view->FindBodyCellOfFrame(control, &column, &row));
+  }
+}
+
 // A check box cell and a drop-down cell: a click on the box operates the
 // control and nothing else; beside it the click selects. Space and Down on
 // a current cell without an editor operate its control, and the events the
@@ -695,7 +764,7 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   format.SetBooleanDisplay(kGridBooleanAsCheckBox);
   done->SetFormat(format, kGridFormatBooleanDisplay);
   done->SetControlsEnabled(true);
-  auto* box = dynamic_cast<VGridCheckBox*>(done->GetControl()->GetControlObject());
+  auto* box = dynamic_cast<VGridCheckBox*>(done->GetControl()->GetControl());
   ASSERT_NE(box, nullptr);
   VGridColumn* size = view->GetGridColumn(3);
   auto* items = new VArrayString;
@@ -703,13 +772,13 @@ TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
   items->AppendStringObject(new VStr<255>("M"), false);
   size->SetRequiredItems(items, true);
   size->SetControlsEnabled(true);
-  auto* list = dynamic_cast<VGridDropDown*>(size->GetControl()->GetControlObject());
+  auto* list = dynamic_cast<VGridDropDown*>(size->GetControl()->GetControl());
   ASSERT_NE(list, nullptr);
 
   // On the box of row 2: the box toggles (from the cell's false).
   VRect cell, boxRect;
   view->GetCellRect(2, 2, &cell, true);
-  box->GetBoxRect(cell, boxRect);
+  box->GetBoxRectIn(cell, boxRect);
   VClic click;
   click.clickCount = 1;
   click.Set(boxRect.GetLeft() + boxRect.GetWidth() / 2, boxRect.GetTop() + boxRect.GetHeight() / 2);
