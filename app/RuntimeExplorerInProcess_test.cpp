@@ -10,7 +10,16 @@
 // of the dialog's timer; the three list views stand at their areas. Closing
 // (CloseRuntimeExplorer) writes 'exru' again, read back from the structure.
 // The screen, once the sample that framed the two is drawn, shows the tabs
-// and the monitor's rows.
+// and the monitor's rows, equal to a golden drawn with the test font.
+//
+// The key is posted only once the start-up's own processes have ended: the
+// background indexer that the opening's index jobs start commits through
+// the journal, whose syncs run on the platform's disk thread in real time,
+// and while a commit waits the main loop's event wait moves the virtual
+// clock on by its whole timeout. So the indexer ends at a moment of the
+// virtual clock that varies from run to run, before or after the explorer's
+// process is made, and its number went to the explorer or to a worker: the
+// rows' numbers, order and states changed with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +36,7 @@
 #include "debugger/ui/explorer/ExplorerPlace.h"
 #include "debugger/ui/explorer/MonitorPlugIn.h"
 #include "debugger/ui/explorer/RuntimeExplorer.h"
+#include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
@@ -34,6 +44,9 @@
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/PngImages.h"
 #include "platform/ui/ScreenSnapshots.h"
 #include "platform/ui/Windows.h"
 #include "shell/ProcessControl.h"
@@ -52,15 +65,28 @@ const unsigned char kWorkerA[] = "\x08Worker A";
 const unsigned char kWorkerB[] = "\x08Worker B";
 
 // Waits on the virtual clock, a tick at a time, until `done` holds (at most
-// 10 seconds of it). The delay alone does not give up the process's slice:
-// without the yield nothing else runs, the main loop takes no input and the
-// clock stands still.
-bool WaitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 600 && !done(); ++i) {
+// `ticks` of it, 10 seconds by default). The delay alone does not give up
+// the process's slice: without the yield nothing else runs, the main loop
+// takes no input and the clock stands still.
+bool WaitFor(const std::function<bool()>& done, int ticks = 600) {
+  for (int i = 0; i < ticks && !done(); ++i) {
     shell::DelayProcess(shell::GetCurrentProcessNumber(), 1);
     shell::YieldProcess();
   }
   return done();
+}
+
+// While a disk sync runs, the virtual clock moves on at every pass of the
+// main loop, as fast as the machine runs it: the wait for the start-up's
+// processes is bounded by an hour of it.
+constexpr int kStartUpWaitTicks = 60 * 60 * 60;
+
+// Whether every process the start-up made after the test's own has ended
+// and no index job waits to start another one.
+bool StartUpProcessesEnded() {
+  for (SInt16 n = SInt16(shell::GetCurrentProcessNumber() + 1); n <= shell::GetProcessCount(); ++n)
+    if (shell::IsProcessAlive(n)) return false;
+  return QueuedIndexJobCount() == 0 && BackgroundIndexProcessNumber() == 0;
 }
 
 // A click as a person makes it on the object `name` of the dialog's window:
@@ -136,6 +162,10 @@ TEST_F(RuntimeExplorerInProcessTest,
   Body() = [] {
     std::ostringstream out;
     const auto done = [&out] { std::ofstream(scratch + "/results.txt") << out.str(); };
+    // Every face measures and draws with the test font, so the screen is
+    // the same wherever it runs.
+    platform::sim::DrawEveryFamilyWithTestFont(true);
+    out << "start-up ended " << WaitFor(StartUpProcessesEnded, kStartUpWaitTicks) << "\n";
     // Command-Shift-F9 (virtual key code 101), as a person presses it.
     platform::sim::PostInput(keyDown, UInt32(0x10) | (UInt32(0x65) << 8), UInt16(cmdKey | shiftKey),
                              Point{0, 0});
@@ -166,8 +196,14 @@ TEST_F(RuntimeExplorerInProcessTest,
         << "\n";
     out << "drawn " << WaitFor([&] { return !shell::WindowHasPendingUpdate(dialog->GetWindow()); })
         << "\n";
-    // The screen at that moment: the tabs' names and the monitor's seven
-    // rows are drawn (a window drawn blank shows none of them).
+    // The screen at that moment, saved with the window's frame on it for
+    // the golden; the tabs' names and the monitor's seven rows are drawn (a
+    // window drawn blank shows none of them).
+    Rect frame{0, 0, 0, 0};
+    (void)GetWindowBounds(dialog->GetWindow(), kWindowStructureRgn, &frame);
+    std::ofstream(scratch + "/frame.txt")
+        << frame.top << " " << frame.left << " " << frame.bottom << " " << frame.right << "\n";
+    out << "saved " << (platform::sim::SnapshotScreen(scratch + "/screen.png") == noErr) << "\n";
     out << "tabs drawn " << (InkInBand(dialog->GetWindow(), 8, 30) > 100) << "\n";
     out << "rows drawn " << (InkInBand(dialog->GetWindow(), 40, 180) > 700) << "\n";
     // The three list views at their areas of the form.
@@ -198,13 +234,36 @@ TEST_F(RuntimeExplorerInProcessTest,
     done();
   };
   EXPECT_EQ(RunMethodInProcess("runtime-explorer-methods", ""), 0) << log_;
-  EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/results.txt"),
-            "open 1\ninput left 0\nown task 1\npage 2\nstarted 1\nworkers 11\n"
-            "listed before 00\nclicked 1\nlisted 1\nmonitor 1\nframed 1\ndrawn 1\ntabs drawn 1\n"
-            "rows drawn 1\n"
-            "views 111\n"
-            "breaks at 40,20 of 40,20\nclose 1\nclosed 1\nexru 80 20 420 600 2\nstopped 1\n")
+  EXPECT_EQ(
+      platform::test::ReadWholeFile(scratch + "/results.txt"),
+      "start-up ended 1\nopen 1\ninput left 0\nown task 1\npage 2\nstarted 1\nworkers 11\n"
+      "listed before 00\nclicked 1\nlisted 1\nmonitor 1\nframed 1\ndrawn 1\nsaved 1\ntabs drawn 1\n"
+      "rows drawn 1\n"
+      "views 111\n"
+      "breaks at 40,20 of 40,20\nclose 1\nclosed 1\nexru 80 20 420 600 2\nstopped 1\n")
       << log_;
+  // The window cut from the saved screen: the tabs, the monitor's rows of
+  // the seven processes in their numbers' order with their LEDs, states and
+  // CPU seconds, the slider and its button.
+  const std::string png = platform::test::ReadWholeFile(scratch + "/screen.png");
+  platform::RGBImage screen;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), 4096, 4096, &screen),
+            noErr);
+  std::istringstream frameText(platform::test::ReadWholeFile(scratch + "/frame.txt"));
+  SInt32 top = 0, left = 0, bottom = 0, right = 0;
+  ASSERT_TRUE(frameText >> top >> left >> bottom >> right);
+  ASSERT_TRUE(top >= 0 && left >= 0 && top < bottom && left < right && bottom <= screen.height &&
+              right <= screen.width);
+  platform::RGBImage window;
+  window.width = right - left;
+  window.height = bottom - top;
+  for (SInt32 y = top; y < bottom; ++y) {
+    const auto from = screen.rgb.begin() + (size_t(y) * size_t(screen.width) + size_t(left)) * 3;
+    window.rgb.insert(window.rgb.end(), from, from + ptrdiff_t(window.width) * 3);
+  }
+  platform::draw::test::ExpectImageMatchesGoldenTiles(window, "runtime-explorer-processes",
+                                                      "app/testdata/golden");
   if (!HasFailure()) platform::test::RemoveTempFolder(scratch);
 }
 
