@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -381,7 +382,12 @@ TEST_F(SampleMethodsServerTest, BlobResourceAndPictureCommandsRunFromAMethodsFol
 // Windows, screens, fonts and dialogs as methods use them in the server: a
 // window opened by a method's process belongs to it and goes with it, the
 // daemon cancels a confirmation, and closing a window that is not on top
-// stops the method.
+// stops the method. The server links the runtime explorer and the comment
+// editor, yet no request opens either: the Database Properties dialog a
+// method asks for is one question of the log, answered cancelled, and the
+// explorer's key posted by a method reaches processes' queues, never the
+// console's key routing that opens it. SIGTERM then ends the server
+// cleanly (with nothing leaked, under the sanitizers).
 TEST_F(SampleMethodsServerTest, WindowScreenAndDialogCommandsRunFromAMethodsFolder) {
   ServeMethodsFolder("window-commands-methods");
   const auto runs = [&](const char* method) {
@@ -421,6 +427,22 @@ TEST_F(SampleMethodsServerTest, WindowScreenAndDialogCommandsRunFromAMethodsFold
   EXPECT_NE(refused.err.find("69"), std::string::npos) << refused.err;
   EXPECT_EQ(number("<>vBeforeClose"), 2);
   EXPECT_EQ(number("<>vAfterClose"), 0) << "the method went on after the error";
+
+  runs("AskForProperties");
+  EXPECT_EQ(number("<>vPropertiesOK"), 0);
+  EXPECT_TRUE(harness_->server().WaitFor(
+      "dialog (Database Properties): the Database Properties dialog, page 1 -> cancelled"))
+      << Log();
+  runs("PressTheExplorerKey");
+  EXPECT_EQ(number("<>vExplorerAfterKey"), 0);
+  runs("FindTheExplorer");
+  EXPECT_EQ(number("<>vExplorer"), 0);
+  EXPECT_EQ(Log().find("Runtime Explorer"), std::string::npos) << Log();
+
+  harness_->server().Signal(SIGTERM);
+  EXPECT_EQ(harness_->server().Exit(), 0) << Log();
+  EXPECT_NE(Log().find("stopped (exit 0)"), std::string::npos) << Log();
+  harness_.reset();
 }
 
 }  // namespace

@@ -146,12 +146,11 @@ inline void ExpectPortMatchesGolden(CGrafPtr port, const std::string& name,
   ExpectImageMatchesGolden(image, name, folder);
 }
 
-// A port larger than a golden, compared in tiles of at most 256 x 256 from
-// its top left: golden "name-C-R" holds tile column C and row R (from 1).
-inline void ExpectPortMatchesGoldenTiles(CGrafPtr port, const std::string& name,
-                                         const std::string& folder = kDrawGoldenFolder) {
-  RGBImage image;
-  ASSERT_EQ(ReadPortImage(port, &image), noErr) << name;
+// An image larger than a golden, compared in tiles of at most 256 x 256
+// from its top left: golden "name-C-R" holds tile column C and row R (from 1).
+inline void ExpectImageMatchesGoldenTiles(const RGBImage& image, const std::string& name,
+                                          const std::string& folder = kDrawGoldenFolder) {
+  ASSERT_EQ(image.rgb.size(), size_t(image.width) * size_t(image.height) * 3) << name;
   for (SInt32 top = 0, row = 1; top < image.height; top += kLargestGolden, ++row)
     for (SInt32 left = 0, column = 1; left < image.width; left += kLargestGolden, ++column) {
       RGBImage tile;
@@ -165,6 +164,14 @@ inline void ExpectPortMatchesGoldenTiles(CGrafPtr port, const std::string& name,
       ExpectImageMatchesGolden(
           tile, name + "-" + std::to_string(column) + "-" + std::to_string(row), folder);
     }
+}
+
+// A port larger than a golden, compared in tiles as above.
+inline void ExpectPortMatchesGoldenTiles(CGrafPtr port, const std::string& name,
+                                         const std::string& folder = kDrawGoldenFolder) {
+  RGBImage image;
+  ASSERT_EQ(ReadPortImage(port, &image), noErr) << name;
+  ExpectImageMatchesGoldenTiles(image, name, folder);
 }
 
 }  // namespace platform::draw::test

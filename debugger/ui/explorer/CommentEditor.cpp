@@ -124,7 +124,8 @@ CommentEditor::CommentEditor(const VString& name, AreaSetupRecord* setup)
 CommentEditor::~CommentEditor() {
   CloseSource();
   // The editor is the pane's child: deleting it now takes it off the
-  // pane's children, so the pane's teardown does not meet it again.
+  // pane's children, so the pane's teardown does not meet it again. After
+  // the area's close it is gone already (BeginDestroy).
   delete textEditor;
   textEditor = nullptr;
   CommentEditors().Remove(this, true);
@@ -145,6 +146,12 @@ void CommentEditor::HandleEventRecord(AreaSetupRecord* setup) {
   VPlugIn::HandleEventRecord(setup);
 }
 
+void CommentEditor::BeginDestroy() {
+  CloseSource();
+  textEditor = nullptr;
+  VPlugIn::BeginDestroy();
+}
+
 void CommentEditor::ResignTarget(VFrame* newTarget) {
   if (!IsTarget()) return;
   Save(true);
@@ -152,7 +159,7 @@ void CommentEditor::ResignTarget(VFrame* newTarget) {
 }
 
 void CommentEditor::BecomeTarget() {
-  if (IsTarget()) return;
+  if (IsTarget() || !textEditor) return;
   VPlugIn::BecomeTarget();
   // The text takes the keys: the pane's only frame that can.
   if (VFocusMgr* focus = GetFocusManager(); focus && focus->GetFocus() != textEditor->GetZone())
@@ -175,6 +182,7 @@ SInt32 CommentEditor::HandleMessage(VFrame* sender, SInt32 message, intptr_t par
 }
 
 SInt32 CommentEditor::DoCommand(VFrame* sender, SInt32 command, intptr_t param) {
+  if (!textEditor) return 0;
   VCommand* held = FindCommand(command);
   const SInt32 value = held ? held->GetLongValue() : 0;
   switch (command) {
@@ -217,6 +225,7 @@ SInt32 CommentEditor::DoCommand(VFrame* sender, SInt32 command, intptr_t param) 
 }
 
 bool CommentEditor::LoadText(VResourceFile* from, ResType type, SInt16 id, bool saveFirst) {
+  if (!textEditor) return false;
   bool loaded = true;
   if (!IsSameSource(from, type, id) || IsModified() || !sourceOpen) {
     if (saveFirst) Save(false);
@@ -235,7 +244,7 @@ bool CommentEditor::LoadText(VResourceFile* from, ResType type, SInt16 id, bool 
 }
 
 bool CommentEditor::SaveText(VResourceFile* to, ResType type, SInt16 id) {
-  if (readOnly || !IsModified() || !to) return false;
+  if (!textEditor || readOnly || !IsModified() || !to) return false;
   Handle record = nullptr;
   const bool streamed = WriteStoredForm(textEditor, &record);
   if (streamed && record && SInt32(GetHandleSize(record)) < kCommentRecordLimit) {
@@ -248,7 +257,7 @@ bool CommentEditor::SaveText(VResourceFile* to, ResType type, SInt16 id) {
 }
 
 bool CommentEditor::LoadDefault(VResourceFile* from, ResType type, SInt16 id) {
-  if (!from) return false;
+  if (!from || !textEditor) return false;
   const bool loaded =
       textEditor->LoadFromResource(from, kCommentTemplateType, kCommentTemplateId, true);
   if (!loaded) return false;
@@ -274,6 +283,7 @@ void CommentEditor::Revert() {
 }
 
 void CommentEditor::SetBounds(const VRect& rect) {
+  if (!textEditor) return;
   textEditor->MoveTo(rect.GetLeft(), rect.GetTop(), false);
   textEditor->ResizeTo(rect.GetWidth(), rect.GetHeight(), true);
 }
@@ -325,12 +335,14 @@ void CommentEditor::InsertTimeStamp(bool expand) {
 
 void CommentEditor::SetExpandStamps(bool expand) { expandStamps = expand; }
 bool CommentEditor::GetExpandStamps() const { return expandStamps; }
-void CommentEditor::SetModified(bool modified) { textEditor->SetChanged(modified); }
-bool CommentEditor::IsModified() const { return textEditor->IsChanged(); }
+void CommentEditor::SetModified(bool modified) {
+  if (textEditor) textEditor->SetChanged(modified);
+}
+bool CommentEditor::IsModified() const { return textEditor && textEditor->IsChanged(); }
 
 void CommentEditor::SetReadOnly(bool on) {
   readOnly = on;
-  textEditor->SetActive(!on);
+  if (textEditor) textEditor->SetActive(!on);
   SetCommandValue(kCommentCommandReadOnly, on ? 1 : 0);
 }
 
@@ -349,6 +361,7 @@ bool CommentEditor::SetSource(VResourceFile* from, ResType type, SInt16 id) {
 }
 
 void CommentEditor::InsertStamp(const VString& text) {
+  if (!textEditor) return;
   textEditor->ReplaceText(-1, -1, text);
   textEditor->SetChanged(true);
 }

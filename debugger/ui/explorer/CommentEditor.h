@@ -82,6 +82,10 @@ class CommentEditor : public VPlugIn {
   void ResignTarget(VFrame* newTarget) override;
   // Reloads the source when the pane did not hold the target.
   void BecomeTarget() override;
+  // The area's close destroys the pane's children, the text editor among
+  // them: the source is released first, and from then on every operation
+  // that would reach the editor does nothing.
+  void BeginDestroy() override;
   // While read-only, the edit commands that change the text stop here.
   SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override;
   SInt32 DoCommand(VFrame* sender, SInt32 command, intptr_t param) override;

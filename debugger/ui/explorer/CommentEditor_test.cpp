@@ -345,6 +345,35 @@ TEST_F(CommentEditorTest, LoadDefaultCopiesTheTemplateAndTheSaveIsHeard) {
   EXPECT_TRUE(Stored(kType, kId + 1).empty());
 }
 
+// The area's close destroys the pane's children, its text editor among
+// them, before the dialog deletes the pane: the source is released then,
+// what would reach the editor afterwards does nothing, and deleting the
+// pane does not delete the editor a second time.
+TEST_F(CommentEditorTest, AClosedAreasPaneReleasesItsSourceAndGoesWithoutItsEditor) {
+  CommentEditor* pane = MakePane();
+  pane->LoadText(structure_.get(), kType, kId, false);
+  Put(pane, "kept");
+  ASSERT_TRUE(pane->SaveText(structure_.get(), kType, kId));
+  ASSERT_TRUE(pane->IsSourceOpen());
+  HostOf(0).Send(pane, kAreaKindClose);
+  EXPECT_EQ(pane->GetTextEditor(), nullptr);
+  EXPECT_FALSE(pane->IsSourceOpen());
+  EXPECT_FALSE(pane->IsModified());
+  pane->SetModified(true);
+  EXPECT_EQ(pane->DoCommand(nullptr, kCommentCommandDateStamp, 0), 0);
+  EXPECT_FALSE(pane->LoadText(structure_.get(), kType, kId, true));
+  EXPECT_FALSE(pane->SaveText(structure_.get(), kType, kId));
+  pane->SetReadOnly(true);
+  const Bytes stored = Stored();
+  // Another pane takes the source as nobody else's, and reads what was saved.
+  CommentEditor* next = MakePane();
+  next->LoadText(structure_.get(), kType, kId, false);
+  EXPECT_FALSE(next->IsReadOnly());
+  EXPECT_EQ(Text(next), "kept");
+  panes_.front().reset();
+  EXPECT_EQ(Stored(), stored);
+}
+
 // The pane builds its tool bar from 'XDOK' 540: one bar along the top, its
 // style buttons and stamps bound to the pane's commands, which a click
 // sends.
