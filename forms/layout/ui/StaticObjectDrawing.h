@@ -13,6 +13,7 @@
 
 #include "forms/layout/TextObject.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/DrawingSavers.h"
 
@@ -37,7 +38,7 @@ void SetColorsByCode(SInt32 foreCode, SInt32 backCode);
 bool UsesWindowsLook();
 
 // The text box justification of an object's justification code: 0 gives -1
-// (flush right) under a right-to-left layout, else -2 (flush left); 10 gives
+// (flush right) under a right-to-left system direction, else -2 (flush left); 10 gives
 // -2; any other code gives code - 10 (11 centre, 9 flush right). Results:
 // -2 flush left, -1 flush right, 0 default, 1 centre.
 SInt16 TextJustFromObjectJust(SInt16 objectJust);
@@ -67,15 +68,15 @@ void DrawPictureTiled(PicHandle picture, const Rect& rect, bool transparent);
 // The drawers, one per record kind, each given the object's record (a null
 // or short record draws nothing) and drawing into the current port. Each
 // ends with the normal pen and black on white.
-void DrawLineObject(Handle record);         // kind 6
-void DrawRectObject(Handle record);         // kind 2
-void DrawRoundRectObject(Handle record);    // kind 3
-void DrawOvalObject(Handle record);         // kind 4
-void DrawPictureObject(Handle record);      // kinds 10 and 21
-void DrawMatrixObject(Handle record);       // kind 19
-void DrawTextObject(Handle record);         // kind 5
-void DrawGroupObject(Handle record);        // kind 18
-void DrawGroupBoxObject(Handle record);     // kind 20
+void DrawLineObject(Handle record);       // kind 6
+void DrawRectObject(Handle record);       // kind 2
+void DrawRoundRectObject(Handle record);  // kind 3
+void DrawOvalObject(Handle record);       // kind 4
+void DrawPictureObject(Handle record);    // kinds 10 and 21
+void DrawMatrixObject(Handle record);     // kind 19
+void DrawTextObject(Handle record);       // kind 5
+void DrawGroupObject(Handle record);      // kind 18
+void DrawGroupBoxObject(Handle record);   // kind 20
 
 // Fills every member of the run time's table of form object drawers
 // (forms/runtime/FormLayoutServices.h) with the drawers above and the value
