@@ -67,15 +67,15 @@ void DrawPictureTiled(PicHandle picture, const Rect& rect, bool transparent);
 // The drawers, one per record kind, each given the object's record (a null
 // or short record draws nothing) and drawing into the current port. Each
 // ends with the normal pen and black on white.
-void DrawLineObject(Handle record);         // kind 6
-void DrawRectObject(Handle record);         // kind 2
-void DrawRoundRectObject(Handle record);    // kind 3
-void DrawOvalObject(Handle record);         // kind 4
-void DrawPictureObject(Handle record);      // kinds 10 and 21
-void DrawMatrixObject(Handle record);       // kind 19
-void DrawTextObject(Handle record);         // kind 5
-void DrawGroupObject(Handle record);        // kind 18
-void DrawGroupBoxObject(Handle record);     // kind 20
+void DrawLineObject(Handle record);       // kind 6
+void DrawRectObject(Handle record);       // kind 2
+void DrawRoundRectObject(Handle record);  // kind 3
+void DrawOvalObject(Handle record);       // kind 4
+void DrawPictureObject(Handle record);    // kinds 10 and 21
+void DrawMatrixObject(Handle record);     // kind 19
+void DrawTextObject(Handle record);       // kind 5
+void DrawGroupObject(Handle record);      // kind 18
+void DrawGroupBoxObject(Handle record);   // kind 20
 
 // Fills every member of the run time's table of form object drawers
 // (forms/runtime/FormLayoutServices.h) with the drawers above and the value
