@@ -13,6 +13,7 @@
 
 #include "forms/layout/TextObject.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/DrawingSavers.h"
 
@@ -37,7 +38,7 @@ void SetColorsByCode(SInt32 foreCode, SInt32 backCode);
 bool UsesWindowsLook();
 
 // The text box justification of an object's justification code: 0 gives -1
-// (flush right) under a right-to-left layout, else -2 (flush left); 10 gives
+// (flush right) under a right-to-left system direction, else -2 (flush left); 10 gives
 // -2; any other code gives code - 10 (11 centre, 9 flush right). Results:
 // -2 flush left, -1 flush right, 0 default, 1 centre.
 SInt16 TextJustFromObjectJust(SInt16 objectJust);

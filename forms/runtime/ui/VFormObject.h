@@ -208,6 +208,10 @@ class VFormObject : public VObject {
   SInt32 GetFrameKind() const;
   VLookHandler* GetLookHandler() const;
   void ApplyColors(bool rowHighlight);
+  // The colours a fill pattern of the object paints in: the port's current
+  // foreground and background, the background the row highlight's where
+  // the object's list row shows highlighted (GetRowHighlightColors).
+  void GetFillColors(RGBColor* fore, RGBColor* back) const;
   bool GetRowHighlightColors(RGBColor* back, RGBColor* other, RGBColor* text) const;
   Handle GetEntryInfo(bool create);
 
