@@ -427,8 +427,8 @@ void DrawMatrixObject(Handle record) {
   if (!ReadableShape(record, kMatrixRecordBytes)) return;
   const ShapeFields s = ReadShape(record);
   const Rect r = s.rect;
+  // The colour numbers through the looks (an automatic colour is the look's).
   VI_ApplyColors(s.fore, s.back, nullptr, false);
-  if (VFormObject::OfRecord(record) != nullptr) ApplyObjectColorsOf(record, s.fore, s.back);
   const bool hairline = s.hairline != 0;
   if (hairline) BeginHairline();
   PenSize(s.penWidth, s.penHeight);
