@@ -48,8 +48,8 @@
 namespace forms {
 namespace {
 
-constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
-constexpr RGBColor kBlack = {0, 0, 0};
+constexpr RGBColor kValueWhite = {0xFFFF, 0xFFFF, 0xFFFF};
+constexpr RGBColor kValueBlack = {0, 0, 0};
 // A picture handle this short holds no drawing (the size word and frame
 // alone take 10 bytes).
 constexpr Size kSmallestPicture = 10;
@@ -147,7 +147,7 @@ SInt32 LookOfRecord(Handle record) {
 void FillWhite(const Rect& r) {
   RGBColor fore;
   GetForeColor(&fore);
-  RGBForeColor(&kWhite);
+  RGBForeColor(&kValueWhite);
   PaintRect(&r);
   RGBForeColor(&fore);
 }
@@ -177,7 +177,7 @@ class ClipToRect {
   RgnHandle saved_;
 };
 
-void ApplyRecordColors(VFormObject* object) {
+void ApplyObjectColors(VFormObject* object) {
   if (object != nullptr) object->ApplyColors(false);
 }
 
@@ -317,8 +317,8 @@ void DrawPictureOnBackground(Handle picture, const Rect& r, const Rect& frame) {
   const Rect inWorld = OffsetBy(placed, -r.left, -r.top);
   DrawPicture(PicHandle(picture), &inWorld);
   SetGWorld(port, device);
-  RGBForeColor(&kBlack);
-  RGBBackColor(&kWhite);
+  RGBForeColor(&kValueBlack);
+  RGBBackColor(&kValueWhite);
   CopyBits(GetPortBitMapForCopyBits(world), GetPortBitMapForCopyBits(port), &bounds, &r, t.mode,
            nullptr);
   DisposeGWorld(world);
@@ -414,11 +414,11 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
         break;
       }
       if (hasValue && value.type == kPictureType) {
-        ApplyRecordColors(object);
+        ApplyObjectColors(object);
         DrawPictureValue(first, r, value.handle);
         break;
       }
-      ApplyRecordColors(object);
+      ApplyObjectColors(object);
       if (hasValue)
         DrawValueAsText(first, r, value);
       else if (!style.transparent)
@@ -460,7 +460,7 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
       d.Draw(0, nullptr);
       break;
     }
-    case kDisplayKind22: ApplyRecordColors(object); [[fallthrough]];
+    case kDisplayKind22: ApplyObjectColors(object); [[fallthrough]];
     case kDisplayKind16:
     case kDisplayPictureMenu:
     case kDisplayBevelFirst:
@@ -613,13 +613,13 @@ void DrawClassicPopupBox(Handle record, const Rect& r) {
   const ValueStyle style = StyleOf(record);
   if (FormatIsBang(style.format)) return;
   VFormObject* object = VFormObject::OfRecord(record);
-  ApplyRecordColors(object);
+  ApplyObjectColors(object);
   const Rect box{r.top, r.left, Clamp16(SInt32(r.bottom) - 2), Clamp16(SInt32(r.right) - 2)};
   RGBColor fore, back;
   GetForeColor(&fore);
   GetBackColor(&back);
   // The shadow, one pixel right and down.
-  RGBForeColor(&kBlack);
+  RGBForeColor(&kValueBlack);
   const Rect shadow = OffsetBy(box, 1, 1);
   FrameRect(&shadow);
   EraseRect(&box);
@@ -705,7 +705,7 @@ void DrawFormObjectText(Handle record, bool drawValue) {
   if (type == kPictureFieldType) {
     if (drawValue) DrawPictureValue(record, r, hasValue ? value.handle : nullptr);
   } else {
-    ApplyRecordColors(object);
+    ApplyObjectColors(object);
     FitRectToLineHeight(&r, style.font, style.size, style.face);
     if (!style.transparent) FillWhite(r);
     if (drawValue && type == kBooleanType) {
@@ -792,8 +792,8 @@ bool RectShowsBackOrHiliteColor(const Rect& r) {
     return false;
   RGBColor fore;
   GetForeColor(&fore);
-  RGBForeColor(&kBlack);
-  RGBBackColor(&kWhite);
+  RGBForeColor(&kValueBlack);
+  RGBBackColor(&kValueWhite);
   CopyBits(GetPortBitMapForCopyBits(port), GetPortBitMapForCopyBits(world), &r, &bounds, srcCopy,
            nullptr);
   RGBForeColor(&fore);
