@@ -19,13 +19,17 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/PrintPortAccess.h"
+#include "framework/system/PrintRecords.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
+#include "platform/CommandOutputForTests.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace forms {
@@ -458,6 +462,133 @@ TEST_F(ValueDrawingTest, PictureFormatsOfDisplayFormats) {
     SetP(p, c.format);
     EXPECT_EQ(PictureFormatOfDisplayFormat(p), c.code) << c.format;
   }
+}
+
+// The print port as the printing paths set it: the port and whether a job
+// prints now.
+bool gPrinting = false;
+CGrafPtr gPrintPort = nullptr;
+
+class PrintedValueTest : public ValueDrawingTest {
+ protected:
+  void SetUp() override {
+    ValueDrawingTest::SetUp();
+    CurrentPrintPortAccess().printingPort = [] { return gPrintPort; };
+    CurrentPrintPortAccess().printingOn = [] { return gPrinting; };
+  }
+  void TearDown() override {
+    CurrentPrintPortAccess() = PrintPortAccess{};
+    gPrintPort = nullptr;
+    gPrinting = false;
+    ValueDrawingTest::TearDown();
+  }
+  // A 6-pixel-high text value in the test font at 12 points, and a marker
+  // square at (10, 10) to find the world's origin by.
+  void DrawShortValue(Handle record) {
+    const Rect marker{10, 10, 12, 12};
+    PaintRect(&marker);
+    DrawFormObjectValue(record, record);
+  }
+  Handle ShortValue() {
+    Put("vShort", language::test::MakeText("Tall"));
+    Handle record = Variable(kDisplayText, "vShort", "", Rect{40, 20, 46, 100});
+    VariableObjectRecord::fontSize::Set(record, 12);
+    return record;
+  }
+};
+
+// On screen the value is clipped to its 6 pixels; on the print port its
+// rectangle first grows upward to one line of its font, so the whole text
+// shows above the rectangle's bottom.
+TEST_F(PrintedValueTest, OnThePrintPortAShortValueGrowsUpToOneLine) {
+  for (bool printing : {false, true}) {
+    SCOPED_TRACE(printing ? "printing" : "on screen");
+    Fill(kWhitePixel);
+    gPrintPort = world_;
+    gPrinting = printing;
+    DrawShortValue(ShortValue());
+    const Rect ink = BoxOf(kBlackPixel);
+    EXPECT_EQ(ink.top, 10);  // the marker
+    const int above = Count(Rect{0, 0, 40, kWidth}, kBlackPixel) - 4;
+    EXPECT_EQ(above > 0, printing);
+    EXPECT_EQ(Count(Rect{46, 0, kHeight, kWidth}, kBlackPixel), 0);
+  }
+}
+
+// The same value on a printed page, read back from the PDF by poppler at
+// 72 dpi (a pixel a point).
+TEST_F(PrintedValueTest, AValuePrintedIntoAPdfPageShowsWhole) {
+  const std::string dir = platform::test::MakeTempFolder("q7values.");
+  ASSERT_FALSE(dir.empty());
+  RetainPrintSession();
+  PrintRecord record = NewPrintRecord();
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
+  CFStringRef path = CFStringCreateWithCString(
+      nullptr, platform::ColonPathFromPosix(dir + "/value.pdf").c_str(), kCFStringEncodingUTF8);
+  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
+  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
+  CFRelease(path);
+  SetPrintNoDialogMode(true);
+  PrintPortRecord* port = BeginPrintSessionDocument(record);
+  ASSERT_NE(port, nullptr);
+  BeginPrintSessionPage(port, nullptr);
+  gPrintPort = GetPrintGraphicsContext(port);
+  ASSERT_NE(gPrintPort, nullptr);
+  gPrinting = true;
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(gPrintPort, nullptr);
+  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&black);
+  RGBBackColor(&white);
+  DrawShortValue(ShortValue());
+  SetGWorld(saved, device);
+  gPrinting = false;
+  EndPrintSessionPage(port);
+  EndPrintSessionDocument(port);
+  EXPECT_EQ(GetPrintSessionError(), noErr);
+  DisposePrintPort(&port);
+  SetPrintNoDialogMode(false);
+  DisposePrintHandle(&record);
+  ReleasePrintSession();
+
+  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir + "/value.pdf' '" +
+                                dir + "/page'");
+  const std::string png = platform::test::ReadWholeFile(dir + "/page.png");
+  platform::test::RemoveTempFolder(dir);
+  ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
+  platform::RGBImage page;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), 2000, 2000, &page),
+            noErr);
+  const auto dark = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+    const UInt8* p = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
+    return p[0] < 0x80 && p[1] < 0x80 && p[2] < 0x80;
+  };
+  // The marker's corner is the page's first dark pixel.
+  int originX = -1, originY = -1;
+  for (int y = 0; y < page.height && originY < 0; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (dark(x, y)) {
+        originX = x - 10;
+        originY = y - 10;
+        break;
+      }
+  ASSERT_GE(originX, 0) << "nothing printed";
+  int above = 0, below = 0, inside = 0;
+  for (int y = 13; y < 80; ++y)
+    for (int x = 20; x < 100; ++x) {
+      if (!dark(x + originX, y + originY)) continue;
+      if (y < 40) ++above;
+      else if (y < 46) ++inside;
+      else ++below;
+    }
+  EXPECT_GT(above, 0);
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(below, 0);
 }
 
 // With an appearance manager: the drop-down combo test by display kind and
