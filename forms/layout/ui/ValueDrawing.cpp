@@ -20,6 +20,7 @@
 #include "forms/entry/ui/ChoiceItems.h"
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/layout/ui/StaticObjectDrawing.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
@@ -392,7 +393,9 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
   // A plug-in area draws itself; a hidden object draws nothing.
   if (IsHiddenRecord(first)) return;
   if (IsExternalAreaObject(first)) {
-    if (object != nullptr) object->Redraw(nullptr);
+    // Only the area's own class draws it; the base class would come back
+    // here through the run time's table.
+    if (auto* area = dynamic_cast<VFormObject_Plugin*>(object)) area->Redraw(nullptr);
     return;
   }
   Rect r = ValueRect(first, object);

@@ -213,7 +213,11 @@ TEST_F(ValueDrawingTest, PictureFormatsPlaceThePicture) {
       {"1: centred", "\x01", 40, 20, {10, 10, 70, 90}, {30, 30, 50, 70}},
       {"4: at the top-left", "\x04", 40, 20, {10, 10, 70, 90}, {10, 10, 30, 50}},
       {"an empty format: scaled", "", 40, 20, {10, 10, 70, 90}, {10, 10, 70, 90}},
-      {"a printable format: its length (6)", "abcdef", 200, 100, {0, 0, 100, 100},
+      {"a printable format: its length (6)",
+       "abcdef",
+       200,
+       100,
+       {0, 0, 100, 100},
        {25, 0, 75, 100}},
   };
   for (const Case& c : cases) {
@@ -331,8 +335,7 @@ TEST_F(ValueDrawingTest, AHighlightButtonKeepsItsFirstDecision) {
     Fill(c.firstGround);
     DrawFormObjectValue(record, record);
     EXPECT_EQ(button->GetHiliteDecision(), c.decision);
-    const UInt32 inverted =
-        c.decision == 2 ? HilitePixel() : (~c.firstGround & 0xFFFFFF);
+    const UInt32 inverted = c.decision == 2 ? HilitePixel() : (~c.firstGround & 0xFFFFFF);
     EXPECT_EQ(Count(object, inverted), 20 * 40);
     // Redrawn over white, the first decision stands.
     Fill(kWhitePixel);
@@ -416,10 +419,8 @@ TEST_F(ValueDrawingTest, AListCellDrawsItsFieldFromTheArrays) {
     bool ink;
   };
   const Case cases[] = {
-      {"field 2 of the table", 3, 2, true},
-      {"no table named", 0, 1, true},
-      {"beyond the arrays", 3, 3, false},
-      {"field 0", 3, 0, false},
+      {"field 2 of the table", 3, 2, true}, {"no table named", 0, 1, true},
+      {"beyond the arrays", 3, 3, false},   {"field 0", 3, 0, false},
       {"another table", 4, 1, false},
   };
   for (const Case& c : cases) {
@@ -554,8 +555,8 @@ TEST_F(PrintedValueTest, AValuePrintedIntoAPdfPageShowsWhole) {
   DisposePrintHandle(&record);
   ReleasePrintSession();
 
-  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir + "/value.pdf' '" +
-                                dir + "/page'");
+  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir + "/value.pdf' '" + dir +
+                                "/page'");
   const std::string png = platform::test::ReadWholeFile(dir + "/page.png");
   platform::test::RemoveTempFolder(dir);
   ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
@@ -582,9 +583,12 @@ TEST_F(PrintedValueTest, AValuePrintedIntoAPdfPageShowsWhole) {
   for (int y = 13; y < 80; ++y)
     for (int x = 20; x < 100; ++x) {
       if (!dark(x + originX, y + originY)) continue;
-      if (y < 40) ++above;
-      else if (y < 46) ++inside;
-      else ++below;
+      if (y < 40)
+        ++above;
+      else if (y < 46)
+        ++inside;
+      else
+        ++below;
     }
   EXPECT_GT(above, 0);
   EXPECT_GT(inside, 0);
@@ -611,8 +615,8 @@ TEST_F(ValueLookDrawingTest, DropDownCombosByKindAndLook) {
     SInt8 look;
     bool combo;
   };
-  const Case cases[] = {{21, 1, true},  {26, 1, false}, {26, 4, false}, {26, 5, false},
-                        {26, 2, true},  {26, 3, true},  {24, 2, false}, {5, 2, false}};
+  const Case cases[] = {{21, 1, true}, {26, 1, false}, {26, 4, false}, {26, 5, false},
+                        {26, 2, true}, {26, 3, true},  {24, 2, false}, {5, 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " look " << int(c.look));
     DeleteAppearanceManager();
@@ -646,6 +650,68 @@ TEST_F(ValueLookDrawingTest, TheLastButtonOfARunEndsItsGroup) {
   EXPECT_EQ(outside(Rect{10, 10, 30, 60}), room);
   EXPECT_LT(outside(Rect{45, 10, 65, 60}), room);
   platform::draw::test::ExpectPortMatchesGolden(world_, "value-button-run", kGoldenFolder);
+}
+
+// A drop-down list (display kind 26) by the look: the classic look draws the
+// classic pop-up box, the platinum look its own pop-up with the current
+// element as its title; the format "!" draws nothing under either.
+TEST_F(ValueLookDrawingTest, DropDownListsFollowTheirLook) {
+  LangValue colours = language::test::MakeTextArray({"Red", "Green"});
+  colours.array.current = 2;
+  Put("vColours", colours);
+  Fill(kWhitePixel);
+  struct Case {
+    SInt8 look;
+    const char* format;
+    Rect r;
+  };
+  const Case cases[] = {
+      {1, "", {4, 4, 24, 80}},
+      {4, "", {30, 4, 50, 80}},
+      {4, "!", {56, 4, 76, 80}},
+      {1, "!", {56, 84, 76, 116}},
+  };
+  for (const Case& c : cases) {
+    DeleteAppearanceManager();
+    test::gLookSettings.databaseLook = SInt8(c.look - 1);
+    CreateAppearanceManager();
+    Handle record = Variable(kDisplayDropDownList, "vColours", c.format, c.r);
+    DrawFormObjectValue(record, record);
+  }
+  EXPECT_EQ(Count(Rect{56, 0, kHeight, kWidth}, kWhitePixel), 24 * kWidth);
+  platform::draw::test::ExpectPortMatchesGolden(world_, "value-drop-downs", kGoldenFolder);
+}
+
+// Invisible and highlight buttons that take no entry show what lies under
+// them embossed (the disabled look); an enabled invisible button draws
+// nothing.
+TEST_F(ValueDrawingTest, DisabledInvisibleAndHighlightButtonsAreEmbossed) {
+  struct Case {
+    const char* what;
+    UInt8 kind;
+    bool disabled;
+  };
+  const Case cases[] = {
+      {"invisible, enabled", kDisplayInvisibleButton, false},
+      {"invisible, disabled", kDisplayInvisibleButton, true},
+      {"highlight, disabled", kDisplayHighlightButton, true},
+  };
+  const Rect object{10, 10, 40, 70};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill(kWhitePixel);
+    const Rect ink{20, 20, 30, 60};
+    PaintRect(&ink);
+    Put("vButton", language::test::MakeBoolean(false));
+    Handle record = Variable(c.kind, "vButton", "", object);
+    if (c.disabled) {
+      Handle entry = VFormObject::OfRecord(record)->GetEntryInfo(true);
+      ASSERT_NE(entry, nullptr);
+      ObjectExtraRecord::enterable::Set(entry, 0);
+    }
+    DrawFormObjectValue(record, record);
+    EXPECT_EQ(Count(object, kBlackPixel) == 10 * 40, !c.disabled);
+  }
 }
 
 }  // namespace
