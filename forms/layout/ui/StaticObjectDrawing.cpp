@@ -350,9 +350,8 @@ void DrawLineObject(Handle record) {
       const Pattern pattern = AsPattern(s.border);
       BorderPen(s);
       PenPat(&pattern);
-      const bool thin = s.hairline != 0 && IsPrintingToPort();
-      DrawLineInRect(r, thin ? 1 : s.penWidth, thin ? 1 : s.penHeight,
-                     ShapeObjectRecord::lineDirection::Get(record));
+      // The ends stay where the pen's size puts them, also for a hairline.
+      DrawLineInRect(r, s.penWidth, s.penHeight, ShapeObjectRecord::lineDirection::Get(record));
       if (s.hairline != 0) EndHairline();
     }
   }
@@ -429,10 +428,9 @@ void DrawMatrixObject(Handle record) {
   // lines than the matrix has room for, and 0 or fewer draws the frame only.
   const SInt32 width = std::max<SInt32>(SInt32(r.right) - r.left, 0);
   const SInt32 height = std::max<SInt32>(SInt32(r.bottom) - r.top, 0);
-  const SInt32 columns = std::clamp<SInt32>(ShapeObjectRecord::matrixColumns::Get(record), 0, width);
+  const SInt32 columns =
+      std::clamp<SInt32>(ShapeObjectRecord::matrixColumns::Get(record), 0, width);
   const SInt32 rows = std::clamp<SInt32>(ShapeObjectRecord::matrixRows::Get(record), 0, height);
-  const SInt16 penH = hairline && IsPrintingToPort() ? 1 : s.penHeight;
-  const SInt16 penW = hairline && IsPrintingToPort() ? 1 : s.penWidth;
   SInt32 x = r.left;
   for (SInt32 i = 1; i < columns; ++i) {
     x += (SInt32(r.right) - x) / (columns - i + 1);
@@ -444,13 +442,13 @@ void DrawMatrixObject(Handle record) {
       line.Draw(0, nullptr);
       if (line.notDrawn == 0 && line.GetHandler(nullptr) != nullptr) continue;
     }
-    Segment(x, r.top, x, SInt32(r.bottom) - penH);
+    Segment(x, r.top, x, SInt32(r.bottom) - s.penHeight);
   }
   // Row lines for every matrix, wherever it lies in the port.
   SInt32 y = r.top;
   for (SInt32 i = 1; i < rows; ++i) {
     y += (SInt32(r.bottom) - y) / (rows - i + 1);
-    Segment(r.left, y, SInt32(r.right) - penW, y);
+    Segment(r.left, y, SInt32(r.right) - s.penWidth, y);
   }
   PenNormal();
   if (hairline) EndHairline();
