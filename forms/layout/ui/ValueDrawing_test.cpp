@@ -32,7 +32,7 @@
 #include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 
-namespace forms {
+namespace forms::value_test {
 namespace {
 
 constexpr const char* kGoldenFolder = "forms/layout/ui/testdata/golden";
@@ -715,4 +715,4 @@ TEST_F(ValueDrawingTest, DisabledInvisibleAndHighlightButtonsAreEmbossed) {
 }
 
 }  // namespace
-}  // namespace forms
+}  // namespace forms::value_test
