@@ -386,6 +386,51 @@ void DrawThroughControl(VFormObject* object) {
   if (auto* control = dynamic_cast<VFormObject_Control*>(object)) (void)control->DrawThroughLook();
 }
 
+// A field object: its value by the field's type, then its frame when
+// `withFrame` (the run-time controls frame themselves).
+void DrawFieldObject(Handle record, bool drawValue, bool withFrame) {
+  if (record == nullptr || *record == nullptr ||
+      FormObjectRecord::kind::Get(record) != kFieldObject || IsHiddenRecord(record))
+    return;
+  VFormObject* object = VFormObject::OfRecord(record);
+  const ValueStyle style = StyleOf(record);
+  TableStructure* table = nullptr;
+  SInt16 field = 0;
+  RecordBuffer* current = nullptr;
+  UInt8 type = kFieldAlpha;
+  if (object != nullptr && object->GetFieldRef(&table, &field, &current) && table != nullptr &&
+      field >= 1 && field <= table->FieldCount())
+    type = UInt8(table->Field(field).Type());
+  Rect r = ValueRect(record, object);
+  LangValue value;
+  UInt8 flag = 0;
+  const bool hasValue = drawValue && object != nullptr && object->GetValue(&value, &flag, true);
+  if (type == kFieldPicture) {
+    if (drawValue) DrawPictureValue(record, r, hasValue ? value.handle : nullptr);
+  } else {
+    ApplyObjectColors(object);
+    FitRectToLineHeight(&r, style.font, style.size, style.face);
+    if (!style.transparent) FillWhite(r);
+    if (drawValue && type == kFieldBoolean) {
+      VIObj d(object);
+      d.flags = UInt8(HasActiveFocus(object) ? d.flags | kVIHasFocus : d.flags & ~kVIHasFocus);
+      d.font = style.font;
+      d.size = style.size;
+      d.face = style.face;
+      d.useFont = 1;
+      d.SetRect(r);
+      d.Draw(0, nullptr);
+    } else if (hasValue) {
+      DrawValueAsText(record, r, value);
+    }
+  }
+  // The frame look, given kind 4 for a boolean field.
+  const SInt32 frameLook = object != nullptr ? object->GetFrameKind() : 0;
+  if (withFrame && frameLook != 0)
+    DrawValueFrame(record, object, r, type == kFieldBoolean ? UInt8(4) : UInt8(kDisplayText));
+  ResetPenAndColors();
+}
+
 void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
   if (!IsValueRecord(first)) return;
   VFormObject* object = VFormObject::OfRecord(first);
@@ -398,6 +443,10 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
     if (auto* area = dynamic_cast<VFormObject_Plugin*>(object)) area->Redraw(nullptr);
     return;
   }
+  if (style.kind == kFieldObject) {
+    DrawFieldObject(first, true, withFrame);
+    return;
+  }
   Rect r = ValueRect(first, object);
   FitRectToLineHeight(&r, style.font, style.size, style.face);
   PenNormal();
@@ -405,7 +454,7 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
   LangValue value;
   UInt8 flag = 0;
   const bool hasValue = object != nullptr && object->GetValue(&value, &flag, true);
-  const UInt8 kind = style.kind == kFieldObject ? UInt8(kDisplayText) : style.displayKind;
+  const UInt8 kind = style.displayKind;
   switch (kind) {
     case kDisplayEnterableText:
     case kDisplayText: {
@@ -688,48 +737,7 @@ void DrawStyledValue(VFrameTextEdit* editor, Handle record, const Rect& r) {
   editor->DrawStyledText(nullptr, box, IsPrintingToPort(), &text);
 }
 
-void DrawFormObjectText(Handle record, bool drawValue) {
-  if (record == nullptr || *record == nullptr ||
-      FormObjectRecord::kind::Get(record) != kFieldObject || IsHiddenRecord(record))
-    return;
-  VFormObject* object = VFormObject::OfRecord(record);
-  const ValueStyle style = StyleOf(record);
-  TableStructure* table = nullptr;
-  SInt16 field = 0;
-  RecordBuffer* current = nullptr;
-  UInt8 type = kAlphaType;
-  if (object != nullptr && object->GetFieldRef(&table, &field, &current) && table != nullptr &&
-      field >= 1 && field <= table->FieldCount())
-    type = UInt8(table->Field(field).Type());
-  Rect r = ValueRect(record, object);
-  LangValue value;
-  UInt8 flag = 0;
-  const bool hasValue = drawValue && object != nullptr && object->GetValue(&value, &flag, true);
-  if (type == kPictureFieldType) {
-    if (drawValue) DrawPictureValue(record, r, hasValue ? value.handle : nullptr);
-  } else {
-    ApplyObjectColors(object);
-    FitRectToLineHeight(&r, style.font, style.size, style.face);
-    if (!style.transparent) FillWhite(r);
-    if (drawValue && type == kBooleanType) {
-      VIObj d(object);
-      d.flags = UInt8(HasActiveFocus(object) ? d.flags | kVIHasFocus : d.flags & ~kVIHasFocus);
-      d.font = style.font;
-      d.size = style.size;
-      d.face = style.face;
-      d.useFont = 1;
-      d.SetRect(r);
-      d.Draw(0, nullptr);
-    } else if (hasValue) {
-      DrawValueAsText(record, r, value);
-    }
-  }
-  // The frame look, given kind 4 for a boolean field.
-  const SInt32 frameLook = object != nullptr ? object->GetFrameKind() : 0;
-  if (frameLook != 0)
-    DrawValueFrame(record, object, r, type == kBooleanType ? UInt8(4) : UInt8(kDisplayText));
-  ResetPenAndColors();
-}
+void DrawFormObjectText(Handle record, bool drawValue) { DrawFieldObject(record, drawValue, true); }
 
 void DrawListCellValue(Handle record, const ListCellFields& fields) {
   if (record == nullptr || *record == nullptr ||
@@ -749,17 +757,25 @@ void DrawListCellValue(Handle record, const ListCellFields& fields) {
   const Rect r = ValueRect(record, object);
   const Size length = data != nullptr && *data != nullptr ? GetHandleSize(data) : 0;
   if (type == kBooleanType) {
-    // The stored boolean: 1 or above 2 checked, other positive values and
-    // 0 unchecked, negative values checked.
+    // The stored boolean: checked for 1, above 2 and negative values;
+    // unchecked for 0 and 2. (The box's code 2 for those is the looks' mixed
+    // state, which a two-state box shows checked: a false cell would look
+    // true.)
     SInt32 stored = 0;
     if (length >= 2)
       stored = SInt16(platform::ReadBE16(*data));
     else if (length == 1)
       stored = SInt8(**data);
-    const SInt32 shown = stored == 1 || stored > 2 ? 1 : stored >= 0 ? 2 : 1;
-    VIObj d(kLookCheckBox, r);
-    if (object != nullptr) d.SetFromFormObject(object);
-    d.category = kLookCheckBox;
+    const SInt32 shown = stored == 0 || stored == 2 ? 0 : 1;
+    VIObj d;
+    if (object != nullptr)
+      d.SetFromFormObject(object);
+    else
+      d.SetFromRecordRef(record);
+    d.SetKind(kDisplayButton);  // the looks' check box
+    d.foreColour = FieldObjectRecord::foreColor::Get(record);
+    const SInt32 back = FieldObjectRecord::backColor::Get(record);
+    d.backColour = back == -1 ? -2 : back;  // -1: the background option
     d.SetRect(r);
     d.value = shown;
     d.flags |= kVIAvailable;

@@ -714,5 +714,29 @@ TEST_F(ValueDrawingTest, DisabledInvisibleAndHighlightButtonsAreEmbossed) {
   }
 }
 
+// A boolean cell is a check box: checked for a stored 1, above 2 and for
+// negative values, unchecked for 0 and 2 (not the looks' mixed state, which
+// a two-state box shows checked).
+TEST_F(ValueLookDrawingTest, BooleanListCellsAreCheckBoxes) {
+  const Rect cell{10, 10, 26, 60};
+  const auto drawn = [&](SInt16 stored) {
+    Handle value = NewHandle(2);
+    platform::WriteBE16(*value, UInt16(stored));
+    const SInt16 types[] = {kBooleanType};
+    const Handle values[] = {value};
+    Fill(kWhitePixel);
+    DrawListCellValue(Field(0, 1, cell), ListCellFields{1, types, values});
+    DisposeHandle(value);
+    std::vector<UInt32> pixels;
+    for (SInt16 v = cell.top; v < cell.bottom; ++v)
+      for (SInt16 h = cell.left; h < cell.right; ++h) pixels.push_back(PixelAt(h, v));
+    return pixels;
+  };
+  const std::vector<UInt32> checked = drawn(1), unchecked = drawn(0);
+  EXPECT_NE(checked, unchecked);
+  for (SInt16 stored : {3, 7, -1}) EXPECT_EQ(drawn(stored), checked) << stored;
+  EXPECT_EQ(drawn(2), unchecked);
+}
+
 }  // namespace
 }  // namespace forms::value_test
