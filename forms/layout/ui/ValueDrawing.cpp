@@ -44,6 +44,7 @@
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
+#include "platform/draw/TextEdit.h"
 #include "platform/draw/Theme.h"
 
 namespace forms {
@@ -471,14 +472,33 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
         break;
       }
       ApplyObjectColors(object);
-      if (hasValue)
+      auto* control = dynamic_cast<VFormObject_Control*>(object);
+      if (kind == kDisplayEnterableText && control != nullptr &&
+          control->GetTextEditRecord() != nullptr) {
+        // A form without a window edits in a TextEdit record: its view
+        // erased and the record drawn into it.
+        TEHandle edit = reinterpret_cast<TEHandle>(control->GetTextEditRecord());
+        const Rect view = (**edit).viewRect;
+        EraseRect(&view);
+        TEUpdate(&view, edit);
+      } else if (hasValue) {
         DrawValueAsText(first, r, value);
-      else if (!style.transparent)
+      } else if (!style.transparent) {
         FillWhite(r);
+      }
+      break;
+    }
+    case kDisplayCheckBox28: {
+      // The theme's native default button draws itself with the window's
+      // controls (over the form's background: DefaultButtonDrawing.h).
+      auto* control = dynamic_cast<VFormObject_Control*>(object);
+      if (!printing && control != nullptr && control->GetNativeControl() != nullptr &&
+          LookOfRecord(first) == kLookMacTheme)
+        break;
+      DrawButtonValue(first, last, object, r, kind);
       break;
     }
     case kDisplayCheckBox:
-    case kDisplayCheckBox28:
     case kDisplayRadioButton:
     case kDisplayButton: DrawButtonValue(first, last, object, r, kind); break;
     case kDisplayClassicPopup: DrawClassicPopupBox(first, r); break;
