@@ -738,5 +738,30 @@ TEST_F(ValueLookDrawingTest, BooleanListCellsAreCheckBoxes) {
   EXPECT_EQ(drawn(2), unchecked);
 }
 
+// A value whose record asks for a border style gets the look's frame around
+// it, through both entries (a run-time object of the base class frames
+// nothing itself); without a border style nothing is drawn outside.
+TEST_F(ValueLookDrawingTest, ABorderStyleFramesTheValue) {
+  Put("vText", language::test::MakeText("Framed"));
+  const Rect r{20, 20, 40, 90};
+  for (SInt32 border : {0, 1}) {
+    for (bool runTime : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "border " << border << (runTime ? ", run time" : ""));
+      Fill(kGreyPixel);
+      Handle record = Variable(kDisplayText, "vText", "", r);
+      VariableObjectRecord::lookNumber::Set(record, border);
+      if (runTime)
+        DrawRunTimeObjectValue(record);
+      else
+        DrawFormObjectValue(record, record);
+      // Along the bottom edge, on it or just outside (where no text reaches).
+      const int framed = Count(
+          Rect{SInt16(r.bottom - 1), SInt16(r.left + 5), SInt16(r.bottom + 3), SInt16(r.right - 5)},
+          kBlackPixel);
+      EXPECT_EQ(framed > 0, border != 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace forms::value_test
