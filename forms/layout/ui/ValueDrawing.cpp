@@ -733,8 +733,11 @@ void DrawChoiceValue(Handle record, const Rect& r) {
   UInt8 flag = 0;
   if (object != nullptr && object->GetValue(&value, &flag, true)) {
     if (style.displayKind == kDisplayHierarchicalPopup) {
-      if (HListRecord* list = ChoiceSourceList(value))
+      if (HListRecord* list = ChoiceSourceList(value)) {
+        // The selection is a row: the rows first follow the items.
+        (void)UpdateHListIfDirty(list);
         if (HListItemHandle item = GetHListSelectedItem(list)) GetHListItemText(item, d.textBuffer);
+      }
     } else {
       const SInt32 n = IsArrayType(value.type) ? value.array.current : 0;
       if (!GetChoiceItemText(record, value, n, d.textBuffer)) d.textBuffer[0] = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/entry/HListModel.h"
 #include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormRecords.h"
@@ -761,6 +762,56 @@ TEST_F(ValueLookDrawingTest, ABorderStyleFramesTheValue) {
       EXPECT_EQ(framed > 0, border != 0);
     }
   }
+}
+
+// Under the platinum look a hierarchical pop-up (display kind 24) titles
+// itself with its list's selected item, as a drop-down list over an array
+// does with its current element: the two draw alike. A value that names no
+// live list titles it with nothing, as an array at no element does.
+TEST_F(ValueLookDrawingTest, AHierarchicalPopupShowsItsListsSelectedItem) {
+  DeleteAppearanceManager();
+  test::gLookSettings.databaseLook = 3;
+  CreateAppearanceManager();
+  HListRecord* list = NewHList(80);
+  ASSERT_NE(list, nullptr);
+  Str255 text;
+  for (const char* item : {"North", "South"}) {
+    SetP(text, item);
+    ASSERT_NE(AppendHListItem(list, text, 0, 0, 0, nullptr, true, true, 0, &list->firstItem,
+                              &list->lastItem),
+              nullptr);
+  }
+  list->selectedRow = 2;
+  const auto pixelsOf = [&](UInt8 kind, const char* variable) {
+    Fill(kWhitePixel);
+    const Rect r{20, 10, 40, 100};
+    Handle record = Variable(kind, variable, "", r);
+    DrawFormObjectValue(record, record);
+    std::vector<UInt32> pixels;
+    for (SInt16 v = r.top; v < r.bottom; ++v)
+      for (SInt16 h = r.left; h < r.right; ++h) pixels.push_back(PixelAt(h, v));
+    return pixels;
+  };
+  struct Case {
+    const char* what;
+    SInt32 reference;
+    SInt16 current;
+  };
+  const Case cases[] = {
+      {"the selected item", HListReference(list), 2},
+      {"no live list", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("vTree", language::test::MakeLongint(c.reference));
+    LangValue directions = language::test::MakeTextArray({"North", "South"});
+    directions.array.current = c.current;
+    Put("vDirections", directions);
+    EXPECT_EQ(pixelsOf(kDisplayHierarchicalPopup, "vTree"),
+              pixelsOf(kDisplayDropDownList, "vDirections"));
+  }
+  EXPECT_NE(pixelsOf(kDisplayDropDownList, "vDirections"), pixelsOf(kDisplayText, "vNone"));
+  FreeHList(list);
 }
 
 }  // namespace
