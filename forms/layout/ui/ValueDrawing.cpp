@@ -344,7 +344,7 @@ void DrawValueFrame(Handle record, VFormObject* object, const Rect& r, UInt8 dis
 // Step 4 of DrawFormObjectValue: the frame when the object has a frame look
 // or holds the focus.
 void DrawFrameIfAny(Handle record, VFormObject* object, const Rect& r, UInt8 displayKind) {
-  if (displayKind == kDisplayComboBox25 || displayKind == kDisplayCheckBox28 ||
+  if (displayKind == kDisplayComboBox25 || displayKind == kDisplayDefaultButton ||
       displayKind == kDisplayKind29)
     return;
   const SInt32 frameLook = object != nullptr ? object->GetFrameKind() : 0;
@@ -352,27 +352,31 @@ void DrawFrameIfAny(Handle record, VFormObject* object, const Rect& r, UInt8 dis
   DrawValueFrame(record, object, r, displayKind);
 }
 
-// Check boxes and buttons (display kinds 2, 3, 4, 28): the description of
-// the object, its focus bit while the object holds the focus in an active
-// window, the end-of-run bit as `last` says.
+// Buttons and boxes (display kinds 2, 3, 4, 28): the description of the
+// object, its focus bit while the object holds the focus in an active
+// window. Bit 2 of the state marks the end of a run; the looks draw it as
+// the default ring. So it is given to the default button alone (28): set
+// under the platinum look, and where the run ends (no second record, one
+// that is no button of kind 2 or 28, or the object itself). A push button
+// (2) that ended its run would otherwise look like the default button.
 void DrawButtonValue(Handle first, Handle last, VFormObject* object, const Rect& r,
                      UInt8 displayKind) {
   VIObj d(object);
   if (object == nullptr) d.SetFromRecordRef(first);
   d.flags = UInt8(HasActiveFocus(object) ? d.flags | kVIHasFocus : d.flags & ~kVIHasFocus);
-  const SInt32 look = LookOfRecord(first);
-  bool runEnds = false;
-  if (displayKind == kDisplayCheckBox) {
-    runEnds = last == first && look != kLookPlatinum && look != kLookMacTheme;
-  } else if (displayKind == kDisplayCheckBox28) {
-    const bool lastIsOther = last == nullptr ||
-                             FormObjectRecord::kind::Get(last) != kVariableObject ||
-                             (VariableObjectRecord::displayKind::Get(last) != kDisplayCheckBox &&
-                              VariableObjectRecord::displayKind::Get(last) != kDisplayCheckBox28);
-    runEnds = look == kLookPlatinum || lastIsOther || last == first;
-  }
-  if (displayKind == kDisplayCheckBox || displayKind == kDisplayCheckBox28)
+  if (displayKind == kDisplayPushButton || displayKind == kDisplayDefaultButton) {
+    bool runEnds = false;
+    if (displayKind == kDisplayDefaultButton) {
+      const UInt8 lastKind = last != nullptr && FormObjectRecord::kind::Get(last) == kVariableObject
+                                 ? VariableObjectRecord::displayKind::Get(last)
+                                 : UInt8(0);
+      const bool lastIsOther =
+          last == nullptr || FormObjectRecord::kind::Get(last) != kVariableObject ||
+          (lastKind != kDisplayPushButton && lastKind != kDisplayDefaultButton);
+      runEnds = LookOfRecord(first) == kLookPlatinum || lastIsOther || last == first;
+    }
     d.flags = UInt8(runEnds ? d.flags | kVIDefaultButton : d.flags & ~kVIDefaultButton);
+  }
   // The clip reaches 5 pixels beyond the object (within the port's clip), so
   // that its focus ring shows.
   const Rect room{Clamp16(r.top - kFocusRingRoom), Clamp16(r.left - kFocusRingRoom),
@@ -488,7 +492,7 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
       }
       break;
     }
-    case kDisplayCheckBox28: {
+    case kDisplayDefaultButton: {
       // The theme's native default button draws itself with the window's
       // controls (over the form's background: DefaultButtonDrawing.h).
       auto* control = dynamic_cast<VFormObject_Control*>(object);
@@ -498,9 +502,9 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
       DrawButtonValue(first, last, object, r, kind);
       break;
     }
-    case kDisplayCheckBox:
+    case kDisplayPushButton:
     case kDisplayRadioButton:
-    case kDisplayButton: DrawButtonValue(first, last, object, r, kind); break;
+    case kDisplayCheckBox: DrawButtonValue(first, last, object, r, kind); break;
     case kDisplayClassicPopup: DrawClassicPopupBox(first, r); break;
     case kDisplayInvisibleButton:
       if (IsDisabledObject(object)) EmbossRectContents(&r);
@@ -586,11 +590,15 @@ void DrawFormObjectValue(Handle first, Handle last) { DrawFormObjectValueWith(fi
 void DrawRunTimeObjectValue(Handle record) {
   if (!IsValueRecord(record)) return;
   Handle next = static_cast<Handle>(FormObjectRecord::next::Get(record));
-  // A button whose run does not go on ends its group.
+  // A run: records of one display kind in a row, the push and default
+  // buttons (2 and 28) being one kind here.
+  const auto runKind = [](Handle r) {
+    const UInt8 kind = VariableObjectRecord::displayKind::Get(r);
+    return kind == kDisplayDefaultButton ? UInt8(kDisplayPushButton) : kind;
+  };
   const bool runGoesOn = next != nullptr && FormObjectRecord::kind::Get(next) == kVariableObject &&
                          FormObjectRecord::kind::Get(record) == kVariableObject &&
-                         VariableObjectRecord::displayKind::Get(next) ==
-                             VariableObjectRecord::displayKind::Get(record);
+                         runKind(next) == runKind(record);
   // The run-time controls frame themselves.
   const bool frames = dynamic_cast<VFormObject_Control*>(VFormObject::OfRecord(record)) != nullptr;
   DrawFormObjectValueWith(record, runGoesOn ? next : record, !frames);
@@ -795,7 +803,7 @@ void DrawListCellValue(Handle record, const ListCellFields& fields) {
       d.SetFromFormObject(object);
     else
       d.SetFromRecordRef(record);
-    d.SetKind(kDisplayButton);  // the looks' check box
+    d.SetKind(kDisplayCheckBox);  // the looks' check box
     d.foreColour = FieldObjectRecord::foreColor::Get(record);
     const SInt32 back = FieldObjectRecord::backColor::Get(record);
     d.backColour = back == -1 ? -2 : back;  // -1: the background option

@@ -631,25 +631,40 @@ TEST_F(ValueLookDrawingTest, DropDownCombosByKindAndLook) {
   EXPECT_FALSE(IsDropDownComboObject(nullptr));
 }
 
-TEST_F(ValueLookDrawingTest, TheLastButtonOfARunEndsItsGroup) {
-  Put("vFirst", language::test::MakeLongint(0));
-  Put("vLast", language::test::MakeLongint(0));
-  Handle first = Variable(kDisplayCheckBox, "vFirst", "One", Rect{10, 10, 30, 60});
-  Handle last = Variable(kDisplayCheckBox, "vLast", "Two", Rect{45, 10, 65, 60});
-  FormObjectRecord::next::Set(first, last);
-  Fill(kWhitePixel);
-  DrawRunTimeObjectValue(first);
-  DrawRunTimeObjectValue(last);
-  // The run's end shows a ring outside its rectangle; the first does not.
-  const auto outside = [&](const Rect& r) {
-    const Rect room{SInt16(r.top - 5), SInt16(r.left - 5), SInt16(r.bottom + 5),
-                    SInt16(r.right + 5)};
-    return Count(room, kWhitePixel) + (SInt32(r.bottom) - r.top) * (SInt32(r.right) - r.left) -
-           Count(r, kWhitePixel);
+// The default button (28) that ends its run of buttons shows the look's
+// default ring, which its clip, 5 pixels wider than the object, lets show;
+// followed by a push button it does not end its run. A push button (2) never
+// shows the ring, lone or last.
+TEST_F(ValueLookDrawingTest, OnlyTheDefaultButtonEndingItsRunShowsTheRing) {
+  struct Case {
+    const char* what;
+    UInt8 kind;
+    Rect r;
+    bool ring;
   };
-  const int room = (20 + 10) * (50 + 10);
-  EXPECT_EQ(outside(Rect{10, 10, 30, 60}), room);
-  EXPECT_LT(outside(Rect{45, 10, 65, 60}), room);
+  const Case cases[] = {
+      {"a default button followed by a push button", kDisplayDefaultButton, {6, 6, 22, 54}, false},
+      {"that push button, last of the run", kDisplayPushButton, {6, 66, 22, 114}, false},
+      {"a lone default button", kDisplayDefaultButton, {40, 6, 56, 54}, true},
+      {"a lone push button", kDisplayPushButton, {40, 66, 56, 114}, false},
+  };
+  Fill(kWhitePixel);
+  std::vector<Handle> records;
+  for (const Case& c : cases) {
+    Put("vButton", language::test::MakeLongint(0));
+    records.push_back(Variable(c.kind, "vButton", "OK", c.r));
+  }
+  FormObjectRecord::next::Set(records[0], records[1]);
+  for (Handle record : records) DrawRunTimeObjectValue(record);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    // Ink in the 5 pixels around the object: the ring.
+    const Rect room{SInt16(c.r.top - 5), SInt16(c.r.left - 5), SInt16(c.r.bottom + 5),
+                    SInt16(c.r.right + 5)};
+    const int around = Count(room, kBlackPixel) - Count(c.r, kBlackPixel);
+    EXPECT_EQ(around > 0, c.ring);
+  }
   platform::draw::test::ExpectPortMatchesGolden(world_, "value-button-run", kGoldenFolder);
 }
 
