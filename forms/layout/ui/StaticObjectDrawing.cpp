@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "forms/layout/ui/ValueDrawing.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
@@ -28,8 +29,8 @@ namespace {
 
 // The record's first four border pattern bytes when the shape has no border.
 constexpr UInt8 kNoBorder[4] = {0x01, 0x02, 0x03, 0x04};
-constexpr Pattern kBlack = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-constexpr Pattern kWhite = {{0, 0, 0, 0, 0, 0, 0, 0}};
+constexpr Pattern kBlackPattern = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+constexpr Pattern kWhitePattern = {{0, 0, 0, 0, 0, 0, 0, 0}};
 constexpr RGBColor kBlackRGB = {0, 0, 0};
 constexpr RGBColor kWhiteRGB = {0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kGreyRGB = {0xAAAA, 0xAAAA, 0xAAAA};
@@ -47,7 +48,7 @@ Rect PortRect(Handle record) {
 }
 
 // The port's colours from the record's colour numbers.
-void ApplyRecordColors(Handle record, SInt32 fore, SInt32 back) {
+void ApplyObjectColorsOf(Handle record, SInt32 fore, SInt32 back) {
   if (VFormObject* object = VFormObject::OfRecord(record)) {
     object->ApplyColors(false);
     return;
@@ -143,7 +144,7 @@ bool ReadableShape(Handle record, Size bytes) {
 // The rectangle's drawn 3D styles (negative pen widths), pen 1 x 1.
 void DrawRect3D(const Rect& r, SInt16 style) {
   PenSize(1, 1);
-  PenPat(&kBlack);
+  PenPat(&kBlackPattern);
   const bool windows = UsesWindowsLook();
   const SInt32 l = r.left, t = r.top, rt = r.right, b = r.bottom;
   switch (style) {
@@ -195,7 +196,7 @@ void DrawRect3D(const Rect& r, SInt16 style) {
 // A rectangle or rounded rectangle drawn by its fields: fill, then border.
 template <typename FillShape, typename FrameShape>
 void DrawFilledFramed(Handle record, const ShapeFields& s, FillShape fill, FrameShape frame) {
-  ApplyRecordColors(record, s.fore, s.back);
+  ApplyObjectColorsOf(record, s.fore, s.back);
   const bool border = HasBorder(s.border);
   if (border && s.hairline != 0) BeginHairline();
   PenSize(s.penWidth, s.penHeight);
@@ -213,7 +214,7 @@ void DrawFilledFramed(Handle record, const ShapeFields& s, FillShape fill, Frame
 }
 
 // The picture's frame from its stored (big-endian) header.
-bool PictureFrame(Handle picture, Rect* frame) {
+bool ReadPictureFrame(Handle picture, Rect* frame) {
   if (picture == nullptr || *picture == nullptr) return false;
   const Size size = GetHandleSize(picture);
   if (platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*picture), SInt64(size), frame) !=
@@ -316,7 +317,7 @@ void DrawLineInRect(const Rect& rect, SInt16 penWidth, SInt16 penHeight, UInt8 l
 
 void DrawPictureTiled(PicHandle picture, const Rect& rect, bool transparent) {
   Rect frame;
-  if (!PictureFrame(reinterpret_cast<Handle>(picture), &frame)) return;
+  if (!ReadPictureFrame(reinterpret_cast<Handle>(picture), &frame)) return;
   const SInt32 width = SInt32(frame.right) - frame.left;
   const SInt32 height = SInt32(frame.bottom) - frame.top;
   if (width <= 0 || height <= 0) return;
@@ -335,7 +336,7 @@ void DrawLineObject(Handle record) {
   if (s.penWidth < 0) {
     // The engraved separator: black over white, one pixel each.
     PenSize(1, 1);
-    PenPat(&kBlack);
+    PenPat(&kBlackPattern);
     if (r.top == r.bottom) {
       SegmentIn(kBlackRGB, r.left, r.top, r.right - 1, r.top);
       SegmentIn(kWhiteRGB, r.left, r.top + 1, r.right - 1, r.top + 1);
@@ -345,7 +346,7 @@ void DrawLineObject(Handle record) {
     }
   } else if (s.look == 0 || !DrawDescription(record, kLookLine)) {
     if (HasBorder(s.border)) {
-      ApplyRecordColors(record, s.fore, s.back);
+      ApplyObjectColorsOf(record, s.fore, s.back);
       if (s.hairline != 0) BeginHairline();
       const Pattern pattern = AsPattern(s.border);
       BorderPen(s);
@@ -390,7 +391,7 @@ void DrawOvalObject(Handle record) {
   if (!ReadableShape(record, kShapeRecordBytes)) return;
   const ShapeFields s = ReadShape(record);
   const Rect r = s.rect;
-  ApplyRecordColors(record, s.fore, s.back);
+  ApplyObjectColorsOf(record, s.fore, s.back);
   if (s.filled != 0) {
     const Pattern pattern = AsPattern(s.fill);
     FillInFillColors(record, [&] { FillOval(&r, &pattern); });
@@ -412,7 +413,7 @@ void DrawMatrixObject(Handle record) {
   const ShapeFields s = ReadShape(record);
   const Rect r = s.rect;
   VI_ApplyColors(s.fore, s.back, nullptr, false);
-  if (VFormObject::OfRecord(record) != nullptr) ApplyRecordColors(record, s.fore, s.back);
+  if (VFormObject::OfRecord(record) != nullptr) ApplyObjectColorsOf(record, s.fore, s.back);
   const bool hairline = s.hairline != 0;
   if (hairline) BeginHairline();
   PenSize(s.penWidth, s.penHeight);
@@ -477,7 +478,7 @@ void DrawPictureObject(Handle record) {
       RGBForeColor(&kBlackRGB);
     }
     Rect frame;
-    if (picture != nullptr && PictureFrame(picture, &frame)) {
+    if (picture != nullptr && ReadPictureFrame(picture, &frame)) {
       const PicHandle pict = reinterpret_cast<PicHandle>(picture);
       switch (PictureObjectRecord::pictureFormat::Get(record)) {
         case 1: {
@@ -497,7 +498,7 @@ void DrawPictureObject(Handle record) {
   if (picture == nullptr) {
     // The placeholder: a grey cross on the top-left corner and a grey frame.
     PenSize(1, 1);
-    PenPat(&kBlack);
+    PenPat(&kBlackPattern);
     RGBForeColor(&kGreyRGB);
     Segment(r.left - 4, r.top, r.left + 4, r.top);
     Segment(r.left, r.top - 4, r.left, r.top + 4);
@@ -521,7 +522,7 @@ void DrawTextObject(Handle record) {
   TextSize(size);
   TextFace(face);
   TextMode(srcOr);
-  ApplyRecordColors(record, fore, back);
+  ApplyObjectColorsOf(record, fore, back);
   Handle text = TextObjectRecord::text::GetHandle(record);
   if (text != nullptr) HLock(text);
   if (TextObjectRecord::opaque::Get(record) != 0) {
@@ -533,7 +534,7 @@ void DrawTextObject(Handle record) {
     Pattern pattern = AsPattern(background);
     if (platform::ReadBE16(background) == 0xFFFF) {
       VI_ApplyColors(fore, back, nullptr, false);
-      pattern = kWhite;
+      pattern = kWhitePattern;
     }
     FillInFillColors(record, [&] { FillRect(&r, &pattern); });
     RGBForeColor(&savedFore);
@@ -545,7 +546,7 @@ void DrawTextObject(Handle record) {
                             TextJustFromObjectJust(TextObjectRecord::justification::Get(record)));
   }
   if (text != nullptr) HUnlock(text);
-  PenPat(&kBlack);
+  PenPat(&kBlackPattern);
   if (TextObjectRecord::lookNumber::Get(record) != 0) {
     VIObj frame;
     frame.SetFromRecordRef(record);
@@ -590,6 +591,7 @@ void InstallFormObjectDrawers() {
   table.drawGroupObject = DrawGroupObject;
   table.drawMatrixObject = DrawMatrixObject;
   table.drawGroupBoxObject = DrawGroupBoxObject;
+  table.drawObjectValue = DrawRunTimeObjectValue;
 }
 
 void RemoveFormObjectDrawers() { FormLayoutServices() = FormLayoutServicesTable{}; }

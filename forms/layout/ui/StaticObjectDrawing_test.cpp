@@ -49,8 +49,8 @@ class Records {
   ~Records() {
     for (Handle h : made_) DisposeObjectRecord(h);
   }
-  Handle Shape(UInt8 kind, Rect r, SInt16 pen, bool filled, const UInt8* fill,
-               const UInt8* border, SInt32 fore = 0xFF0000, SInt32 back = 0xFFFFFF) {
+  Handle Shape(UInt8 kind, Rect r, SInt16 pen, bool filled, const UInt8* fill, const UInt8* border,
+               SInt32 fore = 0xFF0000, SInt32 back = 0xFFFFFF) {
     Handle h = Keep(NewObjectRecordOfKind(kind));
     FormObjectRecord::SetRect(h, r);
     ShapeObjectRecord::penWidth::Set(h, pen);
@@ -156,15 +156,17 @@ TEST_F(StaticDrawingTest, ShapesFillAndFrameByTheirPatternsAndTheNoBorderMarker)
     const UInt8* border;
     int edgeRed, insideRed;  // on the left edge's 34 pixels, in a 10 x 10 block
   };
-  const Case cases[] = {
-      {true, kSolid, 34, 50}, {true, kNoBorder, 17, 50}, {false, kSolid, 34, 0}, {false, kNoBorder, 0, 0}};
+  const Case cases[] = {{true, kSolid, 34, 50},
+                        {true, kNoBorder, 17, 50},
+                        {false, kSolid, 34, 0},
+                        {false, kNoBorder, 0, 0}};
   const UInt8 kinds[] = {kRectObject, kRoundRectObject, kOvalObject};
   for (size_t row = 0; row < 3; ++row)
     for (size_t column = 0; column < 4; ++column) {
       const Case& c = cases[column];
       const SInt16 left = SInt16(4 + column * 38), top = SInt16(4 + row * 38);
-      Handle h = records_.Shape(kinds[row], Rect{top, left, SInt16(top + 34), SInt16(left + 34)},
-                                1, c.filled, kChecks, c.border);
+      Handle h = records_.Shape(kinds[row], Rect{top, left, SInt16(top + 34), SInt16(left + 34)}, 1,
+                                c.filled, kChecks, c.border);
       switch (kinds[row]) {
         case kRectObject: DrawRectObject(h); break;
         case kRoundRectObject: DrawRoundRectObject(h); break;
@@ -175,10 +177,10 @@ TEST_F(StaticDrawingTest, ShapesFillAndFrameByTheirPatternsAndTheNoBorderMarker)
       if (kinds[row] != kRectObject) continue;
       EXPECT_EQ(CountColor(Rect{top, left, SInt16(top + 34), SInt16(left + 1)}, kRed), c.edgeRed)
           << "column " << column;
-      EXPECT_EQ(CountColor(Rect{SInt16(top + 12), SInt16(left + 12), SInt16(top + 22),
-                                SInt16(left + 22)},
-                           kRed),
-                c.insideRed)
+      EXPECT_EQ(
+          CountColor(Rect{SInt16(top + 12), SInt16(left + 12), SInt16(top + 22), SInt16(left + 22)},
+                     kRed),
+          c.insideRed)
           << "column " << column;
     }
   // Rounded rectangles fill with 15 x 15 corners and frame with 10 x 10 ones:
@@ -191,15 +193,22 @@ TEST_F(StaticDrawingTest, TheDrawnRectangleStylesFollowTheLook) {
   auto drawRow = [&](SInt16 top) {
     for (size_t i = 0; i < 4; ++i) {
       const SInt16 left = SInt16(4 + i * 30);
-      DrawRectObject(records_.Shape(kRectObject, Rect{top, left, SInt16(top + 24), SInt16(left + 24)},
-                                    styles[i], false, kSolid, kSolid));
+      DrawRectObject(records_.Shape(kRectObject,
+                                    Rect{top, left, SInt16(top + 24), SInt16(left + 24)}, styles[i],
+                                    false, kSolid, kSolid));
     }
   };
   drawRow(4);
-  ExpectPixels({{4, 5, kBlack}, {5, 6, kGrey}, {27, 27, kBlack},         // etched
-                {34, 4, kBlack}, {34, 27, kWhite}, {40, 10, kWhite},    // raised panel
-                {64, 4, kBlack}, {87, 27, kGrey},                       // sunken
-                {94, 4, kGrey}, {117, 27, kBlack}},                     // raised frame
+  ExpectPixels({{4, 5, kBlack},
+                {5, 6, kGrey},
+                {27, 27, kBlack},  // etched
+                {34, 4, kBlack},
+                {34, 27, kWhite},
+                {40, 10, kWhite},  // raised panel
+                {64, 4, kBlack},
+                {87, 27, kGrey},  // sunken
+                {94, 4, kGrey},
+                {117, 27, kBlack}},  // raised frame
                "classic look");
   test::ScriptedLookSettings settings;
   CreateAppearanceManager();
@@ -209,9 +218,9 @@ TEST_F(StaticDrawingTest, TheDrawnRectangleStylesFollowTheLook) {
   }
   VI_SelectLook(3);
   drawRow(34);
-  ExpectPixels({{4, 34, kBlack}, {5, 35, kWhite}, {27, 57, kWhite}, {87, 57, kWhite},
-                {94, 34, kWhite}},
-               "Windows look");
+  ExpectPixels(
+      {{4, 34, kBlack}, {5, 35, kWhite}, {27, 57, kWhite}, {87, 57, kWhite}, {94, 34, kWhite}},
+      "Windows look");
   ExpectGolden("static-rect-styles", 124, 62);
 }
 
@@ -219,8 +228,14 @@ TEST_F(StaticDrawingTest, EngravedLinesAndLinesInTheirBoxes) {
   // Pen width -1: black over white one pixel each, whatever the pattern.
   DrawLineObject(records_.Shape(kLineObject, Rect{10, 10, 10, 60}, -1, false, kSolid, kNoBorder));
   DrawLineObject(records_.Shape(kLineObject, Rect{20, 10, 60, 10}, -1, false, kSolid, kNoBorder));
-  ExpectPixels({{10, 10, kBlack}, {59, 10, kBlack}, {60, 10, kPaper}, {10, 11, kWhite},
-                {10, 12, kPaper}, {10, 59, kBlack}, {11, 30, kWhite}, {12, 30, kPaper}},
+  ExpectPixels({{10, 10, kBlack},
+                {59, 10, kBlack},
+                {60, 10, kPaper},
+                {10, 11, kWhite},
+                {10, 12, kPaper},
+                {10, 59, kBlack},
+                {11, 30, kWhite},
+                {12, 30, kPaper}},
                "engraved");
   // The line flags choose its ends in the box 70..90 x 10..30 (pen 1).
   struct Case {
@@ -246,9 +261,17 @@ TEST_F(StaticDrawingTest, EngravedLinesAndLinesInTheirBoxes) {
 TEST_F(StaticDrawingTest, MatrixLinesDivideWhatIsLeftAndCountsAreHeldToTheMatrix) {
   DrawMatrixObject(records_.Matrix(Rect{10, 10, 50, 110}, 2, 3));
   // Columns at 10 + 100 / 3 = 43 and 43 + 67 / 2 = 76; the row at 30.
-  ExpectPixels({{43, 20, kBlack}, {42, 20, kPaper}, {44, 20, kPaper}, {76, 40, kBlack},
-                {75, 40, kPaper}, {77, 40, kPaper}, {43, 49, kBlack}, {60, 30, kBlack},
-                {60, 29, kPaper}, {60, 31, kPaper}, {109, 30, kBlack}},
+  ExpectPixels({{43, 20, kBlack},
+                {42, 20, kPaper},
+                {44, 20, kPaper},
+                {76, 40, kBlack},
+                {75, 40, kPaper},
+                {77, 40, kPaper},
+                {43, 49, kBlack},
+                {60, 30, kBlack},
+                {60, 29, kPaper},
+                {60, 31, kPaper},
+                {109, 30, kBlack}},
                "3 columns, 2 rows");
   ExpectGolden("static-matrix", 114, 54);
   struct Case {
@@ -285,14 +308,26 @@ TEST_F(StaticDrawingTest, PicturesCentreTileOrScaleAndAMissingOneShowsThePlaceho
   DrawPictureObject(records_.Picture(Rect{10, 10, 30, 40}, SmallPicture(), 1));
   DrawPictureObject(records_.Picture(Rect{10, 50, 30, 80}, SmallPicture(), 2));
   DrawPictureObject(records_.Picture(Rect{10, 90, 30, 120}, SmallPicture(), 0));
-  ExpectPixels({{22, 18, 0x0000FF}, {21, 18, kWhite}, {22, 17, kWhite},   // centred at 22, 18
-                {50, 10, 0x0000FF}, {56, 14, 0x0000FF}, {79, 29, kRed},   // tiled from the corner
-                {90, 10, 0x0000FF}, {94, 14, 0x0000FF}, {119, 29, kRed}}, // scaled 5 x 5 a pixel
+  ExpectPixels({{22, 18, 0x0000FF},
+                {21, 18, kWhite},
+                {22, 17, kWhite},  // centred at 22, 18
+                {50, 10, 0x0000FF},
+                {56, 14, 0x0000FF},
+                {79, 29, kRed},  // tiled from the corner
+                {90, 10, 0x0000FF},
+                {94, 14, 0x0000FF},
+                {119, 29, kRed}},  // scaled 5 x 5 a pixel
                "formats 1, 2 and 0");
   // No picture: a grey cross on the top-left corner and a grey frame.
   DrawPictureObject(records_.Picture(Rect{44, 20, 64, 50}, nullptr, 1));
-  ExpectPixels({{16, 44, kGrey}, {15, 44, kPaper}, {20, 40, kGrey}, {20, 39, kPaper},
-                {20, 48, kGrey}, {21, 48, kWhite}, {49, 63, kGrey}, {30, 54, kWhite}},
+  ExpectPixels({{16, 44, kGrey},
+                {15, 44, kPaper},
+                {20, 40, kGrey},
+                {20, 39, kPaper},
+                {20, 48, kGrey},
+                {21, 48, kWhite},
+                {49, 63, kGrey},
+                {30, 54, kWhite}},
                "placeholder");
   // Transparent: what lies under the picture stays.
   DrawPictureObject(records_.Picture(Rect{44, 90, 64, 120}, SmallPicture(), 1, true));
@@ -305,8 +340,8 @@ TEST_F(StaticDrawingTest, TextJustificationCodesAndOpaqueBackgrounds) {
     SInt16 code, expected;
     bool rightToLeft;
   };
-  const Case cases[] = {{0, -2, false}, {0, -1, true}, {10, -2, false}, {11, 1, false},
-                        {9, -1, false}, {12, 2, false}};
+  const Case cases[] = {{0, -2, false}, {0, -1, true},  {10, -2, false},
+                        {11, 1, false}, {9, -1, false}, {12, 2, false}};
   for (const Case& c : cases) {
     platform::sim::SetSysDirection(c.rightToLeft ? -1 : 0);
     EXPECT_EQ(TextJustFromObjectJust(c.code), c.expected) << c.code << " " << c.rightToLeft;
@@ -317,8 +352,10 @@ TEST_F(StaticDrawingTest, TextJustificationCodesAndOpaqueBackgrounds) {
     bool rightToLeft, opaque;
     const UInt8* background;
   };
-  const Drawn rows[] = {{0, false, false, nullptr}, {0, true, false, nullptr},
-                        {10, false, true, kFirstWordMinusOne}, {11, false, true, kChecks},
+  const Drawn rows[] = {{0, false, false, nullptr},
+                        {0, true, false, nullptr},
+                        {10, false, true, kFirstWordMinusOne},
+                        {11, false, true, kChecks},
                         {9, false, false, nullptr}};
   for (size_t i = 0; i < 5; ++i) {
     platform::sim::SetSysDirection(rows[i].rightToLeft ? -1 : 0);
@@ -376,9 +413,9 @@ TEST_F(StaticDrawingTest, OnThePrintPortAShortTextGrowsUpToOneLine) {
 TEST_F(StaticDrawingTest, NullAndShortRecordsDrawNothing) {
   Handle tiny = NewHandleClear(20);
   FormObjectRecord::kind::Set(tiny, kRectObject);
-  for (void (*draw)(Handle) : {DrawLineObject, DrawRectObject, DrawRoundRectObject, DrawOvalObject,
-                               DrawPictureObject, DrawMatrixObject, DrawTextObject,
-                               DrawGroupObject, DrawGroupBoxObject}) {
+  for (void (*draw)(Handle) :
+       {DrawLineObject, DrawRectObject, DrawRoundRectObject, DrawOvalObject, DrawPictureObject,
+        DrawMatrixObject, DrawTextObject, DrawGroupObject, DrawGroupBoxObject}) {
     draw(nullptr);
     draw(tiny);
   }
@@ -398,6 +435,7 @@ TEST_F(StaticDrawingTest, TheInstalledTableHoldsEveryDrawer) {
   EXPECT_EQ(t.drawGroupObject, &DrawGroupObject);
   EXPECT_EQ(t.drawMatrixObject, &DrawMatrixObject);
   EXPECT_EQ(t.drawGroupBoxObject, &DrawGroupBoxObject);
+  EXPECT_NE(t.drawObjectValue, nullptr);
   RemoveFormObjectDrawers();
   EXPECT_EQ(FormLayoutServices().drawRectObject, nullptr);
 }
