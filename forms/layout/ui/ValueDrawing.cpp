@@ -40,7 +40,6 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/draw/Pictures.h"  // before StaticObjectDrawing.h, which names PicHandle
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
@@ -134,13 +133,14 @@ bool IsDisabledObject(VFormObject* object) {
   return entry != nullptr && ObjectExtraRecord::enterable::Get(entry) == 0;
 }
 
-// The look of the object's appearance handler (its own, else the current
-// one), 1 to 7; 0 without an appearance manager.
+// The record's own appearance handler, else the current one; null without
+// an appearance manager.
 VI_Handler* RecordHandler(Handle record) {
   VIObj d;
   d.SetFromRecordRef(record);
   return d.GetHandler(nullptr);
 }
+// That handler's look, 1 to 7; 0 without an appearance manager.
 SInt32 LookOfRecord(Handle record) {
   VI_Handler* handler = RecordHandler(record);
   return handler != nullptr ? VI_GetLookIndex(handler) : 0;

@@ -258,20 +258,28 @@ TEST_F(ValueDrawingTest, AShortPictureIsNoPicture) {
 }
 
 // On background (format 3) the trailer places the picture inside the
-// object: mode 0 draws it there, mode 4 then inverts the whole object in
-// the highlight colour (white pixels become the highlight colour, the
-// untouched grey stays); a trailer in the other byte order reads the same.
+// object: mode 0 erases the picture's own rectangle and draws it there,
+// mode 4 then inverts the whole object in the highlight colour (white pixels
+// become the highlight colour, the untouched grey stays); any other mode
+// goes through a world copied with that transfer mode (srcOr leaves the
+// ground under the picture's white), and one CopyBits refuses draws
+// nothing. A trailer in the other byte order reads the same.
 TEST_F(ValueDrawingTest, APictureOnBackgroundFollowsItsTrailer) {
   struct Case {
     const char* what;
     SInt16 mode;
     bool swapped;
-    bool inverted;
+    int black;         // the picture's left half
+    UInt32 rightHalf;  // what its right half shows
   };
+  const UInt32 hilite = HilitePixel();
   const Case cases[] = {
-      {"mode 0", 0, false, false},
-      {"mode 4", 4, false, true},
-      {"mode 4, swapped", 4, true, true},
+      {"mode 0", 0, false, 100, kWhitePixel},
+      {"mode 4", 4, false, 100, hilite},
+      {"mode 4, swapped", 4, true, 100, hilite},
+      {"srcOr through a world", srcOr, false, 100, kGreyPixel},
+      {"srcOr, swapped", srcOr, true, 100, kGreyPixel},
+      {"a mode CopyBits refuses", 20, false, 0, kGreyPixel},
   };
   const Rect object{10, 10, 60, 90};
   for (const Case& c : cases) {
@@ -283,14 +291,11 @@ TEST_F(ValueDrawingTest, APictureOnBackgroundFollowsItsTrailer) {
     AppendTrailer(picture, 5, 30, c.mode, c.swapped);
     PutPicture("vBack", picture);
     DrawFormObjectValue(record, record);
-    // The picture's own rectangle at (v 15, h 40): its left half black, its
-    // right half erased (white, or the highlight colour once inverted).
-    EXPECT_EQ(BoxOf(kBlackPixel).top, 15);
-    EXPECT_EQ(BoxOf(kBlackPixel).left, 40);
-    EXPECT_EQ(Count(Rect{15, 40, 25, 50}, kBlackPixel), 100);
-    EXPECT_EQ(Count(Rect{15, 50, 25, 60}, c.inverted ? HilitePixel() : kWhitePixel), 100);
-    // Nothing else of the object is erased.
-    EXPECT_EQ(Count(object, kGreyPixel), 50 * 80 - 200);
+    // The picture's own rectangle at (v 15, h 40).
+    EXPECT_EQ(Count(Rect{15, 40, 25, 50}, kBlackPixel), c.black);
+    EXPECT_EQ(Count(Rect{15, 50, 25, 60}, c.rightHalf), 100);
+    // Nothing else of the object changes.
+    EXPECT_EQ(Count(object, kGreyPixel), 50 * 80 - c.black - (c.rightHalf == kGreyPixel ? 0 : 100));
   }
 }
 
