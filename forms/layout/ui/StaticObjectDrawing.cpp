@@ -322,8 +322,23 @@ void DrawPictureTiled(PicHandle picture, const Rect& rect, bool transparent) {
   const SInt32 height = SInt32(frame.bottom) - frame.top;
   if (width <= 0 || height <= 0) return;
   ClipWithin clip(rect);
-  for (SInt32 top = rect.top; top < rect.bottom; top += height)
-    for (SInt32 left = rect.left; left < rect.right; left += width) {
+  // Only the tiles that meet the clip and the port are drawn: a small
+  // picture over a large rectangle costs what shows, not what the
+  // rectangle holds.
+  Rect shown = rect, limit;
+  RgnHandle current = NewRgn();
+  GetClip(current);
+  GetRegionBounds(current, &limit);
+  DisposeRgn(current);
+  if (!SectRect(&shown, &limit, &shown)) return;
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  if (port != nullptr && !SectRect(&shown, GetPortBounds(port, &limit), &shown)) return;
+  const SInt32 firstTop = rect.top + (SInt32(shown.top) - rect.top) / height * height;
+  const SInt32 firstLeft = rect.left + (SInt32(shown.left) - rect.left) / width * width;
+  for (SInt32 top = firstTop; top < shown.bottom; top += height)
+    for (SInt32 left = firstLeft; left < shown.right; left += width) {
       const Rect tile = {Pinned(top), Pinned(left), Pinned(top + height), Pinned(left + width)};
       DrawPictureTransparent(picture, &tile, transparent);
     }

@@ -333,6 +333,11 @@ TEST_F(StaticDrawingTest, PicturesCentreTileOrScaleAndAMissingOneShowsThePlaceho
   DrawPictureObject(records_.Picture(Rect{44, 90, 64, 120}, SmallPicture(), 1, true));
   ExpectPixels({{91, 45, kPaper}}, "transparent");
   ExpectGolden("static-pictures", 124, 68);
+  // Tiled over a rectangle far larger than the world, only what shows is
+  // drawn: the tiles still start at the rectangle's corner.
+  Paper();
+  DrawPictureObject(records_.Picture(Rect{-30000, -30000, 30000, 30000}, SmallPicture(), 2));
+  ExpectPixels({{0, 0, 0x0000FF}, {6, 4, 0x0000FF}, {5, 3, kRed}}, "tiled far");
 }
 
 TEST_F(StaticDrawingTest, TextJustificationCodesAndOpaqueBackgrounds) {
