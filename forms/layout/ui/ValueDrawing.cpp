@@ -20,6 +20,7 @@
 #include "forms/entry/ui/ChoiceItems.h"
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/entry/ui/VFormObject_Plugin.h"
 #include "forms/layout/ui/StaticObjectDrawing.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
@@ -39,17 +40,17 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/draw/Pictures.h"  // before StaticObjectDrawing.h, which names PicHandle
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
+#include "platform/draw/TextEdit.h"
 #include "platform/draw/Theme.h"
 
 namespace forms {
 namespace {
 
-constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
-constexpr RGBColor kBlack = {0, 0, 0};
+constexpr RGBColor kValueWhite = {0xFFFF, 0xFFFF, 0xFFFF};
+constexpr RGBColor kValueBlack = {0, 0, 0};
 // A picture handle this short holds no drawing (the size word and frame
 // alone take 10 bytes).
 constexpr Size kSmallestPicture = 10;
@@ -132,13 +133,14 @@ bool IsDisabledObject(VFormObject* object) {
   return entry != nullptr && ObjectExtraRecord::enterable::Get(entry) == 0;
 }
 
-// The look of the object's appearance handler (its own, else the current
-// one), 1 to 7; 0 without an appearance manager.
+// The record's own appearance handler, else the current one; null without
+// an appearance manager.
 VI_Handler* RecordHandler(Handle record) {
   VIObj d;
   d.SetFromRecordRef(record);
   return d.GetHandler(nullptr);
 }
+// That handler's look, 1 to 7; 0 without an appearance manager.
 SInt32 LookOfRecord(Handle record) {
   VI_Handler* handler = RecordHandler(record);
   return handler != nullptr ? VI_GetLookIndex(handler) : 0;
@@ -147,7 +149,7 @@ SInt32 LookOfRecord(Handle record) {
 void FillWhite(const Rect& r) {
   RGBColor fore;
   GetForeColor(&fore);
-  RGBForeColor(&kWhite);
+  RGBForeColor(&kValueWhite);
   PaintRect(&r);
   RGBForeColor(&fore);
 }
@@ -177,7 +179,7 @@ class ClipToRect {
   RgnHandle saved_;
 };
 
-void ApplyRecordColors(VFormObject* object) {
+void ApplyObjectColors(VFormObject* object) {
   if (object != nullptr) object->ApplyColors(false);
 }
 
@@ -317,8 +319,8 @@ void DrawPictureOnBackground(Handle picture, const Rect& r, const Rect& frame) {
   const Rect inWorld = OffsetBy(placed, -r.left, -r.top);
   DrawPicture(PicHandle(picture), &inWorld);
   SetGWorld(port, device);
-  RGBForeColor(&kBlack);
-  RGBBackColor(&kWhite);
+  RGBForeColor(&kValueBlack);
+  RGBBackColor(&kValueWhite);
   CopyBits(GetPortBitMapForCopyBits(world), GetPortBitMapForCopyBits(port), &bounds, &r, t.mode,
            nullptr);
   DisposeGWorld(world);
@@ -342,7 +344,7 @@ void DrawValueFrame(Handle record, VFormObject* object, const Rect& r, UInt8 dis
 // Step 4 of DrawFormObjectValue: the frame when the object has a frame look
 // or holds the focus.
 void DrawFrameIfAny(Handle record, VFormObject* object, const Rect& r, UInt8 displayKind) {
-  if (displayKind == kDisplayComboBox25 || displayKind == kDisplayCheckBox28 ||
+  if (displayKind == kDisplayComboBox25 || displayKind == kDisplayDefaultButton ||
       displayKind == kDisplayKind29)
     return;
   const SInt32 frameLook = object != nullptr ? object->GetFrameKind() : 0;
@@ -350,27 +352,31 @@ void DrawFrameIfAny(Handle record, VFormObject* object, const Rect& r, UInt8 dis
   DrawValueFrame(record, object, r, displayKind);
 }
 
-// Check boxes and buttons (display kinds 2, 3, 4, 28): the description of
-// the object, its focus bit while the object holds the focus in an active
-// window, the end-of-run bit as `last` says.
+// Buttons and boxes (display kinds 2, 3, 4, 28): the description of the
+// object, its focus bit while the object holds the focus in an active
+// window. Bit 2 of the state marks the end of a run; the looks draw it as
+// the default ring. So it is given to the default button alone (28): set
+// under the platinum look, and where the run ends (no second record, one
+// that is no button of kind 2 or 28, or the object itself). A push button
+// (2) that ended its run would otherwise look like the default button.
 void DrawButtonValue(Handle first, Handle last, VFormObject* object, const Rect& r,
                      UInt8 displayKind) {
   VIObj d(object);
   if (object == nullptr) d.SetFromRecordRef(first);
   d.flags = UInt8(HasActiveFocus(object) ? d.flags | kVIHasFocus : d.flags & ~kVIHasFocus);
-  const SInt32 look = LookOfRecord(first);
-  bool runEnds = false;
-  if (displayKind == kDisplayCheckBox) {
-    runEnds = last == first && look != kLookPlatinum && look != kLookMacTheme;
-  } else if (displayKind == kDisplayCheckBox28) {
-    const bool lastIsOther = last == nullptr ||
-                             FormObjectRecord::kind::Get(last) != kVariableObject ||
-                             (VariableObjectRecord::displayKind::Get(last) != kDisplayCheckBox &&
-                              VariableObjectRecord::displayKind::Get(last) != kDisplayCheckBox28);
-    runEnds = look == kLookPlatinum || lastIsOther || last == first;
-  }
-  if (displayKind == kDisplayCheckBox || displayKind == kDisplayCheckBox28)
+  if (displayKind == kDisplayPushButton || displayKind == kDisplayDefaultButton) {
+    bool runEnds = false;
+    if (displayKind == kDisplayDefaultButton) {
+      const UInt8 lastKind = last != nullptr && FormObjectRecord::kind::Get(last) == kVariableObject
+                                 ? VariableObjectRecord::displayKind::Get(last)
+                                 : UInt8(0);
+      const bool lastIsOther =
+          last == nullptr || FormObjectRecord::kind::Get(last) != kVariableObject ||
+          (lastKind != kDisplayPushButton && lastKind != kDisplayDefaultButton);
+      runEnds = LookOfRecord(first) == kLookPlatinum || lastIsOther || last == first;
+    }
     d.flags = UInt8(runEnds ? d.flags | kVIDefaultButton : d.flags & ~kVIDefaultButton);
+  }
   // The clip reaches 5 pixels beyond the object (within the port's clip), so
   // that its focus ring shows.
   const Rect room{Clamp16(r.top - kFocusRingRoom), Clamp16(r.left - kFocusRingRoom),
@@ -385,6 +391,51 @@ void DrawThroughControl(VFormObject* object) {
   if (auto* control = dynamic_cast<VFormObject_Control*>(object)) (void)control->DrawThroughLook();
 }
 
+// A field object: its value by the field's type, then its frame when
+// `withFrame` (the run-time controls frame themselves).
+void DrawFieldObject(Handle record, bool drawValue, bool withFrame) {
+  if (record == nullptr || *record == nullptr ||
+      FormObjectRecord::kind::Get(record) != kFieldObject || IsHiddenRecord(record))
+    return;
+  VFormObject* object = VFormObject::OfRecord(record);
+  const ValueStyle style = StyleOf(record);
+  TableStructure* table = nullptr;
+  SInt16 field = 0;
+  RecordBuffer* current = nullptr;
+  UInt8 type = kFieldAlpha;
+  if (object != nullptr && object->GetFieldRef(&table, &field, &current) && table != nullptr &&
+      field >= 1 && field <= table->FieldCount())
+    type = UInt8(table->Field(field).Type());
+  Rect r = ValueRect(record, object);
+  LangValue value;
+  UInt8 flag = 0;
+  const bool hasValue = drawValue && object != nullptr && object->GetValue(&value, &flag, true);
+  if (type == kFieldPicture) {
+    if (drawValue) DrawPictureValue(record, r, hasValue ? value.handle : nullptr);
+  } else {
+    ApplyObjectColors(object);
+    FitRectToLineHeight(&r, style.font, style.size, style.face);
+    if (!style.transparent) FillWhite(r);
+    if (drawValue && type == kFieldBoolean) {
+      VIObj d(object);
+      d.flags = UInt8(HasActiveFocus(object) ? d.flags | kVIHasFocus : d.flags & ~kVIHasFocus);
+      d.font = style.font;
+      d.size = style.size;
+      d.face = style.face;
+      d.useFont = 1;
+      d.SetRect(r);
+      d.Draw(0, nullptr);
+    } else if (hasValue) {
+      DrawValueAsText(record, r, value);
+    }
+  }
+  // The frame look, given kind 4 for a boolean field.
+  const SInt32 frameLook = object != nullptr ? object->GetFrameKind() : 0;
+  if (withFrame && frameLook != 0)
+    DrawValueFrame(record, object, r, type == kFieldBoolean ? UInt8(4) : UInt8(kDisplayText));
+  ResetPenAndColors();
+}
+
 void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
   if (!IsValueRecord(first)) return;
   VFormObject* object = VFormObject::OfRecord(first);
@@ -392,7 +443,13 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
   // A plug-in area draws itself; a hidden object draws nothing.
   if (IsHiddenRecord(first)) return;
   if (IsExternalAreaObject(first)) {
-    if (object != nullptr) object->Redraw(nullptr);
+    // Only the area's own class draws it; the base class would come back
+    // here through the run time's table.
+    if (auto* area = dynamic_cast<VFormObject_Plugin*>(object)) area->Redraw(nullptr);
+    return;
+  }
+  if (style.kind == kFieldObject) {
+    DrawFieldObject(first, true, withFrame);
     return;
   }
   Rect r = ValueRect(first, object);
@@ -402,7 +459,7 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
   LangValue value;
   UInt8 flag = 0;
   const bool hasValue = object != nullptr && object->GetValue(&value, &flag, true);
-  const UInt8 kind = style.kind == kFieldObject ? UInt8(kDisplayText) : style.displayKind;
+  const UInt8 kind = style.displayKind;
   switch (kind) {
     case kDisplayEnterableText:
     case kDisplayText: {
@@ -414,21 +471,40 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
         break;
       }
       if (hasValue && value.type == kPictureType) {
-        ApplyRecordColors(object);
+        ApplyObjectColors(object);
         DrawPictureValue(first, r, value.handle);
         break;
       }
-      ApplyRecordColors(object);
-      if (hasValue)
+      ApplyObjectColors(object);
+      auto* control = dynamic_cast<VFormObject_Control*>(object);
+      if (kind == kDisplayEnterableText && control != nullptr &&
+          control->GetTextEditRecord() != nullptr) {
+        // A form without a window edits in a TextEdit record: its view
+        // erased and the record drawn into it.
+        TEHandle edit = reinterpret_cast<TEHandle>(control->GetTextEditRecord());
+        const Rect view = (**edit).viewRect;
+        EraseRect(&view);
+        TEUpdate(&view, edit);
+      } else if (hasValue) {
         DrawValueAsText(first, r, value);
-      else if (!style.transparent)
+      } else if (!style.transparent) {
         FillWhite(r);
+      }
       break;
     }
-    case kDisplayCheckBox:
-    case kDisplayCheckBox28:
+    case kDisplayDefaultButton: {
+      // The theme's native default button draws itself with the window's
+      // controls (over the form's background: DefaultButtonDrawing.h).
+      auto* control = dynamic_cast<VFormObject_Control*>(object);
+      if (!printing && control != nullptr && control->GetNativeControl() != nullptr &&
+          LookOfRecord(first) == kLookMacTheme)
+        break;
+      DrawButtonValue(first, last, object, r, kind);
+      break;
+    }
+    case kDisplayPushButton:
     case kDisplayRadioButton:
-    case kDisplayButton: DrawButtonValue(first, last, object, r, kind); break;
+    case kDisplayCheckBox: DrawButtonValue(first, last, object, r, kind); break;
     case kDisplayClassicPopup: DrawClassicPopupBox(first, r); break;
     case kDisplayInvisibleButton:
       if (IsDisabledObject(object)) EmbossRectContents(&r);
@@ -460,7 +536,7 @@ void DrawFormObjectValueWith(Handle first, Handle last, bool withFrame) {
       d.Draw(0, nullptr);
       break;
     }
-    case kDisplayKind22: ApplyRecordColors(object); [[fallthrough]];
+    case kDisplayKind22: ApplyObjectColors(object); [[fallthrough]];
     case kDisplayKind16:
     case kDisplayPictureMenu:
     case kDisplayBevelFirst:
@@ -514,11 +590,15 @@ void DrawFormObjectValue(Handle first, Handle last) { DrawFormObjectValueWith(fi
 void DrawRunTimeObjectValue(Handle record) {
   if (!IsValueRecord(record)) return;
   Handle next = static_cast<Handle>(FormObjectRecord::next::Get(record));
-  // A button whose run does not go on ends its group.
+  // A run: records of one display kind in a row, the push and default
+  // buttons (2 and 28) being one kind here.
+  const auto runKind = [](Handle r) {
+    const UInt8 kind = VariableObjectRecord::displayKind::Get(r);
+    return kind == kDisplayDefaultButton ? UInt8(kDisplayPushButton) : kind;
+  };
   const bool runGoesOn = next != nullptr && FormObjectRecord::kind::Get(next) == kVariableObject &&
                          FormObjectRecord::kind::Get(record) == kVariableObject &&
-                         VariableObjectRecord::displayKind::Get(next) ==
-                             VariableObjectRecord::displayKind::Get(record);
+                         runKind(next) == runKind(record);
   // The run-time controls frame themselves.
   const bool frames = dynamic_cast<VFormObject_Control*>(VFormObject::OfRecord(record)) != nullptr;
   DrawFormObjectValueWith(record, runGoesOn ? next : record, !frames);
@@ -613,13 +693,13 @@ void DrawClassicPopupBox(Handle record, const Rect& r) {
   const ValueStyle style = StyleOf(record);
   if (FormatIsBang(style.format)) return;
   VFormObject* object = VFormObject::OfRecord(record);
-  ApplyRecordColors(object);
+  ApplyObjectColors(object);
   const Rect box{r.top, r.left, Clamp16(SInt32(r.bottom) - 2), Clamp16(SInt32(r.right) - 2)};
   RGBColor fore, back;
   GetForeColor(&fore);
   GetBackColor(&back);
   // The shadow, one pixel right and down.
-  RGBForeColor(&kBlack);
+  RGBForeColor(&kValueBlack);
   const Rect shadow = OffsetBy(box, 1, 1);
   FrameRect(&shadow);
   EraseRect(&box);
@@ -661,8 +741,11 @@ void DrawChoiceValue(Handle record, const Rect& r) {
   UInt8 flag = 0;
   if (object != nullptr && object->GetValue(&value, &flag, true)) {
     if (style.displayKind == kDisplayHierarchicalPopup) {
-      if (HListRecord* list = ChoiceSourceList(value))
+      if (HListRecord* list = ChoiceSourceList(value)) {
+        // The selection is a row: the rows first follow the items.
+        (void)UpdateHListIfDirty(list);
         if (HListItemHandle item = GetHListSelectedItem(list)) GetHListItemText(item, d.textBuffer);
+      }
     } else {
       const SInt32 n = IsArrayType(value.type) ? value.array.current : 0;
       if (!GetChoiceItemText(record, value, n, d.textBuffer)) d.textBuffer[0] = 0;
@@ -685,48 +768,7 @@ void DrawStyledValue(VFrameTextEdit* editor, Handle record, const Rect& r) {
   editor->DrawStyledText(nullptr, box, IsPrintingToPort(), &text);
 }
 
-void DrawFormObjectText(Handle record, bool drawValue) {
-  if (record == nullptr || *record == nullptr ||
-      FormObjectRecord::kind::Get(record) != kFieldObject || IsHiddenRecord(record))
-    return;
-  VFormObject* object = VFormObject::OfRecord(record);
-  const ValueStyle style = StyleOf(record);
-  TableStructure* table = nullptr;
-  SInt16 field = 0;
-  RecordBuffer* current = nullptr;
-  UInt8 type = kAlphaType;
-  if (object != nullptr && object->GetFieldRef(&table, &field, &current) && table != nullptr &&
-      field >= 1 && field <= table->FieldCount())
-    type = UInt8(table->Field(field).Type());
-  Rect r = ValueRect(record, object);
-  LangValue value;
-  UInt8 flag = 0;
-  const bool hasValue = drawValue && object != nullptr && object->GetValue(&value, &flag, true);
-  if (type == kPictureFieldType) {
-    if (drawValue) DrawPictureValue(record, r, hasValue ? value.handle : nullptr);
-  } else {
-    ApplyRecordColors(object);
-    FitRectToLineHeight(&r, style.font, style.size, style.face);
-    if (!style.transparent) FillWhite(r);
-    if (drawValue && type == kBooleanType) {
-      VIObj d(object);
-      d.flags = UInt8(HasActiveFocus(object) ? d.flags | kVIHasFocus : d.flags & ~kVIHasFocus);
-      d.font = style.font;
-      d.size = style.size;
-      d.face = style.face;
-      d.useFont = 1;
-      d.SetRect(r);
-      d.Draw(0, nullptr);
-    } else if (hasValue) {
-      DrawValueAsText(record, r, value);
-    }
-  }
-  // The frame look, given kind 4 for a boolean field.
-  const SInt32 frameLook = object != nullptr ? object->GetFrameKind() : 0;
-  if (frameLook != 0)
-    DrawValueFrame(record, object, r, type == kBooleanType ? UInt8(4) : UInt8(kDisplayText));
-  ResetPenAndColors();
-}
+void DrawFormObjectText(Handle record, bool drawValue) { DrawFieldObject(record, drawValue, true); }
 
 void DrawListCellValue(Handle record, const ListCellFields& fields) {
   if (record == nullptr || *record == nullptr ||
@@ -746,17 +788,25 @@ void DrawListCellValue(Handle record, const ListCellFields& fields) {
   const Rect r = ValueRect(record, object);
   const Size length = data != nullptr && *data != nullptr ? GetHandleSize(data) : 0;
   if (type == kBooleanType) {
-    // The stored boolean: 1 or above 2 checked, other positive values and
-    // 0 unchecked, negative values checked.
+    // The stored boolean: checked for 1, above 2 and negative values;
+    // unchecked for 0 and 2. (The box's code 2 for those is the looks' mixed
+    // state, which a two-state box shows checked: a false cell would look
+    // true.)
     SInt32 stored = 0;
     if (length >= 2)
       stored = SInt16(platform::ReadBE16(*data));
     else if (length == 1)
       stored = SInt8(**data);
-    const SInt32 shown = stored == 1 || stored > 2 ? 1 : stored >= 0 ? 2 : 1;
-    VIObj d(kLookCheckBox, r);
-    if (object != nullptr) d.SetFromFormObject(object);
-    d.category = kLookCheckBox;
+    const SInt32 shown = stored == 0 || stored == 2 ? 0 : 1;
+    VIObj d;
+    if (object != nullptr)
+      d.SetFromFormObject(object);
+    else
+      d.SetFromRecordRef(record);
+    d.SetKind(kDisplayCheckBox);  // the looks' check box
+    d.foreColour = FieldObjectRecord::foreColor::Get(record);
+    const SInt32 back = FieldObjectRecord::backColor::Get(record);
+    d.backColour = back == -1 ? -2 : back;  // -1: the background option
     d.SetRect(r);
     d.value = shown;
     d.flags |= kVIAvailable;
@@ -792,8 +842,8 @@ bool RectShowsBackOrHiliteColor(const Rect& r) {
     return false;
   RGBColor fore;
   GetForeColor(&fore);
-  RGBForeColor(&kBlack);
-  RGBBackColor(&kWhite);
+  RGBForeColor(&kValueBlack);
+  RGBBackColor(&kValueWhite);
   CopyBits(GetPortBitMapForCopyBits(port), GetPortBitMapForCopyBits(world), &r, &bounds, srcCopy,
            nullptr);
   RGBForeColor(&fore);

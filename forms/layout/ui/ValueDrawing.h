@@ -27,13 +27,15 @@ struct LangValue;
 
 namespace forms {
 
-// The display kinds of variable objects that the drawers tell apart.
+// The display kinds of variable objects that the drawers tell apart, named
+// as the looks draw them (forms/looks/ui/VIObj.h): 2 a push button, 28 the
+// default button, 4 a check box.
 enum ValueDisplayKind : UInt8 {
   kDisplayEnterableText = 0,
   kDisplayText = 1,
-  kDisplayCheckBox = 2,
+  kDisplayPushButton = 2,
   kDisplayRadioButton = 3,
-  kDisplayButton = 4,
+  kDisplayCheckBox = 4,
   kDisplayClassicPopup = 5,
   kDisplayInvisibleButton = 8,
   kDisplayHighlightButton = 9,
@@ -51,20 +53,22 @@ enum ValueDisplayKind : UInt8 {
   kDisplayComboBox25 = 25,
   kDisplayDropDownList = 26,
   kDisplayPictureButton = 27,
-  kDisplayCheckBox28 = 28,
+  kDisplayDefaultButton = 28,
   kDisplayKind29 = 29,
 };
 
 // Draws the value of `first` in its rectangle (port coordinates through its
-// form context), by display kind. `last` tells a check box whether it ends
-// its group of buttons: the object itself (first == last) when it does, the
-// record that follows it otherwise, null when nothing follows. A hidden
-// control draws nothing; a plug-in area draws itself unless hidden.
+// form context), by display kind. `last` tells a button whether it ends its
+// run of buttons: the object itself (first == last) when it does, the record
+// that follows it otherwise, null when nothing follows; the default button
+// (28) that ends its run shows the looks' default ring. A hidden control
+// draws nothing; a plug-in area draws itself unless hidden.
 void DrawFormObjectValue(Handle first, Handle last);
 
 // The run time's entry (FormLayoutServicesTable::drawObjectValue): the value
-// of `record`, the record after it in its page's list as the second record
-// (so the last check box of a run is drawn as the end of its group).
+// of `record`, with the record after it in its page's list as the second
+// record while that continues the run (a button of the same display kind),
+// else the record itself.
 void DrawRunTimeObjectValue(Handle record);
 
 // A field object (kind 1): its background and frame, and with `drawValue`
