@@ -4,12 +4,12 @@
 #include "forms/entry/ui/ChoiceItems.h"
 #include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/HListLayout.h"
+#include "forms/layout/ui/StaticObjectDrawing.h"
 #include "forms/looks/ui/VIObj.h"
 #include "forms/looks/ui/VI_Handler.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/looks/ui/VI_TabInfoBlock.h"
 #include "forms/looks/ui/VI_ThermoRulerInfo.h"
-#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DrawingUtilities.h"
@@ -163,16 +163,6 @@ void DrawTabPicture(SInt32 reference, const Rect& r, bool enabled) {
   forms::DrawPictureByRef(reference, &r, true, !enabled, enabled ? 0 : 1);
 }
 
-// -- group boxes of running forms --
-
-// A group box object drawn by its look: its frame with the record's text as
-// title (its string reference resolved by the object before).
-void DrawGroupBoxObject(Handle record) {
-  forms::VIObj object;
-  object.SetFromRecordRef(record);
-  object.Draw(0, nullptr);
-}
-
 }  // namespace
 
 void ReloadLookSettings() {
@@ -202,8 +192,11 @@ void InstallAppearanceServices() {
   forms::DescriptionFillHooks().currentItemText = CurrentItemText;
   forms::TabPictureHooks().pictureSize = TabPictureSize;
   forms::TabPictureHooks().drawPicture = DrawTabPicture;
-  // Group boxes of running forms, drawn by the looks.
-  forms::FormLayoutServices().drawGroupBoxObject = DrawGroupBoxObject;
+  // -- the drawers of running forms' objects and values --
+  // Static objects and values draw from their records, handing an object
+  // with a look to the looks installed above.
+  forms::InstallFormObjectDrawers();
+  // -- end of the drawers of running forms' objects and values --
 }
 
 void RemoveAppearanceServices() {
@@ -217,7 +210,7 @@ void RemoveAppearanceServices() {
   CurrentExternalAreaHooks().lookIndex = nullptr;
   forms::DescriptionFillHooks() = forms::VIObjFillHooks{};
   forms::TabPictureHooks() = forms::VITabPictureHooks{};
-  forms::FormLayoutServices().drawGroupBoxObject = nullptr;
+  forms::RemoveFormObjectDrawers();
   forms::DeleteAppearanceManager();
 }
 

@@ -116,7 +116,12 @@ class MethodsServerFixture : public ::testing::Test {
     const size_t at = got.out.find("value: ");
     return at == std::string::npos ? got.out : got.out.substr(at + 7);
   }
-  const std::string& Log() { return harness_->server().output(); }
+  // The server's output; empty when the set-up failed before serving, so a
+  // failed case reports its fault instead of crashing the shard.
+  const std::string& Log() {
+    static const std::string kNoServer;
+    return harness_ != nullptr ? harness_->server().output() : kNoServer;
+  }
 
   std::string dir_;
   std::string trusted_;

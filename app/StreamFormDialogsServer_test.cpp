@@ -3,7 +3,9 @@
 // "EditSwapped" the same text least significant byte first and
 // "EditCompact" the same text in the compact format. One method runs the
 // three with RUN FORM DIALOG; at each question the front window is saved,
-// and the three screens are the same, pixel for pixel. (The export of
+// and the three screens are the same, pixel for pixel, and equal to the
+// golden where the texts, fields, buttons, rectangle, oval, matrix, picture
+// and group box are drawn by the running server's drawers. (The export of
 // "Edit"'s fields and a cut stream through the real q7server and q7cli run
 // in FormLoadingServer_test.cpp, on that test's server.)
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "app/WindowGoldensForTests.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/PngImages.h"
 #include "shell/TaskUser.h"
 
@@ -39,6 +42,8 @@ TEST_F(StreamFormDialogsInProcessTest, BothStreamOrdersShowTheCompactFormsScreen
                                       });
   }
   Body() = [] {
+    // Every family in the test font, so the golden holds no FreeType glyph.
+    platform::sim::DrawEveryFamilyWithTestFont(true);
     RunMethodWritingResults("StreamFormDialogs", {"vStreamOK", "vSwappedOK", "vCompactOK"},
                             scratch + "/results.txt");
   };
@@ -48,18 +53,19 @@ TEST_F(StreamFormDialogsInProcessTest, BothStreamOrdersShowTheCompactFormsScreen
       << log_;
   const std::string compact = platform::test::ReadWholeFile(scratch + "/EditCompact.png");
   ASSERT_FALSE(compact.empty()) << log_;
-  // The window holds the whole form: its objects reach 230 across and 110
+  // The window holds the whole form: its objects reach 230 across and 186
   // down.
   platform::RGBImage window;
   ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(compact.data()),
                                       SInt64(compact.size()), 256, 256, &window),
             noErr);
   EXPECT_GE(window.width, 230);
-  EXPECT_GE(window.height, 110);
+  EXPECT_GE(window.height, 186);
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/Edit.png"), compact)
       << "the stream form's screen differs from the compact form's; see " << scratch;
   EXPECT_EQ(platform::test::ReadWholeFile(scratch + "/EditSwapped.png"), compact)
       << "the swapped stream form's screen differs from the compact form's; see " << scratch;
+  apptest::ExpectPngMatchesGolden(scratch + "/Edit.png", "edit-form-static-objects");
   if (!HasFailure()) platform::test::RemoveTempFolder(scratch);
 }
 

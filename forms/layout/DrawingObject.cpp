@@ -140,14 +140,14 @@ void DrawingObject::FillShapeRecord(Handle record) const {
   } else {
     ShapeObjectRecord::filled::Set(record, filled);
   }
-  ShapeObjectRecord::shapeByte67::Set(record, hairline);
+  ShapeObjectRecord::hairline::Set(record, hairline);
   // Bytes 68 and 76 hold the fill and the border pattern, in the compact
   // block's order.
-  ShapeObjectRecord::penPattern::Set(record, fillPattern);
+  ShapeObjectRecord::fillPattern::Set(record, fillPattern);
   UInt8 border[8];
   std::memcpy(border, borderPattern, 8);
   if (framed == 0) std::memcpy(border, kNoBorderMarker, 4);
-  ShapeObjectRecord::fillPattern::Set(record, border);
+  ShapeObjectRecord::borderPattern::Set(record, border);
   ShapeObjectRecord::foreColor::Set(record, GetForeColor());
   ShapeObjectRecord::backColor::Set(record, GetBackColor());
 }
@@ -211,8 +211,8 @@ Handle MatrixObject::MakeObjectRecord() {
   Handle record = NewShapeRecord(*this, kMatrixObject);
   if (record == nullptr) return nullptr;
   FillShapeRecord(record);
-  ShapeObjectRecord::matrixWord92::Set(record, countA);
-  ShapeObjectRecord::matrixWord94::Set(record, countB);
+  ShapeObjectRecord::matrixRows::Set(record, countA);
+  ShapeObjectRecord::matrixColumns::Set(record, countB);
   if (HasLook()) {
     ShapeObjectRecord::matrixLookHandler::Set(record, GetLookHandler());
     ShapeObjectRecord::matrixLookNumber::Set(record, GetLookOption());

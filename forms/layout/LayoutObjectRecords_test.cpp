@@ -95,8 +95,8 @@ TEST(LayoutRecordsTest, ShapeRecordsCarryPatternsColoursOptionsAndTheLook) {
     EXPECT_EQ(r.bottom, 40);
     EXPECT_EQ(r.right, 30);
     UInt8 fill[8], border[8];
-    ShapeObjectRecord::penPattern::Get(record, fill);
-    ShapeObjectRecord::fillPattern::Get(record, border);
+    ShapeObjectRecord::fillPattern::Get(record, fill);
+    ShapeObjectRecord::borderPattern::Get(record, border);
     EXPECT_EQ(fill[0], 0x55);
     if (framed) {
       EXPECT_EQ(border[0], 0xAA);
@@ -106,7 +106,7 @@ TEST(LayoutRecordsTest, ShapeRecordsCarryPatternsColoursOptionsAndTheLook) {
       EXPECT_EQ(border[4], 0xAA);
     }
     EXPECT_EQ(ShapeObjectRecord::filled::Get(record), 1);
-    EXPECT_EQ(ShapeObjectRecord::shapeByte67::Get(record), 1);
+    EXPECT_EQ(ShapeObjectRecord::hairline::Get(record), 1);
     EXPECT_EQ(ShapeObjectRecord::penWidth::Get(record), 4);
     EXPECT_EQ(ShapeObjectRecord::foreColor::Get(record), 0x123456);
     EXPECT_EQ(ShapeObjectRecord::backColor::Get(record), 0x654321);
@@ -132,8 +132,8 @@ TEST(LayoutRecordsTest, ShapeRecordsCarryPatternsColoursOptionsAndTheLook) {
   matrix.countB = 5;
   matrix.SetLookOption(1);
   Handle grid = matrix.MakeObjectRecord();
-  EXPECT_EQ(ShapeObjectRecord::matrixWord92::Get(grid), 3);
-  EXPECT_EQ(ShapeObjectRecord::matrixWord94::Get(grid), 5);
+  EXPECT_EQ(ShapeObjectRecord::matrixRows::Get(grid), 3);
+  EXPECT_EQ(ShapeObjectRecord::matrixColumns::Get(grid), 5);
   EXPECT_EQ(ShapeObjectRecord::matrixLookNumber::Get(grid), 1);
   DisposeObjectRecord(grid);
 }

@@ -291,7 +291,7 @@ Handle TextObject::MakeObjectRecord() {
   Handle record = NewObjectRecordOfKind(GetRecordKind());
   if (record == nullptr) return nullptr;
   FillRecordHeader(record, false);
-  TextObjectRecord::textBytes62::Set(record, fillPattern);
+  TextObjectRecord::backgroundPattern::Set(record, fillPattern);
   SInt16 f = 0, s = 0, st = 0;
   GetEffectiveFont(&f, &s, &st);
   TextObjectRecord::fontStyle::Set(record, UInt8(st));

@@ -246,23 +246,26 @@ using penWidth = RecordNumber<SInt16, 62>;
 using penHeight = RecordNumber<SInt16, 64>;
 using filled = RecordNumber<UInt8, 66>;
 using lineDirection = RecordNumber<UInt8, 66>;
-using shapeByte67 = RecordNumber<UInt8, 67>;
-using penPattern = RecordBytes<68, 8>;
-using fillPattern = RecordBytes<76, 8>;
+// The border is drawn as a hairline on PostScript printers.
+using hairline = RecordNumber<UInt8, 67>;
+using fillPattern = RecordBytes<68, 8>;
+// Its first four bytes 01 02 03 04: the shape has no border.
+using borderPattern = RecordBytes<76, 8>;
 using foreColor = RecordNumber<SInt32, 84>;
 using backColor = RecordNumber<SInt32, 88>;
 using lookHandler = RecordSlot<92>;
 using lookNumber = RecordNumber<SInt32, 96>;
 // Matrix only.
-using matrixWord92 = RecordNumber<SInt16, 92>;
-using matrixWord94 = RecordNumber<SInt16, 94>;
+using matrixRows = RecordNumber<SInt16, 92>;
+using matrixColumns = RecordNumber<SInt16, 94>;
 using matrixLookHandler = RecordSlot<96>;
 using matrixLookNumber = RecordNumber<SInt32, 100>;
 }  // namespace ShapeObjectRecord
 
 // Static text (kind 5) and group box (kind 20).
 namespace TextObjectRecord {
-using textBytes62 = RecordBytes<62, 8>;
+// A first word of -1: painted white in the colour numbers' colours.
+using backgroundPattern = RecordBytes<62, 8>;
 using fontStyle = RecordNumber<UInt8, 70>;
 using fontNumber = RecordNumber<SInt16, 72>;
 using fontSize = RecordNumber<SInt16, 74>;
@@ -353,7 +356,9 @@ using picture = RecordSlot<62>;
 using transparent = RecordNumber<UInt8, 66>;
 using libraryId = RecordNumber<SInt16, 68>;
 using libraryName = RecordString<70, 32>;
+// The picture format: 1 centred, 2 replicated, anything else scaled.
 using pictByte102 = RecordNumber<UInt8, 102>;
+using pictureFormat = pictByte102;
 using pictByte104 = RecordNumber<UInt8, 104>;
 using uniqueNumber = RecordNumber<SInt32, 106>;
 }  // namespace PictureObjectRecord

@@ -417,8 +417,8 @@ void ReadMatrix(CompactReader& reader, Handle record) {
   PaletteColors(body + 30, &fore, &back);
   foreColor::Set(record, fore);
   backColor::Set(record, back);
-  matrixWord92::Set(record, SInt16(platform::ReadBE16(body + 34)));
-  matrixWord94::Set(record, SInt16(platform::ReadBE16(body + 36)));
+  matrixRows::Set(record, SInt16(platform::ReadBE16(body + 34)));
+  matrixColumns::Set(record, SInt16(platform::ReadBE16(body + 36)));
 }
 
 void ReadObjectList(CompactReader& reader, Handle* head, Handle* tail, bool insideGroup);

@@ -311,9 +311,9 @@ TEST_F(CompactFormTest, LinesAndShapes) {
   EXPECT_EQ(ShapeObjectRecord::penWidth::Get(rect), 2);
   EXPECT_EQ(ShapeObjectRecord::penHeight::Get(rect), 3);
   EXPECT_EQ(ShapeObjectRecord::filled::Get(rect), 0x55) << "a rectangle's byte stays as stored";
-  EXPECT_EQ(ShapeObjectRecord::shapeByte67::Get(rect), 0x66);
+  EXPECT_EQ(ShapeObjectRecord::hairline::Get(rect), 0x66);
   UInt8 pattern[8];
-  ShapeObjectRecord::fillPattern::Get(rect, pattern);
+  ShapeObjectRecord::borderPattern::Get(rect, pattern);
   EXPECT_EQ(pattern[0], 0xA8);
   EXPECT_EQ(ShapeObjectRecord::foreColor::Get(rect), 0x100003);
   EXPECT_EQ(ShapeObjectRecord::backColor::Get(rect), -1) << "index 1000 is no colour";

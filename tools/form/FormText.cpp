@@ -35,7 +35,7 @@ constexpr KindWord kKinds[] = {
      "max min filter border"},
     {"picture", kItemPicture, "rect data"},
     {"subform", kItemSubform, "rect source form list flags selection actions"},
-    {"matrix", kItemMatrix, "rect colours border"},
+    {"matrix", kItemMatrix, "rect colours border cells"},
     {"group", kItemGroup, "rect"},
     {"listbox", kItemListBox,
      "rect name variable method events border selection sortable movable headers bars lines "
@@ -348,6 +348,13 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
     }
     o->foreground = SInt16(n[0]);
     o->background = SInt16(n[1]);
+  } else if (key == "cells") {
+    if (!Numbers(value, 2, 2, &n) || n[0] < 0 || n[1] < 0 || n[0] > 255 || n[1] > 255) {
+      *fault = "cells=ROWS,COLUMNS (0 to 255 each) expected";
+      return false;
+    }
+    o->matrixRows = SInt16(n[0]);
+    o->matrixColumns = SInt16(n[1]);
   } else if (key == "pen") {
     if (!Numbers(value, 2, 2, &n)) {
       *fault = "pen=WIDTH,HEIGHT expected";
@@ -894,11 +901,17 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.W(0);
       break;
     case kItemMatrix:
-      for (int i = 8; i < 30; ++i) w.U8(0);
+      // A one-pixel black border, no fill.
+      w.W(1);
+      w.W(1);
+      w.U8(0);
+      w.U8(0);
+      for (int i = 0; i < 8; ++i) w.U8(0);
+      for (int i = 0; i < 8; ++i) w.U8(0xFF);
       w.W(o.foreground);
       w.W(o.background);
-      w.W(0);
-      w.W(0);
+      w.W(o.matrixRows);
+      w.W(o.matrixColumns);
       break;
     case kItemGroup: WriteList(w, o.members); break;
     case kItemListBox: {
@@ -921,9 +934,9 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.W(o.penHeight);
       w.U8(0);
       w.U8(0);
-      // A black pen, an empty fill.
-      for (int i = 0; i < 8; ++i) w.U8(0xFF);
+      // An empty fill, then a black border.
       for (int i = 0; i < 8; ++i) w.U8(0);
+      for (int i = 0; i < 8; ++i) w.U8(0xFF);
       w.W(o.foreground);
       w.W(o.background);
       break;

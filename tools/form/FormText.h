@@ -121,6 +121,8 @@ struct FormObjectText {
   // properties).
   bool mandatory = false;
   SInt16 penWidth = 1, penHeight = 1;
+  // A matrix's rows and columns (0: its frame alone).
+  SInt16 matrixRows = 0, matrixColumns = 0;
   // The border style (a line's or shape's line style), 0 none: only a
   // stream form stores it, in the object's look option, which becomes the
   // run-time record's border style.

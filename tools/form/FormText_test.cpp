@@ -175,6 +175,13 @@ TEST_F(FormTextTest, EveryKindRoundTripsThroughTheReader) {
          EXPECT_EQ(ShapeObjectRecord::penWidth::Get(r), 2);
          EXPECT_EQ(ShapeObjectRecord::penHeight::Get(r), 3);
          EXPECT_EQ(ShapeObjectRecord::foreColor::Get(r), 0x100003);
+         // A black border around an empty fill, not the other way round.
+         UInt8 fill[8], border[8];
+         ShapeObjectRecord::fillPattern::Get(r, fill);
+         ShapeObjectRecord::borderPattern::Get(r, border);
+         EXPECT_EQ(std::vector<UInt8>(fill, fill + 8), std::vector<UInt8>(8, 0));
+         EXPECT_EQ(std::vector<UInt8>(border, border + 8), std::vector<UInt8>(8, 0xFF));
+         EXPECT_EQ(ShapeObjectRecord::filled::Get(r), 0);
        }},
       {"roundrect rect=5,6,25,46", kRoundRectObject, [](Handle r) { ExpectRect(r, 5, 6, 25, 46); }},
       {"oval rect=5,6,25,46", kOvalObject, [](Handle r) { ExpectRect(r, 5, 6, 25, 46); }},
@@ -213,6 +220,17 @@ TEST_F(FormTextTest, EveryKindRoundTripsThroughTheReader) {
          ExpectRect(r, 0, 0, 5, 5);
          EXPECT_EQ(ShapeObjectRecord::foreColor::Get(r), 0x100002);
          EXPECT_EQ(ShapeObjectRecord::backColor::Get(r), 0x200009);
+         EXPECT_EQ(ShapeObjectRecord::matrixRows::Get(r), 0);
+         EXPECT_EQ(ShapeObjectRecord::matrixColumns::Get(r), 0);
+       }},
+      {"matrix rect=0,0,50,90 cells=2,3", kMatrixObject,
+       [](Handle r) {
+         EXPECT_EQ(ShapeObjectRecord::matrixRows::Get(r), 2);
+         EXPECT_EQ(ShapeObjectRecord::matrixColumns::Get(r), 3);
+         EXPECT_EQ(ShapeObjectRecord::penWidth::Get(r), 1);
+         UInt8 border[8];
+         ShapeObjectRecord::borderPattern::Get(r, border);
+         EXPECT_EQ(std::vector<UInt8>(border, border + 8), std::vector<UInt8>(8, 0xFF));
        }},
   };
   for (const KindCase& c : cases) {
@@ -538,6 +556,8 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
        "t.form:4: a quoted value does not end"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mask=2\n", "mask=0 or 1"},
       {"table T\nform F\npage\npicture rect=1,2,3,4 data=ABC\n", "data=HEX"},
+      {"table T\nform F\npage\nmatrix rect=1,2,3,4 cells=2,300\n", "cells=ROWS,COLUMNS"},
+      {"table T\nform F\npage\nrectangle rect=1,2,3,4 cells=2,3\n", "a rectangle takes rect"},
       {"table T\nform F\npage\nrectangle pen=1,1\n", "t.form:4: a rectangle needs rect="},
       {"table T\nform F\npage\ngroup rect=1,2,3,4\n", "t.form:5: a group is not closed"},
       {"table T\nform F\npage\nend\n", "t.form:4: end closes a group"},

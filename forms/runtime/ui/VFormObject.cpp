@@ -699,6 +699,12 @@ void VFormObject::ApplyColors(bool) {
   SetDrawingColors(fore, back, GetLookHandler());
 }
 bool VFormObject::GetRowHighlightColors(RGBColor*, RGBColor*, RGBColor*) const { return false; }
+void VFormObject::GetFillColors(RGBColor* fore, RGBColor* back) const {
+  GetForeColor(fore);
+  GetBackColor(back);
+  RGBColor highlight, other, text;
+  if (GetRowHighlightColors(&highlight, &other, &text)) *back = highlight;
+}
 Handle VFormObject::GetEntryInfo(bool create) {
   const UInt8 kind = GetKind();
   if (kind == kFieldObject) {

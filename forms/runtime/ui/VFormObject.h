@@ -208,6 +208,10 @@ class VFormObject : public VObject {
   SInt32 GetFrameKind() const;
   VLookHandler* GetLookHandler() const;
   void ApplyColors(bool rowHighlight);
+  // The colours a fill pattern of the object paints in: the port's current
+  // foreground and background, the background the row highlight's where
+  // the object's list row shows highlighted (GetRowHighlightColors).
+  void GetFillColors(RGBColor* fore, RGBColor* back) const;
   bool GetRowHighlightColors(RGBColor* back, RGBColor* other, RGBColor* text) const;
   Handle GetEntryInfo(bool create);
 
@@ -338,6 +342,12 @@ class VFormObject : public VObject {
   // The border thickness of a border style (0 for none or unknown).
   static SInt16 FrameThickness(SInt32 borderStyle);
 
+  // How a highlight button inverts, decided at its first drawing from what
+  // lies under it and kept for its later redraws: 0 not decided yet, 1 plain
+  // inversion, 2 inversion in the highlight colour.
+  UInt8 GetHiliteDecision() const { return hiliteDecision; }
+  void SetHiliteDecision(UInt8 decision) { hiliteDecision = decision; }
+
  protected:
   // True while the running process displays one list row and the object
   // overlaps the list's detail band: such an object is neither marked nor
@@ -385,6 +395,7 @@ class VFormObject : public VObject {
   SInt16 methodCodeCount = 0;
   SInt16 runDepth = 0;
   VIntlMgr* intlMgr = nullptr;
+  UInt8 hiliteDecision = 0;
 };
 
 // The form event mask tests. Codes 0 and 2 pass every mask; code n is
