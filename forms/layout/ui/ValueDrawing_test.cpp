@@ -834,5 +834,31 @@ TEST_F(ValueLookDrawingTest, AHierarchicalPopupShowsItsListsSelectedItem) {
   FreeHList(list);
 }
 
+// A hierarchical list object (display kind 23) draws the live list its value
+// names, in the list's own rectangle; a value naming none draws nothing.
+TEST_F(ValueDrawingTest, AHierarchicalListDrawsTheListItsValueNames) {
+  HListRecord* list = NewHList(80);
+  ASSERT_NE(list, nullptr);
+  Str255 text;
+  for (const char* item : {"North", "South"}) {
+    SetP(text, item);
+    ASSERT_NE(AppendHListItem(list, text, 0, 0, 0, nullptr, true, true, 0, &list->firstItem,
+                              &list->lastItem),
+              nullptr);
+  }
+  const Rect r{10, 10, 60, 100};
+  list->frameRect = list->areaRect = list->listRect = r;
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "a live list" : "no list");
+    Fill(kGreyPixel);
+    Put("vTree", language::test::MakeLongint(live ? HListReference(list) : 0));
+    Handle record = Variable(kDisplayHierarchicalList, "vTree", "", r);
+    DrawFormObjectValue(record, record);
+    EXPECT_EQ(Count(r, kGreyPixel) < 50 * 90, live);
+    EXPECT_EQ(Count(Rect{0, 0, 10, kWidth}, kGreyPixel), 10 * kWidth);
+  }
+  FreeHList(list);
+}
+
 }  // namespace
 }  // namespace forms::value_test
