@@ -1,5 +1,6 @@
 // Field objects drawn from the current record of a real table: a text
-// field's characters, and without the value only the background.
+// field's characters, and without the value only the background; a boolean
+// field by its look, within the field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,8 @@
 #include "engine/data/records/TestTableAppend.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/layout/ui/ValueDrawing.h"
+#include "forms/looks/ui/LooksUiTestSupport.h"
+#include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -126,6 +129,36 @@ TEST_F(FieldValueDrawingTest, ATextFieldShowsItsValueOnlyWhenAsked) {
     EXPECT_EQ(Count(r, kGreyPixel), 0);
     EXPECT_EQ(Count(r, kBlackPixel) > 0, drawValue);
   }
+}
+
+// With a look: a boolean field is drawn by it (its two labels), true and
+// false differently, and clipped to the field, though the look lays the
+// labels out wider than it.
+class FieldLookDrawingTest : public FieldValueDrawingTest {
+ protected:
+  void SetUp() override {
+    FieldValueDrawingTest::SetUp();
+    test::gLookSettings.databaseLook = 0;  // the classic look
+    CreateAppearanceManager();
+  }
+  test::ScriptedLookSettings scripted_;
+};
+
+TEST_F(FieldLookDrawingTest, ABooleanFieldIsDrawnByItsLookWithinTheField) {
+  constexpr SInt16 kActiveField = 6;
+  const Rect r{10, 10, 30, 70};
+  std::vector<int> ink;
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "true" : "false");
+    Store(kActiveField, language::test::MakeBoolean(on));
+    FillGrey();
+    DrawFormObjectText(Field(kActiveField, r), true);
+    ink.push_back(Count(r, kBlackPixel));
+    EXPECT_EQ(Count(Rect{0, 0, kHeight, kWidth}, kGreyPixel),
+              kWidth * kHeight - SInt32(r.bottom - r.top) * (r.right - r.left));
+  }
+  EXPECT_GT(ink[0], 0);
+  EXPECT_NE(ink[0], ink[1]);
 }
 
 }  // namespace
