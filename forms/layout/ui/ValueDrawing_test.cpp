@@ -860,5 +860,46 @@ TEST_F(ValueDrawingTest, AHierarchicalListDrawsTheListItsValueNames) {
   FreeHList(list);
 }
 
+// A context that holds the focus, as a window's data-entry context does.
+class FocusContext : public VFormContext {
+ public:
+  using VFormContext::VFormContext;
+  VFormContext* GetInputFormContext() override { return this; }
+  Handle GetFocusObject() override { return focus; }
+  Handle focus = nullptr;
+};
+
+// A picture value that holds the focus is inverted in the highlight colour
+// over its whole rectangle: the white around the picture becomes the
+// highlight colour, the picture's black stays.
+TEST_F(ValueDrawingTest, AFocusedPictureIsInvertedInTheHighlightColour) {
+  FocusContext focusing(nullptr, false);
+  const Rect r{10, 10, 50, 90};
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    Fill(kGreyPixel);
+    Handle record = NewVariableObjectRecord();
+    ASSERT_NE(record, nullptr);
+    records_.push_back(record);
+    FormObjectRecord::SetRect(record, r);
+    Str255 p;
+    SetP(p, "vFocus");
+    VariableObjectRecord::variableName::Set(record, p);
+    SetP(p, "\x01");
+    VariableObjectRecord::format::Set(record, p);
+    VariableObjectRecord::backColor::Set(record, 0xFFFFFF);
+    objects_.push_back(new VFormObject(&focusing, record, 0));
+    focusing.focus = focused ? record : nullptr;
+    Handle picture = SolidPicture(20, 10);
+    ASSERT_NE(picture, nullptr);
+    PutPicture("vFocus", picture);
+    DrawFormObjectValue(record, record);
+    EXPECT_EQ(Count(r, kBlackPixel), 200);
+    EXPECT_EQ(Count(r, focused ? HilitePixel() : kWhitePixel), 40 * 80 - 200);
+    delete objects_.back();
+    objects_.pop_back();
+  }
+}
+
 }  // namespace
 }  // namespace forms::value_test
