@@ -21,6 +21,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
 #include "platform/CommandOutputForTests.h"
@@ -896,6 +897,45 @@ TEST_F(ValueDrawingTest, AFocusedPictureIsInvertedInTheHighlightColour) {
     DrawFormObjectValue(record, record);
     EXPECT_EQ(Count(r, kBlackPixel), 200);
     EXPECT_EQ(Count(r, focused ? HilitePixel() : kWhitePixel), 40 * 80 - 200);
+    delete objects_.back();
+    objects_.pop_back();
+  }
+}
+
+// A run-time object with a styled-text editor attached.
+class EditedObject : public VFormObject {
+ public:
+  EditedObject(VFormContext* context, Handle record, VObject* editor)
+      : VFormObject(context, record, 0), editor_(editor) {}
+  VObject* GetTextEditor() override { return editor_; }
+
+ private:
+  VObject* editor_;
+};
+
+// An enterable text (display kind 0) with a styled-text editor: its display
+// text is drawn by the editor over white; an empty text draws only the
+// white.
+TEST_F(ValueDrawingTest, AnEnterableTextWithAnEditorDrawsThroughIt) {
+  const VRect bounds(0, 0, 80, 20);
+  VFrameTextEdit editor(nullptr, kFrameTextTransparent, &bounds);
+  const Rect r{10, 10, 30, 90};
+  for (const char* text : {"", "Styled"}) {
+    SCOPED_TRACE(text);
+    Put("vStyled", language::test::MakeText(text));
+    Fill(kGreyPixel);
+    Handle record = NewVariableObjectRecord();
+    ASSERT_NE(record, nullptr);
+    records_.push_back(record);
+    FormObjectRecord::SetRect(record, r);
+    VariableObjectRecord::displayKind::Set(record, kDisplayEnterableText);
+    Str255 p;
+    SetP(p, "vStyled");
+    VariableObjectRecord::variableName::Set(record, p);
+    objects_.push_back(new EditedObject(context_, record, &editor));
+    DrawFormObjectValue(record, record);
+    EXPECT_EQ(Count(r, kGreyPixel), 0);
+    EXPECT_EQ(Count(r, kWhitePixel) < 20 * 80, text[0] != 0);
     delete objects_.back();
     objects_.pop_back();
   }
