@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/structure/TableStructure.h"
@@ -424,6 +425,9 @@ void DrawFieldObject(Handle record, bool drawValue, bool withFrame) {
       d.face = style.face;
       d.useFont = 1;
       d.SetRect(r);
+      // The looks lay a boolean's two labels out from its left edge, as wide
+      // as they need: what passes the field is not the field's to draw.
+      ClipToRect clip(r);
       d.Draw(0, nullptr);
     } else if (hasValue) {
       DrawValueAsText(record, r, value);

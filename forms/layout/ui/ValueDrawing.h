@@ -67,8 +67,10 @@ void DrawFormObjectValue(Handle first, Handle last);
 
 // The run time's entry (FormLayoutServicesTable::drawObjectValue): the value
 // of `record`, with the record after it in its page's list as the second
-// record while that continues the run (a button of the same display kind),
-// else the record itself.
+// record while that continues the run (a variable of the same display kind,
+// push and default buttons counting as one), else the record itself. The
+// run-time controls draw their frames themselves: this entry leaves it to
+// them.
 void DrawRunTimeObjectValue(Handle record);
 
 // A field object (kind 1): its background and frame, and with `drawValue`
@@ -88,17 +90,17 @@ struct ListCellFields {
 // Draws the field that `record` (a field object) names, out of `fields`:
 // the record's field number selects the type and the value when its table
 // is `fields.table` (or it names no table) and the number is within both
-// arrays; otherwise the cell shows an empty text. A boolean is a check box
-// (1 for a stored 1 or above 2, 2 for other positive values and 0, 1 for
-// negative ones); anything else is the handle's characters (Mac Roman) in
-// a white rectangle. A frame look adds the frame.
+// arrays; otherwise the cell shows an empty text. A boolean (a 16-bit value,
+// or one byte) is a check box, checked for 1, above 2 and negative values,
+// unchecked for 0 and 2; anything else is the handle's characters (Mac
+// Roman) in a white rectangle. A frame look adds the frame.
 void DrawListCellValue(Handle record, const ListCellFields& fields);
 
 // The value as text in `r`: the rectangle filled white unless the object is
 // transparent, the record's font, size and face, the value formatted with
 // the display format, justified by the record's code (the format's when 0),
-// moved up by the vertical text offset, clipped to `r`; inverted in the
-// highlight colour when the object shows as selected.
+// moved up by the vertical text offset (the record's scroll position),
+// clipped to `r`.
 void DrawValueAsText(Handle record, const Rect& r, const LangValue& value);
 
 // The picture `picture` (a PICT handle, possibly with the six-byte trailer of

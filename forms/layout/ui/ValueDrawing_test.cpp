@@ -21,6 +21,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
 #include "platform/CommandOutputForTests.h"
@@ -832,6 +833,112 @@ TEST_F(ValueLookDrawingTest, AHierarchicalPopupShowsItsListsSelectedItem) {
   }
   EXPECT_NE(pixelsOf(kDisplayDropDownList, "vDirections"), pixelsOf(kDisplayText, "vNone"));
   FreeHList(list);
+}
+
+// A hierarchical list object (display kind 23) draws the live list its value
+// names, in the list's own rectangle; a value naming none draws nothing.
+TEST_F(ValueDrawingTest, AHierarchicalListDrawsTheListItsValueNames) {
+  HListRecord* list = NewHList(80);
+  ASSERT_NE(list, nullptr);
+  Str255 text;
+  for (const char* item : {"North", "South"}) {
+    SetP(text, item);
+    ASSERT_NE(AppendHListItem(list, text, 0, 0, 0, nullptr, true, true, 0, &list->firstItem,
+                              &list->lastItem),
+              nullptr);
+  }
+  const Rect r{10, 10, 60, 100};
+  list->frameRect = list->areaRect = list->listRect = r;
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "a live list" : "no list");
+    Fill(kGreyPixel);
+    Put("vTree", language::test::MakeLongint(live ? HListReference(list) : 0));
+    Handle record = Variable(kDisplayHierarchicalList, "vTree", "", r);
+    DrawFormObjectValue(record, record);
+    EXPECT_EQ(Count(r, kGreyPixel) < 50 * 90, live);
+    EXPECT_EQ(Count(Rect{0, 0, 10, kWidth}, kGreyPixel), 10 * kWidth);
+  }
+  FreeHList(list);
+}
+
+// A context that holds the focus, as a window's data-entry context does.
+class FocusContext : public VFormContext {
+ public:
+  using VFormContext::VFormContext;
+  VFormContext* GetInputFormContext() override { return this; }
+  Handle GetFocusObject() override { return focus; }
+  Handle focus = nullptr;
+};
+
+// A picture value that holds the focus is inverted in the highlight colour
+// over its whole rectangle: the white around the picture becomes the
+// highlight colour, the picture's black stays.
+TEST_F(ValueDrawingTest, AFocusedPictureIsInvertedInTheHighlightColour) {
+  FocusContext focusing(nullptr, false);
+  const Rect r{10, 10, 50, 90};
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    Fill(kGreyPixel);
+    Handle record = NewVariableObjectRecord();
+    ASSERT_NE(record, nullptr);
+    records_.push_back(record);
+    FormObjectRecord::SetRect(record, r);
+    Str255 p;
+    SetP(p, "vFocus");
+    VariableObjectRecord::variableName::Set(record, p);
+    SetP(p, "\x01");
+    VariableObjectRecord::format::Set(record, p);
+    VariableObjectRecord::backColor::Set(record, 0xFFFFFF);
+    objects_.push_back(new VFormObject(&focusing, record, 0));
+    focusing.focus = focused ? record : nullptr;
+    Handle picture = SolidPicture(20, 10);
+    ASSERT_NE(picture, nullptr);
+    PutPicture("vFocus", picture);
+    DrawFormObjectValue(record, record);
+    EXPECT_EQ(Count(r, kBlackPixel), 200);
+    EXPECT_EQ(Count(r, focused ? HilitePixel() : kWhitePixel), 40 * 80 - 200);
+    delete objects_.back();
+    objects_.pop_back();
+  }
+}
+
+// A run-time object with a styled-text editor attached.
+class EditedObject : public VFormObject {
+ public:
+  EditedObject(VFormContext* context, Handle record, VObject* editor)
+      : VFormObject(context, record, 0), editor_(editor) {}
+  VObject* GetTextEditor() override { return editor_; }
+
+ private:
+  VObject* editor_;
+};
+
+// An enterable text (display kind 0) with a styled-text editor: its display
+// text is drawn by the editor over white; an empty text draws only the
+// white.
+TEST_F(ValueDrawingTest, AnEnterableTextWithAnEditorDrawsThroughIt) {
+  const VRect bounds(0, 0, 80, 20);
+  VFrameTextEdit editor(nullptr, kFrameTextTransparent, &bounds);
+  const Rect r{10, 10, 30, 90};
+  for (const char* text : {"", "Styled"}) {
+    SCOPED_TRACE(text);
+    Put("vStyled", language::test::MakeText(text));
+    Fill(kGreyPixel);
+    Handle record = NewVariableObjectRecord();
+    ASSERT_NE(record, nullptr);
+    records_.push_back(record);
+    FormObjectRecord::SetRect(record, r);
+    VariableObjectRecord::displayKind::Set(record, kDisplayEnterableText);
+    Str255 p;
+    SetP(p, "vStyled");
+    VariableObjectRecord::variableName::Set(record, p);
+    objects_.push_back(new EditedObject(context_, record, &editor));
+    DrawFormObjectValue(record, record);
+    EXPECT_EQ(Count(r, kGreyPixel), 0);
+    EXPECT_EQ(Count(r, kWhitePixel) < 20 * 80, text[0] != 0);
+    delete objects_.back();
+    objects_.pop_back();
+  }
 }
 
 }  // namespace
