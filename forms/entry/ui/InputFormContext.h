@@ -22,6 +22,7 @@
 #include "platform/MacTypes.h"
 #include "platform/draw/Regions.h"
 #include "platform/ui/Windows.h"
+#include "shell/DropRecord.h"
 #include "shell/ui/WindowList.h"
 
 class TableStructure;
@@ -164,6 +165,9 @@ class saisierec : public virtual VFormContext {
   FormDialogCallback dialogCallback = nullptr;
   EventRecord* dialogEventRecord = nullptr;
   PendingKeystroke pendingKeystroke;
+  // The drop record copy a drop on one of the form's objects fills (its
+  // pending byte set), read by the form's methods (shell/DropRecord.h).
+  shell::DropRecord dropRecord;
   void* previousWindowValue = nullptr;
   FormDialogRecord* formDialog = nullptr;
   StringPtr okButtonText = nullptr;
