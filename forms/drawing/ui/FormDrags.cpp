@@ -28,7 +28,8 @@ constexpr SInt32 kDragThreshold = 2;
 const VDragDropProperties* PropertiesOf(Handle record) {
   switch (FormObjectRecord::kind::Get(record)) {
     case kFieldObject:
-      return static_cast<const VDragDropProperties*>(FieldObjectRecord::dragProperties::Get(record));
+      return static_cast<const VDragDropProperties*>(
+          FieldObjectRecord::dragProperties::Get(record));
     case kVariableObject:
       return static_cast<const VDragDropProperties*>(
           VariableObjectRecord::dragProperties::Get(record));
@@ -91,11 +92,10 @@ shell::DropRecord* StartObjectDrag(VFormObject* object, const VClic& click, UInt
   if (!WaitMouseMovedFrom(WindowToGlobal(host->GetWindowRef(), click.clickH, click.clickV)))
     return nullptr;
 
-  std::unique_ptr<FrameQ7Object> source;
-  if (IsExternalAreaObject(object->GetObjectRecord()))
-    source = std::make_unique<FrameQ7PlugIn>(object, host);
-  else
-    source = std::make_unique<FrameQ7Object>(object, host);
+  FrameQ7Ptr frame(IsExternalAreaObject(object->GetObjectRecord())
+                       ? static_cast<FrameQ7*>(new FrameQ7PlugIn(object, host))
+                       : new FrameQ7Object(object, host));
+  FrameQ7* source = frame.get();
   if (started != nullptr) *started = true;
   VClic local = click;
   local.clickH = click.clickH - source->GetLeft();
@@ -103,7 +103,7 @@ shell::DropRecord* StartObjectDrag(VFormObject* object, const VClic& click, UInt
 
   shell::DropRecord* answer = nullptr;
   {
-    VDragDropDragger dragger(source.get(), &local, actions);
+    VDragDropDragger dragger(source, &local, actions);
     dragger.SetLocator(new DropFrameLocatorQ7);
     source->PrepareDrag(&dragger, local);
     if (flavors != nullptr) {
@@ -133,7 +133,8 @@ shell::DropRecord* StartExternalWindowDrag(WindowRef window, SInt32 areaRef,
                                            VDragDropProperties* properties, const VClic& click,
                                            UInt32 actions) {
   if (window == nullptr) return nullptr;
-  FrameQ7External source(window, areaRef, properties);
+  FrameQ7Ptr frame(new FrameQ7External(window, areaRef, properties));
+  FrameQ7& source = *frame;
   VClic local = click;
   SInt32 h = 0, v = 0;
   source.GetScreenOrigin(&h, &v);

@@ -36,9 +36,10 @@ bool IsDraggableObject(Handle record, bool excludeHList);
 
 // A drag of the object from the click (window coordinates). Nothing is
 // dragged when the button is released before the mouse moves (*started
-// false). The answer is the drop record copy of the target window's
-// data-entry context that the drop filled, null when nothing was dropped
-// on a form. With textDrag, StartTextDrag does the work.
+// false). The answer is the drop record copy of the data-entry context of
+// the window the drag ended on, which a drop there filled (its pending byte
+// set), null when the drag ended on no frame of a form. With textDrag,
+// StartTextDrag does the work.
 shell::DropRecord* StartObjectDrag(VFormObject* object, const VClic& click, UInt32 actions,
                                    const std::vector<DragFlavor>* flavors, bool textDrag,
                                    bool* started);

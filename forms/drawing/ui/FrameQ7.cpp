@@ -31,7 +31,7 @@ namespace {
 // line pattern 3, two pixels wide, drawn twice to erase.
 constexpr SInt32 kFeedbackLineColor = 10;
 constexpr SInt32 kFeedbackLinePattern = 3;
-constexpr SInt16 kFeedbackXorMode = 10;  // patXor
+constexpr SInt16 kFeedbackXorMode = 2;  // the painter's exclusive-or mode
 constexpr SInt32 kFeedbackOutset = 3;
 
 bool IsDropKind(UInt8 kind) {
@@ -44,13 +44,20 @@ bool TakesDrops(const VDragDropProperties* properties) {
          (properties->CountFlavors(false, true) > 0 || properties->GetActions() != 0);
 }
 
+// The running process's own drop record; null on the main fiber.
+shell::DropRecord* CurrentDropRecord() {
+  shell::taskuser* running = shell::CurrentProcessRecord();
+  return running != nullptr ? &running->dropRecord : nullptr;
+}
+
 SInt16 PinToWord(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
 
 // Runs f with the form's dialog context current when the form runs as a
 // program dialog.
 template <class F>
 auto WithDialogContext(VFormObject* object, F&& f) {
-  FormDialogRecord* dialog = object->GetContext() != nullptr ? object->GetContext()->GetFormDialog() : nullptr;
+  FormDialogRecord* dialog =
+      object->GetContext() != nullptr ? object->GetContext()->GetFormDialog() : nullptr;
   FormDialogContextFrame frame;
   if (dialog != nullptr) PushFormDialogContext(dialog, &frame);
   auto answer = f();
@@ -69,8 +76,7 @@ SInt16 MethodIdOf(Handle record) {
 }
 
 Rect Grown(const Rect& r, SInt16 by) {
-  return Rect{SInt16(r.top - by), SInt16(r.left - by), SInt16(r.bottom + by),
-              SInt16(r.right + by)};
+  return Rect{SInt16(r.top - by), SInt16(r.left - by), SInt16(r.bottom + by), SInt16(r.right + by)};
 }
 
 Rect Intersection(const Rect& a, const Rect& b) {
@@ -94,8 +100,9 @@ bool PointInDropRect(const VDragDropProperties* properties, const Rect& rect, Po
 }
 
 VWindow* GetOwnerFrame(VFormObject* object) {
-  return object != nullptr && object->GetContext() != nullptr ? object->GetContext()->GetOwnerFrame()
-                                                         : nullptr;
+  return object != nullptr && object->GetContext() != nullptr
+             ? object->GetContext()->GetOwnerFrame()
+             : nullptr;
 }
 
 Rect GetFormObjectVisibleRect(VFormObject* object) {
@@ -183,15 +190,20 @@ void RefreshSourceIdentity(shell::DropRecord& record, Handle source, saisierec* 
 FrameQ7::FrameQ7(VWindow* host, const VRect& rect, bool ownsHost)
     : VFrame(host, &rect), hostView(host), ownsHostView(ownsHost) {}
 
-FrameQ7::~FrameQ7() {
-  VWindow* host = hostView;
-  if (host == nullptr) return;
-  host->RemoveChild(this);
-  hostView = nullptr;
-  if (ownsHostView && host->CountChildren() == 0) delete host;
+FrameQ7::~FrameQ7() = default;
+
+void FrameQ7::Dispose(FrameQ7* frame) {
+  if (frame == nullptr) return;
+  VWindow* host = frame->hostView;
+  const bool owned = frame->ownsHostView;
+  delete frame;
+  if (host != nullptr && owned && host->CountChildren() == 0) delete host;
 }
 
+void FrameQ7Disposer::operator()(FrameQ7* frame) const { FrameQ7::Dispose(frame); }
+
 OSType FrameQ7::GetFrameType() const { return kFrameQ7Type; }
+VFrame* FrameQ7::FindDropTargetAt(VDragger*, const VPoint&) { return nullptr; }
 VWindow* FrameQ7::GetWindow() { return hostView; }
 SInt32 FrameQ7::GetAreaRef() { return 0; }
 
@@ -202,7 +214,11 @@ void FrameQ7::ReceiveDrop(VDragger* dragger, const VPoint&, void*) {
 const shell::DropRecord* FrameQ7::SourceProcessRecord(FrameQ7* source) {
   if (source == nullptr) return nullptr;
   const SInt16 process = shell::GetWindowProcess(source->GetWindowRef());
-  return process > 0 ? shell::GetProcessDropRecord(process) : nullptr;
+  // An ended process names no source: its record is gone with it.
+  if (process > 0) return shell::GetProcessDropRecord(process);
+  // A drag runs to its end inside the process it started in: a window that
+  // no process is known to own is that process's.
+  return CurrentDropRecord();
 }
 
 void FrameQ7::WriteTargetSide(shell::DropRecord& record, VDragger* drag, FrameQ7* source,
@@ -242,8 +258,7 @@ FrameQ7Object::FrameQ7Object(VFormObject* object, VWindow* host)
     : FrameQ7(host, ObjectFrameRect(object), false), object(object) {}
 
 VDragDropProperties* FrameQ7Object::GetDragDropProperties() {
-  return object != nullptr ? static_cast<VDragDropProperties*>(object->GetDragSettings())
-                           : nullptr;
+  return object != nullptr ? static_cast<VDragDropProperties*>(object->GetDragSettings()) : nullptr;
 }
 
 bool FrameQ7Object::ObjectAccepts(VDragger* drag, void* data) {
@@ -314,7 +329,7 @@ void FrameQ7Object::PrepareDrag(VDragger* drag, const VClic&) {
 
 void FrameQ7Object::RecordDragSource(VDragger* drag) {
   using R = shell::DropRecord;
-  shell::DropRecord* record = shell::GetProcessDropRecord(shell::GetCurrentProcessNumber());
+  shell::DropRecord* record = CurrentDropRecord();
   if (record == nullptr) return;
   saisierec* context = DataEntryContextOf(object);
   record->SetLong(R::kTargetObject, 0);
@@ -331,8 +346,7 @@ void FrameQ7Object::RecordDragSource(VDragger* drag) {
   record->SetWord(R::kSourceProcess, shell::GetCurrentProcessNumber());
   record->SetLong(R::kSourceContextValue, 0);
   record->SetLong(R::kSourceProperties, FormSlotId(GetDragDropProperties()));
-  record->SetLong(R::kDragReference,
-                  drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
+  record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
   record->SetLong(R::kSourceAreaRef, GetAreaRef());
   RefreshSourceIdentity(*record, source, context);
   WriteObjectReference(record->At(R::kSourceReference), source, context);
@@ -341,8 +355,9 @@ void FrameQ7Object::RecordDragSource(VDragger* drag) {
 void FrameQ7Object::Drop(VDragger* drag, FrameQ7* source) {
   using R = shell::DropRecord;
   if (object == nullptr) return;
-  // Dropped back where it came from.
-  if (source == this && targetRow == dragRow) return;
+  // Dropped back where it came from: the source frame and the frame the
+  // locator made are two frames of one object.
+  if (source != nullptr && source->GetObject() == object && targetRow == source->dragRow) return;
   saisierec* context = DataEntryContextOf(object);
   if (context == nullptr) return;
   shell::DropRecord& target = context->dropRecord;
@@ -368,7 +383,8 @@ bool FrameQ7PlugIn::CanAcceptDrag(VDragger* drag, void* data) {
 }
 
 SInt32 FrameQ7PlugIn::GetAreaRef() {
-  return object != nullptr ? VariableObjectRecord::areaReference::Get(object->GetObjectRecord()) : 0;
+  return object != nullptr ? VariableObjectRecord::areaReference::Get(object->GetObjectRecord())
+                           : 0;
 }
 
 // ---- FrameQ7External
@@ -416,7 +432,7 @@ void FrameQ7External::PrepareDrag(VDragger*, const VClic&) {}
 
 void FrameQ7External::RecordDragSource(VDragger* drag) {
   using R = shell::DropRecord;
-  shell::DropRecord* record = shell::GetProcessDropRecord(shell::GetCurrentProcessNumber());
+  shell::DropRecord* record = CurrentDropRecord();
   if (record == nullptr) return;
   record->SetLong(R::kTargetObject, 0);
   record->SetLong(R::kTargetReserved, 0);
@@ -439,12 +455,13 @@ void FrameQ7External::RecordDragSource(VDragger* drag) {
 
 void FrameQ7External::Drop(VDragger* drag, FrameQ7* source) {
   using R = shell::DropRecord;
-  if (source == this && targetRow == dragRow) return;
+  auto* from = dynamic_cast<FrameQ7External*>(source);
+  if (from != nullptr && from->window == window && targetRow == from->dragRow) return;
   // The current data-entry context of the process that owns the window.
   const SInt16 process = shell::GetWindowProcess(window);
   shell::taskuser* owner = process > 0 ? shell::GetProcessContext(process) : nullptr;
-  auto* context = owner != nullptr ? static_cast<saisierec*>(owner->currentInputFormContext)
-                                   : nullptr;
+  auto* context =
+      owner != nullptr ? static_cast<saisierec*>(owner->currentInputFormContext) : nullptr;
   if (context == nullptr) return;
   shell::DropRecord& target = context->dropRecord;
   target.CopyFrom(owner->dropRecord);
@@ -462,21 +479,17 @@ DropFrameLocatorQ7::~DropFrameLocatorQ7() {
   while (!frames_.empty()) frames_.pop_back();
 }
 
-FrameQ7Object* FindOrMakeObjectFrame(Handle record, std::vector<std::unique_ptr<FrameQ7>>& frames) {
+FrameQ7Object* FindOrMakeObjectFrame(Handle record, std::vector<FrameQ7Ptr>& frames) {
   VFormObject* object = record != nullptr ? VFormObject::OfRecord(record) : nullptr;
   if (object == nullptr) return nullptr;
   for (auto& frame : frames)
     if (frame->GetObject() == object) return static_cast<FrameQ7Object*>(frame.get());
   VWindow* host = GetOwnerFrame(object);
   if (host == nullptr) return nullptr;
-  std::unique_ptr<FrameQ7Object> made;
-  if (IsExternalAreaObject(record))
-    made = std::make_unique<FrameQ7PlugIn>(object, host);
-  else
-    made = std::make_unique<FrameQ7Object>(object, host);
-  FrameQ7Object* answer = made.get();
-  frames.push_back(std::move(made));
-  return answer;
+  FrameQ7Object* made = IsExternalAreaObject(record) ? new FrameQ7PlugIn(object, host)
+                                                     : new FrameQ7Object(object, host);
+  frames.emplace_back(made);
+  return made;
 }
 
 VFrame* DropFrameLocatorQ7::FindDropFrame(VDragger* drag, WindowRef window, const VPoint& point) {

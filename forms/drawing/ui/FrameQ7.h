@@ -75,16 +75,30 @@ void WriteObjectReference(UInt8* out, Handle record, saisierec* context);
 // interprocess flag, field and table numbers.
 void RefreshSourceIdentity(shell::DropRecord& record, Handle source, saisierec* context);
 
+class FrameQ7;
+// Deletes frames through FrameQ7::Dispose.
+struct FrameQ7Disposer {
+  void operator()(FrameQ7* frame) const;
+};
+using FrameQ7Ptr = std::unique_ptr<FrameQ7, FrameQ7Disposer>;
+
 class FrameQ7 : public VFrame {
  public:
   // A frame of the rectangle (host coordinates) in the host view; with
   // ownsHost the host was made for this frame.
   FrameQ7(VWindow* host, const VRect& rect, bool ownsHost);
-  // Leaves the host, and deletes it when it was made for the frame and has
-  // no child left.
+  // A frame leaves its host as every frame does (the host still lists it
+  // while the frame's window is told it goes); Dispose is the way to delete
+  // one.
   ~FrameQ7() override;
+  // Deletes the frame, then its host when the host was made for the frame
+  // and has no child left.
+  static void Dispose(FrameQ7* frame);
 
   OSType GetFrameType() const override;
+  // None: the frames of this layer are asked by DropFrameLocatorQ7 alone,
+  // so that no object's method hears one step of a drag twice.
+  VFrame* FindDropTargetAt(VDragger* drag, const VPoint& local) override;
   VWindow* GetWindow() override;
   // Forwards to Drop with the drag's source frame when that is a FrameQ7.
   void ReceiveDrop(VDragger* dragger, const VPoint& point, void* data) override;
@@ -113,7 +127,8 @@ class FrameQ7 : public VFrame {
   // null (no FrameQ7 source, no process).
   static const shell::DropRecord* SourceProcessRecord(FrameQ7* source);
   // Fills the fields of the target side that every kind sets alike.
-  void WriteTargetSide(shell::DropRecord& record, VDragger* drag, FrameQ7* source, WindowRef window);
+  void WriteTargetSide(shell::DropRecord& record, VDragger* drag, FrameQ7* source,
+                       WindowRef window);
 
   VWindow* hostView = nullptr;
   bool ownsHostView = false;
@@ -203,17 +218,17 @@ class DropFrameLocatorQ7 : public VDropFrameLocator {
   }
 
   // The frames made so far, in the order they were made.
-  const std::vector<std::unique_ptr<FrameQ7>>& Frames() const { return frames_; }
+  const std::vector<FrameQ7Ptr>& Frames() const { return frames_; }
   // Frames the locator adds (FindOrMakeObjectFrame) become its own.
-  std::vector<std::unique_ptr<FrameQ7>>& OwnedFrames() { return frames_; }
+  std::vector<FrameQ7Ptr>& OwnedFrames() { return frames_; }
 
  private:
-  std::vector<std::unique_ptr<FrameQ7>> frames_;
+  std::vector<FrameQ7Ptr> frames_;
 };
 
 // The frame already in the list that stands for the record's object, else a
 // new one (a FrameQ7PlugIn for a plug-in area) added to the list; null when
 // the record has no object or its form shows in no window.
-FrameQ7Object* FindOrMakeObjectFrame(Handle record, std::vector<std::unique_ptr<FrameQ7>>& frames);
+FrameQ7Object* FindOrMakeObjectFrame(Handle record, std::vector<FrameQ7Ptr>& frames);
 
 }  // namespace forms

@@ -2,13 +2,339 @@
 
 #include <gtest/gtest.h>
 
-#include <type_traits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FormDrags.h"
+#include "forms/entry/ui/FormWindowTestSupport.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/VUniString.h"
+#include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VDragDropDragger.h"
+#include "framework/ui/views/VDragDropProperties.h"
+#include "framework/ui/views/VPainter.h"
+#include "framework/ui/views/VWindow.h"
+#include "platform/Events.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Drag.h"
+#include "platform/ui/Windows.h"
 
 namespace forms {
 namespace {
 
-TEST(FrameQ7Test, HeaderDeclaresTheFrameKinds) {
-  EXPECT_FALSE((std::is_same_v<FrameQ7Object, FrameQ7PlugIn>));
+using R = shell::DropRecord;
+using platform::sim::MouseStep;
+
+constexpr UInt32 kDragOverBit = 1u << kDragOverEvent;
+constexpr UInt32 kDragActions = kObjectDropAction | 21;
+
+// A form window of three fields on page 1: A (the source), B and C, C
+// overlapping B's lower right; each takes and gives the objects' flavour.
+class DropFramesTest : public test::FormWindowFixture {
+ protected:
+  void SetUp() override {
+    FormWindowFixture::SetUp();
+    ASSERT_EQ(InstallTrackingHandler(VDragger::TrackingHandler, nullptr, nullptr), noErr);
+  }
+  void TearDown() override {
+    ForgetProperties();
+    platform::sim::ResetDrags();
+    FormWindowFixture::TearDown();
+  }
+  void ForgetProperties() {
+    for (auto& p : properties_) ForgetFormSlotObject(p.get());
+    properties_.clear();
+  }
+  // The windows and forms gone, ready for the next form.
+  void Restart() {
+    ForgetProperties();
+    StopFormWindows();
+    platform::sim::ResetDrags();
+    StartFormWindows(false);
+    ASSERT_EQ(InstallTrackingHandler(VDragger::TrackingHandler, nullptr, nullptr), noErr);
+  }
+
+  // The form, its window shown; methods[i] (0: none) is field i's.
+  saisierec* Open(const std::vector<SInt16>& methods) {
+    std::vector<test::Obj> page;
+    const char* names[] = {"A", "B", "C"};
+    const Rect rects[] = {{10, 10, 26, 100}, {40, 10, 56, 100}, {50, 60, 66, 150}};
+    for (size_t i = 0; i < 3; ++i) {
+      test::Obj o;
+      o.name = names[i];
+      o.kind = kFieldObject;
+      o.top = rects[i].top;
+      o.left = rects[i].left;
+      o.bottom = rects[i].bottom;
+      o.right = rects[i].right;
+      o.methodId = i < methods.size() ? methods[i] : 0;
+      o.mask1 = kDragOverBit;
+      page.push_back(o);
+    }
+    saisierec* context = NewFormContext(&table, {{}, page}, false, 0);
+    for (size_t i = 0; i < 3; ++i) {
+      Handle record = Record(context, i);
+      FieldObjectRecord::fieldNumber::Set(record, SInt16(i + 1));
+      auto properties = std::make_unique<VDragDropProperties>();
+      properties->AddFlavor(1, 1, VStr<32>("__OBJECTQ7__"));
+      properties->AddActions(kObjectDropAction);
+      FieldObjectRecord::dragProperties::Set(record, properties.get());
+      properties_.push_back(std::move(properties));
+    }
+    ShowFormWindow(context, false, false, 200, 100);
+    context->windowRef = context->window->GetWindowRef();
+    return context;
+  }
+  static Handle Record(saisierec* context, size_t index) {
+    Handle r = FormRecord::PageFirst(context->form, 1);
+    while (index-- > 0 && r != nullptr) r = FormObjectRecord::next::GetHandle(r);
+    return r;
+  }
+  static VFormObject* Object(saisierec* context, size_t index) {
+    return VFormObject::OfRecord(Record(context, index));
+  }
+  // A point of the window (port coordinates) on the screen.
+  static Point Global(saisierec* context, SInt16 h, SInt16 v) {
+    const Rect content = Content(context);
+    return Point{SInt16(content.top + v), SInt16(content.left + h)};
+  }
+  static MouseStep At(saisierec* context, SInt16 h, SInt16 v, bool down = true) {
+    return {Global(context, h, v), down, 1};
+  }
+  static VClic ClickAt(SInt32 h, SInt32 v) {
+    VClic clic;
+    clic.Set(h, v);
+    clic.released = false;
+    return clic;
+  }
+  SInt16 Logger(const std::string& name, const std::string& extra = "") {
+    std::vector<std::string> text = {"<>vLog:=<>vLog+\"" + name +
+                                     "\"+VALUE AS TEXT(FORM EVENT)+\";\""};
+    if (!extra.empty()) text.push_back(extra);
+    return language::test::StorePackMethod(text);
+  }
+
+  std::vector<std::unique_ptr<VDragDropProperties>> properties_;
+};
+
+// Mouse paths from A: where the drag ends decides which method hears event
+// 21, and the copy of the target's data-entry context names source and
+// target, the target element (none for a field) and the drop position.
+TEST_F(DropFramesTest, ADragFromAFieldRunsTheTargetsMethodAndFillsTheDropRecord) {
+  struct Case {
+    const char* what;
+    SInt16 h, v;      // where the mouse is released
+    bool refuseC;     // C's method answers 1 to event 21
+    const char* log;  // what the methods heard, each step asking again
+    int target;       // the field named as target, -1 nothing dropped
+  } cases[] = {
+      {"onto B alone", 30, 45, false, "B21;", 1},
+      // Both B and C contain the point: both are asked, and C, later in the
+      // page, decides.
+      {"onto the overlap", 80, 52, false, "B21;C21;", 2},
+      // C refuses: nothing is dropped, although B under it accepts.
+      {"onto the overlap, C refusing", 80, 52, true, "B21;C21;", -1},
+      {"outside every field", 180, 90, false, "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLogVariable();
+    saisierec* context = Open({0, Logger("B"), Logger("C", c.refuseC ? "$0:=1" : "")});
+    platform::sim::QueueMousePath({At(context, 20, 15), At(context, 40, 30), At(context, c.h, c.v),
+                                   At(context, c.h, c.v, false)});
+    bool started = false;
+    shell::DropRecord* answer = StartObjectDrag(Object(context, 0), ClickAt(20, 15), kDragActions,
+                                                nullptr, false, &started);
+    EXPECT_TRUE(started);
+    // The question is asked again at every step of the drag: the log holds
+    // each expected entry, and nothing else.
+    std::string log = Log();
+    const std::string seen = log;
+    for (const std::string entry : {"B21;", "C21;"}) {
+      const bool expected = std::string(c.log).find(entry) != std::string::npos;
+      EXPECT_EQ(log.find(entry) != std::string::npos, expected) << entry << " in " << seen;
+      for (size_t at; (at = log.find(entry)) != std::string::npos;) log.erase(at, entry.size());
+    }
+    EXPECT_EQ(log, "") << seen;
+    if (c.target < 0) {
+      EXPECT_EQ(answer, nullptr);
+      EXPECT_EQ(context->dropRecord.Byte(R::kPending), 0);
+    } else {
+      ASSERT_EQ(answer, &context->dropRecord);
+      EXPECT_EQ(answer->Byte(R::kPending), 1);
+      EXPECT_EQ(answer->Long(R::kTargetObject), FormSlotId(Record(context, size_t(c.target))));
+      EXPECT_EQ(answer->Long(R::kSourceObject), FormSlotId(Record(context, 0)));
+      EXPECT_EQ(answer->Long(R::kTargetElement), -1);
+      EXPECT_EQ(answer->Long(R::kSourceElement), -1);
+      const Point release = Global(context, c.h, c.v);
+      EXPECT_EQ(answer->Word(R::kDropH), release.h);
+      EXPECT_EQ(answer->Word(R::kDropV), release.v);
+      // The identities: fields by number, table 0 naming the form's table.
+      EXPECT_EQ(answer->Word(R::kSourceField), 1);
+      EXPECT_EQ(answer->Word(R::kSourceReference + 2), 1);
+      EXPECT_EQ(answer->Word(R::kTargetReference + 2), c.target + 1);
+      EXPECT_EQ(answer->Word(R::kTargetReference + 4), 1);
+    }
+    // Every frame the drag made went with it.
+    EXPECT_EQ(context->window->CountChildren(), 0);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+  }
+}
+
+// A click released where it was pressed starts nothing; a drag dropped back
+// on its own field at its own element changes no record.
+TEST_F(DropFramesTest, AStillClickAndADropOnItselfLeaveTheRecordAlone) {
+  saisierec* context = Open({Logger("A")});
+  platform::sim::QueueMousePath({At(context, 20, 15), At(context, 20, 15, false)});
+  bool started = true;
+  EXPECT_EQ(
+      StartObjectDrag(Object(context, 0), ClickAt(20, 15), kDragActions, nullptr, false, &started),
+      nullptr);
+  EXPECT_FALSE(started);
+
+  platform::sim::QueueMousePath(
+      {At(context, 20, 15), At(context, 40, 20), At(context, 50, 18), At(context, 50, 18, false)});
+  // The answer is the window's copy, which the drop left as it was.
+  EXPECT_EQ(
+      StartObjectDrag(Object(context, 0), ClickAt(20, 15), kDragActions, nullptr, false, &started),
+      &context->dropRecord);
+  EXPECT_TRUE(started);
+  EXPECT_EQ(context->dropRecord.Byte(R::kPending), 0);
+  EXPECT_NE(Log().find("A21;"), std::string::npos) << "the source is asked as a target";
+}
+
+// The feedback frames the target with an exclusive-or pen: shown on entering
+// and erased on leaving, the window's pixels are what they were.
+TEST_F(DropFramesTest, FeedbackShownAndHiddenLeavesThePixelsAsTheyWere) {
+  saisierec* context = Open({});
+  SetPortWindowPort(context->windowRef);
+  const auto pixels = [&] {
+    std::vector<UInt16> out;
+    for (SInt16 v = 34; v < 62; ++v)
+      for (SInt16 h = 4; h < 106; ++h) {
+        RGBColor c;
+        GetCPixel(h, v, &c);
+        out.push_back(c.red ^ c.green ^ c.blue);
+      }
+    return out;
+  };
+  const auto before = pixels();
+  // Over B, then away and released over nothing.
+  platform::sim::QueueMousePath({At(context, 20, 15), At(context, 30, 45), At(context, 32, 46),
+                                 At(context, 180, 90), At(context, 180, 90, false)});
+  EXPECT_EQ(
+      StartObjectDrag(Object(context, 0), ClickAt(20, 15), kDragActions, nullptr, false, nullptr),
+      nullptr);
+  SetPortWindowPort(context->windowRef);
+  EXPECT_EQ(pixels(), before);
+
+  // The two modes one after the other, directly: shown, the frame changes
+  // the pixels around B; hidden, they are back.
+  std::vector<FrameQ7Ptr> frames;
+  FrameQ7Object* frame = FindOrMakeObjectFrame(Record(context, 1), frames);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(FindOrMakeObjectFrame(Record(context, 1), frames), frame) << "found again";
+  VPainter* painter = frame->GetPainter();
+  ASSERT_NE(painter, nullptr);
+  frame->DrawDragFeedback(nullptr, VPoint(5, 5), VDragDropDragger::kFeedbackEnter, painter,
+                          nullptr);
+  SetPortWindowPort(context->windowRef);
+  EXPECT_NE(pixels(), before);
+  frame->DrawDragFeedback(nullptr, VPoint(5, 5), VDragDropDragger::kFeedbackLeave, painter,
+                          nullptr);
+  frame->ReleasePainter();
+  SetPortWindowPort(context->windowRef);
+  EXPECT_EQ(pixels(), before);
+  EXPECT_EQ(frame->targetRow, -1);
+  frames.clear();
+  EXPECT_EQ(context->window->CountChildren(), 0);
+}
+
+TEST(PointInDropRectTest, TheMarginsGrowTheRectangle) {
+  VDragDropProperties none;
+  VDragDropProperties takes;
+  takes.AddFlavor(0, 1, VStr<32>("TEXT"));
+  const Rect r{10, 10, 20, 30};
+  struct {
+    const VDragDropProperties* properties;
+    Point point;
+    bool inside;
+  } cases[] = {
+      {nullptr, {15, 15}, false},                            // no properties
+      {&none, {15, 15}, false},                              // they take nothing
+      {&takes, {15, 15}, true},   {&takes, {10, 10}, true},  // the top-left corner is inside
+      {&takes, {20, 15}, false},                             // the bottom edge is not
+      {&takes, {15, 30}, false},                             // nor the right one
+      {&takes, {9, 15}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PointInDropRect(c.properties, r, c.point), c.inside) << c.point.v << "," << c.point.h;
+}
+
+TEST(IsDraggableObjectTest, KindsDisplayKindsAndFlavours) {
+  VDragDropProperties out;
+  out.AddFlavor(1, 0, VStr<32>("__OBJECTQ7__"));
+  VDragDropProperties inOnly;
+  inOnly.AddFlavor(0, 1, VStr<32>("__OBJECTQ7__"));
+  struct {
+    const char* what;
+    UInt8 kind;
+    UInt8 display;
+    VDragDropProperties* properties;
+    bool excludeHList;
+    bool draggable;
+  } cases[] = {
+      {"field dragging out", kFieldObject, 0, &out, false, true},
+      {"field only taking drops", kFieldObject, 0, &inOnly, false, false},
+      {"field without properties", kFieldObject, 0, nullptr, false, false},
+      {"variable", kVariableObject, 0, &out, false, true},
+      {"plug-in area", kVariableObject, 11, &out, false, false},
+      {"hierarchical list", kVariableObject, 23, &out, false, true},
+      {"hierarchical list, excluded", kVariableObject, 23, &out, true, false},
+      {"rectangle", kRectObject, 0, &out, false, false},
+  };
+  for (const auto& c : cases) {
+    Handle record = c.kind == kFieldObject      ? NewFieldObjectRecord()
+                    : c.kind == kVariableObject ? NewVariableObjectRecord()
+                                                : NewRectObjectRecord();
+    FormObjectRecord::kind::Set(record, c.kind);
+    if (c.kind == kFieldObject) FieldObjectRecord::dragProperties::Set(record, c.properties);
+    if (c.kind == kVariableObject) {
+      VariableObjectRecord::displayKind::Set(record, c.display);
+      VariableObjectRecord::dragProperties::Set(record, c.properties);
+    }
+    EXPECT_EQ(IsDraggableObject(record, c.excludeHList), c.draggable) << c.what;
+    DisposeHandle(record);
+  }
+  ForgetFormSlotObject(&out);
+  ForgetFormSlotObject(&inOnly);
+}
+
+// A frame over a window that has no framework window makes one for the
+// occasion and deletes it when it goes.
+TEST_F(DropFramesTest, AnExternalWindowsFrameDeletesTheWindowMadeForIt) {
+  Rect bounds{100, 300, 200, 400};
+  WindowRef window = NewCWindow(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\005Plain"),
+                                true, 0, nullptr, false, 0);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(VWindow::FindByWindowRef(window), nullptr);
+  {
+    FrameQ7Ptr frame(new FrameQ7External(window, 7, nullptr));
+    EXPECT_TRUE(frame->OwnsHostView());
+    EXPECT_NE(VWindow::FindByWindowRef(window), nullptr);
+    EXPECT_EQ(frame->GetAreaRef(), 7);
+    EXPECT_EQ(frame->GetWidth(), 100);
+  }
+  EXPECT_EQ(VWindow::FindByWindowRef(window), nullptr);
+  // A drag of the window that nothing takes ends the same way.
+  platform::sim::QueueMousePath({{Point{150, 350}, true, 1}, {Point{120, 330}, false, 1}});
+  VClic click = ClickAt(350, 150);
+  EXPECT_EQ(StartExternalWindowDrag(window, 7, nullptr, click, kDragActions), nullptr);
+  EXPECT_EQ(VWindow::FindByWindowRef(window), nullptr);
+  DisposeWindow(window);
 }
 
 }  // namespace
