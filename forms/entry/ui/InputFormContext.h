@@ -105,6 +105,9 @@ class saisierec : public virtual VFormContext {
   bool EndOpenRowForSplitter() override;
   void SplitterTracking(bool end) override;
   void RunSplitterClick(VFormObject* splitter) override;
+  // Through CurrentFormDragHooks (FormDragHooks.h).
+  bool IsObjectDraggable(VFormObject* object, Point where) override;
+  SInt32 StartObjectDrag(VFormObject* object, const VClic& click, bool textDrag) override;
 
   bool IsProgramDialog() const { return formDialog != nullptr; }
   // A program dialog, or a table's form a method runs as a dialog (the
