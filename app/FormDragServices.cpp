@@ -44,7 +44,8 @@ void InstallFormDragServices() {
   // Once for every window: a handler per window would hear that the drag
   // left it at each window's edge.
   if (!gTrackingInstalled)
-    gTrackingInstalled = InstallTrackingHandler(VDragger::TrackingHandler, nullptr, nullptr) == noErr;
+    gTrackingInstalled =
+        InstallTrackingHandler(VDragger::TrackingHandler, nullptr, nullptr) == noErr;
 }
 
 void RemoveFormDragServices() {

@@ -65,15 +65,19 @@ TEST_F(StreamFormDialogsInProcessTest, BothStreamOrdersShowTheCompactFormsScreen
   platform::test::ScriptedResponder script;
   script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
                         [](const platform::Question&) {});
-  static Point dropped;
-  dropped = Point{0, 0};
   for (const char* form : {"Edit", "EditSwapped", "EditCompact"}) {
     const std::string png = scratch + "/" + form + ".png";
     const bool drag = std::string(form) == "Edit";
+    // The server runs in a process of its own: the release point comes
+    // back in a file, as the results do.
     platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, form,
                                       [png, drag](const platform::Question& question) {
                                         apptest::WriteFrontWindowPng(png);
-                                        if (drag) dropped = DragNameOntoCredit();
+                                        if (drag) {
+                                          const Point at = DragNameOntoCredit();
+                                          std::ofstream(scratch + "/dropped.txt")
+                                              << at.h << "," << at.v;
+                                        }
                                         return platform::ItemAnswer(question.defaultItem);
                                       });
   }
@@ -88,9 +92,10 @@ TEST_F(StreamFormDialogsInProcessTest, BothStreamOrdersShowTheCompactFormsScreen
   ASSERT_EQ(results.substr(0, accepted.size()), accepted) << results << log_;
   // Credit's method ran with event 21 at each step of the drag over it,
   // the last at the release: the drop position.
-  ASSERT_NE(dropped.h, 0) << "no form in front while \"Edit\" waited";
-  const std::string step =
-      "21 " + std::to_string(dropped.h) + "," + std::to_string(dropped.v) + ";";
+  const std::string dropped = platform::test::ReadWholeFile(scratch + "/dropped.txt");
+  ASSERT_NE(dropped, "0,0") << "no form in front while \"Edit\" waited";
+  ASSERT_FALSE(dropped.empty()) << log_;
+  const std::string step = "21 " + dropped + ";";
   std::string steps = results.substr(accepted.size());
   ASSERT_FALSE(steps.empty());
   ASSERT_EQ(steps.back(), '\n');
