@@ -211,14 +211,20 @@ void FrameQ7::ReceiveDrop(VDragger* dragger, const VPoint&, void*) {
   Drop(dragger, dynamic_cast<FrameQ7*>(dragger != nullptr ? dragger->GetSource() : nullptr));
 }
 
-const shell::DropRecord* FrameQ7::SourceProcessRecord(FrameQ7* source) {
+const shell::DropRecord* FrameQ7::SourceProcessRecord(FrameQ7* source, VDragger* drag) {
   if (source == nullptr) return nullptr;
   const SInt16 process = shell::GetWindowProcess(source->GetWindowRef());
-  // An ended process names no source: its record is gone with it.
   if (process > 0) return shell::GetProcessDropRecord(process);
-  // A drag runs to its end inside the process it started in: a window that
-  // no process is known to own is that process's.
-  return CurrentDropRecord();
+  // The window list names no live owner. A drag runs to its end inside the
+  // process it started in, so the running process's record is the source's
+  // when it recorded this very drag; otherwise the process that recorded it
+  // has ended, and its record went with it: the drop names no source.
+  const shell::DropRecord* running = CurrentDropRecord();
+  const SInt32 reference = drag != nullptr ? SInt32(drag->GetRegistryId()) : 0;
+  if (running != nullptr && reference != 0 &&
+      running->Long(shell::DropRecord::kDragReference) == reference)
+    return running;
+  return nullptr;
 }
 
 void FrameQ7::WriteTargetSide(shell::DropRecord& record, VDragger* drag, FrameQ7* source,
@@ -361,7 +367,7 @@ void FrameQ7Object::Drop(VDragger* drag, FrameQ7* source) {
   saisierec* context = DataEntryContextOf(object);
   if (context == nullptr) return;
   shell::DropRecord& target = context->dropRecord;
-  if (const shell::DropRecord* from = SourceProcessRecord(source))
+  if (const shell::DropRecord* from = SourceProcessRecord(source, drag))
     target.CopyFrom(*from);
   else
     target.Clear();

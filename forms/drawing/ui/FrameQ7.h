@@ -123,9 +123,10 @@ class FrameQ7 : public VFrame {
   SInt32 targetRow = kNoDropRow;
 
  protected:
-  // The drop record of the process that owns the source frame's window, or
-  // null (no FrameQ7 source, no process).
-  static const shell::DropRecord* SourceProcessRecord(FrameQ7* source);
+  // The drop record of the process that owns the source frame's window (or
+  // that recorded the drag), null when there is none (no FrameQ7 source, a
+  // source process that ended).
+  static const shell::DropRecord* SourceProcessRecord(FrameQ7* source, VDragger* drag);
   // Fills the fields of the target side that every kind sets alike.
   void WriteTargetSide(shell::DropRecord& record, VDragger* drag, FrameQ7* source,
                        WindowRef window);

@@ -21,6 +21,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Drag.h"
 #include "platform/ui/Windows.h"
+#include "shell/ui/WindowList.h"
 
 namespace forms {
 namespace {
@@ -251,6 +252,54 @@ TEST_F(DropFramesTest, FeedbackShownAndHiddenLeavesThePixelsAsTheyWere) {
   EXPECT_EQ(frame->targetRow, -1);
   frames.clear();
   EXPECT_EQ(context->window->CountChildren(), 0);
+}
+
+// The target's copy takes the source process's whole record (the bytes no
+// side writes included) and then its own side. When the process that
+// recorded the drag is gone (the running process's record is of another
+// drag, and the window list names no live owner of the source window), the
+// copy starts from zeros and names no source.
+TEST_F(DropFramesTest, TheDropCopiesTheSourceProcessesWholeRecord) {
+  saisierec* target = Open({});
+  saisierec* other = Open({});
+  shell::DropRecord& own = process_.dropRecord;
+  own.Clear();
+  own.SetByte(1, 0x5A);
+  own.SetByte(184, 0xA5);
+  struct Case {
+    const char* what;
+    SInt16 sourceProcess;  // the process the source window is registered to
+    bool recordedHere;     // the running process's record is of this drag
+    bool sourceNamed;
+  } cases[] = {
+      {"recorded by the running process", 0, true, true},
+      {"a window of an ended process", 9, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::UnregisterAppWindow(other->windowRef);
+    ASSERT_TRUE(shell::RegisterAppWindow(other->windowRef, c.sourceProcess, shell::kLayerDocument,
+                                         nullptr, 0));
+    target->dropRecord.Clear();
+    FrameQ7Ptr source(new FrameQ7Object(Object(other, 0), other->window));
+    const VClic click = ClickAt(5, 5);
+    VDragDropDragger dragger(source.get(), &click, kDragActions);
+    source->PrepareDrag(&dragger, click);
+    EXPECT_EQ(own.Long(R::kSourceObject), FormSlotId(Record(other, 0)));
+    EXPECT_EQ(own.Long(R::kDragReference), SInt32(dragger.GetRegistryId()));
+    if (!c.recordedHere) own.SetLong(R::kDragReference, 0);
+    std::vector<FrameQ7Ptr> frames;
+    FrameQ7Object* frame = FindOrMakeObjectFrame(Record(target, 1), frames);
+    ASSERT_NE(frame, nullptr);
+    frame->targetRow = -1;
+    frame->Drop(&dragger, static_cast<FrameQ7*>(source.get()));
+    const shell::DropRecord& copy = target->dropRecord;
+    EXPECT_EQ(copy.Byte(R::kPending), 1);
+    EXPECT_EQ(copy.Long(R::kTargetObject), FormSlotId(Record(target, 1)));
+    EXPECT_EQ(copy.Long(R::kSourceObject), c.sourceNamed ? FormSlotId(Record(other, 0)) : 0);
+    EXPECT_EQ(copy.Byte(1), c.sourceNamed ? 0x5A : 0);
+    EXPECT_EQ(copy.Byte(184), c.sourceNamed ? 0xA5 : 0);
+  }
 }
 
 TEST(PointInDropRectTest, TheMarginsGrowTheRectangle) {
