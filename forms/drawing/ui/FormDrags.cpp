@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "FrameQ7.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/VUniString.h"
+#include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragDropProperties.h"
@@ -119,14 +122,48 @@ shell::DropRecord* StartObjectDrag(VFormObject* object, const VClic& click, UInt
   return answer;
 }
 
-shell::DropRecord* StartTextDrag(VFormObject* object, const VClic&, UInt32,
-                                 const std::vector<DragFlavor>*, bool* started) {
-  // The enterable frames of running forms drag their selection themselves
-  // (their own drag of the text, dropped through TextFrameDrop.h); a form
-  // object without such a frame has nothing to drag.
+shell::DropRecord* StartTextDrag(VFormObject* object, const VClic& click, UInt32 actions,
+                                 const std::vector<DragFlavor>* flavors, bool* started) {
   if (started != nullptr) *started = false;
-  (void)object;
-  return nullptr;
+  auto* editor =
+      object != nullptr ? dynamic_cast<VFrameTextEdit*>(object->GetTextEditor()) : nullptr;
+  if (editor == nullptr) return nullptr;
+  // The click in the editor's own coordinates, and the text offset under it.
+  SInt32 h = 0, v = 0;
+  editor->GetOrigin(&h, &v);
+  VClic local = click;
+  local.clickH = click.clickH - h;
+  local.clickV = click.clickV - v;
+  SInt32 start = 0, end = 0;
+  editor->GetSelection(&start, &end);
+  if (start >= end) return nullptr;
+  const SInt32 offset = editor->PointToOffset(local.clickH, local.clickV);
+  if (offset < start || offset >= end) return nullptr;
+  if (!WaitMouseMovedFrom(WindowToGlobal(editor->GetWindowRef(), click.clickH, click.clickV)))
+    return nullptr;
+  if (started != nullptr) *started = true;
+
+  shell::DropRecord* answer = nullptr;
+  {
+    VDragDropDragger dragger(editor, &local, actions);
+    dragger.SetLocator(new VDropFrameLocatorVFrameTextEdit);
+    if (flavors != nullptr) {
+      for (const DragFlavor& f : *flavors)
+        (void)dragger.GetScrap()->PutFlavor(f.type, f.data, f.size);
+    } else {
+      VText selected;
+      (void)editor->GetTextRange(selected, start, end);
+      std::string bytes(size_t(selected.GetLength()) * 2 + 1, '\0');
+      bytes.resize(size_t(selected.ToBlock(bytes.data(), SInt32(bytes.size()), kCharSetMacRoman)));
+      (void)dragger.GetScrap()->PutFlavor('TEXT', bytes.data(), SInt32(bytes.size()));
+    }
+    dragger.TrackDrag();
+    VFrame* target = dragger.GetTarget();
+    saisierec* context =
+        target != nullptr ? DataEntryContextOfWindow(target->GetWindowRef()) : nullptr;
+    answer = context != nullptr ? &context->dropRecord : nullptr;
+  }
+  return answer;
 }
 
 shell::DropRecord* StartExternalWindowDrag(WindowRef window, SInt32 areaRef,

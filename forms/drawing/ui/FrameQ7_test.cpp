@@ -302,6 +302,20 @@ TEST_F(DropFramesTest, TheDropCopiesTheSourceProcessesWholeRecord) {
   }
 }
 
+// A text drag needs the object's text editor with a selection under the
+// click: a field that has not the focus, with nothing selected, drags
+// nothing.
+TEST_F(DropFramesTest, ATextDragWithoutAnEditorStartsNothing) {
+  saisierec* context = Open({});
+  platform::sim::QueueMousePath(
+      {At(context, 20, 15), At(context, 40, 30), At(context, 40, 30, false)});
+  bool started = true;
+  EXPECT_EQ(
+      StartObjectDrag(Object(context, 0), ClickAt(20, 15), kDragActions, nullptr, true, &started),
+      nullptr);
+  EXPECT_FALSE(started);
+}
+
 TEST(PointInDropRectTest, TheMarginsGrowTheRectangle) {
   VDragDropProperties none;
   VDragDropProperties takes;
