@@ -51,7 +51,10 @@ void InstallFormDragServices() {
 void RemoveFormDragServices() {
   forms::CurrentFormDragHooks() = {};
   forms::GetLayoutObjectHooks().makeDragProperties = nullptr;
-  if (gTrackingInstalled) (void)RemoveTrackingHandler(VDragger::TrackingHandler, nullptr);
+  if (gTrackingInstalled) {
+    (void)RemoveTrackingHandler(VDragger::TrackingHandler, nullptr);
+    (void)RemoveReceiveHandler(forms::ReceiveDragFromElsewhere, nullptr);
+  }
   gTrackingInstalled = false;
 }
 

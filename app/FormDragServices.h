@@ -6,8 +6,8 @@
 namespace app {
 
 // Fills forms::CurrentFormDragHooks() and LayoutObjectHooks'
-// makeDragProperties, and installs the framework's tracking handler for
-// every window (once).
+// makeDragProperties, and installs the framework's tracking handler and
+// the receive handler of drags from other programs for every window (once).
 void InstallFormDragServices();
 // Takes all of it back.
 void RemoveFormDragServices();

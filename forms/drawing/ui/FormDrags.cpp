@@ -17,6 +17,7 @@
 #include "framework/ui/views/VDragScrap.h"
 #include "framework/ui/views/VWindow.h"
 #include "platform/Events.h"
+#include "platform/ui/Drag.h"
 
 namespace forms {
 
@@ -72,6 +73,23 @@ bool IsDraggableObject(Handle record, bool excludeHList) {
   }
   const VDragDropProperties* properties = PropertiesOf(record);
   return properties != nullptr && properties->CountFlavors(true, false) > 0;
+}
+
+OSErr ReceiveDragFromElsewhere(WindowRef window, void*, DragRef drag) {
+  if (drag == nullptr || VDragger::GetDraggerFromDrag(drag) != nullptr) return noErr;
+  VDragDropDragger receiving(drag);
+  receiving.SetLocator(new DropFrameLocatorQ7);
+  Point mouse{0, 0};
+  GetDragMouse(drag, &mouse, nullptr);
+  Rect content{0, 0, 0, 0};
+  GetWindowBounds(window, kWindowContentRgn, &content);
+  VFrame* target =
+      receiving.LocateFrame(window, VPoint(mouse.h - content.left, mouse.v - content.top));
+  if (target == nullptr) return dragNotAcceptedErr;
+  SInt32 h = 0, v = 0;
+  target->GetScreenOrigin(&h, &v);
+  target->ReceiveDrop(&receiving, VPoint(mouse.h - h, mouse.v - v), nullptr);
+  return noErr;
 }
 
 bool WaitMouseMovedFrom(Point from) {

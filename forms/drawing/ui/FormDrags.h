@@ -14,6 +14,9 @@
 #include "platform/ui/Windows.h"
 #include "shell/DropRecord.h"
 
+struct OpaqueDragRef;
+using DragRef = OpaqueDragRef*;
+
 class VClic;
 class VDragDropProperties;
 
@@ -53,6 +56,14 @@ shell::DropRecord* StartTextDrag(VFormObject* object, const VClic& click, UInt32
 shell::DropRecord* StartExternalWindowDrag(WindowRef window, SInt32 areaRef,
                                            VDragDropProperties* properties, const VClic& click,
                                            UInt32 actions);
+
+// The receive handler of every window for a drag that another program
+// brings: a receiving dragger over the drag with a new DropFrameLocatorQ7
+// finds the frame under the release that takes it and hands it the drop;
+// dragger, locator and frames go before the answer. A drag of this program
+// is left to its own dragger (noErr); dragNotAcceptedErr when no frame
+// takes it.
+OSErr ReceiveDragFromElsewhere(WindowRef window, void* refCon, DragRef drag);
 
 // Polls the mouse while the button is held: true once it moved more than
 // the drag threshold from `from` (global), false when the button went up.

@@ -316,6 +316,33 @@ TEST_F(DropFramesTest, ATextDragWithoutAnEditorStartsNothing) {
   EXPECT_FALSE(started);
 }
 
+// A drag another program brings is received by a dragger of its own: a
+// field that takes its flavour and action gets the drop, with no source;
+// one that does not leaves it refused.
+TEST_F(DropFramesTest, ADragFromAnotherProgramIsReceivedByTheFieldThatTakesIt) {
+  ASSERT_EQ(InstallReceiveHandler(ReceiveDragFromElsewhere, nullptr, nullptr), noErr);
+  saisierec* context = Open({0, Logger("B")});
+  const std::vector<platform::sim::ForeignFlavor> flavors = {{1, 'TEXT', {'h', 'i'}, 0, false}};
+  // The objects' flavour only: refused.
+  EXPECT_EQ(platform::sim::DeliverForeignDrag(flavors, {At(context, 30, 45, false)}),
+            dragNotAcceptedErr);
+  EXPECT_EQ(context->dropRecord.Byte(R::kPending), 0);
+  // B takes the flavour of drags from elsewhere and their action.
+  auto* properties =
+      static_cast<VDragDropProperties*>(FieldObjectRecord::dragProperties::Get(Record(context, 1)));
+  ASSERT_NE(properties, nullptr);
+  properties->AddFlavor(0, 1, VStr<32>("__SCRAP__"));
+  properties->AddActions(kDragDropForeignAction);
+  EXPECT_EQ(platform::sim::DeliverForeignDrag(flavors, {At(context, 30, 45, false)}), noErr);
+  EXPECT_EQ(context->dropRecord.Byte(R::kPending), 1);
+  EXPECT_EQ(context->dropRecord.Long(R::kTargetObject), FormSlotId(Record(context, 1)));
+  EXPECT_EQ(context->dropRecord.Long(R::kSourceObject), 0) << "no source in this program";
+  EXPECT_NE(Log().find("B21;"), std::string::npos);
+  EXPECT_EQ(context->window->CountChildren(), 0);
+  EXPECT_EQ(platform::sim::CountLiveDrags(), 0u);
+  EXPECT_EQ(RemoveReceiveHandler(ReceiveDragFromElsewhere, nullptr), noErr);
+}
+
 TEST(PointInDropRectTest, TheMarginsGrowTheRectangle) {
   VDragDropProperties none;
   VDragDropProperties takes;
