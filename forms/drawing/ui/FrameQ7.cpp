@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/ui/CallExternalArea.h"
 #include "forms/entry/ui/FormDialogRecord.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/ui/ExternalAreaGate.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/system/ExternalAreaEvents.h"
 #include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/VPainter.h"
@@ -48,6 +51,22 @@ bool TakesDrops(const VDragDropProperties* properties) {
 shell::DropRecord* CurrentDropRecord() {
   shell::taskuser* running = shell::CurrentProcessRecord();
   return running != nullptr ? &running->dropRecord : nullptr;
+}
+
+// The id under which the record of the frame's object names its drag-and-drop
+// properties; 0 for a frame without an object. Only properties a record
+// owns are named: they leave the registry with the record, so an id in a
+// drop record never outlives them.
+SInt32 PropertiesIdOf(const FrameQ7* frame) {
+  VFormObject* object = frame != nullptr ? frame->GetObject() : nullptr;
+  Handle record = object != nullptr ? object->GetObjectRecord() : nullptr;
+  if (record == nullptr) return 0;
+  switch (FormObjectRecord::kind::Get(record)) {
+    case kFieldObject: return FieldObjectRecord::dragProperties::Id(record);
+    case kVariableObject: return VariableObjectRecord::dragProperties::Id(record);
+    case kListBoxObject: return ListBoxObjectRecord::dragProperties::Id(record);
+    default: return 0;
+  }
 }
 
 SInt16 PinToWord(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
@@ -246,7 +265,7 @@ void FrameQ7::WriteTargetSide(shell::DropRecord& record, VDragger* drag, FrameQ7
   if (drag != nullptr) drag->MoveFrameToDragPosition(at, kDragPositionGlobal);
   record.SetWord(R::kDropV, PinToWord(at.GetY()));
   record.SetWord(R::kDropH, PinToWord(at.GetX()));
-  record.SetLong(R::kTargetProperties, FormSlotId(GetDragDropProperties()));
+  record.SetLong(R::kTargetProperties, PropertiesIdOf(this));
   record.SetLong(R::kTargetProcess, shell::GetWindowProcess(window));
   record.SetLong(R::kTargetAreaRef, GetAreaRef());
 }
@@ -351,7 +370,7 @@ void FrameQ7Object::RecordDragSource(VDragger* drag) {
   record->SetLong(R::kSourceElement, dragRow);
   record->SetWord(R::kSourceProcess, shell::GetCurrentProcessNumber());
   record->SetLong(R::kSourceContextValue, 0);
-  record->SetLong(R::kSourceProperties, FormSlotId(GetDragDropProperties()));
+  record->SetLong(R::kSourceProperties, PropertiesIdOf(this));
   record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
   record->SetLong(R::kSourceAreaRef, GetAreaRef());
   RefreshSourceIdentity(*record, source, context);
@@ -380,12 +399,51 @@ void FrameQ7Object::Drop(VDragger* drag, FrameQ7* source) {
 
 FrameQ7PlugIn::FrameQ7PlugIn(VFormObject* object, VWindow* host) : FrameQ7Object(object, host) {}
 
+namespace {
+
+// Asks the area: the event with the drop record's id as its message and the
+// drag's global position; the area's answer is left in the modifiers.
+UInt16 AskArea(VFormObject* area, UInt16 what, UInt32 message, VDragger* drag) {
+  SInt32 h = 0, v = 0;
+  if (drag != nullptr) drag->GetMousePosition(&h, &v);
+  ExternalAreaEvent = EventRecord{what, message, 0, Point{PinToWord(v), PinToWord(h)}, 0};
+  CallExternalArea(area->GetContext(), area, kAreaSendAsIs);
+  return ExternalAreaEvent.modifiers;
+}
+
+}  // namespace
+
 bool FrameQ7PlugIn::CanAcceptDrag(VDragger* drag, void* data) {
-  // The area's own questions need the plug-in area events, which the
-  // running server does not send through drop frames yet: the object's
-  // answer stands, and the program draws the feedback.
-  areaAnswered = 0;
-  return ObjectAccepts(drag, data);
+  if (shell::CurrentProcessRecord() == nullptr) return false;
+  if (object == nullptr || object->GetContext() == nullptr) return ObjectAccepts(drag, data);
+  return WithDialogContext(object, [&] {
+    using R = shell::DropRecord;
+    shell::DropRecord* record = CurrentDropRecord();
+    // What the area reads of the drag: the source's identity, both sides'
+    // properties and the drag.
+    auto* source = dynamic_cast<FrameQ7*>(drag != nullptr ? drag->GetSource() : nullptr);
+    VFormObject* sourceObject = source != nullptr ? source->GetObject() : nullptr;
+    RefreshSourceIdentity(*record, sourceObject ? sourceObject->GetObjectRecord() : nullptr,
+                          DataEntryContextOf(sourceObject));
+    record->SetLong(R::kSourceProperties, PropertiesIdOf(source));
+    record->SetLong(R::kTargetProperties, PropertiesIdOf(this));
+    record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
+    // The area finds the record by the message's id while the call runs.
+    ScopedAreaHostRecord named(record->Data(), R::kSize);
+    if (AskArea(object, kAreaDragEnterEvent, named.id(), drag) == kAreaAnswerOK) {
+      areaAnswered = 1;
+      return ObjectAccepts(drag, data);
+    }
+    if (!ObjectAccepts(drag, data)) return false;
+    const UInt16 answer = AskArea(object, kAreaDragAcceptEvent, named.id(), drag);
+    if (answer == kAreaAnswerOK || answer == kAreaAnswerNO) {
+      areaAnswered = 1;
+      return answer == kAreaAnswerOK;
+    }
+    // Anything else: accepted only by an area that left the word alone.
+    areaAnswered = 0;
+    return answer == 0;
+  });
 }
 
 SInt32 FrameQ7PlugIn::GetAreaRef() {
@@ -452,7 +510,8 @@ void FrameQ7External::RecordDragSource(VDragger* drag) {
   record->SetLong(R::kSourceElement, dragRow);
   record->SetWord(R::kSourceProcess, shell::GetCurrentProcessNumber());
   record->SetLong(R::kSourceContextValue, 0);
-  record->SetLong(R::kSourceProperties, FormSlotId(dropProperties));
+  // The window table's properties are no record's: nothing names them.
+  record->SetLong(R::kSourceProperties, 0);
   record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
   record->SetLong(R::kSourceAreaRef, areaRef);
   RefreshSourceIdentity(*record, nullptr, nullptr);

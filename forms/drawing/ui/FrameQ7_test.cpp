@@ -10,13 +10,17 @@
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/ui/ExternalAreaGate.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/ExternalAreaEvents.h"
+#include "framework/system/HostCallback.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VWindow.h"
+#include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Drag.h"
@@ -341,6 +345,95 @@ TEST_F(DropFramesTest, ADragFromAnotherProgramIsReceivedByTheFieldThatTakesIt) {
   EXPECT_EQ(context->window->CountChildren(), 0);
   EXPECT_EQ(platform::sim::CountLiveDrags(), 0u);
   EXPECT_EQ(RemoveReceiveHandler(ReceiveDragFromElsewhere, nullptr), noErr);
+}
+
+// What the plug-in area's procedure answers to events 84 and 80, and what
+// it saw of the drop record while it ran.
+struct AreaScript {
+  UInt16 answer84 = 0, answer80 = 0;
+  std::string heard;
+  SInt32 sourceObject = -1;
+};
+AreaScript& Area() {
+  static AreaScript script;
+  return script;
+}
+void AreaProcedure(void**, const unsigned char*, intptr_t, HostAreaEvent* event) {
+  if (event->what != kAreaDragEnterEvent && event->what != kAreaDragAcceptEvent) return;
+  Area().heard += std::to_string(event->what) + ";";
+  size_t size = 0;
+  if (const UInt8* record = AreaHostRecordFromMessage(event->message, &size);
+      record != nullptr && size == R::kSize)
+    Area().sourceObject = SInt32(platform::ReadBE32(record + R::kSourceObject));
+  event->modifiers = event->what == kAreaDragEnterEvent ? Area().answer84 : Area().answer80;
+}
+
+// A plug-in area is asked first (84), then, when its object accepts, for the
+// acceptance (80): 'OK' and 'NO' decide, any other answer accepts only when
+// the area left the word 0. The drop record is named by the message.
+TEST_F(DropFramesTest, APlugInAreaDecidesThroughEvents84And80) {
+  std::vector<test::Obj> page(2);
+  page[0].name = "A";
+  page[0].kind = kFieldObject;
+  page[0].top = 10, page[0].left = 10, page[0].bottom = 26, page[0].right = 100;
+  page[1].name = "vArea";
+  page[1].kind = kVariableObject;
+  page[1].displayKind = 11;
+  page[1].top = 40, page[1].left = 10, page[1].bottom = 90, page[1].right = 150;
+  saisierec* context = NewFormContext(&table, {{}, page}, false, 0);
+  VariableObjectRecord::variableName::Set(Record(context, 1),
+                                          reinterpret_cast<const UInt8*>("\x05vArea"));
+  for (size_t i = 0; i < 2; ++i) {
+    auto properties = std::make_unique<VDragDropProperties>();
+    properties->AddFlavor(1, 1, VStr<32>("__OBJECTQ7__"));
+    properties->AddActions(kObjectDropAction);
+    if (i == 0) FieldObjectRecord::dragProperties::Set(Record(context, i), properties.get());
+    if (i == 1) VariableObjectRecord::dragProperties::Set(Record(context, i), properties.get());
+    properties_.push_back(std::move(properties));
+  }
+  ShowFormWindow(context, false, false, 200, 100);
+  context->windowRef = context->window->GetWindowRef();
+  // The area's procedure is named by the interprocess variable "vArea#",
+  // read through the form's variable tables.
+  VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
+    return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
+  };
+  VariableObjectRecord::scope::Set(Record(context, 1), 1);
+  Put("vArea#", language::test::MakeLongint(RegisterAreaProcedure(AreaProcedure)),
+      kInterprocessScope);
+
+  FrameQ7Ptr source(new FrameQ7Object(Object(context, 0), context->window));
+  const VClic click = ClickAt(5, 5);
+  VDragDropDragger dragger(source.get(), &click, kDragActions);
+  source->PrepareDrag(&dragger, click);
+  std::vector<FrameQ7Ptr> frames;
+  auto* area = dynamic_cast<FrameQ7PlugIn*>(FindOrMakeObjectFrame(Record(context, 1), frames));
+  ASSERT_NE(area, nullptr) << "a plug-in area gets a plug-in frame";
+  const struct {
+    UInt16 answer84, answer80;
+    bool accepted;
+    UInt8 answered;
+    const char* heard;
+  } cases[] = {
+      {kAreaAnswerOK, 0, true, 1, "84;"},
+      {0, kAreaAnswerOK, true, 1, "84;80;"},
+      {0, kAreaAnswerNO, false, 1, "84;80;"},
+      {0, 0, true, 0, "84;80;"},
+      {0, 5, false, 0, "84;80;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer84) + "/" + std::to_string(c.answer80));
+    Area() = AreaScript{};
+    Area().answer84 = c.answer84;
+    Area().answer80 = c.answer80;
+    EXPECT_EQ(area->CanAcceptDrag(&dragger, nullptr), c.accepted);
+    EXPECT_EQ(area->areaAnswered, c.answered);
+    EXPECT_EQ(Area().heard, c.heard);
+    EXPECT_EQ(Area().sourceObject, FormSlotId(Record(context, 0)));
+  }
+  frames.clear();
+  ResetAreaProceduresForTests();
+  VariableAccessHooks().providerTable = nullptr;
 }
 
 TEST(PointInDropRectTest, TheMarginsGrowTheRectangle) {
