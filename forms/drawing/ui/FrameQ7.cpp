@@ -8,6 +8,7 @@
 #include "forms/entry/ui/FormDialogRecord.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFormObject_Array.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/ExternalAreaGate.h"
@@ -138,6 +139,39 @@ saisierec* DataEntryContextOfWindow(WindowRef window) {
   auto* formWindow = dynamic_cast<VFormWindow*>(VWindow::FindByWindowRef(window));
   VFormContext* context = formWindow != nullptr ? formWindow->GetFormContext() : nullptr;
   return context != nullptr ? context->GetEnclosingInputContext() : nullptr;
+}
+
+SInt32 GetDropElementAt(VDragger*, Handle record, bool, Point global, Rect* rect) {
+  VFormObject* object = record != nullptr ? VFormObject::OfRecord(record) : nullptr;
+  if (object == nullptr || FormObjectRecord::kind::Get(record) != kVariableObject ||
+      VariableObjectRecord::displayKind::Get(record) != VariableObjectRecord::kScrollableAreaKind ||
+      IsExternalAreaObject(record))
+    return -1;
+  auto* area = dynamic_cast<VFormObject_Array*>(object);
+  VWindow* host = GetOwnerFrame(object);
+  if (area == nullptr || host == nullptr) return -1;
+  Rect content{0, 0, 0, 0};
+  GetWindowBounds(host->GetWindowRef(), kWindowContentRgn, &content);
+  const SInt64 v = SInt64(global.v) - content.top;
+  const Rect r = area->GetContentRect();
+  const SInt64 height = std::max<SInt16>(area->GetRowHeight(), 1);
+  const SInt64 first = area->GetFirstVisibleRow();
+  const SInt64 count = area->GetElementCount();
+  if (v < r.top) return -1;
+  const SInt64 row = (v - r.top) / height + first + 1;
+  if (row > count) {
+    // The space below the last row.
+    const SInt64 below = r.top + (count - first) * height;
+    if (rect != nullptr)
+      *rect = Rect{PinToWord(std::max<SInt64>(below, r.top) + 1), SInt16(r.left + 1),
+                   SInt16(r.bottom - 1), SInt16(r.right - 1)};
+    return -1;
+  }
+  const SInt64 top = r.top + (row - first - 1) * height;
+  if (rect != nullptr)
+    *rect = Rect{PinToWord(top + 1), SInt16(r.left + 1), PinToWord(top + height - 1),
+                 SInt16(r.right - 1)};
+  return SInt32(row);
 }
 
 namespace {
@@ -300,54 +334,80 @@ bool FrameQ7Object::ObjectAccepts(VDragger* drag, void* data) {
 
 bool FrameQ7Object::CanAcceptDrag(VDragger* drag, void* data) { return ObjectAccepts(drag, data); }
 
-void FrameQ7Object::DrawDragFeedback(VDragger* dragger, const VPoint&, SInt32 phase,
+namespace {
+
+// Frames a window rectangle through the painter (whose origin is the
+// frame's at `origin` in the window) with the exclusive-or pen, within
+// `clip` (window coordinates): drawn twice, it leaves nothing.
+void FrameXor(VPainter* painter, const Rect& origin, const Rect& frame, const Rect& clip) {
+  const Rect shown = Intersection(Grown(frame, 1), clip);
+  if (shown.right <= shown.left) return;
+  painter->SaveClip(false);
+  painter->ClipToRect(VRect(shown.left - origin.left, shown.top - origin.top,
+                            shown.right - shown.left, shown.bottom - shown.top),
+                      true);
+  const SInt16 mode = painter->SetDrawingMode(kFeedbackXorMode);
+  painter->SetLineColor(kFeedbackLineColor);
+  painter->SetLinePattern(kFeedbackLinePattern);
+  painter->SetLineWidth(2);
+  painter->FrameRectCoords(frame.left - origin.left, frame.top - origin.top,
+                           frame.right - frame.left, frame.bottom - frame.top);
+  painter->SetLineWidth(1);
+  painter->SetDrawingMode(mode);
+  painter->RestoreClip();
+}
+
+}  // namespace
+
+void FrameQ7Object::DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase,
                                      VPainter* painter, void*) {
   if (object == nullptr) return;
   const Rect inWindow = object->GetRectInWindow(-1);
+  SInt32 originH = 0, originV = 0;
+  GetScreenOrigin(&originH, &originV);
+  const Point global{PinToWord(SInt64(point.GetY()) + originV),
+                     PinToWord(SInt64(point.GetX()) + originH)};
+  Rect element = inWindow;
+  const SInt32 row = GetDropElementAt(dragger, object->GetObjectRecord(), false, global, &element);
   if ((phase == VDragDropDragger::kFeedbackEnter || phase == VDragDropDragger::kFeedbackLeave) &&
       painter != nullptr) {
-    // The grown rectangle within what shows of the object, in the frame's
-    // own coordinates (the painter's origin is the frame's).
-    const Rect visible = Grown(GetFormObjectVisibleRect(object), kFeedbackOutset);
-    const Rect grown = Grown(inWindow, kFeedbackOutset);
-    const Rect clip = Intersection(grown, visible);
-    if (clip.right > clip.left) {
-      painter->SaveClip(false);
-      painter->ClipToRect(VRect(clip.left - inWindow.left, clip.top - inWindow.top,
-                                clip.right - clip.left, clip.bottom - clip.top),
-                          true);
-      const SInt16 mode = painter->SetDrawingMode(kFeedbackXorMode);
-      painter->SetLineColor(kFeedbackLineColor);
-      painter->SetLinePattern(kFeedbackLinePattern);
-      painter->SetLineWidth(2);
-      painter->FrameRectCoords(-kFeedbackOutset, -kFeedbackOutset,
-                               (inWindow.right - inWindow.left) + 2 * kFeedbackOutset,
-                               (inWindow.bottom - inWindow.top) + 2 * kFeedbackOutset);
-      painter->SetLineWidth(1);
-      painter->SetDrawingMode(mode);
-      painter->RestoreClip();
-    }
+    // The object grown by 3 within what shows of it (grown alike), and the
+    // element under the mouse, framed alike.
+    const Rect clip = Grown(GetFormObjectVisibleRect(object), kFeedbackOutset);
+    FrameXor(painter, inWindow, Grown(inWindow, kFeedbackOutset), clip);
+    if (row > 0) FrameXor(painter, inWindow, element, clip);
   }
   if (phase != VDragDropDragger::kFeedbackLeave) {
-    // A field or a plain variable has no element: the object is the target.
-    targetRow = -1;
+    targetRow = row;
     if (dragger != nullptr) {
-      SInt32 h = 0, v = 0;
-      GetScreenOrigin(&h, &v);
-      dragger->SetTargetRect(VRect(h, v, GetWidth(), GetHeight()));
+      // Moves within this rectangle stay with the element; leaving it, the
+      // feedback moves to the next.
+      const Rect at = row > 0 ? element : inWindow;
+      dragger->SetTargetRect(VRect(originH + (at.left - inWindow.left),
+                                   originV + (at.top - inWindow.top), at.right - at.left,
+                                   at.bottom - at.top));
     }
   }
 }
 
-void FrameQ7Object::PrepareDrag(VDragger* drag, const VClic&) {
-  // No element under the click of a field or plain variable: the object's
-  // rectangle is the outline.
-  dragRow = -1;
+void FrameQ7Object::PrepareDrag(VDragger* drag, const VClic& click) {
+  const Rect inWindow = object != nullptr ? object->GetRectInWindow(-1) : Rect{0, 0, 0, 0};
+  SInt32 originH = 0, originV = 0;
+  GetScreenOrigin(&originH, &originV);
+  Rect outline = inWindow;
+  const Point global{PinToWord(SInt64(click.clickV) + originV),
+                     PinToWord(SInt64(click.clickH) + originH)};
+  dragRow = object != nullptr
+                ? GetDropElementAt(drag, object->GetObjectRecord(), true, global, &outline)
+                : -1;
+  if (dragRow <= 0) outline = inWindow;
   if (drag != nullptr) {
-    drag->SetDragShape(new VRegion(VRect(0, 0, GetWidth(), GetHeight())));
-    SInt32 h = 0, v = 0;
-    GetScreenOrigin(&h, &v);
-    drag->SetTargetRect(VRect(h, v, GetWidth(), GetHeight()));
+    // The outline in the frame's coordinates; the feedback rectangle global.
+    const VRect local(outline.left - inWindow.left, outline.top - inWindow.top,
+                      outline.right - outline.left, outline.bottom - outline.top);
+    drag->SetDragShape(new VRegion(local));
+    drag->SetTargetRect(VRect(originH + local.GetLeft(), originV + local.GetTop(), local.GetWidth(),
+                              local.GetHeight()));
   }
   RecordDragSource(drag);
 }

@@ -66,6 +66,15 @@ saisierec* DataEntryContextOf(VFormObject* object);
 // The data-entry context attached to a window; null when none is.
 saisierec* DataEntryContextOfWindow(WindowRef window);
 
+// The element (1-based) under a global point of the object's window, with
+// its rectangle (window coordinates, inset by 1, short of the scroll bar);
+// -1 when there is none. A scrollable area (display kind 6) counts rows of
+// its line height from its first visible row against its array's size:
+// past the last element, -1 with the space below the last row. Any other
+// object has no elements: -1 and the rectangle as it was. `dragging` asks
+// for the element a drag starts from (the same answer here).
+SInt32 GetDropElementAt(VDragger* drag, Handle record, bool dragging, Point global, Rect* rect);
+
 // Writes the 40-byte identity of an object record (DropRecord's object
 // references): a variable or list box by scope and name, any other object by
 // its field and table numbers (table 0 naming the form's table), zeros

@@ -8,9 +8,11 @@
 
 #include "FormDrags.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
+#include "forms/entry/ui/VFormObject_Array.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/ExternalAreaGate.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/ExternalAreaEvents.h"
@@ -20,6 +22,7 @@
 #include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VWindow.h"
+#include "language/core/LangArrays.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
@@ -433,6 +436,97 @@ TEST_F(DropFramesTest, APlugInAreaDecidesThroughEvents84And80) {
   }
   frames.clear();
   ResetAreaProceduresForTests();
+  VariableAccessHooks().providerTable = nullptr;
+}
+
+// A scrollable area's elements are its rows of its line height from its
+// first visible row, counted against its array: below the last row there is
+// no element, and its rectangle is the space below. A drag onto a row names
+// that element in the drop record.
+TEST_F(DropFramesTest, AScrollableAreasRowsAreItsDropElements) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kArray)] = MakeArrayObject;
+  VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
+    return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
+  };
+  LangValue three;
+  NewLongintArrayValue(&three);
+  for (SInt32 i = 1; i <= 3; ++i) ASSERT_TRUE(AppendArrayNumber(&three, i * 10));
+  Put("aList", three, kInterprocessScope);
+  std::vector<test::Obj> page(2);
+  page[0].name = "A";
+  page[0].kind = kFieldObject;
+  page[0].top = 2, page[0].left = 120, page[0].bottom = 18, page[0].right = 190;
+  page[1].name = "aList";
+  page[1].kind = kVariableObject;
+  page[1].displayKind = VariableObjectRecord::kScrollableAreaKind;
+  page[1].top = 10, page[1].left = 10, page[1].bottom = 90, page[1].right = 100;
+  // The area's variable and line height are set before its object is made.
+  auto* context = new saisierec(&table);
+  contexts.push_back(context);
+  Handle form = test::BuildForm({{}, page});
+  Handle list = FormObjectRecord::next::GetHandle(FormRecord::PageFirst(form, 1));
+  VariableObjectRecord::variableName::Set(list, reinterpret_cast<const UInt8*>("\x05"
+                                                                               "aList"));
+  VariableObjectRecord::groupLineHeight::Set(list, 12);
+  VariableObjectRecord::groupFirst::Set(list, 1);
+  VariableObjectRecord::scope::Set(list, 1);  // an interprocess array
+  context->BuildFormObjects(form);
+  context->form = form;
+  context->SetCurrentPage(1);
+  for (size_t i = 0; i < 2; ++i) {
+    auto properties = std::make_unique<VDragDropProperties>();
+    properties->AddFlavor(1, 1, VStr<32>("__OBJECTQ7__"));
+    properties->AddActions(kObjectDropAction);
+    if (i == 0) FieldObjectRecord::dragProperties::Set(Record(context, i), properties.get());
+    if (i == 1) VariableObjectRecord::dragProperties::Set(list, properties.get());
+    properties_.push_back(std::move(properties));
+  }
+  ShowFormWindow(context, false, false, 200, 100);
+  context->windowRef = context->window->GetWindowRef();
+  auto* area = dynamic_cast<VFormObject_Array*>(Object(context, 1));
+  ASSERT_NE(area, nullptr);
+  const Rect content = area->GetContentRect();
+  ASSERT_EQ(area->GetElementCount(), 3);
+
+  const struct {
+    SInt32 first;  // the first visible row (0: the first element)
+    SInt16 v;      // a window point's vertical coordinate
+    SInt32 element;
+    SInt16 top, bottom;  // the answered rectangle's
+  } cases[] = {
+      {0, 15, 1, 11, 21}, {0, 30, 2, 23, 33},
+      {0, 45, 3, 35, 45}, {0, 60, -1, 47, SInt16(content.bottom - 1)},  // below the last of 3 rows
+      {1, 15, 2, 11, 21}, {2, 40, -1, 23, SInt16(content.bottom - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.v));
+    area->SetFirstVisibleRow(c.first);
+    Rect r{0, 0, 0, 0};
+    EXPECT_EQ(GetDropElementAt(nullptr, list, false, Global(context, 50, c.v), &r), c.element);
+    EXPECT_EQ(r.top, c.top);
+    EXPECT_EQ(r.bottom, c.bottom);
+    EXPECT_EQ(r.left, content.left + 1);
+  }
+  // A field has no elements.
+  Rect unchanged{1, 2, 3, 4};
+  EXPECT_EQ(
+      GetDropElementAt(nullptr, Record(context, 0), false, Global(context, 150, 10), &unchanged),
+      -1);
+  EXPECT_EQ(unchanged.top, 1);
+
+  area->SetFirstVisibleRow(0);
+  platform::sim::QueueMousePath({At(context, 150, 10), At(context, 120, 20), At(context, 50, 30),
+                                 At(context, 50, 31), At(context, 50, 31, false)});
+  shell::DropRecord* answer =
+      StartObjectDrag(Object(context, 0), ClickAt(150, 10), kDragActions, nullptr, false, nullptr);
+  ASSERT_EQ(answer, &context->dropRecord);
+  EXPECT_EQ(answer->Byte(R::kPending), 1);
+  EXPECT_EQ(answer->Long(R::kTargetObject), FormSlotId(list));
+  EXPECT_EQ(answer->Long(R::kTargetElement), 2);
+  EXPECT_EQ(answer->Byte(R::kTargetReference), 1) << "a variable by name";
+  EXPECT_EQ(answer->Byte(R::kTargetReference + 1), 2) << "interprocess";
+  EXPECT_EQ(answer->Byte(R::kTargetReference + 2), 5);
+  EXPECT_EQ(context->window->CountChildren(), 0);
   VariableAccessHooks().providerTable = nullptr;
 }
 
