@@ -219,7 +219,7 @@ void WriteObjectReference(UInt8* out, Handle record, saisierec* context) {
   }
 }
 
-void RefreshSourceIdentity(shell::DropRecord& record, Handle source, saisierec* context) {
+void RefreshSourceIdentity(shell::DropRecord& record, Handle source) {
   using R = shell::DropRecord;
   std::memset(record.At(R::kSourceName), 0, R::kSourceProperties - R::kSourceName);
   if (source == nullptr) return;
@@ -235,7 +235,6 @@ void RefreshSourceIdentity(shell::DropRecord& record, Handle source, saisierec* 
     // As the record holds it: 0 names the form's table.
     record.SetWord(R::kSourceTable, FieldObjectRecord::tableNumber::Get(source));
   }
-  (void)context;
 }
 
 // ---- FrameQ7
@@ -433,7 +432,7 @@ void FrameQ7Object::RecordDragSource(VDragger* drag) {
   record->SetLong(R::kSourceProperties, PropertiesIdOf(this));
   record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
   record->SetLong(R::kSourceAreaRef, GetAreaRef());
-  RefreshSourceIdentity(*record, source, context);
+  RefreshSourceIdentity(*record, source);
   WriteObjectReference(record->At(R::kSourceReference), source, context);
 }
 
@@ -483,8 +482,7 @@ bool FrameQ7PlugIn::CanAcceptDrag(VDragger* drag, void* data) {
     // properties and the drag.
     auto* source = dynamic_cast<FrameQ7*>(drag != nullptr ? drag->GetSource() : nullptr);
     VFormObject* sourceObject = source != nullptr ? source->GetObject() : nullptr;
-    RefreshSourceIdentity(*record, sourceObject ? sourceObject->GetObjectRecord() : nullptr,
-                          DataEntryContextOf(sourceObject));
+    RefreshSourceIdentity(*record, sourceObject ? sourceObject->GetObjectRecord() : nullptr);
     record->SetLong(R::kSourceProperties, PropertiesIdOf(source));
     record->SetLong(R::kTargetProperties, PropertiesIdOf(this));
     record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
@@ -574,7 +572,7 @@ void FrameQ7External::RecordDragSource(VDragger* drag) {
   record->SetLong(R::kSourceProperties, 0);
   record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
   record->SetLong(R::kSourceAreaRef, areaRef);
-  RefreshSourceIdentity(*record, nullptr, nullptr);
+  RefreshSourceIdentity(*record, nullptr);
   std::memset(record->At(R::kSourceReference), 0, 8);
 }
 

@@ -82,7 +82,7 @@ SInt32 GetDropElementAt(VDragger* drag, Handle record, bool dragging, Point glob
 void WriteObjectReference(UInt8* out, Handle record, saisierec* context);
 // Bytes 40 to 77 of the drop record from the source record: its name,
 // interprocess flag, field and table numbers.
-void RefreshSourceIdentity(shell::DropRecord& record, Handle source, saisierec* context);
+void RefreshSourceIdentity(shell::DropRecord& record, Handle source);
 
 class FrameQ7;
 // Deletes frames through FrameQ7::Dispose.

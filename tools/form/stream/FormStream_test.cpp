@@ -480,7 +480,8 @@ TEST_F(FormStreamTest, DragSettingsAndEventListsReachTheRecordsOfAStreamForm) {
   ASSERT_NE(records, nullptr) << err;
   const struct {
     bool made, draggable, droppable;
-  } expected[] = {{true, true, false}, {true, false, true}, {true, true, true}, {false, false, false}};
+  } expected[] = {
+      {true, true, false}, {true, false, true}, {true, true, true}, {false, false, false}};
   size_t n = 0;
   for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr && n < std::size(expected);
        r = FormObjectRecord::next::GetHandle(r), ++n) {
