@@ -150,6 +150,8 @@ TEST_F(DropFramesTest, ADragFromAFieldRunsTheTargetsMethodAndFillsTheDropRecord)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearLogVariable();
+    // The form's table is table 3: a field's table number 0 names it.
+    table.SetTableNumber(3);
     saisierec* context = Open({0, Logger("B"), Logger("C", c.refuseC ? "$0:=1" : "")});
     platform::sim::QueueMousePath({At(context, 20, 15), At(context, 40, 30), At(context, c.h, c.v),
                                    At(context, c.h, c.v, false)});
@@ -184,7 +186,9 @@ TEST_F(DropFramesTest, ADragFromAFieldRunsTheTargetsMethodAndFillsTheDropRecord)
       EXPECT_EQ(answer->Word(R::kSourceField), 1);
       EXPECT_EQ(answer->Word(R::kSourceReference + 2), 1);
       EXPECT_EQ(answer->Word(R::kTargetReference + 2), c.target + 1);
-      EXPECT_EQ(answer->Word(R::kTargetReference + 4), 1);
+      EXPECT_EQ(answer->Word(R::kTargetReference + 4), 3);
+      EXPECT_EQ(answer->Word(R::kSourceReference + 4), 3);
+      EXPECT_EQ(answer->Word(R::kSourceTable), 0) << "as the record holds it";
     }
     // Every frame the drag made went with it.
     EXPECT_EQ(context->window->CountChildren(), 0);
