@@ -34,6 +34,7 @@
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/DrawingServices.h"
+#include "app/FormDragServices.h"
 #include "app/FormsRuntimeServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostServices.h"
@@ -520,6 +521,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the layout objects' looks --
   InstallLayoutObjectServices();
   // -- end of the layout objects' looks --
+  // -- drags from running forms and their drop frames --
+  InstallFormDragServices();
+  // -- end of the drags --
   InstallSpellingServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
@@ -578,6 +582,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   RemovePrintingServices();
   RemoveBackupDialogs();
   RemoveCommandServices();
+  // -- drags from running forms --
+  RemoveFormDragServices();
+  // -- end of the drags --
   RemoveFormsRuntimeServices();
   RemoveSpellingServices();
   CloseDatabaseFiles();

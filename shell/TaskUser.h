@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
+#include "shell/DropRecord.h"
 
 class IRefCountable;
 
@@ -187,6 +188,8 @@ class taskuser : public TaskUserBasic {
   void* currentInputFormContext = nullptr;
   UInt8 formHandlerRunning = 0;
   UInt8 pendingOutsideCall = 0;
+  // The source side of the process's last drag (shell/DropRecord.h).
+  DropRecord dropRecord;
   // Tables that have an input window open in the process (bit n counted
   // from the last byte), and the last pending error a form window showed.
   UInt8 inputTableBits[32] = {};

@@ -493,10 +493,9 @@ Handle EditableObject::CopyExtraForRecord(bool emptyDigitFilter) const {
 }
 
 void* EditableObject::MakeDragProperties() const {
-  // The records' drag settings have no owner that frees them yet (record
-  // disposal frees handles only), so none is made: the flags stay in the
-  // object and its chunks.
-  return nullptr;
+  if (draggable == 0 && droppable == 0) return nullptr;
+  const auto& make = GetLayoutObjectHooks().makeDragProperties;
+  return make != nullptr ? make(draggable != 0, droppable != 0) : nullptr;
 }
 
 namespace {

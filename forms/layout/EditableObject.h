@@ -180,8 +180,8 @@ class EditableObject : public LayoutObject {
   void GetEffectiveFont(SInt16* fontOut, SInt16* sizeOut, SInt16* faceOut) const;
   // The line height of the font the object draws with.
   SInt16 MeasureLineHeight() const;
-  // The record's drag-and-drop properties when draggable or droppable;
-  // none yet (see the definition).
+  // The record's drag-and-drop properties when draggable or droppable
+  // (LayoutObjectHooks::makeDragProperties); the record owns them.
   void* MakeDragProperties() const;
 
   Str255 format_ = {0};

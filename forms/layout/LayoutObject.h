@@ -48,6 +48,12 @@ struct LayoutObjectHooks {
   // paper when printing. Empty: nothing is drawn.
   void (*drawTextBox)(const UInt8* text, Size length, const Rect& box, SInt32 justification,
                       bool printing) = nullptr;
+  // The drag-and-drop properties (a VDragDropProperties) of a field's or
+  // variable's record: drop action 1024 when droppable, the objects' flavour
+  // with the two flags. The record owns them (freed with it). Installed by
+  // app/FormDragServices.cpp. Empty: records carry none, and no object of a
+  // loaded form is dragged or takes a drop.
+  void* (*makeDragProperties)(bool draggable, bool droppable) = nullptr;
 };
 LayoutObjectHooks& GetLayoutObjectHooks();
 

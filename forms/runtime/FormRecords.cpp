@@ -184,30 +184,36 @@ void DisposeRegistered(Handle h) {
 
 namespace {
 
-// The drag-and-drop properties a list box's record was made with (by its
-// layout object) belong to the record until its form object takes them.
-void DisposeListBoxDragProperties(Handle record) {
-  auto* properties = static_cast<VObject*>(ListBoxObjectRecord::dragProperties::Get(record));
+// The drag-and-drop properties a record was made with (by its layout
+// object) belong to the record (a list box's until its form object takes
+// them).
+template <class Slot>
+void DisposeDragProperties(Handle record) {
+  auto* properties = static_cast<VObject*>(Slot::Get(record));
   if (properties == nullptr) return;
   ForgetFormSlotObject(properties);
-  ListBoxObjectRecord::dragProperties::Set(record, nullptr);
+  Slot::Set(record, nullptr);
   delete properties;
 }
 
 // Frees what a record owns besides other records.
 void DisposeOwnedHandles(Handle record) {
   switch (FormObjectRecord::kind::Get(record)) {
-    case kFieldObject: DisposeRegistered(FieldObjectRecord::extraRecord::GetHandle(record)); break;
+    case kFieldObject:
+      DisposeRegistered(FieldObjectRecord::extraRecord::GetHandle(record));
+      DisposeDragProperties<FieldObjectRecord::dragProperties>(record);
+      break;
     case kVariableObject:
       DisposeRegistered(VariableObjectRecord::extraRecord::GetHandle(record));
       DisposeRegistered(VariableObjectRecord::designData::GetHandle(record));
+      DisposeDragProperties<VariableObjectRecord::dragProperties>(record);
       break;
     case kTextObject:
     case kGroupBoxObject: DisposeRegistered(TextObjectRecord::text::GetHandle(record)); break;
     case kPictureObject: DisposeRegistered(PictureObjectRecord::picture::GetHandle(record)); break;
     case kListBoxObject:
       DisposeRegistered(ListBoxObjectRecord::settings::GetHandle(record));
-      DisposeListBoxDragProperties(record);
+      DisposeDragProperties<ListBoxObjectRecord::dragProperties>(record);
       break;
     // The loading registered the form with the break manager under its id.
     case kFormObject: debugger::UnregisterFormHandle(record); break;

@@ -23,7 +23,7 @@ struct KindWord {
 constexpr KindWord kKinds[] = {
     {"field", kItemField,
      "rect source font justify colours mask format method choices required excluded max min "
-     "mandatory filter border"},
+     "mandatory filter border drag events"},
     {"rectangle", kItemRectangle, "rect pen colours border"},
     {"roundrect", kItemRoundRectangle, "rect pen colours border"},
     {"oval", kItemOval, "rect pen colours border"},
@@ -32,7 +32,7 @@ constexpr KindWord kKinds[] = {
     {"groupbox", kItemGroupBox, "rect font justify colours text border"},
     {"variable", kItemVariable,
      "rect name font justify colours display action mask format method choices required excluded "
-     "max min filter border"},
+     "max min filter border drag events"},
     {"picture", kItemPicture, "rect data"},
     {"subform", kItemSubform, "rect source form list flags selection actions"},
     {"matrix", kItemMatrix, "rect colours border cells"},
@@ -380,6 +380,16 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
       return false;
     }
     o->borderStyle = SInt16(n[0]);
+  } else if (key == "drag") {
+    if (!Numbers(value, 2, 2, &n) || n[0] < 0 || n[0] > 1 || n[1] < 0 || n[1] > 1) {
+      *fault = "drag=DRAGGABLE,DROPPABLE expected (0 or 1 each)";
+      return false;
+    }
+    o->draggable = n[0] == 1;
+    o->droppable = n[1] == 1;
+  } else if (key == "events") {
+    if (!EventMask(value, o->events, fault)) return false;
+    o->hasEvents = true;
   } else if (key == "mandatory") {
     if (value != "0" && value != "1") {
       *fault = "mandatory=0 or 1 expected";
@@ -625,6 +635,20 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
       if (const FormObjectText* o = bordered(bordered, page)) {
         number = o->line;
         return fail("border needs format stream (a compact form keeps no border style)");
+      }
+    // Nor for drag settings and an object's own event list.
+    const auto dragged = [](const auto& self,
+                            const std::vector<FormObjectText>& list) -> const FormObjectText* {
+      for (const FormObjectText& o : list) {
+        if (o.draggable || o.droppable || (o.hasEvents && o.kind != kItemListBox)) return &o;
+        if (const FormObjectText* inner = self(self, o.members)) return inner;
+      }
+      return nullptr;
+    };
+    for (const auto& page : form->pages)
+      if (const FormObjectText* o = dragged(dragged, page)) {
+        number = o->line;
+        return fail("drag and events need format stream (a compact form keeps neither)");
       }
   }
   return true;

@@ -127,6 +127,12 @@ struct FormObjectText {
   // stream form stores it, in the object's look option, which becomes the
   // run-time record's border style.
   SInt16 borderStyle = 0;
+  // A field's or variable's drag settings (may be dragged, takes drops) and
+  // the form events its method receives, when given: only a stream form
+  // stores them (its chunk's flags and event mask).
+  bool draggable = false, droppable = false;
+  bool hasEvents = false;
+  UInt32 events[2] = {0, 0};
   // A static text's or group box's text; a subform's form name.
   std::string text;
   std::vector<UInt8> pictureData;

@@ -22,6 +22,7 @@
 #include "platform/MacTypes.h"
 #include "platform/draw/Regions.h"
 #include "platform/ui/Windows.h"
+#include "shell/DropRecord.h"
 #include "shell/ui/WindowList.h"
 
 class TableStructure;
@@ -104,6 +105,9 @@ class saisierec : public virtual VFormContext {
   bool EndOpenRowForSplitter() override;
   void SplitterTracking(bool end) override;
   void RunSplitterClick(VFormObject* splitter) override;
+  // Through CurrentFormDragHooks (FormDragHooks.h).
+  bool IsObjectDraggable(VFormObject* object, Point where) override;
+  SInt32 StartObjectDrag(VFormObject* object, const VClic& click, bool textDrag) override;
 
   bool IsProgramDialog() const { return formDialog != nullptr; }
   // A program dialog, or a table's form a method runs as a dialog (the
@@ -164,6 +168,9 @@ class saisierec : public virtual VFormContext {
   FormDialogCallback dialogCallback = nullptr;
   EventRecord* dialogEventRecord = nullptr;
   PendingKeystroke pendingKeystroke;
+  // The drop record copy a drop on one of the form's objects fills (its
+  // pending byte set), read by the form's methods (shell/DropRecord.h).
+  shell::DropRecord dropRecord;
   void* previousWindowValue = nullptr;
   FormDialogRecord* formDialog = nullptr;
   StringPtr okButtonText = nullptr;

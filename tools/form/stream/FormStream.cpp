@@ -87,6 +87,11 @@ void TakeStreamProperties(forms::LayoutObject* o, const std::vector<FormObjectTe
   for (const FormObjectText& text : list) {
     if (o == nullptr) return;
     if (text.borderStyle != 0) o->SetLookOption(text.borderStyle);
+    if (auto* editable = dynamic_cast<forms::EditableObject*>(o)) {
+      editable->draggable = text.draggable ? 1 : 0;
+      editable->droppable = text.droppable ? 1 : 0;
+      if (text.hasEvents) editable->SetEventMask(text.events[0], text.events[1]);
+    }
     if (text.kind == kItemVariable)
       if (auto* variable = dynamic_cast<forms::VarObject*>(o)) {
         Str255 name;

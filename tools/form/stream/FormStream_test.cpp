@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/layout/LayoutObject.h"
 #include "forms/layout/LayoutStream.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/FormsRuntimeState.h"
+#include "framework/core/VObject.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
@@ -443,6 +445,85 @@ TEST_F(FormStreamTest, BorderStylesReachTheRecordsOfAStreamForm) {
     FormText form;
     std::string error;
     EXPECT_FALSE(ParseFormText(c.text, "t.form", &form, &error));
+    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+  }
+}
+
+// A stand-in for the screen's drag-and-drop properties: what it was made
+// with, and how many are alive (the records own them).
+struct MadeDragProperties : VObject {
+  MadeDragProperties(bool drag, bool drop) : draggable(drag), droppable(drop) { ++alive; }
+  ~MadeDragProperties() override { --alive; }
+  bool draggable, droppable;
+  static inline int alive = 0;
+};
+
+TEST_F(FormStreamTest, DragSettingsAndEventListsReachTheRecordsOfAStreamForm) {
+  GetLayoutObjectHooks().makeDragProperties = [](bool drag, bool drop) -> void* {
+    return static_cast<VObject*>(new MadeDragProperties(drag, drop));
+  };
+  FormText form;
+  std::string error;
+  ASSERT_TRUE(
+      ParseFormText("table T\nform F\nformat stream\npage\n"
+                    "field rect=10,10,26,80 source=[T]F drag=1,0\n"
+                    "field rect=30,10,46,80 source=[T]F drag=0,1 events=21,4\n"
+                    "variable rect=50,10,66,80 name=vBoth drag=1,1\n"
+                    "field rect=70,10,86,80 source=[T]F\n",
+                    "t.form", &form, &error))
+      << error;
+  for (FormObjectText& o : form.pages.back())
+    if (o.kind == kItemField) o.table = 2, o.field = 3;
+  std::vector<UInt8> bytes;
+  ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
+  OSErr err = noErr;
+  Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
+  ASSERT_NE(records, nullptr) << err;
+  const struct {
+    bool made, draggable, droppable;
+  } expected[] = {
+      {true, true, false}, {true, false, true}, {true, true, true}, {false, false, false}};
+  size_t n = 0;
+  for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr && n < std::size(expected);
+       r = FormObjectRecord::next::GetHandle(r), ++n) {
+    SCOPED_TRACE(n);
+    const bool field = FormObjectRecord::kind::Get(r) == kFieldObject;
+    auto* made = static_cast<MadeDragProperties*>(
+        static_cast<VObject*>(field ? FieldObjectRecord::dragProperties::Get(r)
+                                    : VariableObjectRecord::dragProperties::Get(r)));
+    ASSERT_EQ(made != nullptr, expected[n].made);
+    if (made == nullptr) continue;
+    EXPECT_EQ(made->draggable, expected[n].draggable);
+    EXPECT_EQ(made->droppable, expected[n].droppable);
+  }
+  EXPECT_EQ(n, std::size(expected));
+  // The event list replaces the mask the default choice gives.
+  Handle second = FormObjectRecord::next::GetHandle(FormRecord::PageFirst(records, 1));
+  EXPECT_EQ(FieldObjectRecord::eventMask1::Get(second), (1u << 21) | (1u << 4));
+  EXPECT_EQ(FieldObjectRecord::eventMask2::Get(second), 0u);
+  EXPECT_EQ(MadeDragProperties::alive, 3);
+  DisposeObjectList(records);
+  EXPECT_EQ(MadeDragProperties::alive, 0) << "the records free their properties";
+  GetLayoutObjectHooks().makeDragProperties = nullptr;
+
+  const struct {
+    const char* text;
+    const char* fault;
+  } refused[] = {
+      {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F drag=1,1\n",
+       "t.form:4: drag and events need format stream"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v events=21\n",
+       "t.form:4: drag and events need format stream"},
+      {"table T\nform F\nformat stream\npage\nfield rect=1,2,3,4 source=[T]F drag=2,0\n",
+       "t.form:5: drag=DRAGGABLE,DROPPABLE expected"},
+      {"table T\nform F\nformat stream\npage\nfield rect=1,2,3,4 source=[T]F drag=1\n",
+       "t.form:5: drag=DRAGGABLE,DROPPABLE expected"},
+      {"table T\nform F\nformat stream\npage\noval rect=1,2,3,4 drag=1,1\n", "t.form:5:"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    FormText parsed;
+    EXPECT_FALSE(ParseFormText(c.text, "t.form", &parsed, &error));
     EXPECT_NE(error.find(c.fault), std::string::npos) << error;
   }
 }
