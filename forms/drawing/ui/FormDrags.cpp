@@ -23,9 +23,9 @@ namespace forms {
 
 namespace {
 
-// The display kinds a drag never starts from, or only without excludeHList.
+// The display kind a drag never starts from (hierarchical lists only
+// without excludeHList).
 constexpr UInt8 kPlugInAreaDisplayKind = 11;
-constexpr UInt8 kHierarchicalListDisplayKind = 23;
 // Pixels the mouse must move, in either direction, before a drag starts.
 constexpr SInt32 kDragThreshold = 2;
 

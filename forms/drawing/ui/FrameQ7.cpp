@@ -4,11 +4,16 @@
 #include <cstring>
 
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/HListRows.h"
 #include "forms/entry/ui/CallExternalArea.h"
 #include "forms/entry/ui/FormDialogRecord.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
+#include "forms/entry/ui/HListDrawing.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Array.h"
+#include "forms/entry/ui/VFormObject_List.h"
+#include "forms/listbox/form/ui/VFormGrid.h"
+#include "forms/listbox/form/ui/VFormGridView.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/ExternalAreaGate.h"
@@ -20,6 +25,7 @@
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VWindow.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Drag.h"
 #include "platform/ui/Windows.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -141,26 +147,20 @@ saisierec* DataEntryContextOfWindow(WindowRef window) {
   return context != nullptr ? context->GetEnclosingInputContext() : nullptr;
 }
 
-SInt32 GetDropElementAt(VDragger*, Handle record, bool, Point global, Rect* rect) {
-  VFormObject* object = record != nullptr ? VFormObject::OfRecord(record) : nullptr;
-  if (object == nullptr || FormObjectRecord::kind::Get(record) != kVariableObject ||
-      VariableObjectRecord::displayKind::Get(record) != VariableObjectRecord::kScrollableAreaKind ||
-      IsExternalAreaObject(record))
-    return -1;
-  auto* area = dynamic_cast<VFormObject_Array*>(object);
-  VWindow* host = GetOwnerFrame(object);
-  if (area == nullptr || host == nullptr) return -1;
-  Rect content{0, 0, 0, 0};
-  GetWindowBounds(host->GetWindowRef(), kWindowContentRgn, &content);
-  const SInt64 v = SInt64(global.v) - content.top;
-  const Rect r = area->GetContentRect();
-  const SInt64 height = std::max<SInt16>(area->GetRowHeight(), 1);
-  const SInt64 first = area->GetFirstVisibleRow();
-  const SInt64 count = area->GetElementCount();
+namespace {
+
+// The element of rows `height` high shown from element first + 1 at the top
+// of `r`, counted against `count`, at the window's vertical coordinate v:
+// the row's rectangle inset by 1; past the last element -1 and the space
+// below the last row (from its bottom + 1).
+SInt32 RowElementAt(const Rect& r, SInt64 height, SInt64 first, SInt64 count, SInt64 v,
+                    Rect* rect) {
+  height = std::max<SInt64>(height, 1);
+  first = std::max<SInt64>(first, 0);
+  count = std::max<SInt64>(count, 0);
   if (v < r.top) return -1;
   const SInt64 row = (v - r.top) / height + first + 1;
   if (row > count) {
-    // The space below the last row.
     const SInt64 below = r.top + (count - first) * height;
     if (rect != nullptr)
       *rect = Rect{PinToWord(std::max<SInt64>(below, r.top) + 1), SInt16(r.left + 1),
@@ -172,6 +172,119 @@ SInt32 GetDropElementAt(VDragger*, Handle record, bool, Point global, Rect* rect
     *rect = Rect{PinToWord(top + 1), SInt16(r.left + 1), PinToWord(top + height - 1),
                  SInt16(r.right - 1)};
   return SInt32(row);
+}
+
+}  // namespace
+
+SInt32 HListDropElementAt(HListRecord* list, SInt16 v, Rect* rect) {
+  if (list == nullptr) return -1;
+  return RowElementAt(list->listRect, HListEffectiveRowHeight(list), list->firstVisible,
+                      list->rowCount, v, rect);
+}
+
+bool ScrollHListNearEdge(HListRecord* list, SInt16 v) {
+  if (list == nullptr || !HListHasScrollBar(list)) return false;
+  const SInt32 half = std::max<SInt16>(HListEffectiveRowHeight(list), 1) / 2;
+  const Rect& r = list->listRect;
+  const SInt32 before = list->firstVisible;
+  if (SInt32(v) - r.top < half && list->firstVisible > 0) {
+    ScrollHListUpOneRow(list);
+  } else if (r.bottom - SInt32(v) < half &&
+             list->firstVisible < GetControlMaximum(list->scrollBar)) {
+    ScrollHListDownOneRow(list);
+  }
+  return list->firstVisible != before;
+}
+
+namespace {
+
+// The window's point of a global one, through its content's origin.
+SInt64 LocalV(VFormObject* object, Point global) {
+  VWindow* host = GetOwnerFrame(object);
+  Rect content{0, 0, 0, 0};
+  if (host != nullptr) GetWindowBounds(host->GetWindowRef(), kWindowContentRgn, &content);
+  return SInt64(global.v) - content.top;
+}
+
+// A hierarchical list's row under the point; dragging, the row's image
+// becomes the drag's (under the mouse, where the row shows).
+SInt32 HListElementAt(VDragger* drag, VFormObject* object, bool dragging, Point global,
+                      Rect* rect) {
+  HListRecord* list = GetFormObjectHList(object);
+  if (list == nullptr) return -1;
+  if (list->dirty != 0) (void)UpdateHListRows(list);
+  const SInt16 v = PinToWord(LocalV(object, global));
+  // Over the edges the list shows the next row first, so a drop can reach
+  // rows scrolled out of sight.
+  if (!dragging) (void)ScrollHListNearEdge(list, v);
+  const SInt32 row = HListDropElementAt(list, v, rect);
+  if (dragging && row > 0 && drag != nullptr && drag->GetDragRef() != nullptr) {
+    SInt16 offset = 0;
+    if (CGImageRef image = MakeHListDragImage(list, row, &offset)) {
+      const HIPoint at{0, -double(offset)};
+      (void)SetDragImageWithCGImage(drag->GetDragRef(), image, &at, 0);
+      CGImageRelease(image);
+    }
+  }
+  return row;
+}
+
+// A list box's row under the point, through its grid view's drop tracking
+// (the row a drop lands on, the view's dropRow), with the row's rectangle in
+// window coordinates; no row there: -1 and the rectangle as it was.
+// Dragging, the row's image becomes the drag's.
+SInt32 ListBoxElementAt(VDragger* drag, VFormObject* object, bool dragging, Point global,
+                        Rect* rect) {
+  auto* grid = dynamic_cast<VFormGrid*>(object);
+  VFormGridView* view = grid != nullptr ? grid->GetView() : nullptr;
+  VWindow* host = GetOwnerFrame(object);
+  if (view == nullptr || host == nullptr) return -1;
+  SInt32 viewH = 0, viewV = 0, windowH = 0, windowV = 0;
+  view->GetScreenOrigin(&viewH, &viewV);
+  host->GetScreenOrigin(&windowH, &windowV);
+  const VPoint local(SInt32(global.h) - viewH, SInt32(global.v) - viewV);
+  SInt32 row = -1, column = -1;
+  VRect feedback(0, 0, 0, 0);
+  if (!view->TrackDropPosition(local, true, kGridDropOntoRow, &row, &column, feedback) || row <= 0)
+    return -1;
+  if (rect != nullptr) {
+    const SInt64 left = SInt64(feedback.GetLeft()) + viewH - windowH;
+    const SInt64 top = SInt64(feedback.GetTop()) + viewV - windowV;
+    *rect = Rect{PinToWord(top), PinToWord(left), PinToWord(top + feedback.GetHeight()),
+                 PinToWord(left + feedback.GetWidth())};
+  }
+  if (dragging && drag != nullptr && drag->GetDragRef() != nullptr) {
+    if (GWorldPtr world = view->MakeRowImage(local)) {
+      PixMapHandle pixels = GetGWorldPixMap(world);
+      if (CGImageRef image = CreateCGImageFromPixMaps(pixels, pixels)) {
+        const HIPoint at{0, 0};
+        (void)SetDragImageWithCGImage(drag->GetDragRef(), image, &at, 0);
+        CGImageRelease(image);
+      }
+      DisposeGWorld(world);
+    }
+  }
+  return row;
+}
+
+}  // namespace
+
+SInt32 GetDropElementAt(VDragger* drag, Handle record, bool dragging, Point global, Rect* rect) {
+  VFormObject* object = record != nullptr ? VFormObject::OfRecord(record) : nullptr;
+  if (object == nullptr) return -1;
+  const UInt8 kind = FormObjectRecord::kind::Get(record);
+  if (kind == kListBoxObject) return ListBoxElementAt(drag, object, dragging, global, rect);
+  if (kind != kVariableObject || IsExternalAreaObject(record)) return -1;
+  const UInt8 display = VariableObjectRecord::displayKind::Get(record);
+  if (display == kHierarchicalListDisplayKind)
+    return HListElementAt(drag, object, dragging, global, rect);
+  if (display != VariableObjectRecord::kScrollableAreaKind) return -1;
+  auto* area = dynamic_cast<VFormObject_Array*>(object);
+  VWindow* host = GetOwnerFrame(object);
+  if (area == nullptr || host == nullptr) return -1;
+  const SInt64 v = LocalV(object, global);
+  return RowElementAt(area->GetContentRect(), area->GetRowHeight(), area->GetFirstVisibleRow(),
+                      area->GetElementCount(), v, rect);
 }
 
 namespace {

@@ -33,6 +33,7 @@ namespace forms {
 
 class VFormObject;
 class saisierec;
+struct HListRecord;
 
 inline constexpr OSType kFrameQ7Type = 'FRQ7';
 // dragRow and targetRow before anything was computed.
@@ -47,6 +48,8 @@ inline constexpr SInt16 kAreaDragFeedbackEvent = 83;
 // A plug-in area's explicit answers, left in the event's modifiers.
 inline constexpr UInt16 kAreaAnswerOK = 0x4F4B;  // 'OK'
 inline constexpr UInt16 kAreaAnswerNO = 0x4E4F;  // 'NO'
+// A variable shown as a hierarchical list.
+inline constexpr UInt8 kHierarchicalListDisplayKind = 23;
 // The drop action an object's properties carry when it takes drops.
 inline constexpr UInt32 kObjectDropAction = 1024;
 
@@ -67,13 +70,31 @@ saisierec* DataEntryContextOf(VFormObject* object);
 saisierec* DataEntryContextOfWindow(WindowRef window);
 
 // The element (1-based) under a global point of the object's window, with
-// its rectangle (window coordinates, inset by 1, short of the scroll bar);
-// -1 when there is none. A scrollable area (display kind 6) counts rows of
-// its line height from its first visible row against its array's size:
+// its rectangle (window coordinates); -1 when there is none.
+// - A list box: the row its grid view's drop tracking lands on (the view's
+//   dropRow) and that row's rectangle; none: -1, the rectangle as it was.
+// - A hierarchical list (display kind 23): HListDropElementAt, after the
+//   list scrolled by a row when the point is within half a row of its top
+//   or bottom edge (ScrollHListNearEdge; not while a drag starts).
+// - A scrollable area (display kind 6): rows of its line height from its
+//   first visible row, counted against its array's size.
+// For the last two, rectangles are inset by 1 and short of the scroll bar;
 // past the last element, -1 with the space below the last row. Any other
-// object has no elements: -1 and the rectangle as it was. `dragging` asks
-// for the element a drag starts from (the same answer here).
+// object has no elements: -1 and the rectangle as it was. With `dragging`,
+// the row of a list box or hierarchical list becomes the drag's image.
 SInt32 GetDropElementAt(VDragger* drag, Handle record, bool dragging, Point global, Rect* rect);
+
+// The row of a hierarchical list at a window's vertical coordinate: rows of
+// the list's row height from its first visible row at its list rectangle's
+// top, counted against its rows; the row's rectangle inset by 1 (the list
+// rectangle is already short of the scroll bar); past the last row, -1 and
+// the space below it (from the last row's bottom + 1).
+SInt32 HListDropElementAt(HListRecord* list, SInt16 v, Rect* rect);
+// Scrolls the list by one row when v (window coordinates) lies less than
+// half a row below its top edge and rows are hidden above, or less than
+// half a row above its bottom edge and the scroll bar is below its
+// maximum; lists without a scroll bar stay. Whether it scrolled.
+bool ScrollHListNearEdge(HListRecord* list, SInt16 v);
 
 // Writes the 40-byte identity of an object record (DropRecord's object
 // references): a variable or list box by scope and name, any other object by

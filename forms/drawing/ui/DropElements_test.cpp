@@ -1,0 +1,132 @@
+// The elements a drop lands on in a hierarchical list: the row under the
+// mouse, the space below the last row, and the scrolling by a row at the
+// list's edges.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FrameQ7.h"
+#include "forms/entry/HListModel.h"
+#include "forms/entry/HListRows.h"
+#include "forms/entry/HListTestSupport.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Windows.h"
+
+namespace forms {
+namespace {
+
+// Rows 12 pixels high in a list rectangle of 20..80 (five rows show),
+// short of a scroll bar at its right.
+class HListDropTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list_ = NewHList(255);
+    ASSERT_NE(list_, nullptr);
+    list_->listRect = Rect{20, 11, 80, 91};
+    list_->rowHeight = 12;
+  }
+  void TearDown() override {
+    if (bar_ != nullptr) DisposeControl(bar_);
+    if (window_ != nullptr) DisposeWindow(window_);
+    FreeHList(list_);
+  }
+  void Rows(int count) {
+    for (int i = 1; i <= count; ++i) testing::AppendTop(list_, "Item " + std::to_string(i), i);
+    ASSERT_EQ(UpdateHListRows(list_), noErr);
+    ASSERT_EQ(list_->rowCount, count);
+  }
+  // A scroll bar whose maximum is the first row that shows the last rows.
+  void Bar(SInt16 maximum) {
+    Rect bounds{100, 100, 300, 300};
+    window_ = NewCWindow(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\004List"), true, 0,
+                         nullptr, false, 0);
+    ASSERT_NE(window_, nullptr);
+    const Rect at{20, 91, 80, 107};
+    bar_ = NewControl(window_, &at, reinterpret_cast<ConstStr255Param>("\000"), true, 0, 0,
+                      maximum, 16, 0);
+    ASSERT_NE(bar_, nullptr);
+    list_->scrollBar = bar_;
+  }
+
+  HListRecord* list_ = nullptr;
+  WindowRef window_ = nullptr;
+  ControlRef bar_ = nullptr;
+};
+
+TEST_F(HListDropTest, RowsAndTheSpaceBelowTheLastRow) {
+  Rows(3);
+  const struct {
+    SInt32 first;  // rows scrolled out above
+    SInt16 v;      // the window's vertical coordinate
+    SInt32 element;
+    SInt16 top, bottom;  // the answered rectangle's
+  } cases[] = {
+      {0, 20, 1, 21, 31},
+      {0, 31, 1, 21, 31},  // the row's last pixel
+      {0, 32, 2, 33, 43},
+      {0, 55, 3, 45, 55},
+      // Below the last of three rows: no element, the space from the last
+      // row's bottom + 1 to the list's bottom.
+      {0, 56, -1, 57, 79},
+      {0, 79, -1, 57, 79},
+      {1, 20, 2, 21, 31},
+      {2, 40, -1, 33, 79},  // only the third row shows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.v));
+    list_->firstVisible = c.first;
+    Rect r{0, 0, 0, 0};
+    EXPECT_EQ(HListDropElementAt(list_, c.v, &r), c.element);
+    EXPECT_EQ(r.top, c.top);
+    EXPECT_EQ(r.bottom, c.bottom);
+    // Inset by 1 within the list rectangle, which stops short of the bar.
+    EXPECT_EQ(r.left, 12);
+    EXPECT_EQ(r.right, 90);
+  }
+  // Above the list: nothing, and the rectangle stays.
+  Rect unchanged{1, 2, 3, 4};
+  EXPECT_EQ(HListDropElementAt(list_, 19, &unchanged), -1);
+  EXPECT_EQ(unchanged.top, 1);
+  EXPECT_EQ(HListDropElementAt(nullptr, 30, &unchanged), -1);
+}
+
+TEST_F(HListDropTest, AnEmptyListHasOnlyTheSpaceBelow) {
+  Rows(0);
+  Rect r{0, 0, 0, 0};
+  EXPECT_EQ(HListDropElementAt(list_, 25, &r), -1);
+  EXPECT_EQ(r.top, 21);
+  EXPECT_EQ(r.bottom, 79);
+}
+
+TEST_F(HListDropTest, ScrollsByARowWithinHalfARowOfAnEdge) {
+  Rows(10);
+  Bar(5);  // ten rows, five show: first visible 0 to 5
+  const struct {
+    SInt32 first;
+    SInt16 v;
+    bool scrolls;
+    SInt32 firstAfter;
+  } cases[] = {
+      {2, 25, true, 1},   // under half a row below the top
+      {2, 26, false, 2},  // half a row: stays
+      {0, 20, false, 0},  // nothing hidden above
+      {2, 75, true, 3},   // under half a row above the bottom
+      {2, 74, false, 2},
+      {5, 79, false, 5},  // the bar at its maximum
+      {2, 50, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.v));
+    list_->firstVisible = c.first;
+    EXPECT_EQ(ScrollHListNearEdge(list_, c.v), c.scrolls);
+    EXPECT_EQ(list_->firstVisible, c.firstAfter);
+  }
+  // Without a scroll bar the list never scrolls.
+  list_->scrollBar = nullptr;
+  list_->firstVisible = 2;
+  EXPECT_FALSE(ScrollHListNearEdge(list_, 21));
+  EXPECT_EQ(list_->firstVisible, 2);
+}
+
+}  // namespace
+}  // namespace forms
