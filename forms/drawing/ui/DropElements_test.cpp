@@ -1,6 +1,6 @@
-// The elements a drop lands on in a hierarchical list: the row under the
-// mouse, the space below the last row, and the scrolling by a row at the
-// list's edges.
+// The elements a drop lands on in a hierarchical list (the row under the
+// mouse, the space below the last row, the scrolling by a row at the list's
+// edges) and in a list box (the row its view's drop tracking lands on).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,8 @@
 #include "forms/entry/HListModel.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListTestSupport.h"
+#include "forms/listbox/form/ui/FormGridTestFixture.h"
+#include "forms/runtime/FormRecords.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
 
@@ -42,8 +44,8 @@ class HListDropTest : public ::testing::Test {
                          nullptr, false, 0);
     ASSERT_NE(window_, nullptr);
     const Rect at{20, 91, 80, 107};
-    bar_ = NewControl(window_, &at, reinterpret_cast<ConstStr255Param>("\000"), true, 0, 0,
-                      maximum, 16, 0);
+    bar_ = NewControl(window_, &at, reinterpret_cast<ConstStr255Param>("\000"), true, 0, 0, maximum,
+                      16, 0);
     ASSERT_NE(bar_, nullptr);
     list_->scrollBar = bar_;
   }
@@ -107,12 +109,11 @@ TEST_F(HListDropTest, ScrollsByARowWithinHalfARowOfAnEdge) {
     bool scrolls;
     SInt32 firstAfter;
   } cases[] = {
-      {2, 25, true, 1},   // under half a row below the top
-      {2, 26, false, 2},  // half a row: stays
-      {0, 20, false, 0},  // nothing hidden above
-      {2, 75, true, 3},   // under half a row above the bottom
-      {2, 74, false, 2},
-      {5, 79, false, 5},  // the bar at its maximum
+      {2, 25, true, 1},                      // under half a row below the top
+      {2, 26, false, 2},                     // half a row: stays
+      {0, 20, false, 0},                     // nothing hidden above
+      {2, 75, true, 3},                      // under half a row above the bottom
+      {2, 74, false, 2}, {5, 79, false, 5},  // the bar at its maximum
       {2, 50, false, 2},
   };
   for (const auto& c : cases) {
@@ -126,6 +127,60 @@ TEST_F(HListDropTest, ScrollsByARowWithinHalfARowOfAnEdge) {
   list_->firstVisible = 2;
   EXPECT_FALSE(ScrollHListNearEdge(list_, 21));
   EXPECT_EQ(list_->firstVisible, 2);
+}
+
+// A list box of three rows at (20, 30)-(120, 230) of its window: a drop
+// lands on the row under the mouse, with that row's rectangle in window
+// coordinates; past the rows, over the header or outside, nothing. The
+// view keeps the row as its drop row; a drag starting there only asks.
+class ListBoxDropTest : public test::FormGridTest {};
+
+TEST_F(ListBoxDropTest, TheRowUnderTheMouseFromTheViewsDropRow) {
+  Run({"TEXT ARRAY(aName;3)", "aName{1}:=\"Ann\"", "aName{2}:=\"Bob\"", "aName{3}:=\"Cy\""});
+  VFormGrid* grid = Open({{"colA", "aName", kGridTextColumn, "hdrA", "", "", 0, 0}});
+  ASSERT_NE(grid, nullptr);
+  (void)grid->RefreshContent(false);
+  VFormGridView* view = grid->GetView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetRowCount(), 3);
+  view->SetRowHeight(16, 0, false);
+  Rect content{0, 0, 0, 0};
+  GetWindowBounds(context_->window->GetWindowRef(), kWindowContentRgn, &content);
+  SInt32 viewH = 0, viewV = 0;
+  view->GetScreenOrigin(&viewH, &viewV);
+  const SInt32 header = view->GetHeaderHeight(false);
+  // A point of the view at (h, v) on the screen.
+  auto global = [&](SInt32 h, SInt32 v) { return Point{SInt16(viewV + v), SInt16(viewH + h)}; };
+  const SInt16 top = SInt16(viewV - content.top + header);  // row 1's, in the window
+
+  const struct {
+    const char* what;
+    SInt32 v;  // in the view
+    SInt32 element;
+  } cases[] = {
+      {"row 1", header + 4, 1},
+      {"row 3's last pixel", header + 47, 3},
+      {"below the last row", header + 52, -1},
+      {"over the header", 2, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rect r{1, 2, 3, 4};
+    EXPECT_EQ(GetDropElementAt(nullptr, record_, false, global(20, c.v), &r), c.element);
+    EXPECT_EQ(view->GetDropRow(), c.element);
+    if (c.element > 0) {
+      EXPECT_EQ(r.top, top + (c.element - 1) * 16);
+      EXPECT_EQ(r.bottom - r.top, 16);
+    } else {
+      EXPECT_EQ(r.top, 1) << "the rectangle stays";
+    }
+  }
+  // A drag starting on row 2 asks the hit test; the drop row stays.
+  view->ClearDropFeedback();
+  Rect r{0, 0, 0, 0};
+  EXPECT_EQ(GetDropElementAt(nullptr, record_, true, global(20, header + 20), &r), 2);
+  EXPECT_EQ(view->GetDropRow(), -1);
+  EXPECT_GT(r.top, top + 16);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ SInt32 HListElementAt(VDragger* drag, VFormObject* object, bool dragging, Point 
 // A list box's row under the point, through its grid view's drop tracking
 // (the row a drop lands on, the view's dropRow), with the row's rectangle in
 // window coordinates; no row there: -1 and the rectangle as it was.
-// Dragging, the row's image becomes the drag's.
+// Dragging, the hit test's row, whose image becomes the drag's.
 SInt32 ListBoxElementAt(VDragger* drag, VFormObject* object, bool dragging, Point global,
                         Rect* rect) {
   auto* grid = dynamic_cast<VFormGrid*>(object);
@@ -245,8 +245,12 @@ SInt32 ListBoxElementAt(VDragger* drag, VFormObject* object, bool dragging, Poin
   const VPoint local(SInt32(global.h) - viewH, SInt32(global.v) - viewV);
   SInt32 row = -1, column = -1;
   VRect feedback(0, 0, 0, 0);
-  if (!view->TrackDropPosition(local, true, kGridDropOntoRow, &row, &column, feedback) || row <= 0)
+  // A drag starting asks the hit test alone; over a target the view tracks
+  // the drop (its dropRow and its own feedback, scrolling at its edges).
+  if (!view->TrackDropPosition(local, dragging, kGridDropOntoRow, &row, &column, feedback))
     return -1;
+  if (!dragging) row = view->GetDropRow();
+  if (row <= 0) return -1;
   if (rect != nullptr) {
     const SInt64 left = SInt64(feedback.GetLeft()) + viewH - windowH;
     const SInt64 top = SInt64(feedback.GetTop()) + viewV - windowV;
