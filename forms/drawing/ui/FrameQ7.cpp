@@ -24,6 +24,9 @@
 #include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VWindow.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Drag.h"
 #include "platform/ui/Windows.h"
@@ -473,7 +476,54 @@ void FrameXor(VPainter* painter, const Rect& origin, const Rect& frame, const Re
   painter->RestoreClip();
 }
 
+// The bar pattern: item 28 of the application's 'PAT#' 256, else a 50%
+// grey.
+Pattern BarPattern() {
+  Pattern pattern{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  constexpr SInt32 kItem = 28;
+  Handle list = GetResource('PAT#', 256);
+  if (list != nullptr && *list != nullptr && GetHandleSize(list) >= 2 + kItem * 8) {
+    const auto* bytes = reinterpret_cast<const UInt8*>(*list);
+    if (platform::ReadBE16(bytes) >= kItem)
+      std::memcpy(pattern.pat, bytes + 2 + (kItem - 1) * 8, 8);
+  }
+  return pattern;
+}
+
+// Paints a window rectangle with the bar pattern, red on white, in the
+// exclusive-or mode within `clip`: painted twice, it leaves nothing.
+void BarXor(VPainter* painter, const Rect& origin, const Rect& bar, const Rect& clip) {
+  const Rect shown = Intersection(bar, clip);
+  if (shown.right <= shown.left) return;
+  painter->SaveClip(false);
+  painter->ClipToRect(VRect(shown.left - origin.left, shown.top - origin.top,
+                            shown.right - shown.left, shown.bottom - shown.top),
+                      true);
+  const SInt16 mode = painter->SetDrawingMode(kFeedbackXorMode);
+  painter->SetFillPatternData(BarPattern());
+  painter->SetFillColorBytes(0xFF, 0, 0);
+  painter->SetBackColorRGB(0xFFFFFF);
+  painter->FillRectCoords(bar.left - origin.left, bar.top - origin.top, bar.right - bar.left,
+                          bar.bottom - bar.top);
+  painter->SetFillPattern(0);
+  painter->SetDrawingMode(mode);
+  painter->RestoreClip();
+}
+
+// Objects whose drops land on elements: list boxes, hierarchical lists and
+// scrollable areas.
+bool HasDropElements(Handle record) {
+  const UInt8 kind = FormObjectRecord::kind::Get(record);
+  if (kind == kListBoxObject) return true;
+  if (kind != kVariableObject || IsExternalAreaObject(record)) return false;
+  const UInt8 display = VariableObjectRecord::displayKind::Get(record);
+  return display == kHierarchicalListDisplayKind ||
+         display == VariableObjectRecord::kScrollableAreaKind;
+}
+
 }  // namespace
+
+UInt8 DropFeedbackSetting() { return kDropFeedbackFrame; }
 
 void FrameQ7Object::DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase,
                                      VPainter* painter, void*) {
@@ -485,13 +535,30 @@ void FrameQ7Object::DrawDragFeedback(VDragger* dragger, const VPoint& point, SIn
                      PinToWord(SInt64(point.GetX()) + originH)};
   Rect element = inWindow;
   const SInt32 row = GetDropElementAt(dragger, object->GetObjectRecord(), false, global, &element);
-  if ((phase == VDragDropDragger::kFeedbackEnter || phase == VDragDropDragger::kFeedbackLeave) &&
-      painter != nullptr) {
+  const bool shows =
+      phase == VDragDropDragger::kFeedbackEnter || phase == VDragDropDragger::kFeedbackLeave;
+  const bool frameIt = (feedbackBits & kDropFeedbackFrame) != 0;
+  const bool bar = (feedbackBits & kDropFeedbackBar) != 0;
+  const bool listBox = FormObjectRecord::kind::Get(object->GetObjectRecord()) == kListBoxObject;
+  if (shows && listBox && row > 0 && frameIt) {
+    // A list box shows its own row feedback (its view tracked the drop row
+    // above); leaving, the view forgets it. Either way it draws again.
+    auto* grid = dynamic_cast<VFormGrid*>(object);
+    if (VFormGridView* view = grid != nullptr ? grid->GetView() : nullptr) {
+      if (phase == VDragDropDragger::kFeedbackLeave) view->ClearDropFeedback();
+      view->Invalidate(1);
+    }
+  }
+  if (shows && painter != nullptr) {
     // The object grown by 3 within what shows of it (grown alike), and the
-    // element under the mouse, framed alike.
+    // element under the mouse, framed alike; the bar over the element, or
+    // under the last one of an object with elements.
     const Rect clip = Grown(GetFormObjectVisibleRect(object), kFeedbackOutset);
-    FrameXor(painter, inWindow, Grown(inWindow, kFeedbackOutset), clip);
-    if (row > 0) FrameXor(painter, inWindow, element, clip);
+    if (frameIt) FrameXor(painter, inWindow, Grown(inWindow, kFeedbackOutset), clip);
+    if (row > 0 && frameIt && !listBox) FrameXor(painter, inWindow, element, clip);
+    if (bar && row > 0) BarXor(painter, inWindow, Grown(element, 1), clip);
+    if (bar && row <= 0 && HasDropElements(object->GetObjectRecord()))
+      BarXor(painter, inWindow, element, clip);
   }
   if (phase != VDragDropDragger::kFeedbackLeave) {
     targetRow = row;

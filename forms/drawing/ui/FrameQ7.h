@@ -48,6 +48,14 @@ inline constexpr SInt16 kAreaDragFeedbackEvent = 83;
 // A plug-in area's explicit answers, left in the event's modifiers.
 inline constexpr UInt16 kAreaAnswerOK = 0x4F4B;  // 'OK'
 inline constexpr UInt16 kAreaAnswerNO = 0x4E4F;  // 'NO'
+// The drop feedback bits: frame the target object and its element; mark
+// the element (or the space below the last one) with a patterned bar.
+inline constexpr UInt8 kDropFeedbackFrame = 1;
+inline constexpr UInt8 kDropFeedbackBar = 2;
+// The feedback a drop target shows. The database's properties keep no
+// such setting here, so it is the frame (what a setting of 0 and a server
+// without a database mean too).
+UInt8 DropFeedbackSetting();
 // A variable shown as a hierarchical list.
 inline constexpr UInt8 kHierarchicalListDisplayKind = 23;
 // The drop action an object's properties carry when it takes drops.
@@ -174,13 +182,20 @@ class FrameQ7Object : public FrameQ7 {
   VFormObject* GetObject() const override { return object; }
   VDragDropProperties* GetDragDropProperties() override;
   bool CanAcceptDrag(VDragger* drag, void* data) override;
-  // Enter (0) shows the frame around the object, leave (1) erases it with
-  // the same exclusive-or drawing, move (2) only records the target element.
+  // Enter (0) shows the feedback, leave (1) erases it with the same
+  // exclusive-or drawing, move (2) only records the target element. The
+  // frame goes around the object and its element (a list box's row is
+  // framed by its own view); the bar over the element, or under the last
+  // row of an object with elements when none is under the mouse.
   void DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase, VPainter* painter,
                         void* data) override;
   void PrepareDrag(VDragger* drag, const VClic& click) override;
   void RecordDragSource(VDragger* drag) override;
   void Drop(VDragger* drag, FrameQ7* source) override;
+
+  // The feedback bits this frame shows (kDropFeedbackFrame,
+  // kDropFeedbackBar), from DropFeedbackSetting when it is made.
+  UInt8 feedbackBits = DropFeedbackSetting();
 
  protected:
   // The acceptance of the object's properties and method.
