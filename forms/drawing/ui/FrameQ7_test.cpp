@@ -531,6 +531,62 @@ TEST_F(DropFramesTest, AScrollableAreasRowsAreItsDropElements) {
   EXPECT_EQ(answer->Byte(R::kTargetReference + 1), 2) << "interprocess";
   EXPECT_EQ(answer->Byte(R::kTargetReference + 2), 5);
   EXPECT_EQ(context->window->CountChildren(), 0);
+
+  // The bar feedback: over a row it marks the row (grown by 1), below the
+  // last row the space there; nothing else changes, and hiding it leaves
+  // the pixels as they were.
+  SetPortWindowPort(context->windowRef);
+  const auto pixel = [](SInt16 h, SInt16 v) {
+    RGBColor c;
+    GetCPixel(h, v, &c);
+    return (UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | UInt32(c.blue >> 8);
+  };
+  const auto rows = [&](SInt16 from, SInt16 to) {
+    std::vector<UInt32> out;
+    for (SInt16 v = from; v < to; ++v)
+      for (SInt16 h = 0; h < 110; ++h) out.push_back(pixel(h, v));
+    return out;
+  };
+  const auto changed = [](const std::vector<UInt32>& a, const std::vector<UInt32>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
+  };
+  std::vector<FrameQ7Ptr> frames;
+  FrameQ7Object* frame = FindOrMakeObjectFrame(list, frames);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->feedbackBits, DropFeedbackSetting()) << "the setting, when made";
+  frame->feedbackBits = kDropFeedbackBar;
+  VPainter* painter = frame->GetPainter();
+  ASSERT_NE(painter, nullptr);
+  const struct {
+    const char* what;
+    SInt16 v;  // in the window; the frame starts at (10, 10)
+    SInt32 element;
+    SInt16 barTop, barBottom;  // the rows the bar covers
+  } bars[] = {
+      {"over row 2", 30, 2, 22, 34},
+      {"below the last row", 60, -1, 47, SInt16(content.bottom - 1)},
+  };
+  for (const auto& b : bars) {
+    SCOPED_TRACE(b.what);
+    const auto above = rows(0, b.barTop), inside = rows(b.barTop, b.barBottom),
+               below = rows(b.barBottom, 100);
+    frame->DrawDragFeedback(nullptr, VPoint(40, b.v - 10), VDragDropDragger::kFeedbackEnter,
+                            painter, nullptr);
+    SetPortWindowPort(context->windowRef);
+    EXPECT_EQ(frame->targetRow, b.element);
+    EXPECT_EQ(rows(0, b.barTop), above);
+    EXPECT_EQ(rows(b.barBottom, 100), below);
+    EXPECT_GT(changed(rows(b.barTop, b.barBottom), inside), inside.size() / 4);
+    frame->DrawDragFeedback(nullptr, VPoint(40, b.v - 10), VDragDropDragger::kFeedbackLeave,
+                            painter, nullptr);
+    SetPortWindowPort(context->windowRef);
+    EXPECT_EQ(rows(b.barTop, b.barBottom), inside);
+  }
+  frame->ReleasePainter();
+  frames.clear();
+  EXPECT_EQ(context->window->CountChildren(), 0);
   VariableAccessHooks().providerTable = nullptr;
 }
 
