@@ -34,6 +34,7 @@
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/ExternalWindows.h"
 #include "shell/ui/WindowList.h"
 
 namespace forms {
@@ -521,7 +522,46 @@ bool HasDropElements(Handle record) {
          display == VariableObjectRecord::kScrollableAreaKind;
 }
 
+// Frames a window rectangle with a 2 x 2 grey pen in the exclusive-or mode
+// within `clip`: drawn twice, it leaves nothing.
+void FrameGreyXor(VPainter* painter, const Rect& origin, const Rect& frame, const Rect& clip) {
+  const Rect shown = Intersection(Grown(frame, 1), clip);
+  if (shown.right <= shown.left) return;
+  painter->SaveClip(false);
+  painter->ClipToRect(VRect(shown.left - origin.left, shown.top - origin.top,
+                            shown.right - shown.left, shown.bottom - shown.top),
+                      true);
+  const SInt16 mode = painter->SetDrawingMode(kFeedbackXorMode);
+  painter->SetLinePatternData(Pattern{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}});
+  painter->SetLineWidth(2);
+  painter->FrameRectCoords(frame.left - origin.left, frame.top - origin.top,
+                           frame.right - frame.left, frame.bottom - frame.top);
+  painter->SetLineWidth(1);
+  painter->SetLinePattern(0);
+  painter->SetDrawingMode(mode);
+  painter->RestoreClip();
+}
+
 }  // namespace
+
+void AreaFeedbackBlock::Fill(SInt32 properties, SInt32 reference, const Rect& rect, Point global,
+                             SInt16 mode) {
+  platform::WriteBE32(bytes + kProperties, UInt32(properties));
+  platform::WriteBE32(bytes + kDragReference, UInt32(reference));
+  platform::WriteBE16(bytes + kRect, UInt16(rect.top));
+  platform::WriteBE16(bytes + kRect + 2, UInt16(rect.left));
+  platform::WriteBE16(bytes + kRect + 4, UInt16(rect.bottom));
+  platform::WriteBE16(bytes + kRect + 6, UInt16(rect.right));
+  platform::WriteBE16(bytes + kPoint, UInt16(global.v));
+  platform::WriteBE16(bytes + kPoint + 2, UInt16(global.h));
+  platform::WriteBE16(bytes + kMode, UInt16(mode));
+}
+
+Rect AreaFeedbackBlock::GetRect() const {
+  return Rect{
+      SInt16(platform::ReadBE16(bytes + kRect)), SInt16(platform::ReadBE16(bytes + kRect + 2)),
+      SInt16(platform::ReadBE16(bytes + kRect + 4)), SInt16(platform::ReadBE16(bytes + kRect + 6))};
+}
 
 UInt8 DropFeedbackSetting() { return kDropFeedbackFrame; }
 
@@ -688,6 +728,45 @@ bool FrameQ7PlugIn::CanAcceptDrag(VDragger* drag, void* data) {
   });
 }
 
+void FrameQ7PlugIn::DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase,
+                                     VPainter* painter, void* data) {
+  if (areaAnswered == 0 || object == nullptr || object->GetContext() == nullptr) {
+    FrameQ7Object::DrawDragFeedback(dragger, point, phase, painter, data);
+    return;
+  }
+  const Rect inWindow = object->GetRectInWindow(-1);
+  SInt32 originH = 0, originV = 0;
+  GetScreenOrigin(&originH, &originV);
+  const Point global{PinToWord(SInt64(point.GetY()) + originV),
+                     PinToWord(SInt64(point.GetX()) + originH)};
+  auto* source = dynamic_cast<FrameQ7*>(dragger != nullptr ? dragger->GetSource() : nullptr);
+  AreaFeedbackBlock block;
+  block.Fill(PropertiesIdOf(source), dragger != nullptr ? SInt32(dragger->GetRegistryId()) : 0,
+             inWindow, global, SInt16(phase));
+  // The area is asked in the running process: a drag runs to its end in
+  // the process it started in, and only the scheduler changes processes.
+  const UInt16 answer = WithDialogContext(object, [&] {
+    ScopedAreaHostRecord named(block.bytes, AreaFeedbackBlock::kSize);
+    ExternalAreaEvent = EventRecord{kAreaDragFeedbackEvent, named.id(), 0, global, 0};
+    CallExternalArea(object->GetContext(), object, kAreaSendAsIs);
+    return ExternalAreaEvent.modifiers;
+  });
+  if (answer != kAreaAnswerOK) return;
+  if (phase != VDragDropDragger::kFeedbackMove && painter != nullptr) {
+    const Rect clip = Grown(GetFormObjectVisibleRect(object), kFeedbackOutset);
+    FrameGreyXor(painter, inWindow, Grown(inWindow, kFeedbackOutset), clip);
+  }
+  if (phase != VDragDropDragger::kFeedbackLeave) {
+    targetRow = -1;
+    if (dragger != nullptr) {
+      const Rect at = block.GetRect();
+      dragger->SetTargetRect(VRect(originH + (at.left - inWindow.left),
+                                   originV + (at.top - inWindow.top), at.right - at.left,
+                                   at.bottom - at.top));
+    }
+  }
+}
+
 SInt32 FrameQ7PlugIn::GetAreaRef() {
   return object != nullptr ? VariableObjectRecord::areaReference::Get(object->GetObjectRecord())
                            : 0;
@@ -728,10 +807,84 @@ FrameQ7External::FrameQ7External(HostChoice host, WindowRef window, SInt32 areaR
       window(window),
       areaRef(areaRef) {}
 
-bool FrameQ7External::CanAcceptDrag(VDragger* drag, void* data) {
+namespace {
+
+// Sends the window's area an event with the drag's global position; the
+// area's answer is left in the modifiers (0 when the window has no entry).
+UInt16 AskWindowArea(WindowRef window, UInt16 what, UInt32 message, UInt32 when, Point where) {
+  const SInt16 index = shell::FindExternalWindowIndex(window);
+  if (index == 0) return 0;
+  ExternalAreaEvent = EventRecord{what, message, when, where, 0};
+  shell::SendExternalWindowEvent(index, 1);
+  return ExternalAreaEvent.modifiers;
+}
+
+Point DragGlobal(VDragger* drag) {
+  SInt32 h = 0, v = 0;
+  if (drag != nullptr) drag->GetMousePosition(&h, &v);
+  return Point{PinToWord(v), PinToWord(h)};
+}
+
+}  // namespace
+
+bool FrameQ7External::CanAcceptDrag(VDragger* drag, void*) {
+  using R = shell::DropRecord;
   if (shell::CurrentProcessRecord() == nullptr) return false;
-  areaAnswered = 0;
-  return VFrame::CanAcceptDrag(drag, data);
+  shell::DropRecord* record = CurrentDropRecord();
+  auto* source = dynamic_cast<FrameQ7*>(drag != nullptr ? drag->GetSource() : nullptr);
+  VFormObject* sourceObject = source != nullptr ? source->GetObject() : nullptr;
+  RefreshSourceIdentity(*record, sourceObject ? sourceObject->GetObjectRecord() : nullptr);
+  record->SetLong(R::kSourceProperties, PropertiesIdOf(source));
+  // The window table's properties are no record's: nothing names them.
+  record->SetLong(R::kTargetProperties, 0);
+  record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
+  ScopedAreaHostRecord named(record->Data(), R::kSize);
+  const UInt16 answer =
+      AskWindowArea(window, kAreaDragAcceptEvent, named.id(), 0, DragGlobal(drag));
+  areaAnswered = answer == kAreaAnswerOK || answer == kAreaAnswerNO ? 1 : 0;
+  return answer == kAreaAnswerOK;
+}
+
+void FrameQ7External::DrawDragFeedback(VDragger* dragger, const VPoint&, SInt32 phase,
+                                       VPainter* painter, void*) {
+  if (areaAnswered == 0 || window == nullptr) return;
+  Rect bounds{0, 0, 0, 0};
+  GetWindowPortBounds(window, &bounds);
+  const Point global = DragGlobal(dragger);
+  auto* source = dynamic_cast<FrameQ7*>(dragger != nullptr ? dragger->GetSource() : nullptr);
+  AreaFeedbackBlock block;
+  block.Fill(PropertiesIdOf(source), dragger != nullptr ? SInt32(dragger->GetRegistryId()) : 0,
+             bounds, global, SInt16(phase));
+  Rect answered = bounds;
+  {
+    ScopedAreaHostRecord named(block.bytes, AreaFeedbackBlock::kSize);
+    if (AskWindowArea(window, kAreaDragFeedbackEvent, named.id(), 0, global) == kAreaAnswerOK) {
+      answered = block.GetRect();
+    } else {
+      // The area's own rectangle, framed here unless it says otherwise.
+      UInt8 copy[8];
+      platform::WriteBE16(copy, UInt16(bounds.top));
+      platform::WriteBE16(copy + 2, UInt16(bounds.left));
+      platform::WriteBE16(copy + 4, UInt16(bounds.bottom));
+      platform::WriteBE16(copy + 6, UInt16(bounds.right));
+      ScopedAreaHostRecord rect(copy, sizeof copy);
+      const UInt16 drawn =
+          AskWindowArea(window, kAreaDragFeedbackRectEvent, rect.id(), UInt32(phase), global);
+      answered = Rect{SInt16(platform::ReadBE16(copy)), SInt16(platform::ReadBE16(copy + 2)),
+                      SInt16(platform::ReadBE16(copy + 4)), SInt16(platform::ReadBE16(copy + 6))};
+      if (drawn == 0 && phase != VDragDropDragger::kFeedbackMove && painter != nullptr)
+        FrameGreyXor(painter, bounds, Grown(answered, kFeedbackOutset), bounds);
+    }
+  }
+  if (phase != VDragDropDragger::kFeedbackLeave) {
+    targetRow = -1;
+    if (dragger != nullptr) {
+      SInt32 h = 0, v = 0;
+      GetScreenOrigin(&h, &v);
+      dragger->SetTargetRect(VRect(h + answered.left, v + answered.top,
+                                   answered.right - answered.left, answered.bottom - answered.top));
+    }
+  }
 }
 
 void FrameQ7External::PrepareDrag(VDragger*, const VClic&) {}

@@ -45,6 +45,21 @@ inline constexpr SInt32 kDragOverEvent = 21;
 inline constexpr SInt16 kAreaDragEnterEvent = 84;
 inline constexpr SInt16 kAreaDragAcceptEvent = 80;
 inline constexpr SInt16 kAreaDragFeedbackEvent = 83;
+// An external window's own feedback question, after a feedback event it did
+// not answer 'OK'.
+inline constexpr SInt16 kAreaDragFeedbackRectEvent = 81;
+// The block a feedback event's message names (22 bytes, numbers most
+// significant byte first): the drag's drop properties (4), the drag's
+// reference (4), the area's rectangle as top, left, bottom, right (2 each),
+// the point's vertical and horizontal global coordinates (2 each), the mode
+// (2). The area may change the rectangle: after 'OK' it is the feedback's.
+struct AreaFeedbackBlock {
+  static constexpr size_t kSize = 22;
+  static constexpr size_t kProperties = 0, kDragReference = 4, kRect = 8, kPoint = 16, kMode = 20;
+  UInt8 bytes[kSize] = {};
+  void Fill(SInt32 properties, SInt32 reference, const Rect& rect, Point global, SInt16 mode);
+  Rect GetRect() const;
+};
 // A plug-in area's explicit answers, left in the event's modifiers.
 inline constexpr UInt16 kAreaAnswerOK = 0x4F4B;  // 'OK'
 inline constexpr UInt16 kAreaAnswerNO = 0x4E4F;  // 'NO'
@@ -210,6 +225,13 @@ class FrameQ7PlugIn : public FrameQ7Object {
   FrameQ7PlugIn(VFormObject* object, VWindow* host);
 
   bool CanAcceptDrag(VDragger* drag, void* data) override;
+  // While the area has not answered, the object's feedback. Once it has,
+  // the area is asked with event 83 (the feedback block over the object's
+  // rectangle): after 'OK' the object is framed with a grey pen (not on a
+  // move) and the drag's feedback rectangle is the one the area left; any
+  // other answer draws nothing.
+  void DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase, VPainter* painter,
+                        void* data) override;
   SInt32 GetAreaRef() override;
 
   // The area answered the last question explicitly ('OK' or 'NO').
@@ -226,7 +248,16 @@ class FrameQ7External : public FrameQ7 {
   FrameQ7External(WindowRef window, SInt32 areaRef, VDragDropProperties* properties);
 
   VDragDropProperties* GetDragDropProperties() override { return dropProperties; }
+  // Asks the window's area with event 80 (the drop record's id as the
+  // message): 'OK' accepts, 'NO' refuses, both setting areaAnswered; any
+  // other answer clears it and refuses.
   bool CanAcceptDrag(VDragger* drag, void* data) override;
+  // Only once the area answered: event 83 with the feedback block over the
+  // window's port; unless it answers 'OK', event 81 with a copy of the
+  // window's rectangle to change, framed (grown by 3, within the window)
+  // with a grey pen when the area left the modifiers 0, not on a move.
+  void DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase, VPainter* painter,
+                        void* data) override;
   void PrepareDrag(VDragger* drag, const VClic& click) override;
   void RecordDragSource(VDragger* drag) override;
   void Drop(VDragger* drag, FrameQ7* source) override;

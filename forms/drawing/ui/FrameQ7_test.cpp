@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,15 +358,36 @@ TEST_F(DropFramesTest, ADragFromAnotherProgramIsReceivedByTheFieldThatTakesIt) {
 // What the plug-in area's procedure answers to events 84 and 80, and what
 // it saw of the drop record while it ran.
 struct AreaScript {
-  UInt16 answer84 = 0, answer80 = 0;
+  UInt16 answer84 = 0, answer80 = 0, answer83 = 0;
   std::string heard;
   SInt32 sourceObject = -1;
+  // Feedback events: the block's mode and rectangle as heard; a rectangle
+  // to leave in the block when its top is not 0.
+  SInt16 mode = -1;
+  Rect heardRect{0, 0, 0, 0};
+  Rect leave{0, 0, 0, 0};
 };
 AreaScript& Area() {
   static AreaScript script;
   return script;
 }
 void AreaProcedure(void**, const unsigned char*, intptr_t, HostAreaEvent* event) {
+  if (event->what == kAreaDragFeedbackEvent) {
+    Area().heard += "83;";
+    size_t size = 0;
+    UInt8* block = AreaHostRecordFromMessage(event->message, &size);
+    if (block == nullptr || size != AreaFeedbackBlock::kSize) return;
+    AreaFeedbackBlock copy;
+    std::memcpy(copy.bytes, block, size);
+    Area().heardRect = copy.GetRect();
+    Area().mode = SInt16(platform::ReadBE16(block + AreaFeedbackBlock::kMode));
+    if (Area().leave.top != 0) {
+      copy.Fill(0, 0, Area().leave, Point{0, 0}, 0);
+      std::memcpy(block + AreaFeedbackBlock::kRect, copy.bytes + AreaFeedbackBlock::kRect, 8);
+    }
+    event->modifiers = Area().answer83;
+    return;
+  }
   if (event->what != kAreaDragEnterEvent && event->what != kAreaDragAcceptEvent) return;
   Area().heard += std::to_string(event->what) + ";";
   size_t size = 0;
@@ -438,6 +460,73 @@ TEST_F(DropFramesTest, APlugInAreaDecidesThroughEvents84And80) {
     EXPECT_EQ(Area().heard, c.heard);
     EXPECT_EQ(Area().sourceObject, FormSlotId(Record(context, 0)));
   }
+
+  // The feedback. An area that answered draws its own through event 83:
+  // after 'OK' the program frames the area (grey, exclusive-or: shown and
+  // hidden leaves the pixels), not on a move, and the drag's feedback
+  // rectangle is the one the area left in the block; another answer draws
+  // nothing. An area that did not answer gets the object's frame.
+  SetPortWindowPort(context->windowRef);
+  const auto pixels = [&] {
+    std::vector<UInt32> out;
+    for (SInt16 v = 30; v < 100; ++v)
+      for (SInt16 h = 0; h < 160; ++h) {
+        RGBColor c;
+        GetCPixel(h, v, &c);
+        out.push_back((UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | (c.blue >> 8));
+      }
+    return out;
+  };
+  const auto before = pixels();
+  VPainter* painter = area->GetPainter();
+  ASSERT_NE(painter, nullptr);
+  SInt32 originH = 0, originV = 0;
+  area->GetScreenOrigin(&originH, &originV);
+  const struct {
+    const char* what;
+    UInt8 answered;
+    UInt16 answer83;
+    SInt32 phase;
+    bool asked, drawn;
+  } feedback[] = {
+      {"'OK', shown", 1, kAreaAnswerOK, VDragDropDragger::kFeedbackEnter, true, true},
+      {"'OK' on a move", 1, kAreaAnswerOK, VDragDropDragger::kFeedbackMove, true, false},
+      {"another answer", 1, 5, VDragDropDragger::kFeedbackEnter, true, false},
+      {"no answer before", 0, kAreaAnswerOK, VDragDropDragger::kFeedbackEnter, false, true},
+  };
+  for (const auto& f : feedback) {
+    SCOPED_TRACE(f.what);
+    Area() = AreaScript{};
+    Area().answer83 = f.answer83;
+    Area().leave = Rect{50, 20, 60, 40};  // in the window
+    area->areaAnswered = f.answered;
+    area->targetRow = kNoDropRow;
+    dragger.SetTargetRect(VRect(0, 0, 0, 0));
+    area->DrawDragFeedback(&dragger, VPoint(30, 20), f.phase, painter, nullptr);
+    SetPortWindowPort(context->windowRef);
+    EXPECT_EQ(Area().heard, f.asked ? "83;" : "");
+    if (f.asked) {
+      EXPECT_EQ(Area().mode, f.phase);
+      EXPECT_EQ(Area().heardRect.top, 40);
+      EXPECT_EQ(Area().heardRect.right, 150);
+    }
+    EXPECT_EQ(pixels() != before, f.drawn);
+    if (f.asked && f.answer83 == kAreaAnswerOK) {
+      EXPECT_EQ(area->targetRow, -1);
+      EXPECT_EQ(dragger.GetTargetRect().GetTop(), originV + 10);
+      EXPECT_EQ(dragger.GetTargetRect().GetLeft(), originH + 10);
+      EXPECT_EQ(dragger.GetTargetRect().GetWidth(), 20);
+    } else if (f.asked) {
+      EXPECT_EQ(area->targetRow, kNoDropRow) << "nothing recorded";
+    }
+    if (f.drawn) {
+      area->DrawDragFeedback(&dragger, VPoint(30, 20), VDragDropDragger::kFeedbackLeave, painter,
+                             nullptr);
+      SetPortWindowPort(context->windowRef);
+      EXPECT_EQ(pixels(), before);
+    }
+  }
+  area->ReleasePainter();
   frames.clear();
   ResetAreaProceduresForTests();
   VariableAccessHooks().providerTable = nullptr;
