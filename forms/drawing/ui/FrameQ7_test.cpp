@@ -29,6 +29,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Drag.h"
 #include "platform/ui/Windows.h"
+#include "shell/ui/ExternalWindows.h"
 #include "shell/ui/WindowList.h"
 
 namespace forms {
@@ -737,6 +738,161 @@ TEST(IsDraggableObjectTest, KindsDisplayKindsAndFlavours) {
   }
   ForgetFormSlotObject(&out);
   ForgetFormSlotObject(&inOnly);
+}
+
+// What an external window's area answers and heard.
+struct WindowAreaScript {
+  UInt16 answer80 = 0, answer83 = 0, answer81 = 0;
+  std::string heard;
+  UInt32 when81 = 0;
+  Rect leave83{0, 0, 0, 0};  // left in the feedback block when its top is not 0
+  Rect leave81{0, 0, 0, 0};  // left in the rectangle of event 81 likewise
+};
+WindowAreaScript& WindowArea() {
+  static WindowAreaScript script;
+  return script;
+}
+
+void WriteRect(UInt8* at, const Rect& r) {
+  platform::WriteBE16(at, UInt16(r.top));
+  platform::WriteBE16(at + 2, UInt16(r.left));
+  platform::WriteBE16(at + 4, UInt16(r.bottom));
+  platform::WriteBE16(at + 6, UInt16(r.right));
+}
+
+void WindowAreaEvent(void*, shell::ExternalAreaState* state, SInt16) {
+  auto& script = WindowArea();
+  const UInt16 what = ExternalAreaEvent.what;
+  if (what == shell::kAreaCreate) {
+    state->areaReference = 9;
+    return;
+  }
+  if (what != kAreaDragAcceptEvent && what != kAreaDragFeedbackEvent &&
+      what != kAreaDragFeedbackRectEvent)
+    return;
+  script.heard += std::to_string(what) + ";";
+  size_t size = 0;
+  UInt8* bytes = AreaHostRecordFromMessage(ExternalAreaEvent.message, &size);
+  if (what == kAreaDragAcceptEvent) {
+    ExternalAreaEvent.modifiers = size == R::kSize ? script.answer80 : 0;
+  } else if (what == kAreaDragFeedbackEvent) {
+    if (bytes != nullptr && size == AreaFeedbackBlock::kSize && script.leave83.top != 0)
+      WriteRect(bytes + AreaFeedbackBlock::kRect, script.leave83);
+    ExternalAreaEvent.modifiers = script.answer83;
+  } else {
+    script.when81 = ExternalAreaEvent.when;
+    if (bytes != nullptr && size == 8 && script.leave81.top != 0) WriteRect(bytes, script.leave81);
+    ExternalAreaEvent.modifiers = script.answer81;
+  }
+}
+
+// A plug-in's window is asked with event 80 ('OK' accepts, 'NO' refuses,
+// both marking the answer; anything else refuses). Once it answered, its
+// feedback is event 83: after 'OK' the program draws nothing and the drag's
+// feedback rectangle is the block's; otherwise event 81 follows, and when
+// the area leaves its modifiers 0 the program frames the rectangle it left
+// (not on a move); showing and hiding leaves the pixels.
+TEST_F(DropFramesTest, AnExternalWindowDecidesThroughEvents80And83And81) {
+  auto& hooks = shell::CurrentExternalWindowHooks();
+  hooks.findPluginRoutine = [](ConstStr255Param, SInt16* number, SInt16* resId) {
+    *number = 1;
+    *resId = 500;
+    return true;
+  };
+  hooks.newAreaRecord = [](SInt16) -> void* { return new int(0); };
+  hooks.disposeAreaRecord = [](void* r) { delete static_cast<int*>(r); };
+  hooks.sendAreaEvent = WindowAreaEvent;
+  WindowArea() = WindowAreaScript{};
+  const Rect bounds{100, 300, 200, 420};
+  WindowRef window = shell::OpenExternalWindow(reinterpret_cast<const UInt8*>("\005Chart"), &bounds,
+                                               nullptr, 8, false);
+  ASSERT_NE(window, nullptr);
+  saisierec* context = Open({});
+  FrameQ7Ptr source(new FrameQ7Object(Object(context, 0), context->window));
+  const VClic click = ClickAt(5, 5);
+  VDragDropDragger dragger(source.get(), &click, kDragActions);
+  source->PrepareDrag(&dragger, click);
+  FrameQ7Ptr frame(new FrameQ7External(window, 9, nullptr));
+  auto* external = static_cast<FrameQ7External*>(frame.get());
+
+  const struct {
+    UInt16 answer;
+    bool accepted;
+    UInt8 answered;
+  } accepts[] = {{kAreaAnswerOK, true, 1}, {kAreaAnswerNO, false, 1}, {0, false, 0}, {7, false, 0}};
+  for (const auto& c : accepts) {
+    SCOPED_TRACE(c.answer);
+    WindowArea() = WindowAreaScript{};
+    WindowArea().answer80 = c.answer;
+    EXPECT_EQ(external->CanAcceptDrag(&dragger, nullptr), c.accepted);
+    EXPECT_EQ(external->areaAnswered, c.answered);
+    EXPECT_EQ(WindowArea().heard, "80;");
+  }
+
+  SetPortWindowPort(window);
+  const auto pixels = [&] {
+    std::vector<UInt32> out;
+    for (SInt16 v = 0; v < 100; ++v)
+      for (SInt16 h = 0; h < 120; ++h) {
+        RGBColor c;
+        GetCPixel(h, v, &c);
+        out.push_back((UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | (c.blue >> 8));
+      }
+    return out;
+  };
+  const auto before = pixels();
+  VPainter* painter = frame->GetPainter();
+  ASSERT_NE(painter, nullptr);
+  SInt32 originH = 0, originV = 0;
+  frame->GetScreenOrigin(&originH, &originV);
+  const struct {
+    const char* what;
+    UInt8 answered;
+    UInt16 answer83, answer81;
+    SInt32 phase;
+    const char* heard;
+    bool drawn;
+    SInt16 rectTop;  // the drag's feedback rectangle's, in the window; -1: unchanged
+  } feedback[] = {
+      {"'OK' to 83", 1, kAreaAnswerOK, 0, VDragDropDragger::kFeedbackEnter, "83;", false, 10},
+      {"81 left 0", 1, 0, 0, VDragDropDragger::kFeedbackEnter, "83;81;", true, 20},
+      {"81 left 0, a move", 1, 0, 0, VDragDropDragger::kFeedbackMove, "83;81;", false, 20},
+      {"81 answered", 1, 0, 3, VDragDropDragger::kFeedbackEnter, "83;81;", false, 20},
+      {"no answer before", 0, kAreaAnswerOK, 0, VDragDropDragger::kFeedbackEnter, "", false, -1},
+  };
+  for (const auto& f : feedback) {
+    SCOPED_TRACE(f.what);
+    WindowArea() = WindowAreaScript{};
+    WindowArea().answer83 = f.answer83;
+    WindowArea().answer81 = f.answer81;
+    WindowArea().leave83 = Rect{10, 10, 30, 50};
+    WindowArea().leave81 = Rect{20, 20, 40, 60};
+    external->areaAnswered = f.answered;
+    dragger.SetTargetRect(VRect(0, 0, 0, 0));
+    frame->DrawDragFeedback(&dragger, VPoint(30, 20), f.phase, painter, nullptr);
+    SetPortWindowPort(window);
+    EXPECT_EQ(WindowArea().heard, f.heard);
+    if (std::string(f.heard) == "83;81;") EXPECT_EQ(WindowArea().when81, UInt32(f.phase));
+    EXPECT_EQ(pixels() != before, f.drawn);
+    if (f.rectTop >= 0) {
+      EXPECT_EQ(dragger.GetTargetRect().GetTop(), originV + f.rectTop);
+      EXPECT_EQ(external->targetRow, -1);
+    } else {
+      EXPECT_EQ(dragger.GetTargetRect().GetHeight(), 0);
+    }
+    if (f.drawn) {
+      frame->DrawDragFeedback(&dragger, VPoint(30, 20), VDragDropDragger::kFeedbackLeave, painter,
+                              nullptr);
+      SetPortWindowPort(window);
+      EXPECT_EQ(pixels(), before);
+    }
+  }
+  frame->ReleasePainter();
+  frame.reset();
+  source.reset();
+  EXPECT_TRUE(shell::CloseExternalWindow(window, true));
+  shell::ResetExternalWindows();
+  hooks = shell::ExternalWindowHooks{};
 }
 
 // A frame over a window that has no framework window makes one for the
