@@ -9,8 +9,10 @@
 #include "forms/entry/HListModel.h"
 #include "forms/entry/HListRows.h"
 #include "forms/entry/HListTestSupport.h"
+#include "forms/entry/ui/VFormObject_List.h"
 #include "forms/listbox/form/ui/FormGridTestFixture.h"
 #include "forms/runtime/FormRecords.h"
+#include "language/core/LanguageTestSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
 
@@ -127,6 +129,68 @@ TEST_F(HListDropTest, ScrollsByARowWithinHalfARowOfAnEdge) {
   list_->firstVisible = 2;
   EXPECT_FALSE(ScrollHListNearEdge(list_, 21));
   EXPECT_EQ(list_->firstVisible, 2);
+}
+
+// A hierarchical list object of a form window: a drop over it lands on the
+// list's rows through GetDropElementAt, in the window's coordinates.
+class HListObjectDropTest : public test::EngineFormWindowFixture {
+ protected:
+  void SetUp() override {
+    EngineFormWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
+    FormObjectFactory().makers[size_t(FormObjectClass::kList)] = MakeListObject;
+  }
+  void TearDown() override {
+    FormObjectFactory().makers[size_t(FormObjectClass::kList)] = nullptr;
+    EngineFormWindowFixture::TearDown();
+    if (list_ != nullptr && IsHListValid(list_)) FreeHList(list_);
+  }
+  HListRecord* list_ = nullptr;
+};
+
+TEST_F(HListObjectDropTest, ADropOverTheListLandsOnItsRows) {
+  list_ = NewHList(255);
+  ASSERT_NE(list_, nullptr);
+  for (int i = 1; i <= 3; ++i) testing::AppendTop(list_, "Item " + std::to_string(i), i);
+  auto* context = new saisierec(Structure());
+  contexts.push_back(context);
+  Handle form = test::BuildForm({{}, {test::Obj{"vList", 10, 10, 110, 150, kVariableObject, 23}}});
+  Handle record = FormRecord::PageFirst(form, 1);
+  VariableObjectRecord::variableName::Set(record, reinterpret_cast<const UInt8*>("\005vList"));
+  VariableObjectRecord::fontSize::Set(record, 9);
+  Put("vList", language::test::MakeLongint(list_->reference));
+  context->BuildFormObjects(form);
+  context->form = form;
+  context->SetCurrentPage(1);
+  ShowFormWindow(context, false, false, 300, 200);
+  Send(context, kFormEventOpenForm);
+  ASSERT_EQ(GetFormObjectHList(VFormObject::OfRecord(record)), list_);
+  ASSERT_EQ(list_->rowCount, 3);
+  const SInt16 height = HListEffectiveRowHeight(list_);
+  ASSERT_GT(height, 2);
+  Rect content{0, 0, 0, 0};
+  GetWindowBounds(context->window->GetWindowRef(), kWindowContentRgn, &content);
+  const auto global = [&](SInt16 v) {
+    return Point{SInt16(content.top + v), SInt16(content.left + 40)};
+  };
+  const SInt16 top = list_->listRect.top;
+  const struct {
+    const char* what;
+    SInt16 v;
+    SInt32 element;
+    SInt16 rectTop;
+  } cases[] = {
+      {"row 2", SInt16(top + height + height / 2), 2, SInt16(top + height + 1)},
+      {"below the last row", SInt16(top + 3 * height + height / 2 + 1), -1,
+       SInt16(top + 3 * height + 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rect r{0, 0, 0, 0};
+    EXPECT_EQ(GetDropElementAt(nullptr, record, false, global(c.v), &r), c.element);
+    EXPECT_EQ(r.top, c.rectTop);
+    EXPECT_EQ(r.right, list_->listRect.right - 1);
+  }
 }
 
 // A list box of three rows at (20, 30)-(120, 230) of its window: a drop
