@@ -872,7 +872,9 @@ TEST_F(DropFramesTest, AnExternalWindowDecidesThroughEvents80And83And81) {
     frame->DrawDragFeedback(&dragger, VPoint(30, 20), f.phase, painter, nullptr);
     SetPortWindowPort(window);
     EXPECT_EQ(WindowArea().heard, f.heard);
-    if (std::string(f.heard) == "83;81;") EXPECT_EQ(WindowArea().when81, UInt32(f.phase));
+    if (std::string(f.heard) == "83;81;") {
+      EXPECT_EQ(WindowArea().when81, UInt32(f.phase));
+    }
     EXPECT_EQ(pixels() != before, f.drawn);
     if (f.rectTop >= 0) {
       EXPECT_EQ(dragger.GetTargetRect().GetTop(), originV + f.rectTop);
