@@ -21,17 +21,17 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
-#include "platform/CommandOutputForTests.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/Pictures.h"
-#include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace forms::value_test {
@@ -528,64 +528,26 @@ TEST_F(PrintedValueTest, OnThePrintPortAShortValueGrowsUpToOneLine) {
 TEST_F(PrintedValueTest, AValuePrintedIntoAPdfPageShowsWhole) {
   const std::string dir = platform::test::MakeTempFolder("q7values.");
   ASSERT_FALSE(dir.empty());
-  RetainPrintSession();
-  PrintRecord record = NewPrintRecord();
-  ASSERT_NE(record, nullptr);
-  ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
-  CFStringRef path = CFStringCreateWithCString(
-      nullptr, platform::ColonPathFromPosix(dir + "/value.pdf").c_str(), kCFStringEncodingUTF8);
-  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-  CFRelease(path);
-  SetPrintNoDialogMode(true);
-  PrintPortRecord* port = BeginPrintSessionDocument(record);
-  ASSERT_NE(port, nullptr);
-  BeginPrintSessionPage(port, nullptr);
-  gPrintPort = GetPrintGraphicsContext(port);
-  ASSERT_NE(gPrintPort, nullptr);
-  gPrinting = true;
-  CGrafPtr saved = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&saved, &device);
-  SetGWorld(gPrintPort, nullptr);
-  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
-  RGBForeColor(&black);
-  RGBBackColor(&white);
-  DrawShortValue(ShortValue());
-  SetGWorld(saved, device);
-  gPrinting = false;
-  EndPrintSessionPage(port);
-  EndPrintSessionDocument(port);
-  EXPECT_EQ(GetPrintSessionError(), noErr);
-  DisposePrintPort(&port);
-  SetPrintNoDialogMode(false);
-  DisposePrintHandle(&record);
-  ReleasePrintSession();
-
-  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir + "/value.pdf' '" + dir +
-                                "/page'");
-  const std::string png = platform::test::ReadWholeFile(dir + "/page.png");
-  platform::test::RemoveTempFolder(dir);
-  ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
+  framework::test::PrintOnePage(kPrintDestinationPdf, dir + "/value.pdf", [&](CGrafPtr port) {
+    gPrintPort = port;
+    gPrinting = true;
+    const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&black);
+    RGBBackColor(&white);
+    DrawShortValue(ShortValue());
+    gPrinting = false;
+  });
   platform::RGBImage page;
-  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
-                                      SInt64(png.size()), 2000, 2000, &page),
-            noErr);
-  const auto dark = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
-    const UInt8* p = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
-    return p[0] < 0x80 && p[1] < 0x80 && p[2] < 0x80;
-  };
+  if (!HasFatalFailure()) framework::test::ReadPdfPage(dir + "/value.pdf", &page);
+  platform::test::RemoveTempFolder(dir);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto dark = [&](int x, int y) { return framework::test::IsDarkOnPage(page, x, y); };
   // The marker's corner is the page's first dark pixel.
   int originX = -1, originY = -1;
-  for (int y = 0; y < page.height && originY < 0; ++y)
-    for (int x = 0; x < page.width; ++x)
-      if (dark(x, y)) {
-        originX = x - 10;
-        originY = y - 10;
-        break;
-      }
-  ASSERT_GE(originX, 0) << "nothing printed";
+  ASSERT_TRUE(framework::test::FindFirstDarkPixel(page, &originX, &originY)) << "nothing printed";
+  originX -= 10;
+  originY -= 10;
+  ASSERT_GE(originX, 0);
   int above = 0, below = 0, inside = 0;
   for (int y = 13; y < 80; ++y)
     for (int x = 20; x < 100; ++x) {
