@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/layout/LayoutObject.h"
+#include "forms/layout/ui/DrawingTestSupport.h"
 #include "forms/looks/ui/LooksPixelTestSupport.h"
 #include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/VI_Manager.h"
@@ -376,14 +377,10 @@ TEST_F(StaticDrawingTest, TextJustificationCodesAndOpaqueBackgrounds) {
   ExpectGolden("static-text-justification", 88, 84);
 }
 
-// The print port stands for the world while `printing` is set.
-bool gPrinting = false;
-CGrafPtr gPrintPort = nullptr;
-
 TEST_F(StaticDrawingTest, OnThePrintPortAShortTextGrowsUpToOneLine) {
-  CurrentPrintPortAccess().printingPort = [] { return gPrintPort; };
-  CurrentPrintPortAccess().printingOn = [] { return gPrinting; };
-  gPrintPort = world_;
+  // The print port stands for the world while it prints.
+  test::FakePrintPort printPort;
+  printPort.Install(world_);
   TextFont(kTestFontFamily);
   TextSize(12);
   FontInfo info{};
@@ -396,7 +393,7 @@ TEST_F(StaticDrawingTest, OnThePrintPortAShortTextGrowsUpToOneLine) {
   };
   const Case cases[] = {{false, 6, 44}, {true, 6, SInt16(50 - line)}, {true, 40, 10}};
   for (const Case& c : cases) {
-    gPrinting = c.printing;
+    printPort.Printing(c.printing);
     Rect r = {SInt16(50 - c.height), 10, 50, 80};
     FitRectToLineHeight(&r, kTestFontFamily, 12, 0);
     EXPECT_EQ(r.top, c.expectedTop) << c.printing << " " << c.height;
@@ -404,14 +401,12 @@ TEST_F(StaticDrawingTest, OnThePrintPortAShortTextGrowsUpToOneLine) {
     EXPECT_EQ(GetPortTextSize(world_), 9) << "the port's font is left alone";
   }
   // The text object itself: its characters show above the stored 6 pixels.
-  gPrinting = true;
+  printPort.Printing(true);
   Handle text = records_.Text(Rect{44, 10, 50, 80}, "Abc", 10);
   TextObjectRecord::fontSize::Set(text, 12);
   DrawTextObject(text);
   EXPECT_GT(CountNot(Rect{SInt16(50 - line), 10, 44, 80}, kPaper), 0);
   EXPECT_EQ(UsesWindowsLook(), false) << "never on paper";
-  gPrinting = false;
-  CurrentPrintPortAccess() = PrintPortAccess{};
 }
 
 TEST_F(StaticDrawingTest, NullAndShortRecordsDrawNothing) {
@@ -485,9 +480,9 @@ class HairlinePageTest : public FrameworkTest {
   // Prints one page with a hairline rectangle and line through the print
   // session into `kind` at dir/name.
   void PrintPage(SInt32 kind, const std::string& name) {
-    framework::test::PrintOnePage(kind, dir_ + "/" + name, [](CGrafPtr page) {
-      gPrintPort = page;
-      gPrinting = true;
+    framework::test::PrintOnePage(kind, dir_ + "/" + name, [this](CGrafPtr page) {
+      printPort_.SetPort(page);
+      printPort_.Printing(true);
       Records records;
       Handle box = records.Shape(kRectObject, Rect{20, 20, 60, 100}, 4, false, kSolid, kSolid, 0);
       ShapeObjectRecord::hairline::Set(box, 1);
@@ -495,22 +490,20 @@ class HairlinePageTest : public FrameworkTest {
       Handle line = records.Shape(kLineObject, Rect{80, 20, 83, 100}, 3, false, kSolid, kSolid, 0);
       ShapeObjectRecord::hairline::Set(line, 1);
       DrawLineObject(line);
-      gPrinting = false;
+      printPort_.Printing(false);
     });
   }
   void SetUp() override {
     FrameworkTest::SetUp();
     dir_ = platform::test::MakeTempFolder("q7hairline.");
-    CurrentPrintPortAccess().printingPort = [] { return gPrintPort; };
-    CurrentPrintPortAccess().printingOn = [] { return gPrinting; };
+    printPort_.Install();
   }
   void TearDown() override {
-    CurrentPrintPortAccess() = PrintPortAccess{};
-    gPrintPort = nullptr;
     platform::test::RemoveTempFolder(dir_);
     FrameworkTest::TearDown();
   }
   std::string dir_;
+  test::FakePrintPort printPort_;
 };
 
 TEST_F(HairlinePageTest, AHairlineIsOnePixelOnThePageAndBracketedByComment182) {
