@@ -60,8 +60,7 @@ void PrintOnePage(SInt32 kind, const std::string& path, Draw&& draw) {
 // that poppler cannot read fails the test fatally.
 inline void ReadPdfPage(const std::string& pdfPath, platform::RGBImage* page) {
   const std::string stem = pdfPath + "-page";
-  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + pdfPath + "' '" + stem +
-                                "'");
+  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + pdfPath + "' '" + stem + "'");
   const std::string png = platform::test::ReadWholeFile(stem + ".png");
   ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
   ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
