@@ -15,6 +15,7 @@
 
 #include "forms/layout/LayoutEditor.h"
 #include "forms/layout/LayoutStream.h"
+#include "forms/listbox/layout/ui/LayoutGridViewTestFixture.h"
 #include "forms/listbox/layout/ui/VGridSubObject.h"
 #include "forms/listbox/layout/ui/VLayoutGrid.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
@@ -25,11 +26,14 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 #include "tools/form/stream/FormStream.h"
+#include "tools/form/stream/FormStreamTestSupport.h"
 
 namespace toolsform {
 namespace {
 
 using namespace forms;
+using ::listbox::layout::test::FirstDifference;
+using test::HandleBytes;
 
 // A list box of two columns (a method and a header variable on the first,
 // a number format on the second) between two objects, so the objects after
@@ -56,23 +60,6 @@ FormText ListBoxForm() {
       for (ListBoxColumnText& c : o.listBox.columns)
         if (!c.methodFile.empty()) c.methodId = 4321;
   return form;
-}
-
-std::vector<UInt8> HandleBytes(Handle h) {
-  if (h == nullptr) return {};
-  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
-// Where two byte strings first differ, "same" when they do not.
-std::string FirstDifference(const std::vector<UInt8>& a, const std::vector<UInt8>& b) {
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    if (a[i] != b[i])
-      return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " +
-             std::to_string(b[i]);
-  return a.size() == b.size()
-             ? "same"
-             : "sizes " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
 }
 
 // The record's bytes with its links and handles cleared (they differ from
@@ -196,12 +183,8 @@ TEST_F(FormStreamListBoxTest, BothOrdersLoadIntoTheCompactReadersListBoxRecord) 
     SCOPED_TRACE(swapped ? "MROF" : "FORM");
     form.swapped = swapped;
     std::vector<UInt8> bytes;
-    std::string error;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    ASSERT_GE(bytes.size(), 4u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), swapped ? "MROF" : "FORM");
-    Handle mine = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(mine, nullptr) << err;
+    Handle mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &mine));
     EXPECT_EQ(KindsOfPage1(mine), KindsOfPage1(expected)) << "the objects after the run in step";
     Handle box = ListBoxRecord(mine);
     ASSERT_NE(box, nullptr);

@@ -23,11 +23,13 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "shell/TaskUser.h"
+#include "tools/form/stream/FormStreamTestSupport.h"
 
 namespace toolsform {
 namespace {
 
 using namespace forms;
+using test::HandleBytes;
 
 void TestPalette(SInt16 fore, SInt16 back, SInt32* f, SInt32* b) {
   *f = fore == 1000 ? -1 : 0x100000 + fore;
@@ -100,12 +102,6 @@ std::vector<Size> OwnedHandleSlots(UInt8 kind) {
   }
 }
 
-std::vector<UInt8> Contents(Handle h) {
-  if (h == nullptr) return {};
-  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
 // The handle a record's slot (a 32-bit registry id) names.
 Handle SlotHandle(Handle record, Size at) {
   if (GetHandleSize(record) < at + 4) return nullptr;
@@ -137,7 +133,7 @@ std::vector<Size> OwnRuleBytes(UInt8 kind) {
 // The record's bytes with its links, handles and name cleared: objects read
 // from a stream are named by kind, the compact format's are not.
 std::vector<UInt8> Image(Handle record, const std::vector<Size>& slots) {
-  std::vector<UInt8> b = Contents(record);
+  std::vector<UInt8> b = HandleBytes(record);
   auto clear = [&](Size at, Size n) {
     for (Size i = at; i < at + n && i < Size(b.size()); ++i) b[size_t(i)] = 0;
   };
@@ -165,7 +161,7 @@ void ExpectSameRecords(Handle mine, Handle expected) {
   // The form record: mask, sizes, fixed and resizable flags, page count.
   // sizeFollowsWindow has no stream mode of its own with resizable off, and
   // is read only for a positive width or height setting.
-  std::vector<UInt8> a = Contents(mine), b = Contents(expected);
+  std::vector<UInt8> a = HandleBytes(mine), b = HandleBytes(expected);
   ASSERT_GE(a.size(), size_t(kFormRecordBytes));
   ASSERT_EQ(a.size(), b.size());
   for (std::vector<UInt8>* image : {&a, &b}) {
@@ -201,8 +197,8 @@ void ExpectSameRecords(Handle mine, Handle expected) {
       // shared objects, not contents). The compact reader's extra record
       // keeps one byte more after the filter.
       for (Size at : OwnedHandleSlots(kind)) {
-        std::vector<UInt8> mineContents = Contents(SlotHandle(m, at));
-        std::vector<UInt8> expectedContents = Contents(SlotHandle(e, at));
+        std::vector<UInt8> mineContents = HandleBytes(SlotHandle(m, at));
+        std::vector<UInt8> expectedContents = HandleBytes(SlotHandle(e, at));
         if ((kind == kFieldObject || kind == kVariableObject) && !expectedContents.empty()) {
           EXPECT_EQ(mineContents.size() + 1, expectedContents.size()) << "slot " << at;
           expectedContents.resize(std::min(mineContents.size(), expectedContents.size()));
@@ -241,17 +237,12 @@ TEST_F(FormStreamTest, BothOrdersLoadIntoTheCompactReadersRecords) {
     SCOPED_TRACE(swapped ? "MROF" : "FORM");
     form.swapped = swapped;
     std::vector<UInt8> bytes;
-    std::string error;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    ASSERT_GE(bytes.size(), 12u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), swapped ? "MROF" : "FORM");
-    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), swapped ? "OYAL" : "LAYO");
+    Handle mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &mine));
     if (!swapped)
       standard = bytes;
     else
       EXPECT_EQ(bytes.size(), standard.size()) << "the orders hold the same chunks";
-    Handle mine = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(mine, nullptr) << err;
     ExpectSameRecords(mine, expected);
     DisposeObjectList(mine);
   }
