@@ -51,16 +51,7 @@ const char kListBoxForm[] =
     "  end\n"
     "  variable rect=50,120,70,200 name=bOK display=28 action=2 format=\"OK\"\n";
 
-FormText ListBoxForm() {
-  FormText form;
-  std::string error;
-  EXPECT_TRUE(ParseFormText(kListBoxForm, "t.form", &form, &error)) << error;
-  for (auto& page : form.pages)
-    for (FormObjectText& o : page)
-      for (ListBoxColumnText& c : o.listBox.columns)
-        if (!c.methodFile.empty()) c.methodId = 4321;
-  return form;
-}
+FormText ListBoxForm() { return test::ParseTestForm(kListBoxForm); }
 
 // The record's bytes with its links and handles cleared (they differ from
 // one load to the next; the settings are compared by their contents).
@@ -115,7 +106,7 @@ std::string FormatText(const VGridFormat& f) {
          std::to_string(f.GetBooleanDisplay()) + "/" + Text(yes) + "/" + Text(no);
 }
 
-class FormStreamListBoxTest : public listbox::test::GridViewTest {
+class FormStreamListBoxTest : public ::listbox::layout::test::ListBoxMakersTest {
  protected:
   // What a grid view holds once it has read a settings block: the list
   // box's own settings and, per column, what it shows and binds, with the
@@ -156,15 +147,6 @@ class FormStreamListBoxTest : public listbox::test::GridViewTest {
     delete view_;
     view_ = nullptr;
     return out;
-  }
-
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(listbox::test::GridViewTest::SetUp());
-    InstallListBoxLayoutObjects(true);
-  }
-  void TearDown() override {
-    InstallListBoxLayoutObjects(false);
-    listbox::test::GridViewTest::TearDown();
   }
 };
 

@@ -1,6 +1,7 @@
-// What the tests of the stream writer share: a handle's bytes, and a form
-// text written as a layout stream in its byte order and read back by the
-// run-time reader. Header only: it is linked into the test programs alone.
+// What the tests of the stream writer share: a handle's bytes, a form text
+// parsed with its methods numbered, and a form text written as a layout
+// stream in its byte order and read back by the run-time reader. Header only: it is linked into the
+// test programs alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "forms/layout/LayoutStream.h"
 #include "platform/Memory.h"
+#include "tools/form/FormText.h"
 #include "tools/form/stream/FormStream.h"
 
 namespace toolsform::test {
@@ -19,6 +21,22 @@ inline std::vector<UInt8> HandleBytes(Handle h) {
   if (h == nullptr) return {};
   return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
                             reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+}
+
+// The form text `text` parsed (a fault fails the test), every object and
+// list box column that names a method file given the method id 4321 (the
+// id the tests look for in what is read back).
+inline FormText ParseTestForm(const char* text) {
+  FormText form;
+  std::string error;
+  EXPECT_TRUE(ParseFormText(text, "t.form", &form, &error)) << error;
+  for (auto& page : form.pages)
+    for (FormObjectText& o : page) {
+      if (!o.methodFile.empty()) o.methodId = 4321;
+      for (ListBoxColumnText& c : o.listBox.columns)
+        if (!c.methodFile.empty()) c.methodId = 4321;
+    }
+  return form;
 }
 
 // Writes `form` as a layout stream in its own order (form.swapped), checks

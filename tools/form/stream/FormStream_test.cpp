@@ -64,14 +64,10 @@ const char kForm[] =
     "  groupbox rect=60,60,90,90 text=\"Box\"\n";
 
 FormText ParsedForm() {
-  FormText form;
-  std::string error;
-  EXPECT_TRUE(ParseFormText(kForm, "t.form", &form, &error)) << error;
+  FormText form = test::ParseTestForm(kForm);
   for (auto& page : form.pages)
-    for (FormObjectText& o : page) {
+    for (FormObjectText& o : page)
       if (o.kind == kItemField) o.table = 2, o.field = 3;
-      if (!o.methodFile.empty()) o.methodId = 4321;
-    }
   return form;
 }
 

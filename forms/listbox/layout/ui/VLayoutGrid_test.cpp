@@ -70,17 +70,8 @@ std::vector<Part> PairsFor(std::initializer_list<SInt32> columns) {
   return parts;
 }
 
-class LayoutGridTest : public listbox::test::GridViewTest {
+class LayoutGridTest : public ::listbox::layout::test::ListBoxMakersTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(listbox::test::GridViewTest::SetUp());
-    InstallListBoxLayoutObjects(true);
-  }
-  void TearDown() override {
-    InstallListBoxLayoutObjects(false);
-    listbox::test::GridViewTest::TearDown();
-  }
-
   // A list box of the layout with named columns bound to arrays.
   std::unique_ptr<VLayoutGrid> MakeGrid(SInt32 columns) {
     auto grid = std::make_unique<VLayoutGrid>(&layout_);
