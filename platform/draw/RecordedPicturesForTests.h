@@ -20,8 +20,9 @@ namespace platform::test {
 template <typename Draw>
 std::vector<UInt8> RecordPictureBytes(const Rect& frame, Draw&& draw, const Rect* worldBounds) {
   GWorldPtr world = nullptr;
-  EXPECT_EQ(NewGWorld(&world, 32, worldBounds != nullptr ? worldBounds : &frame, nullptr, nullptr, 0),
-            noErr);
+  EXPECT_EQ(
+      NewGWorld(&world, 32, worldBounds != nullptr ? worldBounds : &frame, nullptr, nullptr, 0),
+      noErr);
   CGrafPtr savedPort = nullptr;
   GDHandle savedDevice = nullptr;
   GetGWorld(&savedPort, &savedDevice);
