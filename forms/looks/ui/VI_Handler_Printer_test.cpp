@@ -19,6 +19,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace forms {
 namespace {
