@@ -152,10 +152,8 @@ class FormStreamListBoxTest : public ::listbox::layout::test::ListBoxMakersTest 
 
 TEST_F(FormStreamListBoxTest, BothOrdersLoadIntoTheCompactReadersListBoxRecord) {
   FormText form = ListBoxForm();
-  const std::vector<UInt8> compact = WriteCompactForm(form);
-  OSErr err = noErr;
-  Handle expected = ReadCompactForm(compact.data(), Size(compact.size()), 500, &err);
-  ASSERT_NE(expected, nullptr) << err;
+  Handle expected = nullptr;
+  ASSERT_NO_FATAL_FAILURE(test::ReadAsCompactForm(form, &expected));
   Handle expectedBox = ListBoxRecord(expected);
   ASSERT_NE(expectedBox, nullptr);
   const std::vector<UInt8> expectedSettings =

@@ -1,7 +1,8 @@
 // What the tests of the stream writer share: a handle's bytes, a form text
-// parsed with its methods numbered, and a form text written as a layout
-// stream in its byte order and read back by the run-time reader. Header only: it is linked into the
-// test programs alone.
+// parsed with its methods numbered, the compact reader's records of it, and
+// a form text written as a layout stream in its byte order and read back by
+// the run-time reader. Header only: it is linked into the test programs
+// alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "forms/layout/LayoutStream.h"
+#include "forms/runtime/FormResources.h"
 #include "platform/Memory.h"
 #include "tools/form/FormText.h"
 #include "tools/form/stream/FormStream.h"
@@ -37,6 +39,17 @@ inline FormText ParseTestForm(const char* text) {
         if (!c.methodFile.empty()) c.methodId = 4321;
     }
   return form;
+}
+
+// The records the compact reader makes of the same form text (form 500),
+// what the stream's records are compared with; the caller disposes them with
+// DisposeObjectList. A refusal fails the test fatally, *read staying null:
+// call it under ASSERT_NO_FATAL_FAILURE.
+inline void ReadAsCompactForm(const FormText& form, Handle* read) {
+  const std::vector<UInt8> compact = WriteCompactForm(form);
+  OSErr err = noErr;
+  *read = forms::ReadCompactForm(compact.data(), Size(compact.size()), 500, &err);
+  ASSERT_NE(*read, nullptr) << err;
 }
 
 // Writes `form` as a layout stream in its own order (form.swapped), checks

@@ -224,10 +224,8 @@ class FormStreamTest : public ::testing::Test {
 
 TEST_F(FormStreamTest, BothOrdersLoadIntoTheCompactReadersRecords) {
   FormText form = ParsedForm();
-  const std::vector<UInt8> compact = WriteCompactForm(form);
-  OSErr err = noErr;
-  Handle expected = ReadCompactForm(compact.data(), Size(compact.size()), 500, &err);
-  ASSERT_NE(expected, nullptr) << err;
+  Handle expected = nullptr;
+  ASSERT_NO_FATAL_FAILURE(test::ReadAsCompactForm(form, &expected));
   std::vector<UInt8> standard;
   for (bool swapped : {false, true}) {
     SCOPED_TRACE(swapped ? "MROF" : "FORM");
@@ -324,10 +322,8 @@ TEST_F(FormStreamTest, VariableNamesLongerThanACompactItemKeepsReachTheRecordsWh
                               "t.form", &form, &error))
         << error;
     std::vector<UInt8> bytes;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    OSErr err = noErr;
-    Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(records, nullptr) << err;
+    Handle records = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &records));
     std::vector<std::string> names;
     for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
          r = FormObjectRecord::next::GetHandle(r)) {
@@ -396,10 +392,8 @@ TEST_F(FormStreamTest, BorderStylesReachTheRecordsOfAStreamForm) {
           if (m.kind == kItemField) m.table = 2, m.field = 3;
       }
     std::vector<UInt8> bytes;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    OSErr err = noErr;
-    Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(records, nullptr) << err;
+    Handle records = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &records));
     std::vector<SInt32> styles;
     for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
          r = FormObjectRecord::next::GetHandle(r)) {
