@@ -18,6 +18,7 @@
 #include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/RecordedPicturesForTests.h"
 
 namespace {
 
@@ -35,24 +36,8 @@ std::vector<UInt8> BytesOf(Handle h) {
   return std::vector<UInt8>(p, p + GetHandleSize(h));
 }
 
-// A picture recorded in a world of its own, drawing what `draw` draws.
-template <typename Draw>
-std::vector<UInt8> RecordPicture(const Rect& frame, Draw draw) {
-  GWorldPtr world = nullptr;
-  EXPECT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
-  CGrafPtr savedPort = nullptr;
-  GDHandle savedDevice = nullptr;
-  GetGWorld(&savedPort, &savedDevice);
-  SetGWorld(world, nullptr);
-  PicHandle picture = OpenPicture(&frame);
-  draw();
-  ClosePicture();
-  SetGWorld(savedPort, savedDevice);
-  DisposeGWorld(world);
-  std::vector<UInt8> bytes = BytesOf(reinterpret_cast<Handle>(picture));
-  KillPicture(picture);
-  return bytes;
-}
+// Pictures recorded in a world of their own, drawing what a test draws.
+using platform::test::RecordPictureBytes;
 
 void Paint(const Rect& r, UInt16 red, UInt16 green, UInt16 blue) {
   const RGBColor c{red, green, blue};
@@ -103,24 +88,25 @@ TEST(PictureGifConversionTest, GiflibReadsThePicturePlayedIntoAnEightBitWorld) {
   const Rect shapes{10, 20, 40, 70};  // away from the origin: moved there
   const Rect corner{0, 0, 12, 16};
   const std::vector<ConversionCase> cases = {
-      {"one white pixel", one, RecordPicture(one, [&] { Paint(one, 0xFFFF, 0xFFFF, 0xFFFF); })},
-      {"an empty picture of one pixel", one, RecordPicture(one, [] {})},
+      {"one white pixel", one,
+       RecordPictureBytes(one, [&] { Paint(one, 0xFFFF, 0xFFFF, 0xFFFF); })},
+      {"an empty picture of one pixel", one, RecordPictureBytes(one, [] {})},
       {"shapes in the standard colours", shapes,
-       RecordPicture(shapes,
-                     [&] {
-                       Paint(Rect{10, 20, 25, 45}, 0xFFFF, 0, 0);
-                       Paint(Rect{25, 45, 40, 70}, 0, 0, 0xFFFF);
-                       const Rect oval{12, 30, 38, 60};
-                       const RGBColor black{0, 0, 0};
-                       RGBForeColor(&black);
-                       FrameOval(&oval);
-                     })},
+       RecordPictureBytes(shapes,
+                          [&] {
+                            Paint(Rect{10, 20, 25, 45}, 0xFFFF, 0, 0);
+                            Paint(Rect{25, 45, 40, 70}, 0, 0, 0xFFFF);
+                            const Rect oval{12, 30, 38, 60};
+                            const RGBColor black{0, 0, 0};
+                            RGBForeColor(&black);
+                            FrameOval(&oval);
+                          })},
       {"a black top-left pixel", corner,
-       RecordPicture(corner,
-                     [&] {
-                       Paint(Rect{0, 0, 4, 4}, 0, 0, 0);
-                       Paint(Rect{4, 4, 12, 16}, 0, 0xFFFF, 0);
-                     })},
+       RecordPictureBytes(corner,
+                          [&] {
+                            Paint(Rect{0, 0, 4, 4}, 0, 0, 0);
+                            Paint(Rect{4, 4, 12, 16}, 0, 0xFFFF, 0);
+                          })},
   };
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +183,7 @@ TEST(PictureGifConversionTest, FramesPastTheLimitsAndShortMemoryAnswerNone) {
   // The largest frame the limits allow would be drawn: it is refused by
   // memory here, and answers none all the same.
   const Rect small{0, 0, 20, 30};
-  const std::vector<UInt8> pict = RecordPicture(small, [&] { Paint(small, 0, 0, 0); });
+  const std::vector<UInt8> pict = RecordPictureBytes(small, [&] { Paint(small, 0, 0, 0); });
   for (SInt32 nth = 1; nth <= 3; ++nth) {
     SCOPED_TRACE(nth);
     std::vector<UInt8> out;

@@ -64,6 +64,33 @@ shell::DropRecord* CurrentDropRecord() {
   return running != nullptr ? &running->dropRecord : nullptr;
 }
 
+// Starts a drag's source side in the running process's drop record: no
+// target yet, and the source's object, row, process, properties, drag and
+// area. Returns the record (null on the main fiber, where nothing is written)
+// for the caller to add the source's identity and reference.
+shell::DropRecord* BeginDragSource(VDragger* drag, SInt32 sourceObject, SInt32 row,
+                                   SInt32 properties, SInt32 areaRef) {
+  using R = shell::DropRecord;
+  shell::DropRecord* record = CurrentDropRecord();
+  if (record == nullptr) return nullptr;
+  record->SetLong(R::kTargetObject, 0);
+  record->SetLong(R::kTargetReserved, 0);
+  record->SetLong(R::kSourceReserved, 0);
+  record->SetLong(R::kTargetElement, -1);
+  record->SetLong(R::kTargetProperties, 0);
+  record->SetLong(R::kTargetProcess, 0);
+  record->SetLong(R::kTargetAreaRef, 0);
+  std::memset(record->At(R::kTargetReference), 0, 8);
+  record->SetLong(R::kSourceObject, sourceObject);
+  record->SetLong(R::kSourceElement, row);
+  record->SetWord(R::kSourceProcess, shell::GetCurrentProcessNumber());
+  record->SetLong(R::kSourceContextValue, 0);
+  record->SetLong(R::kSourceProperties, properties);
+  record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
+  record->SetLong(R::kSourceAreaRef, areaRef);
+  return record;
+}
+
 // The id under which the record of the frame's object names its drag-and-drop
 // properties; 0 for a frame without an object. Only properties a record
 // owns are named: they leave the registry with the record, so an id in a
@@ -637,27 +664,12 @@ void FrameQ7Object::PrepareDrag(VDragger* drag, const VClic& click) {
 
 void FrameQ7Object::RecordDragSource(VDragger* drag) {
   using R = shell::DropRecord;
-  shell::DropRecord* record = CurrentDropRecord();
-  if (record == nullptr) return;
-  saisierec* context = DataEntryContextOf(object);
-  record->SetLong(R::kTargetObject, 0);
-  record->SetLong(R::kTargetReserved, 0);
-  record->SetLong(R::kSourceReserved, 0);
-  record->SetLong(R::kTargetElement, -1);
-  record->SetLong(R::kTargetProperties, 0);
-  record->SetLong(R::kTargetProcess, 0);
-  record->SetLong(R::kTargetAreaRef, 0);
-  std::memset(record->At(R::kTargetReference), 0, 8);
   Handle source = object != nullptr ? object->GetObjectRecord() : nullptr;
-  record->SetLong(R::kSourceObject, FormSlotId(source));
-  record->SetLong(R::kSourceElement, dragRow);
-  record->SetWord(R::kSourceProcess, shell::GetCurrentProcessNumber());
-  record->SetLong(R::kSourceContextValue, 0);
-  record->SetLong(R::kSourceProperties, PropertiesIdOf(this));
-  record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
-  record->SetLong(R::kSourceAreaRef, GetAreaRef());
+  shell::DropRecord* record =
+      BeginDragSource(drag, FormSlotId(source), dragRow, PropertiesIdOf(this), GetAreaRef());
+  if (record == nullptr) return;
   RefreshSourceIdentity(*record, source);
-  WriteObjectReference(record->At(R::kSourceReference), source, context);
+  WriteObjectReference(record->At(R::kSourceReference), source, DataEntryContextOf(object));
 }
 
 void FrameQ7Object::Drop(VDragger* drag, FrameQ7* source) {
@@ -891,24 +903,9 @@ void FrameQ7External::PrepareDrag(VDragger*, const VClic&) {}
 
 void FrameQ7External::RecordDragSource(VDragger* drag) {
   using R = shell::DropRecord;
-  shell::DropRecord* record = CurrentDropRecord();
-  if (record == nullptr) return;
-  record->SetLong(R::kTargetObject, 0);
-  record->SetLong(R::kTargetReserved, 0);
-  record->SetLong(R::kSourceReserved, 0);
-  record->SetLong(R::kTargetElement, -1);
-  record->SetLong(R::kTargetProperties, 0);
-  record->SetLong(R::kTargetProcess, 0);
-  record->SetLong(R::kTargetAreaRef, 0);
-  std::memset(record->At(R::kTargetReference), 0, 8);
-  record->SetLong(R::kSourceObject, 0);
-  record->SetLong(R::kSourceElement, dragRow);
-  record->SetWord(R::kSourceProcess, shell::GetCurrentProcessNumber());
-  record->SetLong(R::kSourceContextValue, 0);
   // The window table's properties are no record's: nothing names them.
-  record->SetLong(R::kSourceProperties, 0);
-  record->SetLong(R::kDragReference, drag != nullptr ? SInt32(drag->GetRegistryId()) : 0);
-  record->SetLong(R::kSourceAreaRef, areaRef);
+  shell::DropRecord* record = BeginDragSource(drag, 0, dragRow, 0, areaRef);
+  if (record == nullptr) return;
   RefreshSourceIdentity(*record, nullptr);
   std::memset(record->At(R::kSourceReference), 0, 8);
 }

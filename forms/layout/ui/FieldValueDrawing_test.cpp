@@ -11,6 +11,7 @@
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TestTableAppend.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/layout/ui/DrawingTestSupport.h"
 #include "forms/layout/ui/ValueDrawing.h"
 #include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/VI_Manager.h"
@@ -38,66 +39,29 @@ class FieldValueDrawingTest : public language::commands::test::EngineCommandFixt
   void SetUp() override {
     EngineCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    platform::sim::ResetIntlResources();
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    platform::sim::RegisterTestFont();
+    ASSERT_NO_FATAL_FAILURE(test::StartFrameworkForDrawing());
     table_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
     context_ = new VFormContext(OpenTableStructures().Structure(table_), false);
-    GetGWorld(&savedPort_, &savedDevice_);
-    const Rect bounds{0, 0, kHeight, kWidth};
-    ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(world_.Make(kWidth, kHeight));
   }
   void TearDown() override {
     for (VFormObject* object : objects_) delete object;
     for (Handle record : records_) DisposeObjectRecord(record);
     delete context_;
-    SetGWorld(savedPort_, savedDevice_);
-    if (world_ != nullptr) DisposeGWorld(world_);
-    platform::sim::ResetFonts();
-    platform::sim::ResetIntlResources();
+    world_.Dispose();
+    test::StopFrameworkForDrawing();
     UnloadCurrentRecord(table_);
     StopEngineAndLanguage();
   }
 
-  void FillGrey() {
-    const RGBColor grey{0x8080, 0x8080, 0x8080}, black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
-    RGBForeColor(&grey);
-    const Rect all{0, 0, kHeight, kWidth};
-    PaintRect(&all);
-    RGBForeColor(&black);
-    RGBBackColor(&white);
-  }
-  static int Count(const Rect& r, UInt32 rgb) {
-    int n = 0;
-    for (SInt16 v = r.top; v < r.bottom; ++v)
-      for (SInt16 h = r.left; h < r.right; ++h) {
-        RGBColor c;
-        GetCPixel(h, v, &c);
-        const UInt32 p =
-            (UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | UInt32(c.blue >> 8);
-        n += p == rgb ? 1 : 0;
-      }
-    return n;
-  }
+  void FillGrey() { test::FillPort(world_.All(), kGreyPixel); }
+  static int Count(const Rect& r, UInt32 rgb) { return test::CountPixels(r, rgb); }
   // A field object of the form's table with its run-time object, black on
   // white in the test font.
   Handle Field(SInt16 field, const Rect& r, const std::string& format = "") {
-    Handle record = NewFieldObjectRecord();
-    EXPECT_NE(record, nullptr);
+    Handle record = test::NewTestFieldRecord(0, field, r, format);
     records_.push_back(record);
-    FormObjectRecord::SetRect(record, r);
-    FieldObjectRecord::fieldNumber::Set(record, field);
-    FieldObjectRecord::fontNumber::Set(record, kTestFontFamily);
-    FieldObjectRecord::fontSize::Set(record, 9);
-    FieldObjectRecord::backColor::Set(record, 0xFFFFFF);
-    Str255 p;
-    p[0] = UInt8(format.size());
-    for (size_t i = 0; i < format.size(); ++i) p[i + 1] = UInt8(format[i]);
-    FieldObjectRecord::format::Set(record, p);
     objects_.push_back(new VFormObject(context_, record, 0));
     return record;
   }
@@ -110,9 +74,7 @@ class FieldValueDrawingTest : public language::commands::test::EngineCommandFixt
 
   SInt16 table_ = 0;
   VFormContext* context_ = nullptr;
-  GWorldPtr world_ = nullptr;
-  CGrafPtr savedPort_ = nullptr;
-  GDHandle savedDevice_ = nullptr;
+  test::CurrentTestWorld world_;
   std::vector<Handle> records_;
   std::vector<VFormObject*> objects_;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/layout/LayoutObject.h"
+#include "forms/layout/ui/DrawingTestSupport.h"
 #include "forms/looks/ui/LooksPixelTestSupport.h"
 #include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/VI_Manager.h"
@@ -21,7 +22,7 @@
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
-#include "platform/CommandOutputForTests.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -29,7 +30,6 @@
 #include "platform/TestTempFolder.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
-#include "platform/draw/PngImages.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace forms {
@@ -377,14 +377,10 @@ TEST_F(StaticDrawingTest, TextJustificationCodesAndOpaqueBackgrounds) {
   ExpectGolden("static-text-justification", 88, 84);
 }
 
-// The print port stands for the world while `printing` is set.
-bool gPrinting = false;
-CGrafPtr gPrintPort = nullptr;
-
 TEST_F(StaticDrawingTest, OnThePrintPortAShortTextGrowsUpToOneLine) {
-  CurrentPrintPortAccess().printingPort = [] { return gPrintPort; };
-  CurrentPrintPortAccess().printingOn = [] { return gPrinting; };
-  gPrintPort = world_;
+  // The print port stands for the world while it prints.
+  test::FakePrintPort printPort;
+  printPort.Install(world_);
   TextFont(kTestFontFamily);
   TextSize(12);
   FontInfo info{};
@@ -397,7 +393,7 @@ TEST_F(StaticDrawingTest, OnThePrintPortAShortTextGrowsUpToOneLine) {
   };
   const Case cases[] = {{false, 6, 44}, {true, 6, SInt16(50 - line)}, {true, 40, 10}};
   for (const Case& c : cases) {
-    gPrinting = c.printing;
+    printPort.Printing(c.printing);
     Rect r = {SInt16(50 - c.height), 10, 50, 80};
     FitRectToLineHeight(&r, kTestFontFamily, 12, 0);
     EXPECT_EQ(r.top, c.expectedTop) << c.printing << " " << c.height;
@@ -405,14 +401,12 @@ TEST_F(StaticDrawingTest, OnThePrintPortAShortTextGrowsUpToOneLine) {
     EXPECT_EQ(GetPortTextSize(world_), 9) << "the port's font is left alone";
   }
   // The text object itself: its characters show above the stored 6 pixels.
-  gPrinting = true;
+  printPort.Printing(true);
   Handle text = records_.Text(Rect{44, 10, 50, 80}, "Abc", 10);
   TextObjectRecord::fontSize::Set(text, 12);
   DrawTextObject(text);
   EXPECT_GT(CountNot(Rect{SInt16(50 - line), 10, 44, 80}, kPaper), 0);
   EXPECT_EQ(UsesWindowsLook(), false) << "never on paper";
-  gPrinting = false;
-  CurrentPrintPortAccess() = PrintPortAccess{};
 }
 
 TEST_F(StaticDrawingTest, NullAndShortRecordsDrawNothing) {
@@ -486,84 +480,47 @@ class HairlinePageTest : public FrameworkTest {
   // Prints one page with a hairline rectangle and line through the print
   // session into `kind` at dir/name.
   void PrintPage(SInt32 kind, const std::string& name) {
-    RetainPrintSession();
-    PrintRecord record = NewPrintRecord();
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
-    CFStringRef path = CFStringCreateWithCString(
-        nullptr, platform::ColonPathFromPosix(dir_ + "/" + name).c_str(), kCFStringEncodingUTF8);
-    ASSERT_EQ(SetPrintDestinationKind(record, kind), noErr);
-    ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-    CFRelease(path);
-    SetPrintNoDialogMode(true);
-    PrintPortRecord* port = BeginPrintSessionDocument(record);
-    ASSERT_NE(port, nullptr);
-    BeginPrintSessionPage(port, nullptr);
-    gPrintPort = GetPrintGraphicsContext(port);
-    ASSERT_NE(gPrintPort, nullptr);
-    gPrinting = true;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(gPrintPort);
-    Records records;
-    Handle box = records.Shape(kRectObject, Rect{20, 20, 60, 100}, 4, false, kSolid, kSolid, 0);
-    ShapeObjectRecord::hairline::Set(box, 1);
-    DrawRectObject(box);
-    Handle line = records.Shape(kLineObject, Rect{80, 20, 83, 100}, 3, false, kSolid, kSolid, 0);
-    ShapeObjectRecord::hairline::Set(line, 1);
-    DrawLineObject(line);
-    SetPort(saved);
-    gPrinting = false;
-    EndPrintSessionPage(port);
-    EndPrintSessionDocument(port);
-    EXPECT_EQ(GetPrintSessionError(), noErr);
-    DisposePrintPort(&port);
-    SetPrintNoDialogMode(false);
-    DisposePrintHandle(&record);
-    ReleasePrintSession();
+    framework::test::PrintOnePage(kind, dir_ + "/" + name, [this](CGrafPtr page) {
+      printPort_.SetPort(page);
+      printPort_.Printing(true);
+      Records records;
+      Handle box = records.Shape(kRectObject, Rect{20, 20, 60, 100}, 4, false, kSolid, kSolid, 0);
+      ShapeObjectRecord::hairline::Set(box, 1);
+      DrawRectObject(box);
+      Handle line = records.Shape(kLineObject, Rect{80, 20, 83, 100}, 3, false, kSolid, kSolid, 0);
+      ShapeObjectRecord::hairline::Set(line, 1);
+      DrawLineObject(line);
+      printPort_.Printing(false);
+    });
   }
   void SetUp() override {
     FrameworkTest::SetUp();
     dir_ = platform::test::MakeTempFolder("q7hairline.");
-    CurrentPrintPortAccess().printingPort = [] { return gPrintPort; };
-    CurrentPrintPortAccess().printingOn = [] { return gPrinting; };
+    printPort_.Install();
   }
   void TearDown() override {
-    CurrentPrintPortAccess() = PrintPortAccess{};
-    gPrintPort = nullptr;
     platform::test::RemoveTempFolder(dir_);
     FrameworkTest::TearDown();
   }
   std::string dir_;
+  test::FakePrintPort printPort_;
 };
 
 TEST_F(HairlinePageTest, AHairlineIsOnePixelOnThePageAndBracketedByComment182) {
   // The page as a PDF, read back by poppler at 72 dpi (a pixel a point).
-  PrintPage(kPrintDestinationPdf, "hairline.pdf");
-  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir_ + "/hairline.pdf' '" +
-                                dir_ + "/page'");
-  const std::string png = platform::test::ReadWholeFile(dir_ + "/page.png");
-  ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
+  ASSERT_NO_FATAL_FAILURE(PrintPage(kPrintDestinationPdf, "hairline.pdf"));
   platform::RGBImage page;
-  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
-                                      SInt64(png.size()), 2000, 2000, &page),
-            noErr);
-  auto darkOnPage = [&](int x, int y) {
-    const UInt8* p = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
-    return p[0] < 0x80 && p[1] < 0x80 && p[2] < 0x80;
-  };
+  ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(dir_ + "/hairline.pdf", &page));
   // The world's origin on the page: the rectangle's top-left corner is the
   // first dark pixel, at (20, 20) of the world.
   int originX = -1, originY = -1;
-  for (int y = 0; y < page.height && originY < 0; ++y)
-    for (int x = 0; x < page.width; ++x)
-      if (darkOnPage(x, y)) {
-        originX = x - 20;
-        originY = y - 20;
-        break;
-      }
-  ASSERT_GE(originX, 0) << "nothing printed";
-  auto dark = [&](int x, int y) { return darkOnPage(x + originX, y + originY); };
+  ASSERT_TRUE(framework::test::FindFirstDarkPixel(page, &originX, &originY)) << "nothing printed";
+  originX -= 20;
+  originY -= 20;
+  ASSERT_GE(originX, 0);
+  auto dark = [&](int x, int y) {
+    return framework::test::IsDarkOnPage(page, x + originX, y + originY);
+  };
   // A pen of 4 (the rectangle) and 3 (the line) would be that thick: the
   // hairline is one pixel.
   for (int x : {40, 60, 80}) {
@@ -576,7 +533,7 @@ TEST_F(HairlinePageTest, AHairlineIsOnePixelOnThePageAndBracketedByComment182) {
   EXPECT_FALSE(dark(21, 40));
 
   // The same page as a picture file: 512 bytes, then the page's picture.
-  PrintPage(kPrintDestinationPict, "hairline.pict");
+  ASSERT_NO_FATAL_FAILURE(PrintPage(kPrintDestinationPict, "hairline.pict"));
   std::string pictBytes;
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
     if (entry.path().extension() == ".pict") {

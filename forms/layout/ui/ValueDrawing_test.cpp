@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "forms/entry/HListModel.h"
+#include "forms/layout/ui/DrawingTestSupport.h"
 #include "forms/looks/ui/LooksUiTestSupport.h"
 #include "forms/looks/ui/VI_Manager.h"
 #include "forms/runtime/FormRecords.h"
@@ -21,17 +22,17 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
-#include "platform/CommandOutputForTests.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/Pictures.h"
-#include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace forms::value_test {
@@ -41,10 +42,9 @@ constexpr const char* kGoldenFolder = "forms/layout/ui/testdata/golden";
 constexpr SInt16 kWidth = 120, kHeight = 80;
 constexpr UInt32 kWhitePixel = 0xFFFFFF, kBlackPixel = 0x000000, kGreyPixel = 0x808080;
 
-void SetP(Str255 out, const std::string& s) {
-  out[0] = UInt8(s.size());
-  std::memcpy(out + 1, s.data(), s.size());
-}
+using test::HilitePixel;
+using test::PixelAt;
+using test::SetPString;
 
 // A picture of w x h recorded black all over (or its left half only).
 Handle SolidPicture(SInt16 w, SInt16 h, bool leftHalf = false) {
@@ -74,76 +74,30 @@ class ValueDrawingTest : public language::test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
     ProcessLanguageFixture::SetUp();
-    // The framework, as the server starts it: the values' texts are
-    // converted through its international layer.
-    platform::sim::ResetIntlResources();
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    platform::sim::RegisterTestFont();
+    ASSERT_NO_FATAL_FAILURE(test::StartFrameworkForDrawing());
     savedHooks_ = VariableAccessHooks();
     VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
       return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
     };
     context_ = new VFormContext(nullptr, false);
-    GetGWorld(&savedPort_, &savedDevice_);
-    const Rect bounds{0, 0, kHeight, kWidth};
-    ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(world_.Make(kWidth, kHeight));
     Fill(kWhitePixel);
   }
   void TearDown() override {
     for (VFormObject* object : objects_) delete object;
     for (Handle record : records_) DisposeHandle(record);
     delete context_;
-    SetGWorld(savedPort_, savedDevice_);
-    if (world_ != nullptr) DisposeGWorld(world_);
+    world_.Dispose();
     VariableAccessHooks() = savedHooks_;
-    platform::sim::ResetFonts();
-    platform::sim::ResetIntlResources();
+    test::StopFrameworkForDrawing();
     ProcessLanguageFixture::TearDown();
   }
 
   // The whole world in one colour, the port black on white.
-  void Fill(UInt32 rgb) {
-    const RGBColor c{UInt16(((rgb >> 16) & 0xFF) * 257), UInt16(((rgb >> 8) & 0xFF) * 257),
-                     UInt16((rgb & 0xFF) * 257)};
-    const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
-    RGBForeColor(&c);
-    const Rect all{0, 0, kHeight, kWidth};
-    PaintRect(&all);
-    RGBForeColor(&black);
-    RGBBackColor(&white);
-  }
-  static UInt32 PixelAt(SInt16 h, SInt16 v) {
-    RGBColor c;
-    GetCPixel(h, v, &c);
-    return (UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | UInt32(c.blue >> 8);
-  }
+  void Fill(UInt32 rgb) { test::FillPort(world_.All(), rgb); }
+  static int Count(const Rect& r, UInt32 rgb) { return test::CountPixels(r, rgb); }
   // The bounding box of the pixels of one colour.
-  static Rect BoxOf(UInt32 rgb) {
-    Rect box{kHeight, kWidth, 0, 0};
-    for (SInt16 v = 0; v < kHeight; ++v)
-      for (SInt16 h = 0; h < kWidth; ++h)
-        if (PixelAt(h, v) == rgb) {
-          box.top = std::min(box.top, v);
-          box.left = std::min(box.left, h);
-          box.bottom = std::max<SInt16>(box.bottom, SInt16(v + 1));
-          box.right = std::max<SInt16>(box.right, SInt16(h + 1));
-        }
-    return box;
-  }
-  static int Count(const Rect& r, UInt32 rgb) {
-    int n = 0;
-    for (SInt16 v = r.top; v < r.bottom; ++v)
-      for (SInt16 h = r.left; h < r.right; ++h) n += PixelAt(h, v) == rgb ? 1 : 0;
-    return n;
-  }
-  static UInt32 HilitePixel() {
-    RGBColor c;
-    LMGetHiliteRGB(&c);
-    return (UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | UInt32(c.blue >> 8);
-  }
+  Rect BoxOf(UInt32 rgb) const { return test::BoxOfPixels(world_.All(), rgb); }
 
   // A variable object of a display kind over the variable `name`, in the
   // test font at 9 points, with its run-time object.
@@ -158,24 +112,17 @@ class ValueDrawingTest : public language::test::ProcessLanguageFixture {
     VariableObjectRecord::fontSize::Set(record, 9);
     VariableObjectRecord::backColor::Set(record, 0xFFFFFF);
     Str255 p;
-    SetP(p, name);
+    SetPString(p, name);
     VariableObjectRecord::variableName::Set(record, p);
-    SetP(p, format);
+    SetPString(p, format);
     VariableObjectRecord::format::Set(record, p);
     objects_.push_back(new VFormObject(context_, record, 0));
     return record;
   }
-  // A field object (table 0) of field `field`, in the test font.
+  // A field object of field `field` of `table`, in the test font.
   Handle Field(SInt16 table, SInt16 field, const Rect& r) {
-    Handle record = NewFieldObjectRecord();
-    EXPECT_NE(record, nullptr);
+    Handle record = test::NewTestFieldRecord(table, field, r);
     records_.push_back(record);
-    FormObjectRecord::SetRect(record, r);
-    FieldObjectRecord::tableNumber::Set(record, UInt8(table));
-    FieldObjectRecord::fieldNumber::Set(record, field);
-    FieldObjectRecord::fontNumber::Set(record, kTestFontFamily);
-    FieldObjectRecord::fontSize::Set(record, 9);
-    FieldObjectRecord::backColor::Set(record, 0xFFFFFF);
     return record;
   }
   void PutPicture(const std::string& name, Handle picture) {
@@ -188,9 +135,7 @@ class ValueDrawingTest : public language::test::ProcessLanguageFixture {
 
   VariableHooks savedHooks_;
   VFormContext* context_ = nullptr;
-  GWorldPtr world_ = nullptr;
-  CGrafPtr savedPort_ = nullptr;
-  GDHandle savedDevice_ = nullptr;
+  test::CurrentTestWorld world_;
   std::vector<Handle> records_;
   std::vector<VFormObject*> objects_;
 };
@@ -317,7 +262,7 @@ TEST_F(ValueDrawingTest, AClassicPopupBoxShowsItsCurrentElement) {
   DrawFormObjectValue(number, number);
   DrawFormObjectValue(bang, bang);
   EXPECT_EQ(Count(Rect{52, 4, 70, 60}, kGreyPixel), 18 * 56);
-  platform::draw::test::ExpectPortMatchesGolden(world_, "value-popup-boxes", kGoldenFolder);
+  platform::draw::test::ExpectPortMatchesGolden(world_.World(), "value-popup-boxes", kGoldenFolder);
 }
 
 // A highlight button decides once, at its first drawing, how it inverts:
@@ -405,7 +350,7 @@ TEST_F(ValueDrawingTest, ValuesShowAsTextByTheirJustification) {
   VariableObjectRecord::scrollPosition::Set(scrolled, 4);
   for (Handle record : {number, text, centred, transparent, scrolled})
     DrawFormObjectValue(record, record);
-  platform::draw::test::ExpectPortMatchesGolden(world_, "value-texts", kGoldenFolder);
+  platform::draw::test::ExpectPortMatchesGolden(world_.World(), "value-texts", kGoldenFolder);
 }
 
 // A list cell draws the field its record names out of the field arrays;
@@ -467,29 +412,20 @@ TEST_F(ValueDrawingTest, PictureFormatsOfDisplayFormats) {
   } const cases[] = {{"", 0}, {"\x13", 3}, {"\x06", 6}, {"abc", 3}, {"!", 1}};
   for (const Case& c : cases) {
     Str255 p;
-    SetP(p, c.format);
+    SetPString(p, c.format);
     EXPECT_EQ(PictureFormatOfDisplayFormat(p), c.code) << c.format;
   }
 }
-
-// The print port as the printing paths set it: the port and whether a job
-// prints now.
-bool gPrinting = false;
-CGrafPtr gPrintPort = nullptr;
 
 class PrintedValueTest : public ValueDrawingTest {
  protected:
   void SetUp() override {
     ValueDrawingTest::SetUp();
-    CurrentPrintPortAccess().printingPort = [] { return gPrintPort; };
-    CurrentPrintPortAccess().printingOn = [] { return gPrinting; };
+    printPort_.Install();
   }
-  void TearDown() override {
-    CurrentPrintPortAccess() = PrintPortAccess{};
-    gPrintPort = nullptr;
-    gPrinting = false;
-    ValueDrawingTest::TearDown();
-  }
+  // The print port as the printing paths set it: the port and whether a job
+  // prints now.
+  test::FakePrintPort printPort_;
   // A 6-pixel-high text value in the test font at 12 points, and a marker
   // square at (10, 10) to find the world's origin by.
   void DrawShortValue(Handle record) {
@@ -512,8 +448,8 @@ TEST_F(PrintedValueTest, OnThePrintPortAShortValueGrowsUpToOneLine) {
   for (bool printing : {false, true}) {
     SCOPED_TRACE(printing ? "printing" : "on screen");
     Fill(kWhitePixel);
-    gPrintPort = world_;
-    gPrinting = printing;
+    printPort_.SetPort(world_.World());
+    printPort_.Printing(printing);
     DrawShortValue(ShortValue());
     const Rect ink = BoxOf(kBlackPixel);
     EXPECT_EQ(ink.top, 10);  // the marker
@@ -528,64 +464,26 @@ TEST_F(PrintedValueTest, OnThePrintPortAShortValueGrowsUpToOneLine) {
 TEST_F(PrintedValueTest, AValuePrintedIntoAPdfPageShowsWhole) {
   const std::string dir = platform::test::MakeTempFolder("q7values.");
   ASSERT_FALSE(dir.empty());
-  RetainPrintSession();
-  PrintRecord record = NewPrintRecord();
-  ASSERT_NE(record, nullptr);
-  ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
-  CFStringRef path = CFStringCreateWithCString(
-      nullptr, platform::ColonPathFromPosix(dir + "/value.pdf").c_str(), kCFStringEncodingUTF8);
-  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-  CFRelease(path);
-  SetPrintNoDialogMode(true);
-  PrintPortRecord* port = BeginPrintSessionDocument(record);
-  ASSERT_NE(port, nullptr);
-  BeginPrintSessionPage(port, nullptr);
-  gPrintPort = GetPrintGraphicsContext(port);
-  ASSERT_NE(gPrintPort, nullptr);
-  gPrinting = true;
-  CGrafPtr saved = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&saved, &device);
-  SetGWorld(gPrintPort, nullptr);
-  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
-  RGBForeColor(&black);
-  RGBBackColor(&white);
-  DrawShortValue(ShortValue());
-  SetGWorld(saved, device);
-  gPrinting = false;
-  EndPrintSessionPage(port);
-  EndPrintSessionDocument(port);
-  EXPECT_EQ(GetPrintSessionError(), noErr);
-  DisposePrintPort(&port);
-  SetPrintNoDialogMode(false);
-  DisposePrintHandle(&record);
-  ReleasePrintSession();
-
-  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir + "/value.pdf' '" + dir +
-                                "/page'");
-  const std::string png = platform::test::ReadWholeFile(dir + "/page.png");
-  platform::test::RemoveTempFolder(dir);
-  ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
+  framework::test::PrintOnePage(kPrintDestinationPdf, dir + "/value.pdf", [&](CGrafPtr port) {
+    printPort_.SetPort(port);
+    printPort_.Printing(true);
+    const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&black);
+    RGBBackColor(&white);
+    DrawShortValue(ShortValue());
+    printPort_.Printing(false);
+  });
   platform::RGBImage page;
-  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
-                                      SInt64(png.size()), 2000, 2000, &page),
-            noErr);
-  const auto dark = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
-    const UInt8* p = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
-    return p[0] < 0x80 && p[1] < 0x80 && p[2] < 0x80;
-  };
+  if (!HasFatalFailure()) framework::test::ReadPdfPage(dir + "/value.pdf", &page);
+  platform::test::RemoveTempFolder(dir);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto dark = [&](int x, int y) { return framework::test::IsDarkOnPage(page, x, y); };
   // The marker's corner is the page's first dark pixel.
   int originX = -1, originY = -1;
-  for (int y = 0; y < page.height && originY < 0; ++y)
-    for (int x = 0; x < page.width; ++x)
-      if (dark(x, y)) {
-        originX = x - 10;
-        originY = y - 10;
-        break;
-      }
-  ASSERT_GE(originX, 0) << "nothing printed";
+  ASSERT_TRUE(framework::test::FindFirstDarkPixel(page, &originX, &originY)) << "nothing printed";
+  originX -= 10;
+  originY -= 10;
+  ASSERT_GE(originX, 0);
   int above = 0, below = 0, inside = 0;
   for (int y = 13; y < 80; ++y)
     for (int x = 20; x < 100; ++x) {
@@ -671,7 +569,7 @@ TEST_F(ValueLookDrawingTest, OnlyTheDefaultButtonEndingItsRunShowsTheRing) {
     const int around = Count(room, kBlackPixel) - Count(c.r, kBlackPixel);
     EXPECT_EQ(around > 0, c.ring);
   }
-  platform::draw::test::ExpectPortMatchesGolden(world_, "value-button-run", kGoldenFolder);
+  platform::draw::test::ExpectPortMatchesGolden(world_.World(), "value-button-run", kGoldenFolder);
 }
 
 // A drop-down list (display kind 26) by the look: the classic look draws the
@@ -701,7 +599,7 @@ TEST_F(ValueLookDrawingTest, DropDownListsFollowTheirLook) {
     DrawFormObjectValue(record, record);
   }
   EXPECT_EQ(Count(Rect{56, 0, kHeight, kWidth}, kWhitePixel), 24 * kWidth);
-  platform::draw::test::ExpectPortMatchesGolden(world_, "value-drop-downs", kGoldenFolder);
+  platform::draw::test::ExpectPortMatchesGolden(world_.World(), "value-drop-downs", kGoldenFolder);
 }
 
 // Invisible and highlight buttons that take no entry show what lies under
@@ -797,7 +695,7 @@ TEST_F(ValueLookDrawingTest, AHierarchicalPopupShowsItsListsSelectedItem) {
   ASSERT_NE(list, nullptr);
   Str255 text;
   for (const char* item : {"North", "South"}) {
-    SetP(text, item);
+    SetPString(text, item);
     ASSERT_NE(AppendHListItem(list, text, 0, 0, 0, nullptr, true, true, 0, &list->firstItem,
                               &list->lastItem),
               nullptr);
@@ -842,7 +740,7 @@ TEST_F(ValueDrawingTest, AHierarchicalListDrawsTheListItsValueNames) {
   ASSERT_NE(list, nullptr);
   Str255 text;
   for (const char* item : {"North", "South"}) {
-    SetP(text, item);
+    SetPString(text, item);
     ASSERT_NE(AppendHListItem(list, text, 0, 0, 0, nullptr, true, true, 0, &list->firstItem,
                               &list->lastItem),
               nullptr);
@@ -884,9 +782,9 @@ TEST_F(ValueDrawingTest, AFocusedPictureIsInvertedInTheHighlightColour) {
     records_.push_back(record);
     FormObjectRecord::SetRect(record, r);
     Str255 p;
-    SetP(p, "vFocus");
+    SetPString(p, "vFocus");
     VariableObjectRecord::variableName::Set(record, p);
-    SetP(p, "\x01");
+    SetPString(p, "\x01");
     VariableObjectRecord::format::Set(record, p);
     VariableObjectRecord::backColor::Set(record, 0xFFFFFF);
     objects_.push_back(new VFormObject(&focusing, record, 0));
@@ -930,7 +828,7 @@ TEST_F(ValueDrawingTest, AnEnterableTextWithAnEditorDrawsThroughIt) {
     FormObjectRecord::SetRect(record, r);
     VariableObjectRecord::displayKind::Set(record, kDisplayEnterableText);
     Str255 p;
-    SetP(p, "vStyled");
+    SetPString(p, "vStyled");
     VariableObjectRecord::variableName::Set(record, p);
     objects_.push_back(new EditedObject(context_, record, &editor));
     DrawFormObjectValue(record, record);

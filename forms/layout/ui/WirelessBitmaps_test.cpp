@@ -16,6 +16,7 @@
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/RecordedPicturesForTests.h"
 
 namespace forms::wbmp_test {
 namespace {
@@ -95,18 +96,7 @@ std::vector<UInt8> PictOf(const platform::RGBImage& image) {
 // the frame may be larger).
 std::vector<UInt8> Recorded(const Rect& frame, const std::function<void()>& paint) {
   const Rect small{0, 0, 8, 8};
-  GWorldPtr world = nullptr;
-  EXPECT_EQ(NewGWorld(&world, 32, &small, nullptr, nullptr, 0), noErr);
-  CGrafPtr savedPort = nullptr;
-  GDHandle savedDevice = nullptr;
-  GetGWorld(&savedPort, &savedDevice);
-  SetGWorld(world, nullptr);
-  PicHandle picture = OpenPicture(&frame);
-  paint();
-  ClosePicture();
-  SetGWorld(savedPort, savedDevice);
-  DisposeGWorld(world);
-  return Bytes(reinterpret_cast<Handle>(picture));
+  return platform::test::RecordPictureBytes(frame, paint, &small);
 }
 
 void Paint(const Rect& r, const RGBColor& c) {

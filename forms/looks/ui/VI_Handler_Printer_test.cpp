@@ -14,13 +14,12 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/InterfaceColors.h"
 #include "framework/system/PrintRecords.h"
-#include "platform/CommandOutputForTests.h"
-#include "platform/Files.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
-#include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace forms {
 namespace {
@@ -314,46 +313,16 @@ TEST_F(PrinterPageTest, TheSamplerPrintedToAPdfPageMatchesItsGolden) {
   const std::string dir = platform::test::MakeTempFolder("q7printerlook.");
   ASSERT_FALSE(dir.empty());
   platform::sim::RegisterTestFont();
-  RetainPrintSession();
-  PrintRecord record = NewPrintRecord();
-  ASSERT_NE(record, nullptr);
-  ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
-  CFStringRef path = CFStringCreateWithCString(
-      nullptr, platform::ColonPathFromPosix(dir + "/looks.pdf").c_str(), kCFStringEncodingUTF8);
-  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-  CFRelease(path);
-  SetPrintNoDialogMode(true);
-  PrintPortRecord* port = BeginPrintSessionDocument(record);
-  ASSERT_NE(port, nullptr);
-  BeginPrintSessionPage(port, nullptr);
-  CGrafPtr page = GetPrintGraphicsContext(port);
-  ASSERT_NE(page, nullptr);
-  GrafPtr saved = nullptr;
-  GetPort(&saved);
-  SetPort(page);
-  TextFont(kTestFontFamily);
-  TextSize(9);
-  VI_Handler_Printer look;
-  DrawPrinterSampler(look);
-  SetPort(saved);
-  EndPrintSessionPage(port);
-  EndPrintSessionDocument(port);
-  EXPECT_EQ(GetPrintSessionError(), noErr);
-  DisposePrintPort(&port);
-  SetPrintNoDialogMode(false);
-  DisposePrintHandle(&record);
-  ReleasePrintSession();
+  framework::test::PrintOnePage(kPrintDestinationPdf, dir + "/looks.pdf", [](CGrafPtr) {
+    TextFont(kTestFontFamily);
+    TextSize(9);
+    VI_Handler_Printer look;
+    DrawPrinterSampler(look);
+  });
   platform::sim::ResetFonts();
-
-  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + dir + "/looks.pdf' '" + dir +
-                                "/page'");
-  const std::string png = platform::test::ReadWholeFile(dir + "/page.png");
-  ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
   platform::RGBImage whole;
-  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
-                                      SInt64(png.size()), 2000, 2000, &whole),
-            noErr);
+  if (!HasFatalFailure()) framework::test::ReadPdfPage(dir + "/looks.pdf", &whole);
+  ASSERT_FALSE(HasFatalFailure());
   // The page's top left, margin included.
   platform::RGBImage corner;
   corner.width = 192;

@@ -15,6 +15,7 @@
 
 #include "forms/layout/LayoutEditor.h"
 #include "forms/layout/LayoutStream.h"
+#include "forms/listbox/layout/ui/LayoutGridViewTestFixture.h"
 #include "forms/listbox/layout/ui/VGridSubObject.h"
 #include "forms/listbox/layout/ui/VLayoutGrid.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
@@ -25,11 +26,14 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 #include "tools/form/stream/FormStream.h"
+#include "tools/form/stream/FormStreamTestSupport.h"
 
 namespace toolsform {
 namespace {
 
 using namespace forms;
+using ::listbox::layout::test::FirstDifference;
+using test::HandleBytes;
 
 // A list box of two columns (a method and a header variable on the first,
 // a number format on the second) between two objects, so the objects after
@@ -47,33 +51,7 @@ const char kListBoxForm[] =
     "  end\n"
     "  variable rect=50,120,70,200 name=bOK display=28 action=2 format=\"OK\"\n";
 
-FormText ListBoxForm() {
-  FormText form;
-  std::string error;
-  EXPECT_TRUE(ParseFormText(kListBoxForm, "t.form", &form, &error)) << error;
-  for (auto& page : form.pages)
-    for (FormObjectText& o : page)
-      for (ListBoxColumnText& c : o.listBox.columns)
-        if (!c.methodFile.empty()) c.methodId = 4321;
-  return form;
-}
-
-std::vector<UInt8> HandleBytes(Handle h) {
-  if (h == nullptr) return {};
-  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
-// Where two byte strings first differ, "same" when they do not.
-std::string FirstDifference(const std::vector<UInt8>& a, const std::vector<UInt8>& b) {
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    if (a[i] != b[i])
-      return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " +
-             std::to_string(b[i]);
-  return a.size() == b.size()
-             ? "same"
-             : "sizes " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
-}
+FormText ListBoxForm() { return test::ParseTestForm(kListBoxForm); }
 
 // The record's bytes with its links and handles cleared (they differ from
 // one load to the next; the settings are compared by their contents).
@@ -128,7 +106,7 @@ std::string FormatText(const VGridFormat& f) {
          std::to_string(f.GetBooleanDisplay()) + "/" + Text(yes) + "/" + Text(no);
 }
 
-class FormStreamListBoxTest : public listbox::test::GridViewTest {
+class FormStreamListBoxTest : public ::listbox::layout::test::ListBoxMakersTest {
  protected:
   // What a grid view holds once it has read a settings block: the list
   // box's own settings and, per column, what it shows and binds, with the
@@ -170,23 +148,12 @@ class FormStreamListBoxTest : public listbox::test::GridViewTest {
     view_ = nullptr;
     return out;
   }
-
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(listbox::test::GridViewTest::SetUp());
-    InstallListBoxLayoutObjects(true);
-  }
-  void TearDown() override {
-    InstallListBoxLayoutObjects(false);
-    listbox::test::GridViewTest::TearDown();
-  }
 };
 
 TEST_F(FormStreamListBoxTest, BothOrdersLoadIntoTheCompactReadersListBoxRecord) {
   FormText form = ListBoxForm();
-  const std::vector<UInt8> compact = WriteCompactForm(form);
-  OSErr err = noErr;
-  Handle expected = ReadCompactForm(compact.data(), Size(compact.size()), 500, &err);
-  ASSERT_NE(expected, nullptr) << err;
+  Handle expected = nullptr;
+  ASSERT_NO_FATAL_FAILURE(test::ReadAsCompactForm(form, &expected));
   Handle expectedBox = ListBoxRecord(expected);
   ASSERT_NE(expectedBox, nullptr);
   const std::vector<UInt8> expectedSettings =
@@ -196,12 +163,8 @@ TEST_F(FormStreamListBoxTest, BothOrdersLoadIntoTheCompactReadersListBoxRecord) 
     SCOPED_TRACE(swapped ? "MROF" : "FORM");
     form.swapped = swapped;
     std::vector<UInt8> bytes;
-    std::string error;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    ASSERT_GE(bytes.size(), 4u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), swapped ? "MROF" : "FORM");
-    Handle mine = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(mine, nullptr) << err;
+    Handle mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &mine));
     EXPECT_EQ(KindsOfPage1(mine), KindsOfPage1(expected)) << "the objects after the run in step";
     Handle box = ListBoxRecord(mine);
     ASSERT_NE(box, nullptr);

@@ -23,11 +23,13 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "shell/TaskUser.h"
+#include "tools/form/stream/FormStreamTestSupport.h"
 
 namespace toolsform {
 namespace {
 
 using namespace forms;
+using test::HandleBytes;
 
 void TestPalette(SInt16 fore, SInt16 back, SInt32* f, SInt32* b) {
   *f = fore == 1000 ? -1 : 0x100000 + fore;
@@ -62,14 +64,10 @@ const char kForm[] =
     "  groupbox rect=60,60,90,90 text=\"Box\"\n";
 
 FormText ParsedForm() {
-  FormText form;
-  std::string error;
-  EXPECT_TRUE(ParseFormText(kForm, "t.form", &form, &error)) << error;
+  FormText form = test::ParseTestForm(kForm);
   for (auto& page : form.pages)
-    for (FormObjectText& o : page) {
+    for (FormObjectText& o : page)
       if (o.kind == kItemField) o.table = 2, o.field = 3;
-      if (!o.methodFile.empty()) o.methodId = 4321;
-    }
   return form;
 }
 
@@ -98,12 +96,6 @@ std::vector<Size> OwnedHandleSlots(UInt8 kind) {
     case kPictureObject: return {PictureObjectRecord::picture::offset};
     default: return {};
   }
-}
-
-std::vector<UInt8> Contents(Handle h) {
-  if (h == nullptr) return {};
-  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
 }
 
 // The handle a record's slot (a 32-bit registry id) names.
@@ -137,7 +129,7 @@ std::vector<Size> OwnRuleBytes(UInt8 kind) {
 // The record's bytes with its links, handles and name cleared: objects read
 // from a stream are named by kind, the compact format's are not.
 std::vector<UInt8> Image(Handle record, const std::vector<Size>& slots) {
-  std::vector<UInt8> b = Contents(record);
+  std::vector<UInt8> b = HandleBytes(record);
   auto clear = [&](Size at, Size n) {
     for (Size i = at; i < at + n && i < Size(b.size()); ++i) b[size_t(i)] = 0;
   };
@@ -165,7 +157,7 @@ void ExpectSameRecords(Handle mine, Handle expected) {
   // The form record: mask, sizes, fixed and resizable flags, page count.
   // sizeFollowsWindow has no stream mode of its own with resizable off, and
   // is read only for a positive width or height setting.
-  std::vector<UInt8> a = Contents(mine), b = Contents(expected);
+  std::vector<UInt8> a = HandleBytes(mine), b = HandleBytes(expected);
   ASSERT_GE(a.size(), size_t(kFormRecordBytes));
   ASSERT_EQ(a.size(), b.size());
   for (std::vector<UInt8>* image : {&a, &b}) {
@@ -201,8 +193,8 @@ void ExpectSameRecords(Handle mine, Handle expected) {
       // shared objects, not contents). The compact reader's extra record
       // keeps one byte more after the filter.
       for (Size at : OwnedHandleSlots(kind)) {
-        std::vector<UInt8> mineContents = Contents(SlotHandle(m, at));
-        std::vector<UInt8> expectedContents = Contents(SlotHandle(e, at));
+        std::vector<UInt8> mineContents = HandleBytes(SlotHandle(m, at));
+        std::vector<UInt8> expectedContents = HandleBytes(SlotHandle(e, at));
         if ((kind == kFieldObject || kind == kVariableObject) && !expectedContents.empty()) {
           EXPECT_EQ(mineContents.size() + 1, expectedContents.size()) << "slot " << at;
           expectedContents.resize(std::min(mineContents.size(), expectedContents.size()));
@@ -232,26 +224,19 @@ class FormStreamTest : public ::testing::Test {
 
 TEST_F(FormStreamTest, BothOrdersLoadIntoTheCompactReadersRecords) {
   FormText form = ParsedForm();
-  const std::vector<UInt8> compact = WriteCompactForm(form);
-  OSErr err = noErr;
-  Handle expected = ReadCompactForm(compact.data(), Size(compact.size()), 500, &err);
-  ASSERT_NE(expected, nullptr) << err;
+  Handle expected = nullptr;
+  ASSERT_NO_FATAL_FAILURE(test::ReadAsCompactForm(form, &expected));
   std::vector<UInt8> standard;
   for (bool swapped : {false, true}) {
     SCOPED_TRACE(swapped ? "MROF" : "FORM");
     form.swapped = swapped;
     std::vector<UInt8> bytes;
-    std::string error;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    ASSERT_GE(bytes.size(), 12u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), swapped ? "MROF" : "FORM");
-    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), swapped ? "OYAL" : "LAYO");
+    Handle mine = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &mine));
     if (!swapped)
       standard = bytes;
     else
       EXPECT_EQ(bytes.size(), standard.size()) << "the orders hold the same chunks";
-    Handle mine = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(mine, nullptr) << err;
     ExpectSameRecords(mine, expected);
     DisposeObjectList(mine);
   }
@@ -337,10 +322,8 @@ TEST_F(FormStreamTest, VariableNamesLongerThanACompactItemKeepsReachTheRecordsWh
                               "t.form", &form, &error))
         << error;
     std::vector<UInt8> bytes;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    OSErr err = noErr;
-    Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(records, nullptr) << err;
+    Handle records = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &records));
     std::vector<std::string> names;
     for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
          r = FormObjectRecord::next::GetHandle(r)) {
@@ -409,10 +392,8 @@ TEST_F(FormStreamTest, BorderStylesReachTheRecordsOfAStreamForm) {
           if (m.kind == kItemField) m.table = 2, m.field = 3;
       }
     std::vector<UInt8> bytes;
-    ASSERT_TRUE(WriteStreamForm(form, &bytes, &error)) << error;
-    OSErr err = noErr;
-    Handle records = ReadLayoutStreamBytes(bytes.data(), Size(bytes.size()), &err);
-    ASSERT_NE(records, nullptr) << err;
+    Handle records = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::WriteStreamAndReadBack(form, &bytes, &records));
     std::vector<SInt32> styles;
     for (Handle r = FormRecord::PageFirst(records, 1); r != nullptr;
          r = FormObjectRecord::next::GetHandle(r)) {

@@ -110,6 +110,32 @@ class FormGridViewInputTest : public FormGridViewTest {
     return view;
   }
 
+  // A view of `rect` over three rows selected through abSel: atName as
+  // text, abDone shown as check boxes and, with `sizeColumn`, atSize as
+  // text; the arrays made anew. Answers the check box column.
+  VGridColumn* MakeCheckBoxView(const VRect& rect, bool sizeColumn, VFormGridView** made) {
+    Run("TEXT ARRAY(atName;3)");
+    Run("BOOLEAN ARRAY(abDone;0)");
+    Run("BOOLEAN ARRAY(abDone;3)");
+    if (sizeColumn) Run("TEXT ARRAY(atSize;3)");
+    Run("BOOLEAN ARRAY(abSel;0)");
+    Run("BOOLEAN ARRAY(abSel;3)");
+    auto* view = new VFormGridView(host_, &input_, &rect);
+    view_ = view;
+    view->InsertColumns(1, sizeColumn ? 3 : 2, false);
+    Bind(view, 1, "atName", kGridTextColumn);
+    Bind(view, 2, "abDone", kGridBooleanColumn);
+    if (sizeColumn) Bind(view, 3, "atSize", kGridTextColumn);
+    view->SetGridRowCount(3);
+    view->AdoptSelectionArray(ProcessArrayBinding("abSel"));
+    VGridColumn* done = view->GetGridColumn(2);
+    VGridFormat format;
+    format.SetBooleanDisplay(kGridBooleanAsCheckBox);
+    done->SetFormat(format, kGridFormatBooleanDisplay);
+    *made = view;
+    return done;
+  }
+
   static void ClickCell(VFormGridView* view, SInt32 column, SInt32 row, const Click& c) {
     VClic click;
     click.clickCount = c.count;
@@ -688,25 +714,11 @@ TEST_F(FormGridViewInputTest, AClickGivenToTheWindowReachesTheCellsControlAndIts
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Run("TEXT ARRAY(atName;3)");
-    Run("BOOLEAN ARRAY(abDone;0)");
-    Run("BOOLEAN ARRAY(abDone;3)");
-    Run("BOOLEAN ARRAY(abSel;0)");
-    Run("BOOLEAN ARRAY(abSel;3)");
     delete view_;
+    view_ = nullptr;
     input_.events.clear();
-    const VRect rect(0, 0, 200, 100);
-    auto* view = new VFormGridView(host_, &input_, &rect);
-    view_ = view;
-    view->InsertColumns(1, 2, false);
-    Bind(view, 1, "atName", kGridTextColumn);
-    Bind(view, 2, "abDone", kGridBooleanColumn);
-    view->SetGridRowCount(3);
-    view->AdoptSelectionArray(ProcessArrayBinding("abSel"));
-    VGridColumn* done = view->GetGridColumn(2);
-    VGridFormat format;
-    format.SetBooleanDisplay(kGridBooleanAsCheckBox);
-    done->SetFormat(format, kGridFormatBooleanDisplay);
+    VFormGridView* view = nullptr;
+    VGridColumn* done = MakeCheckBoxView(VRect(0, 0, 200, 100), false, &view);
     done->SetEnterable(c.enterable);
     view->RefreshColumnControl(2);
     VGridControlView* control = done->GetControl();
@@ -744,25 +756,8 @@ TEST_F(FormGridViewInputTest, AClickGivenToTheWindowReachesTheCellsControlAndIts
 // a current cell without an editor operate its control, and the events the
 // control posted run at once.
 TEST_F(FormGridViewInputTest, InCellControlsTakeClicksOnTheirBoxAndTheirKeys) {
-  Run("TEXT ARRAY(atName;3)");
-  Run("BOOLEAN ARRAY(abDone;0)");
-  Run("BOOLEAN ARRAY(abDone;3)");
-  Run("TEXT ARRAY(atSize;3)");
-  Run("BOOLEAN ARRAY(abSel;0)");
-  Run("BOOLEAN ARRAY(abSel;3)");
-  const VRect rect(0, 0, 300, 120);
-  auto* view = new VFormGridView(host_, &input_, &rect);
-  view_ = view;
-  view->InsertColumns(1, 3, false);
-  Bind(view, 1, "atName", kGridTextColumn);
-  Bind(view, 2, "abDone", kGridBooleanColumn);
-  Bind(view, 3, "atSize", kGridTextColumn);
-  view->SetGridRowCount(3);
-  view->AdoptSelectionArray(ProcessArrayBinding("abSel"));
-  VGridColumn* done = view->GetGridColumn(2);
-  VGridFormat format;
-  format.SetBooleanDisplay(kGridBooleanAsCheckBox);
-  done->SetFormat(format, kGridFormatBooleanDisplay);
+  VFormGridView* view = nullptr;
+  VGridColumn* done = MakeCheckBoxView(VRect(0, 0, 300, 120), true, &view);
   done->SetControlsEnabled(true);
   auto* box = dynamic_cast<VGridCheckBox*>(done->GetControl()->GetControl());
   ASSERT_NE(box, nullptr);

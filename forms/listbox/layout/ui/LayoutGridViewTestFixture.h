@@ -17,6 +17,7 @@
 #include "forms/layout/IFFChunkFilesForTests.h"
 #include "forms/layout/IFFFile.h"
 #include "forms/listbox/GridTestSupport.h"
+#include "forms/listbox/layout/ui/VLayoutGrid.h"
 #include "forms/listbox/layout/ui/VLayoutGridView.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
 #include "platform/Memory.h"
@@ -146,6 +147,20 @@ class LayoutGridViewTest : public listbox::test::GridViewTest {
 
   RecordingLayoutOwner owner_;
   std::vector<std::unique_ptr<VLayoutGridView>> others_;
+};
+
+// The grid view's fixture with the list box makers of the layout installed
+// (as q7sample has them), so a form's list box is made as a VLayoutGrid.
+class ListBoxMakersTest : public listbox::test::GridViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(listbox::test::GridViewTest::SetUp());
+    forms::InstallListBoxLayoutObjects(true);
+  }
+  void TearDown() override {
+    forms::InstallListBoxLayoutObjects(false);
+    listbox::test::GridViewTest::TearDown();
+  }
 };
 
 }  // namespace listbox::layout::test

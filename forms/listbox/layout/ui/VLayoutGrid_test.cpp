@@ -13,6 +13,7 @@
 #include "forms/layout/LayoutStream.h"
 #include "forms/layout/LayoutTestSupport.h"
 #include "forms/listbox/VGridColor.h"
+#include "forms/listbox/layout/ui/LayoutGridViewTestFixture.h"
 #include "forms/listbox/layout/ui/VGridSubObject.h"
 #include "forms/listbox/ui/GridDefaults.h"
 #include "forms/listbox/ui/GridViewTestFixture.h"
@@ -29,6 +30,7 @@ namespace forms {
 namespace {
 
 using layout_test::P;
+using ::listbox::layout::test::FirstDifference;
 
 std::string Text(const VString& s) {
   Str255 p;
@@ -68,17 +70,8 @@ std::vector<Part> PairsFor(std::initializer_list<SInt32> columns) {
   return parts;
 }
 
-class LayoutGridTest : public listbox::test::GridViewTest {
+class LayoutGridTest : public ::listbox::layout::test::ListBoxMakersTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(listbox::test::GridViewTest::SetUp());
-    InstallListBoxLayoutObjects(true);
-  }
-  void TearDown() override {
-    InstallListBoxLayoutObjects(false);
-    listbox::test::GridViewTest::TearDown();
-  }
-
   // A list box of the layout with named columns bound to arrays.
   std::unique_ptr<VLayoutGrid> MakeGrid(SInt32 columns) {
     auto grid = std::make_unique<VLayoutGrid>(&layout_);
@@ -141,17 +134,6 @@ class LayoutGridTest : public listbox::test::GridViewTest {
   static std::vector<UInt8> Settings(const VGridView& view) {
     return listbox::test::StreamBytes(view);
   }
-  // Where two settings streams first differ ("" when equal).
-  static std::string FirstDifference(const std::vector<UInt8>& a, const std::vector<UInt8>& b) {
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-      if (a[i] != b[i])
-        return "byte " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " +
-               std::to_string(b[i]);
-    return a.size() == b.size()
-               ? ""
-               : "sizes " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
-  }
-
   Layout layout_;
 };
 
@@ -197,7 +179,7 @@ TEST_F(LayoutGridTest, AStreamListBoxReadsBackWithAColumnAndAHeaderPartPerColumn
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->methodId, 77);
     EXPECT_EQ(read->gridView->GetColumnMethodId(2), 77);
-    EXPECT_EQ(FirstDifference(Settings(*read->gridView), Settings(*grid->gridView)), "");
+    EXPECT_EQ(FirstDifference(Settings(*read->gridView), Settings(*grid->gridView)), "same");
     DisposePageTable(&pages);
     DisposeHandle(data);
   }
@@ -563,7 +545,7 @@ TEST_F(LayoutGridTest, TheRecordCarriesTheSettingsAndTheDragPropertiesItsOptions
       EXPECT_EQ(runTime.ReadFromStream(&stream, 0), 0);
     }
     EXPECT_EQ(runTime.GetColumnCount(), 2);
-    EXPECT_EQ(FirstDifference(Settings(runTime), Settings(*grid->gridView)), "");
+    EXPECT_EQ(FirstDifference(Settings(runTime), Settings(*grid->gridView)), "same");
     DisposeObjectRecord(record);
   }
 }
@@ -604,7 +586,7 @@ TEST_F(LayoutGridTest, AStreamFormsListBoxLoadsAtRunTimeAsAKind22RecordWithItsSe
     ASSERT_NE(settings, nullptr);
     const std::vector<UInt8> carried(reinterpret_cast<UInt8*>(*settings),
                                      reinterpret_cast<UInt8*>(*settings) + GetHandleSize(settings));
-    EXPECT_EQ(FirstDifference(carried, Settings(*grid->gridView)), "");
+    EXPECT_EQ(FirstDifference(carried, Settings(*grid->gridView)), "same");
     DisposeObjectList(form);
     DisposeHandle(data);
   }
@@ -655,7 +637,7 @@ TEST_F(LayoutGridTest, ACompactListBoxItemIsReadWholeWithItsSettings) {
   EXPECT_EQ(read->methodId, 31);
   EXPECT_EQ(read->eventMask, (LayoutEventMask{5, 6}));
   EXPECT_EQ(read->GetLookOption(), 3);
-  EXPECT_EQ(FirstDifference(Settings(*read->gridView), settings), "");
+  EXPECT_EQ(FirstDifference(Settings(*read->gridView), settings), "same");
   ASSERT_NE(read->GetNext(), nullptr) << "the object after the item reads in step";
   EXPECT_EQ(read->GetNext()->Bounds().top, 40);
 

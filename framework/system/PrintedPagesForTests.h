@@ -1,0 +1,93 @@
+// Test support: one page printed through the print session into a file (a
+// PDF or a picture file), and a PDF page read back by poppler's pdftoppm at
+// 72 dpi, a pixel a point, so a test sees what reached the paper. Header
+// only: it is linked into the test programs alone.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/system/PrintRecords.h"
+#include "platform/CFString.h"
+#include "platform/CommandOutputForTests.h"
+#include "platform/Files.h"
+#include "platform/TestTempFolder.h"
+#include "platform/draw/PngImages.h"
+#include "platform/draw/QuickDraw.h"
+
+namespace framework::test {
+
+// Prints one page into a file of destination `kind` (kPrintDestinationPdf,
+// kPrintDestinationPict) at the POSIX path `path`, with no dialog, calling
+// `draw(page)` while the page's port is the current port (the port before
+// is current again afterwards). A refused step fails the test fatally: call
+// it under ASSERT_NO_FATAL_FAILURE.
+template <class Draw>
+void PrintOnePage(SInt32 kind, const std::string& path, Draw&& draw) {
+  RetainPrintSession();
+  PrintRecord record = NewPrintRecord();
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
+  CFStringRef colonPath = CFStringCreateWithCString(
+      nullptr, platform::ColonPathFromPosix(path).c_str(), kCFStringEncodingUTF8);
+  ASSERT_EQ(SetPrintDestinationKind(record, kind), noErr);
+  ASSERT_EQ(SetPrintDestinationPath(record, colonPath), noErr);
+  CFRelease(colonPath);
+  SetPrintNoDialogMode(true);
+  PrintPortRecord* port = BeginPrintSessionDocument(record);
+  ASSERT_NE(port, nullptr);
+  BeginPrintSessionPage(port, nullptr);
+  CGrafPtr page = GetPrintGraphicsContext(port);
+  ASSERT_NE(page, nullptr);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(page, nullptr);
+  draw(page);
+  SetGWorld(saved, device);
+  EndPrintSessionPage(port);
+  EndPrintSessionDocument(port);
+  EXPECT_EQ(GetPrintSessionError(), noErr);
+  DisposePrintPort(&port);
+  SetPrintNoDialogMode(false);
+  DisposePrintHandle(&record);
+  ReleasePrintSession();
+}
+
+// Reads the first page of the PDF file at the POSIX path `pdfPath` into
+// `page` at 72 dpi, through a PNG that pdftoppm writes beside it. A page
+// that poppler cannot read fails the test fatally.
+inline void ReadPdfPage(const std::string& pdfPath, platform::RGBImage* page) {
+  const std::string stem = pdfPath + "-page";
+  platform::test::CommandOutput("pdftoppm -r 72 -png -singlefile '" + pdfPath + "' '" + stem + "'");
+  const std::string png = platform::test::ReadWholeFile(stem + ".png");
+  ASSERT_FALSE(png.empty()) << "pdftoppm read no page";
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), 2000, 2000, page),
+            noErr);
+}
+
+// Whether the page's pixel at (x, y) is dark (every component under half);
+// false outside the page.
+inline bool IsDarkOnPage(const platform::RGBImage& page, int x, int y) {
+  if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+  const UInt8* p = &page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
+  return p[0] < 0x80 && p[1] < 0x80 && p[2] < 0x80;
+}
+
+// The page's first dark pixel in reading order, where the drawing's top
+// left ink landed: a test places its port's origin on the page from it.
+// Answers false, leaving x and y alone, on a page with no ink.
+inline bool FindFirstDarkPixel(const platform::RGBImage& page, int* x, int* y) {
+  for (int v = 0; v < page.height; ++v)
+    for (int h = 0; h < page.width; ++h)
+      if (IsDarkOnPage(page, h, v)) {
+        *x = h;
+        *y = v;
+        return true;
+      }
+  return false;
+}
+
+}  // namespace framework::test
