@@ -25,11 +25,16 @@ namespace {
 
 using apptest::CliOutcome;
 
+// The cases share one server: each runs methods of its own, which set the
+// variables they leave before they are read, and writes files of its own.
 class CommandMendsServerTest : public apptest::MethodsServerFixture {
  protected:
+  static void TearDownTestSuite() { StopSuiteServer(&suite_server_); }
   void SetUp() override {
-    ASSERT_TRUE(apptest::GenerateFromTestMethods("command-mends-methods", "q7mends.", &dir_));
-    ServeFolder();
+    UseSuiteServer(&suite_server_, [this] {
+      ASSERT_TRUE(apptest::GenerateFromTestMethods("command-mends-methods", "q7mends.", &dir_));
+      ServeFolder();
+    });
   }
   // Runs the method; its end and language error as q7cli prints them.
   std::string Ended(const char* method) {
@@ -41,7 +46,10 @@ class CommandMendsServerTest : public apptest::MethodsServerFixture {
     for (const auto& [name, value] : values) EXPECT_EQ(Value(name), value + "\n") << name;
   }
   std::string Database(const std::string& name) { return harness_->folder() + "/" + name; }
+
+  static SuiteServer suite_server_;
 };
+CommandMendsServerTest::SuiteServer CommandMendsServerTest::suite_server_;
 
 // The program's output reaches variables that held nothing yet, as texts,
 // and a declared BLOB as its bytes.

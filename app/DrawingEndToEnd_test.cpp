@@ -139,16 +139,21 @@ TEST_F(DrawingThumbnailsTest, AMethodMakesThumbnailsAtEightAndOneBitsThroughTheD
 // come back close to the image; thumbnails at every depth match their
 // goldens; the wireless bitmap and GIF data read back; a document's icon
 // and the same colour icon read as a resource are the application's
-// document icon on white.
+// document icon on white. Each case's method reads in.png alone and writes
+// files and variables of its own, so the cases share one server.
 class PictureConversionsServerTest : public DrawingThumbnailsTest {
  protected:
+  static void TearDownTestSuite() { StopSuiteServer(&suite_server_); }
   void SetUp() override {
     DrawingThumbnailsTest::SetUp();
-    ServeMethodsFolder("picture-recompress-methods");
-    std::vector<UInt8> png;
-    ASSERT_EQ(platform::draw::EncodePng(QuadrantImage(), &png), noErr);
-    std::ofstream(harness_->folder() + "/in.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    UseSuiteServer(&suite_server_, [this] {
+      ServeMethodsFolder("picture-recompress-methods");
+      if (harness_ == nullptr) return;
+      std::vector<UInt8> png;
+      ASSERT_EQ(platform::draw::EncodePng(QuadrantImage(), &png), noErr);
+      std::ofstream(harness_->folder() + "/in.png", std::ios::binary)
+          .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    });
   }
   void RunMethod(const std::string& method) {
     const apptest::CliOutcome run = Cli({"run", method});
@@ -158,7 +163,10 @@ class PictureConversionsServerTest : public DrawingThumbnailsTest {
   std::string File(const std::string& name) {
     return platform::test::ReadWholeFile(harness_->folder() + "/" + name);
   }
+
+  static SuiteServer suite_server_;
 };
+PictureConversionsServerTest::SuiteServer PictureConversionsServerTest::suite_server_;
 
 TEST_F(PictureConversionsServerTest, RecompressedPicturesAndThumbnailsAtEveryDepth) {
   RunMethod("RecompressAndThumbnails");

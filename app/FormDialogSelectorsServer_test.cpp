@@ -20,9 +20,15 @@
 
 namespace {
 
+// The cases share one server: each method sets every variable its case
+// reads, and each question names a form of its own case.
 class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
  protected:
+  static void TearDownTestSuite() { StopSuiteServer(&suite_server_); }
   void SetUp() override {
+    UseSuiteServer(&suite_server_, [this] { ServeDialogMethods(); });
+  }
+  void ServeDialogMethods() {
     MakeFolderWithTrustedPlugin("q7dialogsel.",
                                 std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
     std::filesystem::create_directories(dir_ + "/methods");
@@ -56,7 +62,10 @@ class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
     ASSERT_EQ(run.exit, 0) << run.err << Log();
     ASSERT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
   }
+
+  static SuiteServer suite_server_;
 };
+FormDialogSelectorsServerTest::SuiteServer FormDialogSelectorsServerTest::suite_server_;
 
 TEST_F(FormDialogSelectorsServerTest, APluginOpensTheProgramsAttentionFormAndTheDaemonAcceptsIt) {
   ASSERT_NO_FATAL_FAILURE(Run("ShowAttention"));

@@ -14,8 +14,16 @@
 
 namespace {
 
+// The cases share one server: each runs methods of its own, which clear
+// the variables they leave before they are read, and another connection
+// hears only of the saves made after it asked for notices.
 class HierarchicalListServerTest : public apptest::MethodsServerFixture {
  protected:
+  static void TearDownTestSuite() { StopSuiteServer(&suite_server_); }
+  void SetUp() override {
+    UseSuiteServer(&suite_server_, [this] { ServeSampleWithForms(); });
+  }
+
   using Expected = std::vector<std::pair<const char*, const char*>>;
 
   // Runs the method to its end, then checks each variable's value.
@@ -25,12 +33,14 @@ class HierarchicalListServerTest : public apptest::MethodsServerFixture {
       EXPECT_EQ(Value(variable), std::string(value) + "\n") << method << ": " << variable;
     }
   }
+
+  static SuiteServer suite_server_;
 };
+HierarchicalListServerTest::SuiteServer HierarchicalListServerTest::suite_server_;
 
 // Lists are made, appended to, read by row and counted; references that
 // name no live list are refused (error 68) and never read.
 TEST_F(HierarchicalListServerTest, ListsAreReadByRowAndCountedAndRefuseDeadReferences) {
-  ServeSampleWithForms();
   // 375 and 621: a made list is valid, an invented number and a cleared
   // list's reference are not.
   ExpectAfter("HListNewAndValid", {{"<>vNewIsNumber", "true"},
@@ -106,7 +116,6 @@ TEST_F(HierarchicalListServerTest, ListsAreReadByRowAndCountedAndRefuseDeadRefer
 // Items are inserted and changed, sublists kept or dropped, the looks and
 // options stored and read back.
 TEST_F(HierarchicalListServerTest, ItemsSublistsAndOptionsChangeAsTheCommandsSay) {
-  ServeSampleWithForms();
   ExpectAfter("HListEditing", {
                                   // 625: `*` without a selected row inserts nothing; before an
                                   // item the new one takes its row.
@@ -141,7 +150,6 @@ TEST_F(HierarchicalListServerTest, ItemsSublistsAndOptionsChangeAsTheCommandsSay
 // position shows it without losing the selection, and sorting keeps the
 // selected item selected.
 TEST_F(HierarchicalListServerTest, SelectionFollowsRowsItemsAndSorting) {
-  ServeSampleWithForms();
   ExpectAfter("HListSelecting", {
                                     // 381 and 379: the row, and its reference with `*`.
                                     {"<>vSelectedRow", "3"},
@@ -186,7 +194,6 @@ TEST_F(HierarchicalListServerTest, SelectionFollowsRowsItemsAndSorting) {
 // writes 'BLLS', the 44-byte header and the items, and 557 reads them back,
 // moving the offset past each list.
 TEST_F(HierarchicalListServerTest, ListsGoToArraysAndThroughBlobsAndBack) {
-  ServeSampleWithForms();
   ExpectAfter("HListArrays", {
                                  {"<>vFromArrayOK", "1"},
                                  {"<>vBackTexts", "One,Two,Three"},
@@ -240,7 +247,6 @@ TEST_F(HierarchicalListServerTest, ListsGoToArraysAndThroughBlobsAndBack) {
 // "Colours", clears it and loads it back, then takes it through a BLOB; a
 // second connection of the client library hears of the saved list.
 TEST_F(HierarchicalListServerTest, AListSavedAsAChoiceListComesBackAndOtherClientsHearOfIt) {
-  ServeSampleWithForms();
   q7client::SessionOptions options;
   options.processName = "Other";
   auto other = harness_->ConnectAs("Designer", options);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,12 +26,57 @@ namespace apptest {
 
 class MethodsServerFixture : public ::testing::Test {
  protected:
+  // A server the cases of one suite share when none of them needs a fresh
+  // one: a static of the suite, borrowed by each case through UseSuiteServer and
+  // stopped by StopSuiteServer from the suite's TearDownTestSuite. The server's
+  // output then holds the earlier cases' lines too.
+  struct SuiteServer {
+    std::string dir;
+    std::unique_ptr<ServerHarness> harness;
+    bool tried = false;  // the first case's serving ran (and may have failed)
+  };
+
   void TearDown() override {
+    if (suite_ != nullptr) {
+      // Given back running, for the suite's next case.
+      suite_->dir = std::move(dir_);
+      suite_->harness = std::move(harness_);
+      dir_.clear();
+      suite_ = nullptr;
+      return;
+    }
     if (harness_ != nullptr) {
       EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
     }
     harness_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+
+  // Borrows `suite` for this case: the suite's first case serves it with
+  // `serve` (which sets dir_ and harness_, as ServeFolder does), the others
+  // find it running; TearDown gives it back instead of stopping it. A
+  // server whose serving failed is not tried again: each later case fails.
+  void UseSuiteServer(SuiteServer* suite, const std::function<void()>& serve) {
+    if (suite->harness == nullptr) {
+      ASSERT_FALSE(suite->tried) << "the suite's server did not start";
+      suite->tried = true;
+      suite_ = suite;
+      serve();
+      return;
+    }
+    suite_ = suite;
+    dir_ = std::move(suite->dir);
+    harness_ = std::move(suite->harness);
+  }
+  // Stops the suite's server and removes its folder.
+  static void StopSuiteServer(SuiteServer* suite) {
+    if (suite->harness != nullptr) {
+      EXPECT_TRUE(suite->harness->StopWithInterrupt()) << suite->harness->server().output();
+    }
+    suite->harness.reset();
+    if (!suite->dir.empty()) platform::test::RemoveTempFolder(suite->dir);
+    suite->dir.clear();
+    suite->tried = false;
   }
 
   // Generates the sample with `countTables` as the text of CountTables (the
@@ -126,6 +172,7 @@ class MethodsServerFixture : public ::testing::Test {
   std::string dir_;
   std::string trusted_;
   std::unique_ptr<ServerHarness> harness_;
+  SuiteServer* suite_ = nullptr;  // set while a case borrows its suite's server
 };
 
 }  // namespace apptest

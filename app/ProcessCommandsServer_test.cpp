@@ -20,17 +20,24 @@ namespace {
 
 using apptest::CliOutcome;
 
+// The cases share one server: each runs methods of its own and reads the
+// variables they set; the worker process one starts ends with its method,
+// and q7cli's connections end with each run.
 class ProcessCommandsServerTest : public apptest::MethodsServerFixture {
  protected:
+  static void TearDownTestSuite() { StopSuiteServer(&suite_server_); }
   void SetUp() override {
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "Q7_SOURCE_DIR is not set";
-    dir_ = platform::test::MakeTempFolder("q7process.");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(
-        std::string(source) + "/app/process-commands-methods", dir_));
-    ServeFolder();
+    UseSuiteServer(&suite_server_, [this] {
+      const char* source = std::getenv("Q7_SOURCE_DIR");
+      ASSERT_NE(source, nullptr) << "Q7_SOURCE_DIR is not set";
+      dir_ = platform::test::MakeTempFolder("q7process.");
+      ASSERT_FALSE(dir_.empty());
+      ASSERT_TRUE(apptest::GenerateFromMethodsFolder(
+          std::string(source) + "/app/process-commands-methods", dir_));
+      ServeFolder();
+    });
   }
+  static SuiteServer suite_server_;
   // Asks for the interprocess variable until it has a value or the time
   // limit passes; answers its value line ("" when it never got one).
   std::string PollValue(const std::string& name) {
@@ -43,6 +50,7 @@ class ProcessCommandsServerTest : public apptest::MethodsServerFixture {
     return "";
   }
 };
+ProcessCommandsServerTest::SuiteServer ProcessCommandsServerTest::suite_server_;
 
 TEST_F(ProcessCommandsServerTest, ANewProcessRunsAMethodWithItsParameter) {
   const CliOutcome run = Cli({"run", "StartWorker"});

@@ -281,18 +281,31 @@ void QuerySampleFill(ServerHarness* harness) {
   ASSERT_EQ(reply.code(), 0);
 }
 
+// The cases share one server filled once: they only query, sort and relate
+// on connections of their own, whose selections and relation options end
+// with them, and write no record.
 class QueryRequestsSampleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     harness_ = std::make_unique<ServerHarness>("", apptest::HarnessDatabase::kSample);
-    ASSERT_TRUE(harness_->Start());
+    if (!harness_->Start()) return;
     QuerySampleFill(harness_.get());
+    filled_ = !::testing::Test::HasFatalFailure();
   }
-  void TearDown() override {
+  static void TearDownTestSuite() {
     EXPECT_TRUE(harness_->StopWithInterrupt()) << harness_->server().output();
+    harness_.reset();
+    filled_ = false;
   }
-  std::unique_ptr<ServerHarness> harness_;
+  void SetUp() override {
+    ASSERT_TRUE(filled_) << "the suite's server did not start or fill\n"
+                         << harness_->server().output();
+  }
+  static std::unique_ptr<ServerHarness> harness_;
+  static bool filled_;
 };
+std::unique_ptr<ServerHarness> QueryRequestsSampleTest::harness_;
+bool QueryRequestsSampleTest::filled_ = false;
 
 TEST_F(QueryRequestsSampleTest, QueriesAnswerTheirCountsAndLeaveTheFoundSelection) {
   for (const bool api : {true, false}) {

@@ -120,8 +120,15 @@ endfunction()
 # SHARDS defaults to one shard for every six test files (eight at the most):
 # cases cost about alike across the files of a program. A program whose few
 # files hold long cases names its own count.
+#
+# BY_SUITE keeps each suite's cases in one shard (GoogleTest's own sharding
+# deals the cases out one by one, so a suite whose cases share one server
+# would start it in every shard): the suites of the TEST and TEST_F lines of
+# the program's test files are dealt to the shards, most cases first, each
+# to the shard with the fewest; the last shard runs whatever the others do
+# not, so a suite these lines miss still runs once.
 function(q7_add_gtests exe environment)
-  cmake_parse_arguments(Q7G "" "SHARDS" "" ${ARGN})
+  cmake_parse_arguments(Q7G "BY_SUITE" "SHARDS" "" ${ARGN})
   target_link_libraries(${exe} PRIVATE GTest::gtest_main)
   # The same environment is the program's own default, so that it runs alike
   # by hand, under a debugger or from a script: what the caller sets wins.
@@ -169,11 +176,21 @@ const DefaultEnvironment kDefaultEnvironment;
   endif()
   set(results ${CMAKE_BINARY_DIR}/gtest-results)
   math(EXPR last "${shards} - 1")
+  if(Q7G_BY_SUITE AND shards GREATER 1)
+    _q7_suite_shard_filters(${exe} ${shards})
+  endif()
   foreach(shard RANGE ${last})
     # One shard keeps the program's name and runs every case.
     if(shards EQUAL 1)
       set(name ${exe})
       set(sharding "")
+    elseif(Q7G_BY_SUITE)
+      set(name ${exe}.${shard})
+      if(shard EQUAL last)
+        set(sharding "GTEST_FILTER=-${q7_suite_filter_others};")
+      else()
+        set(sharding "GTEST_FILTER=${q7_suite_filter_${shard}};")
+      endif()
     else()
       set(name ${exe}.${shard})
       set(sharding "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};")
@@ -184,6 +201,64 @@ const DefaultEnvironment kDefaultEnvironment;
       LABELS whole-executable
       TIMEOUT 3000)
   endforeach()
+endfunction()
+
+# Sets q7_suite_filter_<n> in the caller for shards 0 to shards - 2 (the
+# suites dealt to each, as a GoogleTest filter) and q7_suite_filter_others
+# (every suite dealt to them), for q7_add_gtests's BY_SUITE.
+function(_q7_suite_shard_filters exe shards)
+  get_target_property(sources ${exe} SOURCES)
+  list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
+  set(suites "")
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "^TEST(_F)?\\([A-Za-z0-9_]+,")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${line}")
+      if(NOT DEFINED cases_${suite})
+        set(cases_${suite} 0)
+        list(APPEND suites ${suite})
+      endif()
+      math(EXPR cases_${suite} "${cases_${suite}} + 1")
+    endforeach()
+  endforeach()
+  # Most cases first: "<count>:<suite>", the count zero-padded to sort.
+  set(entries "")
+  foreach(suite ${suites})
+    string(LENGTH "${cases_${suite}}" digits)
+    math(EXPR pad "6 - ${digits}")
+    string(REPEAT "0" ${pad} zeros)
+    list(APPEND entries "${zeros}${cases_${suite}}:${suite}")
+  endforeach()
+  list(SORT entries ORDER DESCENDING)
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    set(load_${shard} 0)
+    set(filter_${shard} "")
+  endforeach()
+  foreach(entry ${entries})
+    string(REGEX REPLACE "^0*([0-9]+):.*" "\\1" count "${entry}")
+    string(REGEX REPLACE "^[0-9]+:" "" suite "${entry}")
+    set(least 0)
+    foreach(shard RANGE ${last})
+      if(load_${shard} LESS load_${least})
+        set(least ${shard})
+      endif()
+    endforeach()
+    math(EXPR load_${least} "${load_${least}} + ${count}")
+    list(APPEND filter_${least} "${suite}.*")
+  endforeach()
+  set(others "")
+  math(EXPR before "${last} - 1")
+  foreach(shard RANGE ${before})
+    list(APPEND others ${filter_${shard}})
+    list(JOIN filter_${shard} ":" joined)
+    if(joined STREQUAL "")
+      set(joined "-*")  # an empty filter would run every case
+    endif()
+    set(q7_suite_filter_${shard} "${joined}" PARENT_SCOPE)
+  endforeach()
+  list(JOIN others ":" joined)
+  set(q7_suite_filter_others "${joined}" PARENT_SCOPE)
 endfunction()
 
 # q7_module(<target> [DEPS <libraries>...] [TEST_DEPS <libraries>...] [SHARDS <n>])

@@ -107,7 +107,9 @@ SInt16 SelectSortOrderTables(bool database) {
   const SInt16 code = CurrentSortOrderCode(database);
   SortOrderSettingsState& state = SortOrderSettings();
   SortOrderSet& side = state.sides[database ? 1 : 0];
-  if (side.code != code)
+  // A code whose tables were missing is tried again: they may be there now
+  // (another resource file opened since).
+  if (side.code != code || (code != 0 && !side.hasTables))
     IgnoreError(LoadSortOrderTables(code, database),
                 "an order whose tables are missing compares with the defaults");
   state.currentSide = database ? 1 : 0;

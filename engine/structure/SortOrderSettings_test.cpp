@@ -42,6 +42,25 @@ TEST_F(SortOrderSettingsTest, ShippedOrdersLoadWithTheirInverseAndUnknownCodesFa
   EXPECT_EQ(0, std::memcmp(side.tables.weight, SortOrder().defaults.weight, 256));
 }
 
+// A code selected while its tables were missing loads them once they are
+// there: the failed load is not kept as that code's answer.
+TEST_F(SortOrderSettingsTest, ACodeWhoseTablesWereMissingLoadsThemOnceThereAreSome) {
+  OpenEmptyApplication();
+  ASSERT_EQ(WritePrefWord('TRI2', -3, 5), noErr);
+  EXPECT_EQ(SelectSortOrderTables(true), 5);
+  EXPECT_FALSE(SortOrderSettings().sides[1].hasTables);
+  EXPECT_FALSE(CustomSortTablesLoaded());
+
+  Add('Q7TR', 7, Words({5, 501, 502, 503, 9}), "Reversed");
+  Add('TRIC', 501, Table([](int i) { return UInt8(255 - i); }));
+  Add('TRIC', 502, Table([](int i) { return UInt8(i); }));
+  Add('TRIC', 503, Table([](int i) { return UInt8(255 - i); }));
+  EXPECT_EQ(SelectSortOrderTables(true), 5);
+  EXPECT_TRUE(SortOrderSettings().sides[1].hasTables);
+  EXPECT_TRUE(CustomSortTablesLoaded());
+  EXPECT_EQ(SortOrderSettings().sides[1].inverse[0], 255);
+}
+
 TEST_F(SortOrderSettingsTest, SelectingASideFeedsTheComparisonAndCodeZeroOnlyReleases) {
   OpenEmptyApplication();
   // Order 5: codes in reverse, case kept (the map is the identity).
