@@ -485,8 +485,11 @@ namespace {
 
 // Frames a window rectangle through the painter (whose origin is the
 // frame's at `origin` in the window) with the exclusive-or pen, within
-// `clip` (window coordinates): drawn twice, it leaves nothing.
-void FrameXor(VPainter* painter, const Rect& origin, const Rect& frame, const Rect& clip) {
+// `clip` (window coordinates): drawn twice, it leaves nothing. The object's
+// feedback pen is the painter's feedback colour and pattern; a plug-in
+// area's or external window's is a 2 x 2 grey (`grey`).
+void FrameXor(VPainter* painter, const Rect& origin, const Rect& frame, const Rect& clip,
+              bool grey = false) {
   const Rect shown = Intersection(Grown(frame, 1), clip);
   if (shown.right <= shown.left) return;
   painter->SaveClip(false);
@@ -494,12 +497,17 @@ void FrameXor(VPainter* painter, const Rect& origin, const Rect& frame, const Re
                             shown.right - shown.left, shown.bottom - shown.top),
                       true);
   const SInt16 mode = painter->SetDrawingMode(kFeedbackXorMode);
-  painter->SetLineColor(kFeedbackLineColor);
-  painter->SetLinePattern(kFeedbackLinePattern);
+  if (grey) {
+    painter->SetLinePatternData(Pattern{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}});
+  } else {
+    painter->SetLineColor(kFeedbackLineColor);
+    painter->SetLinePattern(kFeedbackLinePattern);
+  }
   painter->SetLineWidth(2);
   painter->FrameRectCoords(frame.left - origin.left, frame.top - origin.top,
                            frame.right - frame.left, frame.bottom - frame.top);
   painter->SetLineWidth(1);
+  if (grey) painter->SetLinePattern(0);
   painter->SetDrawingMode(mode);
   painter->RestoreClip();
 }
@@ -547,26 +555,6 @@ bool HasDropElements(Handle record) {
   const UInt8 display = VariableObjectRecord::displayKind::Get(record);
   return display == kHierarchicalListDisplayKind ||
          display == VariableObjectRecord::kScrollableAreaKind;
-}
-
-// Frames a window rectangle with a 2 x 2 grey pen in the exclusive-or mode
-// within `clip`: drawn twice, it leaves nothing.
-void FrameGreyXor(VPainter* painter, const Rect& origin, const Rect& frame, const Rect& clip) {
-  const Rect shown = Intersection(Grown(frame, 1), clip);
-  if (shown.right <= shown.left) return;
-  painter->SaveClip(false);
-  painter->ClipToRect(VRect(shown.left - origin.left, shown.top - origin.top,
-                            shown.right - shown.left, shown.bottom - shown.top),
-                      true);
-  const SInt16 mode = painter->SetDrawingMode(kFeedbackXorMode);
-  painter->SetLinePatternData(Pattern{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}});
-  painter->SetLineWidth(2);
-  painter->FrameRectCoords(frame.left - origin.left, frame.top - origin.top,
-                           frame.right - frame.left, frame.bottom - frame.top);
-  painter->SetLineWidth(1);
-  painter->SetLinePattern(0);
-  painter->SetDrawingMode(mode);
-  painter->RestoreClip();
 }
 
 }  // namespace
@@ -766,7 +754,7 @@ void FrameQ7PlugIn::DrawDragFeedback(VDragger* dragger, const VPoint& point, SIn
   if (answer != kAreaAnswerOK) return;
   if (phase != VDragDropDragger::kFeedbackMove && painter != nullptr) {
     const Rect clip = Grown(GetFormObjectVisibleRect(object), kFeedbackOutset);
-    FrameGreyXor(painter, inWindow, Grown(inWindow, kFeedbackOutset), clip);
+    FrameXor(painter, inWindow, Grown(inWindow, kFeedbackOutset), clip, true);
   }
   if (phase != VDragDropDragger::kFeedbackLeave) {
     targetRow = -1;
@@ -885,7 +873,7 @@ void FrameQ7External::DrawDragFeedback(VDragger* dragger, const VPoint&, SInt32 
       answered = Rect{SInt16(platform::ReadBE16(copy)), SInt16(platform::ReadBE16(copy + 2)),
                       SInt16(platform::ReadBE16(copy + 4)), SInt16(platform::ReadBE16(copy + 6))};
       if (drawn == 0 && phase != VDragDropDragger::kFeedbackMove && painter != nullptr)
-        FrameGreyXor(painter, bounds, Grown(answered, kFeedbackOutset), bounds);
+        FrameXor(painter, bounds, Grown(answered, kFeedbackOutset), bounds, true);
     }
   }
   if (phase != VDragDropDragger::kFeedbackLeave) {
