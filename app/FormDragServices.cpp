@@ -15,6 +15,7 @@ namespace app {
 namespace {
 
 bool gTrackingInstalled = false;
+bool gReceivingInstalled = false;
 
 // A field's or variable's properties: the objects' flavour with its two
 // flags, and the drop action of objects when it takes drops.
@@ -46,16 +47,20 @@ void InstallFormDragServices() {
   if (!gTrackingInstalled)
     gTrackingInstalled =
         InstallTrackingHandler(VDragger::TrackingHandler, nullptr, nullptr) == noErr;
+  // Drags another program brings are dropped on the form objects that take
+  // them; the framework's own drags are left to their dragger.
+  if (!gReceivingInstalled)
+    gReceivingInstalled =
+        InstallReceiveHandler(forms::ReceiveDragFromElsewhere, nullptr, nullptr) == noErr;
 }
 
 void RemoveFormDragServices() {
   forms::CurrentFormDragHooks() = {};
   forms::GetLayoutObjectHooks().makeDragProperties = nullptr;
-  if (gTrackingInstalled) {
-    (void)RemoveTrackingHandler(VDragger::TrackingHandler, nullptr);
-    (void)RemoveReceiveHandler(forms::ReceiveDragFromElsewhere, nullptr);
-  }
+  if (gTrackingInstalled) (void)RemoveTrackingHandler(VDragger::TrackingHandler, nullptr);
+  if (gReceivingInstalled) (void)RemoveReceiveHandler(forms::ReceiveDragFromElsewhere, nullptr);
   gTrackingInstalled = false;
+  gReceivingInstalled = false;
 }
 
 }  // namespace app
