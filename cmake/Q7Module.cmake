@@ -126,7 +126,14 @@ endfunction()
 # would start it in every shard): the suites of the TEST and TEST_F lines of
 # the program's test files are dealt to the shards, most cases first, each
 # to the shard with the fewest; the last shard runs whatever the others do
-# not, so a suite these lines miss still runs once.
+# not, so a suite these lines miss still runs once. Cases cost alike only
+# roughly (a suite that starts a server costs many of the others), so a
+# program may keep its suites' measured seconds beside its CMakeLists.txt in
+# <exe>.suite-seconds (lines "<suite> <seconds>", written by
+# scripts/suite-seconds from a run's results): the suites are then dealt by
+# those seconds, a suite the file misses by its cases at the file's mean
+# seconds a case, and each shard tells CTest its cost, so the long shards
+# start first and no long one is left for the end of a run.
 function(q7_add_gtests exe environment)
   cmake_parse_arguments(Q7G "BY_SUITE" "SHARDS" "" ${ARGN})
   target_link_libraries(${exe} PRIVATE GTest::gtest_main)
@@ -191,6 +198,7 @@ const DefaultEnvironment kDefaultEnvironment;
       else()
         set(sharding "GTEST_FILTER=${q7_suite_filter_${shard}};")
       endif()
+      set(cost_${name} ${q7_suite_cost_${shard}})
     else()
       set(name ${exe}.${shard})
       set(sharding "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};")
@@ -200,12 +208,16 @@ const DefaultEnvironment kDefaultEnvironment;
       ENVIRONMENT "${environment};GTEST_SHUFFLE=1;${sharding}GTEST_OUTPUT=xml:${results}/${name}.xml"
       LABELS whole-executable
       TIMEOUT 3000)
+    if(cost_${name})
+      set_tests_properties(${name} PROPERTIES COST ${cost_${name}})
+    endif()
   endforeach()
 endfunction()
 
 # Sets q7_suite_filter_<n> in the caller for shards 0 to shards - 2 (the
-# suites dealt to each, as a GoogleTest filter) and q7_suite_filter_others
-# (every suite dealt to them), for q7_add_gtests's BY_SUITE.
+# suites dealt to each, as a GoogleTest filter), q7_suite_filter_others
+# (every suite dealt to them) and, with a seconds file, q7_suite_cost_<n>
+# (each shard's seconds), for q7_add_gtests's BY_SUITE.
 function(_q7_suite_shard_filters exe shards)
   get_target_property(sources ${exe} SOURCES)
   list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
@@ -221,13 +233,49 @@ function(_q7_suite_shard_filters exe shards)
       math(EXPR cases_${suite} "${cases_${suite}} + 1")
     endforeach()
   endforeach()
-  # Most cases first: "<count>:<suite>", the count zero-padded to sort.
+  # The measured seconds, in tenths: CMake's arithmetic has integers only.
+  set(seconds_file ${CMAKE_CURRENT_SOURCE_DIR}/${exe}.suite-seconds)
+  set(timed OFF)
+  if(EXISTS ${seconds_file})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${seconds_file})
+    file(STRINGS ${seconds_file} measured REGEX "^[A-Za-z0-9_]+ [0-9]+(\\.[0-9])?$")
+    set(timed_tenths 0)
+    set(timed_cases 0)
+    foreach(line ${measured})
+      string(REGEX REPLACE "^([A-Za-z0-9_]+) .*" "\\1" suite "${line}")
+      string(REGEX REPLACE "^[^ ]+ ([0-9]+)\\.?([0-9]?)$" "\\1\\2" tenths "${line}")
+      if(NOT line MATCHES "\\.")
+        set(tenths "${tenths}0")
+      endif()
+      string(REGEX REPLACE "^0+([0-9])" "\\1" tenths "${tenths}")
+      if(DEFINED cases_${suite})
+        set(tenths_${suite} ${tenths})
+        math(EXPR timed_tenths "${timed_tenths} + ${tenths}")
+        math(EXPR timed_cases "${timed_cases} + ${cases_${suite}}")
+        set(timed ON)
+      endif()
+    endforeach()
+    if(timed)
+      math(EXPR per_case "${timed_tenths} / ${timed_cases}")
+      if(per_case LESS 1)
+        set(per_case 1)
+      endif()
+    endif()
+  endif()
+  # Heaviest first: "<weight>:<suite>", the weight zero-padded to sort.
   set(entries "")
   foreach(suite ${suites})
-    string(LENGTH "${cases_${suite}}" digits)
-    math(EXPR pad "6 - ${digits}")
+    if(timed AND DEFINED tenths_${suite})
+      set(weight ${tenths_${suite}})
+    elseif(timed)
+      math(EXPR weight "${cases_${suite}} * ${per_case}")
+    else()
+      set(weight ${cases_${suite}})
+    endif()
+    string(LENGTH "${weight}" digits)
+    math(EXPR pad "9 - ${digits}")
     string(REPEAT "0" ${pad} zeros)
-    list(APPEND entries "${zeros}${cases_${suite}}:${suite}")
+    list(APPEND entries "${zeros}${weight}:${suite}")
   endforeach()
   list(SORT entries ORDER DESCENDING)
   math(EXPR last "${shards} - 1")
@@ -257,6 +305,12 @@ function(_q7_suite_shard_filters exe shards)
     endif()
     set(q7_suite_filter_${shard} "${joined}" PARENT_SCOPE)
   endforeach()
+  if(timed)
+    foreach(shard RANGE ${last})
+      math(EXPR cost "(${load_${shard}} + 9) / 10")
+      set(q7_suite_cost_${shard} ${cost} PARENT_SCOPE)
+    endforeach()
+  endif()
   list(JOIN others ":" joined)
   set(q7_suite_filter_others "${joined}" PARENT_SCOPE)
 endfunction()
