@@ -101,11 +101,23 @@ struct PrintJobState {
   SInt32 scaleNumerator = 1;
   SInt32 scaleDenominator = 1;
   PrintHookProc hookProc = nullptr;
-  SInt16 hookResFile = 0;       // current around each call of hookProc
+  SInt16 hookResFile = 0;         // current around each call of hookProc
   Handle hookResource = nullptr;  // 'HOOK' 2 of the structure (never run)
-  void* hookWindow = nullptr;   // a window the hook opened; null none
+  void* hookWindow = nullptr;     // a window the hook opened; null none
   SInt32 hookRefCon = 0;
   PMIdleProcPtr idleProc = nullptr;
+
+  // ---- The job's name and the classic print dialog (PrintSettings.h,
+  // ui/PrintDialogs.h) ----
+  // The name proposed for the next document (length-prefixed); emptied
+  // each time a document is named.
+  Str255 jobNameBuffer = {0};
+  // The name the language set; when set it wins over the proposed one.
+  // Points into the language's own storage; null none.
+  const unsigned char* jobNameOverride = nullptr;
+  // The classic print dialog's extension procedures, made on first use.
+  PMPrintDialogInitProcPtr dialogInitProc = nullptr;
+  PMItemProcPtr dialogItemProc = nullptr;
 };
 
 PrintJobState& PrintJob();
