@@ -77,10 +77,9 @@ void InstallPrintingServices() {
   CurrentPrintPortAccess().printingPort = reports::GetJobPrintPort;
   CurrentPrintPortAccess().printingOn = reports::IsJobPrinting;
   // A job never outlives its process, nor the program.
-  shell::SetProcessEndStep(shell::ProcessEndStep::kEndPrintJob,
-                           [](shell::taskuser* process, SInt16) {
-                             reports::EndProcessPrintJob(process);
-                           });
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kEndPrintJob,
+      [](shell::taskuser* process, SInt16) { reports::EndProcessPrintJob(process); });
   shell::SetQuitStep(shell::QuitStep::kEndPrintJob, [](bool) { reports::EndPrintJobAtQuit(); });
   // -- end of the print job's block --
 }

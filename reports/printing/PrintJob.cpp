@@ -2,6 +2,7 @@
 
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/PrintPortAccess.h"
 #include "platform/Resources.h"
 #include "reports/printing/PrintSettings.h"
 #include "shell/ApplicationGlobals.h"
@@ -22,8 +23,6 @@ PrintJobDisplayHooks gDisplayHooks;
 constexpr SInt32 kPrinterWaitTicks = 300;
 
 shell::taskuser* Self() { return shell::CurrentProcessRecord(); }
-
-SInt16 NumberOf(const shell::taskuser* process) { return process ? process->slot : 0; }
 
 SInt16 Magnitude(SInt16 value) { return value < 0 ? SInt16(-value) : value; }
 
