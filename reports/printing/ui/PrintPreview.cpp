@@ -110,8 +110,9 @@ bool PrintShownPage() {
   PicHandle picture = PagePicture(job.currentPage);
   if (IsPagePurged(picture)) return false;
   PrintRecord record = JobPrintRecord();
-  GrafPtr savedPort = nullptr;
-  GetPort(&savedPort);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
   const SInt16 savedFile = CurResFile();
   SetPrintIdleProc(record, nullptr);
   ApplyPrintJobName(record, nullptr);
@@ -122,12 +123,17 @@ bool PrintShownPage() {
     CGrafPtr port = GetPrintGraphicsContext(document);
     printed = GetPrintSessionError() == noErr && port != nullptr;
     if (printed) {
-      SetPort(port);
-      Rect printable{0, 0, 0, 0};
+      SetGWorld(port, nullptr);
+      // As StartPrintPage places a page: the port is the paper in the page
+      // rectangle's coordinates, local 0,0 the printable rectangle's top
+      // left.
+      Rect paper{0, 0, 0, 0}, printable{0, 0, 0, 0};
+      GetPortBounds(port, &paper);
       GetPrintablePageRect(&printable, record);
       SInt16 horizontal = 0, vertical = 0;
       GetPrintPageOffsets(&horizontal, &vertical);
-      SetOrigin(SInt16(printable.left + horizontal), SInt16(printable.top + vertical));
+      SetOrigin(SInt16(paper.left - printable.left + horizontal),
+                SInt16(paper.top - printable.top + vertical));
       Rect frame = PagePictureFrame(picture);
       OffsetRect(&frame, SInt16(-frame.left), SInt16(-frame.top));
       DrawPictureQuiet(picture, &frame);
@@ -142,7 +148,7 @@ bool PrintShownPage() {
   }
   DisposePrintPort(&document);
   UseResFile(savedFile);
-  SetPort(savedPort);
+  SetGWorld(savedPort, savedDevice);
   RestorePrintIdleProc(record);
   return printed;
 }
