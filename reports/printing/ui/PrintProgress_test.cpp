@@ -249,7 +249,7 @@ TEST_F(PrintProgressTest, TheStopButtonAndTheAbortFlagCancelTheJob) {
     process_.abortRequested = c.abort ? 1 : 0;
     for (int pass = 0; pass < 20 && GetPrintError() == noErr; ++pass) PrintIdleProc();
     process_.abortRequested = 0;
-    EXPECT_EQ(GetPrintError(), c.cancelled ? kPrintJobCancelled : noErr);
+    EXPECT_EQ(GetPrintError(), c.cancelled ? SInt16(kPrintJobCancelled) : SInt16(noErr));
     EXPECT_EQ(process_.cancelRequested, c.cancelled ? 1 : 0);
     FinishPrintPage();
     if (c.cancelled)
