@@ -611,3 +611,55 @@ TEST_F(PrintProgressTest, APageAtActualSizeIsDraggedWithinItsEdges) {
 
 }  // namespace
 }  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(PrintProgressTest, APageListThatCannotGrowKeepsThePagesItHolds) {
+  // A list of one block, full: the next page makes it grow by a block.
+  PrintJob().pagePictures = NewHandleClear(Size(kPagePictureBlock * sizeof(PicHandle)));
+  PrintJob().pagePictureCapacity = kPagePictureBlock;
+  const Rect frame{0, 0, 10, 10};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(world, nullptr);
+  auto record = [&frame] {
+    PicHandle picture = OpenPicture(&frame);
+    PaintRect(&frame);
+    ClosePicture();
+    return picture;
+  };
+  for (SInt16 i = 0; i < kPagePictureBlock; ++i) ASSERT_TRUE(AppendPagePicture(record()));
+  struct Case {
+    const char* what;
+    SInt32 failAfter;  // 0: memory enough
+    bool appended;
+    SInt16 capacity;
+  };
+  const Case cases[] = {
+      {"the list cannot grow: the page is dropped", 1, false, kPagePictureBlock},
+      {"the list grows by a block", 0, true, 2 * kPagePictureBlock},
+      {"room left: no growth", 1, true, 2 * kPagePictureBlock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PicHandle picture = record();
+    ASSERT_NE(picture, nullptr);
+    const SInt16 before = PrintJob().pagePictureCount;
+    platform::sim::FailAllocationAfter(c.failAfter);
+    EXPECT_EQ(AppendPagePicture(picture), c.appended);
+    platform::sim::FailAllocationAfter(0);
+    EXPECT_EQ(PrintJob().pagePictureCount, before + (c.appended ? 1 : 0));
+    EXPECT_EQ(PrintJob().pagePictureCapacity, c.capacity);
+    EXPECT_EQ(PagePicture(before + 1), c.appended ? picture : nullptr);
+  }
+  EXPECT_NE(PagePicture(1), nullptr) << "the first pages are still there";
+  SetGWorld(saved, device);
+  DisposeGWorld(world);
+}
+
+}  // namespace
+}  // namespace reports
