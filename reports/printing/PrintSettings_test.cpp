@@ -182,6 +182,21 @@ TEST_F(PrintSettingsTest, ResetMarginsTakeThePrinterEdgeAndNoRecordGivesNothing)
   GetPrintablePageRect(&r, record_);
   EXPECT_EQ(r.bottom, 756);
   EXPECT_EQ(r.right, 576);
+  // A record never validated, or one still holding a classic record, is
+  // measured with the session's page format, not as an empty page.
+  PrintRecord unvalidated = NewPrintRecord();
+  UInt8 classic[120];
+  GetClassicPrintRecord(record_, classic);
+  Handle classicHandle = NewHandle(120);
+  std::memcpy(*classicHandle, classic, 120);
+  for (PrintRecord measured : {unvalidated, classicHandle}) {
+    Rect m{1, 1, 1, 1};
+    GetPrintablePageRect(&m, measured);
+    EXPECT_EQ(m.bottom, 756);
+    EXPECT_EQ(m.right, 576);
+  }
+  DisposePrintHandle(&unvalidated);
+  DisposePrintHandle(&classicHandle);
 }
 
 // ---- The job's name ----
