@@ -14,8 +14,10 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Responder.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Printing.h"
 #include "reports/printing/PrintJob.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -270,6 +272,84 @@ TEST_F(PrintDialogsTest, TheItemProcedureRoutesHitsByItem) {
   extension.appendedItemCount = 0;
   PrintDialogItemProc(nullptr, 4);
   EXPECT_EQ(BuiltInPreview(), 0);
+}
+
+// ---- Two processes ----
+
+// Processes on the scheduler over the virtual clock: one inside a dialog
+// while a person takes their time, another that wants a dialog too.
+class PrintDialogProcessesTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    ResetPrintJob();
+    interface_ = shell::AppGlobals().printingInterface;
+    shell::AppGlobals().printingInterface = shell::kPrintingInterfaceSession;
+    ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
+    platform::sim::EndResponderScript();
+    ResetPrintJob();
+    ResetPrintingSessionForTests();
+    platform::draw::ResetPrintingForTests();
+    shell::AppGlobals().printingInterface = interface_;
+    SchedulerFixture::TearDown();
+  }
+
+  void Start(const unsigned char* name, std::function<void()> body) {
+    shell::StartProcess(
+        [body] {
+          body();
+          if (shell::taskuser* self = shell::CurrentProcessRecord()) shell::EndProcess(self->slot);
+          shell::ExitCurrentProcess();
+        },
+        -1, 256 * 1024, name, 0, shell::kDefaultProcessKind);
+  }
+  // Walks the processes, the clock moving on a printer wait's 300 ticks a pass.
+  void Run(int passes) {
+    for (int i = 0; i < passes; ++i) {
+      Walk();
+      clock_.AdvanceTicks(300);
+    }
+  }
+
+  UInt8 interface_ = 0;
+};
+
+TEST_F(PrintDialogProcessesTest, ASecondProcessWaitsUntilTheFirstLeavesItsDialog) {
+  static std::vector<std::string> events;
+  static bool personDone = false;
+  events.clear();
+  personDone = false;
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(QuestionKind::kPicker, "PMSessionPrintDialog",
+                                platform::CancelAnswer());
+  static const unsigned char kFirst[] = "\005First";
+  static const unsigned char kSecond[] = "\006Second";
+  Start(kFirst, [] {
+    // Holds the dialogs as RunPrintDialog does while its question is up.
+    PrintJob().dialogOwner = shell::CurrentProcessRecord()->slot;
+    events.push_back("first in its dialog");
+    while (!personDone) shell::YieldProcess();
+    PrintJob().dialogOwner = 0;
+    events.push_back("first done");
+  });
+  Run(2);
+  Start(kSecond, [] {
+    events.push_back("second asks");
+    const bool accepted = RunPrintDialog(JobPrintRecord(), true);
+    events.push_back(accepted ? "second accepted" : "second cancelled");
+  });
+  Run(6);
+  EXPECT_EQ(events, (std::vector<std::string>{"first in its dialog", "second asks"}));
+  EXPECT_EQ(platform::sim::PendingQuestions(), 1u) << "nothing asked while the first is in";
+  personDone = true;
+  Run(6);
+  EXPECT_EQ(events, (std::vector<std::string>{"first in its dialog", "second asks", "first done",
+                                              "second cancelled"}));
+  EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+  EXPECT_EQ(PrintJob().dialogOwner, 0);
 }
 
 }  // namespace
