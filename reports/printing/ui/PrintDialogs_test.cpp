@@ -8,6 +8,7 @@
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/PseudoResources.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "platform/CFString.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -350,6 +351,41 @@ TEST_F(PrintDialogProcessesTest, ASecondProcessWaitsUntilTheFirstLeavesItsDialog
                                               "second cancelled"}));
   EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
   EXPECT_EQ(PrintJob().dialogOwner, 0);
+}
+
+TEST_F(PrintDialogProcessesTest, ThePdfChosenInTheDialogIsWhereTheJobPrints) {
+  static std::string pdf;
+  const std::string dir = platform::test::MakeTempFolder("q7dialogpdf.");
+  ASSERT_FALSE(dir.empty());
+  pdf = dir + "/chosen.pdf";
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(
+      QuestionKind::kPicker, "PMSessionPrintDialog",
+      Answer{noErr, kPrintDestinationPdf, platform::ColonPathFromPosix(pdf)});
+  static bool accepted = false;
+  static const unsigned char kName[] = "\007Printer";
+  Start(kName, [] {
+    if (BeginPrintJob() != noErr) return;
+    accepted = RunPrintDialog(JobPrintRecord(), true);
+    if (accepted) {
+      StartPrintPage();
+      const Rect box = {100, 100, 200, 300};
+      PaintRect(&box);
+      FinishPrintPage();
+      EndPrintDocument();
+    }
+    EndPrintJob();
+  });
+  Run(6);
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(platform::test::ReadWholeFile(pdf).rfind("%PDF", 0), 0u) << pdf;
+  // The rectangle on paper: the page's origin is the printable area's
+  // top left, 18 points in.
+  platform::RGBImage page;
+  ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &page));
+  EXPECT_TRUE(framework::test::IsDarkOnPage(page, 118 + 100, 118 + 50));
+  EXPECT_FALSE(framework::test::IsDarkOnPage(page, 118 + 100, 118 + 120));
+  platform::test::RemoveTempFolder(dir);
 }
 
 }  // namespace
