@@ -63,7 +63,7 @@ WindowRef PreviewDialogWindow() {
                                                              : nullptr;
 }
 
-void InvalidateProgressPageArea() {
+void InvalidatePreviewPageArea() {
   if (WindowRef window = PreviewDialogWindow()) {
     const Rect area = ProgressPageArea();
     shell::AddWindowUpdateRect(window, &area);
@@ -158,7 +158,7 @@ void GoToPreviewPage(SInt16 target) {
   } else {
     job.currentPage = target;
   }
-  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidateProgressPageArea();
+  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidatePreviewPageArea();
   if (job.currentPage > 1 && job.currentPage - 1 <= job.pagePictureCount) {
     if (PicHandle before = PagePicture(SInt16(job.currentPage - 1)); !IsPagePurged(before))
       HPurge(reinterpret_cast<Handle>(before));
@@ -376,7 +376,7 @@ void FinishPreviewPage() {
     return;
   }
   (void)AppendPagePicture(picture);
-  InvalidateProgressPageArea();
+  InvalidatePreviewPageArea();
   // 2. The buttons as the list now stands.
   forms::EnterFormDialog(dialog);
   UpdatePreviousButton();
@@ -414,7 +414,7 @@ void FinishPreviewPage() {
         job.scrollV = job.scrollH = 0;
         job.actualSize = job.actualSize != 0 ? 0 : 1;
         ComputePreviewFitRect();
-        InvalidateProgressPageArea();
+        InvalidatePreviewPageArea();
         forms::SetFormDialogLong(dialog, kPreviewZoomButton, job.actualSize);
         break;
       default: break;
