@@ -12,6 +12,7 @@
 // stays on the current page.
 #include <algorithm>
 
+#include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
@@ -389,8 +390,12 @@ void FinishPreviewPage() {
     UInt8 cancelled = 0;
     const bool closed = forms::RunFormDialog(dialog, name, &cancelled, nullptr);
     const SInt16 button = name[0] != 0 ? PStringTrailingNumber(name) : 0;
-    if (closed || cancelled != 0 || dialog->closed) {
-      // A closed or cancelled dialog stops the job, as its stop button does.
+    const shell::taskuser* process = shell::CurrentProcessRecord();
+    const bool ending =
+        forms::IsProcessEndingForForms() || (process != nullptr && process->abortRequested != 0);
+    if (closed || cancelled != 0 || dialog->closed || ending) {
+      // A closed or cancelled dialog, or a process asked to end, stops the
+      // job as the stop button does: nobody is left to page on.
       RequestPreviewCancel();
       SetPreviewOK(0);
       break;

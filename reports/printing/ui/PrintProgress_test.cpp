@@ -704,3 +704,26 @@ TEST_F(PrintProgressTest, TheBarGrowsDownTheProgressDialogAndIsClearedForTheNext
 
 }  // namespace
 }  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(PrintProgressTest, AnAbortedProcessLeavesThePreviewStopped) {
+  SetBuiltInPreview(true);
+  platform::test::ScriptedResponder responder;
+  // The process is aborted while the person looks at the page; paging on
+  // would keep it in the dialog.
+  ExpectPreviewAnswer(kZoomItem, [this] { process_.abortRequested = 1; });
+  ASSERT_EQ(BeginPrintJob(), noErr);
+  PrintPage(10, 10);
+  process_.abortRequested = 0;
+  responder.Check();
+  EXPECT_EQ(process_.cancelRequested, 1);
+  EXPECT_EQ(GetPrintError(), kPrintJobCancelled);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  ClosePrintPicture();
+  EXPECT_EQ(PrintJob().printingProcess, 0);
+}
+
+}  // namespace
+}  // namespace reports
