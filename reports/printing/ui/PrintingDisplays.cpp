@@ -3,6 +3,7 @@
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/draw/QuickDraw.h"
 #include "reports/printing/PrintJob.h"
+#include "reports/printing/ui/PrintProgress.h"
 #include "reports/printing/ui/PrinterWaitWindow.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -37,6 +38,12 @@ void InstallPrintingDisplays() {
   hooks.setMainWindowPort = SetMainWindowPort;
   // -- end of the waiting window's block --
   // -- the progress display and the preview --
+  hooks.openProgress = OpenPrintProgressDialog;
+  hooks.closeProgress = ClosePrintProgressDialog;
+  hooks.pageStartIdle = PrintIdleProc;
+  hooks.finishPreviewPage = FinishPreviewPage;
+  hooks.closePreviewPage = ClosePreviewPage;
+  hooks.selectHookWindow = SelectPrintHookWindow;
   // -- end of the progress display's block --
 }
 
