@@ -27,11 +27,14 @@ shell::taskuser* Self() { return shell::CurrentProcessRecord(); }
 SInt16 Magnitude(SInt16 value) { return value < 0 ? SInt16(-value) : value; }
 
 // A process's number (Current process): its context's, which a new
-// process's first slice may not have yet.
+// process's first slice may not have yet; a context made current on the
+// main fiber, which runs no process, counts by its slot.
 SInt16 NumberOf(const shell::taskuser* process) {
   if (!process) return 0;
   if (process->processNumber != 0) return process->processNumber;
-  return process == shell::CurrentProcessRecord() ? shell::GetCurrentProcessNumber() : 0;
+  if (process != shell::CurrentProcessRecord()) return 0;
+  const SInt16 running = shell::GetCurrentProcessNumber();
+  return running != 0 ? running : process->slot;
 }
 
 bool Holds(const shell::taskuser* process) {
