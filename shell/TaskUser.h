@@ -150,6 +150,14 @@ class taskuser : public TaskUserBasic {
   // one of the interface in use, the print jobs read them. Clear at start.
   UInt8 printPreview[2] = {};
 
+  // Print options and printers (language/commands/PrintOptionCommands.h).
+  // Set by every change of a print option or printer that left OK at 1: the
+  // print commands then print with these settings instead of asking, and
+  // clear it after a job that did not keep them. Clear at start.
+  UInt8 printSettingsChanged = 0;
+  // The byte of print option 14, kept for the process's methods.
+  UInt8 printOptionByte = 0;
+
   // Dialogs.
   UInt8 noDialogs = 0;
   // Set where the process may run form dialogs and list windows (the
