@@ -66,7 +66,7 @@ PrintRecord ProgramRecord() {
   PrintRecord record = PrintingSession().defaultRecord;
   if (record) EnsurePrintObjects(record);
   return record && GetPrintRecordSettings(record) && GetPrintRecordPageFormat(record) ? record
-                                                                                     : nullptr;
+                                                                                      : nullptr;
 }
 
 // The program's session for the length of a command.
@@ -95,7 +95,8 @@ bool ChangeSettings(PrintRecord record, Change change) {
   }
   OSStatus err = change(settings);
   Boolean adjusted = false;
-  if (err == noErr) err = PMSessionValidatePrintSettings(PrintingSession().session, settings, &adjusted);
+  if (err == noErr)
+    err = PMSessionValidatePrintSettings(PrintingSession().session, settings, &adjusted);
   if (err != noErr) IgnoreStatus(PMCopyPrintSettings(saved, settings), "two live objects");
   IgnoreStatus(PMRelease(saved), "a copy of our own");
   if (err != noErr) return false;
@@ -192,8 +193,8 @@ bool SetDestination(PrintRecord record, CommandArgs* args) {
     // A job never writes over the database's own files.
     const platform::draw::PrintingPlaceHooks& places = platform::draw::PrintingPlaces();
     if (places.isProtectedFile && places.isProtectedFile(file)) return false;
-    path = CFStringCreateWithCString(nullptr, FSRefGetColonPath(file).c_str(),
-                                     kCFStringEncodingUTF8);
+    path =
+        CFStringCreateWithCString(nullptr, FSRefGetColonPath(file).c_str(), kCFStringEncodingUTF8);
     if (!path) return false;
   }
   // The path first: clearing it clears the record's "destination set".
@@ -217,8 +218,8 @@ bool SetPaper(PrintRecord record, CommandArgs* args) {
     height = h;
   }
   const PMRect paper{0, 0, double(height), double(width)};
-  return ChangePageFormat(record,
-                          [&](PMPageFormat format) { return PMSetUnadjustedPaperRect(format, &paper); });
+  return ChangePageFormat(
+      record, [&](PMPageFormat format) { return PMSetUnadjustedPaperRect(format, &paper); });
 }
 
 // SET PRINT OPTION's work; false sets OK to 0.
@@ -232,8 +233,8 @@ bool SetPrintOption(PrintRecord record, SInt32 option, CommandArgs* args) {
         return PMSetOrientation(format, value == 1 ? kPMPortrait : kPMLandscape, false);
       });
     case kOptionScale:
-      return ChangePageFormat(record,
-                              [&](PMPageFormat format) { return PMSetScale(format, double(value)); });
+      return ChangePageFormat(
+          record, [&](PMPageFormat format) { return PMSetScale(format, double(value)); });
     case kOptionFirstPage:
     case kOptionLastPage:
       if (value < 1) return false;
@@ -257,16 +258,22 @@ bool GetPaper(PrintRecord record, CommandArgs* args) {
   if (PMGetUnadjustedPaperRect(GetPrintRecordPageFormat(record), &paper) != noErr) return false;
   const SInt32 width = SInt32(std::lround(paper.right - paper.left));
   const SInt32 height = SInt32(std::lround(paper.bottom - paper.top));
-  if (args->count >= 3) return StoreNumber(args, 2, width) && StoreNumber(args, 3, height);
+  // Both variables are checked before either is written.
+  if (args->count >= 3)
+    return VariableTakes(args, 2, true) && VariableTakes(args, 3, true) &&
+           StoreNumber(args, 2, width) && StoreNumber(args, 3, height);
   if (!VariableTakes(args, 2, false)) return false;
   std::vector<PaperEntry> papers;
   std::string name;
-  if (ReadPaperList(&papers) != noErr || !PaperNameBySize(papers, width, height, &name)) return false;
+  if (ReadPaperList(&papers) != noErr || !PaperNameBySize(papers, width, height, &name))
+    return false;
   return StoreText(args, 2, name);
 }
 
 bool GetDestination(PrintRecord record, CommandArgs* args) {
   // Without a kind of the language's, the settings' own (a dialog's choice).
+  if (!VariableTakes(args, 2, true) || (args->count >= 3 && !VariableTakes(args, 3, false)))
+    return false;
   if (!FieldsOf(record).destinationSet) ReadPrintDestination(record);
   const SInt32 kind = GetPrintDestinationKind(record);
   if (!StoreNumber(args, 2, kind)) return false;
@@ -289,14 +296,14 @@ bool GetPrintOption(PrintRecord record, SInt32 option, CommandArgs* args) {
     case kOptionOrientation: {
       PMOrientation orientation = kPMPortrait;
       if (PMGetOrientation(format, &orientation) != noErr) return false;
-      const bool landscape =
-          orientation == kPMLandscape || orientation == kPMReverseLandscape;
+      const bool landscape = orientation == kPMLandscape || orientation == kPMReverseLandscape;
       return StoreNumber(args, 2, landscape ? 2 : 1);
     }
     case kOptionScale: {
       double scale = 100;
       if (PMGetScale(format, &scale) != noErr || !std::isfinite(scale)) return false;
-      return StoreNumber(args, 2, SInt32(std::clamp(std::trunc(scale), -2147483648.0, 2147483647.0)));
+      return StoreNumber(args, 2,
+                         SInt32(std::clamp(std::trunc(scale), -2147483648.0, 2147483647.0)));
     }
     case kOptionCopies:
     case kOptionFirstPage:
@@ -326,9 +333,10 @@ struct EncodingName {
   const char* iconv;  // null: the system encoding itself
 };
 constexpr EncodingName kPaperEncodings[] = {
-    {"UTF-8", "UTF-8"},           {"UTF-16", "UTF-16"},           {"ISOLatin1", "ISO-8859-1"},
-    {"ISOLatin2", "ISO-8859-2"},  {"ISOLatin5", "ISO-8859-9"},    {"JIS83-RKSJ", "SHIFT_JIS"},
-    {"MacStandard", nullptr},     {"WindowsANSI", "WINDOWS-1252"},
+    {"UTF-8", "UTF-8"},          {"UTF-16", "UTF-16"},
+    {"ISOLatin1", "ISO-8859-1"}, {"ISOLatin2", "ISO-8859-2"},
+    {"ISOLatin5", "ISO-8859-9"}, {"JIS83-RKSJ", "SHIFT_JIS"},
+    {"MacStandard", nullptr},    {"WindowsANSI", "WINDOWS-1252"},
 };
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -477,7 +485,8 @@ bool PaperSizeByName(const std::vector<PaperEntry>& papers, std::string_view nam
 bool PaperNameBySize(const std::vector<PaperEntry>& papers, SInt32 width, SInt32 height,
                      std::string* name) {
   for (const PaperEntry& paper : papers) {
-    if (std::abs(SInt64(paper.width) - width) <= 1 && std::abs(SInt64(paper.height) - height) <= 1) {
+    if (std::abs(SInt64(paper.width) - width) <= 1 &&
+        std::abs(SInt64(paper.height) - height) <= 1) {
       *name = paper.name;
       return true;
     }
@@ -524,9 +533,9 @@ void FillArrayFromList(CommandArgs& args, SInt16 i, const void* list, SInt16 ent
       std::memcpy(&n, entry, 8);
     }
     const double scaled = n * scale;
-    const SInt32 value =
-        std::isfinite(scaled) ? SInt32(std::clamp(std::round(scaled), -2147483648.0, 2147483647.0))
-                              : 0;
+    const SInt32 value = std::isfinite(scaled)
+                             ? SInt32(std::clamp(std::round(scaled), -2147483648.0, 2147483647.0))
+                             : 0;
     SetArrayNumberElement(&numbers, k + 1, value);
   }
   StoreArrayArgument(args, i, &numbers);
@@ -596,8 +605,7 @@ void Command733(CommandArgs* args, const CommandConstants&) {
       if (option == kOptionCopies) {
         const SInt32 copies = ParamLong(args, 2);
         // Copies leave OK as it was, unless the settings refuse them.
-        if (!record || copies < 1 ||
-            !ChangeSettings(record, [&](PMPrintSettings settings) {
+        if (!record || copies < 1 || !ChangeSettings(record, [&](PMPrintSettings settings) {
               return PMSetCopies(settings, UInt32(copies), false);
             }))
           SetOK(0);
