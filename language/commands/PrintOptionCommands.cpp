@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/PathConversions.h"
 #include "framework/system/PrintRecords.h"
 #include "language/commands/CommandConventions.h"

@@ -45,13 +45,15 @@ TEST(PaperListTest, ReadsEachPageSizeOfTheDescription) {
        "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
        "*PageSize Legal: \"<</PageSize[612 1008]>>setpagedevice\"\n",
        {"US Letter 612x792", "A4 595x842", "Legal 612x1008"}},
-      {"CR line ends", "*PageSize A5/A5: \"[420 595]\"\r*PageSize B5/B5: \"[516 729]\"\r",
+      {"CR line ends",
+       "*PageSize A5/A5: \"[420 595]\"\r*PageSize B5/B5: \"[516 729]\"\r",
        {"A5 420x595", "B5 516x729"}},
       {"CR LF line ends, the first line an entry",
        "*PageSize Env10/Envelope #10: \"[297 684]\"\r\n*PageSize C5/C5: \"[459 649]\"\r\n",
        {"Envelope #10 297x684", "C5 459x649"}},
       {"an entry without a size takes nothing of the next one's",
-       "*PageSize Odd/Odd: \"none\"\n*PageSize A4/A4: \"[595 842]\"\n", {"A4 595x842"}},
+       "*PageSize Odd/Odd: \"none\"\n*PageSize A4/A4: \"[595 842]\"\n",
+       {"A4 595x842"}},
       {"a size's value on the lines after its keyword",
        "*PageSize Tall/Tall: \"\n<</PageSize\n[300 900]>>setpagedevice\"\n*End\n",
        {"Tall 300x900"}},
@@ -86,9 +88,14 @@ TEST(PaperListTest, ConvertsNamesFromTheDescriptionsEncoding) {
       {"an unknown value, then a known one",
        "*LanguageEncoding:\tKlingon\n*LanguageEncoding:\tWindowsANSI\n" + entry, "Pap\x8E"},
       {"Mac Roman itself", "*LanguageEncoding:\tMacStandard\r\n" + entry, "Pap\xE9"},
-      {"UTF-8", "*LanguageEncoding:\tUTF-8\n*PageSize U/\xC3\x9C" "ber: \"[1 2]\"\n",
-       "\x86" "ber"},
-      {"ISO Latin 2", "*LanguageEncoding:\tISOLatin2\n*PageSize P/\xA3" "odz: \"[1 2]\"\n",
+      {"UTF-8",
+       "*LanguageEncoding:\tUTF-8\n*PageSize U/\xC3\x9C"
+       "ber: \"[1 2]\"\n",
+       "\x86"
+       "ber"},
+      {"ISO Latin 2",
+       "*LanguageEncoding:\tISOLatin2\n*PageSize P/\xA3"
+       "odz: \"[1 2]\"\n",
        "?odz"},
   };
   for (const auto& c : cases) {
@@ -106,8 +113,9 @@ TEST(PaperListTest, FindsPapersByNameAndBySizeWithinOnePoint) {
   const struct {
     SInt32 width, height;
     const char* name;  // null: none
-  } sizes[] = {{595, 842, "A4"},  {596, 843, "A4"},  {594, 841, "A4"},   {597, 841, "Near A4"},
-               {612, 792, "Letter"}, {614, 792, nullptr}, {612, 790, nullptr}, {0, 0, nullptr}};
+  } sizes[] = {{595, 842, "A4"},      {596, 843, "A4"},     {594, 841, "A4"},
+               {597, 841, "Near A4"}, {612, 792, "Letter"}, {614, 792, nullptr},
+               {612, 790, nullptr},   {0, 0, nullptr}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
     std::string name = "stale";
@@ -173,10 +181,10 @@ TEST_F(PrintOptionCommandsTest, OptionsSetAreReadBack) {
     SInt32 ok;     // after SET PRINT OPTION
     SInt32 reads;  // GET PRINT OPTION afterwards
   } cases[] = {
-      {2, 2, 1, 2},  {2, 1, 1, 1},  {2, 3, 0, 1},  {3, 50, 1, 50}, {3, 0, 0, 50},
-      {6, 2, 1, 2},  {7, 5, 1, 5},  {6, 9, 0, 2},  {7, 1, 0, 5},   {8, 1, 1, 1},
-      {8, 2, 1, 2},  {8, 3, 1, 3},  {8, 4, 1, 4},  {8, 5, 1, 5},   {8, 6, 0, 5},
-      {8, 0, 0, 5},  {13, 1, 1, 1}, {13, 2, 1, 0}, {14, 300, 1, 44},
+      {2, 2, 1, 2}, {2, 1, 1, 1},  {2, 3, 0, 1},  {3, 50, 1, 50},   {3, 0, 0, 50},
+      {6, 2, 1, 2}, {7, 5, 1, 5},  {6, 9, 0, 2},  {7, 1, 0, 5},     {8, 1, 1, 1},
+      {8, 2, 1, 2}, {8, 3, 1, 3},  {8, 4, 1, 4},  {8, 5, 1, 5},     {8, 6, 0, 5},
+      {8, 0, 0, 5}, {13, 1, 1, 1}, {13, 2, 1, 0}, {14, 300, 1, 44},
   };
   for (const auto& c : cases) {
     const std::string line =
@@ -306,11 +314,11 @@ TEST_F(PrintOptionCommandsTest, VariablesOfTheWrongTypeRaiseErrors) {
     const char* line;
     SInt16 error;
   } cases[] = {
-      {"GET PRINT OPTION(4;t)", 7},       {"GET PRINT OPTION(9;t)", 7},
-      {"GET PRINT OPTION(1;n;t)", 7},     {"GET PRINT OPTION(12;n)", 8},
-      {"GET PRINT OPTION(1;n)", 8},       {"GET PRINT OPTION(9;n;n)", 8},
-      {"GET CURRENT PRINTER(n)", 8},      {"GET PRINTER LIST(r)", 61},
-      {"GET PRINTER LIST(names;r)", 61},  {"GET PRINTER LIST(names;names;n)", 61},
+      {"GET PRINT OPTION(4;t)", 7},      {"GET PRINT OPTION(9;t)", 7},
+      {"GET PRINT OPTION(1;n;t)", 7},    {"GET PRINT OPTION(12;n)", 8},
+      {"GET PRINT OPTION(1;n)", 8},      {"GET PRINT OPTION(9;n;n)", 8},
+      {"GET CURRENT PRINTER(n)", 8},     {"GET PRINTER LIST(r)", 61},
+      {"GET PRINTER LIST(names;r)", 61}, {"GET PRINTER LIST(names;names;n)", 61},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -348,7 +356,8 @@ TEST_F(PrintOptionCommandsTest, PaperListOfTheVirtualPrinter) {
     test::CaseSlots slots;
     std::vector<CommandSlot> params = {slots(MakeLongint(c.option))};
     for (const char* name : {"names", "widths", "heights"})
-      if (params.size() <= size_t(c.arrays)) params.push_back(slots(language::test::VariableParam(name)));
+      if (params.size() <= size_t(c.arrays))
+        params.push_back(slots(language::test::VariableParam(name)));
     ProcessOKValue() = 7;
     EXPECT_EQ(test::CallRegisteredRoutine(785, params, nullptr, &frame_), 0);
     EXPECT_EQ(ProcessOKValue(), c.ok);
@@ -403,8 +412,8 @@ TEST_F(PrintOptionCommandsTest, WithoutAPrintRecordEverythingAnswersOKZero) {
   Put("names", MakeTextArray({"old"}));
   for (const char* line :
        {"SET PRINT OPTION(2;2)", "SET PRINT OPTION(4;2)", "SET PRINT OPTION(9;3;\"x.pdf\")",
-        "GET PRINT OPTION(2;n)", "GET PAPER LIST(1;names;n;n)", "SET CURRENT PRINTER(\"q7-printer\")",
-        "GET CURRENT PRINTER(p)"}) {
+        "GET PRINT OPTION(2;n)", "GET PAPER LIST(1;names;n;n)",
+        "SET CURRENT PRINTER(\"q7-printer\")", "GET CURRENT PRINTER(p)"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(OKAfter(line), 0);
   }
