@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/system/PrintRecords.h"
 #include "language/core/VariableAccess.h"
@@ -230,9 +232,46 @@ TEST_F(PrintSelectorsSetUpTest, DestinationOfTheNextJob) {
   EXPECT_TRUE(Exists("e.pdf"));
 }
 
-// A block already in our order does not read as one once turned: refused
-// and left as it was.
-TEST_F(PrintSelectorsSetUpTest, ConversionRefusesABlockOfOurOwnOrder) {
+// A plug-in of the other byte order turns its block into ours (584) and
+// sets the settings from it (582). A block already in our order does not
+// read as one once turned: refused and left as it was.
+TEST_F(PrintSelectorsSetUpTest, ConversionTurnsAForeignBlockAndRefusesOurs) {
+  // A stored block of the other order that applies its classic copy (kind
+  // 0): first page 2, last page 3, 4 copies.
+  std::vector<UInt8> foreign(186, 0);
+  const auto le16 = [&](size_t at, UInt16 v) {
+    foreign[at] = UInt8(v);
+    foreign[at + 1] = UInt8(v >> 8);
+  };
+  le16(0, 66);  // the classic copy's offset, 32 bits
+  le16(4, 1);   // the version
+  le16(66, 3);  // the classic record: its version, its paper, pages and copies
+  le16(66 + 16, UInt16(-18));
+  le16(66 + 18, UInt16(-18));
+  le16(66 + 20, 774);
+  le16(66 + 22, 594);
+  le16(66 + 62, 2);
+  le16(66 + 64, 3);
+  le16(66 + 66, 4);
+  Handle theirs = NewHandle(Size(foreign.size()));
+  std::memcpy(*theirs, foreign.data(), foreign.size());
+  HostParamBlock turn = Block(theirs);
+  HostEntryPoint(-584, &turn);
+  EXPECT_EQ(turn.error, 1);
+  EXPECT_EQ(turn.longs[0], 100);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(turn.longs[i], 0) << i;
+  HostParamBlock set = Block(theirs);
+  set.longs[0] = 0;
+  HostEntryPoint(-582, &set);
+  EXPECT_EQ(set.error, 1);
+  UInt32 first = 0, last = 0;
+  EXPECT_EQ(PMGetFirstPage(GetPrintRecordSettings(record_), &first), noErr);
+  EXPECT_EQ(PMGetLastPage(GetPrintRecordSettings(record_), &last), noErr);
+  EXPECT_EQ(Copies(), 4u);
+  EXPECT_EQ(first, 2u);
+  EXPECT_EQ(last, 3u);
+  DisposeHandle(theirs);
+
   HostParamBlock out = Block();
   HostEntryPoint(-581, &out);
   Handle ours = static_cast<Handle>(out.handleOrPtr);
@@ -242,8 +281,6 @@ TEST_F(PrintSelectorsSetUpTest, ConversionRefusesABlockOfOurOwnOrder) {
   HostEntryPoint(-584, &block);
   EXPECT_EQ(block.error, -1);
   EXPECT_EQ(std::string(*ours, size_t(GetHandleSize(ours))), before);
-  EXPECT_EQ(block.longs[0], 100);
-  for (int i = 1; i < 4; ++i) EXPECT_EQ(block.longs[i], 0) << i;
   HostParamBlock none = Block();
   HostEntryPoint(-584, &none);
   EXPECT_EQ(none.error, -1);
