@@ -210,7 +210,9 @@ TEST_F(PrintSelectorsSetUpTest, DestinationOfTheNextJob) {
       CFRelease(path);
     }
     EXPECT_EQ(std::string(text), c.chosen && c.made ? c.path : "");
-    if (c.made) EXPECT_TRUE(Exists(c.made));
+    if (c.made) {
+      EXPECT_TRUE(Exists(c.made));
+    }
   }
   EXPECT_FALSE(Exists("c.pdf"));
   EXPECT_FALSE(Exists("Base.Q7S"));
