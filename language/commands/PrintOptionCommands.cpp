@@ -58,7 +58,7 @@ constexpr PMColorMode kColorModes[] = {kPMBlackAndWhite, kPMColor, kPMDuotone, k
 
 PrintOptionState gPrintOptions;
 
-PrintRecordFields& FieldsOf(PrintRecord record) {
+PrintRecordFields& PrintFieldsOf(PrintRecord record) {
   return *reinterpret_cast<PrintRecordFields*>(*record);
 }
 
@@ -71,12 +71,12 @@ PrintRecord ProgramRecord() {
 }
 
 // The program's session for the length of a command.
-class SessionHold {
+class PrintSessionHold {
  public:
-  SessionHold() { RetainPrintSession(); }
-  ~SessionHold() { ReleasePrintSession(); }
-  SessionHold(const SessionHold&) = delete;
-  SessionHold& operator=(const SessionHold&) = delete;
+  PrintSessionHold() { RetainPrintSession(); }
+  ~PrintSessionHold() { ReleasePrintSession(); }
+  PrintSessionHold(const PrintSessionHold&) = delete;
+  PrintSessionHold& operator=(const PrintSessionHold&) = delete;
 };
 
 void MarkPrintSettingsChanged() {
@@ -127,19 +127,19 @@ bool ChangePageFormat(PrintRecord record, Change change) {
   return true;
 }
 
-void ToPascal(std::string_view text, Str255 out) {
+void ToPrintPascal(std::string_view text, Str255 out) {
   const size_t n = std::min<size_t>(text.size(), 255);
   out[0] = UInt8(n);
   std::memcpy(out + 1, text.data(), n);
 }
 
-std::string ParamString(const CommandArgs* args, SInt16 i) {
+std::string PrintParamText(const CommandArgs* args, SInt16 i) {
   Str255 text;
   ParamText(args, i, text);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-std::string MacRomanOf(CFStringRef text) {
+std::string PrintTextInMacRoman(CFStringRef text) {
   if (!text) return {};
   std::string utf8(size_t(CFStringGetLength(text)) * 3 + 1, '\0');
   if (!CFStringGetCString(text, utf8.data(), CFIndex(utf8.size()), kCFStringEncodingUTF8))
@@ -153,7 +153,7 @@ std::string MacRomanOf(CFStringRef text) {
 
 // Whether variable parameter i may take a number (7 raised otherwise) or a
 // text (8). An untyped variable takes either.
-bool VariableTakes(CommandArgs* args, SInt16 i, bool numeric) {
+bool OptionVariableTakes(CommandArgs* args, SInt16 i, bool numeric) {
   if (i > args->count) return false;
   const UInt8 type = GetArgumentType(*args, i);
   const bool fits = type == kUndefinedType ||
@@ -163,16 +163,16 @@ bool VariableTakes(CommandArgs* args, SInt16 i, bool numeric) {
   return fits && shell::LanguageErrorCode() == 0;
 }
 
-bool StoreNumber(CommandArgs* args, SInt16 i, SInt32 n) {
-  if (!VariableTakes(args, i, true)) return false;
+bool StoreOptionNumber(CommandArgs* args, SInt16 i, SInt32 n) {
+  if (!OptionVariableTakes(args, i, true)) return false;
   SetArgumentLong(*args, i, n);
   return shell::LanguageErrorCode() == 0;
 }
 
-bool StoreText(CommandArgs* args, SInt16 i, std::string_view text) {
-  if (!VariableTakes(args, i, false)) return false;
+bool StoreOptionText(CommandArgs* args, SInt16 i, std::string_view text) {
+  if (!OptionVariableTakes(args, i, false)) return false;
   Str255 s;
-  ToPascal(text, s);
+  ToPrintPascal(text, s);
   SetArgumentText(*args, i, s);
   return shell::LanguageErrorCode() == 0;
 }
@@ -185,7 +185,7 @@ bool SetDestination(PrintRecord record, CommandArgs* args) {
     // A method's path, as every command takes one: a bare name lies in the
     // database's folder.
     FSSpec spec{};
-    const OSErr err = ResolveCommandPath(ParamString(args, 3), &spec);
+    const OSErr err = ResolveCommandPath(PrintParamText(args, 3), &spec);
     if (err != noErr && !(err == fnfErr && spec.name[0] != 0)) return false;
     std::string colonPath;
     FSRef file;
@@ -213,7 +213,8 @@ bool SetPaper(PrintRecord record, CommandArgs* args) {
   } else {
     std::vector<PaperEntry> papers;
     SInt16 w = 0, h = 0;
-    if (ReadPaperList(&papers) != noErr || !PaperSizeByName(papers, ParamString(args, 2), &w, &h))
+    if (ReadPaperList(&papers) != noErr ||
+        !PaperSizeByName(papers, PrintParamText(args, 2), &w, &h))
       return false;
     width = w;
     height = h;
@@ -261,28 +262,29 @@ bool GetPaper(PrintRecord record, CommandArgs* args) {
   const SInt32 height = SInt32(std::lround(paper.bottom - paper.top));
   // Both variables are checked before either is written.
   if (args->count >= 3)
-    return VariableTakes(args, 2, true) && VariableTakes(args, 3, true) &&
-           StoreNumber(args, 2, width) && StoreNumber(args, 3, height);
-  if (!VariableTakes(args, 2, false)) return false;
+    return OptionVariableTakes(args, 2, true) && OptionVariableTakes(args, 3, true) &&
+           StoreOptionNumber(args, 2, width) && StoreOptionNumber(args, 3, height);
+  if (!OptionVariableTakes(args, 2, false)) return false;
   std::vector<PaperEntry> papers;
   std::string name;
   if (ReadPaperList(&papers) != noErr || !PaperNameBySize(papers, width, height, &name))
     return false;
-  return StoreText(args, 2, name);
+  return StoreOptionText(args, 2, name);
 }
 
 bool GetDestination(PrintRecord record, CommandArgs* args) {
   // Without a kind of the language's, the settings' own (a dialog's choice).
-  if (!VariableTakes(args, 2, true) || (args->count >= 3 && !VariableTakes(args, 3, false)))
+  if (!OptionVariableTakes(args, 2, true) ||
+      (args->count >= 3 && !OptionVariableTakes(args, 3, false)))
     return false;
-  if (!FieldsOf(record).destinationSet) ReadPrintDestination(record);
+  if (!PrintFieldsOf(record).destinationSet) ReadPrintDestination(record);
   const SInt32 kind = GetPrintDestinationKind(record);
-  if (!StoreNumber(args, 2, kind)) return false;
+  if (!StoreOptionNumber(args, 2, kind)) return false;
   if (args->count >= 3) {
     CFStringRef path = GetPrintDestinationPath(record);
-    const std::string text = MacRomanOf(path);
+    const std::string text = PrintTextInMacRoman(path);
     if (path) CFRelease(path);
-    if (!StoreText(args, 3, text)) return false;
+    if (!StoreOptionText(args, 3, text)) return false;
   }
   return kind > 0;
 }
@@ -298,13 +300,13 @@ bool GetPrintOption(PrintRecord record, SInt32 option, CommandArgs* args) {
       PMOrientation orientation = kPMPortrait;
       if (PMGetOrientation(format, &orientation) != noErr) return false;
       const bool landscape = orientation == kPMLandscape || orientation == kPMReverseLandscape;
-      return StoreNumber(args, 2, landscape ? 2 : 1);
+      return StoreOptionNumber(args, 2, landscape ? 2 : 1);
     }
     case kOptionScale: {
       double scale = 100;
       if (PMGetScale(format, &scale) != noErr || !std::isfinite(scale)) return false;
-      return StoreNumber(args, 2,
-                         SInt32(std::clamp(std::trunc(scale), -2147483648.0, 2147483647.0)));
+      return StoreOptionNumber(args, 2,
+                               SInt32(std::clamp(std::trunc(scale), -2147483648.0, 2147483647.0)));
     }
     case kOptionCopies:
     case kOptionFirstPage:
@@ -315,14 +317,14 @@ bool GetPrintOption(PrintRecord record, SInt32 option, CommandArgs* args) {
                                                         : PMGetLastPage(settings, &n);
       if (err != noErr) return false;
       // "To the end" reads as the largest page a longint holds.
-      return StoreNumber(args, 2, SInt32(std::min<UInt32>(n, 0x7FFFFFFF)));
+      return StoreOptionNumber(args, 2, SInt32(std::min<UInt32>(n, 0x7FFFFFFF)));
     }
     case kOptionColorMode: {
       PMColorMode mode = kPMColor;
       if (PMGetColorMode(settings, &mode) != noErr) return false;
       const PMColorMode* found = std::find(std::begin(kColorModes), std::end(kColorModes), mode);
       if (found == std::end(kColorModes)) return false;
-      return StoreNumber(args, 2, SInt32(found - std::begin(kColorModes)) + 1);
+      return StoreOptionNumber(args, 2, SInt32(found - std::begin(kColorModes)) + 1);
     }
     case kOptionDestination: return GetDestination(record, args);
     default: return false;
@@ -340,7 +342,7 @@ constexpr EncodingName kPaperEncodings[] = {
     {"MacStandard", nullptr},    {"WindowsANSI", "WINDOWS-1252"},
 };
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsPpdLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // The encoding the PPD names for its texts: found (and *name set, null for
 // the system encoding) or not.
@@ -349,12 +351,12 @@ bool PaperNameEncoding(std::string_view ppd, const char** name) {
   for (size_t at = ppd.find(kKeyword); at != std::string_view::npos;
        at = ppd.find(kKeyword, at + 1)) {
     size_t start = at + kKeyword.size();
-    while (start < ppd.size() && ppd[start] != '\t' && !IsLineEnd(ppd[start])) ++start;
+    while (start < ppd.size() && ppd[start] != '\t' && !IsPpdLineEnd(ppd[start])) ++start;
     // The value follows a tab on the keyword's own line.
     if (start >= ppd.size() || ppd[start] != '\t') continue;
     ++start;
     size_t end = start;
-    while (end < ppd.size() && !IsLineEnd(ppd[end])) ++end;
+    while (end < ppd.size() && !IsPpdLineEnd(ppd[end])) ++end;
     std::string_view value = ppd.substr(start, end - start);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     for (const EncodingName& e : kPaperEncodings) {
@@ -417,24 +419,24 @@ std::vector<PaperEntry> ParsePaperList(std::string_view ppd) {
   constexpr std::string_view kKeyword = "*PageSize";
   for (size_t at = ppd.find(kKeyword); at != std::string_view::npos;
        at = ppd.find(kKeyword, at + 1)) {
-    if (at > 0 && !IsLineEnd(ppd[at - 1])) continue;
+    if (at > 0 && !IsPpdLineEnd(ppd[at - 1])) continue;
     size_t i = at + kKeyword.size();
     // "*PageSize" itself, not a longer keyword.
     if (i >= ppd.size() || (ppd[i] != ' ' && ppd[i] != '\t')) continue;
     while (i < ppd.size() && (ppd[i] == ' ' || ppd[i] == '\t')) ++i;
     const size_t nameStart = i;
-    while (i < ppd.size() && ppd[i] != '/' && ppd[i] != ':' && !IsLineEnd(ppd[i])) ++i;
+    while (i < ppd.size() && ppd[i] != '/' && ppd[i] != ':' && !IsPpdLineEnd(ppd[i])) ++i;
     std::string_view name = ppd.substr(nameStart, i - nameStart);
     if (i < ppd.size() && ppd[i] == '/') {
       const size_t start = ++i;
-      while (i < ppd.size() && ppd[i] != ':' && !IsLineEnd(ppd[i])) ++i;
+      while (i < ppd.size() && ppd[i] != ':' && !IsPpdLineEnd(ppd[i])) ++i;
       name = ppd.substr(start, i - start);
     }
     // The size belongs to this entry: its value ends where the next line
     // that starts with a keyword begins.
     size_t entryEnd = i;
     while (entryEnd < ppd.size() &&
-           !(ppd[entryEnd] == '*' && entryEnd > 0 && IsLineEnd(ppd[entryEnd - 1])))
+           !(ppd[entryEnd] == '*' && entryEnd > 0 && IsPpdLineEnd(ppd[entryEnd - 1])))
       ++entryEnd;
     const size_t bracket = ppd.substr(0, entryEnd).find('[', i);
     if (bracket == std::string_view::npos) continue;
@@ -457,13 +459,13 @@ OSStatus ReadPaperList(std::vector<PaperEntry>* papers) {
   papers->clear();
   PrintRecord record = PrintingSession().defaultRecord;
   if (!record) return paramErr;
-  SessionHold hold;
+  PrintSessionHold hold;
   CFStringRef id = GetPrintRecordPrinterId(record);
   if (!id) return paramErr;
-  const std::string name = MacRomanOf(id);
+  const std::string name = PrintTextInMacRoman(id);
   CFRelease(id);
   Str255 resourceName;
-  ToPascal(name, resourceName);
+  ToPrintPascal(name, resourceName);
   Handle description = GetNamedResource(kPrinterDescriptionType, resourceName);
   if (!description || !*description) return resNotFound;
   const std::string text(*description, size_t(GetHandleSize(description)));
@@ -545,7 +547,7 @@ void FillArrayFromList(CommandArgs& args, SInt16 i, const void* list, SInt16 ent
 void FillTextArrayFromCFArray(CommandArgs& args, SInt16 i, const std::vector<CFStringRef>& array) {
   std::vector<std::string> texts;
   for (CFStringRef s : array) {
-    std::string text = MacRomanOf(s);
+    std::string text = PrintTextInMacRoman(s);
     if (text.size() > 255) text.resize(255);
     texts.push_back(std::move(text));
   }
@@ -557,10 +559,10 @@ bool CurrentPrinterName(std::string* name) {
   name->clear();
   PrintRecord record = PrintingSession().defaultRecord;
   if (!record) return false;
-  SessionHold hold;
+  PrintSessionHold hold;
   PMPrinter printer = GetPrintRecordPrinter(record);
   if (!printer) return false;
-  *name = MacRomanOf(PMPrinterGetName(printer));
+  *name = PrintTextInMacRoman(PMPrinterGetName(printer));
   IgnoreStatus(PMRelease(printer), "the reference we were given");
   return true;
 }
@@ -568,12 +570,13 @@ bool CurrentPrinterName(std::string* name) {
 bool ChooseCurrentPrinter(std::string_view name) {
   PrintRecord record = PrintingSession().defaultRecord;
   if (!record) return false;
-  SessionHold hold;
+  PrintSessionHold hold;
   std::vector<CFStringRef> ids, names;
   IgnoreStatus(GetPrinterLists(record, &ids, &names), "no list: no printer of that name");
   CFStringRef chosen = nullptr;
   for (size_t k = 0; k < ids.size() && !chosen; ++k)
-    if (MacRomanOf(names[k]) == name || MacRomanOf(ids[k]) == name) chosen = ids[k];
+    if (PrintTextInMacRoman(names[k]) == name || PrintTextInMacRoman(ids[k]) == name)
+      chosen = ids[k];
   // A name no printer has is still asked for: the session keeps its printer.
   CFStringRef asked = chosen;
   if (!asked) {
@@ -594,14 +597,14 @@ void Command733(CommandArgs* args, const CommandConstants&) {
   const SInt32 option = ParamLong(args, 1);
   bool ok = true;
   switch (option) {
-    case kOptionText: PrintOptions().text = ParamString(args, 2); break;
+    case kOptionText: PrintOptions().text = PrintParamText(args, 2); break;
     case kOptionFlag: PrintOptions().flag = ParamLong(args, 2) == 1; break;
     case kOptionByte:
       if (shell::taskuser* process = shell::CurrentProcessRecord())
         process->printOptionByte = UInt8(ParamLong(args, 2));
       break;
     default: {
-      SessionHold hold;
+      PrintSessionHold hold;
       PrintRecord record = ProgramRecord();
       if (option == kOptionCopies) {
         const SInt32 copies = ParamLong(args, 2);
@@ -624,15 +627,15 @@ void Command734(CommandArgs* args, const CommandConstants&) {
   const SInt32 option = ParamLong(args, 1);
   bool ok = false;
   switch (option) {
-    case kOptionText: ok = StoreText(args, 2, PrintOptions().text); break;
-    case kOptionFlag: ok = StoreNumber(args, 2, PrintOptions().flag ? 1 : 0); break;
+    case kOptionText: ok = StoreOptionText(args, 2, PrintOptions().text); break;
+    case kOptionFlag: ok = StoreOptionNumber(args, 2, PrintOptions().flag ? 1 : 0); break;
     case kOptionByte: {
       const shell::taskuser* process = shell::CurrentProcessRecord();
-      ok = StoreNumber(args, 2, process ? process->printOptionByte : 0);
+      ok = StoreOptionNumber(args, 2, process ? process->printOptionByte : 0);
       break;
     }
     default: {
-      SessionHold hold;
+      PrintSessionHold hold;
       if (PrintRecord record = ProgramRecord()) ok = GetPrintOption(record, option, args);
     }
   }
@@ -663,13 +666,13 @@ void Command785(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command787(CommandArgs* args, const CommandConstants&) {
-  SetOK(ChooseCurrentPrinter(ParamString(args, 1)) ? 1 : 0);
+  SetOK(ChooseCurrentPrinter(PrintParamText(args, 1)) ? 1 : 0);
 }
 
 void Command788(CommandArgs* args, const CommandConstants&) {
   std::string name;
   const bool found = CurrentPrinterName(&name);
-  if (!StoreText(args, 1, name)) return;
+  if (!StoreOptionText(args, 1, name)) return;
   SetOK(found ? 1 : 0);
 }
 
@@ -684,7 +687,7 @@ void Command789(CommandArgs* args, const CommandConstants&) {
   std::vector<CFStringRef> ids, names;
   OSStatus err = noErr;
   {
-    SessionHold hold;
+    PrintSessionHold hold;
     err = GetPrinterLists(PrintingSession().defaultRecord, &ids, &names);
   }
   if (err != noErr || ids.size() != names.size()) {

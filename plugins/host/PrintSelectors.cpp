@@ -25,7 +25,7 @@ void ClearPrintValues(HostParamBlock* block, int first) {
 // The program's print record; null while printing is not set up.
 PrintRecord SetUpRecord() { return PrintingSession().defaultRecord; }
 
-std::string BlockText(const HostParamBlock* block) {
+std::string PrintBlockText(const HostParamBlock* block) {
   return std::string(reinterpret_cast<const char*>(block->text + 1), block->text[0]);
 }
 
@@ -98,7 +98,7 @@ void ChooseDestination(HostParamBlock* block) {
   if (IsFileKind(kind)) {
     FSRef file;
     if (block->text[0] == 0 ||
-        FSMakeRefFromColonPath(MacRomanToUtf8(BlockText(block)), &file) != noErr)
+        FSMakeRefFromColonPath(MacRomanToUtf8(PrintBlockText(block)), &file) != noErr)
       return;
     const platform::draw::PrintingPlaceHooks& places = platform::draw::PrintingPlaces();
     if (places.isProtectedFile && places.isProtectedFile(file)) return;
@@ -141,7 +141,7 @@ void CurrentPrinter(HostParamBlock* block) {
 }
 
 void ChoosePrinter(HostParamBlock* block) {
-  const bool done = language::commands::ChooseCurrentPrinter(BlockText(block));
+  const bool done = language::commands::ChooseCurrentPrinter(PrintBlockText(block));
   block->error = done ? 0 : 1;
   language::SetOK(done ? 1 : 0);
 }
