@@ -287,6 +287,53 @@ TEST_F(PrintOptionCommandsTest, DestinationIsKeptInTheRecordAndReadBack) {
   EXPECT_FALSE(Exists("Job.pdf")) << "setting a destination writes nothing";
 }
 
+// The destination a method sets is where the program's next document is
+// written: the record's path is one the printing layer takes.
+TEST_F(PrintOptionCommandsTest, TheNextDocumentGoesWhereTheMethodSaid) {
+  ASSERT_EQ(OKAfter("SET PRINT OPTION(9;3;\"Next job.pdf\")"), 1);
+  RetainPrintSession();
+  PrintPortRecord* port = BeginPrintSessionDocument(PrintingSession().defaultRecord);
+  EXPECT_EQ(GetPrintSessionError(), noErr);
+  BeginPrintSessionPage(port, nullptr);
+  EndPrintSessionPage(port);
+  EndPrintSessionDocument(port);
+  EXPECT_EQ(GetPrintSessionError(), noErr);
+  DisposePrintPort(&port);
+  ReleasePrintSession();
+  EXPECT_EQ(ReadFile("Next job.pdf").substr(0, 5), "%PDF-");
+}
+
+// Descriptions are read as they come: whatever the bytes, every entry has
+// a size of 1 to 32767 points and a name an entry can hold.
+TEST(PaperListTest, AnyTextGivesOnlyWholeEntries) {
+  const std::string seed =
+      "*LanguageEncoding:\tUTF-8\r\n*PageSize A4/A4: \"<</PageSize[595 842]>>\"\r\n"
+      "*PageSize L/" +
+      std::string(300, 'x') + ": \"[612 792]\"\n*PageSize B: [1 2]\r";
+  UInt32 random = 20261221;
+  const auto next = [&random] {
+    random = random * 1103515245u + 12345u;
+    return random >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = seed;
+    for (int k = 0, n = int(next() % 8) + 1; k < n; ++k) {
+      const size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = char(next()); break;
+        case 1: text.erase(at, 1 + next() % 4); break;
+        default: text.insert(at, 1, "[] /:\r\n*9"[next() % 10]); break;
+      }
+      if (text.empty()) text = "*";
+    }
+    for (const PaperEntry& p : ParsePaperList(text)) {
+      ASSERT_GE(p.width, 1) << round;
+      ASSERT_GE(p.height, 1) << round;
+      ASSERT_LE(p.name.size(), 254u) << round;
+    }
+  }
+}
+
 TEST_F(PrintOptionCommandsTest, ProgramWideTextAndOptionsThatDoNothing) {
   Put("t", MakeText("stale"));
   EXPECT_EQ(OKAfter("SET PRINT OPTION(12;\"Invoices\")"), 1);
