@@ -181,10 +181,30 @@ TEST_F(PrintOptionCommandsTest, OptionsSetAreReadBack) {
     SInt32 ok;     // after SET PRINT OPTION
     SInt32 reads;  // GET PRINT OPTION afterwards
   } cases[] = {
-      {2, 2, 1, 2}, {2, 1, 1, 1},  {2, 3, 0, 1},  {3, 50, 1, 50},   {3, 0, 0, 50},
-      {6, 2, 1, 2}, {7, 5, 1, 5},  {6, 9, 0, 2},  {7, 1, 0, 5},     {8, 1, 1, 1},
-      {8, 2, 1, 2}, {8, 3, 1, 3},  {8, 4, 1, 4},  {8, 5, 1, 5},     {8, 6, 0, 5},
-      {8, 0, 0, 5}, {13, 1, 1, 1}, {13, 2, 1, 0}, {14, 300, 1, 44},
+      {2, 2, 1, 2},
+      {2, 1, 1, 1},
+      {2, 3, 0, 1},
+      {3, 50, 1, 50},
+      {3, 0, 0, 50},
+      {6, 2, 1, 2},
+      {7, 5, 1, 5},
+      {6, 9, 0, 2},
+      {7, 1, 0, 5},
+      {8, 1, 1, 1},
+      {8, 2, 1, 2},
+      {8, 3, 1, 3},
+      {8, 4, 1, 4},
+      {8, 5, 1, 5},
+      {8, 6, 0, 5},
+      {8, 0, 0, 5},
+      {13, 1, 1, 1},
+      {13, 2, 1, 0},
+      {14, 300, 1, 44},
+      // A last page of -1 runs to the end, and a first page after 5 may then be set.
+      {7, -1, 1, -1},
+      {6, 9, 1, 9},
+      {7, 0, 0, -1},
+      {7, -2, 0, -1},
   };
   for (const auto& c : cases) {
     const std::string line =
@@ -332,6 +352,48 @@ TEST(PaperListTest, AnyTextGivesOnlyWholeEntries) {
       ASSERT_LE(p.name.size(), 254u) << round;
     }
   }
+}
+
+// Lists of 2-, 4- and 8-byte numbers scaled and rounded into a numeric
+// array, 255-byte texts into a text array.
+TEST_F(PrintOptionCommandsTest, ListsFillArraysByTheirEntryWidth) {
+  const SInt16 shorts[] = {3, -7};
+  const SInt32 longs[] = {1, -2, 70000};
+  const double reals[] = {1.44, 2.66};
+  char texts[2][255] = {"Letter", "A4"};
+  const struct {
+    const void* list;
+    SInt16 width;
+    SInt32 count;
+    double scale;
+    std::vector<SInt32> numbers;
+  } cases[] = {
+      {shorts, 2, 2, 0.5, {2, -4}},
+      {longs, 4, 3, 1, {1, -2, 70000}},
+      {reals, 8, 2, 10, {14, 27}},
+      {longs, 4, 0, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Put("a", MakeRealArray({9, 9, 9, 9}));
+    test::CaseSlots slots;
+    std::vector<CommandSlot> params = {slots(language::test::VariableParam("a"))};
+    CommandArgs args;
+    args.params = params.data();
+    args.count = 1;
+    args.frame = &frame_;
+    FillArrayFromList(args, 1, c.list, c.width, c.count, c.scale);
+    EXPECT_EQ(Numbers("a"), c.numbers);
+  }
+  Put("t", MakeTextArray({"old"}));
+  test::CaseSlots slots;
+  std::vector<CommandSlot> params = {slots(language::test::VariableParam("t"))};
+  CommandArgs args;
+  args.params = params.data();
+  args.count = 1;
+  args.frame = &frame_;
+  FillArrayFromList(args, 1, texts, 255, 2, 1);
+  EXPECT_EQ(Texts("t"), (std::vector<std::string>{"Letter", "A4"}));
 }
 
 TEST_F(PrintOptionCommandsTest, ProgramWideTextAndOptionsThatDoNothing) {
