@@ -171,6 +171,14 @@ class taskuser : public TaskUserBasic {
   Rect printArea = {0, 0, 0, 0};
   // -- end of the print job's block --
 
+  // Print options and printers (language/commands/PrintOptionCommands.h).
+  // Set by every change of a print option or printer that left OK at 1: the
+  // print commands then print with these settings instead of asking, and
+  // clear it after a job that did not keep them. Clear at start.
+  UInt8 printSettingsChanged = 0;
+  // The byte of print option 14, kept for the process's methods.
+  UInt8 printOptionByte = 0;
+
   // Dialogs.
   UInt8 noDialogs = 0;
   // Set where the process may run form dialogs and list windows (the

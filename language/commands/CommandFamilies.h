@@ -46,5 +46,7 @@ void RegisterVariableChannelCommands();
 void RegisterSelectionListCommands();
 void RegisterCharacterSetCommands();
 void RegisterWebReplyCommands();
+// Print options and printers (PrintOptionCommands.cpp).
+void RegisterPrintOptionCommands();
 
 }  // namespace language::commands

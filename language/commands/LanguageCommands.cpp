@@ -5,6 +5,7 @@
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/HierarchicalListCommands.h"
 #include "language/commands/HierarchicalListHooks.h"
+#include "language/commands/PrintOptionCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
@@ -59,6 +60,8 @@ void RegisterLanguageCommands() {
   RegisterWebReplyCommands();
   RegisterWebRequestCommands();
   RegisterHierarchicalListCommands();
+  // Print options and printers.
+  RegisterPrintOptionCommands();
 }
 
 void ResetForTests() {
@@ -72,6 +75,8 @@ void ResetForTests() {
   ClientRegistryCalls() = ClientRegistryHooks{};
   WebServices() = WebCommandServices{};
   GetHierarchicalListHooks() = HierarchicalListHooks{};
+  // Print options and printers.
+  ResetPrintOptionsForTests();
 }
 
 }  // namespace language::commands
