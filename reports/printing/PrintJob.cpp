@@ -147,7 +147,8 @@ void EndOwnersPrinting(shell::taskuser* owner, bool yield, bool closeDisplay = t
   }
   SetPrintIdleProc(JobPrintRecord(), nullptr);
   // EndPrintJob's steps, for the owner rather than the running process.
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   if (gJob.savedResFile != 0) UseResFile(gJob.savedResFile);
   gJob.savedResFile = 0;
   gJob.printingProcess = 0;
@@ -229,13 +230,14 @@ SInt16 BeginPrintJob() {
     LastFileError() = kPrintJobCancelled;
     return kPrintJobCancelled;
   }
-  const bool claimed = gJob.printingProcess == 0;
-  if (claimed) gJob.printingProcess = SInt16(-NumberOf(self));
+  const bool claimed = gJob.printingProcess == 0 || !gJob.sessionRetained;
+  if (gJob.printingProcess == 0) gJob.printingProcess = SInt16(-NumberOf(self));
   if (gJob.savedResFile == 0) gJob.savedResFile = CurResFile();
   if (claimed) {
     // One reference per claim, given back by EndPrintJob; a job claimed
     // again by its holder keeps the one it has.
     RetainPrintSession();
+    gJob.sessionRetained = true;
     // A cancel or failure of an earlier job must not end this one.
     SetPrintSessionError(noErr);
   }
@@ -384,7 +386,8 @@ void EndPrintDocument() {
 void EndPrintJob() {
   shell::taskuser* self = Self();
   if (!Holds(self)) return;
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   if (gJob.savedResFile != 0) UseResFile(gJob.savedResFile);
   gJob.savedResFile = 0;
   gJob.printingProcess = 0;
@@ -413,7 +416,8 @@ void EndPrintJobAtQuit() {
   // The holder is gone without ending its job: give back what the job
   // holds all the same.
   DisposePrintPort(&gJob.document);
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   gJob.printingProcess = 0;
   gJob.pageClosed = true;
 }
