@@ -46,17 +46,6 @@ bool HeldByAnother(const shell::taskuser* process) {
   return gJob.printingProcess != 0 && !Holds(process);
 }
 
-// The context a process runs (printingProcess counts in process numbers,
-// those of the language's Current process); null when none.
-shell::taskuser* ContextOfProcess(SInt16 number) {
-  if (number == 0) return nullptr;
-  for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot)
-    if (shell::taskuser* context = shell::GetContextAt(slot);
-        context && context->processNumber == number)
-      return context;
-  return nullptr;
-}
-
 bool Quitting() {
   const shell::ApplicationGlobals& app = shell::AppGlobals();
   return app.quitting || app.quitRequested;
@@ -76,9 +65,9 @@ void Call(void (*hook)()) {
 
 // The document's end as EndPrintDocument does it, for an open session
 // document: window updates held around the spooling, then the window list
-// pruned of what closed meanwhile.
-// A process being ended or the quit sequence does not yield: other
-// processes would run with the ending one's globals in place.
+// pruned of what closed meanwhile. A process being ended and the quit
+// sequence do not yield: other processes would run with the ending one's
+// globals in place.
 void EndSessionDocument(bool yield = true) {
   Call(gDisplayHooks.holdWindowUpdates);
   EndPrintSessionDocument(gJob.document);
@@ -408,7 +397,7 @@ void EndProcessPrintJob(shell::taskuser* process) {
 
 void EndPrintJobAtQuit() {
   if (gJob.printingProcess == 0) return;
-  if (shell::taskuser* owner = ContextOfProcess(Magnitude(gJob.printingProcess))) {
+  if (shell::taskuser* owner = shell::GetProcessContext(Magnitude(gJob.printingProcess))) {
     // The quit runs outside the holder: its display goes with its windows.
     EndOwnersPrinting(owner, false, false);
     return;
