@@ -318,9 +318,15 @@ void StartPrintPage() {
         DisposePrintPort(&gJob.document);
       }
     }
-    if (gJob.document) BeginPrintSessionPage(gJob.document, nullptr);
-    UseResFile(savedResFile);
+    bool pageBegun = false;
     if (gJob.document) {
+      BeginPrintSessionPage(gJob.document, nullptr);
+      // A document that failed (a cancel) begins no page: the caller's
+      // next error test stops the job, which then ends the document.
+      pageBegun = GetPrintSessionError() == noErr;
+    }
+    UseResFile(savedResFile);
+    if (pageBegun) {
       gJob.pageClosed = false;
       if (CGrafPtr port = GetPrintGraphicsContext(gJob.document)) {
         SetGWorld(port, nullptr);
