@@ -288,7 +288,9 @@ TEST_F(ProcessServicesTest, APluginsPrintJobIsTheProgramsPrintJob) {
   SInt16 errB = -1;
   int runsA = 0, runsB = 0, runsC = 0;
   const SInt16 a = StartOfKind(shell::kLanguageProcessKind, &runsA, [&] {
-    if (runsA == 1) EXPECT_EQ(Serve(120).longs[0], 0);
+    if (runsA == 1) {
+      EXPECT_EQ(Serve(120).longs[0], 0);
+    }
     if (release && PrintJobOwner() == shell::GetCurrentProcessNumber()) Serve(105);
   });
   Walk(2);
