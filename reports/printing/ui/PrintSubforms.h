@@ -35,11 +35,10 @@ void PrintVariableFrameSubform(VPrintingFormContext* parent, Handle subform,
                                DetailLevelInfo* info);
 
 // The subform `subform` without the variable-frame bit, printed inside
-// its frame (DrawPrintAreaObjects calls it). The running position and the
-// printArea are put back afterwards. With the related-selection bit the
-// records left set the parent level's print-again flag (`printAgain`,
-// may be null) and the stack's continueIndex keeps where it stopped.
-void PrintSubformInFrame(VPrintingFormContext* parent, Handle subform, PrintNestingStack* stack,
-                         bool* printAgain);
+// its frame (DrawPrintAreaObjects calls it with the detail's level). The
+// running position and the printArea are put back afterwards. With the
+// related-selection bit the records left set the level's print-again flag
+// and the stack's continueIndex keeps where it stopped.
+void PrintSubformInFrame(VPrintingFormContext* parent, Handle subform, DetailLevelInfo* level);
 
 }  // namespace reports
