@@ -105,8 +105,11 @@ PicHandle PagePicture(SInt16 page);
 // Kills every recorded picture and disposes of the list.
 void KillPagePictures();
 
-// Fills the progress and preview members of CurrentPrintJobDisplayHooks();
-// called by InstallPrintingDisplays.
-void InstallPrintProgressDisplays();
+// Built-in preview with a hook's window: that window comes to the front
+// before a page is recorded.
+void SelectPrintHookWindow(void* window);
+
+// Tests: the structures whose ignored 'HOOK' 2 was logged are forgotten.
+void ResetPrintHookLogForTests();
 
 }  // namespace reports
