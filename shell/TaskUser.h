@@ -37,47 +37,6 @@ class TaskUserBasic {
   SInt32 basicWord = 0;      // web authentication
 };
 
-// -- Printing a selection through a form: the tables ACCUMULATE declares --
-// Nothing stores or sends them, so they are plain structs (the original's
-// 204- and 48-byte entries). A real that has received no value holds
-// kPrintUnsetReal: every real of a subtotal entry of kind 1 (the minima) and
-// the value of an accumulation entry of kind 3; the others start at 0.
-inline constexpr double kPrintUnsetReal = 1e50;
-
-// A field (table, field; name empty) or a variable (field 0, its name).
-struct PrintSubtotalEntry {
-  SInt16 kind = 0;  // 0, 1 or 2
-  SInt16 table = 0;
-  SInt16 field = 0;
-  std::string name;  // at most 31 characters
-  double values[3][7] = {};
-};
-
-struct PrintAccumulationEntry {
-  SInt16 kind = 0;  // 0 to 4
-  SInt16 table = 0;
-  SInt16 field = 0;
-  std::string name;  // at most 31 characters
-  double value = 0;
-};
-
-// An entry of `kind` with its start values.
-inline PrintSubtotalEntry MakePrintSubtotalEntry(SInt16 kind) {
-  PrintSubtotalEntry e;
-  e.kind = kind;
-  if (kind == 1)
-    for (auto& series : e.values)
-      for (double& v : series) v = kPrintUnsetReal;
-  return e;
-}
-inline PrintAccumulationEntry MakePrintAccumulationEntry(SInt16 kind) {
-  PrintAccumulationEntry e;
-  e.kind = kind;
-  if (kind == 3) e.value = kPrintUnsetReal;
-  return e;
-}
-// -- end of the selection printing tables --
-
 class taskuser : public TaskUserBasic {
  public:
   // Client connection (start values copied from the current connection).
@@ -213,9 +172,12 @@ class taskuser : public TaskUserBasic {
   // -- end of the print job's block --
 
   // -- Printing a selection through a form (reports/printing/ui/PrintSelection.h) --
-  // The run uses `printing` above as its printing-form flag; the first-record
-  // flag, the break values and the running accumulators of the aggregate
-  // functions are the engine's (engine/index/aggregate/ReportAccumulators.h).
+  // The run uses `printing` above as its printing-form flag. The subtotal
+  // slots and accumulated values (what ACCUMULATE declares and the form's
+  // methods name), the break values and the first-record flag are the
+  // engine's per-process ReportAccumulators
+  // (engine/index/aggregate/ReportAccumulators.h), which the aggregate
+  // functions read: one store, no copy here.
   // A footer band is being drawn.
   UInt8 printingFooter = 0;
   // BREAK LEVEL set up break processing for the next printing; cleared at
@@ -230,12 +192,6 @@ class taskuser : public TaskUserBasic {
   SInt16 pageBreakLevel = 0;
   // The break levels in force.
   SInt16 breakLevelCount = 0;
-  // What ACCUMULATE declared: three subtotal entries and five accumulation
-  // entries per field or variable (PrintSubtotalEntry and
-  // PrintAccumulationEntry below; read them through PrintSubtotalAt and
-  // PrintAccumulationAt, which refuse an index past their end).
-  std::vector<PrintSubtotalEntry> printSubtotals;
-  std::vector<PrintAccumulationEntry> printAccumulations;
   // One bit per table number (bit n of byte n / 8, low bit first) of the
   // tables whose details are being printed.
   UInt8 printedTables[32] = {};
@@ -457,17 +413,6 @@ inline bool DialogVariablesCurrent(const taskuser* process) {
          process->dialogVariablesSuspended == 0;
 }
 
-// The entry at 0-based `index` of the process's declared tables; null when
-// the index lies outside them (a SUBTOTAL or ACCUMULATE past their end must
-// not reach memory beyond them).
-inline PrintSubtotalEntry* PrintSubtotalAt(taskuser& process, SInt32 index) {
-  if (index < 0 || size_t(index) >= process.printSubtotals.size()) return nullptr;
-  return &process.printSubtotals[size_t(index)];
-}
-inline PrintAccumulationEntry* PrintAccumulationAt(taskuser& process, SInt32 index) {
-  if (index < 0 || size_t(index) >= process.printAccumulations.size()) return nullptr;
-  return &process.printAccumulations[size_t(index)];
-}
 // Whether table `table` (1 to 255) is in the process's printedTables; marks
 // or unmarks it. Numbers outside 0 to 255 are never marked.
 inline bool IsPrintedTable(const taskuser& process, SInt32 table) {
