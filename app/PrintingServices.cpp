@@ -7,6 +7,7 @@
 #include "framework/system/VFolder.h"
 #include "platform/Log.h"
 #include "platform/draw/Printing.h"
+#include "reports/printing/ui/PrintingDisplays.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -68,11 +69,17 @@ void InstallPrintingServices() {
   shell::SetStartupStep(shell::StartupStep::kMakeDefaultPrintRecord, MakeProgramPrintRecord);
   platform::draw::PrintingPlaces().printedFolder = PrintedFolderRef;
   platform::draw::PrintingPlaces().isProtectedFile = IsDatabaseOwnFile;
+  // -- the print job and its displays --
+  reports::InstallPrintingDisplays();
+  // -- end of the print job's block --
 }
 
 void RemovePrintingServices() {
   shell::SetStartupStep(shell::StartupStep::kMakeDefaultPrintRecord, nullptr);
   platform::draw::PrintingPlaces() = platform::draw::PrintingPlaceHooks{};
+  // -- the print job and its displays --
+  reports::RemovePrintingDisplays();
+  // -- end of the print job's block --
 }
 
 }  // namespace app
