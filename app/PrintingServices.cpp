@@ -3,10 +3,12 @@
 #include <cctype>
 #include <string>
 
+#include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/VFolder.h"
 #include "platform/Log.h"
 #include "platform/draw/Printing.h"
+#include "reports/printing/PrintJob.h"
 #include "reports/printing/ui/PrintingDisplays.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
@@ -70,7 +72,15 @@ void InstallPrintingServices() {
   platform::draw::PrintingPlaces().printedFolder = PrintedFolderRef;
   platform::draw::PrintingPlaces().isProtectedFile = IsDatabaseOwnFile;
   // -- the print job and its displays --
+  reports::ResetPrintJob();
   reports::InstallPrintingDisplays();
+  CurrentPrintPortAccess().printingPort = reports::GetJobPrintPort;
+  CurrentPrintPortAccess().printingOn = reports::IsJobPrinting;
+  // A job never outlives its process, nor the program.
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kEndPrintJob,
+      [](shell::taskuser* process, SInt16) { reports::EndProcessPrintJob(process); });
+  shell::SetQuitStep(shell::QuitStep::kEndPrintJob, [](bool) { reports::EndPrintJobAtQuit(); });
   // -- end of the print job's block --
 }
 
@@ -79,6 +89,9 @@ void RemovePrintingServices() {
   platform::draw::PrintingPlaces() = platform::draw::PrintingPlaceHooks{};
   // -- the print job and its displays --
   reports::RemovePrintingDisplays();
+  CurrentPrintPortAccess() = PrintPortAccess{};
+  shell::SetProcessEndStep(shell::ProcessEndStep::kEndPrintJob, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kEndPrintJob, nullptr);
   // -- end of the print job's block --
 }
 

@@ -29,6 +29,9 @@
 namespace forms {
 struct FormDialogRecord;
 }
+namespace shell {
+class taskuser;
+}
 
 namespace reports {
 
@@ -98,11 +101,23 @@ struct PrintJobState {
   SInt32 scaleNumerator = 1;
   SInt32 scaleDenominator = 1;
   PrintHookProc hookProc = nullptr;
-  SInt16 hookResFile = 0;       // current around each call of hookProc
+  SInt16 hookResFile = 0;         // current around each call of hookProc
   Handle hookResource = nullptr;  // 'HOOK' 2 of the structure (never run)
-  void* hookWindow = nullptr;   // a window the hook opened; null none
+  void* hookWindow = nullptr;     // a window the hook opened; null none
   SInt32 hookRefCon = 0;
   PMIdleProcPtr idleProc = nullptr;
+
+  // ---- The job's name and the classic print dialog (PrintSettings.h,
+  // ui/PrintDialogs.h) ----
+  // The name proposed for the next document (length-prefixed); emptied
+  // each time a document is named.
+  Str255 jobNameBuffer = {0};
+  // The name the language set; when set it wins over the proposed one.
+  // Points into the language's own storage; null none.
+  const unsigned char* jobNameOverride = nullptr;
+  // The classic print dialog's extension procedures, made on first use.
+  PMPrintDialogInitProcPtr dialogInitProc = nullptr;
+  PMItemProcPtr dialogItemProc = nullptr;
 };
 
 PrintJobState& PrintJob();
@@ -164,10 +179,13 @@ struct PrintJobDisplayHooks {
 PrintJobDisplayHooks& CurrentPrintJobDisplayHooks();
 
 // ---- The current process's print flags ----
-// Pages are recorded as pictures and shown in the built-in preview.
+// Pages are recorded as pictures and shown in the built-in preview: the
+// process's preview flag of the classic print records
+// (taskuser::printPreview[kPrintingInterfaceClassic]).
 bool InBuiltInPreview();
-// The document goes to the platform's preview destination (SET PRINT
-// PREVIEW of the printing sessions).
+// The document goes to the platform's preview destination: the flag SET
+// PRINT PREVIEW sets under the printing sessions
+// (taskuser::printPreview[kPrintingInterfaceSession]).
 bool InSystemPreview();
 // The progress display shows (the database preferences' progress-off
 // byte is 0, or there are none).
@@ -175,9 +193,26 @@ bool PrintProgressShown();
 // The database preferences' page offsets added to every page's origin.
 void GetPrintPageOffsets(SInt16* horizontal, SInt16* vertical);
 
+// The port pages are drawn into now (the open page's, or the preview's
+// recording port); null without a document. CurrentPrintPortAccess's
+// printingPort.
+CGrafPtr GetJobPrintPort();
+// The current process holds the printer with a document open (or records
+// preview pages). CurrentPrintPortAccess's printingOn.
+bool IsJobPrinting();
+
+// Opens and closes the job's progress display (OpenPrintProgressDialog and
+// ClosePrintProgressDialog through the hooks). StartPrintPage opens it; a
+// printing loop closes it before EndPrintJob.
+void OpenPrintJobDisplay();
+void ClosePrintJobDisplay();
+
 // ---- The job's steps (all on the current process) ----
 // Claims the printer, waiting while another process holds it; retains the
-// printing session. The session's error (also left in LastFileError).
+// printing session (once per claim) and clears an earlier job's error.
+// The session's error (also left in LastFileError); kPrintJobCancelled
+// when the wait ended with the printer still taken (abort, quit), paramErr
+// on the main fiber, which cannot hold it.
 [[nodiscard]] SInt16 BeginPrintJob();
 // Waits, yielding 300 ticks of the process clock per pass, until *awaited
 // is 0, the process is aborted or the program quits. The caller tests
@@ -202,6 +237,12 @@ void EndPrintJob();
 // document, progress display, idle procedure, job. Nothing unless it holds
 // the printer. Keeps the language error code it found when it leaves 0.
 void ClosePrintPicture();
+// The end of a process (its process-end step): ends the job `process`
+// holds, as ClosePrintPicture does; nothing when it holds none.
+void EndProcessPrintJob(shell::taskuser* process);
+// The quit sequence's step: ends the open job whoever holds it (the open
+// document is written whole).
+void EndPrintJobAtQuit();
 // Sets the session error to kPrintJobCancelled: every later step fails.
 void CancelPrintJob();
 // The printing session's current error.
