@@ -47,4 +47,8 @@ void RegisterSelectionListCommands();
 void RegisterCharacterSetCommands();
 void RegisterWebReplyCommands();
 
+// -- the printing commands (PrintingCommands.cpp) --
+void RegisterPrintingCommands();
+// -- end of the printing commands --
+
 }  // namespace language::commands

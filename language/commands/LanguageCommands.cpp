@@ -5,6 +5,7 @@
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/HierarchicalListCommands.h"
 #include "language/commands/HierarchicalListHooks.h"
+#include "language/commands/PrintingHooks.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
@@ -59,6 +60,9 @@ void RegisterLanguageCommands() {
   RegisterWebReplyCommands();
   RegisterWebRequestCommands();
   RegisterHierarchicalListCommands();
+  // -- the printing commands --
+  RegisterPrintingCommands();
+  // -- end of the printing commands --
 }
 
 void ResetForTests() {
@@ -72,6 +76,9 @@ void ResetForTests() {
   ClientRegistryCalls() = ClientRegistryHooks{};
   WebServices() = WebCommandServices{};
   GetHierarchicalListHooks() = HierarchicalListHooks{};
+  // -- the printing commands --
+  GetPrintingHooks() = PrintingHooks{};
+  // -- end of the printing commands --
 }
 
 }  // namespace language::commands
