@@ -118,7 +118,7 @@ bool PrintingMethodMarkers(const CommandArgs* args, PrintingFormMarkers* markers
       frame != nullptr && std::find(std::begin(kPrintingEvents), std::end(kPrintingEvents),
                                     frame->formEvent) != std::end(kPrintingEvents);
   if (!printingEvent || !Hooks().printingFormMarkers ||
-      !Hooks().printingFormMarkers(frame->formContext, markers) || markers->positions == nullptr) {
+      !Hooks().printingFormMarkers(markers)) {
     SetOK(0);
     RaiseArgumentError(kErrNotInPrintingFormMethod);
     return false;
@@ -402,26 +402,29 @@ void Command709(CommandArgs* args, const CommandConstants&) {
     SetOK(0);
     return;
   }
-  SInt16* at = markers.positions;
+  const SInt16* at = markers.positions;
   const SInt16 above = PreviousFormMarker(index, b, h);
   const SInt16 below = NextFormMarker(index, b, h);
   const SInt32 low = above >= 0 ? std::max<SInt32>(at[above], 0) : 0;
-  const SInt32 high =
-      below >= 0 ? std::min<SInt32>(at[below], kHighestMarkerPosition) : kHighestMarkerPosition;
+  const SInt32 high = below >= 0 ? std::min<SInt32>(at[below], kHighestMarkerPosition)
+                                 : kHighestMarkerPosition;
   const SInt32 wanted = ParamLong(args, 2);
   const SInt16 position = SInt16(std::max(low, std::min(wanted, std::max(low, high))));
   const SInt16 old = at[index];
+  auto set = [](SInt16 slot, SInt32 value) {
+    if (Hooks().setPrintingFormMarker)
+      Hooks().setPrintingFormMarker(slot, SInt16(std::clamp<SInt32>(value, 0, kHighestMarkerPosition)));
+  };
   if (args->count >= 3) {
     const SInt32 delta = SInt32(position) - old;
     // This marker and every one below it in form order move together; the
     // walk visits each slot once (NextFormMarker ends below the footer).
     for (SInt16 k = index, steps = 0; k >= 0 && steps < kFormMarkerCount;
          k = NextFormMarker(k, b, h), ++steps)
-      at[k] = SInt16(std::clamp<SInt32>(at[k] + delta, 0, kHighestMarkerPosition));
-    if (delta != 0 && Hooks().shiftObjectsBelow)
-      Hooks().shiftObjectsBelow(args->frame->formContext, old, SInt16(delta));
+      set(k, SInt32(at[k]) + delta);
+    if (delta != 0 && Hooks().shiftObjectsBelow) Hooks().shiftObjectsBelow(old, SInt16(delta));
   } else {
-    at[index] = position;
+    set(index, position);
   }
   SetOK(1);
 }

@@ -49,11 +49,10 @@ struct FakeJob {
   // The last selection run asked for.
   SInt16 runTable = 0;
   bool noDialogs = false, keepSettings = false, recordOnly = false;
-  // The markers of the printing form a method runs for.
+  // The markers of the form whose printing event runs.
   bool markers = true;
   SInt16 positions[kFormMarkerCount] = {};
   SInt16 breakLevels = 0, headerLevels = 0;
-  void* context = nullptr;
   std::string shifts;
 };
 FakeJob gJob;
@@ -114,14 +113,17 @@ void InstallFakeJob() {
     gJob.recordOnly = recordOnly;
     SetOK(1);
   };
-  h.printingFormMarkers = [](void* context, PrintingFormMarkers* out) {
-    if (!gJob.markers || context != gJob.context) return false;
-    out->positions = gJob.positions;
+  h.printingFormMarkers = [](PrintingFormMarkers* out) {
+    if (!gJob.markers) return false;
+    std::copy(std::begin(gJob.positions), std::end(gJob.positions), out->positions);
     out->breakLevels = gJob.breakLevels;
     out->headerLevels = gJob.headerLevels;
     return true;
   };
-  h.shiftObjectsBelow = [](void*, SInt16 position, SInt16 delta) {
+  h.setPrintingFormMarker = [](SInt16 slot, SInt16 position) {
+    if (slot >= 0 && slot < kFormMarkerCount) gJob.positions[slot] = position;
+  };
+  h.shiftObjectsBelow = [](SInt16 position, SInt16 delta) {
     gJob.shifts += std::to_string(position) + "+" + std::to_string(delta) + ";";
   };
 }
@@ -517,28 +519,23 @@ TEST_F(PrintingCommandsTest, PrintableAreaAndMargins) {
 // MARKER POSITION and SET MARKER POSITION work in a method run for a
 // printing event of a form that prints; elsewhere 71 and OK 0.
 TEST_F(PrintingCommandsTest, MarkersOnlyInAPrintingFormMethod) {
-  int context = 0;
-  gJob.context = &context;
   struct Case {
     const char* what;
     UInt8 event;
-    void* context;
     bool markers;
     SInt16 error;
   } cases[] = {
-      {"no form event", 0, &context, true, kErrNotInPrintingFormMethod},
-      {"the load event", 1, &context, true, kErrNotInPrintingFormMethod},
-      {"another context", 23, nullptr, true, kErrNotInPrintingFormMethod},
-      {"a form without markers", 5, &context, false, kErrNotInPrintingFormMethod},
-      {"the header", 5, &context, true, 0},
-      {"a break", 6, &context, true, 0},
-      {"the footer", 7, &context, true, 0},
-      {"the detail", 23, &context, true, 0},
+      {"no form event", 0, true, kErrNotInPrintingFormMethod},
+      {"the load event", 1, true, kErrNotInPrintingFormMethod},
+      {"no form prints", 5, false, kErrNotInPrintingFormMethod},
+      {"the header", 5, true, 0},
+      {"a break", 6, true, 0},
+      {"the footer", 7, true, 0},
+      {"the detail", 23, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     frame_.formEvent = c.event;
-    frame_.formContext = c.context;
     gJob.markers = c.markers;
     EXPECT_EQ(Run(708, {slots_(MakeLongint(0))}, MakeLongint(-9)), c.error);
     EXPECT_EQ(ProcessOKValue(), c.error == 0 ? 1 : 0);
@@ -553,9 +550,7 @@ class PrintingMarkersTest : public PrintingCommandsTest {
  protected:
   void SetUp() override {
     PrintingCommandsTest::SetUp();
-    gJob.context = &context_;
     frame_.formEvent = 23;
-    frame_.formContext = &context_;
     gJob.breakLevels = 2;
     gJob.headerLevels = 2;
     Place({200, 40, 120, 150, 170});
@@ -565,7 +560,6 @@ class PrintingMarkersTest : public PrintingCommandsTest {
   void Place(std::vector<SInt16> first5) {
     for (size_t i = 0; i < first5.size(); ++i) gJob.positions[i] = first5[i];
   }
-  int context_ = 0;
 };
 
 TEST_F(PrintingMarkersTest, MarkerPositionByCode) {

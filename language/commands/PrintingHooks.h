@@ -9,6 +9,7 @@
 // (`PrintingSession().defaultRecord`, framework/system/PrintRecords.h).
 #pragma once
 
+#include "language/commands/FormMarkers.h"
 #include "platform/MacTypes.h"
 
 namespace language::commands {
@@ -24,11 +25,11 @@ struct PrintFormRequest {
   SInt32 end = 0;
 };
 
-// The markers of the form whose printing event runs a method: its 23
-// vertical positions (language/commands/FormMarkers.h gives the slots) and
-// its break and header level counts.
+// The markers of the form whose printing event runs in the current
+// process: a copy of its vertical positions (FormMarkers.h gives the slots)
+// and its break and header level counts.
 struct PrintingFormMarkers {
-  SInt16* positions = nullptr;  // kFormMarkerCount slots, owned by the form's context
+  SInt16 positions[kFormMarkerCount] = {};
   SInt16 breakLevels = 0;
   SInt16 headerLevels = 0;
 };
@@ -37,8 +38,8 @@ struct PrintingFormMarkers {
 // Empty members: the job steps do nothing, the questions answer "no job"
 // (owner 0, no page open, error 0, a printable area of 0 x 0), the dialogs
 // answer refused, printSelectionWithForm leaves OK 0 and prints nothing,
-// printingFormMarkers answers false (708 and 709 raise 71), shiftObjectsBelow
-// moves nothing, printForm answers 0 with OK 0 and setPrintSettingsFromForm
+// printingFormMarkers answers false (708 and 709 raise 71),
+// setPrintingFormMarker and shiftObjectsBelow move nothing, printForm answers 0 with OK 0 and setPrintSettingsFromForm
 // changes nothing.
 struct PrintingHooks {
   // The print job (reports/printing/PrintJob.h).
@@ -76,12 +77,14 @@ struct PrintingHooks {
   // through its output form; leaves OK.
   void (*printSelectionWithForm)(SInt16 table, bool noDialogs, bool keepCurrentSettings,
                                  bool currentRecordOnly) = nullptr;
-  // The markers of `formContext` when it is the context of a form being
-  // printed and has markers; false otherwise.
-  bool (*printingFormMarkers)(void* formContext, PrintingFormMarkers* out) = nullptr;
-  // Moves the objects of the printing form from `position` down by `delta`
-  // and remembers the shift for reloads of the form.
-  void (*shiftObjectsBelow)(void* formContext, SInt16 position, SInt16 delta) = nullptr;
+  // The markers of the form whose printing event (5, 6, 7, 23) runs in the
+  // current process; false outside one.
+  bool (*printingFormMarkers)(PrintingFormMarkers* out) = nullptr;
+  // Sets one marker slot of that form.
+  void (*setPrintingFormMarker)(SInt16 slot, SInt16 position) = nullptr;
+  // Moves that form's objects from `position` down by `delta` and
+  // remembers the shift for reloads of the form.
+  void (*shiftObjectsBelow)(SInt16 position, SInt16 delta) = nullptr;
   // PRINT FORM: prints one band on the current page; answers the printed
   // height and leaves OK in *ok.
   SInt32 (*printForm)(const PrintFormRequest& request, SInt16* ok) = nullptr;
