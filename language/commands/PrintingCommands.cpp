@@ -117,8 +117,7 @@ bool PrintingMethodMarkers(const CommandArgs* args, PrintingFormMarkers* markers
   const bool printingEvent =
       frame != nullptr && std::find(std::begin(kPrintingEvents), std::end(kPrintingEvents),
                                     frame->formEvent) != std::end(kPrintingEvents);
-  if (!printingEvent || !Hooks().printingFormMarkers ||
-      !Hooks().printingFormMarkers(markers)) {
+  if (!printingEvent || !Hooks().printingFormMarkers || !Hooks().printingFormMarkers(markers)) {
     SetOK(0);
     RaiseArgumentError(kErrNotInPrintingFormMethod);
     return false;
@@ -324,7 +323,8 @@ void Command97(CommandArgs* args, const CommandConstants&) {
     RaiseArgumentError(kErrPrintFieldUnresolved);
     return;
   }
-  if (args->count >= 2) self->pageBreakLevel = ParamShort(args, 2);
+  if (args->count >= 2)
+    self->pageBreakLevel = SInt16(std::clamp<SInt32>(ParamLong(args, 2), 0, kMaxFormMarkerLevels));
   if (args->result == nullptr) return;
   if (time || whole) {
     const double rounded = std::clamp(subtotal, -2147483648.0, 2147483647.0);
@@ -406,14 +406,15 @@ void Command709(CommandArgs* args, const CommandConstants&) {
   const SInt16 above = PreviousFormMarker(index, b, h);
   const SInt16 below = NextFormMarker(index, b, h);
   const SInt32 low = above >= 0 ? std::max<SInt32>(at[above], 0) : 0;
-  const SInt32 high = below >= 0 ? std::min<SInt32>(at[below], kHighestMarkerPosition)
-                                 : kHighestMarkerPosition;
+  const SInt32 high =
+      below >= 0 ? std::min<SInt32>(at[below], kHighestMarkerPosition) : kHighestMarkerPosition;
   const SInt32 wanted = ParamLong(args, 2);
   const SInt16 position = SInt16(std::max(low, std::min(wanted, std::max(low, high))));
   const SInt16 old = at[index];
   auto set = [](SInt16 slot, SInt32 value) {
     if (Hooks().setPrintingFormMarker)
-      Hooks().setPrintingFormMarker(slot, SInt16(std::clamp<SInt32>(value, 0, kHighestMarkerPosition)));
+      Hooks().setPrintingFormMarker(slot,
+                                    SInt16(std::clamp<SInt32>(value, 0, kHighestMarkerPosition)));
   };
   if (args->count >= 3) {
     const SInt32 delta = SInt32(position) - old;

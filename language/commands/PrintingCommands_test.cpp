@@ -147,7 +147,9 @@ class PrintingCommandsTest : public test::KeyTableCommandTest {
     ProcessOKValue() = 9;
     return CallSlots(number, std::move(slots), result);
   }
-  SInt16 RunNoArgs(SInt16 number, LangValue result = LangValue{}) { return Run(number, {}, result); }
+  SInt16 RunNoArgs(SInt16 number, LangValue result = LangValue{}) {
+    return Run(number, {}, result);
+  }
 
   test::CaseSlots slots_;
 };
@@ -372,8 +374,8 @@ TEST_F(PrintingCommandsTest, SubtotalReadsTheLevelBeingPrinted) {
        kUndefinedType, 0},
       {"a level past the series", TableParam(table_, kCount), 7, kErrPrintFieldUnresolved,
        kUndefinedType, 0},
-      {"a negative level", TableParam(table_, kCount), -1, kErrPrintFieldUnresolved,
-       kUndefinedType, 0},
+      {"a negative level", TableParam(table_, kCount), -1, kErrPrintFieldUnresolved, kUndefinedType,
+       0},
   };
   process_.defaultTable = table_;
   for (const Case& c : cases) {
@@ -567,7 +569,7 @@ TEST_F(PrintingMarkersTest, MarkerPositionByCode) {
   struct Case {
     SInt32 code;
     SInt32 ok, position;
-  } cases[] = {{200, 1, 40}, {201, 1, 60}, {202, 1, 80}, {0, 1, 120}, {300, 1, 170},
+  } cases[] = {{200, 1, 40}, {201, 1, 60},  {202, 1, 80}, {0, 1, 120},  {300, 1, 170},
                {301, 1, -1}, {100, 1, 200}, {203, 0, -1}, {302, 0, -1}, {7, 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -588,13 +590,21 @@ TEST_F(PrintingMarkersTest, SetMarkerPositionKeepsTheOrder) {
     std::vector<SInt16> expected;  // slots 0 to 4, 13, 14
     const char* shifts;
   } cases[] = {
-      {"the detail moves within its neighbours", 0, 100, false, {200, 40, 100, 150, 170, 60, 80},
+      {"the detail moves within its neighbours",
+       0,
+       100,
+       false,
+       {200, 40, 100, 150, 170, 60, 80},
        ""},
       {"held below the header level above", 0, 10, false, {200, 40, 80, 150, 170, 60, 80}, ""},
       {"held above the break below", 0, 500, false, {200, 40, 150, 150, 170, 60, 80}, ""},
       {"the header stops at 0", 200, -30, false, {200, 0, 120, 150, 170, 60, 80}, ""},
       {"the footer stops at 32,000", 100, 90000, false, {32000, 40, 120, 150, 170, 60, 80}, ""},
-      {"the detail moves the markers below", 0, 130, true, {210, 40, 130, 160, 180, 60, 80},
+      {"the detail moves the markers below",
+       0,
+       130,
+       true,
+       {210, 40, 130, 160, 180, 60, 80},
        "120+10;"},
       {"the header moves everything", 200, 20, true, {180, 20, 100, 130, 150, 40, 60}, "40+-20;"},
       {"an unmoved marker shifts nothing", 300, 170, true, {200, 40, 120, 150, 170, 60, 80}, ""},

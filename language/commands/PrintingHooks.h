@@ -39,8 +39,8 @@ struct PrintingFormMarkers {
 // (owner 0, no page open, error 0, a printable area of 0 x 0), the dialogs
 // answer refused, printSelectionWithForm leaves OK 0 and prints nothing,
 // printingFormMarkers answers false (708 and 709 raise 71),
-// setPrintingFormMarker and shiftObjectsBelow move nothing, printForm answers 0 with OK 0 and setPrintSettingsFromForm
-// changes nothing.
+// setPrintingFormMarker and shiftObjectsBelow move nothing, printForm answers 0 with OK 0 and
+// setPrintSettingsFromForm changes nothing.
 struct PrintingHooks {
   // The print job (reports/printing/PrintJob.h).
   // The process holding the printer, negated while its progress display is
