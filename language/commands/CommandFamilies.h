@@ -46,6 +46,8 @@ void RegisterVariableChannelCommands();
 void RegisterSelectionListCommands();
 void RegisterCharacterSetCommands();
 void RegisterWebReplyCommands();
+// Print options and printers (PrintOptionCommands.cpp).
+void RegisterPrintOptionCommands();
 
 // -- the printing commands (PrintingCommands.cpp) --
 void RegisterPrintingCommands();

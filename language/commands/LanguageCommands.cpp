@@ -6,6 +6,7 @@
 #include "language/commands/HierarchicalListCommands.h"
 #include "language/commands/HierarchicalListHooks.h"
 #include "language/commands/PrintingHooks.h"
+#include "language/commands/PrintOptionCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
@@ -63,6 +64,8 @@ void RegisterLanguageCommands() {
   // -- the printing commands --
   RegisterPrintingCommands();
   // -- end of the printing commands --
+  // Print options and printers.
+  RegisterPrintOptionCommands();
 }
 
 void ResetForTests() {
@@ -79,6 +82,8 @@ void ResetForTests() {
   // -- the printing commands --
   GetPrintingHooks() = PrintingHooks{};
   // -- end of the printing commands --
+  // Print options and printers.
+  ResetPrintOptionsForTests();
 }
 
 }  // namespace language::commands
