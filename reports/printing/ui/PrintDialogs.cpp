@@ -152,7 +152,7 @@ void PrintDialogInitProc(PMPrintSettings, PMDialog* dialog) {
                      "printing: the print dialog's item list %d is damaged",
                      int(kPrintDialogExtensionItems));
   }
-  gExtension.appendedItemCount = SInt16(std::min<size_t>(items.size(), 0x7FFF - 1000));
+  gExtension.appendedItemCount = SInt16(std::min<size_t>(items.size(), 0x7FFF));
   const UInt8* preview = BuiltInPreviewFlag();
   gExtension.previewCheckBox = preview && *preview ? 1 : 0;
   SetPrintItemProc(made, PrintJob().dialogItemProc ? PrintJob().dialogItemProc

@@ -193,28 +193,45 @@ TEST_F(PrintDialogsTest, TheClassicDialogAppendsThePreviewCheckBox) {
   const SInt16 file = CreatePseudoResFile("Disk:Base.Q7S", 'Q706', 'BAS5');
   ASSERT_GT(file, 0);
   UsePseudoResFile(file);
-  AddPseudoResource(pseudorestest::NewHandleWith(CheckBoxItemList(1)), 'DITL', 1000);
   shell::AppGlobals().printingInterface = shell::kPrintingInterfaceClassic;
-  BuiltInPreview() = 1;
-
-  // The extension as the init procedure left it, read while the dialog is up.
-  PrintDialogExtension seen;
-  platform::sim::BeginResponderScript();
-  platform::sim::ExpectQuestionCall(QuestionKind::kPicker, "PMSessionPrintDialogMain",
-                                    [&](const platform::Question&) {
-                                      seen = CurrentPrintDialogExtension();
-                                      return Answer{noErr, 3, ":job.pdf"};
-                                    });
-  EXPECT_TRUE(RunPrintDialog(record_, true));
-  EXPECT_NE(seen.dialog, nullptr);
-  EXPECT_EQ(seen.record, record_);
-  EXPECT_EQ(seen.ownItemCount, 0) << "a dialog without a window has no items of its own";
-  EXPECT_EQ(seen.appendedItemCount, 2);
-  EXPECT_EQ(seen.previewCheckBox, 1);
-  EXPECT_EQ(GetPrintDestinationKind(record_), kPrintDestinationPdf);
+  std::vector<UInt8> damaged = CheckBoxItemList(1);
+  damaged.resize(damaged.size() - 6);
+  struct Case {
+    const char* what;
+    const std::vector<UInt8>* list;  // 'DITL' 1000; none when null
+    SInt16 appended;
+  };
+  const std::vector<UInt8> good = CheckBoxItemList(1);
+  const Case cases[] = {
+      {"the check box and a text", &good, 2},
+      {"a damaged list appends nothing", &damaged, 0},
+      {"no list", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemovePseudoResourceById('DITL', 1000, true);
+    if (c.list) AddPseudoResource(pseudorestest::NewHandleWith(*c.list), 'DITL', 1000);
+    BuiltInPreview() = 1;
+    // The extension as the init procedure left it, read while the dialog is up.
+    PrintDialogExtension seen;
+    platform::sim::BeginResponderScript();
+    platform::sim::ExpectQuestionCall(QuestionKind::kPicker, "PMSessionPrintDialogMain",
+                                      [&](const platform::Question&) {
+                                        seen = CurrentPrintDialogExtension();
+                                        return Answer{noErr, 3, ":job.pdf"};
+                                      });
+    EXPECT_TRUE(RunPrintDialog(record_, true));
+    EXPECT_NE(seen.dialog, nullptr);
+    EXPECT_EQ(seen.record, record_);
+    EXPECT_EQ(seen.ownItemCount, 0) << "a dialog without a window has no items of its own";
+    EXPECT_EQ(seen.appendedItemCount, c.appended);
+    EXPECT_EQ(seen.previewCheckBox, 1) << "the box shows the process's built-in preview";
+    EXPECT_EQ(GetPrintDestinationKind(record_), kPrintDestinationPdf);
+    EXPECT_EQ(CurrentPrintDialogExtension().dialog, nullptr) << "the dialog ended with the run";
+    platform::sim::EndResponderScript();
+  }
   EXPECT_NE(PrintJob().dialogInitProc, nullptr) << "made on first use";
   EXPECT_NE(PrintJob().dialogItemProc, nullptr);
-  platform::sim::EndResponderScript();
 }
 
 TEST_F(PrintDialogsTest, TheItemProcedureRoutesHitsByItem) {
