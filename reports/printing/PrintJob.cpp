@@ -273,6 +273,9 @@ void StartPrintPage() {
     const SInt16 savedResFile = CurResFile();
     UseResFile(self->printerResFile);
     if (!gJob.document) {
+      // Settings or a page format that cannot be printed (-30875, -30876)
+      // are replaced by the defaults before the document begins.
+      ValidatePrintRecord(record);
       ApplyPrintJobName(record, nullptr);
       if (SystemPreviewOf(self) || self->dialogChosePreview) {
         PrintRecord preview = ClonePrintRecord(record);
@@ -302,12 +305,15 @@ void StartPrintPage() {
       gJob.pageClosed = false;
       if (CGrafPtr port = GetPrintGraphicsContext(gJob.document)) {
         SetGWorld(port, nullptr);
-        Rect printable;
+        // The page's port is the paper in the page rectangle's coordinates;
+        // local 0,0 becomes the printable rectangle's top left.
+        Rect paper, printable;
+        GetPortBounds(port, &paper);
         GetPrintablePageRect(&printable, record);
         SInt16 horizontal = 0, vertical = 0;
         GetPrintPageOffsets(&horizontal, &vertical);
-        // Local 0,0 is the printable rectangle's top left.
-        SetOrigin(SInt16(printable.left + horizontal), SInt16(printable.top + vertical));
+        SetOrigin(SInt16(paper.left - printable.left + horizontal),
+                  SInt16(paper.top - printable.top + vertical));
         Rect bounds;
         GetPortBounds(port, &bounds);
         ClipRect(&bounds);
