@@ -71,11 +71,11 @@ UInt32 LastPageOfRange() {
   return last;
 }
 
-void PrintLevelBand(const PrintNestingStack& stack, SInt16 level, PrintBand band, SInt32 event) {
+void PrintLevelBand(PrintNestingStack& stack, SInt16 level, PrintBand band, SInt32 event) {
   const PrintNestingLevel& l = stack.levels[level];
   if (!l.context) return;
   gSteps.printBand(l.context, band.top, band.bottom, event, stack.page, l.area.left, l.area.right,
-                   level == 1);
+                   level == 1, &stack.clip);
 }
 
 // The footer of level 1 at the bottom of the page.

@@ -84,8 +84,8 @@ struct PrintSelectionSteps {
   // has none or it cannot be loaded.
   bool (*loadOutputForm)(VPrintingFormContext* context, SInt16 table) = &LoadOutputFormForPrinting;
   void (*printBand)(VPrintingFormContext* context, SInt16 top, SInt16 bottom, SInt32 event,
-                    const Rect& page, SInt16 levelLeft, SInt16 levelRight,
-                    bool outerLevel) = &PrintFormBand;
+                    const Rect& page, SInt16 levelLeft, SInt16 levelRight, bool outerLevel,
+                    RgnHandle* clipHolder) = &PrintFormBand;
   bool (*printDetail)(VPrintingFormContext* context, RecordBuffer* record, const Rect& area,
                       bool insideFrame, bool estimateFirst, bool usePageOffsets, bool* printAgain,
                       SInt16 table, SInt16 levelsToPush, PrintNestingStack* stack,
