@@ -204,6 +204,13 @@ class taskuser : public TaskUserBasic {
   // The byte of print option 14, kept for the process's methods.
   UInt8 printOptionByte = 0;
 
+  // -- The printing form context (reports/printing/ui/VPrintingFormContext.h) --
+  // The context whose printing event (header, break, footer or detail) runs
+  // now: the marker commands act on it. Null outside one (the language
+  // cannot name it, so it is untyped here).
+  void* printingFormContext = nullptr;
+  // -- end of the printing form context's block --
+
   // Dialogs.
   UInt8 noDialogs = 0;
   // Set where the process may run form dialogs and list windows (the

@@ -74,9 +74,9 @@ struct DetailLevelInfo {
 // has records left. True when the detail did not fit on an empty page:
 // the caller breaks the page after it.
 bool PrintRecordDetail(VPrintingFormContext* context, RecordBuffer* record, const Rect& area,
-                       bool insideFrame, bool estimateFirst, bool usePageOffsets,
-                       bool* printAgain, SInt16 table, SInt16 levelsToPush,
-                       PrintNestingStack* stack, bool relatedTable);
+                       bool insideFrame, bool estimateFirst, bool usePageOffsets, bool* printAgain,
+                       SInt16 table, SInt16 levelsToPush, PrintNestingStack* stack,
+                       bool relatedTable);
 
 // The height the detail of `record` will take once printed: the fixed
 // segments plus each expanding object's content. Runs event 1 through the
@@ -87,8 +87,7 @@ SInt32 EstimateDetailHeight(VPrintingFormContext* context, RecordBuffer* record,
 
 // The expanding objects of the current page below form position `top`
 // (see ExpandingObjectList), hidden objects left out.
-void CollectExpandingObjects(VPrintingFormContext* context, SInt16 top,
-                             ExpandingObjectList* out);
+void CollectExpandingObjects(VPrintingFormContext* context, SInt16 top, ExpandingObjectList* out);
 
 // The height of the content of a field or variable object `object` of
 // the form of `table`: a picture's frame height (*isPicture set, the
@@ -100,8 +99,7 @@ SInt32 MeasureObjectContent(Handle object, SInt16 table, RecordBuffer* record, b
 // Prints info->expandingObject, a field or variable, in chunks of whole
 // lines down the pages, the objects beside it repeated line by line.
 // noPageOffsets: the object's frame is in port coordinates already.
-void PrintExpandingObject(VPrintingFormContext* context, DetailLevelInfo* info,
-                          bool noPageOffsets);
+void PrintExpandingObject(VPrintingFormContext* context, DetailLevelInfo* info, bool noPageOffsets);
 
 // Prints info->expandingObject, a variable-height plug-in area: asks it
 // its height (event 28) and lets it draw each page's part (event 29)

@@ -15,11 +15,12 @@
 
 #include "platform/MacTypes.h"
 
+class RecordBuffer;
+
 namespace reports {
 
 class VPrintingFormContext;
 struct DetailLevelInfo;
-struct PrintNestingStack;
 
 // Makes the list and detail forms that the subform objects of the list
 // from `objects` name the current forms (output and input) of their
@@ -27,12 +28,18 @@ struct PrintNestingStack;
 // table does not have, changes nothing.
 void ApplySubformForms(SInt16 table, Handle objects);
 
+// What a variable-frame subform `subform` of the parent's detail adds to
+// the estimate of `record`'s detail: the parent's header and top-most break
+// band, then the estimates of the subform's rows while the detail's height
+// so far plus this stays below `pageHeight`.
+SInt32 EstimateSubformHeight(VPrintingFormContext* parent, Handle subform, RecordBuffer* record,
+                             DetailLevelInfo* info, SInt32 heightSoFar, SInt32 pageHeight);
+
 // The variable-frame subform `subform` of the parent's detail (`parent`,
 // its level `info`), printed at the stack's running position: the
 // subform's header, one detail per related record or subrecord, the
 // closing band, each beside the parent's band.
-void PrintVariableFrameSubform(VPrintingFormContext* parent, Handle subform,
-                               DetailLevelInfo* info);
+void PrintVariableFrameSubform(VPrintingFormContext* parent, Handle subform, DetailLevelInfo* info);
 
 // The subform `subform` without the variable-frame bit, printed inside
 // its frame (DrawPrintAreaObjects calls it with the detail's level). The
