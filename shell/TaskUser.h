@@ -197,6 +197,13 @@ class taskuser : public TaskUserBasic {
   UInt8 printedTables[32] = {};
   // -- end of the selection printing block --
 
+  // -- The printing form context (reports/printing/ui/VPrintingFormContext.h) --
+  // The context whose printing event (header, break, footer or detail) runs
+  // now: the marker commands act on it. Null outside one (the language
+  // cannot name it, so it is untyped here).
+  void* printingFormContext = nullptr;
+  // -- end of the printing form context's block --
+
   // Dialogs.
   UInt8 noDialogs = 0;
   // Set where the process may run form dialogs and list windows (the

@@ -148,6 +148,9 @@ class VPrintingFormContext : public forms::VFormContext {
   // The list form markers of the form's entry into the slots.
   void TakeMarkersFromEntry();
 
+  // The form record the shifts were last reapplied to (its slot id): a
+  // second load of the same form must not shift its objects twice.
+  SInt32 shiftedFormId_ = 0;
   SInt16 markers_[kPrintMarkerSlots] = {};
   SInt16 breakCount_ = 0;
   SInt16 headerLevelCount_ = 0;
@@ -170,9 +173,11 @@ bool CheckPrintBandError();
 // sets the process's printArea and the print offset, sends the event to the
 // band's objects and the form method, draws the band (DrawPrintArea), tests
 // the print error, moves the running position to printArea's bottom and
-// runs PrintIdleProc.
+// runs PrintIdleProc. clipHolder: the run's saved clip (DrawPrintArea);
+// null: the band saves and puts back the port's clip itself.
 void PrintFormBand(VPrintingFormContext* context, SInt16 top, SInt16 bottom, SInt32 event,
-                   const Rect& page, SInt16 levelLeft, SInt16 levelRight, bool outerLevel);
+                   const Rect& page, SInt16 levelLeft, SInt16 levelRight, bool outerLevel,
+                   RgnHandle* clipHolder = nullptr);
 
 // Draws the objects of the current page that meet the process's printArea
 // (moved back by the print offset), hidden objects and subforms left out.
