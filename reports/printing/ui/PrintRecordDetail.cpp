@@ -124,7 +124,10 @@ std::vector<Handle>& GrowingAreas() {
   return areas;
 }
 
+// An area grows when its form says so, or when it answered 104 for this
+// detail.
 bool IsGrowingArea(Handle record) {
+  if (IsVariableHeightPluginArea(record)) return true;
   const auto& areas = GrowingAreas();
   return std::find(areas.begin(), areas.end(), record) != areas.end();
 }

@@ -38,7 +38,9 @@ namespace FieldObjectRecord = forms::FieldObjectRecord;
 namespace FormObjectRecord = forms::FormObjectRecord;
 using forms::test::Obj;
 
+constexpr SInt16 kNameField = 1;   // People's alpha field
 constexpr SInt16 kNotesField = 3;  // People's text field
+constexpr SInt16 kCountField = 8;  // People's longint field
 constexpr SInt16 kTextFont = 3;    // the fixtures' test font
 constexpr SInt16 kTextSize = 12;
 
@@ -118,6 +120,32 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
       FieldObjectRecord::fontSize::Set(r, kTextSize);
     }
     return r;
+  }
+  // The field record `name` showing People's field `field` in place with
+  // its band (its fixed-frame byte set).
+  Handle FixedField(const char* name, SInt16 field) {
+    Str255 p;
+    p[0] = UInt8(std::strlen(name));
+    std::memcpy(p + 1, name, p[0]);
+    Handle r = forms::FindObjectByName(context_->form, p);
+    if (r != nullptr) {
+      FieldObjectRecord::fieldNumber::Set(r, field);
+      FieldObjectRecord::fontNumber::Set(r, kTextFont);
+      FieldObjectRecord::fontSize::Set(r, kTextSize);
+      FieldObjectRecord::fieldOption74::Set(r, 1);
+    }
+    return r;
+  }
+  void SetName(const std::string& name) {
+    FieldValue v;
+    v.alpha[0] = UInt8(name.size());
+    std::memcpy(v.alpha + 1, name.data(), name.size());
+    ASSERT_EQ(SetRecordFieldValue(*Structure(), *Current(), kNameField, v), noErr);
+  }
+  void SetCount(SInt32 count) {
+    FieldValue v;
+    v.longValue = count;
+    ASSERT_EQ(SetRecordFieldValue(*Structure(), *Current(), kCountField, v), noErr);
   }
   void SetNotes(const std::string& text) {
     FieldValue v;
@@ -233,6 +261,42 @@ TEST_F(RecordDetailPrintingTest, DISABLED_ATextOverThePageBottomBreaksBetweenWho
   EXPECT_EQ(PageOf(text, "w08"), 2);
   EXPECT_EQ(PageOf(text, "w09"), 3);
   EXPECT_EQ(PageOf(text, "w12"), 3);
+}
+
+// A detail whose fixed part runs over the page's bottom goes on at the top
+// of the next page (the detail says it was taller than a page, for its
+// caller's page break after it); the last page of the range reached inside
+// it stops the run with that page printed.
+TEST_F(RecordDetailPrintingTest, AFixedPartOverThePageBottomGoesOnOnTheNextPage) {
+  struct Case {
+    const char* what;
+    UInt32 lastPage;
+    int pages;
+    bool bottomPrinted;
+  };
+  const Case cases[] = {
+      {"the range goes on", 65535, 2, true},
+      {"the range ends at page 1", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeContext({Obj{"top", 0, 20, 16, 220, forms::kFieldObject},
+                 Obj{"bottom", 480, 20, 496, 220, forms::kFieldObject}},
+                500);
+    FixedField("top", kNameField);
+    FixedField("bottom", kCountField);
+    SetName("Topline");
+    SetCount(424242);
+    ASSERT_EQ(PMSetLastPage(GetPrintRecordSettings(JobPrintRecord()), c.lastPage, false), noErr);
+    process_.cancelRequested = 0;
+    BeginPages(300);
+    EXPECT_TRUE(PrintDetail()) << "taller than a page";
+    EXPECT_EQ(PrintRunCancelled(), !c.bottomPrinted);
+    const std::string text = EndPages();
+    EXPECT_EQ(Pages(text), c.pages) << text;
+    EXPECT_EQ(PageOf(text, "Topline"), 1);
+    EXPECT_EQ(PageOf(text, "424242"), c.bottomPrinted ? 2 : 0);
+  }
 }
 
 // A form without objects cannot be measured: the run is cancelled.
