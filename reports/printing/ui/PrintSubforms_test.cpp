@@ -21,6 +21,7 @@
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/system/PrintRecords.h"
 #include "language/core/TableFormRefs.h"
@@ -102,6 +103,9 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     // The markers: footer, header, detail, break.
     for (int i = 0; i < 4; ++i)
       platform::WriteBE16(entry + 222 + 2 * i, UInt16(i == 1 ? 0 : kRowHeight));
+    // People's subtable Lines shows its rows with the same form (its field
+    // 1 is the line's item).
+    Structure()->Subtable(recordtest::kLines)->formList = list;
 
     ResetPrintJob();
     process_.slot = 2;
@@ -154,6 +158,18 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     }
     UnloadCurrentRecord(items_);
     GetTableState(items_)->position = 0;
+  }
+
+  // Lines "it01" ... of People's current record.
+  void MakeLines(int count) {
+    TableStructure& lines = *Structure()->Subtable(recordtest::kLines);
+    for (int i = 1; i <= count; ++i) {
+      RecordBuffer* sub = AddSubrecord(*Current(), recordtest::kLines);
+      ASSERT_NE(sub, nullptr);
+      FieldValue v;
+      v.alpha[0] = UInt8(std::snprintf(reinterpret_cast<char*>(v.alpha + 1), 8, "it%02d", i));
+      ASSERT_EQ(SetRecordFieldValue(lines, *sub, recordtest::kLineName, v), noErr);
+    }
   }
 
   // The parent's detail [0, 100): a subform in a frame of `rows` rows and
@@ -250,6 +266,52 @@ TEST_F(SubformPrintingTest, ASubformInAFrameShowsWhatFitsAndTheParentPrintsAgain
     EXPECT_EQ(PrintParent(), c.passes);
     EXPECT_FALSE(PrintRunCancelled());
     EXPECT_EQ(ItemsShown(EndPages()), c.shown);
+    context_.reset();
+    DisposePrintClip(&stack_.clip);
+  }
+}
+
+// A variable-frame subform grows with its rows, whether they are a related
+// table's selection or a subtable's subrecords; the parent's objects below
+// it come after the last row.
+TEST_F(SubformPrintingTest, AVariableFrameSubformGrowsWithItsRows) {
+  struct Case {
+    const char* what;
+    bool subtable;
+    SInt16 rowHeight;  // an Items row's empty memo takes no room; Lines has none
+  };
+  for (const Case& c :
+       {Case{"a related table", false, kRowHeight - 1}, Case{"a subtable", true, kRowHeight}}) {
+    SCOPED_TRACE(c.what);
+    if (c.subtable)
+      MakeLines(6);
+    else
+      MakeItems(6);
+    MakeParent(c.subtable ? SInt16(recordtest::kLines) : SInt16(-items_), kSubformVariableFrame, 1);
+    // Below the subform, People's name in place.
+    Handle after = forms::NewFieldObjectRecord();
+    FormObjectRecord::SetRect(after, Rect{60, 20, 76, 220});
+    forms::FieldObjectRecord::fieldNumber::Set(after, 1);
+    forms::FieldObjectRecord::fontNumber::Set(after, 3);
+    forms::FieldObjectRecord::fontSize::Set(after, 12);
+    forms::FieldObjectRecord::fieldOption74::Set(after, 255);
+    Handle last = forms::FormRecord::PageLast(context_->form, 1);
+    FormObjectRecord::next::Set(last, after);
+    forms::FormRecord::SetPageLast(context_->form, 1, after);
+    (void)forms::MakeFormObject(context_.get(), after, 1);
+    context_->SetCurrentPage(1);
+    FieldValue name;
+    name.alpha[0] = 10;
+    std::memcpy(name.alpha + 1, "Parentname", 10);
+    ASSERT_EQ(SetRecordFieldValue(*Structure(), *Current(), 1, name), noErr);
+    EXPECT_EQ(PrintParent(), 1);
+    EXPECT_FALSE(PrintRunCancelled());
+    // The detail: 10 above the subform, six rows, then the rest of the
+    // detail below the subform's frame.
+    EXPECT_EQ(PrintRunPosition(), 10 + 6 * c.rowHeight + (100 - (10 + kRowHeight + 2)));
+    const std::string text = EndPages();
+    EXPECT_EQ(ItemsShown(text), "it01 it02 it03 it04 it05 it06");
+    EXPECT_GT(text.find("Parentname"), text.find("it06")) << text;
     context_.reset();
     DisposePrintClip(&stack_.clip);
   }
