@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +18,18 @@
 #include "engine/structure/PseudoResources.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/ExternalAreaGate.h"
 #include "forms/runtime/ui/FormTestSupport.h"
+#include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/PrintRecords.h"
 #include "platform/CFString.h"
+#include "platform/CodeLibraries.h"
 #include "platform/CommandOutputForTests.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/QuickDraw.h"
+#include "plugins/loading/PluginCalling.h"
+#include "plugins/loading/PluginTable.h"
 #include "reports/printing/PrintJob.h"
 #include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintRunState.h"
@@ -331,6 +338,107 @@ TEST_F(RecordDetailPrintingTest, TheExpandingObjectsAreTheDetailsGrowingOnes) {
   EXPECT_EQ(forms::test::NameOf(list.objects[0]), "notes");
   EXPECT_EQ(list.objects[1], nullptr);
   EXPECT_EQ(list.tops[1], 110) << "the lowest bottom, from the detail's top";
+}
+
+// Plug-in areas that grow: served by the C test plug-in Walk, whose area
+// routine %Recorder logs every event ("<what> m<message> ...") and answers
+// as scripted.
+class GrowingAreaPrintingTest : public RecordDetailPrintingTest {
+ protected:
+  void SetUp() override {
+    RecordDetailPrintingTest::SetUp();
+    if (HasFatalFailure()) return;
+    library_ = platform::LoadCodeLibrary(
+        platform::BundleExecutablePath(std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle"));
+    ASSERT_NE(library_, nullptr);
+    plugins::PluginRegistration registration;
+    registration.name = reinterpret_cast<const unsigned char*>("\x04Walk");
+    registration.pluginId = 15200;
+    registration.connection = library_;
+    registration.entry = reinterpret_cast<plugins::PluginEntryPoint>(
+        platform::FindCodeSymbol(library_, "QsevenPack", true));
+    plugin_ = plugins::RegisterPlugin(registration);
+    plugins::RegisterPluginCommand(15200, plugin_, 12,
+                                   reinterpret_cast<const UInt8*>("\x09%Recorder"));
+    plugins::RegisterPluginCommand(15200, plugin_, 14,
+                                   reinterpret_cast<const UInt8*>("\x19"
+                                                                  "AnswerAreaEvent(&L;&L;&L)"));
+    Answer(-1, 0, 0);
+  }
+  void TearDown() override {
+    if (library_ != nullptr) Answer(-1, 0, 0);
+    RecordDetailPrintingTest::TearDown();
+    plugins::ClearPluginTables();
+    ExternalAreaEvent = EventRecord{};
+  }
+  // %Recorder answers events of `code` so from now on (-1: forgets all).
+  void Answer(SInt32 code, SInt32 message, SInt32 modifiers) {
+    void* parameters[3] = {&code, &message, &modifiers};
+    uintptr_t result = 0;
+    ASSERT_TRUE(plugins::CallPluginRoutine(plugin_, 14, parameters, &result, false));
+  }
+  // The codes of the events the area received, in order.
+  std::string Codes() {
+    std::istringstream in(
+        static_cast<const char*>(platform::FindCodeSymbol(library_, "WalkAreaLog", false)));
+    std::string row, out;
+    while (std::getline(in, row)) {
+      unsigned what = 0;
+      if (std::sscanf(row.c_str(), "%u", &what) == 1 && what != 0)
+        out += (out.empty() ? "" : " ") + std::to_string(what);
+    }
+    return out;
+  }
+  // The area "vArea" of %Recorder at (20, 20)-(40, 220) of a detail
+  // [0, 60).
+  Handle MakeArea() {
+    MakeContext({Obj{"vArea", 20, 20, 40, 220, forms::kVariableObject, 11}}, 60);
+    Str255 name = "\x05vArea";
+    Handle area = forms::FindObjectByName(context_->form, name);
+    forms::VariableObjectRecord::variableName::Set(area, name);
+    Str255 routine = "\x09%Recorder";
+    forms::VariableObjectRecord::format::Set(area, routine);
+    return area;
+  }
+
+  void* library_ = nullptr;
+  SInt16 plugin_ = 0;
+};
+
+// The area that answers 104 to event 27 grows: its answer to event 28 is
+// its height, drawn through event 29 in the rectangle the program sets; an
+// answer of 0 draws nothing and takes no room.
+TEST_F(GrowingAreaPrintingTest, AGrowingAreaTakesTheHeightItAnswers) {
+  struct Case {
+    const char* what;
+    SInt32 height;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {"40 points", 40, "16 27 28 28 29 17"},
+      {"nothing to show", 0, "16 27 28 28 17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handle area = MakeArea();
+    Answer(-1, 0, 0);
+    Answer(27, 104, -1);
+    Answer(28, c.height, -1);
+    forms::ExternalAreaRect = Rect{0, 0, 0, 0};
+    BeginPages(700);
+    (void)PrintDetail();
+    EXPECT_EQ(Codes(), c.codes);
+    // 20 above the area, its height, 20 below its frame.
+    EXPECT_EQ(PrintRunPosition(), 20 + c.height + 20);
+    if (c.height > 0) {
+      const Rect page = PrintRunPage();
+      EXPECT_EQ(forms::ExternalAreaRect.top, page.top + 20);
+      EXPECT_EQ(forms::ExternalAreaRect.bottom, page.top + 20 + c.height);
+      EXPECT_EQ(forms::ExternalAreaRect.left, page.left + 20);
+    }
+    EXPECT_EQ(forms::AreaInitState(area), 0) << "ended after the detail";
+    (void)EndPages();
+  }
 }
 
 }  // namespace
