@@ -66,6 +66,10 @@ void PrintIdleStep();
 // The bar of the progress dialog down to progressState, when it changed
 // since lastDrawnState.
 void DrawPrintProgress();
+// The bar DrawPrintProgress fills in the page area `area`: from its top down
+// to progressState scaled; a bottom a point short of the area's is closed
+// onto it and one beyond it is held at it.
+Rect PrintProgressBarRect(const Rect& area);
 
 // The "vPict" area's procedure: draws the current page (6), drags it at
 // actual size (1), sets the cursor (18), answers 101 to 20.
