@@ -84,15 +84,18 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
   void StoreForm(SInt16 id, const std::string& name, const std::vector<Rect>& rects,
                  const SInt16 listMarkers[4]) {
     forms::test::Bytes bytes = forms::test::FormHead(1);
-    for (const Rect& r : rects) bytes.Append(forms::test::ShapeItem(2, r.top, r.left, r.bottom, r.right));
+    for (const Rect& r : rects)
+      bytes.Append(forms::test::ShapeItem(2, r.top, r.left, r.bottom, r.right));
     bytes.Step(0);
     Handle h = nullptr;
     ASSERT_EQ(PtrToHand(bytes.b.data(), &h, Size(bytes.b.size())), noErr);
     AddPseudoResource(h, forms::kFormResourceType, id);
     std::vector<UInt8>& list = Structure()->formList;
-    if (list.size() < size_t(language::kFormListHeaderSize)) list.assign(language::kFormListHeaderSize, 0);
+    if (list.size() < size_t(language::kFormListHeaderSize))
+      list.assign(language::kFormListHeaderSize, 0);
     const SInt16 count = SInt16(platform::ReadBE16(list.data()));
-    list.resize(size_t(language::kFormListHeaderSize + (count + 1) * language::kFormListEntrySize), 0);
+    list.resize(size_t(language::kFormListHeaderSize + (count + 1) * language::kFormListEntrySize),
+                0);
     platform::WriteBE16(list.data(), UInt16(count + 1));
     UInt8* e = list.data() + language::kFormListHeaderSize + count * language::kFormListEntrySize;
     e[0] = UInt8(name.size());
@@ -251,7 +254,8 @@ TEST_F(PrintingFormContextTest, AStoredFormTakesTheMarkersOfItsEntry) {
     SInt16 breaks;
     SInt16 footerTop;
   };
-  for (const Case& c : {Case{kListingFormId, "Listing", 1, 75}, Case{kPlainFormId, "Plain", 0, 60}}) {
+  for (const Case& c :
+       {Case{kListingFormId, "Listing", 1, 75}, Case{kPlainFormId, "Plain", 0, 60}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(LoadStored(c.id, c.name));
     EXPECT_EQ(context_->BreakCount(), c.breaks);
@@ -350,8 +354,7 @@ TEST_F(PrintingFormContextTest, TheObjectPrintOptionsReadTheirRecords) {
   MakeContext({Obj{"field", 0, 0, 10, 10, forms::kFieldObject},
                Obj{"variable", 0, 0, 10, 10, forms::kVariableObject, 1},
                Obj{"area", 0, 0, 10, 10, forms::kVariableObject, 10},
-               Obj{"subform", 0, 0, 10, 10, forms::kSubformObject},
-               Obj{"rect", 0, 0, 10, 10}});
+               Obj{"subform", 0, 0, 10, 10, forms::kSubformObject}, Obj{"rect", 0, 0, 10, 10}});
   Handle field = Named("field");
   Handle variable = Named("variable");
   Handle area = Named("area");
@@ -399,9 +402,9 @@ TEST_F(PrintingFormContextTest, ABandDrawsItsVisibleObjectsAtTheOffset) {
   ASSERT_NE(clip, nullptr) << "the first band keeps the run's clip";
 
   auto inkIn = [](const Rect& r) {
-    return r.bottom - r.top - 0 > 0 ? (r.bottom - r.top) * (r.right - r.left) -
-                                          forms::test::CountPixels(r, 0xFFFFFF)
-                                    : 0;
+    return r.bottom - r.top - 0 > 0
+               ? (r.bottom - r.top) * (r.right - r.left) - forms::test::CountPixels(r, 0xFFFFFF)
+               : 0;
   };
   EXPECT_GT(inkIn(Rect{110, 30, 130, 80}), 0) << "the object in the band, offset";
   EXPECT_EQ(inkIn(Rect{0, 0, 100, 200}), 0) << "nothing above the band";
@@ -455,8 +458,8 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
   context_->SetMarker(kPrintDetailSlot, 50);
   context_->SetMarker(kPrintFooterSlot, 80);
   language::test::PutVariable("vLog", language::test::MakeText(""), kInterprocessScope);
-  const SInt16 method = language::test::StorePackMethod(
-      {"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
+  const SInt16 method =
+      language::test::StorePackMethod({"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
   ASSERT_NE(method, 0);
   context_->formMethodId = method;
   context_->formMethod = language::LoadMethodResource(method, &context_->formMethodLines, nullptr);
@@ -468,8 +471,8 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
   ASSERT_EQ(BeginPrintJob(), noErr);
   PrintRecord record = JobPrintRecord();
   ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  CFStringRef path = CFStringCreateWithCString(
-      nullptr, platform::ColonPathFromPosix(pdf).c_str(), kCFStringEncodingUTF8);
+  CFStringRef path = CFStringCreateWithCString(nullptr, platform::ColonPathFromPosix(pdf).c_str(),
+                                               kCFStringEncodingUTF8);
   ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
   CFRelease(path);
   StartPrintPage();
@@ -502,7 +505,8 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
   EndPrintDocument();
   EndPrintJob();
   EXPECT_EQ(language::test::TextOf(language::test::GetVariable("vLog", kInterprocessScope)),
-            "5;23;23;") << "the footer's event 7 is not in the form's mask";
+            "5;23;23;")
+      << "the footer's event 7 is not in the form's mask";
 
   platform::RGBImage image;
   ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &image));
