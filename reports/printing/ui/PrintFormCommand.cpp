@@ -22,6 +22,7 @@
 #include "reports/printing/ui/VPrintingFormContext.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessTable.h"
 #include "shell/TaskUser.h"
 
 namespace reports {
@@ -57,9 +58,14 @@ const UInt8* UsableFormEntry(const TableStructure* structure, ConstStr255Param n
   return entry;
 }
 
+// The job names its holder by process number, the magnitude of
+// printingProcess.
 bool HoldsPrinter(const shell::taskuser* self) {
+  if (self == nullptr) return false;
+  const SInt16 number =
+      self->processNumber != 0 ? self->processNumber : shell::GetCurrentProcessNumber();
   const SInt16 holder = PrintJob().printingProcess;
-  return self != nullptr && holder != 0 && std::abs(SInt32(holder)) == self->slot;
+  return number != 0 && holder != 0 && std::abs(SInt32(holder)) == number;
 }
 
 // The job's error after a page step: a cancel the user or a method asked
@@ -83,8 +89,8 @@ SInt16 OpenPageForBand(shell::taskuser* self) {
   }
   if (PrintJob().pageClosed) StartPrintPage();
   SInt16 error = GetPrintError();
-  if (error == noErr && (PrintJob().document == nullptr ||
-                         GetPrintGraphicsContext(PrintJob().document) == nullptr))
+  if (error == noErr &&
+      (PrintJob().document == nullptr || GetPrintGraphicsContext(PrintJob().document) == nullptr))
     error = kNoPrintPortError;
   return error;
 }
@@ -99,18 +105,15 @@ PrintFormBandLimits PrintFormBandOf(const language::commands::PrintFormRequest& 
                                     const VPrintingFormContext& context) {
   PrintFormBandLimits band;
   if (request.bandArguments == 2) {
-    auto pixel = [](SInt32 v) {
-      return v < 0 || v > kMaxFormBandPixel ? SInt16(0) : SInt16(v);
-    };
+    auto pixel = [](SInt32 v) { return v < 0 || v > kMaxFormBandPixel ? SInt16(0) : SInt16(v); };
     band.top = pixel(request.start);
     band.bottom = pixel(request.end);
   } else {
     const SInt16 breaks = context.BreakCount();
     const SInt16 headers = context.HeaderLevelCount();
-    const SInt16 slot =
-        request.bandArguments == 1
-            ? language::commands::FormMarkerIndexFromCode(request.markerCode, breaks, headers)
-            : SInt16(kPrintDetailSlot);
+    const SInt16 slot = request.bandArguments == 1 ? language::commands::FormMarkerIndexFromCode(
+                                                         request.markerCode, breaks, headers)
+                                                   : SInt16(kPrintDetailSlot);
     const SInt16 above = language::commands::PreviousFormMarker(slot, breaks, headers);
     auto position = [&](SInt16 s) {
       return s >= 0 && s < kPrintMarkerSlots ? context.Marker(s) : SInt16(0);
@@ -183,11 +186,11 @@ SInt32 PrintFormFromLanguage(const language::commands::PrintFormRequest& request
 
   // The drawing.
   if (CGrafPtr port = GetPrintGraphicsContext(PrintJob().document)) SetGWorld(port, nullptr);
-  context->SetPrintOffset(page.left, SInt16(std::clamp<SInt32>(
-                                         SInt32(page.top) + position - band.top, -32768, 32767)));
-  self->printArea = Rect{SInt16(page.top + position), page.left,
-                         SInt16(std::min<SInt32>(page.top + position + height, page.bottom)),
-                         page.right};
+  context->SetPrintOffset(
+      page.left, SInt16(std::clamp<SInt32>(SInt32(page.top) + position - band.top, -32768, 32767)));
+  self->printArea =
+      Rect{SInt16(page.top + position), page.left,
+           SInt16(std::min<SInt32>(page.top + position + height, page.bottom)), page.right};
   RgnHandle clip = nullptr;
   // The error after the drawing is this command's (command error 46), not
   // the band's message 45: the band sees a cancel pending and skips its
