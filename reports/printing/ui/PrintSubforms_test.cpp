@@ -317,5 +317,30 @@ TEST_F(SubformPrintingTest, AVariableFrameSubformGrowsWithItsRows) {
   }
 }
 
+// The list form a subform names becomes its related table's output form;
+// a name the table has no form of changes nothing.
+TEST_F(SubformPrintingTest, TheSubformsFormsBecomeTheirTablesCurrentForms) {
+  TableState& items = *GetTableState(items_);
+  language::TableFormRef* output = language::TableOutputForm(items);
+  ASSERT_NE(output, nullptr);
+  struct Case {
+    const char* name;
+    SInt16 formId;
+  };
+  for (const Case& c : {Case{"Nothing", 0}, Case{"Rows", kRowsFormId}}) {
+    SCOPED_TRACE(c.name);
+    MakeParent(SInt16(-items_), 0, 1);
+    Str255 name = "\x03sub";
+    Handle sub = forms::FindObjectByName(context_->form, name);
+    Str255 formName;
+    formName[0] = UInt8(std::strlen(c.name));
+    std::memcpy(formName + 1, c.name, formName[0]);
+    SubformObjectRecord::listFormName::Set(sub, formName);
+    language::SelectTableFormByIndex(output, 0, nullptr);
+    ApplySubformForms(table_, context_->pageObjects);
+    EXPECT_EQ(output->formId, c.formId);
+  }
+}
+
 }  // namespace
 }  // namespace reports
