@@ -30,11 +30,9 @@
 #include "forms/runtime/ui/ExternalAreaGate.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
-#include "framework/core/VUniString.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/PrintRecords.h"
-#include "framework/ui/controls/text/StyledTextBoxes.h"
-#include "framework/system/VShape.h"
+#include "framework/system/TextBoxes.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/draw/QuickDraw.h"
@@ -71,8 +69,6 @@ constexpr UInt32 kAreaGrowsAnswer = 104;
 constexpr UInt32 kAreaEndPrintingMessage = 130;
 // Pictures and plug-in areas advance in steps of this many points.
 constexpr SInt16 kPictureLineStep = 16;
-// The measuring box is this high: a text never reaches its bottom.
-constexpr SInt32 kMeasureBoxHeight = 32000;
 // 'PRQ7' 0, byte 3: the bit that keeps forms loaded while printing (set:
 // the database property is off).
 constexpr SInt32 kPropertiesPrintingByte = 3;
@@ -128,7 +124,10 @@ std::vector<Handle>& GrowingAreas() {
   return areas;
 }
 
+// An area grows when its form says so, or when it answered 104 for this
+// detail.
 bool IsGrowingArea(Handle record) {
+  if (IsVariableHeightPluginArea(record)) return true;
   const auto& areas = GrowingAreas();
   return std::find(areas.begin(), areas.end(), record) != areas.end();
 }
@@ -172,8 +171,8 @@ void SetPieceArea(const DetailLevelInfo& info, SInt32 s, SInt32 height, bool pag
   if (process == nullptr) return;
   const Rect page = PrintRunPage();
   const SInt32 dh = pageOffsets ? page.left : 0;
-  Rect area = {PinToShort(page.top + s), PinToShort(dh + info.area.left), PinToShort(page.top + s + height),
-               PinToShort(dh + info.area.right)};
+  Rect area = {PinToShort(page.top + s), PinToShort(dh + info.area.left),
+               PinToShort(page.top + s + height), PinToShort(dh + info.area.right)};
   area.right = std::min(area.right, page.right);
   area.bottom = std::min(area.bottom, page.bottom);
   process->printArea = area;
@@ -182,8 +181,8 @@ void SetPieceArea(const DetailLevelInfo& info, SInt32 s, SInt32 height, bool pag
 // Puts form position `formY` at S for the level's drawing (S counts from
 // the printable page's top at every level; only the level's left edge is
 // in port coordinates inside a subform).
-void PlaceFormAt(VPrintingFormContext* context, const DetailLevelInfo& info, SInt32 formY,
-                 SInt32 s, bool pageOffsets) {
+void PlaceFormAt(VPrintingFormContext* context, const DetailLevelInfo& info, SInt32 formY, SInt32 s,
+                 bool pageOffsets) {
   const Rect page = PrintRunPage();
   const SInt32 dh = pageOffsets ? page.left : 0;
   context->SetPrintOffset(PinToShort(dh + info.area.left), PinToShort(page.top + s - formY));
@@ -267,20 +266,17 @@ SInt32 PictureFrameHeight(Handle picture) {
 }
 
 // The height of `text` laid out as wide as `width` in the current port's
-// style; *lineStep the height of one line of it.
+// style, as the value drawers lay it out (TextBoxes.h: the same line
+// breaks, the same line height), so that a chunk of whole lines measured
+// here is a chunk of whole lines drawn; *lineStep the height of one line.
 SInt32 MeasureTextBoxHeight(const UInt8* bytes, SInt32 length, SInt16 width, SInt16* lineStep) {
-  VText one;
-  one.FromBlock("a", 0, 1, kCharSetMacRoman, nullptr);
-  SInt32 w = 0, h = 0;
-  const VRect box(0, 0, width, kMeasureBoxHeight);
-  MeasureStyledTextBox(nullptr, one, 0, box, false, &w, &h, false, false);
-  if (lineStep != nullptr) *lineStep = PinToShort(h);
-  if (length <= 0) return 0;
-  VText text;
-  text.FromBlock(bytes, 0, length, kCharSetMacRoman, nullptr);
-  w = h = 0;
-  MeasureStyledTextBox(nullptr, text, 0, box, false, &w, &h, false, false);
-  return h;
+  SInt16 widest = 0, height = 0;
+  const SInt16 line = MeasureTextLines(reinterpret_cast<const UInt8*>("a"), 1, &widest, &height,
+                                       std::max<SInt16>(width, 1));
+  if (lineStep != nullptr) *lineStep = line;
+  if (length <= 0 || width <= 0) return 0;
+  (void)MeasureTextLines(bytes, length, &widest, &height, width);
+  return height;
 }
 
 // The room left for a chunk above the level's reserve.
@@ -296,7 +292,8 @@ SInt32 ChunkHeight(const DetailLevelInfo& info, SInt32 content, SInt16 step) {
   const SInt32 room = ChunkRoom(info);
   if (content <= room) return content;
   SInt32 v = step > 0 ? room / step * step : room;
-  if (v <= 0 && PrintRunPosition() <= DetailLevel(info.stack).headerHeight) v = std::max<SInt32>(room, 0);
+  if (v <= 0 && PrintRunPosition() <= DetailLevel(info.stack).headerHeight)
+    v = std::max<SInt32>(room, 0);
   return std::max<SInt32>(v, 0);
 }
 
@@ -322,8 +319,7 @@ void DrawBandBehind(VPrintingFormContext* context, DetailLevelInfo* info, SInt16
 
 // ---------------------------------------------------------------------------
 
-void CollectExpandingObjects(VPrintingFormContext* context, SInt16 top,
-                             ExpandingObjectList* out) {
+void CollectExpandingObjects(VPrintingFormContext* context, SInt16 top, ExpandingObjectList* out) {
   out->tops.clear();
   out->bottoms.clear();
   out->objects.clear();
@@ -333,9 +329,7 @@ void CollectExpandingObjects(VPrintingFormContext* context, SInt16 top,
     if (IsHiddenOnPaper(r)) continue;
     bool expands = false;
     switch (FormObjectRecord::kind::Get(r)) {
-      case forms::kVariableObject:
-        expands = IsGrowingArea(r) || !HasFixedPrintFrame(r);
-        break;
+      case forms::kVariableObject: expands = IsGrowingArea(r) || !HasFixedPrintFrame(r); break;
       case forms::kFieldObject:
         expands = !HasFixedPrintFrame(r) && IsTextOrPictureField(r, formTable, structure);
         break;
@@ -405,7 +399,7 @@ SInt32 MeasureObjectContent(Handle object, SInt16 table, RecordBuffer* record, b
         const SInt8 state = HGetState(value.handle);
         HLock(value.handle);
         height = MeasureTextBoxHeight(reinterpret_cast<const UInt8*>(*value.handle),
-                             SInt32(GetHandleSize(value.handle)), width, &step);
+                                      SInt32(GetHandleSize(value.handle)), width, &step);
         HSetState(value.handle, state);
       }
     }
@@ -426,9 +420,9 @@ SInt32 MeasureObjectContent(Handle object, SInt16 table, RecordBuffer* record, b
       step = kPictureLineStep;
       height = PictureFrameHeight(value.handle);
     } else if (value.type == kTextType && value.handle != nullptr && *value.handle != nullptr) {
-      height = MeasureTextBoxHeight(reinterpret_cast<const UInt8*>(*value.handle),
-                           std::min<SInt32>(value.size, SInt32(GetHandleSize(value.handle))),
-                           width, &step);
+      height = MeasureTextBoxHeight(
+          reinterpret_cast<const UInt8*>(*value.handle),
+          std::min<SInt32>(value.size, SInt32(GetHandleSize(value.handle))), width, &step);
     } else if (value.type == kAlphaType) {
       height = MeasureTextBoxHeight(value.string + 1, value.string[0], width, &step);
     }
@@ -457,8 +451,10 @@ void PrintExpandingObject(VPrintingFormContext* context, DetailLevelInfo* info,
   bool firstChunk = true;
   while (content > 0 && !PrintRunCancelled()) {
     const SInt32 v = ChunkHeight(*info, content, step);
-    if (v <= 0 && !firstChunk && PrintRunPosition() <= DetailLevel(info->stack).headerHeight) {
-      // Not a line fits on a page that holds only its headers.
+    if (v <= 0 && !firstChunk) {
+      // Not a line fits even after a page break (a page that holds only its
+      // headers, or no page could be started): breaking pages again would
+      // never end.
       CancelPrintRun();
       return;
     }
@@ -476,10 +472,11 @@ void PrintExpandingObject(VPrintingFormContext* context, DetailLevelInfo* info,
       Rect clip = area;
       InsetRect(&clip, -2, -2);
       ClipRect(&clip);
-      context->SetPrintOffset(PinToShort(dh), PinToShort(page.top + PrintRunPosition() - (frame.top + printed)));
-      FormObjectRecord::SetRect(object, Rect{frame.top, frame.left,
-                                             PinToShort(SInt32(frame.top) + printed + v),
-                                             frame.right});
+      context->SetPrintOffset(PinToShort(dh),
+                              PinToShort(page.top + PrintRunPosition() - (frame.top + printed)));
+      FormObjectRecord::SetRect(
+          object,
+          Rect{frame.top, frame.left, PinToShort(SInt32(frame.top) + printed + v), frame.right});
       Str255 format = {0};
       bool formatChanged = false;
       if (isPicture) {
@@ -527,14 +524,14 @@ void PrintExpandingPluginArea(VPrintingFormContext* context, DetailLevelInfo* in
   const Rect frame = RecordRect(area);
   const SInt16 step = kPictureLineStep;
   const SInt16 repeat = SInt32(frame.bottom) - frame.top >= step + 4 ? step : 0;
-  SInt32 previous = -1;
+  // What the area has to show after the last page break, at most: an area
+  // that answers more would take every page after it.
+  SInt32 atMost = 32767;
+  bool brokeEmpty = false;
   while (!PrintRunCancelled()) {
     SendPrintingAreaEvent(area, kAreaPrintHeight, 0);
     const SInt32 height = SInt32(ExternalAreaEvent.message);
-    if (height <= 0 || height > 32767) return;
-    // An area that does not shrink over a page break would take every page
-    // after it.
-    if (previous >= 0 && height >= previous) return;
+    if (height <= 0 || height > atMost) return;
     const SInt32 room = std::max<SInt32>(ChunkRoom(*info), 0);
     const SInt32 chunk = std::min(height, room);
     if (chunk > 0) {
@@ -557,9 +554,11 @@ void PrintExpandingPluginArea(VPrintingFormContext* context, DetailLevelInfo* in
       return;
     }
     if (PrintRunCancelled()) return;
-    if (chunk <= 0 && PrintRunPosition() <= DetailLevel(info->stack).headerHeight) return;
+    // Nothing fits even on a page that starts after a page break.
+    if (chunk <= 0 && brokeEmpty) return;
+    brokeEmpty = chunk <= 0;
     PrintRunPosition() = PinToShort(PrintRunPosition() + chunk);
-    previous = height;
+    atMost = chunk > 0 ? height - 1 : height;
     PrintPageBreak(info->stack);
   }
 }
@@ -584,8 +583,8 @@ SInt32 EstimateDetailHeight(VPrintingFormContext* context, RecordBuffer* record,
   if (!list.objects.empty()) list.tops.back() = PinToShort(SInt32(m2) - top);
   SInt64 height = 0;
   SInt32 below = 0;
-  const SInt32 pageHeight = info != nullptr && info->stack != nullptr ? info->stack->pageHeight
-                                                                      : SInt32(30000);
+  const SInt32 pageHeight =
+      info != nullptr && info->stack != nullptr ? info->stack->pageHeight : SInt32(30000);
   for (SInt32 j = 0; j < list.Count(); ++j) {
     height += std::max<SInt32>(list.tops[size_t(j)] - below, 0);
     Handle object = list.objects[size_t(j)];
@@ -614,9 +613,9 @@ SInt32 EstimateDetailHeight(VPrintingFormContext* context, RecordBuffer* record,
 }
 
 bool PrintRecordDetail(VPrintingFormContext* context, RecordBuffer* record, const Rect& area,
-                       bool insideFrame, bool estimateFirst, bool usePageOffsets,
-                       bool* printAgain, SInt16 table, SInt16 levelsToPush,
-                       PrintNestingStack* stack, bool relatedTable) {
+                       bool insideFrame, bool estimateFirst, bool usePageOffsets, bool* printAgain,
+                       SInt16 table, SInt16 levelsToPush, PrintNestingStack* stack,
+                       bool relatedTable) {
   DetailLevelInfo info;
   info.area = area;
   info.record = record;
@@ -661,9 +660,7 @@ bool PrintRecordDetail(VPrintingFormContext* context, RecordBuffer* record, cons
     }
   }
 
-  auto detailHeight = [&] {
-    return PinToShort(SInt32(context->Marker(kPrintDetailSlot)) - top);
-  };
+  auto detailHeight = [&] { return PinToShort(SInt32(context->Marker(kPrintDetailSlot)) - top); };
   if (!info.expanding.tops.empty()) info.expanding.tops.back() = detailHeight();
   if (!PrintRunCancelled()) {
     shell::LanguageErrorCode() = 0;

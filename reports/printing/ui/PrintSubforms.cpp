@@ -19,8 +19,8 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/VFormContext.h"
-#include "language/core/TableFormRefs.h"
 #include "language/core/StructureLookups.h"
+#include "language/core/TableFormRefs.h"
 #include "platform/draw/QuickDraw.h"
 #include "reports/printing/PrintJob.h"
 #include "reports/printing/PrintSettings.h"
@@ -83,7 +83,7 @@ void SetSubformArea(SInt16 left, SInt16 right, SInt32 s, SInt32 height) {
 // Draws the band [formTop, formTop + height) of `context` at S, its form
 // x = 0 at `left`, inside [left, right).
 void DrawSubformBand(VPrintingFormContext* context, DetailLevelInfo* level, SInt32 formTop,
-                SInt32 height, SInt16 left, SInt16 right, bool fieldsAndVariables) {
+                     SInt32 height, SInt16 left, SInt16 right, bool fieldsAndVariables) {
   if (height <= 0 || PrintRunCancelled()) return;
   const Rect page = PrintRunPage();
   SetSubformArea(left, right, PrintRunPosition(), height);
@@ -189,7 +189,8 @@ void PrintVariableFrameSubform(VPrintingFormContext* parent, Handle subform,
   sub.stack = stack;
   sub.subformHeaderHeight = header.bottom;
   sub.subformClosingHeight = closing.Height();
-  ParentBandStrip strip{parent, info, frame.top, frame.bottom, dh, PinToShort(dh + info->area.right)};
+  ParentBandStrip strip{parent,       info, frame.top,
+                        frame.bottom, dh,   PinToShort(dh + info->area.right)};
 
   // The header, beside the parent's band from the subform's top.
   strip.Draw(header.bottom);
@@ -259,8 +260,9 @@ void PrintSubformInFrame(VPrintingFormContext* parent, Handle subform, DetailLev
     sub.subformHeaderHeight = header.bottom;
     sub.subformClosingHeight = closing.Height();
 
-    DrawSubformBand(context.get(), &sub, 0, std::min<SInt32>(header.bottom, frameBottom - PrintRunPosition()),
-               frame.left, frame.right, true);
+    DrawSubformBand(context.get(), &sub, 0,
+                    std::min<SInt32>(header.bottom, frameBottom - PrintRunPosition()), frame.left,
+                    frame.right, true);
     PrintRunPosition() = PinToShort(PrintRunPosition() + header.bottom);
 
     VDBTableContext* rows = context->tableContext;
@@ -316,7 +318,8 @@ void PrintSubformInFrame(VPrintingFormContext* parent, Handle subform, DetailLev
     }
     if (!PrintRunCancelled()) {
       PrintRunPosition() = PinToShort(rowsBottom);
-      DrawSubformBand(context.get(), &sub, closing.top, closing.Height(), frame.left, frame.right, true);
+      DrawSubformBand(context.get(), &sub, closing.top, closing.Height(), frame.left, frame.right,
+                      true);
     }
     (void)CheckPrintBandError();
   }
