@@ -82,6 +82,9 @@ class PrintJobTest : public shell::test::SchedulerFixture {
         -1, 256 * 1024, title, 0, shell::kDefaultProcessKind);
   }
 
+  // The process number (Current process) of the process in a slot.
+  static SInt16 Number(SInt16 slot) { return shell::GetContextAt(slot)->processNumber; }
+
   // Walks the processes until `done` holds, moving the virtual clock on by
   // a printer wait's 300 ticks after each pass.
   bool RunUntil(const std::function<bool()>& done, int passes = 40) {
@@ -145,7 +148,8 @@ class PrintJobTest : public shell::test::SchedulerFixture {
   static bool Holds() {
     const shell::taskuser* self = shell::CurrentProcessRecord();
     const SInt16 holder = PrintJob().printingProcess;
-    return self && holder != 0 && (holder == self->slot || holder == -self->slot);
+    const SInt16 own = shell::GetCurrentProcessNumber();
+    return self && holder != 0 && (holder == own || holder == -own);
   }
 
   // The PDF holds one page with `text` and a rectangle framed from
@@ -192,8 +196,8 @@ TEST_F(PrintJobTest, TheSecondProcessWaitsYieldingUntilTheFirstHasEndedThenPrint
   const SInt16 b = Start(
       "B", [&] { PrintOnePage("B", Path("b.pdf"), 200, nullptr); }, &doneB);
   ASSERT_TRUE(RunUntil([&] { return !waits_.empty(); }));
-  EXPECT_EQ(waits_.front(), a) << "the waiting window names the holder";
-  EXPECT_EQ(PrintJob().printingProcess, a) << "A prints with its display open";
+  EXPECT_EQ(waits_.front(), Number(a)) << "the waiting window names the holder";
+  EXPECT_EQ(PrintJob().printingProcess, Number(a)) << "A prints with its display open";
 
   // The waiter sleeps 300 ticks of the process clock between looks.
   const size_t looks = waits_.size();
@@ -237,7 +241,7 @@ TEST_F(PrintJobTest, AWaiterStoppedWhileWaitingPrintsNothingAndLeavesTheHolderAl
     ASSERT_TRUE(RunUntil([&] { return !waits_.empty(); }));
     c.stop(b);
     ASSERT_TRUE(RunUntil([&] { return doneB; }));
-    EXPECT_EQ(PrintJob().printingProcess, a) << "A still prints";
+    EXPECT_EQ(PrintJob().printingProcess, Number(a)) << "A still prints";
     shell::AppGlobals().quitRequested = 0;
     holdA = false;
     ASSERT_TRUE(RunUntil([&] { return doneA; }));
