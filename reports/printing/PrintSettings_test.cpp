@@ -363,6 +363,30 @@ TEST_F(PrintSettingsTest, ImportRefusesBlocksThatAreTooShortOrDoNotApply) {
   EXPECT_FALSE(ImportPrintSettingsBlock(record_, nullptr));
 }
 
+TEST_F(PrintSettingsTest, ABlockThatCannotBeCopiedInIsNotAppliedStale) {
+  const std::vector<UInt8> held = CustomisedBlock();
+  // A larger block: the classic copy's settings, with room after it.
+  std::vector<UInt8> larger = held;
+  platform::WriteBE16(larger.data() + 14, 0);
+  larger.resize(held.size() + 512, 0);
+  for (bool memoryShort : {true, false}) {
+    SCOPED_TRACE(memoryShort ? "no memory to grow the record's block" : "memory enough");
+    Handle before = HandleOf(held);
+    ASSERT_TRUE(ImportPrintSettingsBlock(record_, before));
+    DisposeHandle(before);
+    Handle h = HandleOf(larger);
+    if (memoryShort) platform::sim::FailAllocationAfter(1);
+    EXPECT_EQ(ImportPrintSettingsBlock(record_, h), !memoryShort);
+    platform::sim::FailAllocationAfter(0);
+    DisposeHandle(h);
+    Handle now = GetPrintRecordStoredData(record_);
+    if (memoryShort)
+      EXPECT_EQ(now, nullptr) << "the old block is not taken for the new one";
+    else
+      EXPECT_EQ(BytesOf(now), larger);
+  }
+}
+
 TEST_F(PrintSettingsTest, ABlockOfTheOtherOrderIsTurnedInPlace) {
   const std::vector<UInt8> flattened = {'Q', '7', 'P', 'S', 0, 1, 2, 3};
   std::vector<UInt8> bytes = OtherOrderBlock(flattened, 8);
