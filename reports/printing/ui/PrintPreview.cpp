@@ -57,22 +57,15 @@ Rect PagePictureFrame(PicHandle picture) {
 
 bool IsPagePurged(PicHandle picture) { return picture == nullptr || *picture == nullptr; }
 
-Rect PreviewPageArea() {
-  Rect area{0, 0, 0, 0};
-  if (PrintJob().progressDialog != nullptr)
-    (void)forms::GetFormDialogVariableRect(PrintJob().progressDialog, kPreviewPageArea, &area);
-  return area;
-}
-
 WindowRef PreviewDialogWindow() {
   forms::FormDialogRecord* dialog = PrintJob().progressDialog;
   return dialog != nullptr && dialog->formContext != nullptr ? dialog->formContext->windowRef
                                                              : nullptr;
 }
 
-void InvalidatePreviewPageArea() {
+void InvalidateProgressPageArea() {
   if (WindowRef window = PreviewDialogWindow()) {
-    const Rect area = PreviewPageArea();
+    const Rect area = ProgressPageArea();
     shell::AddWindowUpdateRect(window, &area);
   }
 }
@@ -110,8 +103,9 @@ bool PrintShownPage() {
   PicHandle picture = PagePicture(job.currentPage);
   if (IsPagePurged(picture)) return false;
   PrintRecord record = JobPrintRecord();
-  GrafPtr savedPort = nullptr;
-  GetPort(&savedPort);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
   const SInt16 savedFile = CurResFile();
   SetPrintIdleProc(record, nullptr);
   ApplyPrintJobName(record, nullptr);
@@ -122,12 +116,17 @@ bool PrintShownPage() {
     CGrafPtr port = GetPrintGraphicsContext(document);
     printed = GetPrintSessionError() == noErr && port != nullptr;
     if (printed) {
-      SetPort(port);
-      Rect printable{0, 0, 0, 0};
+      SetGWorld(port, nullptr);
+      // As StartPrintPage places a page: the port is the paper in the page
+      // rectangle's coordinates, local 0,0 the printable rectangle's top
+      // left.
+      Rect paper{0, 0, 0, 0}, printable{0, 0, 0, 0};
+      GetPortBounds(port, &paper);
       GetPrintablePageRect(&printable, record);
       SInt16 horizontal = 0, vertical = 0;
       GetPrintPageOffsets(&horizontal, &vertical);
-      SetOrigin(SInt16(printable.left + horizontal), SInt16(printable.top + vertical));
+      SetOrigin(SInt16(paper.left - printable.left + horizontal),
+                SInt16(paper.top - printable.top + vertical));
       Rect frame = PagePictureFrame(picture);
       OffsetRect(&frame, SInt16(-frame.left), SInt16(-frame.top));
       DrawPictureQuiet(picture, &frame);
@@ -142,7 +141,7 @@ bool PrintShownPage() {
   }
   DisposePrintPort(&document);
   UseResFile(savedFile);
-  SetPort(savedPort);
+  SetGWorld(savedPort, savedDevice);
   RestorePrintIdleProc(record);
   return printed;
 }
@@ -159,7 +158,7 @@ void GoToPreviewPage(SInt16 target) {
   } else {
     job.currentPage = target;
   }
-  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidatePreviewPageArea();
+  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidateProgressPageArea();
   if (job.currentPage > 1 && job.currentPage - 1 <= job.pagePictureCount) {
     if (PicHandle before = PagePicture(SInt16(job.currentPage - 1)); !IsPagePurged(before))
       HPurge(reinterpret_cast<Handle>(before));
@@ -172,7 +171,7 @@ void DragPreviewPage(Point start) {
   PrintJobState& job = PrintJob();
   PicHandle picture = PagePicture(job.currentPage);
   if (IsPagePurged(picture)) return;
-  const Rect area = PreviewPageArea();
+  const Rect area = ProgressPageArea();
   const Rect frame = PagePictureFrame(picture);
   const SInt32 minH = std::min(0, (area.right - area.left) - (frame.right - frame.left));
   const SInt32 minV = std::min(0, (area.bottom - area.top) - (frame.bottom - frame.top));
@@ -249,14 +248,14 @@ void ComputePreviewFitRect(const Rect& area) {
   job.previewRect = r;
 }
 
-void ComputePreviewFitRect() { ComputePreviewFitRect(PreviewPageArea()); }
+void ComputePreviewFitRect() { ComputePreviewFitRect(ProgressPageArea()); }
 
 void PreviewAreaProc(void** /*privateData*/, const unsigned char* /*areaName*/,
                      intptr_t /*hostValue*/, HostAreaEvent* event) {
   if (event == nullptr) return;
   PrintJobState& job = PrintJob();
   PicHandle picture = job.currentPage != 0 ? PagePicture(job.currentPage) : nullptr;
-  const Rect area = PreviewPageArea();
+  const Rect area = ProgressPageArea();
   switch (event->what) {
     case updateEvt: {
       if (job.pagePictures == nullptr || IsPagePurged(picture)) return;
@@ -375,7 +374,7 @@ void FinishPreviewPage() {
     return;
   }
   (void)AppendPagePicture(picture);
-  InvalidatePreviewPageArea();
+  InvalidateProgressPageArea();
   // 2. The buttons as the list now stands.
   forms::EnterFormDialog(dialog);
   UpdatePreviousButton();
@@ -413,7 +412,7 @@ void FinishPreviewPage() {
         job.scrollV = job.scrollH = 0;
         job.actualSize = job.actualSize != 0 ? 0 : 1;
         ComputePreviewFitRect();
-        InvalidatePreviewPageArea();
+        InvalidateProgressPageArea();
         forms::SetFormDialogLong(dialog, kPreviewZoomButton, job.actualSize);
         break;
       default: break;

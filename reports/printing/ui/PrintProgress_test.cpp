@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/DataResources.h"
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
@@ -25,7 +26,9 @@
 #include "language/core/VariableAccess.h"
 #include "platform/CFString.h"
 #include "platform/CommandOutputForTests.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
@@ -186,7 +189,8 @@ TEST_F(PrintProgressTest, TheDisplayIsTheHookElseTheProgressDialogAndNoneWhenSwi
     EXPECT_EQ(gHookCalls.back().what, kPrintHookClose);
     std::vector<SInt16> begun;
     for (const HookCall& call : gHookCalls)
-      if (call.what == kPrintHookIdle && call.state == kProgressPageBegun) begun.push_back(call.page);
+      if (call.what == kPrintHookIdle && call.state == kProgressPageBegun)
+        begun.push_back(call.page);
     EXPECT_EQ(begun, (std::vector<SInt16>{1, 2})) << "the page about to be counted";
   }
   ASSERT_EQ(InstallPrintHook(nullptr, 0), 0);
@@ -240,13 +244,12 @@ TEST_F(PrintProgressTest, TheStopButtonAndTheAbortFlagCancelTheJob) {
     ASSERT_NE(dialog, nullptr);
     if (c.clickItem != 0) {
       const platform::Question question = forms::FormWindowQuestion(dialog->formContext, false);
-      forms::PostFormWindowAnswer(dialog->formContext, question,
-                                  platform::ItemAnswer(c.clickItem));
+      forms::PostFormWindowAnswer(dialog->formContext, question, platform::ItemAnswer(c.clickItem));
     }
     process_.abortRequested = c.abort ? 1 : 0;
     for (int pass = 0; pass < 20 && GetPrintError() == noErr; ++pass) PrintIdleProc();
     process_.abortRequested = 0;
-    EXPECT_EQ(GetPrintError(), c.cancelled ? kPrintJobCancelled : noErr);
+    EXPECT_EQ(GetPrintError(), c.cancelled ? SInt16(kPrintJobCancelled) : SInt16(noErr));
     EXPECT_EQ(process_.cancelRequested, c.cancelled ? 1 : 0);
     FinishPrintPage();
     if (c.cancelled)
@@ -307,9 +310,9 @@ TEST_F(PrintProgressTest, ThePageIsFittedIntoTheAreaOrShownAtActualSize) {
     ComputePreviewFitRect(c.area);
     EXPECT_EQ(PrintJob().actualSize, c.actual);
     const Rect& r = PrintJob().previewRect;
-    EXPECT_EQ((std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
-              (std::vector<SInt16>{c.preview.top, c.preview.left, c.preview.bottom,
-                                   c.preview.right}));
+    EXPECT_EQ(
+        (std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
+        (std::vector<SInt16>{c.preview.top, c.preview.left, c.preview.bottom, c.preview.right}));
   }
 }
 
@@ -332,14 +335,14 @@ TEST_F(PrintProgressTest, ThePreviewPagesBackAndForthAndGoesOnPastTheLastPage) {
   ExpectPreviewAnswer(kPreviousItem);
   ExpectPreviewAnswer(kNextItem, [] {
     EXPECT_EQ(PrintJob().currentPage, 1);
-    EXPECT_FALSE(forms::GetFormDialogVariableFlag(PrintJob().progressDialog,
-                                                  kPreviewPreviousButton))
+    EXPECT_FALSE(
+        forms::GetFormDialogVariableFlag(PrintJob().progressDialog, kPreviewPreviousButton))
         << "no page before the first";
   });
   ExpectPreviewAnswer(kNextItem, [] {
     EXPECT_EQ(PrintJob().currentPage, 2);
-    EXPECT_TRUE(forms::GetFormDialogVariableFlag(PrintJob().progressDialog,
-                                                 kPreviewPreviousButton));
+    EXPECT_TRUE(
+        forms::GetFormDialogVariableFlag(PrintJob().progressDialog, kPreviewPreviousButton));
   });
   ASSERT_EQ(BeginPrintJob(), noErr);
   PrintPage(10, 10);
@@ -449,6 +452,101 @@ TEST_F(PrintProgressTest, TheDaemonsAnswerStopsThePreviewWithOKZero) {
   EXPECT_EQ(GetPrintError(), kPrintJobCancelled);
   ClosePrintPicture();
   EXPECT_FALSE(std::filesystem::exists(pdf)) << "a preview prints nothing by itself";
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+// A structure resource file holding a 'HOOK' 2 code resource, made in the
+// scratch folder and set as the structure's.
+SInt16 StructureWithPrintHook(const std::string& path) {
+  EXPECT_EQ(platform::CreateResFileAtPath(path), noErr);
+  const SInt16 file = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  EXPECT_GT(file, 0);
+  Handle code = NewHandleClear(16);
+  const Str255 none = {0};
+  AddResource(code, 'HOOK', 2, none);
+  UpdateResFile(file);
+  SetStructureResFile(file);
+  return file;
+}
+
+TEST_F(PrintProgressTest, AStructuresCodeHookNeverRunsAndIsLoggedOncePerStructure) {
+  std::vector<std::string> logged;
+  platform::SetLogSink([&logged](platform::LogLevel, std::string_view message) {
+    if (message.find("'HOOK' 2") != std::string_view::npos) logged.emplace_back(message);
+  });
+  const SInt16 first = StructureWithPrintHook(folder_ + "/first.rsrc");
+  const SInt16 second = StructureWithPrintHook(folder_ + "/second.rsrc");
+  struct Case {
+    SInt16 structure;
+    size_t loggedAfter;
+  };
+  const Case cases[] = {{first, 1}, {first, 1}, {second, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.structure);
+    SetStructureResFile(c.structure);
+    PrintToPdf("hooked.pdf");
+    ASSERT_EQ(BeginPrintJob(), noErr);
+    StartPrintPage();
+    EXPECT_NE(PrintJob().progressDialog, nullptr) << "the built-in display, as with no hook";
+    EXPECT_EQ(PrintJob().hookResource, nullptr);
+    FinishPrintPage();
+    EndJob();
+    EXPECT_EQ(logged.size(), c.loggedAfter);
+  }
+  platform::SetLogSink({});
+  SetStructureResFile(-1);
+  CloseResFile(second);
+  CloseResFile(first);
+}
+
+TEST_F(PrintProgressTest, ThePreviewAreaDrawsTheFittedPageAndAnswersItsEvents) {
+  // A page recorded by hand: a black bar across the top of the page.
+  Rect page{0, 0, 0, 0};
+  GetPrintablePageRectAtOrigin(JobPrintRecord(), &page);
+  GWorldPtr world = nullptr;
+  const Rect bounds{0, 0, 420, 340};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(world, nullptr);
+  PicHandle picture = OpenPicture(&page);
+  ASSERT_NE(picture, nullptr);
+  const Rect bar{0, 0, 100, page.right};
+  PaintRect(&bar);
+  ClosePicture();
+  PrintJob().pagePictures = NewHandleClear(Size(kPagePictureBlock * sizeof(PicHandle)));
+  PrintJob().pagePictureCapacity = kPagePictureBlock;
+  ASSERT_TRUE(AppendPagePicture(picture));
+  PrintJob().currentPage = 1;
+  // No dialog (so no grey around the page): the page's place by hand.
+  PrintJob().previewRect = Rect{10, 20, 410, 325};
+
+  HostAreaEvent event{};
+  event.what = 20;
+  PreviewAreaProc(nullptr, nullptr, 0, &event);
+  EXPECT_EQ(event.message, 101u);
+
+  EraseRect(&bounds);
+  event = HostAreaEvent{};
+  event.what = updateEvt;
+  PreviewAreaProc(nullptr, nullptr, 0, &event);
+  // The page's bar scaled into previewRect, the frame around it.
+  auto dark = [](int x, int y) {
+    RGBColor c;
+    GetCPixel(SInt16(x), SInt16(y), &c);
+    return c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000;
+  };
+  EXPECT_TRUE(dark(100, 15)) << "the bar's top inside the fitted page";
+  EXPECT_FALSE(dark(100, 300)) << "the page below the bar is blank";
+  EXPECT_TRUE(dark(19, 200)) << "the frame's left edge";
+  SetGWorld(saved, device);
+  DisposeGWorld(world);
 }
 
 }  // namespace
