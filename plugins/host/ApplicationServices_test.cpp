@@ -15,11 +15,11 @@
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "reports/printing/PrintJob.h"
 #include "shell/AppFolders.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
-#include "reports/printing/PrintJob.h"
 #include "shell/Q7Event.h"
 #include "shell/Semaphores.h"
 #include "shell/ShellTestSupport.h"
@@ -145,9 +145,9 @@ TEST_F(ApplicationServicesTest, HooksInstallByKindUnlessTheirJobRuns) {
     b.longAddresses[1] = &procedure;
     b.longs[2] = 0x1234;
     EXPECT_EQ(Call(168, b).error, c.error);
-    const void* installed =
-        c.kind == 2 ? reinterpret_cast<const void*>(reports::PrintJob().hookProc)
-                    : ApplicationHooks().progress.procedure;
+    const void* installed = c.kind == 2
+                                ? reinterpret_cast<const void*>(reports::PrintJob().hookProc)
+                                : ApplicationHooks().progress.procedure;
     EXPECT_EQ(installed, c.error == 0 ? &procedure : nullptr);
     if (c.error == 0) {
       EXPECT_EQ(c.kind == 2 ? reports::PrintJob().hookResFile : ApplicationHooks().progress.tag,

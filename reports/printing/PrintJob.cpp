@@ -26,12 +26,32 @@ shell::taskuser* Self() { return shell::CurrentProcessRecord(); }
 
 SInt16 Magnitude(SInt16 value) { return value < 0 ? SInt16(-value) : value; }
 
+// A process's number (Current process): its context's, which a new
+// process's first slice may not have yet.
+SInt16 NumberOf(const shell::taskuser* process) {
+  if (!process) return 0;
+  if (process->processNumber != 0) return process->processNumber;
+  return process == shell::CurrentProcessRecord() ? shell::GetCurrentProcessNumber() : 0;
+}
+
 bool Holds(const shell::taskuser* process) {
-  return process && gJob.printingProcess != 0 && Magnitude(gJob.printingProcess) == process->slot;
+  const SInt16 number = NumberOf(process);
+  return number != 0 && Magnitude(gJob.printingProcess) == number;
 }
 
 bool HeldByAnother(const shell::taskuser* process) {
   return gJob.printingProcess != 0 && !Holds(process);
+}
+
+// The context a process runs (printingProcess counts in process numbers,
+// those of the language's Current process); null when none.
+shell::taskuser* ContextOfProcess(SInt16 number) {
+  if (number == 0) return nullptr;
+  for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot)
+    if (shell::taskuser* context = shell::GetContextAt(slot);
+        context && context->processNumber == number)
+      return context;
+  return nullptr;
 }
 
 bool Quitting() {
@@ -202,7 +222,7 @@ SInt16 BeginPrintJob() {
     return kPrintJobCancelled;
   }
   const bool claimed = gJob.printingProcess == 0;
-  if (claimed) gJob.printingProcess = SInt16(-self->slot);
+  if (claimed) gJob.printingProcess = SInt16(-NumberOf(self));
   if (gJob.savedResFile == 0) gJob.savedResFile = CurResFile();
   if (claimed) {
     // One reference per claim, given back by EndPrintJob; a job claimed
@@ -223,7 +243,7 @@ void WaitForPrinter(SInt16* awaited) {
   if (!awaited || !self || *awaited == 0) return;
   void* window = gDisplayHooks.openWaitingWindow ? gDisplayHooks.openWaitingWindow() : nullptr;
   // The process never waits for itself: it would wait for ever.
-  while (*awaited != 0 && Magnitude(*awaited) != self->slot && !self->abortRequested &&
+  while (*awaited != 0 && Magnitude(*awaited) != NumberOf(self) && !self->abortRequested &&
          !Quitting()) {
     if (window && gDisplayHooks.drawWaitingWindow)
       gDisplayHooks.drawWaitingWindow(window, Magnitude(*awaited));
@@ -235,7 +255,7 @@ void WaitForPrinter(SInt16* awaited) {
 
 void CheckPrintingProcess() {
   const shell::taskuser* self = Self();
-  if (self && gJob.printingProcess == self->slot) ClosePrintPicture();
+  if (self && gJob.printingProcess == NumberOf(self)) ClosePrintPicture();
 }
 
 void StartPrintPage() {
@@ -250,9 +270,9 @@ void StartPrintPage() {
     IgnoreError(BeginPrintJob(), "the session's error, read by the caller's next test");
     if (!Holds(self)) return;
   }
-  if (onEntry != self->slot || gJob.printingProcess < 0) {
+  if (onEntry != NumberOf(self) || gJob.printingProcess < 0) {
     OpenPrintJobDisplay();
-    gJob.printingProcess = self->slot;
+    gJob.printingProcess = NumberOf(self);
   }
 
   PrintRecord record = JobPrintRecord();
@@ -273,6 +293,9 @@ void StartPrintPage() {
     const SInt16 savedResFile = CurResFile();
     UseResFile(self->printerResFile);
     if (!gJob.document) {
+      // Settings or a page format that cannot be printed (-30875, -30876)
+      // are replaced by the defaults before the document begins.
+      ValidatePrintRecord(record);
       ApplyPrintJobName(record, nullptr);
       if (SystemPreviewOf(self) || self->dialogChosePreview) {
         PrintRecord preview = ClonePrintRecord(record);
@@ -302,12 +325,15 @@ void StartPrintPage() {
       gJob.pageClosed = false;
       if (CGrafPtr port = GetPrintGraphicsContext(gJob.document)) {
         SetGWorld(port, nullptr);
-        Rect printable;
+        // The page's port is the paper in the page rectangle's coordinates;
+        // local 0,0 becomes the printable rectangle's top left.
+        Rect paper, printable;
+        GetPortBounds(port, &paper);
         GetPrintablePageRect(&printable, record);
         SInt16 horizontal = 0, vertical = 0;
         GetPrintPageOffsets(&horizontal, &vertical);
-        // Local 0,0 is the printable rectangle's top left.
-        SetOrigin(SInt16(printable.left + horizontal), SInt16(printable.top + vertical));
+        SetOrigin(SInt16(paper.left - printable.left + horizontal),
+                  SInt16(paper.top - printable.top + vertical));
         Rect bounds;
         GetPortBounds(port, &bounds);
         ClipRect(&bounds);
@@ -371,7 +397,7 @@ void EndProcessPrintJob(shell::taskuser* process) {
 
 void EndPrintJobAtQuit() {
   if (gJob.printingProcess == 0) return;
-  if (shell::taskuser* owner = shell::GetContextAt(Magnitude(gJob.printingProcess))) {
+  if (shell::taskuser* owner = ContextOfProcess(Magnitude(gJob.printingProcess))) {
     EndOwnersPrinting(owner, false);
     return;
   }

@@ -48,6 +48,9 @@ void GetPrintablePageRect(Rect* rect, PrintRecord record) {
   SInt16 margins[4] = {kPrinterEdge, kPrinterEdge, kPrinterEdge, kPrinterEdge};
   if (const shell::taskuser* process = shell::CurrentProcessRecord())
     std::copy(std::begin(process->printMargins), std::end(process->printMargins), margins);
+  // A record not yet converted or validated has no page format to measure:
+  // it gets the session's defaults first.
+  if (HoldsClassicRecord(record) || !GetPrintRecordPageFormat(record)) EnsurePrintObjects(record);
   Rect paper{0, 0, 0, 0};
   Rect page{0, 0, 0, 0};
   GetPrintPaperRect(record, &paper);

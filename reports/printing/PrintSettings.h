@@ -26,8 +26,9 @@ void ResetPrintMargins();
 // the Printing Manager's coordinates (points, the page rectangle's top left
 // at 0,0). A margin of -1 takes that side from the page rectangle (the
 // printer's edge); any other margin is measured in from the paper's edge,
-// so 0 prints from the paper's very edge. An empty rectangle without a
-// record.
+// so 0 prints from the paper's very edge. A record that has no page format
+// yet (never validated, or still a classic record) is given the session's
+// first. An empty rectangle without a record.
 void GetPrintablePageRect(Rect* rect, PrintRecord record);
 
 // Computes the printable rectangle and drops it: brings the record's page

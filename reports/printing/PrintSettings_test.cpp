@@ -12,9 +12,13 @@
 #include "framework/system/PrintRecords.h"
 #include "platform/CFString.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/TestTempFolder.h"
+#include "platform/draw/Printing.h"
 #include "reports/printing/PrintJob.h"
+#include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 
 namespace reports {
@@ -178,6 +182,21 @@ TEST_F(PrintSettingsTest, ResetMarginsTakeThePrinterEdgeAndNoRecordGivesNothing)
   GetPrintablePageRect(&r, record_);
   EXPECT_EQ(r.bottom, 756);
   EXPECT_EQ(r.right, 576);
+  // A record never validated, or one still holding a classic record, is
+  // measured with the session's page format, not as an empty page.
+  PrintRecord unvalidated = NewPrintRecord();
+  UInt8 classic[120];
+  GetClassicPrintRecord(record_, classic);
+  Handle classicHandle = NewHandle(120);
+  std::memcpy(*classicHandle, classic, 120);
+  for (PrintRecord measured : {unvalidated, classicHandle}) {
+    Rect m{1, 1, 1, 1};
+    GetPrintablePageRect(&m, measured);
+    EXPECT_EQ(m.bottom, 756);
+    EXPECT_EQ(m.right, 576);
+  }
+  DisposePrintHandle(&unvalidated);
+  DisposePrintHandle(&classicHandle);
 }
 
 // ---- The job's name ----
@@ -344,6 +363,30 @@ TEST_F(PrintSettingsTest, ImportRefusesBlocksThatAreTooShortOrDoNotApply) {
   EXPECT_FALSE(ImportPrintSettingsBlock(record_, nullptr));
 }
 
+TEST_F(PrintSettingsTest, ABlockThatCannotBeCopiedInIsNotAppliedStale) {
+  const std::vector<UInt8> held = CustomisedBlock();
+  // A larger block: the classic copy's settings, with room after it.
+  std::vector<UInt8> larger = held;
+  platform::WriteBE16(larger.data() + 14, 0);
+  larger.resize(held.size() + 512, 0);
+  for (bool memoryShort : {true, false}) {
+    SCOPED_TRACE(memoryShort ? "no memory to grow the record's block" : "memory enough");
+    Handle before = HandleOf(held);
+    ASSERT_TRUE(ImportPrintSettingsBlock(record_, before));
+    DisposeHandle(before);
+    Handle h = HandleOf(larger);
+    if (memoryShort) platform::sim::FailAllocationAfter(1);
+    EXPECT_EQ(ImportPrintSettingsBlock(record_, h), !memoryShort);
+    platform::sim::FailAllocationAfter(0);
+    DisposeHandle(h);
+    Handle now = GetPrintRecordStoredData(record_);
+    if (memoryShort)
+      EXPECT_EQ(now, nullptr) << "the old block is not taken for the new one";
+    else
+      EXPECT_EQ(BytesOf(now), larger);
+  }
+}
+
 TEST_F(PrintSettingsTest, ABlockOfTheOtherOrderIsTurnedInPlace) {
   const std::vector<UInt8> flattened = {'Q', '7', 'P', 'S', 0, 1, 2, 3};
   std::vector<UInt8> bytes = OtherOrderBlock(flattened, 8);
@@ -465,6 +508,67 @@ TEST_F(PrintSettingsTest, MutatedBlocksAreTakenWholeOrRefusedWithoutATrace) {
   }
   EXPECT_GT(taken, 0);
   EXPECT_GT(refused, 0);
+}
+
+// ---- The job's name on paper ----
+
+// A process prints one page to the printer; the file it lands in, in the
+// printer's folder, is named after the document's job name.
+class PrintedJobNameTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    ResetPrintJob();
+    folder_ = platform::test::MakeTempFolder("q7jobname.");
+    ASSERT_FALSE(folder_.empty());
+    platform::draw::PrintingPlaces().printedFolder = [](FSRef* folder) {
+      return FSMakeRefFromColonPath(platform::ColonPathFromPosix(folder_), folder) == noErr;
+    };
+    ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
+  }
+  void TearDown() override {
+    ResetPrintJob();
+    ResetPrintingSessionForTests();
+    platform::draw::ResetPrintingForTests();
+    platform::test::RemoveTempFolder(folder_);
+    SchedulerFixture::TearDown();
+  }
+
+  // One page through the job in a process of its own, named as `step` says.
+  bool PrintOnePage(std::function<void()> step) {
+    static const unsigned char kName[] = "\007Printer";
+    return RunToEnd(kName, [step] {
+      step();
+      if (BeginPrintJob() != noErr) return;
+      StartPrintPage();
+      FinishPrintPage();
+      EndPrintDocument();
+      EndPrintJob();
+    });
+  }
+  static bool Printed(const std::string& name) {
+    return platform::test::ReadWholeFile(folder_ + "/" + name).rfind("%PDF", 0) == 0;
+  }
+
+  static inline std::string folder_;
+};
+
+TEST_F(PrintedJobNameTest, TheDocumentIsNamedAfterTheLanguagesNameElseTheProposedOne) {
+  static const unsigned char kTable[] =
+      "\011"
+      "Customers";
+  static const unsigned char kLanguage[] =
+      "\010"
+      "Invoices";
+  ASSERT_TRUE(PrintOnePage([] { SetPrintJobNameBuffer(kTable); }));
+  EXPECT_TRUE(Printed("Customers 1.pdf"));
+  ASSERT_TRUE(PrintOnePage([] {
+    PrintJob().jobNameOverride = kLanguage;
+    SetPrintJobNameBuffer(kTable);
+  }));
+  EXPECT_TRUE(Printed("Invoices 1.pdf"));
+  EXPECT_FALSE(Printed("Customers 2.pdf"));
+  PrintJob().jobNameOverride = nullptr;
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/PseudoResources.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "platform/CFString.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Responder.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Printing.h"
 #include "reports/printing/PrintJob.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -270,6 +273,119 @@ TEST_F(PrintDialogsTest, TheItemProcedureRoutesHitsByItem) {
   extension.appendedItemCount = 0;
   PrintDialogItemProc(nullptr, 4);
   EXPECT_EQ(BuiltInPreview(), 0);
+}
+
+// ---- Two processes ----
+
+// Processes on the scheduler over the virtual clock: one inside a dialog
+// while a person takes their time, another that wants a dialog too.
+class PrintDialogProcessesTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    ResetPrintJob();
+    interface_ = shell::AppGlobals().printingInterface;
+    shell::AppGlobals().printingInterface = shell::kPrintingInterfaceSession;
+    ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
+    platform::sim::EndResponderScript();
+    ResetPrintJob();
+    ResetPrintingSessionForTests();
+    platform::draw::ResetPrintingForTests();
+    shell::AppGlobals().printingInterface = interface_;
+    SchedulerFixture::TearDown();
+  }
+
+  void Start(const unsigned char* name, std::function<void()> body) {
+    shell::StartProcess(
+        [body] {
+          body();
+          if (shell::taskuser* self = shell::CurrentProcessRecord()) shell::EndProcess(self->slot);
+          shell::ExitCurrentProcess();
+        },
+        -1, 256 * 1024, name, 0, shell::kDefaultProcessKind);
+  }
+  // Walks the processes, the clock moving on a printer wait's 300 ticks a pass.
+  void Run(int passes) {
+    for (int i = 0; i < passes; ++i) {
+      Walk();
+      clock_.AdvanceTicks(300);
+    }
+  }
+
+  UInt8 interface_ = 0;
+};
+
+TEST_F(PrintDialogProcessesTest, ASecondProcessWaitsUntilTheFirstLeavesItsDialog) {
+  static std::vector<std::string> events;
+  static bool personDone = false;
+  events.clear();
+  personDone = false;
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(QuestionKind::kPicker, "PMSessionPrintDialog",
+                                platform::CancelAnswer());
+  static const unsigned char kFirst[] = "\005First";
+  static const unsigned char kSecond[] = "\006Second";
+  Start(kFirst, [] {
+    // Holds the dialogs as RunPrintDialog does while its question is up.
+    PrintJob().dialogOwner = shell::CurrentProcessRecord()->slot;
+    events.push_back("first in its dialog");
+    while (!personDone) shell::YieldProcess();
+    PrintJob().dialogOwner = 0;
+    events.push_back("first done");
+  });
+  Run(2);
+  Start(kSecond, [] {
+    events.push_back("second asks");
+    const bool accepted = RunPrintDialog(JobPrintRecord(), true);
+    events.push_back(accepted ? "second accepted" : "second cancelled");
+  });
+  Run(6);
+  EXPECT_EQ(events, (std::vector<std::string>{"first in its dialog", "second asks"}));
+  EXPECT_EQ(platform::sim::PendingQuestions(), 1u) << "nothing asked while the first is in";
+  personDone = true;
+  Run(6);
+  EXPECT_EQ(events, (std::vector<std::string>{"first in its dialog", "second asks", "first done",
+                                              "second cancelled"}));
+  EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+  EXPECT_EQ(PrintJob().dialogOwner, 0);
+}
+
+TEST_F(PrintDialogProcessesTest, ThePdfChosenInTheDialogIsWhereTheJobPrints) {
+  static std::string pdf;
+  const std::string dir = platform::test::MakeTempFolder("q7dialogpdf.");
+  ASSERT_FALSE(dir.empty());
+  pdf = dir + "/chosen.pdf";
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(
+      QuestionKind::kPicker, "PMSessionPrintDialog",
+      Answer{noErr, kPrintDestinationPdf, platform::ColonPathFromPosix(pdf)});
+  static bool accepted = false;
+  static const unsigned char kName[] = "\007Printer";
+  Start(kName, [] {
+    if (BeginPrintJob() != noErr) return;
+    accepted = RunPrintDialog(JobPrintRecord(), true);
+    if (accepted) {
+      StartPrintPage();
+      const Rect box = {100, 100, 200, 300};
+      PaintRect(&box);
+      FinishPrintPage();
+      EndPrintDocument();
+    }
+    EndPrintJob();
+  });
+  Run(6);
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(platform::test::ReadWholeFile(pdf).rfind("%PDF", 0), 0u) << pdf;
+  // The rectangle on paper: the page's origin is the printable area's
+  // top left, 18 points in.
+  platform::RGBImage page;
+  ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &page));
+  EXPECT_TRUE(framework::test::IsDarkOnPage(page, 118 + 100, 118 + 50));
+  EXPECT_FALSE(framework::test::IsDarkOnPage(page, 118 + 100, 118 + 120));
+  platform::test::RemoveTempFolder(dir);
 }
 
 }  // namespace

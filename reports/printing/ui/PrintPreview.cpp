@@ -12,12 +12,14 @@
 // stays on the current page.
 #include <algorithm>
 
+#include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/ProgramNames.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
@@ -46,24 +48,24 @@ PicHandle* PagePictureSlots() {
   return list != nullptr && *list != nullptr ? reinterpret_cast<PicHandle*>(*list) : nullptr;
 }
 
-bool IsPagePurged(PicHandle picture) { return picture == nullptr || *picture == nullptr; }
-
-Rect PreviewPageArea() {
-  Rect area{0, 0, 0, 0};
-  if (PrintJob().progressDialog != nullptr)
-    forms::GetFormDialogObjectRect(PrintJob().progressDialog, kPreviewPageArea, &area);
-  return area;
+// The frame a page was recorded in (stored big-endian in the picture).
+Rect PagePictureFrame(PicHandle picture) {
+  const auto* bytes = reinterpret_cast<const UInt8*>(&(**picture).picFrame);
+  return Rect{SInt16(platform::ReadBE16(bytes)), SInt16(platform::ReadBE16(bytes + 2)),
+              SInt16(platform::ReadBE16(bytes + 4)), SInt16(platform::ReadBE16(bytes + 6))};
 }
+
+bool IsPagePurged(PicHandle picture) { return picture == nullptr || *picture == nullptr; }
 
 WindowRef PreviewDialogWindow() {
   forms::FormDialogRecord* dialog = PrintJob().progressDialog;
   return dialog != nullptr && dialog->formContext != nullptr ? dialog->formContext->windowRef
-                                                              : nullptr;
+                                                             : nullptr;
 }
 
-void InvalidatePreviewPageArea() {
+void InvalidateProgressPageArea() {
   if (WindowRef window = PreviewDialogWindow()) {
-    const Rect area = PreviewPageArea();
+    const Rect area = ProgressPageArea();
     shell::AddWindowUpdateRect(window, &area);
   }
 }
@@ -71,9 +73,8 @@ void InvalidatePreviewPageArea() {
 // "b3" is on when there is a previous page still in memory.
 void UpdatePreviousButton() {
   PrintJobState& job = PrintJob();
-  const bool previous =
-      job.currentPage > 1 && job.currentPage - 1 <= job.pagePictureCount &&
-      !IsPagePurged(PagePicture(SInt16(job.currentPage - 1)));
+  const bool previous = job.currentPage > 1 && job.currentPage - 1 <= job.pagePictureCount &&
+                        !IsPagePurged(PagePicture(SInt16(job.currentPage - 1)));
   (void)forms::SetFormDialogVariableFlag(job.progressDialog, kPreviewPreviousButton,
                                          previous ? 1 : 0);
 }
@@ -83,8 +84,11 @@ void SetPreviewOK(SInt32 value) {
   SetOKVariable();
 }
 
+// The job is cancelled as the progress display's stop button cancels it,
+// so the printing loop's next error test ends it.
 void RequestPreviewCancel() {
   if (shell::taskuser* process = shell::CurrentProcessRecord()) process->cancelRequested = 1;
+  CancelPrintJob();
 }
 
 bool PreviewCancelRequested() {
@@ -99,8 +103,9 @@ bool PrintShownPage() {
   PicHandle picture = PagePicture(job.currentPage);
   if (IsPagePurged(picture)) return false;
   PrintRecord record = JobPrintRecord();
-  GrafPtr savedPort = nullptr;
-  GetPort(&savedPort);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
   const SInt16 savedFile = CurResFile();
   SetPrintIdleProc(record, nullptr);
   ApplyPrintJobName(record, nullptr);
@@ -111,13 +116,18 @@ bool PrintShownPage() {
     CGrafPtr port = GetPrintGraphicsContext(document);
     printed = GetPrintSessionError() == noErr && port != nullptr;
     if (printed) {
-      SetPort(port);
-      Rect printable{0, 0, 0, 0};
+      SetGWorld(port, nullptr);
+      // As StartPrintPage places a page: the port is the paper in the page
+      // rectangle's coordinates, local 0,0 the printable rectangle's top
+      // left.
+      Rect paper{0, 0, 0, 0}, printable{0, 0, 0, 0};
+      GetPortBounds(port, &paper);
       GetPrintablePageRect(&printable, record);
       SInt16 horizontal = 0, vertical = 0;
       GetPrintPageOffsets(&horizontal, &vertical);
-      SetOrigin(SInt16(printable.left + horizontal), SInt16(printable.top + vertical));
-      Rect frame = (**picture).picFrame;
+      SetOrigin(SInt16(paper.left - printable.left + horizontal),
+                SInt16(paper.top - printable.top + vertical));
+      Rect frame = PagePictureFrame(picture);
       OffsetRect(&frame, SInt16(-frame.left), SInt16(-frame.top));
       DrawPictureQuiet(picture, &frame);
       SetOrigin(0, 0);
@@ -131,7 +141,7 @@ bool PrintShownPage() {
   }
   DisposePrintPort(&document);
   UseResFile(savedFile);
-  SetPort(savedPort);
+  SetGWorld(savedPort, savedDevice);
   RestorePrintIdleProc(record);
   return printed;
 }
@@ -148,7 +158,7 @@ void GoToPreviewPage(SInt16 target) {
   } else {
     job.currentPage = target;
   }
-  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidatePreviewPageArea();
+  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidateProgressPageArea();
   if (job.currentPage > 1 && job.currentPage - 1 <= job.pagePictureCount) {
     if (PicHandle before = PagePicture(SInt16(job.currentPage - 1)); !IsPagePurged(before))
       HPurge(reinterpret_cast<Handle>(before));
@@ -161,8 +171,8 @@ void DragPreviewPage(Point start) {
   PrintJobState& job = PrintJob();
   PicHandle picture = PagePicture(job.currentPage);
   if (IsPagePurged(picture)) return;
-  const Rect area = PreviewPageArea();
-  const Rect frame = (**picture).picFrame;
+  const Rect area = ProgressPageArea();
+  const Rect frame = PagePictureFrame(picture);
   const SInt32 minH = std::min(0, (area.right - area.left) - (frame.right - frame.left));
   const SInt32 minV = std::min(0, (area.bottom - area.top) - (frame.bottom - frame.top));
   Point last = start;
@@ -226,9 +236,8 @@ void ComputePreviewFitRect(const Rect& area) {
     if (pageRatio < rectRatio)
       r.right = SInt16(r.left + (FixMul(pageRatio, Fixed(rectH) << 16) >> 16));
     else
-      r.bottom = SInt16(r.top + (FixMul(FixRatio(SInt16(pageH), SInt16(pageW)),
-                                        Fixed(rectW) << 16) >>
-                                 16));
+      r.bottom = SInt16(r.top +
+                        (FixMul(FixRatio(SInt16(pageH), SInt16(pageW)), Fixed(rectW) << 16) >> 16));
   }
   // Centred in the area: half of each difference, rounded down.
   const SInt32 dh = (areaW - (r.right - r.left));
@@ -239,14 +248,14 @@ void ComputePreviewFitRect(const Rect& area) {
   job.previewRect = r;
 }
 
-void ComputePreviewFitRect() { ComputePreviewFitRect(PreviewPageArea()); }
+void ComputePreviewFitRect() { ComputePreviewFitRect(ProgressPageArea()); }
 
 void PreviewAreaProc(void** /*privateData*/, const unsigned char* /*areaName*/,
                      intptr_t /*hostValue*/, HostAreaEvent* event) {
   if (event == nullptr) return;
   PrintJobState& job = PrintJob();
   PicHandle picture = job.currentPage != 0 ? PagePicture(job.currentPage) : nullptr;
-  const Rect area = PreviewPageArea();
+  const Rect area = ProgressPageArea();
   switch (event->what) {
     case updateEvt: {
       if (job.pagePictures == nullptr || IsPagePurged(picture)) return;
@@ -265,7 +274,7 @@ void PreviewAreaProc(void** /*privateData*/, const unsigned char* /*areaName*/,
         DrawPicture(picture, &r);
       } else {
         EraseRect(&area);
-        Rect dst = (**picture).picFrame;
+        Rect dst = PagePictureFrame(picture);
         OffsetRect(&dst, SInt16(area.left + job.scrollH - dst.left),
                    SInt16(area.top + job.scrollV - dst.top));
         DrawPicture(picture, &dst);
@@ -287,11 +296,8 @@ void PreviewAreaProc(void** /*privateData*/, const unsigned char* /*areaName*/,
         SetCursor(*cursor);
       return;
     }
-    case 20:
-      event->message = kPreviewAreaAnswer;
-      return;
-    default:
-      return;
+    case 20: event->message = kPreviewAreaAnswer; return;
+    default: return;
   }
 }
 
@@ -309,7 +315,8 @@ bool AppendPagePicture(PicHandle picture) {
       job.pagePictureCapacity <= 32767 - kPagePictureBlock) {
     SetHandleSize(job.pagePictures,
                   Size(job.pagePictureCapacity + kPagePictureBlock) * Size(sizeof(PicHandle)));
-    if (MemError() == noErr) job.pagePictureCapacity = SInt16(job.pagePictureCapacity + kPagePictureBlock);
+    if (MemError() == noErr)
+      job.pagePictureCapacity = SInt16(job.pagePictureCapacity + kPagePictureBlock);
   }
   PicHandle* slots = PagePictureSlots();
   if (slots == nullptr || job.pagePictureCount >= job.pagePictureCapacity) {
@@ -367,13 +374,14 @@ void FinishPreviewPage() {
     return;
   }
   (void)AppendPagePicture(picture);
-  InvalidatePreviewPageArea();
+  InvalidateProgressPageArea();
   // 2. The buttons as the list now stands.
   forms::EnterFormDialog(dialog);
   UpdatePreviousButton();
   forms::LeaveFormDialog(dialog);
   SetPreviewOK(1);
   // 3. The user's choices, until stop, a failure or a step past the end.
+  const forms::ApplicationFormsMode mode(shell::CurrentProcessRecord());
   while (!PreviewCancelRequested()) {
     Str31 name = {0};
     UInt8 cancelled = 0;
@@ -395,9 +403,7 @@ void FinishPreviewPage() {
         RequestPreviewCancel();
         SetPreviewOK(0);
         break;
-      case 3:
-        GoToPreviewPage(SInt16(job.currentPage - 1));
-        break;
+      case 3: GoToPreviewPage(SInt16(job.currentPage - 1)); break;
       case 4:
         GoToPreviewPage(SInt16(job.currentPage + 1));
         SetPreviewOK(1);
@@ -406,11 +412,10 @@ void FinishPreviewPage() {
         job.scrollV = job.scrollH = 0;
         job.actualSize = job.actualSize != 0 ? 0 : 1;
         ComputePreviewFitRect();
-        InvalidatePreviewPageArea();
+        InvalidateProgressPageArea();
         forms::SetFormDialogLong(dialog, kPreviewZoomButton, job.actualSize);
         break;
-      default:
-        break;
+      default: break;
     }
     if (job.currentPage > job.pagePictureCount) {
       // Past the last recorded page: the job records the next one, which

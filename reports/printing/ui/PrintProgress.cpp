@@ -10,9 +10,10 @@
 
 #include <algorithm>
 #include <set>
-#include <utility>
+#include <vector>
 
 #include "engine/data/DataResources.h"
+#include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr ResType kPrintHookType = 'HOOK';
 constexpr SInt16 kPrintHookId = 2;
-// The windows' borders around the page area and the screen's margins.
+// The displays' windows start this far below the main screen's top.
 constexpr SInt16 kScreenTopInset = 45;
 
 // The structure files whose ignored 'HOOK' 2 was logged already.
@@ -66,7 +67,7 @@ void RequestProgressCancel() {
 WindowRef ProgressDialogWindow() {
   forms::FormDialogRecord* dialog = PrintJob().progressDialog;
   return dialog != nullptr && dialog->formContext != nullptr ? dialog->formContext->windowRef
-                                                              : nullptr;
+                                                             : nullptr;
 }
 
 // The window rectangle of a display: the main screen below the menu bar,
@@ -80,6 +81,27 @@ Rect DisplayWindowRect() {
   r.bottom = SInt16(r.bottom - 5);
   r.right = SInt16(r.right - 10);
   return r;
+}
+
+// The window the page's size made is never smaller than the form's own
+// layout: its objects stay inside it (5 points from its edges), so every
+// button can be clicked whatever the page.
+void KeepObjectsInside(forms::FormDialogRecord* dialog, const std::vector<const char*>& names) {
+  WindowRef window = dialog->formContext != nullptr ? dialog->formContext->windowRef : nullptr;
+  if (window == nullptr) return;
+  SInt16 right = 0, bottom = 0;
+  for (const char* name : names) {
+    Rect r{0, 0, 0, 0};
+    (void)forms::GetFormDialogVariableRect(dialog, name, &r);
+    right = std::max(right, r.right);
+    bottom = std::max(bottom, r.bottom);
+  }
+  Rect content{0, 0, 0, 0};
+  GetWindowBounds(window, kWindowContentRgn, &content);
+  const SInt16 width = std::max<SInt16>(SInt16(content.right - content.left), SInt16(right + 5));
+  const SInt16 height = std::max<SInt16>(SInt16(content.bottom - content.top), SInt16(bottom + 5));
+  if (width != content.right - content.left || height != content.bottom - content.top)
+    SizeWindow(window, width, height, true);
 }
 
 // The display's scale: the smaller of the area's and the page's ratios.
@@ -133,14 +155,16 @@ void OpenPreviewDialog() {
   forms::SetFormDialogLong(dialog, kPreviewAreaObject, 0);
   forms::SetFormDialogLong(dialog, "vPict#", forms::RegisterAreaProcedure(PreviewAreaProc));
   job.progressDialog = dialog;
+  const forms::ApplicationFormsMode mode(shell::CurrentProcessRecord());
   if (forms::LoadFormDialog(kPrintPreviewForm, &window, forms::kFormDialogModal, 0, 0, dialog, 0) ==
       nullptr) {
     forms::DisposeFormDialog(dialog, false);
     job.progressDialog = nullptr;
     return;
   }
-  Rect area{0, 0, 0, 0};
-  forms::GetFormDialogObjectRect(dialog, kPreviewPageArea, &area);
+  KeepObjectsInside(dialog, {kPreviewPageArea, kPreviewPrintButton, kPreviewPreviousButton,
+                             kPreviewNextButton, kPreviewZoomButton, kPreviewStopButton});
+  const Rect area = ProgressPageArea();
   job.previewRect = area;
   ComputeProgressScale(area, page);
   job.actualSize = 0;
@@ -170,14 +194,15 @@ void OpenProgressDialog() {
   forms::SetFormDialogLong(dialog, kPreviewAreaObject, 0);
   forms::SetFormDialogLong(dialog, "vPict#", forms::RegisterAreaProcedure(PreviewAreaProc));
   job.progressDialog = dialog;
+  const forms::ApplicationFormsMode mode(shell::CurrentProcessRecord());
   if (forms::LoadFormDialog(kPrintProgressForm, &window, forms::kFormDialogProgress, 0, 0, dialog,
                             0) == nullptr) {
     forms::DisposeFormDialog(dialog, false);
     job.progressDialog = nullptr;
     return;
   }
-  Rect area{0, 0, 0, 0};
-  forms::GetFormDialogObjectRect(dialog, kPreviewPageArea, &area);
+  KeepObjectsInside(dialog, {kPreviewPageArea, kPreviewNextButton, kPreviewStopButton});
+  const Rect area = ProgressPageArea();
   job.previewRect = area;
   ComputeProgressScale(area, page);
   job.actualSize = 0;
@@ -188,12 +213,17 @@ void OpenProgressDialog() {
 // The process's next event, without waiting; a null event when none.
 EventRecord NextProgressEvent() {
   EventRecord record{};
-  if (shell::VQ7Event* event =
-          shell::TakeProcessEvent(shell::GetCurrentProcessNumber(), everyEvent, 1)) {
-    record = event->ToRecord();
-    (void)shell::ReleaseEventNode(event);
-  }
+  if (!shell::EventAvailForProcess(everyEvent, nullptr) ||
+      shell::GetNextProcessEvent(everyEvent, &record, 1) == 0)
+    record = EventRecord{};
   return record;
+}
+
+// The windows whose events go to the hook: the process's own and the one
+// the hook opened (none: null).
+bool HookOwnsWindow(WindowRef window) {
+  return window == static_cast<WindowRef>(PrintJob().hookWindow) ||
+         (window != nullptr && window == language::ProcessCurrentWindow());
 }
 
 bool ProgressObjectIs(ConstStr255Param name, const char* text) {
@@ -201,9 +231,26 @@ bool ProgressObjectIs(ConstStr255Param name, const char* text) {
   return name[0] == length && std::equal(text, text + length, name + 1);
 }
 
+// Whether the structure's resource file holds 'HOOK' 2.
+bool StructureHasPrintHook() {
+  AUseRsrcFile structure(2);
+  if (structure.RefNum() == -1) return false;
+  Handle hook = Get1Resource(kPrintHookType, kPrintHookId);
+  if (hook == nullptr) return false;
+  ReleaseResource(hook);
+  return true;
+}
+
 }  // namespace
 
 bool PrintHookPresent() { return PrintJob().hookProc != nullptr; }
+
+Rect ProgressPageArea() {
+  Rect area{0, 0, 0, 0};
+  if (forms::FormDialogRecord* dialog = PrintJob().progressDialog)
+    (void)forms::GetFormDialogVariableRect(dialog, kPreviewPageArea, &area);
+  return area;
+}
 
 void OpenPrintProgressDialog() {
   PrintJobState& job = PrintJob();
@@ -226,25 +273,19 @@ void OpenPrintProgressDialog() {
     job.hookWindow = nullptr;
     job.hookRefCon = 0;
     CallHookWithEvent(kPrintHookOpen);
-    return;
-  }
-  {
-    // The structure's hook is read and reported, never run: the built-in
-    // display shows as if there were none.
-    AUseRsrcFile structure(2);
-    if (structure.RefNum() != -1) {
-      if (Handle hook = Get1Resource(kPrintHookType, kPrintHookId)) {
-        EventRecord event{};
-        event.what = kPrintHookOpen;
-        CallPrintHookResource(&event);
-        ReleaseResource(hook);
-      }
+  } else {
+    if (!preview && StructureHasPrintHook()) {
+      // Read and reported, never run: the built-in display shows as if
+      // there were none.
+      EventRecord event{};
+      event.what = kPrintHookOpen;
+      CallPrintHookResource(&event);
     }
+    if (preview)
+      OpenPreviewDialog();
+    else
+      OpenProgressDialog();
   }
-  if (preview)
-    OpenPreviewDialog();
-  else
-    OpenProgressDialog();
   if (job.progressDialog != nullptr) {
     forms::EnterFormDialog(job.progressDialog);
     forms::LeaveFormDialog(job.progressDialog);
@@ -303,8 +344,7 @@ void PrintIdleStep() {
         GrafPtr before = nullptr;
         GetPort(&before);
         SetPortWindowPort(window);
-        Rect area{0, 0, 0, 0};
-        forms::GetFormDialogObjectRect(dialog, kPreviewPageArea, &area);
+        const Rect area = ProgressPageArea();
         EraseRect(&area);
         SetPort(before);
       }
@@ -319,28 +359,27 @@ void PrintIdleStep() {
       event.what == updateEvt) {
     event = EventRecord{};
     event.what = updateEvt;
-    event.message = job.hookWindow != nullptr
-                        ? WindowToMessage(static_cast<WindowRef>(job.hookWindow))
-                        : 0;
+    event.message =
+        job.hookWindow != nullptr ? WindowToMessage(static_cast<WindowRef>(job.hookWindow)) : 0;
   }
   const bool hook = PrintHookPresent();
   switch (event.what) {
     case mouseDown: {
       WindowRef window = nullptr;
-      (void)FindWindow(event.where, &window);
-      if (hook && window != nullptr && window == job.hookWindow) {
+      const bool content = FindWindow(event.where, &window) == inContent;
+      if (!content || window == nullptr) break;
+      if (hook && HookOwnsWindow(window)) {
         CallPrintHook(&event);
         if (event.what == 0) RequestProgressCancel();
-      } else if (dialog != nullptr && window != nullptr && window == ProgressDialogWindow()) {
+      } else if (dialog != nullptr && window == ProgressDialogWindow()) {
+        // Any object the click activates stops the job, but the page area
+        // and "b4" (next page, or go on).
         Str31 name = {0};
         UInt8 done = 0;
         (void)forms::HandleFormDialogEvent(dialog, &event, name, &done, nullptr);
         if (name[0] != 0 && !ProgressObjectIs(name, kPreviewAreaObject) &&
             !ProgressObjectIs(name, kPreviewNextButton))
           RequestProgressCancel();
-      } else if (hook) {
-        CallPrintHook(&event);
-        if (event.what == 0) RequestProgressCancel();
       }
       break;
     }
@@ -352,14 +391,13 @@ void PrintIdleStep() {
       }
       break;
     case updateEvt:
-      if (hook) {
+      if (hook && HookOwnsWindow(MessageToWindow(UInt32(event.message)))) {
         if (job.progressState == kProgressDisplayOpened) job.progressState = 0;
         CallPrintHook(&event);
         if (event.what == 0) RequestProgressCancel();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   job.lastDrawnState = job.progressState;
   SetPort(savedPort);
@@ -371,15 +409,8 @@ void DrawPrintProgress() {
     return;
   WindowRef window = ProgressDialogWindow();
   if (window == nullptr || job.progressState < 0) return;
-  Rect area{0, 0, 0, 0};
-  forms::GetFormDialogObjectRect(job.progressDialog, kPreviewPageArea, &area);
-  Rect bar = area;
-  const SInt64 denominator = job.scaleDenominator != 0 ? job.scaleDenominator : 1;
-  const SInt64 bottom = SInt64(area.top) + SInt64(job.progressState) * job.scaleNumerator /
-                                               denominator;
-  // A bar a point short of the area's bottom is a rounding of a full page.
-  bar.bottom = SInt16(std::min<SInt64>(bottom == area.bottom - 1 ? area.bottom : bottom,
-                                       area.bottom));
+  const Rect area = ProgressPageArea();
+  const Rect bar = PrintProgressBarRect(area);
   GrafPtr before = nullptr;
   GetPort(&before);
   SetPortWindowPort(window);
@@ -389,6 +420,18 @@ void DrawPrintProgress() {
   EraseRect(&bar);
   (void)SetThemeDrawingState(state, true);
   SetPort(before);
+}
+
+Rect PrintProgressBarRect(const Rect& area) {
+  const PrintJobState& job = PrintJob();
+  Rect bar = area;
+  const SInt64 denominator = job.scaleDenominator != 0 ? job.scaleDenominator : 1;
+  const SInt64 state = std::max<SInt64>(0, job.progressState);
+  SInt64 bottom = SInt64(area.top) + state * job.scaleNumerator / denominator;
+  // A bar a point short of the area's bottom is a rounding of a full page.
+  if (bottom == area.bottom - 1) bottom = area.bottom;
+  bar.bottom = SInt16(std::min<SInt64>(bottom, area.bottom));
+  return bar;
 }
 
 void CallPrintHook(EventRecord* event) {

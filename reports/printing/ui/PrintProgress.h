@@ -66,6 +66,10 @@ void PrintIdleStep();
 // The bar of the progress dialog down to progressState, when it changed
 // since lastDrawnState.
 void DrawPrintProgress();
+// The bar DrawPrintProgress fills in the page area `area`: from its top down
+// to progressState scaled; a bottom a point short of the area's is closed
+// onto it and one beyond it is held at it.
+Rect PrintProgressBarRect(const Rect& area);
 
 // The "vPict" area's procedure: draws the current page (6), drags it at
 // actual size (1), sets the cursor (18), answers 101 to 20.
@@ -77,6 +81,10 @@ void PreviewAreaProc(void** privateData, const unsigned char* areaName, intptr_t
 void ComputePreviewFitRect(const Rect& area);
 // The same for the open dialog's "variable1" rectangle.
 void ComputePreviewFitRect();
+
+// The open display's page area ("variable1") in its window; empty without
+// a dialog.
+Rect ProgressPageArea();
 
 // Calls the plug-in's hook with `event` and the job's state; the hook's
 // window is the current port and its resource file current during the call.

@@ -17,12 +17,16 @@
 #include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
+#include "reports/printing/ui/PrintRecordDetail.h"
+#include "reports/printing/ui/VPrintingFormContext.h"
 
 class RecordBuffer;
 
 namespace reports {
 
-class VPrintingFormContext;
+// Loads the table's current output form (its TableOutputForm reference)
+// into `context`; false without one or when it cannot be loaded.
+bool LoadOutputFormForPrinting(VPrintingFormContext* context, SInt16 table);
 
 // The deepest nesting of subforms a run follows.
 inline constexpr SInt16 kPrintNestingLevels = 30;
@@ -61,12 +65,33 @@ struct PrintNestingStack {
   SInt32 continueIndex = 0;
   // A break formula's result.
   LangValue value;
+  // The printable page at the origin (the page's local 0,0 is its top
+  // left), the page every band of the run prints on.
+  Rect page = {0, 0, 0, 0};
 
   // The innermost level in use (levels[levelCount], levels[0] when none).
   PrintNestingLevel& Innermost() {
     return levels[levelCount >= 0 && levelCount <= kPrintNestingLevels ? levelCount : 0];
   }
 };
+
+// The run's steps that need a whole form and its methods: the defaults
+// here are the real ones (the output form loaded, PrintFormBand,
+// PrintRecordDetail); tests only replace them with recorders so that the
+// run's order of bands can be read without drawing.
+struct PrintSelectionSteps {
+  // Loads the table's current output form into `context`; false when it
+  // has none or it cannot be loaded.
+  bool (*loadOutputForm)(VPrintingFormContext* context, SInt16 table) = &LoadOutputFormForPrinting;
+  void (*printBand)(VPrintingFormContext* context, SInt16 top, SInt16 bottom, SInt32 event,
+                    const Rect& page, SInt16 levelLeft, SInt16 levelRight, bool outerLevel,
+                    RgnHandle* clipHolder) = &PrintFormBand;
+  bool (*printDetail)(VPrintingFormContext* context, RecordBuffer* record, const Rect& area,
+                      bool insideFrame, bool estimateFirst, bool usePageOffsets, bool* printAgain,
+                      SInt16 table, SInt16 levelsToPush, PrintNestingStack* stack,
+                      bool relatedTable) = &PrintRecordDetail;
+};
+PrintSelectionSteps& CurrentPrintSelectionSteps();
 
 // The run. noDialogs: the page setup and print dialogs are skipped;
 // keepCurrentSettings: the program's print record stays as it is instead
