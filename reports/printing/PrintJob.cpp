@@ -111,7 +111,7 @@ void PageStartIdle(shell::taskuser* self) {
 
 // Ends everything `owner` has open for printing (ClosePrintPicture's
 // steps); `owner` holds the printer.
-void EndOwnersPrinting(shell::taskuser* owner, bool yield) {
+void EndOwnersPrinting(shell::taskuser* owner, bool yield, bool closeDisplay = true) {
   const bool preview = BuiltInPreviewOf(owner);
   if (!gJob.pageClosed) {
     if (preview) {
@@ -136,7 +136,12 @@ void EndOwnersPrinting(shell::taskuser* owner, bool yield) {
   // A display opened for this job is closed through its own step, which
   // also lowers progressOpenCount: a job ended early must not leave the
   // print hook locked against plug-ins for good.
-  if (gJob.printingProcess > 0) ClosePrintJobDisplay();
+  if (gJob.printingProcess > 0) {
+    if (closeDisplay)
+      ClosePrintJobDisplay();
+    else
+      gJob.progressOpenCount = 0;
+  }
   SetPrintIdleProc(JobPrintRecord(), nullptr);
   // EndPrintJob's steps, for the owner rather than the running process.
   ReleasePrintSession();
@@ -398,7 +403,8 @@ void EndProcessPrintJob(shell::taskuser* process) {
 void EndPrintJobAtQuit() {
   if (gJob.printingProcess == 0) return;
   if (shell::taskuser* owner = ContextOfProcess(Magnitude(gJob.printingProcess))) {
-    EndOwnersPrinting(owner, false);
+    // The quit runs outside the holder: its display goes with its windows.
+    EndOwnersPrinting(owner, false, false);
     return;
   }
   // The holder is gone without ending its job: give back what the job
