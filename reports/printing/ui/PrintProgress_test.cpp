@@ -73,6 +73,7 @@ class PrintProgressTest : public forms::test::FormWindowFixture {
         forms::MakeControlObject;
     process_.dialogsAllowed = 1;
     process_.slot = 1;
+    process_.processNumber = 1;
     VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
       return reinterpret_cast<forms::VFormContext*>(provider)->GetVariableTable(scope);
     };
