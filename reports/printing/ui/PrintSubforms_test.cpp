@@ -31,10 +31,12 @@
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 #include "reports/printing/PrintJob.h"
+#include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintRecordDetail.h"
 #include "reports/printing/ui/PrintRunState.h"
 #include "reports/printing/ui/PrintSelection.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
+#include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
 
 namespace reports {
@@ -108,8 +110,14 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     Structure()->Subtable(recordtest::kLines)->formList = list;
 
     ResetPrintJob();
+    // The idle procedure of every band asks for the process's events: on
+    // the main fiber that must not wait out a time slice.
+    noSliceYield_ = shell::Scheduler().noSliceYield;
+    shell::Scheduler().noSliceYield = 1;
     process_.slot = 2;
+    process_.processNumber = 2;
     process_.noPrintDialog = 1;
+    ResetPrintMargins();  // the printer's own edges, as a new process has them
     folder_ = platform::test::MakeTempFolder("q7subforms.");
     ASSERT_FALSE(folder_.empty());
     pdf_ = folder_ + "/subforms.pdf";
@@ -131,6 +139,7 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     ResetPrintJob();
     ResetPrintingSessionForTests();
     process_.cancelRequested = 0;
+    shell::Scheduler().noSliceYield = noSliceYield_;
     UnloadCurrentRecord(items_);
     EngineFormWindowFixture::TearDown();
   }
@@ -237,6 +246,7 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
   PrintNestingStack stack_;
   std::string folder_;
   std::string pdf_;
+  UInt8 noSliceYield_ = 0;
 };
 
 TEST_F(SubformPrintingTest, ASubformInAFrameShowsWhatFitsAndTheParentPrintsAgainForTheRest) {
