@@ -190,6 +190,8 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
     stack_.levelCount = 1;
     stack_.levels[1].context = context_.get();
     stack_.levels[1].table = table_;
+    GetPrintablePageRectAtOrigin(JobPrintRecord(), &stack_.levels[1].area);
+    stack_.page = PrintRunPage();
     stack_.levels[1].bottomReserve = bottomReserve;
   }
   bool PrintDetail() {
@@ -262,13 +264,21 @@ TEST_F(RecordDetailPrintingTest, ATextGrowsTheDetailByItsContentOnly) {
 // goes on on the next page; the page range ending inside it stops the run
 // with the page finished.
 TEST_F(RecordDetailPrintingTest, ATextOverThePageBottomBreaksBetweenWholeLines) {
-  MakeContext({Obj{"notes", 0, 20, 20, 220, forms::kFieldObject}}, 20);
+  // The header [0, 16) shows People's name; the detail [16, 36) its notes.
+  MakeContext({Obj{"head", 0, 20, 16, 220, forms::kFieldObject},
+               Obj{"notes", 16, 20, 36, 220, forms::kFieldObject}},
+              36);
+  context_->SetMarker(kPrintHeaderSlot, 16);
+  FixedField("head", kNameField);
+  SetName("Pagehead");
   BeginPages(700);
   const SInt16 line = LineHeight();
   ASSERT_GT(line, 0);
   SetNotes(Words(12));
-  // Room for four and a half lines a page.
-  stack_.pageHeight = 4 * line + line / 2;
+  // Room for four and a half lines a page below the header.
+  stack_.pageHeight = 16 + 4 * line + line / 2;
+  stack_.levels[1].headerHeight = 16;
+  PrintRunPosition() = 16;  // the first page's header is the run's
   (void)PrintDetail();
   const std::string text = EndPages();
   EXPECT_EQ(Pages(text), 3) << text;
@@ -277,6 +287,13 @@ TEST_F(RecordDetailPrintingTest, ATextOverThePageBottomBreaksBetweenWholeLines) 
   EXPECT_EQ(PageOf(text, "w08"), 2);
   EXPECT_EQ(PageOf(text, "w09"), 3);
   EXPECT_EQ(PageOf(text, "w12"), 3);
+  // Each next page starts with its header, then the rest of the text.
+  for (const char* word : {"w05", "w09"}) {
+    const size_t at = text.find(word);
+    const size_t head = text.rfind("Pagehead", at);
+    ASSERT_NE(head, std::string::npos) << word;
+    EXPECT_EQ(std::count(text.begin() + long(head), text.begin() + long(at), '\f'), 0) << word;
+  }
 }
 
 // A detail whose fixed part runs over the page's bottom goes on at the top

@@ -213,6 +213,8 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     stack_.levelCount = 1;
     stack_.levels[1].context = context_.get();
     stack_.levels[1].table = table_;
+    GetPrintablePageRectAtOrigin(JobPrintRecord(), &stack_.levels[1].area);
+    stack_.page = PrintRunPage();
     stack_.continueIndex = -1;
     int passes = 0;
     bool again = false;
