@@ -65,6 +65,9 @@ struct PrintNestingStack {
   SInt32 continueIndex = 0;
   // A break formula's result.
   LangValue value;
+  // The output form reference's counter when level 1's form was loaded:
+  // the methods chose another form when it moves.
+  SInt32 formCounter = 0;
   // The printable page (page coordinates, margins applied), the page
   // every band of the run prints on.
   Rect page = {0, 0, 0, 0};

@@ -41,10 +41,9 @@ constexpr SInt16 kTextFont = 3;    // the fixtures' test font
 // the name at the left, break level 0 [30, 50) showing it further right
 // (the group's last record is current there), a footer [50, 60).
 bool LoadListing(VPrintingFormContext* context, SInt16) {
-  Handle form = forms::test::BuildForm(
-      {{},
-       {Obj{"detail", 12, 20, 28, 200, forms::kFieldObject},
-        Obj{"closing", 32, 300, 48, 500, forms::kFieldObject}}});
+  Handle form = forms::test::BuildForm({{},
+                                        {Obj{"detail", 12, 20, 28, 200, forms::kFieldObject},
+                                         Obj{"closing", 32, 300, 48, 500, forms::kFieldObject}}});
   context->BuildFormObjects(form);
   context->form = form;
   context->SetCurrentPage(1);

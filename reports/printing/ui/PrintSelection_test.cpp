@@ -283,15 +283,16 @@ TEST_F(PrintSelectionTest,
 TEST_F(PrintSelectionTest, RunsThatPrintNothing) {
   struct Case {
     const char* what;
-    bool empty;         // the selection holds no record
-    bool formLoads;     // the output form can be loaded
-    bool cancelDialog;  // the page setup dialog is refused
+    bool empty;      // the selection holds no record
+    bool formLoads;  // the output form can be loaded
+    int refused;     // 1 the page setup dialog is refused, 2 the print dialog
     SInt32 ok;
   };
   const Case cases[] = {
-      {"an empty selection asks nothing and succeeds", true, true, false, 1},
-      {"a refused page setup dialog", false, true, true, 0},
-      {"a form that cannot be loaded", false, false, false, 0},
+      {"an empty selection asks nothing and succeeds", true, true, 0, 1},
+      {"a refused page setup dialog", false, true, 1, 0},
+      {"a refused print dialog", false, true, 2, 0},
+      {"a form that cannot be loaded", false, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,10 +301,14 @@ TEST_F(PrintSelectionTest, RunsThatPrintNothing) {
     formLoads_ = c.formLoads;
     SelectSorted(c.empty ? std::vector<SInt32>{} : Add({{"A", "x", 1}}), {});
     platform::sim::BeginResponderScript();  // nothing else may be asked
-    if (c.cancelDialog)
-      platform::sim::ExpectQuestion(platform::QuestionKind::kPicker, "PMSessionPageSetupDialog",
+    if (c.refused >= 1)
+      platform::sim::ExpectQuestion(
+          platform::QuestionKind::kPicker, "PMSessionPageSetupDialog",
+          c.refused == 1 ? platform::CancelAnswer() : platform::ItemAnswer(kPMPortrait));
+    if (c.refused == 2)
+      platform::sim::ExpectQuestion(platform::QuestionKind::kPicker, "PMSessionPrintDialog",
                                     platform::CancelAnswer());
-    PrintSelectionWithForm(table_, c.empty || !c.cancelDialog, false, false);
+    PrintSelectionWithForm(table_, c.empty || c.refused == 0, false, false);
     EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
     platform::sim::EndResponderScript();
     EXPECT_EQ(ProcessOKValue(), c.ok);
@@ -353,6 +358,10 @@ TEST_F(PrintSelectionTest, AnErrorOrTheAbortFlagMidRunEndsTheDocumentAndFreesThe
   const Case cases[] = {
       {"a language error in header level 1", 20, -1, {"header", "hl1"}},
       {"the abort flag in the first break area", -1, 56, {"header", "hl1", "detail A", "break1=1"}},
+      {"a language error in the first break area",
+       56,
+       -1,
+       {"header", "hl1", "detail A", "break1=1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -372,6 +381,31 @@ TEST_F(PrintSelectionTest, AnErrorOrTheAbortFlagMidRunEndsTheDocumentAndFreesThe
     EndPrintJob();
     shell::LanguageErrorCode() = 0;
   }
+}
+
+TEST_F(PrintSelectionTest, AFormChosenByTheMethodsPrintsFromTheNextRecordOn) {
+  // The first detail's methods choose another output form, one without a
+  // footer: the run goes on with it and frees the first.
+  SelectSorted(Add({{"A", "x", 1}, {"B", "x", 2}}), {kCustomer});
+  CurrentPrintSelectionSteps().printDetail =
+      [](VPrintingFormContext* context, RecordBuffer* record, const Rect& area, bool frame,
+         bool estimate, bool offsets, bool* again, SInt16 table, SInt16 push,
+         PrintNestingStack* stack, bool related) {
+        const bool tall = RecordDetail(context, record, area, frame, estimate, offsets, again,
+                                       table, push, stack, related);
+        if (CurrentCustomer() == "A") {
+          language::TableOutputForm(*GetTableState(table))->counter++;
+          CurrentPrintSelectionSteps().loadOutputForm = [](VPrintingFormContext* next, SInt16) {
+            SetUpMarkers(next);
+            next->SetMarker(kPrintFooterSlot, 68);
+            return true;
+          };
+        }
+        return tall;
+      };
+  PrintSelectionWithForm(table_, true, true, false);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(log_, (Log{"header", "detail A", "detail B", "break0=0"}));
 }
 
 TEST_F(PrintSelectionTest, AHeaderAndFooterTallerThanThePageEndTheRunWithMessage45) {
