@@ -1,6 +1,7 @@
 #include "language/commands/PrintingCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -202,8 +202,9 @@ TEST_F(PrintingCommandsTest, PageBreakStepsTheJobItsProcessHolds) {
     EXPECT_EQ(gJob.log, c.steps);
     EXPECT_EQ(error != 0 ? kErrPrintSessionCommand : 0, c.languageError) << error;
     EXPECT_EQ(process_.cancelRequested != 0, c.cancelFlag);
-    if (!std::string(c.steps).empty() && c.option != kGreater)
+    if (!std::string(c.steps).empty() && c.option != kGreater) {
       EXPECT_EQ(gJob.position, 792) << "the position goes to the printable page's bottom";
+    }
   }
 }
 
@@ -321,7 +322,9 @@ TEST_F(PrintingCommandsTest, PrintSelectionRefusals) {
     process_.printingLabels = c.labels;
     process_.printingReport = c.report;
     UnloadCurrentRecord(table_);
-    if (c.recordLoaded) ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    if (c.recordLoaded) {
+      ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    }
     std::vector<CommandSlot> slots;
     if (c.tableGiven) slots.push_back(slots_(TableParam(table_)));
     EXPECT_EQ(Run(c.number, slots), c.error);
@@ -388,8 +391,12 @@ TEST_F(PrintingCommandsTest, SubtotalReadsTheLevelBeingPrinted) {
     process_.currentBreakLevel = c.level;
     ASSERT_EQ(Run(97, {slots_(c.value)}), c.error);
     EXPECT_EQ(result_.type, c.type);
-    if (c.type == kRealType) EXPECT_DOUBLE_EQ(result_.real, c.expected);
-    if (c.type == kLongintType || c.type == kTimeType) EXPECT_EQ(result_.longint, c.expected);
+    if (c.type == kRealType) {
+      EXPECT_DOUBLE_EQ(result_.real, c.expected);
+    }
+    if (c.type == kLongintType || c.type == kTimeType) {
+      EXPECT_EQ(result_.longint, c.expected);
+    }
   }
   process_.currentBreakLevel = 1;
   process_.pageBreakLevel = 0;
