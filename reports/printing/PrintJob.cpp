@@ -27,11 +27,14 @@ shell::taskuser* Self() { return shell::CurrentProcessRecord(); }
 SInt16 Magnitude(SInt16 value) { return value < 0 ? SInt16(-value) : value; }
 
 // A process's number (Current process): its context's, which a new
-// process's first slice may not have yet.
+// process's first slice may not have yet; a context made current on the
+// main fiber, which runs no process, counts by its slot.
 SInt16 NumberOf(const shell::taskuser* process) {
   if (!process) return 0;
   if (process->processNumber != 0) return process->processNumber;
-  return process == shell::CurrentProcessRecord() ? shell::GetCurrentProcessNumber() : 0;
+  if (process != shell::CurrentProcessRecord()) return 0;
+  const SInt16 running = shell::GetCurrentProcessNumber();
+  return running != 0 ? running : process->slot;
 }
 
 bool Holds(const shell::taskuser* process) {
@@ -111,7 +114,7 @@ void PageStartIdle(shell::taskuser* self) {
 
 // Ends everything `owner` has open for printing (ClosePrintPicture's
 // steps); `owner` holds the printer.
-void EndOwnersPrinting(shell::taskuser* owner, bool yield) {
+void EndOwnersPrinting(shell::taskuser* owner, bool yield, bool closeDisplay = true) {
   const bool preview = BuiltInPreviewOf(owner);
   if (!gJob.pageClosed) {
     if (preview) {
@@ -136,7 +139,12 @@ void EndOwnersPrinting(shell::taskuser* owner, bool yield) {
   // A display opened for this job is closed through its own step, which
   // also lowers progressOpenCount: a job ended early must not leave the
   // print hook locked against plug-ins for good.
-  if (gJob.printingProcess > 0) ClosePrintJobDisplay();
+  if (gJob.printingProcess > 0) {
+    if (closeDisplay)
+      ClosePrintJobDisplay();
+    else
+      gJob.progressOpenCount = 0;
+  }
   SetPrintIdleProc(JobPrintRecord(), nullptr);
   // EndPrintJob's steps, for the owner rather than the running process.
   ReleasePrintSession();
@@ -398,7 +406,8 @@ void EndProcessPrintJob(shell::taskuser* process) {
 void EndPrintJobAtQuit() {
   if (gJob.printingProcess == 0) return;
   if (shell::taskuser* owner = ContextOfProcess(Magnitude(gJob.printingProcess))) {
-    EndOwnersPrinting(owner, false);
+    // The quit runs outside the holder: its display goes with its windows.
+    EndOwnersPrinting(owner, false, false);
     return;
   }
   // The holder is gone without ending its job: give back what the job

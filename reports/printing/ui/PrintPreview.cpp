@@ -57,22 +57,15 @@ Rect PagePictureFrame(PicHandle picture) {
 
 bool IsPagePurged(PicHandle picture) { return picture == nullptr || *picture == nullptr; }
 
-Rect PreviewPageArea() {
-  Rect area{0, 0, 0, 0};
-  if (PrintJob().progressDialog != nullptr)
-    (void)forms::GetFormDialogVariableRect(PrintJob().progressDialog, kPreviewPageArea, &area);
-  return area;
-}
-
 WindowRef PreviewDialogWindow() {
   forms::FormDialogRecord* dialog = PrintJob().progressDialog;
   return dialog != nullptr && dialog->formContext != nullptr ? dialog->formContext->windowRef
                                                              : nullptr;
 }
 
-void InvalidatePreviewPageArea() {
+void InvalidateProgressPageArea() {
   if (WindowRef window = PreviewDialogWindow()) {
-    const Rect area = PreviewPageArea();
+    const Rect area = ProgressPageArea();
     shell::AddWindowUpdateRect(window, &area);
   }
 }
@@ -165,7 +158,7 @@ void GoToPreviewPage(SInt16 target) {
   } else {
     job.currentPage = target;
   }
-  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidatePreviewPageArea();
+  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidateProgressPageArea();
   if (job.currentPage > 1 && job.currentPage - 1 <= job.pagePictureCount) {
     if (PicHandle before = PagePicture(SInt16(job.currentPage - 1)); !IsPagePurged(before))
       HPurge(reinterpret_cast<Handle>(before));
@@ -178,7 +171,8 @@ void DragPreviewPage(Point start) {
   PrintJobState& job = PrintJob();
   PicHandle picture = PagePicture(job.currentPage);
   if (IsPagePurged(picture)) return;
-  const Rect area = PreviewPageArea();
+  // At actual size the page is shown in the whole area (previewRect).
+  const Rect area = job.previewRect;
   const Rect frame = PagePictureFrame(picture);
   const SInt32 minH = std::min(0, (area.right - area.left) - (frame.right - frame.left));
   const SInt32 minV = std::min(0, (area.bottom - area.top) - (frame.bottom - frame.top));
@@ -255,14 +249,14 @@ void ComputePreviewFitRect(const Rect& area) {
   job.previewRect = r;
 }
 
-void ComputePreviewFitRect() { ComputePreviewFitRect(PreviewPageArea()); }
+void ComputePreviewFitRect() { ComputePreviewFitRect(ProgressPageArea()); }
 
 void PreviewAreaProc(void** /*privateData*/, const unsigned char* /*areaName*/,
                      intptr_t /*hostValue*/, HostAreaEvent* event) {
   if (event == nullptr) return;
   PrintJobState& job = PrintJob();
   PicHandle picture = job.currentPage != 0 ? PagePicture(job.currentPage) : nullptr;
-  const Rect area = PreviewPageArea();
+  const Rect area = ProgressPageArea();
   switch (event->what) {
     case updateEvt: {
       if (job.pagePictures == nullptr || IsPagePurged(picture)) return;
@@ -280,10 +274,11 @@ void PreviewAreaProc(void** /*privateData*/, const unsigned char* /*areaName*/,
         InsetRect(&r, 1, 1);
         DrawPicture(picture, &r);
       } else {
-        EraseRect(&area);
+        const Rect& shown = job.previewRect;  // the whole area at actual size
+        EraseRect(&shown);
         Rect dst = PagePictureFrame(picture);
-        OffsetRect(&dst, SInt16(area.left + job.scrollH - dst.left),
-                   SInt16(area.top + job.scrollV - dst.top));
+        OffsetRect(&dst, SInt16(shown.left + job.scrollH - dst.left),
+                   SInt16(shown.top + job.scrollV - dst.top));
         DrawPicture(picture, &dst);
       }
       return;
@@ -381,7 +376,7 @@ void FinishPreviewPage() {
     return;
   }
   (void)AppendPagePicture(picture);
-  InvalidatePreviewPageArea();
+  InvalidateProgressPageArea();
   // 2. The buttons as the list now stands.
   forms::EnterFormDialog(dialog);
   UpdatePreviousButton();
@@ -419,7 +414,7 @@ void FinishPreviewPage() {
         job.scrollV = job.scrollH = 0;
         job.actualSize = job.actualSize != 0 ? 0 : 1;
         ComputePreviewFitRect();
-        InvalidatePreviewPageArea();
+        InvalidateProgressPageArea();
         forms::SetFormDialogLong(dialog, kPreviewZoomButton, job.actualSize);
         break;
       default: break;

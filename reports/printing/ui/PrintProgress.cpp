@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include "engine/data/DataResources.h"
@@ -40,7 +39,7 @@ namespace {
 
 constexpr ResType kPrintHookType = 'HOOK';
 constexpr SInt16 kPrintHookId = 2;
-// The windows' borders around the page area and the screen's margins.
+// The displays' windows start this far below the main screen's top.
 constexpr SInt16 kScreenTopInset = 45;
 
 // The structure files whose ignored 'HOOK' 2 was logged already.
@@ -105,12 +104,6 @@ void KeepObjectsInside(forms::FormDialogRecord* dialog, const std::vector<const 
     SizeWindow(window, width, height, true);
 }
 
-Rect DisplayPageArea(forms::FormDialogRecord* dialog) {
-  Rect area{0, 0, 0, 0};
-  (void)forms::GetFormDialogVariableRect(dialog, kPreviewPageArea, &area);
-  return area;
-}
-
 // The display's scale: the smaller of the area's and the page's ratios.
 void ComputeProgressScale(const Rect& area, const Rect& page) {
   PrintJobState& job = PrintJob();
@@ -171,7 +164,7 @@ void OpenPreviewDialog() {
   }
   KeepObjectsInside(dialog, {kPreviewPageArea, kPreviewPrintButton, kPreviewPreviousButton,
                              kPreviewNextButton, kPreviewZoomButton, kPreviewStopButton});
-  const Rect area = DisplayPageArea(dialog);
+  const Rect area = ProgressPageArea();
   job.previewRect = area;
   ComputeProgressScale(area, page);
   job.actualSize = 0;
@@ -209,7 +202,7 @@ void OpenProgressDialog() {
     return;
   }
   KeepObjectsInside(dialog, {kPreviewPageArea, kPreviewNextButton, kPreviewStopButton});
-  const Rect area = DisplayPageArea(dialog);
+  const Rect area = ProgressPageArea();
   job.previewRect = area;
   ComputeProgressScale(area, page);
   job.actualSize = 0;
@@ -224,6 +217,13 @@ EventRecord NextProgressEvent() {
       shell::GetNextProcessEvent(everyEvent, &record, 1) == 0)
     record = EventRecord{};
   return record;
+}
+
+// The windows whose events go to the hook: the process's own and the one
+// the hook opened (none: null).
+bool HookOwnsWindow(WindowRef window) {
+  return window == static_cast<WindowRef>(PrintJob().hookWindow) ||
+         (window != nullptr && window == language::ProcessCurrentWindow());
 }
 
 bool ProgressObjectIs(ConstStr255Param name, const char* text) {
@@ -244,6 +244,13 @@ bool StructureHasPrintHook() {
 }  // namespace
 
 bool PrintHookPresent() { return PrintJob().hookProc != nullptr; }
+
+Rect ProgressPageArea() {
+  Rect area{0, 0, 0, 0};
+  if (forms::FormDialogRecord* dialog = PrintJob().progressDialog)
+    (void)forms::GetFormDialogVariableRect(dialog, kPreviewPageArea, &area);
+  return area;
+}
 
 void OpenPrintProgressDialog() {
   PrintJobState& job = PrintJob();
@@ -292,8 +299,9 @@ void ClosePrintProgressDialog() {
   if (job.progressOpenCount > 0) --job.progressOpenCount;
   job.currentPage = 0;
   if (!PrintProgressShown() && !InBuiltInPreview()) return;
+  // The page list goes even when its dialog could not be made.
+  KillPagePictures();
   if (job.progressDialog != nullptr) {
-    KillPagePictures();
     forms::DisposeFormDialog(job.progressDialog, false);
     job.progressDialog = nullptr;
   } else if (job.hookProc != nullptr) {
@@ -337,7 +345,7 @@ void PrintIdleStep() {
         GrafPtr before = nullptr;
         GetPort(&before);
         SetPortWindowPort(window);
-        const Rect area = DisplayPageArea(dialog);
+        const Rect area = ProgressPageArea();
         EraseRect(&area);
         SetPort(before);
       }
@@ -359,20 +367,20 @@ void PrintIdleStep() {
   switch (event.what) {
     case mouseDown: {
       WindowRef window = nullptr;
-      (void)FindWindow(event.where, &window);
-      if (hook && window != nullptr && window == job.hookWindow) {
+      const bool content = FindWindow(event.where, &window) == inContent;
+      if (!content || window == nullptr) break;
+      if (hook && HookOwnsWindow(window)) {
         CallPrintHook(&event);
         if (event.what == 0) RequestProgressCancel();
-      } else if (dialog != nullptr && window != nullptr && window == ProgressDialogWindow()) {
+      } else if (dialog != nullptr && window == ProgressDialogWindow()) {
+        // Any object the click activates stops the job, but the page area
+        // and "b4" (next page, or go on).
         Str31 name = {0};
         UInt8 done = 0;
         (void)forms::HandleFormDialogEvent(dialog, &event, name, &done, nullptr);
         if (name[0] != 0 && !ProgressObjectIs(name, kPreviewAreaObject) &&
             !ProgressObjectIs(name, kPreviewNextButton))
           RequestProgressCancel();
-      } else if (hook) {
-        CallPrintHook(&event);
-        if (event.what == 0) RequestProgressCancel();
       }
       break;
     }
@@ -384,7 +392,7 @@ void PrintIdleStep() {
       }
       break;
     case updateEvt:
-      if (hook) {
+      if (hook && HookOwnsWindow(MessageToWindow(UInt32(event.message)))) {
         if (job.progressState == kProgressDisplayOpened) job.progressState = 0;
         CallPrintHook(&event);
         if (event.what == 0) RequestProgressCancel();
@@ -402,7 +410,7 @@ void DrawPrintProgress() {
     return;
   WindowRef window = ProgressDialogWindow();
   if (window == nullptr || job.progressState < 0) return;
-  const Rect area = DisplayPageArea(job.progressDialog);
+  const Rect area = ProgressPageArea();
   const Rect bar = PrintProgressBarRect(area);
   GrafPtr before = nullptr;
   GetPort(&before);

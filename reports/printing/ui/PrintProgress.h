@@ -82,6 +82,10 @@ void ComputePreviewFitRect(const Rect& area);
 // The same for the open dialog's "variable1" rectangle.
 void ComputePreviewFitRect();
 
+// The open display's page area ("variable1") in its window; empty without
+// a dialog.
+Rect ProgressPageArea();
+
 // Calls the plug-in's hook with `event` and the job's state; the hook's
 // window is the current port and its resource file current during the call.
 void CallPrintHook(EventRecord* event);
