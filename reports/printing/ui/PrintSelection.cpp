@@ -258,7 +258,7 @@ void PrintPages(SInt16 table, bool currentRecordOnly, VPrintingFormContext* cont
                 PrintNestingStack* stack) {
   shell::taskuser* self = Self();
   // R1. The first page.
-  GetPrintablePageRectAtOrigin(JobPrintRecord(), &stack->page);
+  GetPrintablePageRect(&stack->page, JobPrintRecord());
   StartPrintPage();
   SInt16 offsetH = 0, offsetV = 0;
   GetPrintPageOffsets(&offsetH, &offsetV);
@@ -279,7 +279,7 @@ void PrintPages(SInt16 table, bool currentRecordOnly, VPrintingFormContext* cont
   PrintNestingLevel& level1 = stack->levels[1];
   level1.context = context;
   level1.table = table;
-  level1.area = stack->page;
+  GetPrintablePageRectAtOrigin(JobPrintRecord(), &level1.area);
   stack->levelCount = 1;
   takeHeights();
   // A page that cannot hold its header and what is kept for its footer
@@ -393,11 +393,11 @@ void PrintSelectionWithForm(SInt16 table, bool noDialogs, bool keepCurrentSettin
           const bool accepted = noDialogs || (RunPageSetupDialog(JobPrintRecord()) &&
                                               RunPrintDialog(JobPrintRecord(), true));
           if (accepted) {
-            OpenPrintProgressDialog();
+            // The first page opens the job's display (StartPrintPage).
             PrintPages(table, currentRecordOnly, context, &stack);
             FinishPrintPage();
             EndPrintDocument();
-            ClosePrintProgressDialog();
+            ClosePrintJobDisplay();
           } else {
             RequestCancel();
           }

@@ -65,8 +65,8 @@ struct PrintNestingStack {
   SInt32 continueIndex = 0;
   // A break formula's result.
   LangValue value;
-  // The printable page at the origin (the page's local 0,0 is its top
-  // left), the page every band of the run prints on.
+  // The printable page (page coordinates, margins applied), the page
+  // every band of the run prints on.
   Rect page = {0, 0, 0, 0};
 
   // The innermost level in use (levels[levelCount], levels[0] when none).

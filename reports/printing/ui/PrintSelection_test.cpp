@@ -25,7 +25,7 @@
 #include "shell/TaskUser.h"
 
 namespace reports {
-namespace {
+namespace selection_test {
 
 enum : SInt16 { kCustomer = 1, kRegion, kAmount, kNumber };
 
@@ -35,7 +35,7 @@ enum : SInt16 { kCustomer = 1, kRegion, kAmount, kNumber };
 // 1, 62 break level 0, 68 the footer (to 80).
 const std::map<SInt16, std::string>& BandNames() {
   static const std::map<SInt16, std::string> names = {
-      {0, "header"}, {20, "hl1"},    {30, "hl2"},    {50, "break2"},
+      {0, "header"},  {20, "hl1"},    {30, "hl2"},    {50, "break2"},
       {56, "break1"}, {62, "break0"}, {68, "footer"},
   };
   return names;
@@ -44,9 +44,14 @@ const std::map<SInt16, std::string>& BandNames() {
 void SetUpMarkers(VPrintingFormContext* context) {
   context->SetMarkerCounts(3, 2);
   const std::pair<SInt16, SInt16> slots[] = {
-      {kPrintHeaderSlot, 20}, {kPrintFirstHeaderLevelSlot, 30}, {kPrintFirstHeaderLevelSlot + 1, 40},
-      {kPrintDetailSlot, 50}, {kPrintFirstBreakSlot, 56},       {kPrintFirstBreakSlot + 1, 62},
-      {kPrintFirstBreakSlot + 2, 68}, {kPrintFooterSlot, 80},
+      {kPrintHeaderSlot, 20},
+      {kPrintFirstHeaderLevelSlot, 30},
+      {kPrintFirstHeaderLevelSlot + 1, 40},
+      {kPrintDetailSlot, 50},
+      {kPrintFirstBreakSlot, 56},
+      {kPrintFirstBreakSlot + 1, 62},
+      {kPrintFirstBreakSlot + 2, 68},
+      {kPrintFooterSlot, 80},
   };
   for (auto [slot, position] : slots) context->SetMarker(slot, position);
 }
@@ -197,8 +202,7 @@ class PrintSelectionTest : public language::commands::test::EngineCommandFixture
     auto name = BandNames().find(top);
     std::string entry = name == BandNames().end() ? "band" + std::to_string(top) : name->second;
     if (event == kPrintBreakEvent) {
-      const double total =
-          ComputeSubtotal(t.table_, kAmount, "", t.process_.currentBreakLevel);
+      const double total = ComputeSubtotal(t.table_, kAmount, "", t.process_.currentBreakLevel);
       entry += "=" + std::to_string(SInt32(total));
     }
     if (event == kPrintFooterEvent) EXPECT_EQ(t.process_.printingFooter, 1);
@@ -252,15 +256,16 @@ TEST_F(PrintSelectionTest, TwoBreakLevelsPrintTheirAreasWhereTheGroupsChange) {
   BreakOnLevels(2);
   PrintSelectionWithForm(table_, true, true, false);
   EXPECT_EQ(ProcessOKValue(), 1);
-  EXPECT_EQ(log_, (Log{"header", "hl1", "hl2", "detail A", "detail A",  // A x
-                       "break2=3", "hl2", "detail A",                    // A y
+  EXPECT_EQ(log_, (Log{"header", "hl1", "hl2", "detail A", "detail A",    // A x
+                       "break2=3", "hl2", "detail A",                     // A y
                        "break2=4", "break1=7", "hl1", "hl2", "detail B",  // B y
                        "break2=8", "break1=8", "break0=15", "footer"}));
   EXPECT_EQ(PdfPages(), 1);
   EXPECT_TRUE(errorDialogs_.empty());
 }
 
-TEST_F(PrintSelectionTest, WithoutSubtotalSlotsTheEndBandPrintsOnceAndEachPageClosesWithTheTopBreak) {
+TEST_F(PrintSelectionTest,
+       WithoutSubtotalSlotsTheEndBandPrintsOnceAndEachPageClosesWithTheTopBreak) {
   // No BREAK LEVEL and nothing registered: no group is followed. Details
   // one page high less the header and reserve make one record a page.
   SelectSorted(Add({{"A", "x", 1}, {"B", "x", 2}, {"C", "x", 3}}), {kCustomer});
@@ -278,8 +283,8 @@ TEST_F(PrintSelectionTest, WithoutSubtotalSlotsTheEndBandPrintsOnceAndEachPageCl
 TEST_F(PrintSelectionTest, RunsThatPrintNothing) {
   struct Case {
     const char* what;
-    bool empty;       // the selection holds no record
-    bool formLoads;   // the output form can be loaded
+    bool empty;         // the selection holds no record
+    bool formLoads;     // the output form can be loaded
     bool cancelDialog;  // the page setup dialog is refused
     SInt32 ok;
   };
@@ -313,8 +318,8 @@ TEST_F(PrintSelectionTest, ADetailTallerThanAPageIsFollowedByAPageBreak) {
   tooTallCustomer_ = "A";
   PrintSelectionWithForm(table_, true, true, false);
   EXPECT_EQ(ProcessOKValue(), 1);
-  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B",
-                       "break0=0", "footer"}));
+  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B", "break0=0",
+                       "footer"}));
   EXPECT_EQ(PdfPages(), 2);
 }
 
@@ -324,8 +329,8 @@ TEST_F(PrintSelectionTest, ThePageRangeEndingAtPageTwoStopsTheRunBeforeAThirdPag
   detailHeight_ = PageHeight() - 20 - 12 - 6 - 1;
   PrintSelectionWithForm(table_, true, true, false);
   EXPECT_EQ(ProcessOKValue(), 0) << "the range ran out";
-  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B",
-                       "break2=0", "footer"}));
+  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B", "break2=0",
+                       "footer"}));
   EXPECT_EQ(PdfPages(), 2) << "what was printed stays in the file";
 }
 
@@ -347,8 +352,7 @@ TEST_F(PrintSelectionTest, AnErrorOrTheAbortFlagMidRunEndsTheDocumentAndFreesThe
   };
   const Case cases[] = {
       {"a language error in header level 1", 20, -1, {"header", "hl1"}},
-      {"the abort flag in the first break area", -1, 56,
-       {"header", "hl1", "detail A", "break1=1"}},
+      {"the abort flag in the first break area", -1, 56, {"header", "hl1", "detail A", "break1=1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -378,7 +382,8 @@ TEST_F(PrintSelectionTest, AHeaderAndFooterTallerThanThePageEndTheRunWithMessage
     SetUpMarkers(context);
     const SInt16 grow = gGrow;
     for (SInt16 slot = 0; slot < kPrintMarkerSlots; ++slot)
-      if (context->Marker(slot) != 0) context->SetMarker(slot, SInt16(context->Marker(slot) + grow));
+      if (context->Marker(slot) != 0)
+        context->SetMarker(slot, SInt16(context->Marker(slot) + grow));
     return true;
   };
   PrintSelectionWithForm(table_, true, true, false);
@@ -388,5 +393,5 @@ TEST_F(PrintSelectionTest, AHeaderAndFooterTallerThanThePageEndTheRunWithMessage
   EXPECT_NE(errorDialogs_[0].find(std::to_string(paramErr)), std::string::npos) << errorDialogs_[0];
 }
 
-}  // namespace
+}  // namespace selection_test
 }  // namespace reports
