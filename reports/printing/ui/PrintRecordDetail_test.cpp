@@ -36,6 +36,7 @@
 #include "reports/printing/ui/PrintSelection.h"
 #include "reports/printing/ui/PrintSubforms.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
+#include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
 
 namespace reports {
@@ -75,8 +76,14 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
     (*properties)[3] = 0x08;
     AddPseudoResource(properties, 'PRQ7', 0);
     ResetPrintJob();
+    // The idle procedure of every band asks for the process's events: on
+    // the main fiber that must not wait out a time slice.
+    noSliceYield_ = shell::Scheduler().noSliceYield;
+    shell::Scheduler().noSliceYield = 1;
     process_.slot = 2;
+    process_.processNumber = 2;
     process_.noPrintDialog = 1;
+    ResetPrintMargins();  // the printer's own edges, as a new process has them
     folder_ = platform::test::MakeTempFolder("q7detail.");
     ASSERT_FALSE(folder_.empty());
     pdf_ = folder_ + "/detail.pdf";
@@ -98,6 +105,7 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
     ResetPrintJob();
     ResetPrintingSessionForTests();
     process_.cancelRequested = 0;
+    shell::Scheduler().noSliceYield = noSliceYield_;
     EngineFormWindowFixture::TearDown();
   }
 
@@ -211,6 +219,7 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
   PrintNestingStack stack_;
   std::string folder_;
   std::string pdf_;
+  UInt8 noSliceYield_ = 0;
 };
 
 // The text that fits its frame exactly prints in one chunk and moves
@@ -239,7 +248,7 @@ TEST_F(RecordDetailPrintingTest, ATextGrowsTheDetailByItsContentOnly) {
     // The detail: 10 above, the content, 30 below the frame.
     EXPECT_EQ(PrintRunPosition(), 10 + c.lines * line + 30);
     const std::string text = EndPages();
-    EXPECT_EQ(Pages(text), 1);
+    EXPECT_EQ(Pages(text), 1) << text;
     for (int i = 1; i <= c.lines; ++i) {
       char word[8];
       std::snprintf(word, sizeof word, "w%02d", i);
@@ -252,7 +261,7 @@ TEST_F(RecordDetailPrintingTest, ATextGrowsTheDetailByItsContentOnly) {
 // A text running over the page's bottom breaks between whole lines and
 // goes on on the next page; the page range ending inside it stops the run
 // with the page finished.
-TEST_F(RecordDetailPrintingTest, DISABLED_ATextOverThePageBottomBreaksBetweenWholeLines) {
+TEST_F(RecordDetailPrintingTest, ATextOverThePageBottomBreaksBetweenWholeLines) {
   MakeContext({Obj{"notes", 0, 20, 20, 220, forms::kFieldObject}}, 20);
   BeginPages(700);
   const SInt16 line = LineHeight();
