@@ -35,6 +35,7 @@
 #include "platform/TestTempFolder.h"
 #include "platform/draw/QuickDraw.h"
 #include "reports/printing/PrintJob.h"
+#include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintFormCommand.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
@@ -645,28 +646,45 @@ TEST_F(PrintingFormContextTest, PrintFormPrintsItsBandsDownThePages) {
   }
 }
 
-// SET PRINT SETTINGS FROM FORM: a known form's stored settings replace the
-// job's record and mark the settings chosen; the printer it claimed for
+// SET PRINT SETTINGS FROM FORM: a known form's stored settings (its 'PSQ7'
+// settings when the structure has them, else its classic record) replace
+// the job's record and mark the settings chosen; the printer claimed for
 // that is free again. An unknown form changes nothing.
 TEST_F(PrintingFormContextTest, PrintSettingsFromAFormReplaceTheJobsRecord) {
   ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
   const SInt16 markers[4] = {90, 20, 60, 60};
   StoreForm(kListingFormId, "Listing", {Rect{25, 10, 55, 60}}, markers);
+  StoreForm(kPlainFormId, "Plain", {Rect{25, 10, 55, 60}}, markers);
+  // Both forms have a stored classic record (its first word set); only
+  // "Listing" has 'PSQ7' settings.
+  std::vector<UInt8>& list = Structure()->formList;
+  for (int i = 0; i < 2; ++i)
+    platform::WriteBE16(list.data() + language::kFormListHeaderSize +
+                            i * language::kFormListEntrySize + kFormListEntryBlock,
+                        1);
+  Handle block = ExportPrintSettingsBlock(JobPrintRecord());
+  ASSERT_NE(block, nullptr);
+  AddPseudoResource(block, 'PSQ7', kListingFormId);
+
   const PrintRecord before = JobPrintRecord();
-  const language::commands::PrintFormRequest missing = FormRequest(table_, "Missing");
-  SetPrintSettingsFromForm(table_, missing.formName);
+  SetPrintSettingsFromForm(table_, FormRequest(table_, "Missing").formName);
   EXPECT_EQ(JobPrintRecord(), before);
   EXPECT_EQ(process_.printSettingsChosen, 0);
 
-  // The form's classic record: a stored block (its first word set).
-  std::vector<UInt8>& list = Structure()->formList;
-  UInt8* entry = list.data() + language::kFormListHeaderSize;
-  platform::WriteBE16(entry + kFormListEntryBlock, 1);
-  const language::commands::PrintFormRequest listing = FormRequest(table_, "Listing");
-  SetPrintSettingsFromForm(table_, listing.formName);
-  EXPECT_EQ(process_.printSettingsChosen, 1);
-  EXPECT_EQ(PrintJob().printingProcess, 0) << "the printer claimed for the change is free";
-  EXPECT_NE(JobPrintRecord(), nullptr);
+  struct Case {
+    const char* name;
+    SInt16 resourceId;
+  };
+  for (const Case& c : {Case{"Listing", kListingFormId}, Case{"Plain", 0}}) {
+    SCOPED_TRACE(c.name);
+    process_.printSettingsChosen = 0;
+    const PrintRecord old = JobPrintRecord();
+    SetPrintSettingsFromForm(table_, FormRequest(table_, c.name).formName);
+    EXPECT_NE(JobPrintRecord(), old) << "a new record took the old one's place";
+    EXPECT_EQ(GetPrintRecordResourceId(JobPrintRecord()), c.resourceId);
+    EXPECT_EQ(process_.printSettingsChosen, 1);
+    EXPECT_EQ(PrintJob().printingProcess, 0) << "the printer claimed for the change is free";
+  }
   process_.printSettingsChosen = 0;
 }
 }  // namespace
