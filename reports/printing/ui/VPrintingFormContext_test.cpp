@@ -23,6 +23,7 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/PrintedPagesForTests.h"
+#include "language/commands/PrintingHooks.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodResources.h"
@@ -79,6 +80,7 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
     shell::CurrentErrorReportingServices().runErrorDialog = nullptr;
     platform::sim::ResetMemoryHooks();
     forms::RemoveFormObjectDrawers();
+    language::commands::GetPrintingHooks() = language::commands::PrintingHooks{};
     if (!folder_.empty()) platform::test::RemoveTempFolder(folder_);
     EngineFormWindowFixture::TearDown();
   }
@@ -87,7 +89,7 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
   // entry of the table's form list holding its list markers (footer,
   // header, detail, break).
   void StoreForm(SInt16 id, const std::string& name, const std::vector<Rect>& rects,
-                 const SInt16 listMarkers[4]) {
+                 const SInt16 listMarkers[4], SInt16 methodId = 0) {
     forms::test::Bytes bytes = forms::test::FormHead(1);
     for (const Rect& r : rects)
       bytes.Append(forms::test::ShapeItem(2, r.top, r.left, r.bottom, r.right));
@@ -106,6 +108,7 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
     e[0] = UInt8(name.size());
     std::memcpy(e + 1, name.data(), name.size());
     platform::WriteBE16(e + 32, UInt16(id));
+    platform::WriteBE16(e + 40, UInt16(methodId));
     for (int i = 0; i < 4; ++i) platform::WriteBE16(e + 222 + 2 * i, UInt16(listMarkers[i]));
   }
   // A printing context on People with the stored form `id` loaded.
@@ -686,6 +689,68 @@ TEST_F(PrintingFormContextTest, PrintSettingsFromAFormReplaceTheJobsRecord) {
     EXPECT_EQ(PrintJob().printingProcess, 0) << "the printer claimed for the change is free";
   }
   process_.printSettingsChosen = 0;
+}
+
+// The form method of a band printed by marker runs while the form is the
+// active printing form: it moves the detail's marker, and the band printed
+// is the one the method left.
+TEST_F(PrintingFormContextTest, PrintFormPrintsTheBandItsFormMethodLeft) {
+  folder_ = platform::test::MakeTempFolder("q7band.");
+  ASSERT_FALSE(folder_.empty());
+  ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
+  PrintRecord record = JobPrintRecord();
+  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
+  CFStringRef path = CFStringCreateWithCString(
+      nullptr, platform::ColonPathFromPosix(folder_ + "/moved.pdf").c_str(), kCFStringEncodingUTF8);
+  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
+  CFRelease(path);
+  // What app/FormPrintingServices.cpp installs for the marker commands.
+  language::commands::PrintingHooks& hooks = language::commands::GetPrintingHooks();
+  hooks.printingFormMarkers = [](language::commands::PrintingFormMarkers* out) {
+    const VPrintingFormContext* context = ActivePrintingFormContext();
+    if (context == nullptr) return false;
+    for (SInt16 slot = 0; slot < kPrintMarkerSlots; ++slot)
+      out->positions[slot] = context->Marker(slot);
+    out->breakLevels = context->BreakCount();
+    out->headerLevels = context->HeaderLevelCount();
+    return true;
+  };
+  hooks.setPrintingFormMarker = [](SInt16 slot, SInt16 position) {
+    if (VPrintingFormContext* context = ActivePrintingFormContext())
+      context->SetMarker(slot, position);
+  };
+  language::test::PutVariable("vSeen", language::test::MakeLongint(0), kInterprocessScope);
+  const SInt16 method =
+      language::test::StorePackMethod({"<>vSeen:=MARKER POSITION(0)", "SET MARKER POSITION(0;80)"});
+  ASSERT_NE(method, 0);
+  const SInt16 markers[4] = {90, 20, 60, 60};  // footer, header, detail, break
+  StoreForm(kListingFormId, "Listing", {Rect{25, 10, 55, 60}}, markers, method);
+
+  struct Case {
+    const char* what;
+    SInt16 arguments;
+    SInt32 height;
+  };
+  for (const Case& c : {Case{"by the detail's marker", 1, 60}, Case{"by start and end", 2, 30}}) {
+    SCOPED_TRACE(c.what);
+    language::commands::PrintFormRequest request = FormRequest(table_, "Listing");
+    request.bandArguments = c.arguments;
+    request.markerCode = 0;
+    request.start = 10;
+    request.end = 40;
+    SInt16 ok = 0;
+    EXPECT_EQ(PrintFormFromLanguage(request, &ok), c.height);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(language::test::GetVariable("vSeen", kInterprocessScope).type == kLongintType
+                  ? double(language::test::GetVariable("vSeen", kInterprocessScope).longint)
+                  : language::test::GetVariable("vSeen", kInterprocessScope).real,
+              60.0)
+        << "the method ran with the form's markers";
+    EXPECT_EQ(ActivePrintingFormContext(), nullptr);
+  }
+  FinishPrintPage();
+  EndPrintDocument();
+  EndPrintJob();
 }
 }  // namespace
 }  // namespace reports
