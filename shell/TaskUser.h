@@ -171,6 +171,31 @@ class taskuser : public TaskUserBasic {
   Rect printArea = {0, 0, 0, 0};
   // -- end of the print job's block --
 
+  // -- Printing a selection through a form (reports/printing/ui/PrintSelection.h) --
+  // The run uses `printing` above as its printing-form flag. The subtotal
+  // slots and accumulated values (what ACCUMULATE declares and the form's
+  // methods name), the break values and the first-record flag are the
+  // engine's per-process ReportAccumulators
+  // (engine/index/aggregate/ReportAccumulators.h), which the aggregate
+  // functions read: one store, no copy here.
+  // A footer band is being drawn.
+  UInt8 printingFooter = 0;
+  // BREAK LEVEL set up break processing for the next printing; cleared at
+  // the end of every run.
+  UInt8 breakSetByLanguage = 0;
+  // LABELS and QUICK REPORT print (the selection command refuses to start).
+  UInt8 printingLabels = 0;
+  UInt8 printingReport = 0;
+  // The break level whose area prints (0 the detail, end band and footer).
+  SInt16 currentBreakLevel = 0;
+  // A group change at this level or an outer one forces a page break; 0 none.
+  SInt16 pageBreakLevel = 0;
+  // The break levels in force.
+  SInt16 breakLevelCount = 0;
+  // One bit per table number (bit n of byte n / 8, low bit first) of the
+  // tables whose details are being printed.
+  UInt8 printedTables[32] = {};
+  // -- end of the selection printing block --
   // Print options and printers (language/commands/PrintOptionCommands.h).
   // Set by every change of a print option or printer that left OK at 1: the
   // print commands then print with these settings instead of asking, and
@@ -178,6 +203,13 @@ class taskuser : public TaskUserBasic {
   UInt8 printSettingsChanged = 0;
   // The byte of print option 14, kept for the process's methods.
   UInt8 printOptionByte = 0;
+
+  // -- The printing form context (reports/printing/ui/VPrintingFormContext.h) --
+  // The context whose printing event (header, break, footer or detail) runs
+  // now: the marker commands act on it. Null outside one (the language
+  // cannot name it, so it is untyped here).
+  void* printingFormContext = nullptr;
+  // -- end of the printing form context's block --
 
   // Dialogs.
   UInt8 noDialogs = 0;
@@ -386,6 +418,21 @@ enum : SInt32 {
 inline bool DialogVariablesCurrent(const taskuser* process) {
   return process != nullptr && process->dialogVariablesOn != 0 &&
          process->dialogVariablesSuspended == 0;
+}
+
+// Whether table `table` (1 to 255) is in the process's printedTables; marks
+// or unmarks it. Numbers outside 0 to 255 are never marked.
+inline bool IsPrintedTable(const taskuser& process, SInt32 table) {
+  if (table < 0 || table > 255) return false;
+  return (process.printedTables[table / 8] >> (table % 8)) & 1;
+}
+inline void SetPrintedTable(taskuser& process, SInt32 table, bool on) {
+  if (table < 0 || table > 255) return;
+  const UInt8 bit = UInt8(1u << (table % 8));
+  if (on)
+    process.printedTables[table / 8] |= bit;
+  else
+    process.printedTables[table / 8] &= UInt8(~bit);
 }
 
 }  // namespace shell

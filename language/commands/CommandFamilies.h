@@ -49,4 +49,8 @@ void RegisterWebReplyCommands();
 // Print options and printers (PrintOptionCommands.cpp).
 void RegisterPrintOptionCommands();
 
+// -- the printing commands (PrintingCommands.cpp) --
+void RegisterPrintingCommands();
+// -- end of the printing commands --
+
 }  // namespace language::commands

@@ -5,6 +5,7 @@
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/HierarchicalListCommands.h"
 #include "language/commands/HierarchicalListHooks.h"
+#include "language/commands/PrintingHooks.h"
 #include "language/commands/PrintOptionCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
@@ -60,6 +61,9 @@ void RegisterLanguageCommands() {
   RegisterWebReplyCommands();
   RegisterWebRequestCommands();
   RegisterHierarchicalListCommands();
+  // -- the printing commands --
+  RegisterPrintingCommands();
+  // -- end of the printing commands --
   // Print options and printers.
   RegisterPrintOptionCommands();
 }
@@ -75,6 +79,9 @@ void ResetForTests() {
   ClientRegistryCalls() = ClientRegistryHooks{};
   WebServices() = WebCommandServices{};
   GetHierarchicalListHooks() = HierarchicalListHooks{};
+  // -- the printing commands --
+  GetPrintingHooks() = PrintingHooks{};
+  // -- end of the printing commands --
   // Print options and printers.
   ResetPrintOptionsForTests();
 }
