@@ -299,6 +299,30 @@ TEST_F(RecordDetailPrintingTest, ATextOverThePageBottomBreaksBetweenWholeLines) 
   }
 }
 
+// A text variable whose frame is not fixed grows like a text field.
+TEST_F(RecordDetailPrintingTest, ATextVariableGrowsToItsText) {
+  MakeContext({Obj{"vNotes", 10, 20, 26, 220, forms::kVariableObject, 1}}, 40);
+  Str255 name = "\x06vNotes";
+  Handle variable = forms::FindObjectByName(context_->form, name);
+  forms::VariableObjectRecord::variableName::Set(variable, name);
+  forms::VariableObjectRecord::fontNumber::Set(variable, kTextFont);
+  forms::VariableObjectRecord::fontSize::Set(variable, kTextSize);
+  Put("vNotes", language::test::MakeText(Words(6)));
+  BeginPages(700);
+  bool picture = true;
+  DetailLevelInfo info;
+  info.stack = &stack_;
+  const SInt32 height = MeasureObjectContent(variable, table_, Current(), &picture, &info);
+  const SInt16 line = stack_.lineStep;
+  ASSERT_GT(line, 0);
+  EXPECT_EQ(height, 6 * line);
+  EXPECT_FALSE(picture);
+  (void)PrintDetail();
+  EXPECT_EQ(PrintRunPosition(), 10 + 6 * line + (40 - 26));
+  const std::string text = EndPages();
+  for (const char* word : {"w01", "w06"}) EXPECT_EQ(PageOf(text, word), 1) << word << text;
+}
+
 // A text field's value is drawn whole, not only its first 255 characters
 // (seventy words of four characters here), over as many pages as it takes.
 TEST_F(RecordDetailPrintingTest, ALongTextPrintsWhole) {
