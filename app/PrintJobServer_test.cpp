@@ -46,7 +46,8 @@ class PrintJobServerTest : public apptest::InProcessServerFixture {
 
   // One job of one page: a rectangle framed at `left` and a line of text,
   // into the PDF named after `who`. `whileOpen` runs with the page open.
-  static void PrintOnePage(const std::string& who, int left, const std::function<void()>& whileOpen) {
+  static void PrintOnePage(const std::string& who, int left,
+                           const std::function<void()>& whileOpen) {
     gSteps.push_back(who + " claims");
     const SInt16 err = reports::BeginPrintJob();
     gSteps.push_back(who + " holds " + std::to_string(err));
@@ -134,9 +135,9 @@ TEST_F(PrintJobServerTest, TwoProcessesPrintingAtOnceTakeTurnsAndEachPdfHoldsIts
   std::vector<std::string> steps;
   for (std::string line; std::getline(in, line);) steps.push_back(line);
   const std::vector<std::string> expected = {
-      "first claims",    "first holds 0",    "second claims",     "second waits for first",
-      "first document 0", "first ends",      "second holds 0",    "second document 0",
-      "second ends"};
+      "first claims",           "first holds 0",     "second claims",
+      "second waits for first", "first document 0",  "first ends",
+      "second holds 0",         "second document 0", "second ends"};
   EXPECT_EQ(steps, expected);
   ExpectPrintedPage(gOut + "/first.pdf", 20, "Printed by first");
   ExpectPrintedPage(gOut + "/second.pdf", 200, "Printed by second");
