@@ -7,6 +7,7 @@
 #include "reports/printing/PrintJob.h"
 #include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintDialogs.h"
+#include "reports/printing/ui/PrintFormCommand.h"
 #include "reports/printing/ui/PrintSelection.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
 
@@ -76,6 +77,10 @@ void InstallFormPrintingServices() {
   hooks.printingFormMarkers = PrintingFormMarkers;
   hooks.setPrintingFormMarker = SetPrintingFormMarker;
   hooks.shiftObjectsBelow = ShiftPrintingFormObjects;
+  // -- PRINT FORM and SET PRINT SETTINGS FROM FORM (reports/printing/ui/PrintFormCommand.h) --
+  hooks.printForm = reports::PrintFormFromLanguage;
+  hooks.setPrintSettingsFromForm = reports::SetPrintSettingsFromForm;
+  // -- end of the one-band printing --
   language::InlineCommandSeams().printPageNumber = PrintingPage;
 }
 

@@ -239,7 +239,8 @@ bool SetPrintOption(PrintRecord record, SInt32 option, CommandArgs* args) {
           record, [&](PMPageFormat format) { return PMSetScale(format, double(value)); });
     case kOptionFirstPage:
     case kOptionLastPage:
-      if (value < 1) return false;
+      // A last page of -1 is all pages, as the Printing Manager reads it.
+      if (value < 1 && !(option == kOptionLastPage && value == -1)) return false;
       return ChangeSettings(record, [&](PMPrintSettings settings) {
         if (OSStatus err = PMSetPageRange(settings, 1, kPMPrintAllPages)) return err;
         return option == kOptionFirstPage ? PMSetFirstPage(settings, UInt32(value), false)
@@ -316,8 +317,9 @@ bool GetPrintOption(PrintRecord record, SInt32 option, CommandArgs* args) {
                            : option == kOptionFirstPage ? PMGetFirstPage(settings, &n)
                                                         : PMGetLastPage(settings, &n);
       if (err != noErr) return false;
-      // "To the end" reads as the largest page a longint holds.
-      return StoreOptionNumber(args, 2, SInt32(std::min<UInt32>(n, 0x7FFFFFFF)));
+      // "To the end" (all pages) reads as -1, the value that sets it.
+      return StoreOptionNumber(
+          args, 2, n == kPMPrintAllPages ? -1 : SInt32(std::min<UInt32>(n, 0x7FFFFFFF)));
     }
     case kOptionColorMode: {
       PMColorMode mode = kPMColor;

@@ -181,10 +181,30 @@ TEST_F(PrintOptionCommandsTest, OptionsSetAreReadBack) {
     SInt32 ok;     // after SET PRINT OPTION
     SInt32 reads;  // GET PRINT OPTION afterwards
   } cases[] = {
-      {2, 2, 1, 2}, {2, 1, 1, 1},  {2, 3, 0, 1},  {3, 50, 1, 50},   {3, 0, 0, 50},
-      {6, 2, 1, 2}, {7, 5, 1, 5},  {6, 9, 0, 2},  {7, 1, 0, 5},     {8, 1, 1, 1},
-      {8, 2, 1, 2}, {8, 3, 1, 3},  {8, 4, 1, 4},  {8, 5, 1, 5},     {8, 6, 0, 5},
-      {8, 0, 0, 5}, {13, 1, 1, 1}, {13, 2, 1, 0}, {14, 300, 1, 44},
+      {2, 2, 1, 2},
+      {2, 1, 1, 1},
+      {2, 3, 0, 1},
+      {3, 50, 1, 50},
+      {3, 0, 0, 50},
+      {6, 2, 1, 2},
+      {7, 5, 1, 5},
+      {6, 9, 0, 2},
+      {7, 1, 0, 5},
+      {8, 1, 1, 1},
+      {8, 2, 1, 2},
+      {8, 3, 1, 3},
+      {8, 4, 1, 4},
+      {8, 5, 1, 5},
+      {8, 6, 0, 5},
+      {8, 0, 0, 5},
+      {13, 1, 1, 1},
+      {13, 2, 1, 0},
+      {14, 300, 1, 44},
+      // A last page of -1 runs to the end, and a first page after 5 may then be set.
+      {7, -1, 1, -1},
+      {6, 9, 1, 9},
+      {7, 0, 0, -1},
+      {7, -2, 0, -1},
   };
   for (const auto& c : cases) {
     const std::string line =
@@ -285,6 +305,95 @@ TEST_F(PrintOptionCommandsTest, DestinationIsKeptInTheRecordAndReadBack) {
     EXPECT_EQ(TextOf(Get("path")), c.path);
   }
   EXPECT_FALSE(Exists("Job.pdf")) << "setting a destination writes nothing";
+}
+
+// The destination a method sets is where the program's next document is
+// written: the record's path is one the printing layer takes.
+TEST_F(PrintOptionCommandsTest, TheNextDocumentGoesWhereTheMethodSaid) {
+  ASSERT_EQ(OKAfter("SET PRINT OPTION(9;3;\"Next job.pdf\")"), 1);
+  RetainPrintSession();
+  PrintPortRecord* port = BeginPrintSessionDocument(PrintingSession().defaultRecord);
+  EXPECT_EQ(GetPrintSessionError(), noErr);
+  BeginPrintSessionPage(port, nullptr);
+  EndPrintSessionPage(port);
+  EndPrintSessionDocument(port);
+  EXPECT_EQ(GetPrintSessionError(), noErr);
+  DisposePrintPort(&port);
+  ReleasePrintSession();
+  EXPECT_EQ(ReadFile("Next job.pdf").substr(0, 5), "%PDF-");
+}
+
+// Descriptions are read as they come: whatever the bytes, every entry has
+// a size of 1 to 32767 points and a name an entry can hold.
+TEST(PaperListTest, AnyTextGivesOnlyWholeEntries) {
+  const std::string seed =
+      "*LanguageEncoding:\tUTF-8\r\n*PageSize A4/A4: \"<</PageSize[595 842]>>\"\r\n"
+      "*PageSize L/" +
+      std::string(300, 'x') + ": \"[612 792]\"\n*PageSize B: [1 2]\r";
+  UInt32 random = 20261221;
+  const auto next = [&random] {
+    random = random * 1103515245u + 12345u;
+    return random >> 8;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = seed;
+    for (int k = 0, n = int(next() % 8) + 1; k < n; ++k) {
+      const size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = char(next()); break;
+        case 1: text.erase(at, 1 + next() % 4); break;
+        default: text.insert(at, 1, "[] /:\r\n*9"[next() % 10]); break;
+      }
+      if (text.empty()) text = "*";
+    }
+    for (const PaperEntry& p : ParsePaperList(text)) {
+      ASSERT_GE(p.width, 1) << round;
+      ASSERT_GE(p.height, 1) << round;
+      ASSERT_LE(p.name.size(), 254u) << round;
+    }
+  }
+}
+
+// Lists of 2-, 4- and 8-byte numbers scaled and rounded into a numeric
+// array, 255-byte texts into a text array.
+TEST_F(PrintOptionCommandsTest, ListsFillArraysByTheirEntryWidth) {
+  const SInt16 shorts[] = {3, -7};
+  const SInt32 longs[] = {1, -2, 70000};
+  const double reals[] = {1.44, 2.66};
+  char texts[2][255] = {"Letter", "A4"};
+  const struct {
+    const void* list;
+    SInt16 width;
+    SInt32 count;
+    double scale;
+    std::vector<SInt32> numbers;
+  } cases[] = {
+      {shorts, 2, 2, 0.5, {2, -4}},
+      {longs, 4, 3, 1, {1, -2, 70000}},
+      {reals, 8, 2, 10, {14, 27}},
+      {longs, 4, 0, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Put("a", MakeRealArray({9, 9, 9, 9}));
+    test::CaseSlots slots;
+    std::vector<CommandSlot> params = {slots(language::test::VariableParam("a"))};
+    CommandArgs args;
+    args.params = params.data();
+    args.count = 1;
+    args.frame = &frame_;
+    FillArrayFromList(args, 1, c.list, c.width, c.count, c.scale);
+    EXPECT_EQ(Numbers("a"), c.numbers);
+  }
+  Put("t", MakeTextArray({"old"}));
+  test::CaseSlots slots;
+  std::vector<CommandSlot> params = {slots(language::test::VariableParam("t"))};
+  CommandArgs args;
+  args.params = params.data();
+  args.count = 1;
+  args.frame = &frame_;
+  FillArrayFromList(args, 1, texts, 255, 2, 1);
+  EXPECT_EQ(Texts("t"), (std::vector<std::string>{"Letter", "A4"}));
 }
 
 TEST_F(PrintOptionCommandsTest, ProgramWideTextAndOptionsThatDoNothing) {

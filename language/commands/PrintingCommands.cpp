@@ -1,6 +1,7 @@
 #include "language/commands/PrintingCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -219,14 +220,16 @@ void Command39(CommandArgs* args, const CommandConstants& constants) {
     const TableState* state = GetTableState(table);
     if (state == nullptr || !state->loaded) return;
   }
+  // The settings count as chosen when RUN PRINT DIALOGS had both dialogs
+  // accepted or a print option or printer was changed since the last job.
+  const bool chosen = self->printSettingsChosen != 0 || self->printSettingsChanged != 0;
   if (Hooks().printSelectionWithForm) {
-    Hooks().printSelectionWithForm(table, star || greater,
-                                   greater || self->printSettingsChosen != 0, currentRecordOnly);
+    Hooks().printSelectionWithForm(table, star || greater, greater || chosen, currentRecordOnly);
   } else {
     SetOK(0);
   }
   if (!greater) {
-    if (shell::taskuser* after = Self()) after->printSettingsChosen = 0;
+    if (shell::taskuser* after = Self()) after->printSettingsChosen = after->printSettingsChanged = 0;
   }
 }
 
@@ -276,7 +279,7 @@ void Command106(CommandArgs*, const CommandConstants&) {
                Hooks().runPrintDialog && Hooks().runPrintDialog(true);
   SetOK(accepted ? 1 : 0);
   if (accepted) {
-    if (shell::taskuser* self = Self()) self->printSettingsChosen = 1;
+    if (shell::taskuser* self = Self()) self->printSettingsChosen = self->printSettingsChanged = 1;
   }
   Call(Hooks().endPrintJob);
 }

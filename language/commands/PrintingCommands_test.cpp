@@ -8,6 +8,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/index/aggregate/ReportAccumulators.h"
 #include "framework/system/PrintRecords.h"
+#include "language/commands/CommandConventions.h"
 #include "language/commands/FormMarkers.h"
 #include "language/commands/KeyTableCommandTestSupport.h"
 #include "language/commands/PrintingHooks.h"
@@ -201,8 +202,9 @@ TEST_F(PrintingCommandsTest, PageBreakStepsTheJobItsProcessHolds) {
     EXPECT_EQ(gJob.log, c.steps);
     EXPECT_EQ(error != 0 ? kErrPrintSessionCommand : 0, c.languageError) << error;
     EXPECT_EQ(process_.cancelRequested != 0, c.cancelFlag);
-    if (!std::string(c.steps).empty() && c.option != kGreater)
+    if (!std::string(c.steps).empty() && c.option != kGreater) {
       EXPECT_EQ(gJob.position, 792) << "the position goes to the printable page's bottom";
+    }
   }
 }
 
@@ -244,11 +246,12 @@ TEST_F(PrintingCommandsTest, RunPrintDialogsNeedsBothDialogsAccepted) {
     gJob.setupAccepts = c.setup;
     gJob.printAccepts = c.print;
     gJob.error = c.beginError;
-    process_.printSettingsChosen = 0;
+    process_.printSettingsChosen = process_.printSettingsChanged = 0;
     EXPECT_EQ(RunNoArgs(106), 0);
     EXPECT_EQ(gJob.log, c.steps);
     EXPECT_EQ(ProcessOKValue(), c.ok);
     EXPECT_EQ(process_.printSettingsChosen, c.ok);
+    EXPECT_EQ(process_.printSettingsChanged, c.ok);
   }
 }
 
@@ -262,22 +265,24 @@ TEST_F(PrintingCommandsTest, PrintSelectionAndRecordPassTheirOptions) {
     const char* what;
     SInt16 number;
     std::vector<UInt8> options;
-    bool chosenBefore;
+    bool chosenBefore, optionChanged;
     bool noDialogs, keep, recordOnly;
     UInt8 chosenAfter;
   } cases[] = {
-      {"60 shows the dialogs", 60, {}, false, false, false, false, 0},
-      {"60 with *", 60, {kStar}, false, true, false, false, 0},
-      {"60 with >", 60, {kGreater}, false, true, true, false, 0},
-      {"60 with > keeps chosen settings", 60, {kGreater}, true, true, true, false, 1},
-      {"60 with * and >", 60, {kStar, kGreater}, false, true, true, false, 0},
-      {"60 after chosen settings", 60, {}, true, false, true, false, 0},
-      {"71 prints the current record", 71, {kStar}, false, true, false, true, 0},
+      {"60 shows the dialogs", 60, {}, false, false, false, false, false, 0},
+      {"60 with *", 60, {kStar}, false, false, true, false, false, 0},
+      {"60 with >", 60, {kGreater}, false, false, true, true, false, 0},
+      {"60 with > keeps chosen settings", 60, {kGreater}, true, false, true, true, false, 1},
+      {"60 with * and >", 60, {kStar, kGreater}, false, false, true, true, false, 0},
+      {"60 after chosen settings", 60, {}, true, false, false, true, false, 0},
+      {"60 after a print option changed", 60, {kStar}, false, true, true, true, false, 0},
+      {"71 prints the current record", 71, {kStar}, false, false, true, false, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     gJob = FakeJob{};
     process_.printSettingsChosen = c.chosenBefore ? 1 : 0;
+    process_.printSettingsChanged = c.optionChanged ? 1 : 0;
     std::vector<CommandSlot> slots = {slots_(TableParam(table_))};
     for (UInt8 o : c.options) slots.push_back(slots_(OperatorParam(o)));
     ASSERT_EQ(Run(c.number, slots), 0);
@@ -287,6 +292,7 @@ TEST_F(PrintingCommandsTest, PrintSelectionAndRecordPassTheirOptions) {
     EXPECT_EQ(gJob.keepSettings, c.keep);
     EXPECT_EQ(gJob.recordOnly, c.recordOnly);
     EXPECT_EQ(process_.printSettingsChosen, c.chosenAfter);
+    EXPECT_EQ(process_.printSettingsChanged, c.chosenAfter && c.optionChanged ? 1 : 0);
     EXPECT_EQ(ProcessOKValue(), 1);
   }
 }
@@ -316,7 +322,9 @@ TEST_F(PrintingCommandsTest, PrintSelectionRefusals) {
     process_.printingLabels = c.labels;
     process_.printingReport = c.report;
     UnloadCurrentRecord(table_);
-    if (c.recordLoaded) ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    if (c.recordLoaded) {
+      ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    }
     std::vector<CommandSlot> slots;
     if (c.tableGiven) slots.push_back(slots_(TableParam(table_)));
     EXPECT_EQ(Run(c.number, slots), c.error);
@@ -383,8 +391,12 @@ TEST_F(PrintingCommandsTest, SubtotalReadsTheLevelBeingPrinted) {
     process_.currentBreakLevel = c.level;
     ASSERT_EQ(Run(97, {slots_(c.value)}), c.error);
     EXPECT_EQ(result_.type, c.type);
-    if (c.type == kRealType) EXPECT_DOUBLE_EQ(result_.real, c.expected);
-    if (c.type == kLongintType || c.type == kTimeType) EXPECT_EQ(result_.longint, c.expected);
+    if (c.type == kRealType) {
+      EXPECT_DOUBLE_EQ(result_.real, c.expected);
+    }
+    if (c.type == kLongintType || c.type == kTimeType) {
+      EXPECT_EQ(result_.longint, c.expected);
+    }
   }
   process_.currentBreakLevel = 1;
   process_.pageBreakLevel = 0;

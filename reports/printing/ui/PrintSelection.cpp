@@ -71,11 +71,14 @@ UInt32 LastPageOfRange() {
   return last;
 }
 
+// One band of a level; a language error raised by its methods ends the run.
 void PrintLevelBand(PrintNestingStack& stack, SInt16 level, PrintBand band, SInt32 event) {
   const PrintNestingLevel& l = stack.levels[level];
   if (!l.context) return;
+  shell::LanguageErrorCode() = 0;
   gSteps.printBand(l.context, band.top, band.bottom, event, stack.page, l.area.left, l.area.right,
                    level == 1, &stack.clip);
+  if (shell::LanguageErrorCode() != 0) RequestCancel();
 }
 
 // The footer of level 1 at the bottom of the page.
@@ -170,9 +173,45 @@ void LoadOutputFormPrintSettings(const TableStructure* structure, SInt16 table) 
   LoadFormPrintSettings(classic, language::FormEntryId(entry));
 }
 
+// Level 1's heights from its form's markers: the header, the footer, and
+// the room kept at the bottom (the footer, and the top-most break band when
+// no group is followed, which then closes every page).
+void TakeLevelHeights(PrintNestingStack* stack) {
+  PrintNestingLevel& l = stack->levels[1];
+  if (!l.context) return;
+  l.headerHeight = l.context->HeaderBand().Height();
+  stack->footerReserve = l.context->FooterBand().Height();
+  PrintBand top;
+  l.bottomReserve =
+      SInt16(stack->footerReserve +
+             (!HasSubtotalSlots() && TopMostBreakBand(l.context, &top) ? top.Height() : 0));
+}
+
 void DeleteContext(VPrintingFormContext** context) {
   delete *context;
   *context = nullptr;
+}
+
+// The output form's reference counter when the run's context loaded it.
+SInt32 OutputFormCounter(SInt16 table) {
+  TableState* state = GetTableState(table);
+  const language::TableFormRef* ref = state ? language::TableOutputForm(*state) : nullptr;
+  return ref ? ref->counter : 0;
+}
+
+void ReplaceChangedOutputForm(SInt16 table, PrintNestingStack* stack) {
+  PrintNestingLevel& level = stack->levels[1];
+  if (!level.context || OutputFormCounter(table) == stack->formCounter) return;
+  stack->formCounter = OutputFormCounter(table);
+  auto* replacement = new VPrintingFormContext(OpenTableStructures().Structure(table));
+  if (!gSteps.loadOutputForm(replacement, table)) {
+    delete replacement;
+    RequestCancel();
+    return;
+  }
+  delete level.context;
+  level.context = replacement;
+  TakeLevelHeights(stack);
 }
 
 // The records of the run: R5 to R7.
@@ -234,6 +273,8 @@ void PrintRecords(SInt16 table, bool currentRecordOnly, PrintNestingStack* stack
       tooTall =
           gSteps.printDetail(stack->levels[1].context, state->record, Rect{0, 0, 30000, 30000},
                              false, true, true, &again, table, 0, stack, false);
+      // The methods chose another output form: it prints from here on.
+      ReplaceChangedOutputForm(table, stack);
     } while (again && !Cancelled());
     // f. A detail taller than a page is followed by a page break.
     if (tooTall && i + 1 < count && !currentRecordOnly && !Cancelled()) PrintPageBreak(stack);
@@ -258,7 +299,7 @@ void PrintPages(SInt16 table, bool currentRecordOnly, VPrintingFormContext* cont
                 PrintNestingStack* stack) {
   shell::taskuser* self = Self();
   // R1. The first page.
-  GetPrintablePageRectAtOrigin(JobPrintRecord(), &stack->page);
+  GetPrintablePageRect(&stack->page, JobPrintRecord());
   StartPrintPage();
   SInt16 offsetH = 0, offsetV = 0;
   GetPrintPageOffsets(&offsetH, &offsetV);
@@ -267,19 +308,11 @@ void PrintPages(SInt16 table, bool currentRecordOnly, VPrintingFormContext* cont
   CheckPrintBandError();
   if (Cancelled()) return;
   // R2. Level 1.
-  const bool slots = HasSubtotalSlots();
-  auto takeHeights = [&] {
-    PrintNestingLevel& l = stack->levels[1];
-    l.headerHeight = context->HeaderBand().Height();
-    stack->footerReserve = context->FooterBand().Height();
-    PrintBand top;
-    l.bottomReserve = SInt16(stack->footerReserve +
-                             (!slots && TopMostBreakBand(context, &top) ? top.Height() : 0));
-  };
+  auto takeHeights = [&] { TakeLevelHeights(stack); };
   PrintNestingLevel& level1 = stack->levels[1];
   level1.context = context;
   level1.table = table;
-  level1.area = stack->page;
+  GetPrintablePageRectAtOrigin(JobPrintRecord(), &level1.area);
   stack->levelCount = 1;
   takeHeights();
   // A page that cannot hold its header and what is kept for its footer
@@ -313,14 +346,12 @@ void PrintPages(SInt16 table, bool currentRecordOnly, VPrintingFormContext* cont
   }
   SizeBreakLevels(self->breakLevelCount);
   // Registering may have brought subtotal slots.
-  const bool slotsNow = HasSubtotalSlots();
-  if (slotsNow != slots) {
-    PrintBand top;
-    level1.bottomReserve = SInt16(
-        stack->footerReserve + (!slotsNow && TopMostBreakBand(context, &top) ? top.Height() : 0));
-  }
-  // R5 to R7.
+  takeHeights();
+  // R5 to R7 (the methods may replace the form: level 1's context is the
+  // one in use from here on).
+  stack->formCounter = OutputFormCounter(table);
   PrintRecords(table, currentRecordOnly, stack);
+  context = stack->levels[1].context;
   // R8. The end band (break level 0's area) when no group is followed.
   if (!HasSubtotalSlots() && !Cancelled() && context->BreakCount() > 0) {
     TakeAccumulatedSnapshot();
@@ -393,11 +424,12 @@ void PrintSelectionWithForm(SInt16 table, bool noDialogs, bool keepCurrentSettin
           const bool accepted = noDialogs || (RunPageSetupDialog(JobPrintRecord()) &&
                                               RunPrintDialog(JobPrintRecord(), true));
           if (accepted) {
-            OpenPrintProgressDialog();
+            // The first page opens the job's display (StartPrintPage).
             PrintPages(table, currentRecordOnly, context, &stack);
+            if (stack.levels[1].context) context = stack.levels[1].context;
             FinishPrintPage();
             EndPrintDocument();
-            ClosePrintProgressDialog();
+            ClosePrintJobDisplay();
           } else {
             RequestCancel();
           }
@@ -475,6 +507,7 @@ void PrintBreakAreas(VPrintingFormContext* context, SInt16 lowestLevel, PrintNes
     PrintLevelBand(*stack, 1, band, kPrintBreakEvent);
     PrintIdleProc();
   }
+  self->currentBreakLevel = 0;
 }
 
 void PrintHeaderLevels(VPrintingFormContext* context, SInt16 firstLevel, PrintNestingStack* stack) {

@@ -65,8 +65,11 @@ struct PrintNestingStack {
   SInt32 continueIndex = 0;
   // A break formula's result.
   LangValue value;
-  // The printable page at the origin (the page's local 0,0 is its top
-  // left), the page every band of the run prints on.
+  // The output form reference's counter when level 1's form was loaded:
+  // the methods chose another form when it moves.
+  SInt32 formCounter = 0;
+  // The printable page (page coordinates, margins applied), the page
+  // every band of the run prints on.
   Rect page = {0, 0, 0, 0};
 
   // The innermost level in use (levels[levelCount], levels[0] when none).

@@ -25,7 +25,7 @@
 #include "shell/TaskUser.h"
 
 namespace reports {
-namespace {
+namespace selection_test {
 
 enum : SInt16 { kCustomer = 1, kRegion, kAmount, kNumber };
 
@@ -35,7 +35,7 @@ enum : SInt16 { kCustomer = 1, kRegion, kAmount, kNumber };
 // 1, 62 break level 0, 68 the footer (to 80).
 const std::map<SInt16, std::string>& BandNames() {
   static const std::map<SInt16, std::string> names = {
-      {0, "header"}, {20, "hl1"},    {30, "hl2"},    {50, "break2"},
+      {0, "header"},  {20, "hl1"},    {30, "hl2"},    {50, "break2"},
       {56, "break1"}, {62, "break0"}, {68, "footer"},
   };
   return names;
@@ -44,9 +44,14 @@ const std::map<SInt16, std::string>& BandNames() {
 void SetUpMarkers(VPrintingFormContext* context) {
   context->SetMarkerCounts(3, 2);
   const std::pair<SInt16, SInt16> slots[] = {
-      {kPrintHeaderSlot, 20}, {kPrintFirstHeaderLevelSlot, 30}, {kPrintFirstHeaderLevelSlot + 1, 40},
-      {kPrintDetailSlot, 50}, {kPrintFirstBreakSlot, 56},       {kPrintFirstBreakSlot + 1, 62},
-      {kPrintFirstBreakSlot + 2, 68}, {kPrintFooterSlot, 80},
+      {kPrintHeaderSlot, 20},
+      {kPrintFirstHeaderLevelSlot, 30},
+      {kPrintFirstHeaderLevelSlot + 1, 40},
+      {kPrintDetailSlot, 50},
+      {kPrintFirstBreakSlot, 56},
+      {kPrintFirstBreakSlot + 1, 62},
+      {kPrintFirstBreakSlot + 2, 68},
+      {kPrintFooterSlot, 80},
   };
   for (auto [slot, position] : slots) context->SetMarker(slot, position);
 }
@@ -197,8 +202,7 @@ class PrintSelectionTest : public language::commands::test::EngineCommandFixture
     auto name = BandNames().find(top);
     std::string entry = name == BandNames().end() ? "band" + std::to_string(top) : name->second;
     if (event == kPrintBreakEvent) {
-      const double total =
-          ComputeSubtotal(t.table_, kAmount, "", t.process_.currentBreakLevel);
+      const double total = ComputeSubtotal(t.table_, kAmount, "", t.process_.currentBreakLevel);
       entry += "=" + std::to_string(SInt32(total));
     }
     if (event == kPrintFooterEvent) EXPECT_EQ(t.process_.printingFooter, 1);
@@ -252,15 +256,16 @@ TEST_F(PrintSelectionTest, TwoBreakLevelsPrintTheirAreasWhereTheGroupsChange) {
   BreakOnLevels(2);
   PrintSelectionWithForm(table_, true, true, false);
   EXPECT_EQ(ProcessOKValue(), 1);
-  EXPECT_EQ(log_, (Log{"header", "hl1", "hl2", "detail A", "detail A",  // A x
-                       "break2=3", "hl2", "detail A",                    // A y
+  EXPECT_EQ(log_, (Log{"header", "hl1", "hl2", "detail A", "detail A",    // A x
+                       "break2=3", "hl2", "detail A",                     // A y
                        "break2=4", "break1=7", "hl1", "hl2", "detail B",  // B y
                        "break2=8", "break1=8", "break0=15", "footer"}));
   EXPECT_EQ(PdfPages(), 1);
   EXPECT_TRUE(errorDialogs_.empty());
 }
 
-TEST_F(PrintSelectionTest, WithoutSubtotalSlotsTheEndBandPrintsOnceAndEachPageClosesWithTheTopBreak) {
+TEST_F(PrintSelectionTest,
+       WithoutSubtotalSlotsTheEndBandPrintsOnceAndEachPageClosesWithTheTopBreak) {
   // No BREAK LEVEL and nothing registered: no group is followed. Details
   // one page high less the header and reserve make one record a page.
   SelectSorted(Add({{"A", "x", 1}, {"B", "x", 2}, {"C", "x", 3}}), {kCustomer});
@@ -278,15 +283,16 @@ TEST_F(PrintSelectionTest, WithoutSubtotalSlotsTheEndBandPrintsOnceAndEachPageCl
 TEST_F(PrintSelectionTest, RunsThatPrintNothing) {
   struct Case {
     const char* what;
-    bool empty;       // the selection holds no record
-    bool formLoads;   // the output form can be loaded
-    bool cancelDialog;  // the page setup dialog is refused
+    bool empty;      // the selection holds no record
+    bool formLoads;  // the output form can be loaded
+    int refused;     // 1 the page setup dialog is refused, 2 the print dialog
     SInt32 ok;
   };
   const Case cases[] = {
-      {"an empty selection asks nothing and succeeds", true, true, false, 1},
-      {"a refused page setup dialog", false, true, true, 0},
-      {"a form that cannot be loaded", false, false, false, 0},
+      {"an empty selection asks nothing and succeeds", true, true, 0, 1},
+      {"a refused page setup dialog", false, true, 1, 0},
+      {"a refused print dialog", false, true, 2, 0},
+      {"a form that cannot be loaded", false, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,10 +301,14 @@ TEST_F(PrintSelectionTest, RunsThatPrintNothing) {
     formLoads_ = c.formLoads;
     SelectSorted(c.empty ? std::vector<SInt32>{} : Add({{"A", "x", 1}}), {});
     platform::sim::BeginResponderScript();  // nothing else may be asked
-    if (c.cancelDialog)
-      platform::sim::ExpectQuestion(platform::QuestionKind::kPicker, "PMSessionPageSetupDialog",
+    if (c.refused >= 1)
+      platform::sim::ExpectQuestion(
+          platform::QuestionKind::kPicker, "PMSessionPageSetupDialog",
+          c.refused == 1 ? platform::CancelAnswer() : platform::ItemAnswer(kPMPortrait));
+    if (c.refused == 2)
+      platform::sim::ExpectQuestion(platform::QuestionKind::kPicker, "PMSessionPrintDialog",
                                     platform::CancelAnswer());
-    PrintSelectionWithForm(table_, c.empty || !c.cancelDialog, false, false);
+    PrintSelectionWithForm(table_, c.empty || c.refused == 0, false, false);
     EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
     platform::sim::EndResponderScript();
     EXPECT_EQ(ProcessOKValue(), c.ok);
@@ -313,8 +323,8 @@ TEST_F(PrintSelectionTest, ADetailTallerThanAPageIsFollowedByAPageBreak) {
   tooTallCustomer_ = "A";
   PrintSelectionWithForm(table_, true, true, false);
   EXPECT_EQ(ProcessOKValue(), 1);
-  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B",
-                       "break0=0", "footer"}));
+  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B", "break0=0",
+                       "footer"}));
   EXPECT_EQ(PdfPages(), 2);
 }
 
@@ -324,8 +334,8 @@ TEST_F(PrintSelectionTest, ThePageRangeEndingAtPageTwoStopsTheRunBeforeAThirdPag
   detailHeight_ = PageHeight() - 20 - 12 - 6 - 1;
   PrintSelectionWithForm(table_, true, true, false);
   EXPECT_EQ(ProcessOKValue(), 0) << "the range ran out";
-  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B",
-                       "break2=0", "footer"}));
+  EXPECT_EQ(log_, (Log{"header", "detail A", "break2=0", "footer", "header", "detail B", "break2=0",
+                       "footer"}));
   EXPECT_EQ(PdfPages(), 2) << "what was printed stays in the file";
 }
 
@@ -347,7 +357,10 @@ TEST_F(PrintSelectionTest, AnErrorOrTheAbortFlagMidRunEndsTheDocumentAndFreesThe
   };
   const Case cases[] = {
       {"a language error in header level 1", 20, -1, {"header", "hl1"}},
-      {"the abort flag in the first break area", -1, 56,
+      {"the abort flag in the first break area", -1, 56, {"header", "hl1", "detail A", "break1=1"}},
+      {"a language error in the first break area",
+       56,
+       -1,
        {"header", "hl1", "detail A", "break1=1"}},
   };
   for (const Case& c : cases) {
@@ -370,6 +383,31 @@ TEST_F(PrintSelectionTest, AnErrorOrTheAbortFlagMidRunEndsTheDocumentAndFreesThe
   }
 }
 
+TEST_F(PrintSelectionTest, AFormChosenByTheMethodsPrintsFromTheNextRecordOn) {
+  // The first detail's methods choose another output form, one without a
+  // footer: the run goes on with it and frees the first.
+  SelectSorted(Add({{"A", "x", 1}, {"B", "x", 2}}), {kCustomer});
+  CurrentPrintSelectionSteps().printDetail =
+      [](VPrintingFormContext* context, RecordBuffer* record, const Rect& area, bool frame,
+         bool estimate, bool offsets, bool* again, SInt16 table, SInt16 push,
+         PrintNestingStack* stack, bool related) {
+        const bool tall = RecordDetail(context, record, area, frame, estimate, offsets, again,
+                                       table, push, stack, related);
+        if (CurrentCustomer() == "A") {
+          language::TableOutputForm(*GetTableState(table))->counter++;
+          CurrentPrintSelectionSteps().loadOutputForm = [](VPrintingFormContext* next, SInt16) {
+            SetUpMarkers(next);
+            next->SetMarker(kPrintFooterSlot, 68);
+            return true;
+          };
+        }
+        return tall;
+      };
+  PrintSelectionWithForm(table_, true, true, false);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(log_, (Log{"header", "detail A", "detail B", "break0=0"}));
+}
+
 TEST_F(PrintSelectionTest, AHeaderAndFooterTallerThanThePageEndTheRunWithMessage45) {
   // A header as high as the page leaves no room for any record.
   SelectSorted(Add({{"A", "x", 1}}), {kCustomer});
@@ -378,7 +416,8 @@ TEST_F(PrintSelectionTest, AHeaderAndFooterTallerThanThePageEndTheRunWithMessage
     SetUpMarkers(context);
     const SInt16 grow = gGrow;
     for (SInt16 slot = 0; slot < kPrintMarkerSlots; ++slot)
-      if (context->Marker(slot) != 0) context->SetMarker(slot, SInt16(context->Marker(slot) + grow));
+      if (context->Marker(slot) != 0)
+        context->SetMarker(slot, SInt16(context->Marker(slot) + grow));
     return true;
   };
   PrintSelectionWithForm(table_, true, true, false);
@@ -388,5 +427,5 @@ TEST_F(PrintSelectionTest, AHeaderAndFooterTallerThanThePageEndTheRunWithMessage
   EXPECT_NE(errorDialogs_[0].find(std::to_string(paramErr)), std::string::npos) << errorDialogs_[0];
 }
 
-}  // namespace
+}  // namespace selection_test
 }  // namespace reports

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructure.h"
 #include "forms/entry/ui/FormWindowTestSupport.h"
 #include "forms/layout/ui/DrawingTestSupport.h"
 #include "forms/layout/ui/StaticObjectDrawing.h"
@@ -27,12 +28,14 @@
 #include "language/core/MethodResources.h"
 #include "language/core/TableFormRefs.h"
 #include "platform/CFString.h"
+#include "platform/CommandOutputForTests.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/QuickDraw.h"
 #include "reports/printing/PrintJob.h"
+#include "reports/printing/ui/PrintFormCommand.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
@@ -56,6 +59,7 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
     if (HasFatalFailure()) return;
     ResetPrintJob();
     process_.slot = 2;
+    process_.processNumber = 2;
     process_.noPrintDialog = 1;
     // The printer's own edges, as every started process has them.
     for (SInt16& margin : process_.printMargins) margin = -1;
@@ -84,15 +88,18 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
   void StoreForm(SInt16 id, const std::string& name, const std::vector<Rect>& rects,
                  const SInt16 listMarkers[4]) {
     forms::test::Bytes bytes = forms::test::FormHead(1);
-    for (const Rect& r : rects) bytes.Append(forms::test::ShapeItem(2, r.top, r.left, r.bottom, r.right));
+    for (const Rect& r : rects)
+      bytes.Append(forms::test::ShapeItem(2, r.top, r.left, r.bottom, r.right));
     bytes.Step(0);
     Handle h = nullptr;
     ASSERT_EQ(PtrToHand(bytes.b.data(), &h, Size(bytes.b.size())), noErr);
     AddPseudoResource(h, forms::kFormResourceType, id);
     std::vector<UInt8>& list = Structure()->formList;
-    if (list.size() < size_t(language::kFormListHeaderSize)) list.assign(language::kFormListHeaderSize, 0);
+    if (list.size() < size_t(language::kFormListHeaderSize))
+      list.assign(language::kFormListHeaderSize, 0);
     const SInt16 count = SInt16(platform::ReadBE16(list.data()));
-    list.resize(size_t(language::kFormListHeaderSize + (count + 1) * language::kFormListEntrySize), 0);
+    list.resize(size_t(language::kFormListHeaderSize + (count + 1) * language::kFormListEntrySize),
+                0);
     platform::WriteBE16(list.data(), UInt16(count + 1));
     UInt8* e = list.data() + language::kFormListHeaderSize + count * language::kFormListEntrySize;
     e[0] = UInt8(name.size());
@@ -251,7 +258,8 @@ TEST_F(PrintingFormContextTest, AStoredFormTakesTheMarkersOfItsEntry) {
     SInt16 breaks;
     SInt16 footerTop;
   };
-  for (const Case& c : {Case{kListingFormId, "Listing", 1, 75}, Case{kPlainFormId, "Plain", 0, 60}}) {
+  for (const Case& c :
+       {Case{kListingFormId, "Listing", 1, 75}, Case{kPlainFormId, "Plain", 0, 60}}) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(LoadStored(c.id, c.name));
     EXPECT_EQ(context_->BreakCount(), c.breaks);
@@ -350,8 +358,7 @@ TEST_F(PrintingFormContextTest, TheObjectPrintOptionsReadTheirRecords) {
   MakeContext({Obj{"field", 0, 0, 10, 10, forms::kFieldObject},
                Obj{"variable", 0, 0, 10, 10, forms::kVariableObject, 1},
                Obj{"area", 0, 0, 10, 10, forms::kVariableObject, 10},
-               Obj{"subform", 0, 0, 10, 10, forms::kSubformObject},
-               Obj{"rect", 0, 0, 10, 10}});
+               Obj{"subform", 0, 0, 10, 10, forms::kSubformObject}, Obj{"rect", 0, 0, 10, 10}});
   Handle field = Named("field");
   Handle variable = Named("variable");
   Handle area = Named("area");
@@ -399,9 +406,9 @@ TEST_F(PrintingFormContextTest, ABandDrawsItsVisibleObjectsAtTheOffset) {
   ASSERT_NE(clip, nullptr) << "the first band keeps the run's clip";
 
   auto inkIn = [](const Rect& r) {
-    return r.bottom - r.top - 0 > 0 ? (r.bottom - r.top) * (r.right - r.left) -
-                                          forms::test::CountPixels(r, 0xFFFFFF)
-                                    : 0;
+    return r.bottom - r.top - 0 > 0
+               ? (r.bottom - r.top) * (r.right - r.left) - forms::test::CountPixels(r, 0xFFFFFF)
+               : 0;
   };
   EXPECT_GT(inkIn(Rect{110, 30, 130, 80}), 0) << "the object in the band, offset";
   EXPECT_EQ(inkIn(Rect{0, 0, 100, 200}), 0) << "nothing above the band";
@@ -455,8 +462,8 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
   context_->SetMarker(kPrintDetailSlot, 50);
   context_->SetMarker(kPrintFooterSlot, 80);
   language::test::PutVariable("vLog", language::test::MakeText(""), kInterprocessScope);
-  const SInt16 method = language::test::StorePackMethod(
-      {"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
+  const SInt16 method =
+      language::test::StorePackMethod({"<>vLog:=<>vLog+VALUE AS TEXT(FORM EVENT)+\";\""});
   ASSERT_NE(method, 0);
   context_->formMethodId = method;
   context_->formMethod = language::LoadMethodResource(method, &context_->formMethodLines, nullptr);
@@ -468,8 +475,8 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
   ASSERT_EQ(BeginPrintJob(), noErr);
   PrintRecord record = JobPrintRecord();
   ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  CFStringRef path = CFStringCreateWithCString(
-      nullptr, platform::ColonPathFromPosix(pdf).c_str(), kCFStringEncodingUTF8);
+  CFStringRef path = CFStringCreateWithCString(nullptr, platform::ColonPathFromPosix(pdf).c_str(),
+                                               kCFStringEncodingUTF8);
   ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
   CFRelease(path);
   StartPrintPage();
@@ -502,7 +509,8 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
   EndPrintDocument();
   EndPrintJob();
   EXPECT_EQ(language::test::TextOf(language::test::GetVariable("vLog", kInterprocessScope)),
-            "5;23;23;") << "the footer's event 7 is not in the form's mask";
+            "5;23;23;")
+      << "the footer's event 7 is not in the form's mask";
 
   platform::RGBImage image;
   ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &image));
@@ -525,5 +533,141 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
   EXPECT_FALSE(framework::test::IsDarkOnPage(image, x + 20, footerTop - 3));
 }
 
+// ---- PRINT FORM and SET PRINT SETTINGS FROM FORM
+
+language::commands::PrintFormRequest FormRequest(SInt16 table, const std::string& name) {
+  language::commands::PrintFormRequest request;
+  request.table = table;
+  request.formName[0] = UInt8(name.size());
+  std::memcpy(request.formName + 1, name.data(), name.size());
+  return request;
+}
+
+// The band PRINT FORM prints for each way of naming it, on a form of three
+// break levels and no header levels.
+TEST_F(PrintingFormContextTest, PrintFormTakesTheBandItsArgumentsName) {
+  VPrintingFormContext context(Structure());
+  context.SetMarkerCounts(3, 0);
+  // Header 10, detail 40, breaks 2, 1, 0 at 50, 60, 70, footer 90.
+  for (const auto& [slot, position] :
+       std::vector<std::pair<SInt16, SInt16>>{{1, 10}, {2, 40}, {3, 50}, {4, 60}, {5, 70}, {0, 90}})
+    context.SetMarker(slot, position);
+  struct Case {
+    const char* what;
+    SInt16 arguments;
+    SInt32 code, start, end;
+    SInt16 top, bottom;
+  };
+  const Case cases[] = {
+      {"no band argument: the detail", 0, 0, 0, 0, 10, 40},
+      {"code 0 without header levels: header to detail", 1, 0, 0, 0, 10, 40},
+      {"code 300 of three break levels: break 1 to break 0", 1, 300, 0, 0, 60, 70},
+      {"code 302: the top-most break", 1, 302, 0, 0, 40, 50},
+      {"code 100: the footer", 1, 100, 0, 0, 70, 90},
+      {"code 200: the header from the form's top", 1, 200, 0, 0, 0, 10},
+      {"a code the form has no marker for", 1, 303, 0, 0, 0, 0},
+      {"start and end", 2, 0, 12, 30, 12, 30},
+      {"an end above 32000 counts as 0", 2, 0, 0, 40000, 0, 0},
+      {"a start below the end: both 0", 2, 0, 50, 20, 0, 0},
+      {"a negative start counts as 0", 2, 0, -5, 30, 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    language::commands::PrintFormRequest request = FormRequest(table_, "Listing");
+    request.bandArguments = c.arguments;
+    request.markerCode = c.code;
+    request.start = c.start;
+    request.end = c.end;
+    const PrintFormBandLimits band = PrintFormBandOf(request, context);
+    EXPECT_EQ(band.top, c.top);
+    EXPECT_EQ(band.bottom, c.bottom);
+  }
+}
+
+// PRINT FORM claims the printer, opens the first page and prints its bands
+// down the page; a band that does not fit goes to a new page, and one
+// taller than a page prints once instead of breaking pages for ever.
+TEST_F(PrintingFormContextTest, PrintFormPrintsItsBandsDownThePages) {
+  folder_ = platform::test::MakeTempFolder("q7band.");
+  ASSERT_FALSE(folder_.empty());
+  const std::string pdf = folder_ + "/form.pdf";
+  ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
+  PrintRecord record = JobPrintRecord();
+  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
+  CFStringRef path = CFStringCreateWithCString(nullptr, platform::ColonPathFromPosix(pdf).c_str(),
+                                               kCFStringEncodingUTF8);
+  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
+  CFRelease(path);
+  const SInt16 markers[4] = {90, 20, 60, 60};  // footer, header, detail, break
+  StoreForm(kListingFormId, "Listing", {Rect{25, 10, 55, 60}}, markers);
+
+  SInt16 ok = 5;
+  EXPECT_EQ(PrintFormFromLanguage(FormRequest(table_, "Missing"), &ok), 0);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(PrintJob().printingProcess, 0) << "an unknown form claims nothing";
+
+  const language::commands::PrintFormRequest detail = FormRequest(table_, "Listing");
+  EXPECT_EQ(PrintFormFromLanguage(detail, &ok), 40);
+  EXPECT_EQ(ok, 1);
+  EXPECT_NE(PrintJob().printingProcess, 0);
+  EXPECT_EQ(PrintJob().progressState, 40);
+  Rect page;
+  GetPrintablePageRectAtOrigin(JobPrintRecord(), &page);
+  const int perPage = (page.bottom - page.top) / 40;
+  for (int i = 1; i < perPage; ++i) ASSERT_EQ(PrintFormFromLanguage(detail, &ok), 40);
+  EXPECT_EQ(PrintJob().progressState, 40 * perPage);
+  EXPECT_EQ(PrintFormFromLanguage(detail, &ok), 40) << "the first band of page 2";
+  EXPECT_EQ(PrintJob().progressState, 40);
+
+  language::commands::PrintFormRequest tall = detail;
+  tall.bandArguments = 2;
+  tall.start = 0;
+  tall.end = 2000;
+  EXPECT_EQ(PrintFormFromLanguage(tall, &ok), 2000) << "page 3, cut at its bottom";
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(PrintFormFromLanguage(detail, &ok), 40) << "page 4";
+  EXPECT_EQ(PrintJob().progressState, 40);
+  FinishPrintPage();
+  EndPrintDocument();
+  EndPrintJob();
+  const std::string info = platform::test::CommandOutput("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
+  platform::RGBImage image;
+  ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &image));
+  int x = 0, y = 0;
+  ASSERT_TRUE(framework::test::FindFirstDarkPixel(image, &x, &y));
+  // The first band's box, 5 points below the band's top, then each band's
+  // 40 points further down.
+  for (int band = 1; band < 3; ++band) {
+    SCOPED_TRACE(band);
+    EXPECT_TRUE(framework::test::IsDarkOnPage(image, x + 10, y + 40 * band));
+    EXPECT_FALSE(framework::test::IsDarkOnPage(image, x + 10, y + 40 * band - 2));
+  }
+}
+
+// SET PRINT SETTINGS FROM FORM: a known form's stored settings replace the
+// job's record and mark the settings chosen; the printer it claimed for
+// that is free again. An unknown form changes nothing.
+TEST_F(PrintingFormContextTest, PrintSettingsFromAFormReplaceTheJobsRecord) {
+  ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
+  const SInt16 markers[4] = {90, 20, 60, 60};
+  StoreForm(kListingFormId, "Listing", {Rect{25, 10, 55, 60}}, markers);
+  const PrintRecord before = JobPrintRecord();
+  const language::commands::PrintFormRequest missing = FormRequest(table_, "Missing");
+  SetPrintSettingsFromForm(table_, missing.formName);
+  EXPECT_EQ(JobPrintRecord(), before);
+  EXPECT_EQ(process_.printSettingsChosen, 0);
+
+  // The form's classic record: a stored block (its first word set).
+  std::vector<UInt8>& list = Structure()->formList;
+  UInt8* entry = list.data() + language::kFormListHeaderSize;
+  platform::WriteBE16(entry + kFormListEntryBlock, 1);
+  const language::commands::PrintFormRequest listing = FormRequest(table_, "Listing");
+  SetPrintSettingsFromForm(table_, listing.formName);
+  EXPECT_EQ(process_.printSettingsChosen, 1);
+  EXPECT_EQ(PrintJob().printingProcess, 0) << "the printer claimed for the change is free";
+  EXPECT_NE(JobPrintRecord(), nullptr);
+  process_.printSettingsChosen = 0;
+}
 }  // namespace
 }  // namespace reports
