@@ -671,10 +671,16 @@ bool PrintRecordDetail(VPrintingFormContext* context, RecordBuffer* record, cons
   if (!info.expanding.tops.empty()) info.expanding.tops.back() = detailHeight();
   if (!PrintRunCancelled()) {
     shell::LanguageErrorCode() = 0;
+    // The detail's event is a printing event: the marker commands of its
+    // methods work on this context.
+    shell::taskuser* process = shell::CurrentProcessRecord();
+    void* active = process != nullptr ? process->printingFormContext : nullptr;
+    if (process != nullptr) process->printingFormContext = context;
     context->DispatchEventToBand(kDetailEvent, context->Marker(kPrintHeaderSlot),
                                  context->Marker(kPrintDetailSlot));
     if (forms::IsFormEventEnabled(context->form, kDetailEvent))
       (void)context->RunFormMethod(kDetailEvent, -1, nullptr);
+    if (process != nullptr) process->printingFormContext = active;
     AfterDetailMethods();
   }
   if (!info.expanding.tops.empty()) info.expanding.tops.back() = detailHeight();
