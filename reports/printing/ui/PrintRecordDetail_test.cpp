@@ -23,6 +23,8 @@
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/PrintedPagesForTests.h"
+#include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
 #include "platform/CFString.h"
 #include "platform/CodeLibraries.h"
 #include "platform/CommandOutputForTests.h"
@@ -430,6 +432,31 @@ TEST_F(RecordDetailPrintingTest, AFixedPartOverThePageBottomGoesOnOnTheNextPage)
     EXPECT_EQ(Pages(text), c.pages) << text;
     EXPECT_EQ(PageOf(text, "Topline"), 1);
     EXPECT_EQ(PageOf(text, "424242"), c.bottomPrinted ? 2 : 0);
+  }
+}
+
+// A language error of the detail's form method, measuring it (event 1) or
+// printing it (event 23), cancels the run before anything is drawn.
+TEST_F(RecordDetailPrintingTest, ALanguageErrorInTheDetailsMethodCancels) {
+  for (SInt32 event : {1, 23}) {
+    SCOPED_TRACE(event);
+    MakeContext({Obj{"notes", 10, 20, 26, 220, forms::kFieldObject}}, 40);
+    NotesField("notes");
+    SetNotes(Words(3));
+    const SInt16 method = language::test::StorePackMethod(
+        {"If (FORM EVENT=" + std::to_string(event) + ")", "$0:=1+\"a\"", "End if"});
+    context_->formMethod =
+        language::LoadMethodResource(method, &context_->formMethodLines, nullptr);
+    ASSERT_NE(context_->formMethod, nullptr);
+    context_->formMethodId = method;
+    forms::FormRecord::eventMask1::Set(context_->form, UInt32(1) << 23);
+    BeginPages(700);
+    (void)PrintDetail();
+    EXPECT_TRUE(PrintRunCancelled());
+    EXPECT_EQ(PrintRunPosition(), 0) << "nothing printed";
+    shell::LanguageErrorCode() = 0;
+    EXPECT_EQ(PageOf(EndPages(), "w01"), 0);
+    process_.cancelRequested = 0;
   }
 }
 
