@@ -23,6 +23,7 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/PrintedPagesForTests.h"
+#include "language/commands/PrintingHooks.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodResources.h"
@@ -35,6 +36,7 @@
 #include "platform/TestTempFolder.h"
 #include "platform/draw/QuickDraw.h"
 #include "reports/printing/PrintJob.h"
+#include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintFormCommand.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
@@ -78,6 +80,7 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
     shell::CurrentErrorReportingServices().runErrorDialog = nullptr;
     platform::sim::ResetMemoryHooks();
     forms::RemoveFormObjectDrawers();
+    language::commands::GetPrintingHooks() = language::commands::PrintingHooks{};
     if (!folder_.empty()) platform::test::RemoveTempFolder(folder_);
     EngineFormWindowFixture::TearDown();
   }
@@ -86,7 +89,7 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
   // entry of the table's form list holding its list markers (footer,
   // header, detail, break).
   void StoreForm(SInt16 id, const std::string& name, const std::vector<Rect>& rects,
-                 const SInt16 listMarkers[4]) {
+                 const SInt16 listMarkers[4], SInt16 methodId = 0) {
     forms::test::Bytes bytes = forms::test::FormHead(1);
     for (const Rect& r : rects)
       bytes.Append(forms::test::ShapeItem(2, r.top, r.left, r.bottom, r.right));
@@ -105,6 +108,7 @@ class PrintingFormContextTest : public forms::test::EngineFormWindowFixture {
     e[0] = UInt8(name.size());
     std::memcpy(e + 1, name.data(), name.size());
     platform::WriteBE16(e + 32, UInt16(id));
+    platform::WriteBE16(e + 40, UInt16(methodId));
     for (int i = 0; i < 4; ++i) platform::WriteBE16(e + 222 + 2 * i, UInt16(listMarkers[i]));
   }
   // A printing context on People with the stored form `id` loaded.
@@ -645,29 +649,108 @@ TEST_F(PrintingFormContextTest, PrintFormPrintsItsBandsDownThePages) {
   }
 }
 
-// SET PRINT SETTINGS FROM FORM: a known form's stored settings replace the
-// job's record and mark the settings chosen; the printer it claimed for
+// SET PRINT SETTINGS FROM FORM: a known form's stored settings (its 'PSQ7'
+// settings when the structure has them, else its classic record) replace
+// the job's record and mark the settings chosen; the printer claimed for
 // that is free again. An unknown form changes nothing.
 TEST_F(PrintingFormContextTest, PrintSettingsFromAFormReplaceTheJobsRecord) {
   ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
   const SInt16 markers[4] = {90, 20, 60, 60};
   StoreForm(kListingFormId, "Listing", {Rect{25, 10, 55, 60}}, markers);
+  StoreForm(kPlainFormId, "Plain", {Rect{25, 10, 55, 60}}, markers);
+  // Both forms have a stored classic record (its first word set); only
+  // "Listing" has 'PSQ7' settings.
+  std::vector<UInt8>& list = Structure()->formList;
+  for (int i = 0; i < 2; ++i)
+    platform::WriteBE16(list.data() + language::kFormListHeaderSize +
+                            i * language::kFormListEntrySize + kFormListEntryBlock,
+                        1);
+  Handle block = ExportPrintSettingsBlock(JobPrintRecord());
+  ASSERT_NE(block, nullptr);
+  AddPseudoResource(block, 'PSQ7', kListingFormId);
+
   const PrintRecord before = JobPrintRecord();
-  const language::commands::PrintFormRequest missing = FormRequest(table_, "Missing");
-  SetPrintSettingsFromForm(table_, missing.formName);
+  SetPrintSettingsFromForm(table_, FormRequest(table_, "Missing").formName);
   EXPECT_EQ(JobPrintRecord(), before);
   EXPECT_EQ(process_.printSettingsChosen, 0);
 
-  // The form's classic record: a stored block (its first word set).
-  std::vector<UInt8>& list = Structure()->formList;
-  UInt8* entry = list.data() + language::kFormListHeaderSize;
-  platform::WriteBE16(entry + kFormListEntryBlock, 1);
-  const language::commands::PrintFormRequest listing = FormRequest(table_, "Listing");
-  SetPrintSettingsFromForm(table_, listing.formName);
-  EXPECT_EQ(process_.printSettingsChosen, 1);
-  EXPECT_EQ(PrintJob().printingProcess, 0) << "the printer claimed for the change is free";
-  EXPECT_NE(JobPrintRecord(), nullptr);
+  struct Case {
+    const char* name;
+    SInt16 resourceId;
+  };
+  for (const Case& c : {Case{"Listing", kListingFormId}, Case{"Plain", 0}}) {
+    SCOPED_TRACE(c.name);
+    process_.printSettingsChosen = 0;
+    const PrintRecord old = JobPrintRecord();
+    SetPrintSettingsFromForm(table_, FormRequest(table_, c.name).formName);
+    EXPECT_NE(JobPrintRecord(), old) << "a new record took the old one's place";
+    EXPECT_EQ(GetPrintRecordResourceId(JobPrintRecord()), c.resourceId);
+    EXPECT_EQ(process_.printSettingsChosen, 1);
+    EXPECT_EQ(PrintJob().printingProcess, 0) << "the printer claimed for the change is free";
+  }
   process_.printSettingsChosen = 0;
+}
+
+// The form method of a band printed by marker runs while the form is the
+// active printing form: it moves the detail's marker, and the band printed
+// is the one the method left.
+TEST_F(PrintingFormContextTest, PrintFormPrintsTheBandItsFormMethodLeft) {
+  folder_ = platform::test::MakeTempFolder("q7band.");
+  ASSERT_FALSE(folder_.empty());
+  ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
+  PrintRecord record = JobPrintRecord();
+  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
+  CFStringRef path = CFStringCreateWithCString(
+      nullptr, platform::ColonPathFromPosix(folder_ + "/moved.pdf").c_str(), kCFStringEncodingUTF8);
+  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
+  CFRelease(path);
+  // What app/FormPrintingServices.cpp installs for the marker commands.
+  language::commands::PrintingHooks& hooks = language::commands::GetPrintingHooks();
+  hooks.printingFormMarkers = [](language::commands::PrintingFormMarkers* out) {
+    const VPrintingFormContext* context = ActivePrintingFormContext();
+    if (context == nullptr) return false;
+    for (SInt16 slot = 0; slot < kPrintMarkerSlots; ++slot)
+      out->positions[slot] = context->Marker(slot);
+    out->breakLevels = context->BreakCount();
+    out->headerLevels = context->HeaderLevelCount();
+    return true;
+  };
+  hooks.setPrintingFormMarker = [](SInt16 slot, SInt16 position) {
+    if (VPrintingFormContext* context = ActivePrintingFormContext())
+      context->SetMarker(slot, position);
+  };
+  language::test::PutVariable("vSeen", language::test::MakeLongint(0), kInterprocessScope);
+  const SInt16 method =
+      language::test::StorePackMethod({"<>vSeen:=MARKER POSITION(0)", "SET MARKER POSITION(0;80)"});
+  ASSERT_NE(method, 0);
+  const SInt16 markers[4] = {90, 20, 60, 60};  // footer, header, detail, break
+  StoreForm(kListingFormId, "Listing", {Rect{25, 10, 55, 60}}, markers, method);
+
+  struct Case {
+    const char* what;
+    SInt16 arguments;
+    SInt32 height;
+  };
+  for (const Case& c : {Case{"by the detail's marker", 1, 60}, Case{"by start and end", 2, 30}}) {
+    SCOPED_TRACE(c.what);
+    language::commands::PrintFormRequest request = FormRequest(table_, "Listing");
+    request.bandArguments = c.arguments;
+    request.markerCode = 0;
+    request.start = 10;
+    request.end = 40;
+    SInt16 ok = 0;
+    EXPECT_EQ(PrintFormFromLanguage(request, &ok), c.height);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(language::test::GetVariable("vSeen", kInterprocessScope).type == kLongintType
+                  ? double(language::test::GetVariable("vSeen", kInterprocessScope).longint)
+                  : language::test::GetVariable("vSeen", kInterprocessScope).real,
+              60.0)
+        << "the method ran with the form's markers";
+    EXPECT_EQ(ActivePrintingFormContext(), nullptr);
+  }
+  FinishPrintPage();
+  EndPrintDocument();
+  EndPrintJob();
 }
 }  // namespace
 }  // namespace reports
