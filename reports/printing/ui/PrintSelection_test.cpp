@@ -168,7 +168,9 @@ class PrintSelectionTest : public language::commands::test::EngineCommandFixture
       levels.push_back(l);
     }
     GetTableState(table_)->sortLevels = levels;
-    if (!fields.empty()) ASSERT_EQ(SortSelection(table_), noErr);
+    if (!fields.empty()) {
+      ASSERT_EQ(SortSelection(table_), noErr);
+    }
   }
   // What BREAK LEVEL and ACCUMULATE set up before a run: `levels` break
   // levels and a subtotal of the amount.
