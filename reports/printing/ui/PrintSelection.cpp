@@ -1,6 +1,8 @@
 #include "reports/printing/ui/PrintSelection.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
@@ -8,9 +10,12 @@
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sort/FieldKey.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/runtime/FormRecords.h"
 #include "framework/system/PrintRecords.h"
+#include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
+#include "language/core/TokenizedCode.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
@@ -29,6 +34,85 @@
 namespace reports {
 
 namespace {
+
+// The language's commands that name what the run keeps: SUBTOTAL, and the
+// aggregate functions (sum, average, minimum, maximum, standard deviation,
+// variance, sum of squares).
+constexpr SInt16 kSubtotalCommand = 97;
+bool NamesRunningValues(SInt16 command, bool subtotals) {
+  if (subtotals) return command == kSubtotalCommand;
+  return (command >= 1 && command <= 4) || (command >= 26 && command <= 28);
+}
+
+// Adds what the commands of `method` (a handle of line handles) name as
+// their first argument: a field (of `table` when the reference has none)
+// or a process or interprocess variable; a subtotal slot or an accumulated
+// entry. References through subtables and anything else are left.
+void RegisterNamedIn(Handle method, SInt16 count, SInt16 table, bool subtotals) {
+  if (!method) return;
+  Handle* lines = language::MethodLines(method);
+  const SInt32 n = std::min<SInt32>(std::abs(SInt32(count)), language::MethodLineCount(method));
+  for (SInt32 i = 0; lines && i < n; ++i) {
+    Handle line = lines[i];
+    if (!line || GetHandleSize(line) < Size(language::kLineHeaderSize)) continue;
+    SInt16 pos = 0;
+    int stage = 0;  // 1: after a naming command, 2: after its opening parenthesis
+    for (;;) {
+      language::CodeToken token;
+      const SInt16 before = pos;
+      language::NextToken(line, &token, &pos);
+      const UInt8* t = token.bytes;
+      const UInt8 kind = language::TokenKind(t);
+      if (kind == language::kTokEndOfLine || pos == before) break;
+      if (kind == language::kTokCommand) {
+        stage = NamesRunningValues(language::TokenWord(t, 2), subtotals) ? 1 : 0;
+        continue;
+      }
+      if (stage == 1 && kind == language::kTokOpenParen) {
+        stage = 2;
+        continue;
+      }
+      if (stage == 2 && kind == language::kTokField && language::TokenWord(t, 6) == 0) {
+        const SInt16 fieldTable =
+            language::TokenWord(t, 4) != 0 ? language::TokenWord(t, 4) : table;
+        const SInt16 field = language::TokenWord(t, 2);
+        if (subtotals)
+          AddSubtotalField(fieldTable, field);
+        else
+          AddAccumulatedField(fieldTable, field);
+      } else if (stage == 2 &&
+                 (kind == language::kTokProcessVar || kind == language::kTokInterprocessVar)) {
+        const std::string name(reinterpret_cast<const char*>(t + 3), std::min<UInt8>(t[2], 31));
+        if (subtotals)
+          AddSubtotalVariable(name);
+        else
+          AddAccumulatedVariable(name);
+      }
+      stage = 0;
+    }
+  }
+}
+
+// Registers the running values the printed form's methods name: its form
+// method and the table's method, and for subtotals also the object methods
+// of its fields and variables.
+void RegisterFormNames(VPrintingFormContext* context, SInt16 table, bool subtotals) {
+  if (!context) return;
+  RegisterNamedIn(context->formMethod, context->formMethodLines, table, subtotals);
+  RegisterNamedIn(context->triggerCode, context->triggerLines, table, subtotals);
+  if (!subtotals || !context->form) return;
+  for (forms::VFormObjectIterator it(context); Handle object = it.Current(); it.Next()) {
+    const UInt8 kind = forms::FormObjectRecord::kind::Get(object);
+    SInt16 id = 0;
+    if (kind == forms::kFieldObject) id = forms::FieldObjectRecord::methodId::Get(object);
+    if (kind == forms::kVariableObject) id = forms::VariableObjectRecord::methodId::Get(object);
+    if (id == 0) continue;
+    SInt16 count = 0;
+    Handle method = language::LoadMethodResource(id, &count, nullptr);
+    RegisterNamedIn(method, count, table, true);
+    if (method) language::DisposeMethodLines(method);
+  }
+}
 
 // Record numbers from here up are transaction records: not loaded by number.
 constexpr SInt32 kFirstTransactionRecord = 18000000;
@@ -341,6 +425,9 @@ void PrintPages(SInt16 table, bool currentRecordOnly, VPrintingFormContext* cont
     self->breakLevelCount = SInt16(std::max<SInt16>(criteria - 1, 0));
     ClearBreakLevels();
     ::ClearSortLevels(self->breakLevelCount);
+    RegisterFormNames(context, table, false);
+    RegisterFormNames(context, table, true);
+    // The engine's own registration (a scanner installed for other forms).
     ::RegisterFormAccumulatedFields(table);
     ::RegisterFormSubtotalSlots(table);
   }

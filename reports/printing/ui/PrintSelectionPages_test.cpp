@@ -37,9 +37,9 @@ constexpr SInt16 kNameField = 1;   // People's alpha field
 constexpr SInt16 kCountField = 8;  // People's longint field
 constexpr SInt16 kTextFont = 3;    // the fixtures' test font
 
-// The form: a header [0, 10) without objects, the detail [10, 30) showing
-// the name at the left, break level 0 [30, 50) showing it further right
-// (the group's last record is current there), a footer [50, 60).
+// The form: a header [0, 50) without objects, the detail [50, 70) showing
+// the name at the left, break level 0 [70, 90) showing it further right
+// (the group's last record is current there), a footer [90, 100).
 bool LoadListing(VPrintingFormContext* context, SInt16) {
   Handle form = forms::test::BuildForm({{},
                                         {Obj{"detail", 12, 20, 28, 200, forms::kFieldObject},
@@ -59,10 +59,10 @@ bool LoadListing(VPrintingFormContext* context, SInt16) {
     FieldObjectRecord::fieldOption74::Set(r, 1);  // printed in place with its band
   }
   context->SetMarkerCounts(1, 0);
-  context->SetMarker(kPrintHeaderSlot, 10);
-  context->SetMarker(kPrintDetailSlot, 30);
-  context->SetMarker(kPrintFirstBreakSlot, 50);
-  context->SetMarker(kPrintFooterSlot, 60);
+  context->SetMarker(kPrintHeaderSlot, 30);
+  context->SetMarker(kPrintDetailSlot, 50);
+  context->SetMarker(kPrintFirstBreakSlot, 70);
+  context->SetMarker(kPrintFooterSlot, 80);
   return true;
 }
 
@@ -134,7 +134,7 @@ class PrintSelectionPagesTest : public forms::test::EngineFormWindowFixture {
       const size_t first = line.find_first_not_of(" \f");
       if (first == std::string::npos) continue;
       const size_t last = line.find_last_not_of(' ');
-      lines.push_back((first > 10 ? "  " : "") + line.substr(first, last - first + 1));
+      lines.push_back((first > 20 ? "  " : "") + line.substr(first, last - first + 1));
     }
     return lines;
   }

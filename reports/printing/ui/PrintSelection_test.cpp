@@ -13,7 +13,9 @@
 #include "engine/index/sort/SortSelection.h"
 #include "framework/system/PrintRecords.h"
 #include "language/commands/EngineCommandTestSupport.h"
+#include "language/core/MethodResources.h"
 #include "language/core/TableFormRefs.h"
+#include "language/core/TokenizedCode.h"
 #include "platform/CFString.h"
 #include "platform/CommandOutputForTests.h"
 #include "platform/Files.h"
@@ -166,7 +168,9 @@ class PrintSelectionTest : public language::commands::test::EngineCommandFixture
       levels.push_back(l);
     }
     GetTableState(table_)->sortLevels = levels;
-    if (!fields.empty()) ASSERT_EQ(SortSelection(table_), noErr);
+    if (!fields.empty()) {
+      ASSERT_EQ(SortSelection(table_), noErr);
+    }
   }
   // What BREAK LEVEL and ACCUMULATE set up before a run: `levels` break
   // levels and a subtotal of the amount.
@@ -205,7 +209,10 @@ class PrintSelectionTest : public language::commands::test::EngineCommandFixture
       const double total = ComputeSubtotal(t.table_, kAmount, "", t.process_.currentBreakLevel);
       entry += "=" + std::to_string(SInt32(total));
     }
-    if (event == kPrintFooterEvent) EXPECT_EQ(t.process_.printingFooter, 1);
+    if (event == kPrintFooterEvent) {
+      EXPECT_EQ(t.process_.printingFooter, 1);
+      t.sumAtFooter_ = GetBreakAccumulator(kAccumulateSum, kAmount, t.table_, "");
+    }
     t.log_.push_back(entry);
     t.pages_.push_back(PrintJob().currentPage);
     if (t.failAtBand_ == top) shell::LanguageErrorCode() = -1;
@@ -241,7 +248,27 @@ class PrintSelectionTest : public language::commands::test::EngineCommandFixture
   std::string tooTallCustomer_;
   SInt16 failAtBand_ = -1;
   SInt16 abortAtBand_ = -1;
+  double sumAtFooter_ = -1;
 };
+
+// A method of one line per command: `command`([table]field).
+Handle MethodNaming(const std::vector<SInt16>& commands, SInt16 table, SInt16 field) {
+  Handle method = NewHandle(Size(sizeof(Handle) * commands.size()));
+  for (size_t i = 0; i < commands.size(); ++i) {
+    Handle line = language::NewTokenizedLine();
+    language::CodeToken token;
+    language::MakeCommandToken(&token, commands[i]);
+    EXPECT_EQ(language::AppendToken(line, token), noErr);
+    language::MakeMarkToken(&token, language::kTokOpenParen);
+    EXPECT_EQ(language::AppendToken(line, token), noErr);
+    language::MakeFieldToken(&token, table, field, nullptr, 0);
+    EXPECT_EQ(language::AppendToken(line, token), noErr);
+    language::MakeMarkToken(&token, language::kTokCloseParen);
+    EXPECT_EQ(language::AppendToken(line, token), noErr);
+    reinterpret_cast<Handle*>(*method)[i] = line;
+  }
+  return method;
+}
 
 using Log = std::vector<std::string>;
 
@@ -381,6 +408,25 @@ TEST_F(PrintSelectionTest, AnErrorOrTheAbortFlagMidRunEndsTheDocumentAndFreesThe
     EndPrintJob();
     shell::LanguageErrorCode() = 0;
   }
+}
+
+TEST_F(PrintSelectionTest, WhatTheFormMethodNamesIsSubtotalledAndAccumulated) {
+  // No BREAK LEVEL: the form method's SUBTOTAL and Sum of the amount make
+  // the run follow the customers (the first of two sort fields).
+  SelectSorted(Add({{"B", "x", 4}, {"A", "y", 2}, {"A", "x", 1}}), {kCustomer, kRegion});
+  CurrentPrintSelectionSteps().loadOutputForm = [](VPrintingFormContext* context, SInt16 table) {
+    SetUpMarkers(context);
+    context->formMethod = MethodNaming({97, 1}, 0, kAmount);
+    context->formMethodLines = 2;
+    (void)table;
+    return true;
+  };
+  PrintSelectionWithForm(table_, true, true, false);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(log_, (Log{"header", "hl1", "detail A", "detail A", "break1=3", "hl1", "detail B",
+                       "break1=4", "break0=7", "footer"}));
+  EXPECT_EQ(sumAtFooter_, 7) << "the Sum's field was accumulated";
+  EXPECT_TRUE(CurrentReportAccumulators().subtotalSlots.empty()) << "cleared after the footer";
 }
 
 TEST_F(PrintSelectionTest, AFormChosenByTheMethodsPrintsFromTheNextRecordOn) {
