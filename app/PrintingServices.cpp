@@ -8,6 +8,7 @@
 #include "framework/system/VFolder.h"
 #include "platform/Log.h"
 #include "platform/draw/Printing.h"
+#include "plugins/host/ProcessServices.h"
 #include "reports/printing/PrintJob.h"
 #include "reports/printing/ui/PrintingDisplays.h"
 #include "shell/AppFolders.h"
@@ -81,6 +82,8 @@ void InstallPrintingServices() {
       shell::ProcessEndStep::kEndPrintJob,
       [](shell::taskuser* process, SInt16) { reports::EndProcessPrintJob(process); });
   shell::SetQuitStep(shell::QuitStep::kEndPrintJob, [](bool) { reports::EndPrintJobAtQuit(); });
+  // A plug-in that takes the print job (558, 556) shares the session.
+  plugins::PrintSessionHooks().retain = RetainPrintSession;
   // -- end of the print job's block --
 }
 
@@ -92,6 +95,7 @@ void RemovePrintingServices() {
   CurrentPrintPortAccess() = PrintPortAccess{};
   shell::SetProcessEndStep(shell::ProcessEndStep::kEndPrintJob, nullptr);
   shell::SetQuitStep(shell::QuitStep::kEndPrintJob, nullptr);
+  plugins::PrintSessionHooks() = plugins::PrintSessionHookTable{};
   // -- end of the print job's block --
 }
 

@@ -27,11 +27,14 @@ shell::taskuser* Self() { return shell::CurrentProcessRecord(); }
 SInt16 Magnitude(SInt16 value) { return value < 0 ? SInt16(-value) : value; }
 
 // A process's number (Current process): its context's, which a new
-// process's first slice may not have yet.
+// process's first slice may not have yet; a context made current on the
+// main fiber, which runs no process, counts by its slot.
 SInt16 NumberOf(const shell::taskuser* process) {
   if (!process) return 0;
   if (process->processNumber != 0) return process->processNumber;
-  return process == shell::CurrentProcessRecord() ? shell::GetCurrentProcessNumber() : 0;
+  if (process != shell::CurrentProcessRecord()) return 0;
+  const SInt16 running = shell::GetCurrentProcessNumber();
+  return running != 0 ? running : process->slot;
 }
 
 bool Holds(const shell::taskuser* process) {
@@ -41,17 +44,6 @@ bool Holds(const shell::taskuser* process) {
 
 bool HeldByAnother(const shell::taskuser* process) {
   return gJob.printingProcess != 0 && !Holds(process);
-}
-
-// The context a process runs (printingProcess counts in process numbers,
-// those of the language's Current process); null when none.
-shell::taskuser* ContextOfProcess(SInt16 number) {
-  if (number == 0) return nullptr;
-  for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot)
-    if (shell::taskuser* context = shell::GetContextAt(slot);
-        context && context->processNumber == number)
-      return context;
-  return nullptr;
 }
 
 bool Quitting() {
@@ -73,9 +65,9 @@ void Call(void (*hook)()) {
 
 // The document's end as EndPrintDocument does it, for an open session
 // document: window updates held around the spooling, then the window list
-// pruned of what closed meanwhile.
-// A process being ended or the quit sequence does not yield: other
-// processes would run with the ending one's globals in place.
+// pruned of what closed meanwhile. A process being ended and the quit
+// sequence do not yield: other processes would run with the ending one's
+// globals in place.
 void EndSessionDocument(bool yield = true) {
   Call(gDisplayHooks.holdWindowUpdates);
   EndPrintSessionDocument(gJob.document);
@@ -111,7 +103,7 @@ void PageStartIdle(shell::taskuser* self) {
 
 // Ends everything `owner` has open for printing (ClosePrintPicture's
 // steps); `owner` holds the printer.
-void EndOwnersPrinting(shell::taskuser* owner, bool yield) {
+void EndOwnersPrinting(shell::taskuser* owner, bool yield, bool closeDisplay = true) {
   const bool preview = BuiltInPreviewOf(owner);
   if (!gJob.pageClosed) {
     if (preview) {
@@ -136,10 +128,16 @@ void EndOwnersPrinting(shell::taskuser* owner, bool yield) {
   // A display opened for this job is closed through its own step, which
   // also lowers progressOpenCount: a job ended early must not leave the
   // print hook locked against plug-ins for good.
-  if (gJob.printingProcess > 0) ClosePrintJobDisplay();
+  if (gJob.printingProcess > 0) {
+    if (closeDisplay)
+      ClosePrintJobDisplay();
+    else
+      gJob.progressOpenCount = 0;
+  }
   SetPrintIdleProc(JobPrintRecord(), nullptr);
   // EndPrintJob's steps, for the owner rather than the running process.
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   if (gJob.savedResFile != 0) UseResFile(gJob.savedResFile);
   gJob.savedResFile = 0;
   gJob.printingProcess = 0;
@@ -221,13 +219,14 @@ SInt16 BeginPrintJob() {
     LastFileError() = kPrintJobCancelled;
     return kPrintJobCancelled;
   }
-  const bool claimed = gJob.printingProcess == 0;
-  if (claimed) gJob.printingProcess = SInt16(-NumberOf(self));
+  const bool claimed = gJob.printingProcess == 0 || !gJob.sessionRetained;
+  if (gJob.printingProcess == 0) gJob.printingProcess = SInt16(-NumberOf(self));
   if (gJob.savedResFile == 0) gJob.savedResFile = CurResFile();
   if (claimed) {
     // One reference per claim, given back by EndPrintJob; a job claimed
     // again by its holder keeps the one it has.
     RetainPrintSession();
+    gJob.sessionRetained = true;
     // A cancel or failure of an earlier job must not end this one.
     SetPrintSessionError(noErr);
   }
@@ -319,9 +318,15 @@ void StartPrintPage() {
         DisposePrintPort(&gJob.document);
       }
     }
-    if (gJob.document) BeginPrintSessionPage(gJob.document, nullptr);
-    UseResFile(savedResFile);
+    bool pageBegun = false;
     if (gJob.document) {
+      BeginPrintSessionPage(gJob.document, nullptr);
+      // A document that failed (a cancel) begins no page: the caller's
+      // next error test stops the job, which then ends the document.
+      pageBegun = GetPrintSessionError() == noErr;
+    }
+    UseResFile(savedResFile);
+    if (pageBegun) {
       gJob.pageClosed = false;
       if (CGrafPtr port = GetPrintGraphicsContext(gJob.document)) {
         SetGWorld(port, nullptr);
@@ -376,7 +381,8 @@ void EndPrintDocument() {
 void EndPrintJob() {
   shell::taskuser* self = Self();
   if (!Holds(self)) return;
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   if (gJob.savedResFile != 0) UseResFile(gJob.savedResFile);
   gJob.savedResFile = 0;
   gJob.printingProcess = 0;
@@ -397,14 +403,16 @@ void EndProcessPrintJob(shell::taskuser* process) {
 
 void EndPrintJobAtQuit() {
   if (gJob.printingProcess == 0) return;
-  if (shell::taskuser* owner = ContextOfProcess(Magnitude(gJob.printingProcess))) {
-    EndOwnersPrinting(owner, false);
+  if (shell::taskuser* owner = shell::GetProcessContext(Magnitude(gJob.printingProcess))) {
+    // The quit runs outside the holder: its display goes with its windows.
+    EndOwnersPrinting(owner, false, false);
     return;
   }
   // The holder is gone without ending its job: give back what the job
   // holds all the same.
   DisposePrintPort(&gJob.document);
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   gJob.printingProcess = 0;
   gJob.pageClosed = true;
 }

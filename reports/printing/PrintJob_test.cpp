@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/system/HandleUtilities.h"
+#include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/PrintedPagesForTests.h"
 #include "platform/CFString.h"
@@ -277,6 +278,48 @@ TEST_F(PrintJobTest, AHolderAbortedWhileAnotherWaitsReleasesThePrinterAtItsEnd) 
   // The process's end closed A's page and document: its file is whole.
   ExpectPrintedPage(Path("a.pdf"), 20, "Page of A");
   ExpectPrintedPage(Path("b.pdf"), 200, "Page of B");
+  ExpectJobFree();
+}
+
+TEST_F(PrintJobTest, TheOpenPagesPortIsThePrintingPortWhileItIsCurrent) {
+  // What app/PrintingServices.cpp installs for the drawing code.
+  CurrentPrintPortAccess().printingPort = GetJobPrintPort;
+  CurrentPrintPortAccess().printingOn = IsJobPrinting;
+  struct Seen {
+    bool onPage = false, monochrome = true, elsewhere = true, afterPage = true, port = false;
+  } seen;
+  bool done = false;
+  Start(
+      "P",
+      [&] {
+        ASSERT_EQ(BeginPrintJob(), noErr);
+        SetPdfDestination(Path("port.pdf"));
+        EXPECT_EQ(GetJobPrintPort(), nullptr) << "no document yet";
+        StartPrintPage();
+        GrafPtr page = nullptr;
+        GetPort(&page);
+        seen.port = page == GetJobPrintPort() && page != nullptr;
+        seen.onPage = IsPrintingToPort();
+        seen.monochrome = IsPrintingInBlackAndWhite();
+        CGrafPtr other = CreateNewPort();
+        SetPort(other);
+        seen.elsewhere = IsPrintingToPort() || IsPrintingInBlackAndWhite();
+        SetPort(page);
+        DisposePort(other);
+        FinishPrintPage();
+        EndPrintDocument();
+        seen.afterPage = IsPrintingToPort();
+        ClosePrintJobDisplay();
+        EndPrintJob();
+      },
+      &done);
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  CurrentPrintPortAccess() = PrintPortAccess{};
+  EXPECT_TRUE(seen.port) << "StartPrintPage makes the page's port current";
+  EXPECT_TRUE(seen.onPage);
+  EXPECT_FALSE(seen.monochrome) << "the page is a 32-bit world";
+  EXPECT_FALSE(seen.elsewhere) << "another port current";
+  EXPECT_FALSE(seen.afterPage) << "the document ended";
   ExpectJobFree();
 }
 

@@ -171,7 +171,8 @@ void DragPreviewPage(Point start) {
   PrintJobState& job = PrintJob();
   PicHandle picture = PagePicture(job.currentPage);
   if (IsPagePurged(picture)) return;
-  const Rect area = ProgressPageArea();
+  // At actual size the page is shown in the whole area (previewRect).
+  const Rect area = job.previewRect;
   const Rect frame = PagePictureFrame(picture);
   const SInt32 minH = std::min(0, (area.right - area.left) - (frame.right - frame.left));
   const SInt32 minV = std::min(0, (area.bottom - area.top) - (frame.bottom - frame.top));
@@ -273,10 +274,11 @@ void PreviewAreaProc(void** /*privateData*/, const unsigned char* /*areaName*/,
         InsetRect(&r, 1, 1);
         DrawPicture(picture, &r);
       } else {
-        EraseRect(&area);
+        const Rect& shown = job.previewRect;  // the whole area at actual size
+        EraseRect(&shown);
         Rect dst = PagePictureFrame(picture);
-        OffsetRect(&dst, SInt16(area.left + job.scrollH - dst.left),
-                   SInt16(area.top + job.scrollV - dst.top));
+        OffsetRect(&dst, SInt16(shown.left + job.scrollH - dst.left),
+                   SInt16(shown.top + job.scrollV - dst.top));
         DrawPicture(picture, &dst);
       }
       return;

@@ -299,8 +299,9 @@ void ClosePrintProgressDialog() {
   if (job.progressOpenCount > 0) --job.progressOpenCount;
   job.currentPage = 0;
   if (!PrintProgressShown() && !InBuiltInPreview()) return;
+  // The page list goes even when its dialog could not be made.
+  KillPagePictures();
   if (job.progressDialog != nullptr) {
-    KillPagePictures();
     forms::DisposeFormDialog(job.progressDialog, false);
     job.progressDialog = nullptr;
   } else if (job.hookProc != nullptr) {

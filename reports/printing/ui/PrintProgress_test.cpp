@@ -551,3 +551,115 @@ TEST_F(PrintProgressTest, ThePreviewAreaDrawsTheFittedPageAndAnswersItsEvents) {
 
 }  // namespace
 }  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(PrintProgressTest, APageAtActualSizeIsDraggedWithinItsEdges) {
+  // A 576 x 756 page in a 100 x 100 area: it moves 0 to -476 across and
+  // 0 to -656 down; the mouse resting below the area scrolls 16 a poll.
+  GWorldPtr world = nullptr;
+  const Rect bounds{0, 0, 300, 300};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(world, nullptr);
+  Rect page{0, 0, 0, 0};
+  GetPrintablePageRectAtOrigin(JobPrintRecord(), &page);
+  PicHandle picture = OpenPicture(&page);
+  ASSERT_NE(picture, nullptr);
+  PaintRect(&page);
+  ClosePicture();
+  PrintJob().pagePictures = NewHandleClear(Size(kPagePictureBlock * sizeof(PicHandle)));
+  PrintJob().pagePictureCapacity = kPagePictureBlock;
+  ASSERT_TRUE(AppendPagePicture(picture));
+  PrintJob().currentPage = 1;
+  PrintJob().actualSize = 1;
+  // At actual size the page is shown in the whole area.
+  PrintJob().previewRect = Rect{0, 0, 100, 100};
+  struct Case {
+    const char* what;
+    SInt16 startH, startV;    // the scroll offsets before the drag
+    std::vector<Point> path;  // where the mouse goes (v, h), from (50, 50)
+    SInt16 h, v;
+  };
+  const std::vector<Case> cases = {
+      {"follows the mouse", 0, 0, {{40, 30}, {40, 30}}, -20, -10},
+      {"never past the top left", 0, 0, {{90, 90}}, 0, 0},
+      {"never past the page's right edge", -470, 0, {{50, 20}}, -476, 0},
+      {"scrolls while the mouse rests below", 0, 0, {{200, 50}, {200, 50}}, 0, -32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintJob().scrollH = c.startH;
+    PrintJob().scrollV = c.startV;
+    std::vector<platform::sim::MouseStep> steps;
+    for (Point p : c.path) steps.push_back({p, true, 1});
+    platform::sim::QueueMousePath(steps);
+    HostAreaEvent event{};
+    event.what = mouseDown;
+    event.whereV = 50;
+    event.whereH = 50;
+    PreviewAreaProc(nullptr, nullptr, 0, &event);
+    EXPECT_EQ(PrintJob().scrollH, c.h);
+    EXPECT_EQ(PrintJob().scrollV, c.v);
+  }
+  SetGWorld(saved, device);
+  DisposeGWorld(world);
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(PrintProgressTest, APageListThatCannotGrowKeepsThePagesItHolds) {
+  // A list of one block, full: the next page makes it grow by a block.
+  PrintJob().pagePictures = NewHandleClear(Size(kPagePictureBlock * sizeof(PicHandle)));
+  PrintJob().pagePictureCapacity = kPagePictureBlock;
+  const Rect frame{0, 0, 10, 10};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(world, nullptr);
+  auto record = [&frame] {
+    PicHandle picture = OpenPicture(&frame);
+    PaintRect(&frame);
+    ClosePicture();
+    return picture;
+  };
+  for (SInt16 i = 0; i < kPagePictureBlock; ++i) ASSERT_TRUE(AppendPagePicture(record()));
+  struct Case {
+    const char* what;
+    SInt32 failAfter;  // 0: memory enough
+    bool appended;
+    SInt16 capacity;
+  };
+  const Case cases[] = {
+      {"the list cannot grow: the page is dropped", 1, false, kPagePictureBlock},
+      {"the list grows by a block", 0, true, 2 * kPagePictureBlock},
+      {"room left: no growth", 1, true, 2 * kPagePictureBlock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PicHandle picture = record();
+    ASSERT_NE(picture, nullptr);
+    const SInt16 before = PrintJob().pagePictureCount;
+    platform::sim::FailAllocationAfter(c.failAfter);
+    EXPECT_EQ(AppendPagePicture(picture), c.appended);
+    platform::sim::FailAllocationAfter(0);
+    EXPECT_EQ(PrintJob().pagePictureCount, before + (c.appended ? 1 : 0));
+    EXPECT_EQ(PrintJob().pagePictureCapacity, c.capacity);
+    EXPECT_EQ(PagePicture(before + 1), c.appended ? picture : nullptr);
+  }
+  EXPECT_NE(PagePicture(1), nullptr) << "the first pages are still there";
+  SetGWorld(saved, device);
+  DisposeGWorld(world);
+}
+
+}  // namespace
+}  // namespace reports

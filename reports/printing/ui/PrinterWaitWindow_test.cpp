@@ -16,7 +16,9 @@
 namespace reports {
 namespace {
 
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string Text(const unsigned char* p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 // The waiting window over the window fixture, with the application's
 // texts; the waiting process is a process of its own.
