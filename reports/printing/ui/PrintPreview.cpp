@@ -12,6 +12,7 @@
 // stays on the current page.
 #include <algorithm>
 
+#include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/ApplicationFormsMode.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormDialogVariables.h"
@@ -63,7 +64,7 @@ WindowRef PreviewDialogWindow() {
                                                              : nullptr;
 }
 
-void InvalidateProgressPageArea() {
+void InvalidatePreviewPageArea() {
   if (WindowRef window = PreviewDialogWindow()) {
     const Rect area = ProgressPageArea();
     shell::AddWindowUpdateRect(window, &area);
@@ -158,7 +159,7 @@ void GoToPreviewPage(SInt16 target) {
   } else {
     job.currentPage = target;
   }
-  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidateProgressPageArea();
+  if (job.currentPage >= 1 && job.currentPage <= job.pagePictureCount) InvalidatePreviewPageArea();
   if (job.currentPage > 1 && job.currentPage - 1 <= job.pagePictureCount) {
     if (PicHandle before = PagePicture(SInt16(job.currentPage - 1)); !IsPagePurged(before))
       HPurge(reinterpret_cast<Handle>(before));
@@ -376,7 +377,7 @@ void FinishPreviewPage() {
     return;
   }
   (void)AppendPagePicture(picture);
-  InvalidateProgressPageArea();
+  InvalidatePreviewPageArea();
   // 2. The buttons as the list now stands.
   forms::EnterFormDialog(dialog);
   UpdatePreviousButton();
@@ -389,8 +390,12 @@ void FinishPreviewPage() {
     UInt8 cancelled = 0;
     const bool closed = forms::RunFormDialog(dialog, name, &cancelled, nullptr);
     const SInt16 button = name[0] != 0 ? PStringTrailingNumber(name) : 0;
-    if (closed || cancelled != 0 || dialog->closed) {
-      // A closed or cancelled dialog stops the job, as its stop button does.
+    const shell::taskuser* process = shell::CurrentProcessRecord();
+    const bool ending =
+        forms::IsProcessEndingForForms() || (process != nullptr && process->abortRequested != 0);
+    if (closed || cancelled != 0 || dialog->closed || ending) {
+      // A closed or cancelled dialog, or a process asked to end, stops the
+      // job as the stop button does: nobody is left to page on.
       RequestPreviewCancel();
       SetPreviewOK(0);
       break;
@@ -414,7 +419,7 @@ void FinishPreviewPage() {
         job.scrollV = job.scrollH = 0;
         job.actualSize = job.actualSize != 0 ? 0 : 1;
         ComputePreviewFitRect();
-        InvalidateProgressPageArea();
+        InvalidatePreviewPageArea();
         forms::SetFormDialogLong(dialog, kPreviewZoomButton, job.actualSize);
         break;
       default: break;

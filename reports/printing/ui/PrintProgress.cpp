@@ -28,8 +28,6 @@
 #include "platform/ui/Windows.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessEvents.h"
-#include "shell/ProcessTable.h"
-#include "shell/Q7Event.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppWindowHelpers.h"
 #include "shell/ui/WindowUpdates.h"

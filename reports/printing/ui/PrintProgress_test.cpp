@@ -73,6 +73,7 @@ class PrintProgressTest : public forms::test::FormWindowFixture {
         forms::MakeControlObject;
     process_.dialogsAllowed = 1;
     process_.slot = 1;
+    process_.processNumber = 1;
     VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
       return reinterpret_cast<forms::VFormContext*>(provider)->GetVariableTable(scope);
     };
@@ -659,6 +660,69 @@ TEST_F(PrintProgressTest, APageListThatCannotGrowKeepsThePagesItHolds) {
   EXPECT_NE(PagePicture(1), nullptr) << "the first pages are still there";
   SetGWorld(saved, device);
   DisposeGWorld(world);
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(PrintProgressTest, TheBarGrowsDownTheProgressDialogAndIsClearedForTheNextPage) {
+  PrintToPdf("bar.pdf");
+  ASSERT_EQ(BeginPrintJob(), noErr);
+  StartPrintPage();
+  forms::FormDialogRecord* dialog = PrintJob().progressDialog;
+  ASSERT_NE(dialog, nullptr);
+  const Rect area = ProgressPageArea();
+  ASSERT_GT(area.bottom - area.top, 40);
+  // The colour at a point of the area, in the dialog's window.
+  auto colour = [dialog](SInt16 v, SInt16 h) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortWindowPort(dialog->formContext->windowRef);
+    RGBColor c;
+    GetCPixel(h, v, &c);
+    SetPort(saved);
+    return (UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | UInt32(c.blue >> 8);
+  };
+  const SInt16 h = SInt16((area.left + area.right) / 2);
+  const SInt16 nearTop = SInt16(area.top + 5), nearBottom = SInt16(area.bottom - 5);
+  const UInt32 blank = colour(nearTop, h);
+  // Half the page printed: the bar covers the area's upper half only.
+  PrintJob().progressState = 378;
+  DrawPrintProgress();
+  EXPECT_NE(colour(nearTop, h), blank);
+  EXPECT_EQ(colour(nearBottom, h), blank);
+  FinishPrintPage();
+  StartPrintPage();
+  EXPECT_EQ(PrintJob().currentPage, 2);
+  EXPECT_EQ(colour(nearTop, h), blank) << "a fresh page starts with no bar";
+  FinishPrintPage();
+  EndJob();
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(PrintProgressTest, AnAbortedProcessLeavesThePreviewStopped) {
+  SetBuiltInPreview(true);
+  platform::test::ScriptedResponder responder;
+  // The process is aborted while the person looks at the page; paging on
+  // would keep it in the dialog.
+  ExpectPreviewAnswer(kZoomItem, [this] { process_.abortRequested = 1; });
+  ASSERT_EQ(BeginPrintJob(), noErr);
+  PrintPage(10, 10);
+  process_.abortRequested = 0;
+  responder.Check();
+  EXPECT_EQ(process_.cancelRequested, 1);
+  EXPECT_EQ(GetPrintError(), kPrintJobCancelled);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  ClosePrintPicture();
+  EXPECT_EQ(PrintJob().printingProcess, 0);
 }
 
 }  // namespace
