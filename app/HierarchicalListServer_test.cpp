@@ -1,9 +1,14 @@
 // The language's hierarchical lists in the running server: the real
 // q7sample compiles the methods of app/form-loading-methods (HList*), the
 // real q7server serves them, q7cli runs each and getvar reads what the
-// method left in interprocess variables. One table per command.
+// method left in interprocess variables. One table per command. The same
+// server prints [Invoices] through the sample's output form "Listing" (the
+// printing block at the end), so that printing starts no server of its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -11,6 +16,7 @@
 
 #include "app/MethodsServerForTests.h"
 #include "client/ClientSession.h"
+#include "platform/CommandOutputForTests.h"
 
 namespace {
 
@@ -289,5 +295,102 @@ TEST_F(HierarchicalListServerTest, AListSavedAsAChoiceListComesBackAndOtherClien
   EXPECT_GE(heard, 2) << "Colours and Shades";
   EXPECT_TRUE(other->Close());
 }
+
+// -- printing through forms: the sample's [Invoices] on paper --
+
+// The pages pdftotext -layout reads from the PDF at `path`, each as its
+// non-blank lines; none when there is no such file.
+std::vector<std::vector<std::string>> PdfTextPages(const std::string& path) {
+  std::vector<std::vector<std::string>> pages;
+  if (!std::filesystem::exists(path)) return pages;
+  const std::string text = platform::test::CommandOutput("pdftotext -layout '" + path + "' -");
+  std::stringstream all(text);
+  std::string page;
+  while (std::getline(all, page, '\f')) {
+    std::vector<std::string> lines;
+    std::stringstream in(page);
+    for (std::string line; std::getline(in, line);)
+      if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
+    if (!lines.empty()) pages.push_back(lines);
+  }
+  return pages;
+}
+
+// PRINT SELECTION with `*` prints the sorted selection through "Listing"
+// without asking: a header with the page number on every page, each
+// invoice once, each customer's total after its last invoice and the grand
+// total at the end, the footer as the last line of every page. Without `*`
+// the daemon refuses the print dialogs: OK 0 and no file. PRINT FORM and
+// PAGE BREAK print one band a page.
+TEST_F(HierarchicalListServerTest, DISABLED_PrintSelectionLaysTheListingFormDownItsPages) {
+  ASSERT_NE(harness_, nullptr);
+  RunToItsEnd("PrintListing");
+  EXPECT_EQ(Value("<>vListingDestinationOK"), "1\n");
+  EXPECT_EQ(Value("<>vListingOK"), "1\n") << Log();
+  const auto pages = PdfTextPages(harness_->folder() + "/Listing.pdf");
+  ASSERT_GE(pages.size(), 2u) << Log();
+  // Line by line, in reading order: the invoices (their number leads the
+  // line) and the totals.
+  const std::regex invoice(R"(^\s*(1[01][0-9][0-9])\s)");
+  const std::regex total(R"(Total of customer ([1-7]): ([0-9]+))");
+  std::vector<int> numbers;                 // in printed order
+  std::vector<std::pair<int, int>> totals;  // customer and total, in printed order
+  std::vector<size_t> totalAfter;           // how many invoices stood before each total
+  bool grandTotal = false;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const std::vector<std::string>& lines = pages[p];
+    EXPECT_NE(lines.front().find("Invoice listing"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("Page " + std::to_string(p + 1)), std::string::npos)
+        << lines.front();
+    EXPECT_NE(lines.back().find("End of listing page"), std::string::npos)
+        << "nothing below the footer: " << lines.back();
+    for (const std::string& line : lines) {
+      std::smatch m;
+      if (std::regex_search(line, m, invoice)) numbers.push_back(std::stoi(m[1]));
+      if (std::regex_search(line, m, total)) {
+        totals.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
+        totalAfter.push_back(numbers.size());
+      }
+      if (line.find("Total: 7260") != std::string::npos) grandTotal = true;
+    }
+  }
+  // Sorted by customer, then number: customer c's invoices are 1000 + i for
+  // the i of 1 to 120 with (i - 1) mod 7 = c - 1, its total their sum.
+  std::vector<int> expected;
+  std::vector<std::pair<int, int>> expectedTotals;
+  std::vector<size_t> expectedAfter;
+  for (int c = 1; c <= 7; ++c) {
+    int sum = 0;
+    for (int i = c; i <= 120; i += 7) {
+      expected.push_back(1000 + i);
+      sum += i;
+    }
+    expectedTotals.emplace_back(c, sum);
+    expectedAfter.push_back(expected.size());
+  }
+  EXPECT_EQ(numbers, expected) << "every invoice once, in the selection's order";
+  EXPECT_EQ(totals, expectedTotals);
+  EXPECT_EQ(totalAfter, expectedAfter) << "each total right after its customer's last invoice";
+  EXPECT_TRUE(grandTotal) << "the grand total after the last customer";
+
+  // With the print dialogs, the daemon cancels the first: nothing printed.
+  RunToItsEnd("PrintListingWithDialogs");
+  EXPECT_EQ(Value("<>vRefusedListingOK"), "0\n");
+  EXPECT_FALSE(std::filesystem::exists(harness_->folder() + "/Refused listing.pdf"));
+  EXPECT_NE(Log().find("(PMSessionPageSetupDialog)"), std::string::npos) << Log();
+
+  // Page by page: the header band, a page break, the footer band.
+  RunToItsEnd("PrintListingBands");
+  EXPECT_EQ(Value("<>vFirstBandHeight"), "40\n");
+  EXPECT_EQ(Value("<>vSecondBandHeight"), "20\n");
+  EXPECT_EQ(Value("<>vBandsOK"), "1\n");
+  const auto bands = PdfTextPages(harness_->folder() + "/Listing bands.pdf");
+  ASSERT_EQ(bands.size(), 2u) << Log();
+  EXPECT_NE(bands[0].front().find("Invoice listing"), std::string::npos);
+  EXPECT_NE(bands[1].front().find("End of listing page"), std::string::npos);
+}
+
+// -- end of printing through forms --
 
 }  // namespace

@@ -238,6 +238,34 @@ TEST_F(SampleMethodsServerTest, TheFirstCommandFamiliesRunFromAMethodsFolder) {
   const CliOutcome after2 = Cli({"getvar", "1", "<>vAfterSecond"});
   EXPECT_NE(after2.out.find("\ntype: undefined\n"), std::string::npos)
       << "the line after the second error ran: " << after2.out << after2.err;
+
+  // Print options and printers over the server's one virtual printer: its
+  // name, its one paper, a PDF destination in the database's folder read
+  // back, and an unknown printer refused with OK 0.
+  const CliOutcome printing = Cli({"run", "PrintOptions"});
+  EXPECT_EQ(printing.exit, 0) << printing.err << Log();
+  EXPECT_NE(printing.out.find("\nended: yes\nerror: 0\n"), std::string::npos)
+      << printing.out << Log();
+  const std::vector<std::pair<std::string, std::string>> printed = {
+      {"<>vPrinterListOK", "1\n"},
+      {"<>vPrinters", "1:Q7 Server Printer\n"},
+      {"<>vPaperListOK", "1\n"},
+      {"<>vPapers", "1:US Letter 612x792\n"},
+      {"<>vSetDestinationOK", "1\n"},
+      {"<>vGetDestinationOK", "1\n"},
+      {"<>vKind", "3\n"},
+      {"<>vUnknownPrinterOK", "0\n"},
+      {"<>vCurrent", "Q7 Server Printer\n"},
+  };
+  for (const auto& [name, value] : printed) {
+    const std::string got = Value(name);
+    EXPECT_EQ(got.substr(0, value.size()), value) << name << ": " << got;
+  }
+  const std::string path = Value("<>vPath");
+  const std::string folder = std::filesystem::path(harness_->folder()).filename().string();
+  EXPECT_NE(path.find(":" + folder + ":Printed options.pdf\n"), std::string::npos) << path;
+  EXPECT_FALSE(std::filesystem::exists(harness_->folder() + "/Printed options.pdf"))
+      << "a destination is only where the next job goes";
 }
 
 // The query and sorting commands in a method of the running server: a count

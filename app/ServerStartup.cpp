@@ -35,6 +35,7 @@
 #include "app/DisplayFormatServices.h"
 #include "app/DrawingServices.h"
 #include "app/FormDragServices.h"
+#include "app/FormPrintingServices.h"
 #include "app/FormsRuntimeServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostServices.h"
@@ -514,6 +515,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallTextReferenceServices();
   InstallLanguageTableServices();
   InstallPrintingServices();
+  // -- the language's printing commands and form printing --
+  InstallFormPrintingServices();
+  // -- end of the printing commands --
   InstallDebugLoggerSteps();
   // -- the appearance manager and its bridges --
   InstallAppearanceServices();

@@ -196,6 +196,13 @@ class taskuser : public TaskUserBasic {
   // tables whose details are being printed.
   UInt8 printedTables[32] = {};
   // -- end of the selection printing block --
+  // Print options and printers (language/commands/PrintOptionCommands.h).
+  // Set by every change of a print option or printer that left OK at 1: the
+  // print commands then print with these settings instead of asking, and
+  // clear it after a job that did not keep them. Clear at start.
+  UInt8 printSettingsChanged = 0;
+  // The byte of print option 14, kept for the process's methods.
+  UInt8 printOptionByte = 0;
 
   // -- The printing form context (reports/printing/ui/VPrintingFormContext.h) --
   // The context whose printing event (header, break, footer or detail) runs

@@ -25,7 +25,8 @@
 // a database to try methods of one's own on. With --forms the forms written as
 // text in forms_folder are added too, and [Customers] then also holds the
 // subtable field Contacts (Who: alpha 30) after its own fields, for forms
-// that show subrecords. With --plugins the commands of
+// that show subrecords, and [Invoices] the text field Remark after its own,
+// for forms whose printed detail grows with a text. With --plugins the commands of
 // the plug-ins in plugins_folder (taken as the server takes its
 // "trusted-plugin-folder") are known to the methods by their names.
 // Method texts are UTF-8 (a file that is not is read as Mac Roman, with a
@@ -188,6 +189,19 @@ const std::vector<SubtableSpec>& SubtablesForForms() {
       {"Customers", "Contacts", {{"Who", kFieldAlpha, 30, false}}}};
   return subtables;
 }
+
+// -- the fields the sample's tables hold after their own when built with
+// forms: a text that grows the printed detail of an invoice --
+struct FieldForFormsSpec {
+  const char* table;
+  FieldSpec field;
+};
+const std::vector<FieldForFormsSpec>& FieldsForForms() {
+  static const std::vector<FieldForFormsSpec> fields = {
+      {"Invoices", {"Remark", kFieldText, 0, false}}};
+  return fields;
+}
+// -- end of the fields for forms --
 
 // Names and passwords in the structure's character set (Mac Roman).
 struct UserSpec {
@@ -438,6 +452,14 @@ void BuildTables(SInt16 file, bool withSubtables) {
             where + "'" + f.name);
     }
   }
+  // -- the fields for forms, after the subtables --
+  for (const FieldForFormsSpec& f : FieldsForForms()) {
+    SInt16 field = 0;
+    Check(AddFieldToFile(file, f.field.name, numbers[f.table], 0, f.field.type, f.field.length, 0,
+                         &field),
+          std::string(f.table) + "." + f.field.name);
+  }
+  // -- end of the fields for forms --
 }
 
 void BuildUsersAndGroups(const std::vector<UserSpec>& users, const std::vector<GroupSpec>& groups) {

@@ -46,5 +46,11 @@ void RegisterVariableChannelCommands();
 void RegisterSelectionListCommands();
 void RegisterCharacterSetCommands();
 void RegisterWebReplyCommands();
+// Print options and printers (PrintOptionCommands.cpp).
+void RegisterPrintOptionCommands();
+
+// -- the printing commands (PrintingCommands.cpp) --
+void RegisterPrintingCommands();
+// -- end of the printing commands --
 
 }  // namespace language::commands

@@ -5,6 +5,8 @@
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/HierarchicalListCommands.h"
 #include "language/commands/HierarchicalListHooks.h"
+#include "language/commands/PrintingHooks.h"
+#include "language/commands/PrintOptionCommands.h"
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
@@ -59,6 +61,11 @@ void RegisterLanguageCommands() {
   RegisterWebReplyCommands();
   RegisterWebRequestCommands();
   RegisterHierarchicalListCommands();
+  // -- the printing commands --
+  RegisterPrintingCommands();
+  // -- end of the printing commands --
+  // Print options and printers.
+  RegisterPrintOptionCommands();
 }
 
 void ResetForTests() {
@@ -72,6 +79,11 @@ void ResetForTests() {
   ClientRegistryCalls() = ClientRegistryHooks{};
   WebServices() = WebCommandServices{};
   GetHierarchicalListHooks() = HierarchicalListHooks{};
+  // -- the printing commands --
+  GetPrintingHooks() = PrintingHooks{};
+  // -- end of the printing commands --
+  // Print options and printers.
+  ResetPrintOptionsForTests();
 }
 
 }  // namespace language::commands

@@ -761,7 +761,8 @@ OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings 
   if (!session || !settings) return kPMInvalidParameter;
   const bool valid = settings->copies >= 1 && settings->copies <= 9999 &&
                      settings->firstPage >= 1 && settings->firstPage <= settings->lastPage &&
-                     settings->colorMode >= kPMBlackAndWhite && settings->colorMode <= kPMColor;
+                     settings->colorMode >= kPMBlackAndWhite &&
+                     settings->colorMode <= kPMSpecialColor;
   return valid ? noErr : kPMInvalidPrintSettings;
 }
 
@@ -898,6 +899,20 @@ OSStatus PMGetAdjustedPaperRect(PMPageFormat format, PMRect* rect) {
   if (!format || !rect) return kPMInvalidParameter;
   *rect = AdjustedPaperRectOf(format);
   return noErr;
+}
+OSStatus PMGetUnadjustedPaperRect(PMPageFormat format, PMRect* rect) {
+  if (!format || !rect) return kPMInvalidParameter;
+  *rect = PMRect{0, 0, double(kQ7PaperHeight), double(kQ7PaperWidth)};
+  return noErr;
+}
+OSStatus PMSetUnadjustedPaperRect(PMPageFormat format, const PMRect* rect) {
+  if (OSStatus err = CheckPrintObject(format)) return err;
+  if (!rect) return kPMInvalidParameter;
+  const double width = rect->right - rect->left, height = rect->bottom - rect->top;
+  // Written so that a NaN fails too.
+  const bool ours =
+      std::fabs(width - kQ7PaperWidth) <= 1 && std::fabs(height - kQ7PaperHeight) <= 1;
+  return ours ? noErr : kPMInvalidParameter;
 }
 
 // ---- Flattening ------------------------------------------------------------------------

@@ -88,7 +88,15 @@ enum : PMOrientation {
 };
 
 using PMColorMode = UInt32;
-enum : PMColorMode { kPMBlackAndWhite = 1, kPMGray = 2, kPMColor = 3 };
+// Duotone and special colour print in colour on the virtual printer; they
+// are kept and carried for the methods that set them.
+enum : PMColorMode {
+  kPMBlackAndWhite = 1,
+  kPMGray = 2,
+  kPMColor = 3,
+  kPMDuotone = 4,
+  kPMSpecialColor = 5,
+};
 
 // The last page of a range that runs to the end of the document.
 constexpr UInt32 kPMPrintAllPages = 0xFFFFFFFF;
@@ -178,6 +186,12 @@ OSStatus PMGetScale(PMPageFormat format, double* scale);
 // portrait (0, 0, 756, 576) and (-18, -18, 774, 594); landscape turned.
 OSStatus PMGetAdjustedPageRect(PMPageFormat format, PMRect* rect);
 OSStatus PMGetAdjustedPaperRect(PMPageFormat format, PMRect* rect);
+// The paper itself, unturned, its top left at (0, 0): (0, 0, 792, 612).
+OSStatus PMGetUnadjustedPaperRect(PMPageFormat format, PMRect* rect);
+// Chooses the paper of that size. The virtual printer has one paper, so any
+// other size (more than 1 point off in either direction, or not finite) is
+// kPMInvalidParameter and the format stays as it was.
+OSStatus PMSetUnadjustedPaperRect(PMPageFormat format, const PMRect* rect);
 
 // Flattening: a new handle the caller owns; unflattening makes a new object
 // (kPMInvalidParameter for a block that is not ours, memFullErr).

@@ -13,6 +13,7 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/PStrings.h"
 #include "language/commands/CommandConventions.h"
+#include "language/commands/PrintingHooks.h"
 #include "language/commands/ui/AlertCommands.h"
 #include "language/commands/ui/UiCommandFamilies.h"
 #include "language/commands/ui/WindowCommands.h"
@@ -182,6 +183,39 @@ SInt16 CheckForm(ConstStr255Param name, SInt16 table) {
   return noErr;
 }
 
+// -- The print modes: one band of a form (5) and a form's print settings
+// (299), printed through the printing hooks (PrintingHooks.h) --
+
+// 5: [table;] form name [; marker code, or start; end]. The result is the
+// printed height; without the hook nothing prints, OK 0 and 0.
+void PrintFormBandCommand(CommandArgs* args, SInt16 table, SInt16 next) {
+  PrintFormRequest request;
+  request.table = table;
+  ParamText(args, next, request.formName, kFormNameLength);
+  const SInt16 extra = SInt16(std::max<SInt32>(0, args->count - next));
+  if (extra >= 2) {
+    request.bandArguments = 2;
+    request.start = ParamLong(args, SInt16(next + 1));
+    request.end = ParamLong(args, SInt16(next + 2));
+  } else if (extra == 1) {
+    request.bandArguments = 1;
+    request.markerCode = ParamLong(args, SInt16(next + 1));
+  }
+  SInt16 ok = 0;
+  SInt32 height = 0;
+  if (auto print = GetPrintingHooks().printForm) height = print(request, &ok);
+  SetOK(ok);
+  SetNumber(args, height);
+}
+
+// 299: [table;] form name.
+void PrintSettingsFromFormCommand(CommandArgs* args, SInt16 table, SInt16 next) {
+  Str255 name;
+  ParamText(args, next, name, kFormNameLength);
+  if (auto apply = GetPrintingHooks().setPrintSettingsFromForm) apply(table, name);
+}
+// -- end of the print modes --
+
 }  // namespace
 
 void Command5(CommandArgs* args, const CommandConstants& constants) {
@@ -197,8 +231,10 @@ void Command5(CommandArgs* args, const CommandConstants& constants) {
     case kSetInputFormMode:
     case kSetOutputFormMode: ChooseTableForm(args, table, next, mode == kSetInputFormMode); break;
     case kFormDialogMode: RunFormDialog(args, table, next); break;
+    case kPrintFormMode: PrintFormBandCommand(args, table, next); break;
+    case kFormPrintSettingsMode: PrintSettingsFromFormCommand(args, table, next); break;
     default:
-      // Printing, print settings, import and export.
+      // Import and export.
       (void)RaiseArgumentError(kUnknownCommandError);
       break;
   }

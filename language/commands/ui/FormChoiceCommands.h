@@ -13,7 +13,10 @@
 //   inside a program dialog (a form dialog runs and its variables are the
 //   current ones) the name is a project form's, run through
 //   runProjectFormDialog with the same answers, and no table is needed;
-// - 5 and 299 print, which is not built: 67;
+// - 5 prints one band of a form on the current page and answers its
+//   height, 299 makes a form's stored settings the print settings, both
+//   through the printing hooks (PrintingHooks.h): without them 5 answers
+//   0 with OK 0 and 299 changes nothing;
 // - the asterisk of 54 and 55 presets the next window from the output form
 //   once forms load; it is read and changes nothing meanwhile.
 //

@@ -19,6 +19,7 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/PrintingHooks.h"
 #include "language/commands/ui/AlertCommands.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguageTestSupport.h"
@@ -207,8 +208,11 @@ TEST_F(FormChoiceCommandsTest, FormDialogsAndPrintingWaitForTheirParts) {
       {"RUN FORM DIALOG([People];\"Input\")", 0, kErrNoDialogNow, 0},
       {"RUN FORM DIALOG([People];\"Input\")", 1, kUnknownCommandError, 0},
       {"RUN FORM DIALOG(\"Input\")", 0, kErrNoDefaultTable, -1},
-      {"n:=PRINT FORM([People];\"Input\")", 0, kUnknownCommandError, -1},
-      {"SET PRINT SETTINGS FROM FORM([People];\"Input\")", 0, kUnknownCommandError, -1},
+      // Without the printing hooks nothing prints: 0 with OK 0, and the
+      // settings stay.
+      {"n:=PRINT FORM([People];\"Input\")", 0, 0, 0},
+      {"SET PRINT SETTINGS FROM FORM([People];\"Input\")", 0, 0, -1},
+      {"n:=PRINT FORM(\"Input\")", 0, kErrNoDefaultTable, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -218,6 +222,66 @@ TEST_F(FormChoiceCommandsTest, FormDialogsAndPrintingWaitForTheirParts) {
     EXPECT_EQ(ProcessOKValue(), c.ok == -1 ? 5 : c.ok);
   }
   process_.dialogsAllowed = 0;
+}
+
+// PRINT FORM hands the printing hook the table, the form name and the band
+// as given (nothing, a marker code, or a start and an end), and answers
+// the printed height with the OK the hook left; SET PRINT SETTINGS FROM
+// FORM hands it the table and the name.
+struct PrintFormCall {
+  PrintFormRequest request;
+  std::string name;
+};
+std::vector<PrintFormCall> gPrintFormCalls;
+
+TEST_F(FormChoiceCommandsTest, PrintModesGoThroughThePrintingHooks) {
+  gPrintFormCalls.clear();
+  GetPrintingHooks().printForm = [](const PrintFormRequest& request, SInt16* ok) -> SInt32 {
+    gPrintFormCalls.push_back(
+        {request,
+         std::string(reinterpret_cast<const char*>(request.formName + 1), request.formName[0])});
+    *ok = request.bandArguments == 2 ? 0 : 1;
+    return request.bandArguments == 2 ? 0 : 42;
+  };
+  GetPrintingHooks().setPrintSettingsFromForm = [](SInt16 table, ConstStr255Param name) {
+    PrintFormRequest request;
+    request.table = table;
+    gPrintFormCalls.push_back(
+        {request, std::string(reinterpret_cast<const char*>(name + 1), name[0])});
+  };
+  struct Case {
+    const char* line;
+    SInt16 bandArguments;
+    SInt32 markerCode, start, end;
+    SInt32 result, ok;
+  } cases[] = {
+      {"n:=PRINT FORM([People];\"Input\")", 0, 0, 0, 0, 42, 1},
+      {"n:=PRINT FORM([People];\"Input\";300)", 1, 300, 0, 0, 42, 1},
+      {"n:=PRINT FORM([People];\"Input\";5;40000)", 2, 0, 5, 40000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    gPrintFormCalls.clear();
+    Put("n", language::test::MakeLongint(-1));
+    ASSERT_EQ(Run(c.line), 0);
+    ASSERT_EQ(gPrintFormCalls.size(), 1u);
+    const PrintFormRequest& r = gPrintFormCalls[0].request;
+    EXPECT_EQ(r.table, kPeopleTable);
+    EXPECT_EQ(gPrintFormCalls[0].name, "Input");
+    EXPECT_EQ(r.bandArguments, c.bandArguments);
+    EXPECT_EQ(r.markerCode, c.markerCode);
+    EXPECT_EQ(r.start, c.start);
+    EXPECT_EQ(r.end, c.end);
+    const LangValue n = Get("n");
+    EXPECT_EQ(n.type == kLongintType ? double(n.longint) : n.real, double(c.result));
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+  }
+  gPrintFormCalls.clear();
+  ASSERT_EQ(Run("SET PRINT SETTINGS FROM FORM([Others];\"Report\")"), 0);
+  ASSERT_EQ(gPrintFormCalls.size(), 1u);
+  EXPECT_EQ(gPrintFormCalls[0].request.table, kOthersTable);
+  EXPECT_EQ(gPrintFormCalls[0].name, "Report");
+  GetPrintingHooks() = PrintingHooks{};
 }
 
 // With the forms' dialog loop installed, 40 hands it the table and the form

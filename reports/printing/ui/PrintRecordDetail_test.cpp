@@ -36,6 +36,7 @@
 #include "reports/printing/ui/PrintSelection.h"
 #include "reports/printing/ui/PrintSubforms.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
+#include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
 
 namespace reports {
@@ -75,8 +76,14 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
     (*properties)[3] = 0x08;
     AddPseudoResource(properties, 'PRQ7', 0);
     ResetPrintJob();
+    // The idle procedure of every band asks for the process's events: on
+    // the main fiber that must not wait out a time slice.
+    noSliceYield_ = shell::Scheduler().noSliceYield;
+    shell::Scheduler().noSliceYield = 1;
     process_.slot = 2;
+    process_.processNumber = 2;
     process_.noPrintDialog = 1;
+    ResetPrintMargins();  // the printer's own edges, as a new process has them
     folder_ = platform::test::MakeTempFolder("q7detail.");
     ASSERT_FALSE(folder_.empty());
     pdf_ = folder_ + "/detail.pdf";
@@ -98,6 +105,7 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
     ResetPrintJob();
     ResetPrintingSessionForTests();
     process_.cancelRequested = 0;
+    shell::Scheduler().noSliceYield = noSliceYield_;
     EngineFormWindowFixture::TearDown();
   }
 
@@ -182,6 +190,8 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
     stack_.levelCount = 1;
     stack_.levels[1].context = context_.get();
     stack_.levels[1].table = table_;
+    GetPrintablePageRectAtOrigin(JobPrintRecord(), &stack_.levels[1].area);
+    stack_.page = PrintRunPage();
     stack_.levels[1].bottomReserve = bottomReserve;
   }
   bool PrintDetail() {
@@ -211,6 +221,7 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
   PrintNestingStack stack_;
   std::string folder_;
   std::string pdf_;
+  UInt8 noSliceYield_ = 0;
 };
 
 // The text that fits its frame exactly prints in one chunk and moves
@@ -239,7 +250,7 @@ TEST_F(RecordDetailPrintingTest, ATextGrowsTheDetailByItsContentOnly) {
     // The detail: 10 above, the content, 30 below the frame.
     EXPECT_EQ(PrintRunPosition(), 10 + c.lines * line + 30);
     const std::string text = EndPages();
-    EXPECT_EQ(Pages(text), 1);
+    EXPECT_EQ(Pages(text), 1) << text;
     for (int i = 1; i <= c.lines; ++i) {
       char word[8];
       std::snprintf(word, sizeof word, "w%02d", i);
@@ -252,14 +263,22 @@ TEST_F(RecordDetailPrintingTest, ATextGrowsTheDetailByItsContentOnly) {
 // A text running over the page's bottom breaks between whole lines and
 // goes on on the next page; the page range ending inside it stops the run
 // with the page finished.
-TEST_F(RecordDetailPrintingTest, DISABLED_ATextOverThePageBottomBreaksBetweenWholeLines) {
-  MakeContext({Obj{"notes", 0, 20, 20, 220, forms::kFieldObject}}, 20);
+TEST_F(RecordDetailPrintingTest, ATextOverThePageBottomBreaksBetweenWholeLines) {
+  // The header [0, 16) shows People's name; the detail [16, 36) its notes.
+  MakeContext({Obj{"head", 0, 20, 16, 220, forms::kFieldObject},
+               Obj{"notes", 16, 20, 36, 220, forms::kFieldObject}},
+              36);
+  context_->SetMarker(kPrintHeaderSlot, 16);
+  FixedField("head", kNameField);
+  SetName("Pagehead");
   BeginPages(700);
   const SInt16 line = LineHeight();
   ASSERT_GT(line, 0);
   SetNotes(Words(12));
-  // Room for four and a half lines a page.
-  stack_.pageHeight = 4 * line + line / 2;
+  // Room for four and a half lines a page below the header.
+  stack_.pageHeight = 16 + 4 * line + line / 2;
+  stack_.levels[1].headerHeight = 16;
+  PrintRunPosition() = 16;  // the first page's header is the run's
   (void)PrintDetail();
   const std::string text = EndPages();
   EXPECT_EQ(Pages(text), 3) << text;
@@ -268,6 +287,13 @@ TEST_F(RecordDetailPrintingTest, DISABLED_ATextOverThePageBottomBreaksBetweenWho
   EXPECT_EQ(PageOf(text, "w08"), 2);
   EXPECT_EQ(PageOf(text, "w09"), 3);
   EXPECT_EQ(PageOf(text, "w12"), 3);
+  // Each next page starts with its header, then the rest of the text.
+  for (const char* word : {"w05", "w09"}) {
+    const size_t at = text.find(word);
+    const size_t head = text.rfind("Pagehead", at);
+    ASSERT_NE(head, std::string::npos) << word;
+    EXPECT_EQ(std::count(text.begin() + long(head), text.begin() + long(at), '\f'), 0) << word;
+  }
 }
 
 // A detail whose fixed part runs over the page's bottom goes on at the top

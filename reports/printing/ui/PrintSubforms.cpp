@@ -124,13 +124,18 @@ void ApplySubformForms(SInt16 table, Handle objects) {
     TableStructure* rows = OpenTableStructures().Structure(SInt16(-source));
     TableState* state = GetTableState(SInt16(-source));
     if (rows == nullptr || state == nullptr) continue;
+    auto select = [&](language::TableFormRef* ref, ConstStr255Param name) {
+      const SInt16 position = name[0] != 0 ? language::FindFormByName(rows, name) : SInt16(0);
+      if (ref == nullptr || position <= 0) return;
+      if (ref->descriptor == nullptr)
+        language::SetTableFormStructure(ref, language::TableFormDescriptorOf(SInt16(-source)));
+      language::SelectTableFormByIndex(ref, position, name);
+    };
     Str255 name;
     SubformObjectRecord::listFormName::Get(r, name);
-    if (SInt16 position = name[0] != 0 ? language::FindFormByName(rows, name) : 0; position > 0)
-      language::SelectTableFormByIndex(language::TableOutputForm(*state), position, name);
+    select(language::TableOutputForm(*state), name);
     SubformObjectRecord::secondFormName::Get(r, name);
-    if (SInt16 position = name[0] != 0 ? language::FindFormByName(rows, name) : 0; position > 0)
-      language::SelectTableFormByIndex(language::TableInputForm(*state), position, name);
+    select(language::TableInputForm(*state), name);
   }
 }
 

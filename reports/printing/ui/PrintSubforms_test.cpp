@@ -31,10 +31,12 @@
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 #include "reports/printing/PrintJob.h"
+#include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintRecordDetail.h"
 #include "reports/printing/ui/PrintRunState.h"
 #include "reports/printing/ui/PrintSelection.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
+#include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
 
 namespace reports {
@@ -108,8 +110,14 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     Structure()->Subtable(recordtest::kLines)->formList = list;
 
     ResetPrintJob();
+    // The idle procedure of every band asks for the process's events: on
+    // the main fiber that must not wait out a time slice.
+    noSliceYield_ = shell::Scheduler().noSliceYield;
+    shell::Scheduler().noSliceYield = 1;
     process_.slot = 2;
+    process_.processNumber = 2;
     process_.noPrintDialog = 1;
+    ResetPrintMargins();  // the printer's own edges, as a new process has them
     folder_ = platform::test::MakeTempFolder("q7subforms.");
     ASSERT_FALSE(folder_.empty());
     pdf_ = folder_ + "/subforms.pdf";
@@ -131,6 +139,7 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     ResetPrintJob();
     ResetPrintingSessionForTests();
     process_.cancelRequested = 0;
+    shell::Scheduler().noSliceYield = noSliceYield_;
     UnloadCurrentRecord(items_);
     EngineFormWindowFixture::TearDown();
   }
@@ -204,6 +213,8 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     stack_.levelCount = 1;
     stack_.levels[1].context = context_.get();
     stack_.levels[1].table = table_;
+    GetPrintablePageRectAtOrigin(JobPrintRecord(), &stack_.levels[1].area);
+    stack_.page = PrintRunPage();
     stack_.continueIndex = -1;
     int passes = 0;
     bool again = false;
@@ -237,6 +248,7 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
   PrintNestingStack stack_;
   std::string folder_;
   std::string pdf_;
+  UInt8 noSliceYield_ = 0;
 };
 
 TEST_F(SubformPrintingTest, ASubformInAFrameShowsWhatFitsAndTheParentPrintsAgainForTheRest) {
@@ -314,6 +326,31 @@ TEST_F(SubformPrintingTest, AVariableFrameSubformGrowsWithItsRows) {
     EXPECT_GT(text.find("Parentname"), text.find("it06")) << text;
     context_.reset();
     DisposePrintClip(&stack_.clip);
+  }
+}
+
+// The list form a subform names becomes its related table's output form;
+// a name the table has no form of changes nothing.
+TEST_F(SubformPrintingTest, TheSubformsFormsBecomeTheirTablesCurrentForms) {
+  TableState& items = *GetTableState(items_);
+  language::TableFormRef* output = language::TableOutputForm(items);
+  ASSERT_NE(output, nullptr);
+  struct Case {
+    const char* name;
+    SInt16 formId;
+  };
+  for (const Case& c : {Case{"Nothing", 0}, Case{"Rows", kRowsFormId}}) {
+    SCOPED_TRACE(c.name);
+    MakeParent(SInt16(-items_), 0, 1);
+    Str255 name = "\x03sub";
+    Handle sub = forms::FindObjectByName(context_->form, name);
+    Str255 formName;
+    formName[0] = UInt8(std::strlen(c.name));
+    std::memcpy(formName + 1, c.name, formName[0]);
+    SubformObjectRecord::listFormName::Set(sub, formName);
+    language::SelectTableFormByIndex(output, 0, nullptr);
+    ApplySubformForms(table_, context_->pageObjects);
+    EXPECT_EQ(output->formId, c.formId);
   }
 }
 

@@ -48,7 +48,9 @@ constexpr UInt8 kObjectDrawnVariableKind = 6;
 constexpr SInt16 kApplicationFont = 1;
 constexpr SInt16 kBandEndFontSize = 12;
 
-bool IsRecordOfKind(Handle record, UInt8 kind) { return FormObjectRecord::kind::Get(record) == kind; }
+bool IsRecordOfKind(Handle record, UInt8 kind) {
+  return FormObjectRecord::kind::Get(record) == kind;
+}
 
 // Kinds whose run-time object draws them on paper: the static shapes,
 // texts, lines and pictures, groups, matrices, group boxes and library
@@ -64,10 +66,8 @@ bool DrawnByRunTimeObject(UInt8 kind) {
     case forms::kGroupObject:
     case forms::kMatrixObject:
     case forms::kGroupBoxObject:
-    case forms::kLibraryPictureObject:
-      return true;
-    default:
-      return false;
+    case forms::kLibraryPictureObject: return true;
+    default: return false;
   }
 }
 
@@ -106,8 +106,7 @@ void MakeBandPrintPortCurrent() {
 // length of a band's events, and puts the one before back.
 class ActiveContextScope {
  public:
-  ActiveContextScope(shell::taskuser* process, VPrintingFormContext* context)
-      : process_(process) {
+  ActiveContextScope(shell::taskuser* process, VPrintingFormContext* context) : process_(process) {
     if (process_ == nullptr) return;
     saved_ = process_->printingFormContext;
     process_->printingFormContext = context;
@@ -139,7 +138,8 @@ bool IsHiddenOnPaper(Handle record) {
 UInt8 ObjectShiftOptions(Handle record) { return FormObjectRecord::resizeOptions::Get(record); }
 
 bool HasFixedPrintFrame(Handle record) {
-  if (IsRecordOfKind(record, forms::kFieldObject)) return FieldObjectRecord::fieldOption74::Get(record) != 0;
+  if (IsRecordOfKind(record, forms::kFieldObject))
+    return FieldObjectRecord::fieldOption74::Get(record) != 0;
   if (IsRecordOfKind(record, forms::kVariableObject))
     return VariableObjectRecord::varOption92::Get(record) != 0;
   return false;
@@ -162,7 +162,7 @@ bool ShowsRelatedSelection(Handle record) {
 
 SInt16 SubformSource(Handle record) {
   return IsRecordOfKind(record, forms::kSubformObject) ? SubformObjectRecord::source::Get(record)
-                                               : SInt16(0);
+                                                       : SInt16(0);
 }
 
 // ---- the context
@@ -317,9 +317,8 @@ PrintBand VPrintingFormContext::HeaderLevelBand(SInt16 level) const {
 }
 
 SInt16 VPrintingFormContext::DetailTop() const {
-  return headerLevelCount_ > 0
-             ? Marker(SInt16(kPrintFirstHeaderLevelSlot + headerLevelCount_ - 1))
-             : Marker(kPrintHeaderSlot);
+  return headerLevelCount_ > 0 ? Marker(SInt16(kPrintFirstHeaderLevelSlot + headerLevelCount_ - 1))
+                               : Marker(kPrintHeaderSlot);
 }
 
 PrintBand VPrintingFormContext::DetailBand() const {
@@ -422,9 +421,9 @@ namespace {
 // What DrawPrintArea and DrawPrintAreaObjects share: the clip of the band,
 // the walk over the current page's objects meeting it, the end of the band.
 struct BandDrawing {
-  bool detail = false;                  // DrawPrintAreaObjects
-  bool drawSubforms = false;            // detail only
-  bool drawFieldsAndVariables = true;   // detail: only with the fixed frame
+  bool detail = false;                 // DrawPrintAreaObjects
+  bool drawSubforms = false;           // detail only
+  bool drawFieldsAndVariables = true;  // detail: only with the fixed frame
   DetailLevelInfo* level = nullptr;
 };
 
