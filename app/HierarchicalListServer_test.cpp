@@ -378,7 +378,7 @@ TEST_F(HierarchicalListServerTest, DISABLED_PrintSelectionLaysTheListingFormDown
   RunToItsEnd("PrintListingWithDialogs");
   EXPECT_EQ(Value("<>vRefusedListingOK"), "0\n");
   EXPECT_FALSE(std::filesystem::exists(harness_->folder() + "/Refused listing.pdf"));
-  EXPECT_NE(Log().find("(PMSessionPageSetupDialog)"), std::string::npos) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("(PMSessionPageSetupDialog)")) << Log();
 
   // Page by page: the header band, a page break, the footer band.
   RunToItsEnd("PrintListingBands");

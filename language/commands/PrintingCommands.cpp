@@ -229,7 +229,8 @@ void Command39(CommandArgs* args, const CommandConstants& constants) {
     SetOK(0);
   }
   if (!greater) {
-    if (shell::taskuser* after = Self()) after->printSettingsChosen = after->printSettingsChanged = 0;
+    if (shell::taskuser* after = Self())
+      after->printSettingsChosen = after->printSettingsChanged = 0;
   }
 }
 

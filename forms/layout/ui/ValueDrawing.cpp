@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/HListModel.h"
@@ -617,15 +618,23 @@ void DrawValueAsText(Handle record, const Rect& r, const LangValue& value) {
   TextSize(style.size);
   TextFace(style.face);
   TextMode(srcOr);
-  Str255 text;
+  // The display text whole: a text value is longer than a string holds,
+  // and a printed text field grows to show all of it.
+  VText display;
   SInt32 alignment = 0;
-  (void)DisplayText(value, style.format, text, &alignment);
+  std::vector<UInt8> text;
+  if (FormatValueToPString(value, style.format, display, &alignment, nullptr)) {
+    // A conversion may take a byte more than the characters (CR LF).
+    text.resize(size_t(display.GetLength()) + 2);
+    text.resize(size_t(
+        std::max<SInt32>(display.ToBlock(text.data(), SInt32(text.size()), kCharSetMacRoman), 0)));
+  }
   const SInt16 just = ValueJustification(style.justification, alignment);
   Rect box = r;
   box.top = Clamp16(SInt32(box.top) - style.textOffset);
   {
     ClipToRect clip(r);
-    DrawTextInBox(text + 1, text[0], box, just);
+    DrawTextInBox(text.data(), SInt32(text.size()), box, just);
   }
 }
 

@@ -407,14 +407,21 @@ SInt32 MeasureObjectContent(Handle object, SInt16 table, RecordBuffer* record, b
     TextFont(VariableObjectRecord::fontNumber::Get(object));
     TextSize(VariableObjectRecord::fontSize::Get(object));
     TextFace(Style(VariableObjectRecord::fontStyle::Get(object)));
-    Str255 name;
-    VariableObjectRecord::variableName::Get(object, name);
-    const UInt8 scope =
-        VariableObjectRecord::scope::Get(object) != 0 ? kInterprocessScope : kProcessScope;
+    // The value the object will draw: read through its run-time object,
+    // which knows its variable's table, else by name.
     LangValue scratch;
     LangValue& value = info != nullptr ? info->value : scratch;
     value = LangValue{};
-    GetVariableByName(scope, name, &value, 0);
+    UInt8 mark = 0;
+    forms::VFormObject* runtime = forms::VFormObject::OfRecord(object);
+    if (runtime == nullptr || !runtime->GetValue(&value, &mark, false)) {
+      Str255 name;
+      VariableObjectRecord::variableName::Get(object, name);
+      const UInt8 scope =
+          VariableObjectRecord::scope::Get(object) != 0 ? kInterprocessScope : kProcessScope;
+      value = LangValue{};
+      GetVariableByName(scope, name, &value, 0);
+    }
     if (value.type == kPictureType) {
       if (isPicture != nullptr) *isPicture = true;
       step = kPictureLineStep;
@@ -664,10 +671,16 @@ bool PrintRecordDetail(VPrintingFormContext* context, RecordBuffer* record, cons
   if (!info.expanding.tops.empty()) info.expanding.tops.back() = detailHeight();
   if (!PrintRunCancelled()) {
     shell::LanguageErrorCode() = 0;
+    // The detail's event is a printing event: the marker commands of its
+    // methods work on this context.
+    shell::taskuser* process = shell::CurrentProcessRecord();
+    void* active = process != nullptr ? process->printingFormContext : nullptr;
+    if (process != nullptr) process->printingFormContext = context;
     context->DispatchEventToBand(kDetailEvent, context->Marker(kPrintHeaderSlot),
                                  context->Marker(kPrintDetailSlot));
     if (forms::IsFormEventEnabled(context->form, kDetailEvent))
       (void)context->RunFormMethod(kDetailEvent, -1, nullptr);
+    if (process != nullptr) process->printingFormContext = active;
     AfterDetailMethods();
   }
   if (!info.expanding.tops.empty()) info.expanding.tops.back() = detailHeight();

@@ -29,9 +29,11 @@ struct PrintNestingStack;
 
 // The expanding objects of a detail (CollectExpandingObjects), in the
 // order of the form's object list: their tops (object top - T), bottoms
-// (object bottom - T - 1) and records. The last entry has no object: its
-// top is the lowest bottom of the form's objects, which PrintRecordDetail
-// replaces by the detail's height.
+// (object bottom - T) and records. The band goes on below an object from
+// its bottom edge, so an object whose content is exactly as high as its
+// frame moves nothing below it. The last entry has no object: its top is
+// the lowest bottom of the form's objects, which PrintRecordDetail replaces
+// by the detail's height.
 struct ExpandingObjectList {
   std::vector<SInt16> tops;
   std::vector<SInt16> bottoms;
@@ -85,8 +87,11 @@ bool PrintRecordDetail(VPrintingFormContext* context, RecordBuffer* record, cons
 SInt32 EstimateDetailHeight(VPrintingFormContext* context, RecordBuffer* record, SInt16 table,
                             DetailLevelInfo* info);
 
-// The expanding objects of the current page below form position `top`
-// (see ExpandingObjectList), hidden objects left out.
+// The expanding objects of the current page from form position `top` down
+// (see ExpandingObjectList): text and picture fields and any variables
+// whose frame is not fixed, growing plug-in areas, variable-frame subforms
+// with a source. Hidden objects, and objects above `top` (they belong to bands
+// printed before the detail), are left out.
 void CollectExpandingObjects(VPrintingFormContext* context, SInt16 top, ExpandingObjectList* out);
 
 // The height of the content of a field or variable object `object` of

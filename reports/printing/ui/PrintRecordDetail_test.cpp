@@ -22,11 +22,15 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/system/PrintedPagesForTests.h"
+#include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
 #include "platform/CFString.h"
 #include "platform/CodeLibraries.h"
 #include "platform/CommandOutputForTests.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
@@ -48,6 +52,7 @@ using forms::test::Obj;
 
 constexpr SInt16 kNameField = 1;   // People's alpha field
 constexpr SInt16 kNotesField = 3;  // People's text field
+constexpr SInt16 kPhotoField = 4;  // People's picture field
 constexpr SInt16 kCountField = 8;  // People's longint field
 constexpr SInt16 kTextFont = 3;    // the fixtures' test font
 constexpr SInt16 kTextSize = 12;
@@ -296,6 +301,104 @@ TEST_F(RecordDetailPrintingTest, ATextOverThePageBottomBreaksBetweenWholeLines) 
   }
 }
 
+// A text variable whose frame is not fixed grows like a text field.
+TEST_F(RecordDetailPrintingTest, ATextVariableGrowsToItsText) {
+  MakeContext({Obj{"vNotes", 10, 20, 26, 220, forms::kVariableObject, 1}}, 40);
+  Str255 name = "\x06vNotes";
+  Handle variable = forms::FindObjectByName(context_->form, name);
+  forms::VariableObjectRecord::variableName::Set(variable, name);
+  forms::VariableObjectRecord::fontNumber::Set(variable, kTextFont);
+  forms::VariableObjectRecord::fontSize::Set(variable, kTextSize);
+  Put("vNotes", language::test::MakeText(Words(6)));
+  BeginPages(700);
+  bool picture = true;
+  DetailLevelInfo info;
+  info.stack = &stack_;
+  const SInt32 height = MeasureObjectContent(variable, table_, Current(), &picture, &info);
+  const SInt16 line = stack_.lineStep;
+  ASSERT_GT(line, 0);
+  EXPECT_EQ(height, 6 * line);
+  EXPECT_FALSE(picture);
+  (void)PrintDetail();
+  EXPECT_EQ(PrintRunPosition(), 10 + 6 * line + (40 - 26));
+  const std::string text = EndPages();
+  for (const char* word : {"w01", "w06"}) EXPECT_EQ(PageOf(text, word), 1) << word << text;
+}
+
+// A text field's value is drawn whole, not only its first 255 characters
+// (seventy words of four characters here), over as many pages as it takes.
+TEST_F(RecordDetailPrintingTest, ALongTextPrintsWhole) {
+  MakeContext({Obj{"notes", 0, 20, 20, 220, forms::kFieldObject}}, 20);
+  BeginPages(700);
+  const SInt16 line = LineHeight();
+  ASSERT_GT(line, 0);
+  SetNotes(Words(70));
+  stack_.pageHeight = 30 * line;
+  (void)PrintDetail();
+  const std::string text = EndPages();
+  EXPECT_EQ(Pages(text), 3) << text;
+  EXPECT_EQ(PageOf(text, "w30"), 1);
+  EXPECT_EQ(PageOf(text, "w31"), 2);
+  EXPECT_EQ(PageOf(text, "w60"), 2);
+  EXPECT_EQ(PageOf(text, "w70"), 3);
+}
+
+// A picture taller than the page prints in steps of 16 points: the first
+// page shows its top down to the last whole step that fits, the next page
+// the rest, from the picture's own top left (not scaled to the frame).
+TEST_F(RecordDetailPrintingTest, APictureOverThePageBottomGoesOnOnTheNextPage) {
+  MakeContext({Obj{"photo", 0, 20, 20, 120, forms::kFieldObject}}, 20);
+  Handle photo = NotesField("photo");
+  FieldObjectRecord::fieldNumber::Set(photo, kPhotoField);
+  // A black picture 100 wide and 300 high, recorded in a world of its own.
+  GWorldPtr world = nullptr;
+  const Rect frame = {0, 0, 300, 100};
+  ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(world, nullptr);
+  PicHandle picture = OpenPicture(&frame);
+  ASSERT_NE(picture, nullptr);
+  PaintRect(&frame);
+  ClosePicture();
+  SetGWorld(saved, device);
+  DisposeGWorld(world);
+  FieldValue v;
+  v.handle = reinterpret_cast<Handle>(picture);
+  ASSERT_EQ(SetRecordFieldValue(*Structure(), *Current(), kPhotoField, v), noErr);
+  BeginPages(700);
+  stack_.pageHeight = 200;
+  (void)PrintDetail();
+  const std::string text = EndPages();
+  ASSERT_EQ(Pages(text), 2);
+  // 192 points on the first page (twelve steps), 108 on the second.
+  struct Probe {
+    int page, y;
+    bool dark;
+  };
+  const Rect page = PrintRunPage();
+  for (const Probe& p : {Probe{1, 10, true}, Probe{1, 188, true}, Probe{1, 196, false},
+                         Probe{2, 10, true}, Probe{2, 104, true}, Probe{2, 112, false}}) {
+    SCOPED_TRACE(std::to_string(p.page) + " at " + std::to_string(p.y));
+    const std::string stem = folder_ + "/page" + std::to_string(p.page);
+    platform::test::CommandOutput("pdftoppm -r 72 -png -f " + std::to_string(p.page) + " -l " +
+                                  std::to_string(p.page) + " -singlefile '" + pdf_ + "' '" + stem +
+                                  "'");
+    const std::string png = platform::test::ReadWholeFile(stem + ".png");
+    platform::RGBImage image;
+    ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                        SInt64(png.size()), 2000, 2000, &image),
+              noErr);
+    // The page's pixels from the paper's edge: the printable page starts
+    // where its rectangle is on the paper.
+    Rect paper;
+    GetPrintPaperRect(JobPrintRecord(), &paper);
+    const int x = page.left - paper.left + 70, y = page.top - paper.top + p.y;
+    EXPECT_EQ(framework::test::IsDarkOnPage(image, x, y), p.dark);
+  }
+}
+
 // A detail whose fixed part runs over the page's bottom goes on at the top
 // of the next page (the detail says it was taller than a page, for its
 // caller's page break after it); the last page of the range reached inside
@@ -329,6 +432,31 @@ TEST_F(RecordDetailPrintingTest, AFixedPartOverThePageBottomGoesOnOnTheNextPage)
     EXPECT_EQ(Pages(text), c.pages) << text;
     EXPECT_EQ(PageOf(text, "Topline"), 1);
     EXPECT_EQ(PageOf(text, "424242"), c.bottomPrinted ? 2 : 0);
+  }
+}
+
+// A language error of the detail's form method, measuring it (event 1) or
+// printing it (event 23), cancels the run before anything is drawn.
+TEST_F(RecordDetailPrintingTest, ALanguageErrorInTheDetailsMethodCancels) {
+  for (SInt32 event : {1, 23}) {
+    SCOPED_TRACE(event);
+    MakeContext({Obj{"notes", 10, 20, 26, 220, forms::kFieldObject}}, 40);
+    NotesField("notes");
+    SetNotes(Words(3));
+    const SInt16 method = language::test::StorePackMethod(
+        {"If (FORM EVENT=" + std::to_string(event) + ")", "$0:=1+\"a\"", "End if"});
+    context_->formMethod =
+        language::LoadMethodResource(method, &context_->formMethodLines, nullptr);
+    ASSERT_NE(context_->formMethod, nullptr);
+    context_->formMethodId = method;
+    forms::FormRecord::eventMask1::Set(context_->form, UInt32(1) << 23);
+    BeginPages(700);
+    (void)PrintDetail();
+    EXPECT_TRUE(PrintRunCancelled());
+    EXPECT_EQ(PrintRunPosition(), 0) << "nothing printed";
+    shell::LanguageErrorCode() = 0;
+    EXPECT_EQ(PageOf(EndPages(), "w01"), 0);
+    process_.cancelRequested = 0;
   }
 }
 

@@ -354,5 +354,49 @@ TEST_F(SubformPrintingTest, TheSubformsFormsBecomeTheirTablesCurrentForms) {
   }
 }
 
+// While the database reloads forms as they print (its default), each detail
+// takes the stored form afresh: a shift remembered before survives it.
+TEST_F(SubformPrintingTest, AReloadedDetailKeepsItsRememberedShifts) {
+  constexpr SInt16 kParentFormId = 7302;
+  const forms::test::Bytes parent =
+      forms::test::FormHead(1).Append(FieldAt(20, 20, 36, 220, kItemName, true)).Step(0);
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(parent.b.data(), &h, Size(parent.b.size())), noErr);
+  AddPseudoResource(h, forms::kFormResourceType, kParentFormId);
+  std::vector<UInt8>& list = Structure()->formList;
+  list.assign(language::kFormListHeaderSize + language::kFormListEntrySize, 0);
+  platform::WriteBE16(list.data(), 1);
+  UInt8* entry = list.data() + language::kFormListHeaderSize;
+  entry[0] = 6;
+  std::memcpy(entry + 1, "Parent", 6);
+  platform::WriteBE16(entry + 32, UInt16(kParentFormId));
+  for (int i = 0; i < 4; ++i) platform::WriteBE16(entry + 222 + 2 * i, UInt16(i == 1 ? 0 : 60));
+  // The property on: the bit that keeps forms loaded is clear.
+  Handle properties = GetLoadedPseudoResource('PRQ7', 0);
+  ASSERT_NE(properties, nullptr);
+  (*properties)[3] = 0;
+
+  language::TableFormRef ref;
+  language::InitTableFormRef(&ref, language::TableFormDescriptorOf(table_));
+  language::SelectTableFormByIndex(&ref, 1, reinterpret_cast<const UInt8*>("\x06Parent"));
+  context_ = std::make_unique<VPrintingFormContext>(Structure());
+  ASSERT_TRUE(context_->LoadPrintForm(&ref));
+  context_->ShiftObjectsBelow(10, 25, true);
+  auto fieldTop = [&] {
+    for (Handle r = context_->pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r))
+      if (FormObjectRecord::kind::Get(r) == forms::kFieldObject)
+        return FormObjectRecord::GetRect(r).top;
+    return SInt16(-1);
+  };
+  ASSERT_EQ(fieldTop(), 45);
+  // A mark the stored form does not have.
+  forms::test::SetName(context_->pageObjects, "marked");
+  EXPECT_EQ(PrintParent(), 1);
+  EXPECT_EQ(forms::test::NameOf(context_->pageObjects), "") << "the form was loaded again";
+  EXPECT_EQ(fieldTop(), 45) << "and the shift applied again";
+  EXPECT_FALSE(PrintRunCancelled());
+  (void)EndPages();
+}
+
 }  // namespace
 }  // namespace reports
