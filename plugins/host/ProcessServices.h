@@ -24,8 +24,8 @@ void RegisterProcessServices(
 // The process holding the print job, 0 when none.
 SInt16 PrintJobOwner();
 void SetPrintJobOwner(SInt16 n);
-// The printing session that 558 and 556 share with the new owner. Installed
-// nowhere yet: printing, which is to install it, is not built. While it is
+// The printing session that 558 and 556 share with the new owner.
+// Installed by app/PrintingServices.cpp (RetainPrintSession). While it is
 // empty, nothing is retained.
 struct PrintSessionHookTable {
   void (*retain)() = nullptr;
