@@ -1,0 +1,314 @@
+#include "reports/quickreport/QRDataRefs.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
+#include "forms/layout/CIFF_File.h"
+#include "forms/layout/IFFChunkFormat.h"
+#include "forms/layout/IFFFile.h"
+#include "framework/core/VValue.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VEngine.h"
+#include "language/core/TokenizedCode.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "reports/quickreport/QRChunkWords.h"
+
+namespace quickreport {
+
+namespace {
+
+using forms::kIFFOk;
+
+constexpr SInt32 kFieldChunk = SInt32(MakeOSType("Fild"));
+constexpr SInt32 kFormulaChunk = SInt32(MakeOSType("Frml"));
+constexpr SInt32 kVariableChunk = SInt32(MakeOSType("Var "));
+
+// The table's structure, or null when the number is outside the structure.
+TableStructure* TableOf(SInt16 table) {
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return nullptr;
+  return tables.Structure(table);
+}
+
+VEngine* Engine() { return Framework().engine; }
+
+void SetText(VString& out, const std::string& text) {
+  out.FromCString(text.c_str(), kCharSetMacRoman);
+}
+
+// The subfield's structure entry, or false when any number is out of range.
+bool SubfieldType(SInt16 table, SInt16 field, SInt16 subfield, UInt8* type, std::string* name) {
+  TableStructure* structure = TableOf(table);
+  if (structure == nullptr || field < 1 || field > structure->FieldCount()) return false;
+  if (structure->Field(field).Type() != kQRValueSubtable) return false;
+  TableStructure* subtable = structure->Subtable(field);
+  if (subtable == nullptr || subfield < 1 || subfield > subtable->FieldCount()) return false;
+  if (type != nullptr) *type = subtable->Field(subfield).Type();
+  if (name != nullptr) *name = subtable->Field(subfield).Name();
+  return true;
+}
+
+}  // namespace
+
+QRSortList::~QRSortList() {
+  for (QRSortCriterion& entry : entries_) DisposeHandle(entry.formula);
+}
+
+CQR_Data_Ref::~CQR_Data_Ref() = default;
+
+void CQR_Data_Ref::GetDefaultTitle(VString& out) { out.Clear(); }
+
+bool IsTextOrNumberType(UInt8 type) {
+  switch (type) {
+    case 0: case 1: case 2: case 8: case 9: case 14: case 15: case 16:
+    case 18: case 21: case 24: case 25: case 26: case 27: case 28: case 29:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsSortableType(UInt8 type) {
+  switch (type) {
+    case 0: case 1: case 4: case 6: case 8: case 9: case 11: case 14: case 15: case 16:
+    case 17: case 18: case 21: case 22: case 24: case 25: case 26: case 27: case 28:
+    case 29: case 32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CQR_Data_Ref::IsTextOrNumber() { return IsTextOrNumberType(GetValueType()); }
+
+bool CQR_Data_Ref::IsSortable() { return IsSortableType(GetValueType()); }
+
+// ---- Field references.
+
+void CQR_Data_Field_Ref::GetDefaultTitle(VString& out) {
+  GetText(out, 0, true);
+  // The name alone: everything up to the table's "]" (a subfield's "'")
+  // goes, when that character stands after the first position.
+  const UniChar mark = IsSubfield() ? UniChar('\'') : UniChar(']');
+  const SInt32 at = out.FindUniChar(mark, 0, false);
+  if (at > 0) out.Remove(0, at + 1);
+}
+
+void CQR_Data_Field_Ref::GetText(VString& out, SInt16 /*table*/, bool alternate) {
+  out.Clear();
+  TableStructure* structure = TableOf(tableNumber);
+  if (structure == nullptr || fieldNumber < 1 || fieldNumber > structure->FieldCount()) return;
+  std::string text;
+  VEngine* engine = Engine();
+  if (alternate && engine != nullptr) {
+    // The structure's alternative names, as the host gives them.
+    Str255 reference = {0};
+    engine->GetFieldReferenceText(reference, tableNumber, fieldNumber, true);
+    text.assign(reinterpret_cast<const char*>(reference + 1), reference[0]);
+  } else {
+    text = "[" + OpenTableStructures().Name(tableNumber) + "]" +
+           structure->Field(fieldNumber).Name();
+  }
+  if (IsSubfield()) {
+    std::string name;
+    if (!SubfieldType(tableNumber, fieldNumber, subfieldNumber, nullptr, &name)) return;
+    text += "'" + name;
+  }
+  SetText(out, text);
+}
+
+VValue* CQR_Data_Field_Ref::Evaluate() {
+  if (IsSubfield() || TableOf(tableNumber) == nullptr) return nullptr;
+  VEngine* engine = Engine();
+  return engine != nullptr ? engine->GetFieldValue(tableNumber, fieldNumber, 0) : nullptr;
+}
+
+void CQR_Data_Field_Ref::AppendSortCriterion(QRSortList& list, bool ascending) {
+  if (!IsSortable()) return;
+  QRSortCriterion criterion;
+  criterion.table = tableNumber;
+  criterion.field = fieldNumber;
+  criterion.ascending = ascending;
+  list.AddSortCriterion(criterion);
+}
+
+UInt8 CQR_Data_Field_Ref::GetValueType() {
+  TableStructure* structure = TableOf(tableNumber);
+  if (structure == nullptr || fieldNumber < 1 || fieldNumber > structure->FieldCount())
+    return kQRValueUndefined;
+  if (!IsSubfield()) return structure->Field(fieldNumber).Type();
+  UInt8 type = kQRValueUndefined;
+  if (!SubfieldType(tableNumber, fieldNumber, subfieldNumber, &type, nullptr))
+    return kQRValueUndefined;
+  return type;
+}
+
+SInt32 CQR_Data_Field_Ref::WriteToIFF(forms::CIFF_File& file) const {
+  SInt32 result = file.PushChunk(kFieldChunk, forms::kIFFPendingSize);
+  if (result == kIFFOk) result = file.WriteLong(tableNumber);
+  if (result == kIFFOk) result = file.WriteLong(fieldNumber);
+  if (result == kIFFOk) result = file.WriteLong(subfieldNumber);
+  if (result == kIFFOk) result = file.PopChunk();
+  return result;
+}
+
+SInt32 CQR_Data_Field_Ref::ReadFromIFF(forms::CIFF_File& file) {
+  SInt32 table = 0;
+  SInt32 field = 0;
+  SInt32 subfield = 0;
+  SInt32 result = ReadChunkLong(file, &table);
+  if (result == kIFFOk) result = ReadChunkLong(file, &field);
+  if (result == kIFFOk) result = ReadChunkLong(file, &subfield);
+  if (result != kIFFOk) return result;
+  // Stored numbers are 16-bit values widened; anything else is damage.
+  if (table != SInt16(table) || field != SInt16(field) || subfield != SInt16(subfield))
+    return kQRBadReference;
+  TableStructure* structure = TableOf(SInt16(table));
+  if (structure == nullptr || field < 0 || field > structure->FieldCount()) return kQRBadReference;
+  tableNumber = SInt16(table);
+  fieldNumber = SInt16(field);
+  subfieldNumber = SInt16(subfield);
+  return kIFFOk;
+}
+
+SInt32 CQR_Data_Field_Ref::GetSubRecordCount() {
+  if (!IsSubfield()) return 1;
+  VEngine* engine = Engine();
+  if (engine == nullptr || !SubfieldType(tableNumber, fieldNumber, subfieldNumber, nullptr, nullptr))
+    return 0;
+  return engine->CountSubrecords(tableNumber, fieldNumber);
+}
+
+VValue* CQR_Data_Field_Ref::EvaluateSubRecord(SInt32 index) {
+  if (!IsSubfield()) return nullptr;
+  VEngine* engine = Engine();
+  if (engine == nullptr || !SubfieldType(tableNumber, fieldNumber, subfieldNumber, nullptr, nullptr))
+    return nullptr;
+  return engine->GetSubrecordFieldValue(tableNumber, fieldNumber, subfieldNumber, index, false);
+}
+
+// ---- Formula references.
+
+CQR_Data_Formula_Ref::CQR_Data_Formula_Ref(Handle formula, void* area)
+    : code(formula), ownerArea(area) {}
+
+CQR_Data_Formula_Ref::~CQR_Data_Formula_Ref() { DisposeHandle(code); }
+
+void CQR_Data_Formula_Ref::GetText(VString& out, SInt16 /*table*/, bool alternate) {
+  out.Clear();
+  if (alternate) out.AssignString(formulaName);
+  // The formula's source text comes from the language's token printer,
+  // which the report's screen models reach; the model has none.
+}
+
+VValue* CQR_Data_Formula_Ref::Evaluate() {
+  // Formulas run through the language's expression runner in the calling
+  // process; until the report computation brings it, a formula has no
+  // value (as after a run-time error).
+  return nullptr;
+}
+
+void CQR_Data_Formula_Ref::AppendSortCriterion(QRSortList& list, bool ascending) {
+  if (code == nullptr) return;
+  if (!IsSortable() && GetValueType() != 2) return;
+  Handle copy = code;
+  if (HandToHand(&copy) != noErr) return;
+  QRSortCriterion criterion;
+  criterion.formula = copy;
+  criterion.ascending = ascending;
+  list.AddSortCriterion(criterion);
+}
+
+UInt8 CQR_Data_Formula_Ref::GetValueType() {
+  // Unknown until the formula has been run once.
+  return valueType == QRValueTypeUnknown ? kQRValueUndefined : valueType;
+}
+
+SInt32 CQR_Data_Formula_Ref::WriteToIFF(forms::CIFF_File& file) const {
+  const SInt32 size = code != nullptr ? SInt32(GetHandleSize(code)) : 0;
+  SInt32 result = file.PushChunk(kFormulaChunk, forms::kIFFPendingSize);
+  if (result == kIFFOk) result = file.WriteLong(size);
+  if (result == kIFFOk && size > 0) {
+    HLock(code);
+    result = file.WriteBytes(*code, size);
+    HUnlock(code);
+  }
+  if (result == kIFFOk) result = file.WriteShort(formulaNumber);
+  if (result == kIFFOk) result = file.PopChunk();
+  return result;
+}
+
+SInt32 CQR_Data_Formula_Ref::ReadFromIFF(forms::CIFF_File& file) {
+  DisposeHandle(code);
+  code = nullptr;
+  formulaName.Clear();
+  formulaNumber = -1;
+  valueType = QRValueTypeUnknown;
+  SInt32 size = 0;
+  SInt32 result = ReadChunkLong(file, &size);
+  if (result != kIFFOk) return result;
+  // The count is stored data: checked against the chunk before anything
+  // is allocated for it.
+  if (size <= 0 || size > forms::IFFChunkBytesLeft(file.GetCurrent())) return forms::kIFFDamaged;
+  Handle h = NewHandle(size);
+  if (h == nullptr) return memFullErr;
+  HLock(h);
+  result = file.ReadBytes(*h, size);
+  HUnlock(h);
+  if (result != kIFFOk) {
+    DisposeHandle(h);
+    return result;
+  }
+  if (file.GetCurrent()->swap || language::ValidateTokenizedCode(TableOf(1), h) != 0) {
+    // Tokens of the other byte order are not turned round here: refused
+    // like tokens that do not validate.
+    DisposeHandle(h);
+    return kQRBadReference;
+  }
+  code = h;
+  if (forms::IFFChunkBytesLeft(file.GetCurrent()) >= 2) {
+    SInt16 number = 0;
+    result = ReadChunkShort(file, &number);
+    if (result != kIFFOk) return result;
+    SetFormulaNumber(number);
+  }
+  return kIFFOk;
+}
+
+void CQR_Data_Formula_Ref::SetFormulaNumber(SInt16 number) {
+  formulaNumber = number;
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "C%d", int(number));
+  formulaName.FromCString(digits, kCharSetMacRoman);
+}
+
+// ---- Variable references.
+
+void CQR_Data_Var_Ref::GetText(VString& out, SInt16 /*table*/, bool /*alternate*/) {
+  out.AssignString(variableName);
+}
+
+VValue* CQR_Data_Var_Ref::Evaluate() {
+  VEngine* engine = Engine();
+  if (engine == nullptr || variableName.GetLength() == 0) return nullptr;
+  Str255 name = {0};
+  variableName.ToPString(name, 255, kCharSetMacRoman);
+  return engine->GetVariableValue(name, 10);
+}
+
+SInt32 CQR_Data_Var_Ref::WriteToIFF(forms::CIFF_File& file) const {
+  SInt32 result = file.PushChunk(kVariableChunk, forms::kIFFPendingSize);
+  if (result == kIFFOk) result = file.WriteString(variableName);
+  if (result == kIFFOk) result = file.PopChunk();
+  return result;
+}
+
+SInt32 CQR_Data_Var_Ref::ReadFromIFF(forms::CIFF_File& file) {
+  return file.ReadString(variableName);
+}
+
+}  // namespace quickreport
