@@ -12,9 +12,9 @@ namespace quickreport {
 namespace {
 
 // The file keeps the outer borders together, the inner ones between them.
-constexpr int kFileOrder[kQRBorderCount] = {kQRBorderLeft,          kQRBorderTop,
-                                            kQRBorderInnerHorizontal, kQRBorderInnerVertical,
-                                            kQRBorderRight,         kQRBorderBottom};
+constexpr int kFileOrder[kQRBorderCount] = {
+    kQRBorderLeft,          kQRBorderTop,   kQRBorderInnerHorizontal,
+    kQRBorderInnerVertical, kQRBorderRight, kQRBorderBottom};
 
 bool IsDefaultColor(const QRBorder& border) {
   return border.red == 1 && border.green == 2 && border.blue == 3;

@@ -126,13 +126,12 @@ TEST_F(QRBordersTest, ChunkBytesAreTheFileOrder) {
       [](forms::CIFF_File& f) { return WriteBorderSetChunk(SampleBorders(), f, Id("Brdr")); });
   const std::vector<UInt8> header(file.begin() + 12, file.begin() + 20);
   EXPECT_EQ(header, (std::vector<UInt8>{'B', 'r', 'd', 'r', 0, 0, 0, 30}));
-  const std::vector<UInt8> want = {
-      3,   0x00, 0x33, 0x22, 0x11,                    // left
-      0,   0,    0xFF, 0xFF, 0xFF,                    // top
-      255, 0xFF, 0xFF, 0xFF, 0xFF,                    // inner horizontal: default
-      2,   0xFF, 0xFF, 0xFF, 0xFF,                    // inner vertical: default
-      4,   0,    0,    0,    0,                       // right: black
-      1,   0x00, 0x80, 0x00, 0x40};                   // bottom
+  const std::vector<UInt8> want = {3,   0x00, 0x33, 0x22, 0x11,   // left
+                                   0,   0,    0xFF, 0xFF, 0xFF,   // top
+                                   255, 0xFF, 0xFF, 0xFF, 0xFF,   // inner horizontal: default
+                                   2,   0xFF, 0xFF, 0xFF, 0xFF,   // inner vertical: default
+                                   4,   0,    0,    0,    0,      // right: black
+                                   1,   0x00, 0x80, 0x00, 0x40};  // bottom
   EXPECT_EQ(test::FirstChunkData(file), want);
 }
 
@@ -165,9 +164,8 @@ TEST_F(QRBordersTest, AShortChunkLeavesTheLaterBorders) {
     SCOPED_TRACE(c.bytes);
     const std::vector<UInt8> full = test::FirstChunkData(WriteInForm(
         [](forms::CIFF_File& f) { return WriteBorderSetChunk(SampleBorders(), f, Id("Brdr")); }));
-    const std::vector<UInt8> file = WriteInForm([&](forms::CIFF_File& f) {
-      return f.PutChunk(Id("Brdr"), c.bytes, full.data());
-    });
+    const std::vector<UInt8> file = WriteInForm(
+        [&](forms::CIFF_File& f) { return f.PutChunk(Id("Brdr"), c.bytes, full.data()); });
     QRBorderSet read;  // dotted black everywhere
     EXPECT_EQ(
         ReadFirstChunk(file, [&](forms::CIFF_File& f) { return ReadBorderSetChunk(read, f); }),

@@ -87,9 +87,10 @@ inline SInt32 ReadFirstChunk(const std::vector<UInt8>& bytes,
 // The data of the FORM's first chunk as written (after its 8-byte header).
 inline std::vector<UInt8> FirstChunkData(const std::vector<UInt8>& file) {
   if (file.size() < 20) return {};
-  const UInt32 size = UInt32(file[16]) << 24 | UInt32(file[17]) << 16 | UInt32(file[18]) << 8 |
-                      file[19];
-  return std::vector<UInt8>(file.begin() + 20, file.begin() + 20 + std::min<size_t>(size, file.size() - 20));
+  const UInt32 size =
+      UInt32(file[16]) << 24 | UInt32(file[17]) << 16 | UInt32(file[18]) << 8 | file[19];
+  return std::vector<UInt8>(file.begin() + 20,
+                            file.begin() + 20 + std::min<size_t>(size, file.size() - 20));
 }
 
 }  // namespace quickreport::test

@@ -64,22 +64,50 @@ void CQR_Data_Ref::GetDefaultTitle(VString& out) { out.Clear(); }
 
 bool IsTextOrNumberType(UInt8 type) {
   switch (type) {
-    case 0: case 1: case 2: case 8: case 9: case 14: case 15: case 16:
-    case 18: case 21: case 24: case 25: case 26: case 27: case 28: case 29:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 1:
+    case 2:
+    case 8:
+    case 9:
+    case 14:
+    case 15:
+    case 16:
+    case 18:
+    case 21:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29: return true;
+    default: return false;
   }
 }
 
 bool IsSortableType(UInt8 type) {
   switch (type) {
-    case 0: case 1: case 4: case 6: case 8: case 9: case 11: case 14: case 15: case 16:
-    case 17: case 18: case 21: case 22: case 24: case 25: case 26: case 27: case 28:
-    case 29: case 32:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 1:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+    case 11:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 21:
+    case 22:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 32: return true;
+    default: return false;
   }
 }
 
@@ -94,8 +122,8 @@ void CQR_Data_Field_Ref::GetDefaultTitle(VString& out) {
   // The name alone: everything up to the table's "]" (a subfield's "'")
   // goes, when that character stands after the first position.
   const UniChar mark = IsSubfield() ? UniChar('\'') : UniChar(']');
-  const SInt32 at = out.FindUniChar(mark, 0, false);
-  if (at > 0) out.Remove(0, at + 1);
+  const SInt32 at = out.FindUniChar(mark, 1, false);  // from 1; 0 when absent
+  if (at > 1) out.Remove(1, at);
 }
 
 void CQR_Data_Field_Ref::GetText(VString& out, SInt16 /*table*/, bool alternate) {
@@ -105,13 +133,15 @@ void CQR_Data_Field_Ref::GetText(VString& out, SInt16 /*table*/, bool alternate)
   std::string text;
   VEngine* engine = Engine();
   if (alternate && engine != nullptr) {
-    // The structure's alternative names, as the host gives them.
+    // The structure's alternative names, as the host gives them; a host
+    // without names for it answers "[?]?", and the structure's own stand.
     Str255 reference = {0};
     engine->GetFieldReferenceText(reference, tableNumber, fieldNumber, true);
     text.assign(reinterpret_cast<const char*>(reference + 1), reference[0]);
-  } else {
-    text = "[" + OpenTableStructures().Name(tableNumber) + "]" +
-           structure->Field(fieldNumber).Name();
+  }
+  if (text.empty() || text == "[?]?") {
+    text =
+        "[" + OpenTableStructures().Name(tableNumber) + "]" + structure->Field(fieldNumber).Name();
   }
   if (IsSubfield()) {
     std::string name;
@@ -178,7 +208,8 @@ SInt32 CQR_Data_Field_Ref::ReadFromIFF(forms::CIFF_File& file) {
 SInt32 CQR_Data_Field_Ref::GetSubRecordCount() {
   if (!IsSubfield()) return 1;
   VEngine* engine = Engine();
-  if (engine == nullptr || !SubfieldType(tableNumber, fieldNumber, subfieldNumber, nullptr, nullptr))
+  if (engine == nullptr ||
+      !SubfieldType(tableNumber, fieldNumber, subfieldNumber, nullptr, nullptr))
     return 0;
   return engine->CountSubrecords(tableNumber, fieldNumber);
 }
@@ -186,7 +217,8 @@ SInt32 CQR_Data_Field_Ref::GetSubRecordCount() {
 VValue* CQR_Data_Field_Ref::EvaluateSubRecord(SInt32 index) {
   if (!IsSubfield()) return nullptr;
   VEngine* engine = Engine();
-  if (engine == nullptr || !SubfieldType(tableNumber, fieldNumber, subfieldNumber, nullptr, nullptr))
+  if (engine == nullptr ||
+      !SubfieldType(tableNumber, fieldNumber, subfieldNumber, nullptr, nullptr))
     return nullptr;
   return engine->GetSubrecordFieldValue(tableNumber, fieldNumber, subfieldNumber, index, false);
 }

@@ -11,6 +11,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/layout/CIFF_File.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/HostCallback.h"
 #include "language/core/TokenizedCode.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Memory.h"
@@ -23,7 +24,6 @@ using test::Id;
 using test::ReadFirstChunk;
 using test::Text;
 using test::WriteInForm;
-
 
 // [Products]: Name (alpha), Price (real), Notes (text), Lines (a subtable
 // of Qty, long integer, and Photo, picture).
@@ -82,14 +82,46 @@ TEST_F(QRDataRefsTest, FieldTextsAndTitles) {
     VStr<255> text;
     ref.GetText(text, 1, false);
     EXPECT_EQ(Text(text), c.text);
-    // The title is taken from the alternative names when the host has some;
-    // this host has none, so the titles come from the plain text.
-    CQR_Data_Field_Ref plain(c.table, c.field, c.subfield);
-    VStr<255> title;
-    plain.GetText(title, 0, false);
-    const std::string t = Text(title);
-    const size_t cut = t.find(c.subfield != 0 ? '\'' : ']');
-    EXPECT_EQ(cut == std::string::npos || cut == 0 ? t : t.substr(cut + 1), c.title);
+    VStr<255> title("x");
+    ref.GetDefaultTitle(title);
+    EXPECT_EQ(Text(title), c.title);
+  }
+}
+
+// The titles and alternate texts take the names the host gives for the
+// structure as the user sees it; a subfield's name is the structure's.
+TEST_F(QRDataRefsTest, AlternateTextsUseTheHostsNames) {
+  FakeHost& host = FakeHost::Instance();
+  host.handlers[kHostSelTableName] = [](HostParamBlock* b) {
+    const char* name = b->tableNumber == 1 ? "Produits" : "";
+    b->text[0] = UInt8(std::strlen(name));
+    std::memcpy(b->text + 1, name, b->text[0]);
+  };
+  host.handlers[kHostSelFieldInfo] = [](HostParamBlock* b) {
+    const char* name = b->fieldNumber == 2 ? "Prix]net" : "Lignes";
+    b->text[0] = UInt8(std::strlen(name));
+    std::memcpy(b->text + 1, name, b->text[0]);
+  };
+  struct Case {
+    SInt16 field, subfield;
+    const char* alternate;
+    const char* plain;
+    const char* title;
+  } cases[] = {
+      // The first "]" ends the table's name, whatever the field's holds.
+      {2, 0, "[Produits]Prix]net", "[Products]Price", "Prix]net"},
+      {4, 1, "[Produits]Lignes'Qty", "[Products]Lines'Qty", "Qty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alternate);
+    CQR_Data_Field_Ref ref(1, c.field, c.subfield);
+    VStr<255> text;
+    ref.GetText(text, 1, true);
+    EXPECT_EQ(Text(text), c.alternate);
+    ref.GetText(text, 1, false);
+    EXPECT_EQ(Text(text), c.plain);
+    ref.GetDefaultTitle(text);
+    EXPECT_EQ(Text(text), c.title);
   }
 }
 
@@ -174,24 +206,23 @@ TEST_F(QRDataRefsTest, FieldChunksReadBackAndRefuseWhatIsOutsideTheStructure) {
         [](forms::CIFF_File& f) { return CQR_Data_Field_Ref(1, 4, 2).WriteToIFF(f); }, swapped);
     CQR_Data_Field_Ref read;
     SInt32 id = 0;
-    EXPECT_EQ(ReadFirstChunk(file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }, &id),
+    EXPECT_EQ(ReadFirstChunk(
+                  file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }, &id),
               0);
     EXPECT_EQ(id, Id("Fild"));
     EXPECT_EQ(read.tableNumber, 1);
     EXPECT_EQ(read.fieldNumber, 4);
     EXPECT_EQ(read.subfieldNumber, 2);
   }
-  EXPECT_EQ(test::FirstChunkData(WriteInForm([](forms::CIFF_File& f) {
-              return CQR_Data_Field_Ref(1, -2, 3).WriteToIFF(f);
-            })),
+  EXPECT_EQ(test::FirstChunkData(WriteInForm(
+                [](forms::CIFF_File& f) { return CQR_Data_Field_Ref(1, -2, 3).WriteToIFF(f); })),
             (std::vector<UInt8>{0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0, 0, 0, 3}));
   struct Case {
     SInt32 table, field;
     SInt32 result;
   } cases[] = {
       {1, 0, 0},  // field 0 of a valid table
-      {1, 4, 0},   {0, 1, -7},  {2, 1, -7}, {-1, 1, -7},
-      {1, 5, -7},  {1, -1, -7}, {0x10001, 1, -7},
+      {1, 4, 0}, {0, 1, -7}, {2, 1, -7}, {-1, 1, -7}, {1, 5, -7}, {1, -1, -7}, {0x10001, 1, -7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.table) + "/" + std::to_string(c.field));
@@ -216,7 +247,8 @@ TEST_F(QRDataRefsTest, FormulaChunks) {
     SCOPED_TRACE("numbered");
     CQR_Data_Formula_Ref formula(PriceTimesTwo());
     formula.SetFormulaNumber(3);
-    const std::vector<UInt8> file = WriteInForm([&](forms::CIFF_File& f) { return formula.WriteToIFF(f); });
+    const std::vector<UInt8> file =
+        WriteInForm([&](forms::CIFF_File& f) { return formula.WriteToIFF(f); });
     CQR_Data_Formula_Ref read;
     EXPECT_EQ(ReadFirstChunk(file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }), 0);
     ASSERT_NE(read.code, nullptr);
@@ -290,7 +322,8 @@ TEST_F(QRDataRefsTest, VariableChunksReadBackInBothByteOrders) {
         swapped);
     CQR_Data_Var_Ref read;
     SInt32 id = 0;
-    EXPECT_EQ(ReadFirstChunk(file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }, &id),
+    EXPECT_EQ(ReadFirstChunk(
+                  file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }, &id),
               0);
     EXPECT_EQ(id, Id("Var "));
     EXPECT_EQ(Text(read.variableName), "<>vSum");

@@ -103,10 +103,8 @@ SInt16 ResolveJustification(SInt16 justification, UInt8 valueType) {
     case 1:
     case 8:
     case 9:
-    case 25:
-      return kQRJustifyRight;
-    default:
-      return kQRJustifyLeft;
+    case 25: return kQRJustifyRight;
+    default: return kQRJustifyLeft;
   }
 }
 

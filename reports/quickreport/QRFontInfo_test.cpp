@@ -19,7 +19,6 @@ using test::ReadFirstChunk;
 using test::Text;
 using test::WriteInForm;
 
-
 void ExpectSame(const CQR_FontInfo& a, const CQR_FontInfo& b) {
   EXPECT_EQ(a.textColor, b.textColor);
   EXPECT_EQ(a.backColor, b.backColor);
@@ -152,8 +151,7 @@ TEST_F(QRFontInfoTest, MergingMarksWhatDiffers) {
        [](const CQR_FontInfo& m) { ExpectSame(m, SampleStyle()); }},
       {"the size", [](CQR_FontInfo& o) { o.fontSize = 10; },
        [](const CQR_FontInfo& m) { EXPECT_EQ(m.fontSize, -1); }},
-      {"the font",
-       [](CQR_FontInfo& o) { o.SetFontNumber(20); },
+      {"the font", [](CQR_FontInfo& o) { o.SetFontNumber(20); },
        [](const CQR_FontInfo& m) {
          EXPECT_EQ(m.fontNumber, QRMixedFont);
          EXPECT_EQ(Text(m.fontName), "");
@@ -189,7 +187,7 @@ TEST(QRJustificationTest, AlignmentCodesAndAutomaticJustification) {
                                             {9, 2},  {10, 0}, {11, 1}, {12, 0}, {13, 0}};
   for (const auto& [justification, code] : align)
     EXPECT_EQ(JustificationToTextAlign(justification), code) << justification;
-  const std::pair<UInt8, SInt16> resolved[] = {{1, 9}, {8, 9}, {9, 9}, {25, 9},
+  const std::pair<UInt8, SInt16> resolved[] = {{1, 9},  {8, 9},  {9, 9},  {25, 9},
                                                {0, 10}, {2, 10}, {4, 10}, {11, 10}};
   for (const auto& [type, justification] : resolved)
     EXPECT_EQ(ResolveJustification(kQRJustifyAuto, type), justification) << int(type);
