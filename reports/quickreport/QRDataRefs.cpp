@@ -11,11 +11,18 @@
 #include "forms/layout/IFFFile.h"
 #include "framework/core/VValue.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HostVariable.h"
 #include "framework/system/VEngine.h"
+#include "language/core/LangValue.h"
+#include "language/core/Statements.h"
 #include "language/core/TokenizedCode.h"
+#include "language/core/TokensToText.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "plugins/host/ValueImage.h"
 #include "reports/quickreport/QRChunkWords.h"
+#include "shell/ErrorReporting.h"
 
 namespace quickreport {
 
@@ -50,6 +57,37 @@ bool SubfieldType(SInt16 table, SInt16 field, SInt16 subfield, UInt8* type, std:
   if (type != nullptr) *type = subtable->Field(subfield).Type();
   if (name != nullptr) *name = subtable->Field(subfield).Name();
   return true;
+}
+
+// Runs the formula as an expression in the calling process, through the
+// language's own runner and so with its own access checks; false after a
+// language error, which stays the process's.
+bool RunFormula(Handle code, LangValue* result) {
+  SInt16& pending = shell::LanguageErrorCode();
+  if (pending != 0) return false;
+  language::ExecuteCode(nullptr, nullptr, code, false, result, 0, 0, nullptr, 0, nullptr, nullptr);
+  return pending == 0;
+}
+
+// The value goes, as a copy, into the process variable of the formula's
+// name, so that later formulas read "C1", "C2"... as the current values of
+// earlier formula columns.
+void KeepInFormulaVariable(const VString& name, const LangValue& value) {
+  if (name.GetLength() == 0) return;
+  Str255 pascal = {0};
+  name.ToPString(pascal, 255, kCharSetMacRoman);
+  LangValue copy;
+  CopyValue(&value, &copy);
+  if (!SetTypedVariable(nullptr, kProcessScope, pascal, &copy, nullptr, nullptr))
+    DisposeValue(&copy);
+}
+
+// A framework value of the language's value; the language value keeps its
+// handles (the framework value copies what it needs).
+VValue* FrameworkValueOf(const LangValue& value) {
+  HostVariable variable;
+  plugins::ValueToHostVariable(value, &variable);
+  return VEngine::ValueFromHostVariable(&variable, true);
 }
 
 }  // namespace
@@ -230,18 +268,29 @@ CQR_Data_Formula_Ref::CQR_Data_Formula_Ref(Handle formula, void* area)
 
 CQR_Data_Formula_Ref::~CQR_Data_Formula_Ref() { DisposeHandle(code); }
 
-void CQR_Data_Formula_Ref::GetText(VString& out, SInt16 /*table*/, bool alternate) {
+void CQR_Data_Formula_Ref::GetText(VString& out, SInt16 table, bool alternate) {
   out.Clear();
-  if (alternate) out.AssignString(formulaName);
-  // The formula's source text comes from the language's token printer,
-  // which the report's screen models reach; the model has none.
+  if (alternate) {
+    out.AssignString(formulaName);
+    return;
+  }
+  TableStructure* structure = TableOf(table);
+  if (structure == nullptr || code == nullptr) return;
+  language::CTokens2Text converter(code, structure);
+  const std::u16string text = language::StripEmbeddedMarks(language::GetTokensText(&converter));
+  out.FromUniCString(reinterpret_cast<const UniChar*>(text.c_str()));
 }
 
 VValue* CQR_Data_Formula_Ref::Evaluate() {
-  // Formulas run through the language's expression runner in the calling
-  // process; until the report computation brings it, a formula has no
-  // value (as after a run-time error).
-  return nullptr;
+  if (code == nullptr) return nullptr;
+  LangValue result;
+  VValue* value = nullptr;
+  if (RunFormula(code, &result)) {
+    value = FrameworkValueOf(result);
+    KeepInFormulaVariable(formulaName, result);
+  }
+  DisposeValue(&result);
+  return value;
 }
 
 void CQR_Data_Formula_Ref::AppendSortCriterion(QRSortList& list, bool ascending) {
@@ -256,8 +305,16 @@ void CQR_Data_Formula_Ref::AppendSortCriterion(QRSortList& list, bool ascending)
 }
 
 UInt8 CQR_Data_Formula_Ref::GetValueType() {
-  // Unknown until the formula has been run once.
-  return valueType == QRValueTypeUnknown ? kQRValueUndefined : valueType;
+  // Run once for its type, which is kept; a formula that fails keeps the
+  // type its run left (undefined).
+  if (valueType != QRValueTypeUnknown) return valueType;
+  if (code == nullptr) return kQRValueUndefined;
+  LangValue result;
+  const bool ran = RunFormula(code, &result);
+  valueType = result.type;
+  if (ran) KeepInFormulaVariable(formulaName, result);
+  DisposeValue(&result);
+  return valueType;
 }
 
 SInt32 CQR_Data_Formula_Ref::WriteToIFF(forms::CIFF_File& file) const {
