@@ -11,7 +11,9 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/layout/CIFF_File.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VValue.h"
 #include "framework/system/HostCallback.h"
+#include "framework/system/HostVariable.h"
 #include "language/core/TokenizedCode.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Memory.h"
@@ -199,6 +201,56 @@ TEST_F(QRDataRefsTest, FormulaNumbersMakeTheirNames) {
   EXPECT_EQ(Text(formula.formulaName), "C32767");
 }
 
+// Values come from the host of the calling process: the field of the
+// current record, a subfield per subrecord, a variable by name; numbers
+// outside the structure never reach the host.
+TEST_F(QRDataRefsTest, ValuesComeFromTheHost) {
+  FakeHost& host = FakeHost::Instance();
+  static int calls = 0;
+  calls = 0;
+  host.handlers[kHostSelGetFieldValue] = [](HostParamBlock* b) {
+    ++calls;
+    b->variable.type = kHostTypeReal;
+    b->variable.real = b->tableNumber * 100 + b->fieldNumber;
+  };
+  host.handlers[kHostSelCountSubrecords] = [](HostParamBlock* b) {
+    ++calls;
+    b->longs[0] = b->fieldNumber == 4 ? 3 : 0;
+  };
+  host.handlers[kHostSelSubrecordFieldValue] = [](HostParamBlock* b) {
+    ++calls;
+    b->variable.type = kHostTypeLongint;
+    b->variable.number = b->longs[0] * 10 + b->longs[1];
+  };
+  host.handlers[kHostSelGetVariable] = [](HostParamBlock* b) {
+    ++calls;
+    if (b->text[0] != 6 || std::memcmp(b->text + 1, "vTotal", 6) != 0) {
+      b->error = -1;
+      return;
+    }
+    b->variable.type = kHostTypeLongint;
+    b->variable.number = 77;
+  };
+  std::unique_ptr<VValue> price(CQR_Data_Field_Ref(1, 2).Evaluate());
+  ASSERT_NE(price, nullptr);
+  EXPECT_DOUBLE_EQ(price->GetReal(), 102.0);
+  CQR_Data_Field_Ref qty(1, 4, 1);
+  EXPECT_EQ(qty.Evaluate(), nullptr);
+  EXPECT_EQ(qty.GetSubRecordCount(), 3);
+  std::unique_ptr<VValue> second(qty.EvaluateSubRecord(2));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetLong(), 12);
+  std::unique_ptr<VValue> total(CQR_Data_Var_Ref(VStr<63>("vTotal")).Evaluate());
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->GetLong(), 77);
+  EXPECT_EQ(CQR_Data_Var_Ref(VStr<63>("vOther")).Evaluate(), nullptr);
+  const int before = calls;
+  EXPECT_EQ(CQR_Data_Field_Ref(2, 1).Evaluate(), nullptr);
+  EXPECT_EQ(CQR_Data_Field_Ref(1, 4, 3).GetSubRecordCount(), 0);
+  EXPECT_EQ(CQR_Data_Field_Ref(1, 4, 3).EvaluateSubRecord(1), nullptr);
+  EXPECT_EQ(calls, before);
+}
+
 TEST_F(QRDataRefsTest, FieldChunksReadBackAndRefuseWhatIsOutsideTheStructure) {
   for (bool swapped : {false, true}) {
     SCOPED_TRACE(swapped);
@@ -257,6 +309,17 @@ TEST_F(QRDataRefsTest, FormulaChunks) {
     EXPECT_EQ(read.GetFormulaNumber(), 3);
     EXPECT_EQ(Text(read.formulaName), "C3");
     EXPECT_EQ(read.valueType, QRValueTypeUnknown);
+  }
+  {
+    // The tokens of a file of the other byte order are refused, never run
+    // as they stand.
+    SCOPED_TRACE("swapped");
+    CQR_Data_Formula_Ref formula(PriceTimesTwo());
+    const std::vector<UInt8> file =
+        WriteInForm([&](forms::CIFF_File& f) { return formula.WriteToIFF(f); }, true);
+    CQR_Data_Formula_Ref read;
+    EXPECT_EQ(ReadFirstChunk(file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }), -7);
+    EXPECT_EQ(read.code, nullptr);
   }
   Handle code = PriceTimesTwo();
   const std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*code),
