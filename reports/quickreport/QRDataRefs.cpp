@@ -311,7 +311,10 @@ UInt8 CQR_Data_Formula_Ref::GetValueType() {
   if (code == nullptr) return kQRValueUndefined;
   LangValue result;
   const bool ran = RunFormula(code, &result);
-  valueType = result.type;
+  // The host's type byte of the result (a picture is the host picture, 10).
+  HostVariable variable;
+  plugins::ValueToHostVariable(result, &variable);
+  valueType = UInt8(variable.type);
   if (ran) KeepInFormulaVariable(formulaName, result);
   DisposeValue(&result);
   return valueType;

@@ -8,6 +8,8 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VValue.h"
+#include "framework/system/HostVariable.h"
+#include "framework/system/VImageData.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/TokenizedCode.h"
 #include "reports/quickreport/QRChunksForTests.h"
@@ -98,6 +100,27 @@ TEST_F(QRFormulaTest, AFailingFormulaHasNoValue) {
   CQR_Data_Formula_Ref other(Times("vPrice", 2));
   EXPECT_EQ(std::unique_ptr<VValue>(other.Evaluate()), nullptr);
   shell::LanguageErrorCode() = 0;
+}
+
+// A picture's value is its data without the six bytes the language keeps
+// behind it; its type is the host's picture (10).
+TEST_F(QRFormulaTest, APictureFormulaLeavesTheLanguagesTrailerBehind) {
+  const std::string data = "PICTDATA-0123456789";
+  Put("vPict", language::test::MakeData(kPictureType, data + std::string("\0\1\0\2\0\0", 6)));
+  Handle line = language::NewTokenizedLine();
+  language::CodeToken tok;
+  language::MakeNameToken(&tok, language::kTokProcessVar,
+                          reinterpret_cast<ConstStr255Param>("\005vPict"));
+  ASSERT_EQ(language::AppendToken(line, tok), noErr);
+  CQR_Data_Formula_Ref formula(line);
+  formula.SetFormulaNumber(1);
+  std::unique_ptr<VValue> value(formula.Evaluate());
+  auto* picture = dynamic_cast<VPictData*>(value.get());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetDataSize(), SInt32(data.size()));
+  EXPECT_EQ(formula.GetValueType(), kHostTypeHostPicture);
+  EXPECT_FALSE(formula.IsSortable());
+  EXPECT_FALSE(formula.IsTextOrNumber());
 }
 
 TEST_F(QRFormulaTest, TheSourceTextNeedsAValidTable) {
