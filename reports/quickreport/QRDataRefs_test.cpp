@@ -358,7 +358,9 @@ TEST_F(QRDataRefsTest, FormulaChunks) {
               c.result);
     EXPECT_EQ(read.code != nullptr, c.result == 0);
     EXPECT_EQ(read.GetFormulaNumber(), c.formulaNumber);
-    if (c.formulaNumber == -1) EXPECT_EQ(Text(read.formulaName), "");
+    if (c.formulaNumber == -1) {
+      EXPECT_EQ(Text(read.formulaName), "");
+    }
   }
 }
 
