@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/index/sort/SortCriteria.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
@@ -91,10 +92,6 @@ VValue* FrameworkValueOf(const LangValue& value) {
 }
 
 }  // namespace
-
-QRSortList::~QRSortList() {
-  for (QRSortCriterion& entry : entries_) DisposeHandle(entry.formula);
-}
 
 CQR_Data_Ref::~CQR_Data_Ref() = default;
 
@@ -195,13 +192,11 @@ VValue* CQR_Data_Field_Ref::Evaluate() {
   return engine != nullptr ? engine->GetFieldValue(tableNumber, fieldNumber, 0) : nullptr;
 }
 
-void CQR_Data_Field_Ref::AppendSortCriterion(QRSortList& list, bool ascending) {
-  if (!IsSortable()) return;
-  QRSortCriterion criterion;
-  criterion.table = tableNumber;
-  criterion.field = fieldNumber;
-  criterion.ascending = ascending;
-  list.AddSortCriterion(criterion);
+bool CQR_Data_Field_Ref::AppendSortCriterion(SInt16 sortTable, bool ascending) {
+  if (IsSubfield() || !IsSortable()) return false;
+  // A field of another table is a related level; the sorted table's own
+  // is named 0 by the list.
+  return ::AddSortCriterion(sortTable, true, ascending, fieldNumber, tableNumber, nullptr);
 }
 
 UInt8 CQR_Data_Field_Ref::GetValueType() {
@@ -293,15 +288,14 @@ VValue* CQR_Data_Formula_Ref::Evaluate() {
   return value;
 }
 
-void CQR_Data_Formula_Ref::AppendSortCriterion(QRSortList& list, bool ascending) {
-  if (code == nullptr) return;
-  if (!IsSortable() && GetValueType() != 2) return;
+bool CQR_Data_Formula_Ref::AppendSortCriterion(SInt16 sortTable, bool ascending) {
+  if (code == nullptr) return false;
+  // A text formula sorts, though a text field cannot.
+  if (!IsSortable() && GetValueType() != 2) return false;
   Handle copy = code;
-  if (HandToHand(&copy) != noErr) return;
-  QRSortCriterion criterion;
-  criterion.formula = copy;
-  criterion.ascending = ascending;
-  list.AddSortCriterion(criterion);
+  if (HandToHand(&copy) != noErr) return false;
+  // The list owns the copy, and releases it when it refuses the level.
+  return ::AddSortCriterion(sortTable, false, ascending, 0, 0, copy);
 }
 
 UInt8 CQR_Data_Formula_Ref::GetValueType() {

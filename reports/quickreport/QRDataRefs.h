@@ -4,8 +4,6 @@
 // column owns its reference and deletes it when the source changes.
 #pragma once
 
-#include <vector>
-
 #include "framework/core/VObject.h"
 #include "framework/core/VUniString.h"
 #include "platform/MacTypes.h"
@@ -27,31 +25,6 @@ constexpr UInt8 kQRValueSubtable = 7;
 // A reference outside the structure, or a formula that does not validate.
 constexpr SInt32 kQRBadReference = -7;
 
-// One entry a reference adds to a sort list: the field, or the formula's
-// code (a copy the list owns), and the direction.
-struct QRSortCriterion {
-  SInt16 table = 0;
-  SInt16 field = 0;
-  Handle formula = nullptr;
-  bool ascending = true;
-};
-
-// A sort list a report builds from its sort columns; it disposes the
-// formula copies it holds.
-class QRSortList {
- public:
-  QRSortList() = default;
-  QRSortList(const QRSortList&) = delete;
-  QRSortList& operator=(const QRSortList&) = delete;
-  ~QRSortList();
-  void AddSortCriterion(const QRSortCriterion& criterion) { entries_.push_back(criterion); }
-  size_t Count() const { return entries_.size(); }
-  const QRSortCriterion& At(size_t i) const { return entries_[i]; }
-
- private:
-  std::vector<QRSortCriterion> entries_;
-};
-
 class CQR_Data_Ref : public VObject {
  public:
   ~CQR_Data_Ref() override;
@@ -63,7 +36,9 @@ class CQR_Data_Ref : public VObject {
   virtual void GetText(VString& out, SInt16 table, bool alternate) = 0;
   // A new value the caller owns, or null.
   virtual VValue* Evaluate() = 0;
-  virtual void AppendSortCriterion(QRSortList& list, bool ascending) = 0;
+  // Adds the reference as the next level of the sorted table's list of
+  // sort criteria (the running process's); true when the list grew.
+  virtual bool AppendSortCriterion(SInt16 sortTable, bool ascending) = 0;
   virtual UInt8 GetValueType() = 0;
   virtual SInt32 WriteToIFF(forms::CIFF_File& file) const = 0;
   virtual SInt32 ReadFromIFF(forms::CIFF_File& file) = 0;
@@ -93,7 +68,7 @@ class CQR_Data_Field_Ref : public CQR_Data_Ref {
   void GetDefaultTitle(VString& out) override;
   void GetText(VString& out, SInt16 table, bool alternate) override;
   VValue* Evaluate() override;
-  void AppendSortCriterion(QRSortList& list, bool ascending) override;
+  bool AppendSortCriterion(SInt16 sortTable, bool ascending) override;
   UInt8 GetValueType() override;
   // 'Fild': table, field and subfield as 32-bit values. Reading refuses
   // (-7) a table or field outside the structure, leaving the numbers.
@@ -120,7 +95,7 @@ class CQR_Data_Formula_Ref : public CQR_Data_Ref {
 
   void GetText(VString& out, SInt16 table, bool alternate) override;
   VValue* Evaluate() override;
-  void AppendSortCriterion(QRSortList& list, bool ascending) override;
+  bool AppendSortCriterion(SInt16 sortTable, bool ascending) override;
   UInt8 GetValueType() override;
   // 'Frml': the code's byte count (32-bit), the code, the number (16-bit).
   // Reading checks the count against the chunk before anything is
@@ -147,7 +122,7 @@ class CQR_Data_Var_Ref : public CQR_Data_Ref {
 
   void GetText(VString& out, SInt16 table, bool alternate) override;
   VValue* Evaluate() override;
-  void AppendSortCriterion(QRSortList& /*list*/, bool /*ascending*/) override {}
+  bool AppendSortCriterion(SInt16 /*sortTable*/, bool /*ascending*/) override { return false; }
   UInt8 GetValueType() override { return kQRValueUndefined; }
   // 'Var ': the name as a string field.
   SInt32 WriteToIFF(forms::CIFF_File& file) const override;

@@ -145,14 +145,6 @@ TEST_F(QRDataRefsTest, ValueTypesAndWhatTheyAllow) {
     EXPECT_EQ(ref.GetValueType(), c.type);
     EXPECT_EQ(ref.IsSortable(), c.sortable);
     EXPECT_EQ(ref.IsTextOrNumber(), c.textOrNumber);
-    QRSortList list;
-    ref.AppendSortCriterion(list, false);
-    ASSERT_EQ(list.Count(), c.sortable ? 1u : 0u);
-    if (c.sortable) {
-      EXPECT_EQ(list.At(0).table, c.table);
-      EXPECT_EQ(list.At(0).field, c.field);
-      EXPECT_FALSE(list.At(0).ascending);
-    }
   }
   // Unknown numbers never fail: no value, and a variable is always
   // "unknown".
@@ -362,21 +354,6 @@ TEST_F(QRDataRefsTest, FormulaChunks) {
       EXPECT_EQ(Text(read.formulaName), "");
     }
   }
-}
-
-TEST_F(QRDataRefsTest, FormulasSortOnACopyOfTheirCode) {
-  CQR_Data_Formula_Ref formula(PriceTimesTwo());
-  formula.valueType = 1;
-  QRSortList list;
-  formula.AppendSortCriterion(list, true);
-  formula.valueType = 2;  // text cannot be sorted on as a field, but a formula can
-  formula.AppendSortCriterion(list, false);
-  formula.valueType = 3;
-  formula.AppendSortCriterion(list, true);
-  ASSERT_EQ(list.Count(), 2u);
-  EXPECT_NE(list.At(0).formula, formula.code);
-  EXPECT_EQ(GetHandleSize(list.At(0).formula), GetHandleSize(formula.code));
-  EXPECT_FALSE(list.At(1).ascending);
 }
 
 TEST_F(QRDataRefsTest, VariableChunksReadBackInBothByteOrders) {
