@@ -369,9 +369,13 @@ TEST_F(PrintingTest, AnErrorSetWhileADocumentIsOpenEndsItAndWritesNoFile) {
     ASSERT_EQ(SetFileDestination(kPMDocumentFormatPDF, name), noErr);
     ASSERT_EQ(PMSessionBeginDocumentNoDialog(session_, settings_, format_), noErr);
     ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
-    if (!c.pageOpen) ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
+    if (!c.pageOpen) {
+      ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
+    }
     ASSERT_EQ(PMSessionSetError(session_, kAbort), noErr);
-    if (c.pageOpen) EXPECT_EQ(PMSessionEndPageNoDialog(session_), kAbort);
+    if (c.pageOpen) {
+      EXPECT_EQ(PMSessionEndPageNoDialog(session_), kAbort);
+    }
     EXPECT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), kAbort)
         << "no page begins after the error";
     EXPECT_EQ(PMSessionError(session_), kAbort);

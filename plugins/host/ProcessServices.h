@@ -21,7 +21,8 @@ namespace plugins {
 void RegisterProcessServices(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add);
 
-// The process holding the print job, 0 when none.
+// The process holding the print job, 0 when none: the print job's own
+// holder (reports/printing/PrintJob.h), whoever took it.
 SInt16 PrintJobOwner();
 void SetPrintJobOwner(SInt16 n);
 // The printing session that 558 and 556 share with the new owner.

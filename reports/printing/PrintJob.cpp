@@ -46,17 +46,6 @@ bool HeldByAnother(const shell::taskuser* process) {
   return gJob.printingProcess != 0 && !Holds(process);
 }
 
-// The context a process runs (printingProcess counts in process numbers,
-// those of the language's Current process); null when none.
-shell::taskuser* ContextOfProcess(SInt16 number) {
-  if (number == 0) return nullptr;
-  for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot)
-    if (shell::taskuser* context = shell::GetContextAt(slot);
-        context && context->processNumber == number)
-      return context;
-  return nullptr;
-}
-
 bool Quitting() {
   const shell::ApplicationGlobals& app = shell::AppGlobals();
   return app.quitting || app.quitRequested;
@@ -76,9 +65,9 @@ void Call(void (*hook)()) {
 
 // The document's end as EndPrintDocument does it, for an open session
 // document: window updates held around the spooling, then the window list
-// pruned of what closed meanwhile.
-// A process being ended or the quit sequence does not yield: other
-// processes would run with the ending one's globals in place.
+// pruned of what closed meanwhile. A process being ended and the quit
+// sequence do not yield: other processes would run with the ending one's
+// globals in place.
 void EndSessionDocument(bool yield = true) {
   Call(gDisplayHooks.holdWindowUpdates);
   EndPrintSessionDocument(gJob.document);
@@ -147,7 +136,8 @@ void EndOwnersPrinting(shell::taskuser* owner, bool yield, bool closeDisplay = t
   }
   SetPrintIdleProc(JobPrintRecord(), nullptr);
   // EndPrintJob's steps, for the owner rather than the running process.
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   if (gJob.savedResFile != 0) UseResFile(gJob.savedResFile);
   gJob.savedResFile = 0;
   gJob.printingProcess = 0;
@@ -229,13 +219,14 @@ SInt16 BeginPrintJob() {
     LastFileError() = kPrintJobCancelled;
     return kPrintJobCancelled;
   }
-  const bool claimed = gJob.printingProcess == 0;
-  if (claimed) gJob.printingProcess = SInt16(-NumberOf(self));
+  const bool claimed = gJob.printingProcess == 0 || !gJob.sessionRetained;
+  if (gJob.printingProcess == 0) gJob.printingProcess = SInt16(-NumberOf(self));
   if (gJob.savedResFile == 0) gJob.savedResFile = CurResFile();
   if (claimed) {
     // One reference per claim, given back by EndPrintJob; a job claimed
     // again by its holder keeps the one it has.
     RetainPrintSession();
+    gJob.sessionRetained = true;
     // A cancel or failure of an earlier job must not end this one.
     SetPrintSessionError(noErr);
   }
@@ -327,9 +318,15 @@ void StartPrintPage() {
         DisposePrintPort(&gJob.document);
       }
     }
-    if (gJob.document) BeginPrintSessionPage(gJob.document, nullptr);
-    UseResFile(savedResFile);
+    bool pageBegun = false;
     if (gJob.document) {
+      BeginPrintSessionPage(gJob.document, nullptr);
+      // A document that failed (a cancel) begins no page: the caller's
+      // next error test stops the job, which then ends the document.
+      pageBegun = GetPrintSessionError() == noErr;
+    }
+    UseResFile(savedResFile);
+    if (pageBegun) {
       gJob.pageClosed = false;
       if (CGrafPtr port = GetPrintGraphicsContext(gJob.document)) {
         SetGWorld(port, nullptr);
@@ -384,7 +381,8 @@ void EndPrintDocument() {
 void EndPrintJob() {
   shell::taskuser* self = Self();
   if (!Holds(self)) return;
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   if (gJob.savedResFile != 0) UseResFile(gJob.savedResFile);
   gJob.savedResFile = 0;
   gJob.printingProcess = 0;
@@ -405,7 +403,7 @@ void EndProcessPrintJob(shell::taskuser* process) {
 
 void EndPrintJobAtQuit() {
   if (gJob.printingProcess == 0) return;
-  if (shell::taskuser* owner = ContextOfProcess(Magnitude(gJob.printingProcess))) {
+  if (shell::taskuser* owner = shell::GetProcessContext(Magnitude(gJob.printingProcess))) {
     // The quit runs outside the holder: its display goes with its windows.
     EndOwnersPrinting(owner, false, false);
     return;
@@ -413,7 +411,8 @@ void EndPrintJobAtQuit() {
   // The holder is gone without ending its job: give back what the job
   // holds all the same.
   DisposePrintPort(&gJob.document);
-  ReleasePrintSession();
+  if (gJob.sessionRetained) ReleasePrintSession();
+  gJob.sessionRetained = false;
   gJob.printingProcess = 0;
   gJob.pageClosed = true;
 }

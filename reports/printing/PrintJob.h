@@ -75,6 +75,10 @@ struct PrintJobState {
   // The resource file current when the job was claimed, made current
   // again when it ends; 0 none.
   SInt16 savedResFile = 0;
+  // BeginPrintJob retained the printing session for this claim; the job's
+  // end gives the reference back. A holder that took the job otherwise (a
+  // plug-in, host selectors 120 and 104) has none to give back.
+  bool sessionRetained = false;
 
   // ---- The progress display, the preview and the hooks ----
   // "Print_Preview" or "Print_Progress"; null when a hook or nothing shows.
