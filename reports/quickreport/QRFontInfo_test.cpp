@@ -77,13 +77,8 @@ TEST_F(QRFontInfoTest, StyleChunkBytes) {
   }
   want.insert(want.end(), nameField.begin(), nameField.end());
   want.insert(want.end(), {0x00, 0xEE, 0xDD, 0xCC, 0x00, 0xF0, 0xF0, 0xF0});
-  const std::vector<UInt8> data = test::FirstChunkData(file);
-  // The name's character set is the string's own; the rest is fixed.
-  ASSERT_EQ(data.size(), want.size());
-  EXPECT_EQ(std::vector<UInt8>(data.begin(), data.begin() + 12),
-            std::vector<UInt8>(want.begin(), want.begin() + 12));
-  EXPECT_EQ(std::vector<UInt8>(data.end() - 8, data.end()),
-            std::vector<UInt8>(want.end() - 8, want.end()));
+  // The name goes out in the string's own set: UTF-16 for the style's.
+  EXPECT_EQ(test::FirstChunkData(file), want);
 }
 
 TEST_F(QRFontInfoTest, StylesReadBackInBothByteOrders) {
