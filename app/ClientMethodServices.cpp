@@ -11,6 +11,7 @@
 #include "language/core/MethodResources.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/Memory.h"
+#include "reports/printing/PrintJob.h"
 #include "server/clients/ClientProcess.h"
 #include "server/clients/ClientServerState.h"
 #include "shell/ErrorReporting.h"
@@ -82,6 +83,9 @@ ConnectionMethodCleanup& ConnectionMethodSeams() {
 void InstallClientMethodServices() {
   server::CurrentClientServerHooks().runConnectionMethod = RunConnectionMethod;
   server::LoadClientBodyCapSettings();
+  // -- the print job a connection method left open --
+  ConnectionMethodSeams().endProcessPrinting = reports::ClosePrintPicture;
+  // -- end of the print job's block --
 }
 
 void RemoveClientMethodServices() {

@@ -3,10 +3,14 @@
 #include <cctype>
 #include <string>
 
+#include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/VFolder.h"
 #include "platform/Log.h"
 #include "platform/draw/Printing.h"
+#include "plugins/host/ProcessServices.h"
+#include "reports/printing/PrintJob.h"
+#include "reports/printing/ui/PrintingDisplays.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -68,11 +72,31 @@ void InstallPrintingServices() {
   shell::SetStartupStep(shell::StartupStep::kMakeDefaultPrintRecord, MakeProgramPrintRecord);
   platform::draw::PrintingPlaces().printedFolder = PrintedFolderRef;
   platform::draw::PrintingPlaces().isProtectedFile = IsDatabaseOwnFile;
+  // -- the print job and its displays --
+  reports::ResetPrintJob();
+  reports::InstallPrintingDisplays();
+  CurrentPrintPortAccess().printingPort = reports::GetJobPrintPort;
+  CurrentPrintPortAccess().printingOn = reports::IsJobPrinting;
+  // A job never outlives its process, nor the program.
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kEndPrintJob,
+      [](shell::taskuser* process, SInt16) { reports::EndProcessPrintJob(process); });
+  shell::SetQuitStep(shell::QuitStep::kEndPrintJob, [](bool) { reports::EndPrintJobAtQuit(); });
+  // A plug-in that takes the print job (558, 556) shares the session.
+  plugins::PrintSessionHooks().retain = RetainPrintSession;
+  // -- end of the print job's block --
 }
 
 void RemovePrintingServices() {
   shell::SetStartupStep(shell::StartupStep::kMakeDefaultPrintRecord, nullptr);
   platform::draw::PrintingPlaces() = platform::draw::PrintingPlaceHooks{};
+  // -- the print job and its displays --
+  reports::RemovePrintingDisplays();
+  CurrentPrintPortAccess() = PrintPortAccess{};
+  shell::SetProcessEndStep(shell::ProcessEndStep::kEndPrintJob, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kEndPrintJob, nullptr);
+  plugins::PrintSessionHooks() = plugins::PrintSessionHookTable{};
+  // -- end of the print job's block --
 }
 
 }  // namespace app

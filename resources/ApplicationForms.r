@@ -20,3 +20,8 @@ resource 'FOQ7' (21011, "ModifyEnumList") { form "forms/ModifyEnumList.form" }
 # The runtime explorer's dialog: a layout stream (its objects' names are
 # longer than a compact form keeps).
 resource 'FOQ7' (21012, "RuntimeInfos") { form "forms/RuntimeInfos.form" }
+
+# A print job's built-in progress display and its preview, whose stop
+# button is the default one.
+resource 'FOQ7' (21030, "Print_Progress") { form "forms/Print_Progress.form" }
+resource 'FOQ7' (21031, "Print_Preview") { form "forms/Print_Preview.form" }

@@ -39,6 +39,9 @@ enum class StartupStep {
 // Work done for each process as it ends, in the order EndProcess runs it.
 // Each receives the ending context.
 enum class ProcessEndStep {
+  // The print job the process holds (page, document, display, printer), so
+  // no other process waits for it for ever.
+  kEndPrintJob,
   kCloseExternalWindows,
   kReleaseDebuggerState,
   kRemoveTableRegistrations,  // per table, and printing into a picture

@@ -167,7 +167,7 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
     creator->securityToken->Retain();
     ctx->securityToken = creator->securityToken;
   }
-  for (SInt16& page : ctx->pageSettings) page = -1;
+  for (SInt16& margin : ctx->printMargins) margin = -1;
   for (int i = 0; i < 256; ++i) ctx->inputMap[i] = ctx->outputMap[i] = UInt8(i);
   if (s.newProcessXMLState) s.newProcessXMLState(ctx);
 

@@ -107,7 +107,7 @@ TEST_F(ProcessCreationTest, ANewContextStartsWithItsDefaults) {
   EXPECT_EQ(seen->requestState, -3);
   EXPECT_EQ(seen->savedConnectionWord, -4445);
   EXPECT_EQ(seen->recordSavingValue, -1);
-  EXPECT_EQ(seen->pageSettings[3], -1);
+  EXPECT_EQ(seen->printMargins[3], -1);
   EXPECT_GT(seen->creationSerial, GetContextAt(1)->creationSerial);
   token->Release();  // the contexts release theirs when they are freed
 }

@@ -32,6 +32,7 @@ void EndProcess(SInt16 slot) {
   g.processContext = ctx;
   g.tableContexts = ctx->tableContexts;
 
+  RunProcessEndStep(ProcessEndStep::kEndPrintJob, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kCloseExternalWindows, ctx, slot);
   const SInt16 savedSlot = Creation().currentContextSlot;
   Creation().currentContextSlot = slot;

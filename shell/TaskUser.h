@@ -140,8 +140,6 @@ class taskuser : public TaskUserBasic {
   // Sorting and report break levels: three empty handles.
   Handle levelHandles[3] = {};
 
-  // Printing: four page settings, -1 from the printing start hook.
-  SInt16 pageSettings[4] = {0, 0, 0, 0};
   // Set while the process prints a form or labels: the aggregate functions
   // then read the report's break values instead of the selection.
   UInt8 printing = 0;
@@ -149,6 +147,29 @@ class taskuser : public TaskUserBasic {
   // (PrintingInterface, ApplicationGlobals.h): SET PRINT PREVIEW sets the
   // one of the interface in use, the print jobs read them. Clear at start.
   UInt8 printPreview[2] = {};
+  // -- The print job (reports/printing/PrintJob.h): the process's side --
+  // The user, a hook or the abort flag cancelled the job; the steps that
+  // read the session's error turn it into -128 and clear it.
+  UInt8 cancelRequested = 0;
+  // The resource file current right after the printing session was
+  // retained; pages begin with it current.
+  SInt16 printerResFile = 0;
+  // The process has a print document open.
+  UInt8 printDocumentOpen = 0;
+  // The print dialog chose the preview destination; the next document
+  // consumes it.
+  UInt8 dialogChosePreview = 0;
+  // The print settings command had both dialogs accepted.
+  UInt8 printSettingsChosen = 0;
+  // Top, left, bottom, right; -1: the printer's own printable edge on that
+  // side. -1 each at creation (StartProcess).
+  SInt16 printMargins[4] = {0, 0, 0, 0};
+  // Documents, pages and dialogs use the no-dialog calls.
+  UInt8 noPrintDialog = 0;
+  // The area the form printing is drawing into; kept across the idle
+  // procedure.
+  Rect printArea = {0, 0, 0, 0};
+  // -- end of the print job's block --
 
   // Dialogs.
   UInt8 noDialogs = 0;

@@ -8,8 +8,8 @@
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
 
-// Installed nowhere yet: nothing in the server prints. Empty: no print port
-// (null), not printing.
+// Installed by app/PrintingServices.cpp (the print job's port and state,
+// reports/printing/PrintJob.h). Empty: no print port (null), not printing.
 struct PrintPortAccess {
   // The port of the program's print port record; null when there is none.
   CGrafPtr (*printingPort)() = nullptr;

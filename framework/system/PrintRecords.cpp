@@ -1087,8 +1087,9 @@ void BeginPrintSessionPage(PrintPortRecord* portRecord, const Rect* frame) {
   const OSStatus err = gPrinting.noDialogMode
                            ? PMSessionBeginPageNoDialog(gPrinting.session, nullptr, given)
                            : PMSessionBeginPage(gPrinting.session, nullptr, given);
-  (void)err;  // left in the session, where callers read it
-  gPrinting.pageOpen = 1;
+  // The error is left in the session, where callers read it; a page that
+  // did not begin is not open.
+  gPrinting.pageOpen = err == noErr ? 1 : 0;
 }
 
 void EndPrintSessionPage(PrintPortRecord* portRecord) {

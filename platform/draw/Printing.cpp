@@ -6,12 +6,14 @@
 // same, so a failed job never leaves half a file behind.
 #include "platform/draw/Printing.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -20,6 +22,8 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
+#include "platform/TextEncoding.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace {
 
@@ -239,8 +243,120 @@ OSStatus PrintCairoError(cairo_status_t status, const char* what) {
   return status == CAIRO_STATUS_NO_MEMORY ? OSStatus(memFullErr) : OSStatus(kPMGeneralError);
 }
 
-// One page of the document: the world's pixels as an image of the paper.
-OSStatus PaintWorldPage(OpenPrintDocument& doc, GWorldPtr world) {
+// ---- The pages' text --------------------------------------------------------
+//
+// A page reaches the paper as an image of its world, which a reader of the
+// file cannot search or copy. Its text is written under the image as well:
+// the page's picture is played into a port whose text bottleneck collects
+// each run with the pen's place and the port's size, and the runs are shown
+// first, then the opaque image over them, so the page looks the same and its
+// text reads back (pdftotext).
+
+struct PageTextRun {
+  double x = 0;  // the run's start on the baseline, in paper points
+  double y = 0;
+  double size = 12;
+  std::string facePath;  // the bundled face the run draws with
+  std::string utf8;
+};
+
+// The bundled faces as cairo faces, made once each and kept for the
+// program's life (cairo keeps its own references to them in its caches).
+cairo_font_face_t* PrintFontFace(const std::string& path) {
+  static FT_Library library = nullptr;
+  static std::map<std::string, cairo_font_face_t*> faces;
+  const auto known = faces.find(path);
+  if (known != faces.end()) return known->second;
+  cairo_font_face_t* made = nullptr;
+  if (!library && FT_Init_FreeType(&library) != 0) library = nullptr;
+  FT_Face face = nullptr;
+  if (library && !path.empty() && FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    made = cairo_ft_font_face_create_for_ft_face(face, 0);
+    if (cairo_font_face_status(made) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(made);
+      FT_Done_Face(face);
+      made = nullptr;
+    }
+  }
+  faces[path] = made;
+  return made;
+}
+
+std::vector<PageTextRun>* gPageTextRuns = nullptr;
+
+void CollectPageText(SInt16 byteCount, const void* textBuf, Point numer, Point denom) {
+  if (gPageTextRuns && byteCount > 0 && textBuf) {
+    Point pen;
+    GetPen(&pen);
+    GrafPtr port = nullptr;
+    GetPort(&port);
+    double size = port ? GetPortTextSize(port) : 0;
+    if (size <= 0) size = 12;
+    if (numer.v > 0 && denom.v > 0) size = size * numer.v / denom.v;
+    std::string text;
+    for (const char c : std::string_view(static_cast<const char*>(textBuf), size_t(byteCount)))
+      text.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+    try {
+      gPageTextRuns->push_back({double(pen.h), double(pen.v), size,
+                                platform::FacePathFor(port ? GetPortTextFont(port) : 0,
+                                                      port ? GetPortTextFace(port) : 0),
+                                MacRomanToUtf8(text)});
+    } catch (const std::bad_alloc&) {
+      // The text layer is a convenience: the page prints without it.
+    }
+  }
+  // The pen moves on as it does on paper, for the runs that follow.
+  StdText(byteCount, textBuf, numer, denom);
+}
+
+std::vector<PageTextRun> PageTextRuns(PicHandle picture) {
+  std::vector<PageTextRun> runs;
+  if (!picture || !*picture) return runs;
+  const Picture& header = **picture;
+  const Rect frame = {SInt16(platform::ReadBE16(&header.picFrame.top)),
+                      SInt16(platform::ReadBE16(&header.picFrame.left)),
+                      SInt16(platform::ReadBE16(&header.picFrame.bottom)),
+                      SInt16(platform::ReadBE16(&header.picFrame.right))};
+  if (frame.bottom <= frame.top || frame.right <= frame.left) return runs;
+  CGrafPtr port = CreateNewPort();
+  if (!port) return runs;
+  CQDProcs procs;
+  SetStdCProcs(&procs);
+  procs.textProc = CollectPageText;
+  SetPortGrafProcs(port, &procs);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(port, nullptr);
+  gPageTextRuns = &runs;
+  DrawPicture(picture, &frame);
+  gPageTextRuns = nullptr;
+  SetGWorld(savedPort, savedDevice);
+  SetPortGrafProcs(port, nullptr);
+  DisposePort(port);
+  return runs;
+}
+
+// Shows the runs at their places on a page whose top left is the paper's
+// (paper.left, paper.top) in the world's coordinates.
+void ShowPageText(cairo_t* cairo, const std::vector<PageTextRun>& runs, const Rect& paper) {
+  if (runs.empty()) return;
+  cairo_save(cairo);
+  cairo_set_source_rgb(cairo, 0, 0, 0);
+  for (const PageTextRun& run : runs) {
+    cairo_font_face_t* face = PrintFontFace(run.facePath);
+    if (run.utf8.empty() || !face) continue;
+    cairo_set_font_face(cairo, face);
+    cairo_set_font_size(cairo, run.size);
+    cairo_move_to(cairo, run.x - paper.left, run.y - paper.top);
+    cairo_show_text(cairo, run.utf8.c_str());
+  }
+  cairo_restore(cairo);
+}
+
+// One page of the document: the world's pixels as an image of the paper,
+// over the text of its picture.
+OSStatus PaintWorldPage(OpenPrintDocument& doc, GWorldPtr world, PicHandle picture) {
   PixMapHandle pixels = GetGWorldPixMap(world);
   Rect bounds;
   GetPortBounds(world, &bounds);
@@ -268,6 +384,7 @@ OSStatus PaintWorldPage(OpenPrintDocument& doc, GWorldPtr world) {
       dst[x] = (UInt32(src[1]) << 16) | (UInt32(src[2]) << 8) | src[3];
   }
   cairo_surface_mark_dirty(image);
+  ShowPageText(doc.cairo, PageTextRuns(picture), bounds);
   cairo_set_source_surface(doc.cairo, image, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(doc.cairo), CAIRO_FILTER_NEAREST);
   cairo_paint(doc.cairo);
@@ -429,6 +546,7 @@ OSStatus EndPrintDocument(PMPrintSession session) {
 OSStatus BeginPrintPage(PMPrintSession session, PMPageFormat format, const PMRect* frame) {
   if (!session) return kPMInvalidParameter;
   if (!session->documentOpen || session->pageOpen) return session->error = kPMOutOfScope;
+  if (session->document.error != noErr) return session->error = session->document.error;
   const PMOrientation orientation = format ? format->orientation : session->document.orientation;
   const bool landscape = orientation == kPMLandscape || orientation == kPMReverseLandscape;
   const SInt16 width = landscape ? kQ7PaperHeight : kQ7PaperWidth;
@@ -477,13 +595,13 @@ OSStatus EndPrintPage(PMPrintSession session) {
     doc.pages.push_back(page.picture);
     page.picture = nullptr;
   } else if (doc.error == noErr) {
-    err = PaintWorldPage(doc, page.world);
+    err = PaintWorldPage(doc, page.world, page.picture);
   }
   if (page.picture) KillPicture(page.picture);
   DisposeGWorld(page.world);
   if (err != noErr && doc.error == noErr) doc.error = err;
   if (session->idle) session->idle();
-  return session->error = err;
+  return session->error = doc.error;
 }
 
 // ---- Flattened blocks ---------------------------------------------------------
@@ -582,6 +700,11 @@ OSStatus PMSessionError(PMPrintSession session) {
 OSStatus PMSessionSetError(PMPrintSession session, OSStatus error) {
   if (!session) return kPMInvalidParameter;
   session->error = error;
+  // An error set while a document is open (a cancel, 128) ends that
+  // document: every later page call answers it and nothing is written, so
+  // a cancelled job leaves no file.
+  if (error != noErr && session->documentOpen && session->document.error == noErr)
+    session->document.error = error;
   return noErr;
 }
 

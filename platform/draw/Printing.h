@@ -218,7 +218,10 @@ OSStatus PMSessionSetDocumentFormatGeneration(PMPrintSession session, const std:
 // (paramErr for fax, unknown kinds, a file without location and a
 // location inside the database's files); ending it writes the output and
 // answers the write's error. A page frame, when given, is kept as the
-// picture's frame; the world is always the whole paper.
+// picture's frame; the world is always the whole paper. An error set on
+// the session while a document is open (PMSessionSetError: a cancel, 128)
+// or a page that failed ends the document: every later page call answers
+// that error and ending the document writes nothing.
 OSStatus PMSessionBeginDocument(PMPrintSession session, PMPrintSettings settings,
                                 PMPageFormat format);
 OSStatus PMSessionBeginDocumentNoDialog(PMPrintSession session, PMPrintSettings settings,

@@ -326,6 +326,70 @@ TEST_F(PrintingTest, DestinationsTheServerCannotPrintToAreRefusedWhenTheDocument
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
+TEST_F(PrintingTest, APdfPageCarriesItsTextForReadersAndShowsOnlyTheImage) {
+  ASSERT_EQ(SetFileDestination(kPMDocumentFormatPDF, "text.pdf"), noErr);
+  ASSERT_EQ(PMSessionBeginDocumentNoDialog(session_, settings_, format_), noErr);
+  for (const char* line : {"Invoice 1042", "Total 99.50"}) {
+    ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
+    void* context = nullptr;
+    ASSERT_EQ(PMSessionGetGraphicsContext(session_, kPMGraphicsContextDefault, &context), noErr);
+    CGrafPtr saved = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&saved, &device);
+    SetGWorld(static_cast<CGrafPtr>(context), nullptr);
+    TextSize(12);
+    MoveTo(100, 100);
+    DrawText(line, 0, SInt16(std::strlen(line)));
+    // A second run goes on where the first ended.
+    DrawText(" end", 0, 4);
+    SetGWorld(saved, device);
+    ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
+  }
+  ASSERT_EQ(PMSessionEndDocumentNoDialog(session_), noErr);
+  const std::string pdf = dir_ + "/text.pdf";
+  const std::string first =
+      platform::test::CommandOutput("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+  const std::string second =
+      platform::test::CommandOutput("pdftotext -layout -f 2 -l 2 '" + pdf + "' -");
+  EXPECT_NE(first.find("Invoice 1042"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Total"), std::string::npos) << "each page has its own text";
+  EXPECT_NE(second.find("Total 99.50"), std::string::npos) << second;
+  EXPECT_LT(first.find("Invoice 1042"), first.find("end")) << first;
+}
+
+TEST_F(PrintingTest, AnErrorSetWhileADocumentIsOpenEndsItAndWritesNoFile) {
+  constexpr OSStatus kAbort = 128;
+  struct Case {
+    const char* what;
+    bool pageOpen;  // the error is set while a page is open
+  };
+  for (const Case& c : {Case{"between pages", false}, Case{"inside a page", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.pageOpen ? "inside" : "between") + ".pdf";
+    ASSERT_EQ(SetFileDestination(kPMDocumentFormatPDF, name), noErr);
+    ASSERT_EQ(PMSessionBeginDocumentNoDialog(session_, settings_, format_), noErr);
+    ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
+    if (!c.pageOpen) {
+      ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
+    }
+    ASSERT_EQ(PMSessionSetError(session_, kAbort), noErr);
+    if (c.pageOpen) {
+      EXPECT_EQ(PMSessionEndPageNoDialog(session_), kAbort);
+    }
+    EXPECT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), kAbort)
+        << "no page begins after the error";
+    EXPECT_EQ(PMSessionError(session_), kAbort);
+    EXPECT_EQ(PMSessionEndDocumentNoDialog(session_), kAbort);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + name));
+    // The next document starts afresh.
+    ASSERT_EQ(PMSessionBeginDocumentNoDialog(session_, settings_, format_), noErr);
+    ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
+    ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
+    ASSERT_EQ(PMSessionEndDocumentNoDialog(session_), noErr);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name));
+  }
+}
+
 TEST_F(PrintingTest, AFailedWriteLeavesTheDestinationAsItWas) {
   std::ofstream(dir_ + "/job.pdf") << "the earlier job";
   ASSERT_EQ(SetFileDestination(kPMDocumentFormatPDF, "job.pdf"), noErr);

@@ -26,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "plugins/host/HostSemaphores.h"
+#include "reports/printing/PrintHookSlot.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
@@ -125,24 +126,22 @@ void ConversionRoutines(HostParamBlock* block) {
 
 void InstallHook(HostParamBlock* block) {
   const SInt32 kind = block->longs[0];
-  InstalledHostHook* slot = nullptr;
-  bool running = false;
-  if (kind == 1) {
-    slot = &gAppHooks.progress;
-    running = gAppHooks.progressRunning && gAppHooks.progressRunning();
-  } else if (kind == 2) {
-    slot = &gAppHooks.printing;
-    running = gAppHooks.printJobRunning && gAppHooks.printJobRunning();
-  } else {
+  if (kind == 2) {
+    // The print hook is the print job's: it refuses while a display is open.
+    block->error = reports::InstallPrintHook(
+        reinterpret_cast<reports::PrintHookProc>(block->longAddresses[1]), SInt16(block->longs[2]));
+    return;
+  }
+  if (kind != 1) {
     block->error = -2;
     return;
   }
-  if (running) {
+  if (gAppHooks.progressRunning && gAppHooks.progressRunning()) {
     block->error = -3;
     return;
   }
-  slot->procedure = block->longAddresses[1];
-  slot->tag = SInt16(block->longs[2]);
+  gAppHooks.progress.procedure = block->longAddresses[1];
+  gAppHooks.progress.tag = SInt16(block->longs[2]);
 }
 
 // 156 and 157: a new handle of the same reals in the other width; the

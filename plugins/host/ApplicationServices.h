@@ -35,18 +35,19 @@ struct WebServerHostSeams {
 };
 WebServerHostSeams& WebServerSeams();
 
-// The hooks selector 168 installs: a procedure and its 16-bit tag.
+// The hooks selector 168 installs: a procedure and its 16-bit tag. Kind 1,
+// the progress indicator's, is kept here; kind 2, the print hook, is the
+// print job's (reports/printing/PrintHookSlot.h), with its tag as the
+// plug-in's resource file.
 struct InstalledHostHook {
   void* procedure = nullptr;
   SInt16 tag = 0;
 };
 struct ApplicationHookState {
   InstalledHostHook progress;  // kind 1
-  InstalledHostHook printing;  // kind 2
-  // Whether a progress indicator or a print job runs now; none is known
-  // until the owners of those fill them.
+  // Whether a progress indicator runs now; none is known until its owner
+  // fills it.
   bool (*progressRunning)() = nullptr;
-  bool (*printJobRunning)() = nullptr;
   // Whether the database is frozen (selector 149); until the freeze is
   // built, it never is.
   bool (*databaseFrozen)() = nullptr;

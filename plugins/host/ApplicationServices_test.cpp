@@ -15,6 +15,7 @@
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "reports/printing/PrintJob.h"
 #include "shell/AppFolders.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessEvents.h"
@@ -128,27 +129,32 @@ TEST_F(ApplicationServicesTest, HooksInstallByKindUnlessTheirJobRuns) {
   int procedure = 0;
   struct Case {
     SInt32 kind;
-    bool running;
+    bool running;  // kind 1: the indicator runs; kind 2: a print display is open
     SInt16 error;
   };
-  const Case cases[] = {
-      {3, false, -2}, {0, false, -2}, {1, true, -3}, {1, false, 0}, {2, false, 0}};
+  const Case cases[] = {{3, false, -2}, {0, false, -2}, {1, true, -3},
+                        {1, false, 0},  {2, false, 0},  {2, true, -3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     progressRuns = c.running;
-    ApplicationHooks().progress = ApplicationHooks().printing = InstalledHostHook{};
+    ApplicationHooks().progress = InstalledHostHook{};
+    reports::ResetPrintJob();
+    if (c.kind == 2 && c.running) reports::PrintJob().progressOpenCount = 1;
     HostParamBlock b;
     b.longs[0] = c.kind;
     b.longAddresses[1] = &procedure;
     b.longs[2] = 0x1234;
     EXPECT_EQ(Call(168, b).error, c.error);
-    const InstalledHostHook& slot =
-        c.kind == 2 ? ApplicationHooks().printing : ApplicationHooks().progress;
-    EXPECT_EQ(slot.procedure, c.error == 0 ? &procedure : nullptr);
+    const void* installed = c.kind == 2
+                                ? reinterpret_cast<const void*>(reports::PrintJob().hookProc)
+                                : ApplicationHooks().progress.procedure;
+    EXPECT_EQ(installed, c.error == 0 ? &procedure : nullptr);
     if (c.error == 0) {
-      EXPECT_EQ(slot.tag, 0x1234);
+      EXPECT_EQ(c.kind == 2 ? reports::PrintJob().hookResFile : ApplicationHooks().progress.tag,
+                0x1234);
     }
   }
+  reports::ResetPrintJob();
 }
 
 TEST_F(ApplicationServicesTest, TheWebServerIsNotRunningUntilItFillsItsSeams) {

@@ -10,6 +10,7 @@
 #include "engine/data/txn/Transactions.h"
 #include "platform/Log.h"
 #include "plugins/host/ApplicationServices.h"
+#include "reports/printing/PrintJob.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -100,10 +101,12 @@ void ProcessInformation(HostParamBlock* block) {
 
 // ---- The print job (120, 104).
 
-// The owner with its serial: a process that took the number of an ended
-// owner does not hold the job.
-SInt16 gPrintJobOwner = 0;
+// The owner is the print job's own (reports::PrintJob().printingProcess):
+// a plug-in holding the job keeps the program's printing waiting, and the
+// reverse. A plug-in's owner carries its serial: a process that took the
+// number of an ended owner does not hold the job.
 UInt32 gPrintJobOwnerSerial = 0;
+SInt16 gSerialOwner = 0;  // the owner the serial belongs to
 
 // A process's serial, also during its first slice, before the process
 // table knows its context.
@@ -116,11 +119,12 @@ UInt32 SerialOf(SInt16 n) {
 // An owner that has ended can no longer give the job back: it counts as
 // free.
 SInt16 LiveOwner() {
-  const SInt16 owner = SInt16(std::abs(gPrintJobOwner));
+  const SInt16 owner = SInt16(std::abs(PrintJobOwner()));
   if (owner == 0) return 0;
   const bool running = owner == shell::GetCurrentProcessNumber() || shell::IsProcessAlive(owner);
-  if (!running || SerialOf(owner) != gPrintJobOwnerSerial) SetPrintJobOwner(0);
-  return SInt16(std::abs(gPrintJobOwner));
+  const bool reused = owner == gSerialOwner && SerialOf(owner) != gPrintJobOwnerSerial;
+  if (!running || reused) SetPrintJobOwner(0);
+  return SInt16(std::abs(PrintJobOwner()));
 }
 
 // 105: the running process gives the job back (no page is ever being
@@ -312,9 +316,10 @@ void RegisterProcessServices(
   ApplicationHooks().databaseFrozen = &DatabaseFrozen;
 }
 
-SInt16 PrintJobOwner() { return gPrintJobOwner; }
+SInt16 PrintJobOwner() { return reports::PrintJob().printingProcess; }
 void SetPrintJobOwner(SInt16 n) {
-  gPrintJobOwner = n;
+  reports::PrintJob().printingProcess = n;
+  gSerialOwner = n > 0 ? n : 0;
   gPrintJobOwnerSerial = n > 0 ? SerialOf(n) : 0;
 }
 PrintSessionHookTable& PrintSessionHooks() { return gPrintSession; }
@@ -323,7 +328,8 @@ bool DatabaseFrozen() { return gFreeze.frozen; }
 
 void ResetProcessServicesForTests() {
   gStart = ProcessStartSlot{};
-  gPrintJobOwner = 0;
+  reports::PrintJob().printingProcess = 0;
+  gSerialOwner = 0;
   gPrintJobOwnerSerial = 0;
   gPrintSession = PrintSessionHookTable{};
   gSessionLife = kUnlimitedSessionLife;

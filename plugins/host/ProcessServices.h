@@ -21,11 +21,12 @@ namespace plugins {
 void RegisterProcessServices(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add);
 
-// The process holding the print job, 0 when none.
+// The process holding the print job, 0 when none: the print job's own
+// holder (reports/printing/PrintJob.h), whoever took it.
 SInt16 PrintJobOwner();
 void SetPrintJobOwner(SInt16 n);
-// The printing session that 558 and 556 share with the new owner. Installed
-// nowhere yet: printing, which is to install it, is not built. While it is
+// The printing session that 558 and 556 share with the new owner.
+// Installed by app/PrintingServices.cpp (RetainPrintSession). While it is
 // empty, nothing is retained.
 struct PrintSessionHookTable {
   void (*retain)() = nullptr;

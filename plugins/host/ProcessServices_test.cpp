@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/PrintRecords.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "reports/printing/PrintJob.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -276,6 +278,56 @@ TEST_F(ProcessServicesTest, SharingThePrintSession) {
     EXPECT_EQ(rows[i].value2, expected[i].value2);
     EXPECT_EQ(rows[i].retained, expected[i].retained);
   }
+}
+
+// The plug-ins' print job is the program's: a plug-in holding it keeps a
+// process that prints waiting, and one that prints makes 120 answer busy.
+TEST_F(ProcessServicesTest, APluginsPrintJobIsTheProgramsPrintJob) {
+  reports::ResetPrintJob();
+  bool release = false, claimedByB = false;
+  SInt16 errB = -1;
+  int runsA = 0, runsB = 0, runsC = 0;
+  const SInt16 a = StartOfKind(shell::kLanguageProcessKind, &runsA, [&] {
+    if (runsA == 1) {
+      EXPECT_EQ(Serve(120).longs[0], 0);
+    }
+    if (release && PrintJobOwner() == shell::GetCurrentProcessNumber()) Serve(105);
+  });
+  Walk(2);
+  ASSERT_EQ(PrintJobOwner(), a);
+  const SInt16 b = StartOfKind(shell::kLanguageProcessKind, &runsB, [&] {
+    if (runsB != 1) return;
+    errB = reports::BeginPrintJob();
+    claimedByB = true;
+  });
+  for (int i = 0; i < 5; ++i) {
+    clock_.AdvanceTicks(301);
+    Walk();
+  }
+  EXPECT_FALSE(claimedByB) << "BeginPrintJob waits for the plug-in's job";
+  release = true;
+  for (int i = 0; i < 20 && !claimedByB; ++i) {
+    clock_.AdvanceTicks(301);
+    Walk();
+  }
+  ASSERT_TRUE(claimedByB);
+  EXPECT_EQ(errB, noErr);
+  EXPECT_EQ(PrintJobOwner(), -b) << "claimed by the printing process";
+  SInt32 busy = -5;
+  StartOfKind(shell::kLanguageProcessKind, &runsC, [&] {
+    if (runsC == 1) busy = Serve(120).longs[0];
+  });
+  Walk(2);
+  EXPECT_EQ(busy, b) << "120 names the printing process";
+  // B gives the job back as a printing loop does.
+  shell::taskuser* context = nullptr;
+  for (SInt16 slot = 1; slot <= shell::GetContextCount(); ++slot)
+    if (shell::taskuser* c = shell::GetContextAt(slot); c && c->processNumber == b) context = c;
+  ASSERT_NE(context, nullptr);
+  reports::EndProcessPrintJob(context);
+  EXPECT_EQ(PrintJobOwner(), 0);
+  EXPECT_EQ(PrintingSession().users, 0) << "the one reference BeginPrintJob took";
+  ResetPrintingSessionForTests();
 }
 
 TEST_F(ProcessServicesTest, AnEndedOwnerNoLongerHoldsThePrintJob) {
