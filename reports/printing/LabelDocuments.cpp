@@ -92,6 +92,31 @@ SInt16 LineHeight(SInt16 font, SInt16 size, Style face) {
   return SInt16(info.ascent + info.descent + info.leading + 2);
 }
 
+// A field block's line height in its font and three times its caption's
+// width: the room the editor gave it.
+struct BlockMeasure {
+  SInt64 lineHeight;
+  SInt64 width;
+};
+
+BlockMeasure MeasureFieldBlock(const LabelElement& e) {
+  const Style face = Style(e.textStyle);
+  const SInt64 width =
+      e.text ? platform::TextWidthFor(e.fontNumber, e.textSize, face,
+                                      reinterpret_cast<const UInt8*>(*e.text), e.textLength)
+             : 0;
+  return {LineHeight(e.fontNumber, e.textSize, face), 3 * width};
+}
+
+// A new block's rectangle, one line high, from `where`.
+void FitFieldBlock(LabelElement* e, Point where) {
+  const BlockMeasure m = MeasureFieldBlock(*e);
+  e->bounds.top = where.v;
+  e->bounds.bottom = ClampToWord(where.v + m.lineHeight);
+  e->bounds.left = where.h;
+  e->bounds.right = ClampToWord(where.h + m.width);
+}
+
 Pattern FieldBlockPattern() {
   Pattern pattern;
   std::memset(pattern.pat, 0xFF, sizeof pattern.pat);
@@ -262,9 +287,8 @@ bool ReadDesc(IFFGroupContext* c, LabelDocument* doc, LabelReading* reading) {
 
 bool ReadBloc(IFFGroupContext* c, LabelDocument* doc, const LabelReading& reading) {
   ChunkCursor in(c);
-  Rect* rects[7] = {&doc->reservedRects[0], &doc->reservedRects[1], &doc->paperRect,
-                    &doc->pageRect,         &doc->reservedRect,     &doc->labelFrame,
-                    &doc->viewArea};
+  Rect* rects[7] = {&doc->reservedRects[0], &doc->reservedRects[1], &doc->paperRect, &doc->pageRect,
+                    &doc->reservedRect,     &doc->labelFrame,       &doc->viewArea};
   for (Rect* r : rects) in.RectWords(r);
   UInt8 flags[4] = {doc->flagBytes[0], doc->flagBytes[1], doc->columnsFirst, doc->methodPerLabel};
   in.Bytes(flags, 4);
@@ -273,9 +297,9 @@ bool ReadBloc(IFFGroupContext* c, LabelDocument* doc, const LabelReading& readin
   doc->columnsFirst = flags[2];
   doc->methodPerLabel = flags[3];
   for (SInt16& w : doc->stateWords) in.Word(&w);
-  for (SInt16* w : {&doc->labelWidth, &doc->labelHeight, &doc->firstLabel, &doc->rows,
-                    &doc->columns, &doc->topMargin, &doc->bottomMargin, &doc->leftMargin,
-                    &doc->rightMargin})
+  for (SInt16* w :
+       {&doc->labelWidth, &doc->labelHeight, &doc->firstLabel, &doc->rows, &doc->columns,
+        &doc->topMargin, &doc->bottomMargin, &doc->leftMargin, &doc->rightMargin})
     in.Word(w);
   in.UWord(&doc->horizontalGap);
   in.UWord(&doc->verticalGap);
@@ -355,9 +379,9 @@ bool ReadElement(IFFGroupContext* c, LabelReading* reading, LabelElement* e) {
   }
   in.PString(e->displayFormat, 42);
   in.PString(e->fontName, 42);
-  for (SInt16* w : {&e->fontNumber, &e->frameThickness, &e->frameColor, &e->frameBackColor,
-                    &e->keptWord, &e->textSize, &e->justification, &e->kind, &e->fillColor,
-                    &e->fillBackColor, &e->fieldType})
+  for (SInt16* w :
+       {&e->fontNumber, &e->frameThickness, &e->frameColor, &e->frameBackColor, &e->keptWord,
+        &e->textSize, &e->justification, &e->kind, &e->fillColor, &e->fillBackColor, &e->fieldType})
     in.Word(w);
   SInt16 pairs[10] = {};
   if (reading->version == 6) {
@@ -398,7 +422,8 @@ bool ReadElement(IFFGroupContext* c, LabelReading* reading, LabelElement* e) {
     // element's own counts announce, and only for the kinds that use them.
     const SInt32 textBytes =
         takesText && reading->pendingText ? GetHandleSize(reading->pendingText) : 0;
-    e->textLength = SInt16(std::clamp<SInt32>(e->textLength, 0, std::min<SInt32>(textBytes, 32767)));
+    e->textLength =
+        SInt16(std::clamp<SInt32>(e->textLength, 0, std::min<SInt32>(textBytes, 32767)));
     if (e->textLength > 0) {
       e->text = reading->pendingText;
       reading->pendingText = nullptr;
@@ -635,7 +660,8 @@ void ConvertLabelSettings(const LabelSettingsRecord& record) {
   doc = Doc();
   const SInt64 pageHeight = SInt64(doc->pageRect.bottom) - doc->pageRect.top;
   const SInt64 pageWidth = SInt64(doc->pageRect.right) - doc->pageRect.left;
-  doc->labelHeight = ClampToWord((pageHeight - SInt64(doc->verticalGap) * (doc->rows - 1)) / doc->rows);
+  doc->labelHeight =
+      ClampToWord((pageHeight - SInt64(doc->verticalGap) * (doc->rows - 1)) / doc->rows);
   doc->labelWidth =
       ClampToWord((pageWidth - SInt64(doc->horizontalGap) * (doc->columns - 1)) / doc->columns);
   doc->labelFrame = Rect{};
@@ -645,14 +671,15 @@ void ConvertLabelSettings(const LabelSettingsRecord& record) {
   const SInt16 font = SInt16(platform::ReadBE16(b + kLsFontNumber));
   const SInt16 size = SInt16(platform::ReadBE16(b + kLsFontSize));
   const Style style = Style(b[kLsFontStyle]);
-  const SInt64 lines = std::clamp<SInt64>(SInt16(platform::ReadBE16(b + kLsUsedLines)), 0,
-                                          kLabelSettingsMaxLines);
+  const SInt64 lines =
+      std::clamp<SInt64>(SInt16(platform::ReadBE16(b + kLsUsedLines)), 0, kLabelSettingsMaxLines);
   const SInt64 j = LineHeight(font, size, style);
   const SInt64 step = (j + ((doc->labelHeight - lines * j) * 100 / (lines + 1)) / 100) / 2;
   const Rect frame = doc->labelFrame;
   for (SInt64 i = 1; i <= lines; ++i) {
     const UInt8* line = b + kLsLines + (i - 1) * kLabelSettingsLineSize;
-    const SInt16 fields = std::clamp<SInt16>(SInt16(platform::ReadBE16(line)), 0, kLabelSettingsMaxFields);
+    const SInt16 fields =
+        std::clamp<SInt16>(SInt16(platform::ReadBE16(line)), 0, kLabelSettingsMaxFields);
     SInt16 element = 0;
     for (SInt16 k = 0; k < fields; ++k) {
       const SInt16 field = SInt16(platform::ReadBE16(line + 2 + 2 * k));
@@ -667,6 +694,9 @@ void ConvertLabelSettings(const LabelSettingsRecord& record) {
         SetFontName(e, font);
         e->textSize = size;
         e->textStyle = UInt8(style);
+        // The block was measured in the new element's font: measured again
+        // in the record's, so that its text fits the rectangle it prints in.
+        FitFieldBlock(e, where);
       } else if (AddLabelFieldElement(nullptr, element, Point{}, table, field, type) == 0) {
         return;
       }
@@ -685,7 +715,8 @@ void AppendFieldReferenceName(SInt16 table, SInt16 field, Handle text, bool regi
   TableStructure* structure = table >= 1 ? tables.Structure(table) : nullptr;
   std::string tableName = "?", fieldName = "?";
   if (structure && number >= 1 && number <= structure->FieldCount()) {
-    const DisplayNameRegistration* reg = registered ? FindTableRegistration(*structure, 0) : nullptr;
+    const DisplayNameRegistration* reg =
+        registered ? FindTableRegistration(*structure, 0) : nullptr;
     if (reg && reg->fieldCount >= 0) {
       tableName = GetTableDisplayName(*structure, 0);
       fieldName = GetFieldDisplayName(*structure, number, 0);
@@ -712,7 +743,8 @@ Handle BuildFieldReferenceText(SInt16 element, SInt16 table, SInt16 field, SInt3
     AppendFieldReferenceName(table, field, text, false);
   } else if (LabelElement* e = LabelDocumentElement(element); e && e->references) {
     for (SInt16 i = 0; i < e->referenceCount; ++i) {
-      const SInt16* pair = reinterpret_cast<const SInt16*>(*LabelDocumentElement(element)->references) + 2 * i;
+      const SInt16* pair =
+          reinterpret_cast<const SInt16*>(*LabelDocumentElement(element)->references) + 2 * i;
       AppendFieldReferenceName(pair[0], pair[1], text, true);
     }
   }
@@ -795,20 +827,14 @@ SInt16 AddLabelFieldElement(Handle text, SInt16 extend, Point where, SInt16 tabl
       if (MemError() == noErr) std::memcpy(*text, *caption, std::size_t(length));
     }
   }
-  const SInt64 h = LineHeight(e->fontNumber, e->textSize, Style(e->textStyle));
-  const SInt64 w =
-      3 * SInt64(e->text ? platform::TextWidthFor(e->fontNumber, e->textSize, Style(e->textStyle),
-                                                  reinterpret_cast<const UInt8*>(*e->text),
-                                                  e->textLength)
-                         : 0);
   if (fresh) {
-    e->bounds.top = where.v;
-    e->bounds.bottom = ClampToWord(where.v + h);
-    e->bounds.left = where.h;
-    e->bounds.right = ClampToWord(where.h + w);
-  } else if (SInt64(e->bounds.bottom) - e->bounds.top < 2 * h) {
-    e->bounds.top = ClampToWord(e->bounds.bottom - h);
-    e->bounds.right = ClampToWord(e->bounds.left + w);
+    FitFieldBlock(e, where);
+  } else {
+    const BlockMeasure m = MeasureFieldBlock(*e);
+    if (SInt64(e->bounds.bottom) - e->bounds.top < 2 * m.lineHeight) {
+      e->bounds.top = ClampToWord(e->bounds.bottom - m.lineHeight);
+      e->bounds.right = ClampToWord(e->bounds.left + m.width);
+    }
   }
   return index;
 }
