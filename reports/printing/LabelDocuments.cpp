@@ -45,6 +45,7 @@ constexpr SInt32 kTypeLabels = SInt32(MakeOSType("ETIQ"));
 
 // AddLabelFieldElement refuses the element after this one.
 constexpr SInt16 kLabelAddLimit = 500;
+// The language's symbols: items 2 and 3 are the brackets of "[Table]Field".
 constexpr SInt16 kBracketStrings = 104;
 constexpr SInt16 kLabelPatterns = 1300;
 constexpr SInt16 kFieldBlockPattern = 20;

@@ -99,11 +99,11 @@ Chunk Desc(SInt16 version, SInt16 count, bool little = false) {
 Chunk Bloc(bool little = false) {
   Bytes b(little);
   for (int r = 0; r < 7; ++r) b.Rect4(SInt16(r), SInt16(r + 1), SInt16(r + 2), SInt16(r + 3));
-  b.Raw({7, 8, 1, 0});                              // two flags, columnsFirst, methodPerLabel
-  b.W16(5).W16(5).W16(5);                           // three words, reset after reading
-  b.W16(100).W16(50).W16(2).W16(4).W16(3);          // width, height, first label, rows, columns
-  b.W16(11).W16(12).W16(13).W16(14);                // top, bottom, left, right margins
-  b.W16(6).W16(8).W16(2).W16(-1);                   // gaps, copies, labelForm
+  b.Raw({7, 8, 1, 0});                      // two flags, columnsFirst, methodPerLabel
+  b.W16(5).W16(5).W16(5);                   // three words, reset after reading
+  b.W16(100).W16(50).W16(2).W16(4).W16(3);  // width, height, first label, rows, columns
+  b.W16(11).W16(12).W16(13).W16(14);        // top, bottom, left, right margins
+  b.W16(6).W16(8).W16(2).W16(-1);           // gaps, copies, labelForm
   b.PStr("one", 42).PStr("two", 42).PStr("LabelMethod", 42);
   b.W32(21).W32(22).W32(23).W32(10);
   b.PStr("document text", 256);
@@ -191,13 +191,13 @@ std::vector<SInt16> ReferencesOf(const LabelElement& e) {
 std::string Summary() {
   const LabelDocument* d = CurrentLabelDocument();
   if (!d) return "(none)";
-  std::string s = std::to_string(d->labelWidth) + "x" + std::to_string(d->labelHeight) + " " +
-                  std::to_string(d->rows) + "/" + std::to_string(d->columns) + " first " +
-                  std::to_string(d->firstLabel) + " cf " + std::to_string(d->columnsFirst) +
-                  " gaps " + std::to_string(d->horizontalGap) + "," +
-                  std::to_string(d->verticalGap) + " method " +
-                  std::string(reinterpret_cast<const char*>(d->labelMethod + 1), d->labelMethod[0]) +
-                  " kept " + std::to_string(d->keptLong);
+  std::string s =
+      std::to_string(d->labelWidth) + "x" + std::to_string(d->labelHeight) + " " +
+      std::to_string(d->rows) + "/" + std::to_string(d->columns) + " first " +
+      std::to_string(d->firstLabel) + " cf " + std::to_string(d->columnsFirst) + " gaps " +
+      std::to_string(d->horizontalGap) + "," + std::to_string(d->verticalGap) + " method " +
+      std::string(reinterpret_cast<const char*>(d->labelMethod + 1), d->labelMethod[0]) + " kept " +
+      std::to_string(d->keptLong);
   for (SInt16 i = 1; i <= d->elementCount; ++i) {
     const LabelElement& e = *LabelDocumentElement(i);
     s += " | k" + std::to_string(e.kind) + " " + std::to_string(e.bounds.top) + "," +
@@ -216,9 +216,8 @@ class LabelDocumentsTest : public ::testing::Test {
     platform::sim::ResetMemoryHooks();
     platform::sim::SetMoveOnResize(true);
     ResetPrintJob();
-    platform::SetLogSink([this](platform::LogLevel, std::string_view line) {
-      log_ += std::string(line) + "\n";
-    });
+    platform::SetLogSink(
+        [this](platform::LogLevel, std::string_view line) { log_ += std::string(line) + "\n"; });
     folder_ = platform::test::MakeTempFolder("labels");
     auto customers = std::make_unique<TableStructure>();
     customers->AddField("Name", kFieldAlpha);
@@ -240,8 +239,8 @@ class LabelDocumentsTest : public ::testing::Test {
   // POSIX path, then the loaded byte, set to 9 to see it written).
   std::vector<unsigned char> FileNamed(const std::string& leaf, const std::vector<UInt8>& bytes) {
     const std::string path = folder_ + "/" + leaf;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return NameBuffer(path);
   }
   static std::vector<unsigned char> NameBuffer(const std::string& name) {
@@ -259,7 +258,8 @@ class LabelDocumentsTest : public ::testing::Test {
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
     return n;
   }
 
@@ -378,10 +378,7 @@ TEST_F(LabelDocumentsTest, ARecordOfNoRowsOrColumnsDividesThePageByOne) {
 
 TEST_F(LabelDocumentsTest, AnIffFileGivesItsHeaderAndElementsWithTheirChunks) {
   const std::vector<UInt8> file = EtiqFile({
-      Desc(65, 2),
-      Bloc(),
-      Text("Hello there"),
-      Elem(kLabelText, Rect{5, 6, 25, 86}, 5, 0),
+      Desc(65, 2), Bloc(), Text("Hello there"), Elem(kLabelText, Rect{5, 6, 25, 86}, 5, 0),
       FieldRefs({1, 1, 1, -3, 1, 2}),
       Elem(kLabelFieldBlock, Rect{30, 6, 50, 86}, 0, 2),  // two of the three pairs
   });
@@ -421,9 +418,9 @@ TEST_F(LabelDocumentsTest, EachVersionPlacesItsElementsAndVersionSixKeepsOnlyUse
   } cases[] = {{65, 10, 20}, {67, 80, 38}, {6, 55, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    const Chunk element = c.version == 6
-                              ? Elem6(kLabelFieldBlock, Rect{20, 10, 40, 60}, "cap", {5, 2, 0, 0, 5, 3})
-                              : Elem(kLabelRectangle, Rect{20, 10, 40, 60}, 0, 0);
+    const Chunk element =
+        c.version == 6 ? Elem6(kLabelFieldBlock, Rect{20, 10, 40, 60}, "cap", {5, 2, 0, 0, 5, 3})
+                       : Elem(kLabelRectangle, Rect{20, 10, 40, 60}, 0, 0);
     ASSERT_EQ(LoadBytes(EtiqFile({Desc(c.version, 1), Bloc(), element})),
               SInt32(EtiqFile({Desc(c.version, 1), Bloc(), element}).size()));
     ASSERT_EQ(CurrentLabelDocument()->elementCount, 1);
@@ -446,17 +443,25 @@ TEST_F(LabelDocumentsTest, ReadingEndsAtTheAnnouncedCountOrABadDescription) {
     SInt16 elements;
     bool settings;
   } cases[] = {
-      {"print record before the last element", {Desc(65, 2), Bloc(), Elem(2, {}, 0, 0), prnt,
-                                                 Elem(2, {}, 0, 0)}, 2, true},
-      {"print record after it is not read", {Desc(65, 2), Bloc(), Elem(2, {}, 0, 0),
-                                             Elem(2, {}, 0, 0), prnt, Elem(2, {}, 0, 0)}, 2, false},
-      {"no elements: done after the header", {Desc(65, 0), Bloc(), Elem(2, {}, 0, 0), prnt}, 0,
+      {"print record before the last element",
+       {Desc(65, 2), Bloc(), Elem(2, {}, 0, 0), prnt, Elem(2, {}, 0, 0)},
+       2,
+       true},
+      {"print record after it is not read",
+       {Desc(65, 2), Bloc(), Elem(2, {}, 0, 0), Elem(2, {}, 0, 0), prnt, Elem(2, {}, 0, 0)},
+       2,
+       false},
+      {"no elements: done after the header",
+       {Desc(65, 0), Bloc(), Elem(2, {}, 0, 0), prnt},
+       0,
        false},
       {"500 announced: nothing read", {Desc(65, 500), Bloc(), Elem(2, {}, 0, 0)}, 0, false},
       {"version 5: nothing read", {Desc(5, 1), Bloc(), Elem(2, {}, 0, 0)}, 0, false},
       {"more announced than held: those held", {Desc(65, 9), Bloc(), Elem(2, {}, 0, 0)}, 1, false},
-      {"an element before the description is passed", {Elem(2, {}, 0, 0), Desc(65, 1), Bloc(),
-                                                        Elem(3, {}, 0, 0)}, 1, false},
+      {"an element before the description is passed",
+       {Elem(2, {}, 0, 0), Desc(65, 1), Bloc(), Elem(3, {}, 0, 0)},
+       1,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -473,7 +478,9 @@ TEST_F(LabelDocumentsTest, ReadingEndsAtTheAnnouncedCountOrABadDescription) {
 
 TEST_F(LabelDocumentsTest, TheOtherByteOrderSwapsWordsButNotTextsPatternsOrStrings) {
   auto chunks = [](bool little) {
-    return std::vector<Chunk>{Desc(67, 2, little), Bloc(little), Text("Swapped?"),
+    return std::vector<Chunk>{Desc(67, 2, little),
+                              Bloc(little),
+                              Text("Swapped?"),
                               Elem(kLabelText, Rect{1, 2, 30, 200}, 8, 0, little),
                               FieldRefs({1, 2, 1, -1}, little),
                               Elem(kLabelFieldBlock, Rect{40, 2, 60, 200}, 0, 2, little)};
@@ -526,8 +533,8 @@ TEST_F(LabelDocumentsTest, CaptionsNameTablesAndFieldsAndAForeignReferenceGivesQ
     SInt16 table, field;
     const char* caption;
   } cases[] = {
-      {1, -3, "[Customers]Name\r[Customers]Credit"},  // a new line before it
-      {9, 1, "[Customers]Name\r[Customers]Credit+[?]?"},  // no such table
+      {1, -3, "[Customers]Name\r[Customers]Credit"},            // a new line before it
+      {9, 1, "[Customers]Name\r[Customers]Credit+[?]?"},        // no such table
       {1, 40, "[Customers]Name\r[Customers]Credit+[?]?+[?]?"},  // no such field
   };
   for (const Case& c : cases) {
@@ -567,7 +574,8 @@ TEST_F(LabelDocumentsTest, RunningOutOfMemoryLeavesNoDocumentOrNoNewElement) {
 }
 
 TEST_F(LabelDocumentsTest, TheFiveHundredAndFirstFieldBlockIsRefused) {
-  for (SInt16 i = 1; i <= 500; ++i) ASSERT_EQ(AddLabelFieldElement(nullptr, 0, Point{}, 1, 1, 0), i);
+  for (SInt16 i = 1; i <= 500; ++i)
+    ASSERT_EQ(AddLabelFieldElement(nullptr, 0, Point{}, 1, 1, 0), i);
   log_.clear();
   EXPECT_EQ(AddLabelFieldElement(nullptr, 0, Point{}, 1, 1, 0), 0);
   EXPECT_EQ(Count(log_, "SysBeep 10"), 1);
@@ -597,12 +605,16 @@ void ExpectSoundDocument(const std::string& what) {
 
 TEST_F(LabelDocumentsTest, DamagedIffFilesLoadSoundlyOrFail) {
   for (bool little : {false, true}) {
-    const std::vector<UInt8> sound = EtiqFile(
-        {Desc(65, 3, little), Bloc(little), Text("Text"),
-         Elem(kLabelText, Rect{1, 1, 20, 90}, 4, 0, little), FieldRefs({1, 1, 1, 2}, little),
-         Elem(kLabelFieldBlock, Rect{20, 1, 40, 90}, 0, 2, little), {"PICT", std::vector<UInt8>(14, 1)},
-         Elem(kLabelPicture, Rect{40, 1, 60, 90}, 0, 0, little)},
-        little);
+    const std::vector<UInt8> sound =
+        EtiqFile({Desc(65, 3, little),
+                  Bloc(little),
+                  Text("Text"),
+                  Elem(kLabelText, Rect{1, 1, 20, 90}, 4, 0, little),
+                  FieldRefs({1, 1, 1, 2}, little),
+                  Elem(kLabelFieldBlock, Rect{20, 1, 40, 90}, 0, 2, little),
+                  {"PICT", std::vector<UInt8>(14, 1)},
+                  Elem(kLabelPicture, Rect{40, 1, 60, 90}, 0, 0, little)},
+                 little);
     // The FORM size, the Desc count and the chunk sizes.
     const platform::damage::InputDamager damager(
         sound, {{4, 4}, {12, 4}, {18, 2}, {24, 4}, {524, 4}}, 20261221, little);
@@ -610,7 +622,8 @@ TEST_F(LabelDocumentsTest, DamagedIffFilesLoadSoundlyOrFail) {
       std::string what;
       const std::vector<UInt8> damaged = damager.Make(n, &what);
       const SInt32 result = LoadBytes(damaged);
-      EXPECT_TRUE(result == SInt32(damaged.size()) || result == -1 || result == kLabelSettingsInvalid)
+      EXPECT_TRUE(result == SInt32(damaged.size()) || result == -1 ||
+                  result == kLabelSettingsInvalid)
           << what;
       ExpectSoundDocument(what);
     }
@@ -619,8 +632,8 @@ TEST_F(LabelDocumentsTest, DamagedIffFilesLoadSoundlyOrFail) {
 
 TEST_F(LabelDocumentsTest, DamagedSettingsRecordsConvertSoundly) {
   const std::vector<UInt8> sound = SettingsRecord({{{1, 1}, {1, 2}}, {{1, 3}}, {{7, 99}}});
-  const platform::damage::InputDamager damager(sound, {{0, 2}, {134, 2}, {136, 2}, {138, 2}, {180, 2}},
-                                               20261222);
+  const platform::damage::InputDamager damager(
+      sound, {{0, 2}, {134, 2}, {136, 2}, {138, 2}, {180, 2}}, 20261222);
   for (UInt32 n = 0; n < 200; ++n) {
     std::string what;
     std::vector<UInt8> damaged = damager.Make(n, &what);
