@@ -517,6 +517,44 @@ TEST_F(LabelDocumentsTest, AFileThatIsNoLabelFileFailsWithTheAlertSound) {
   EXPECT_EQ(CurrentLabelDocument()->fileData, nullptr);
 }
 
+TEST_F(LabelDocumentsTest, PrintSettingsThatMustBeReplacedLeaveTheCurrentOnes) {
+  // The program's settings print 3 copies; the files bring 4, or 0.
+  PrintRecord current = NewPrintRecord();
+  ASSERT_EQ(ValidatePrintRecordNow(current), noErr);
+  PMSetCopies(GetPrintRecordSettings(current), 3, false);
+  PrintingSession().defaultRecord = current;
+  Handle flat = FlattenPrintSettings(current);
+  ASSERT_NE(flat, nullptr);
+  std::vector<UInt8> four(*flat, *flat + GetHandleSize(flat));
+  DisposeHandle(flat);
+  ASSERT_EQ(std::string(four.begin(), four.begin() + 4), "Q7PS");
+  platform::WriteBE32(&four[6], 4);
+  std::vector<UInt8> none = four;
+  platform::WriteBE32(&none[6], 0);
+  auto copiesOf = [](PrintRecord record) {
+    UInt32 copies = 0;
+    EnsurePrintObjects(record);
+    PMGetCopies(GetPrintRecordSettings(record), &copies);
+    return copies;
+  };
+  struct Case {
+    const char* what;
+    std::vector<UInt8> settings;
+    bool valid;
+    UInt32 copies;
+  } cases[] = {{"no copies: replaced", none, false, 3}, {"four copies: taken", four, true, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<UInt8> file =
+        EtiqFile({Desc(65, 1), Bloc(), {"PRPS", c.settings}, Elem(2, {}, 0, 0)});
+    const SInt32 result = LoadBytes(file);
+    EXPECT_EQ(result, c.valid ? SInt32(file.size()) : kLabelSettingsInvalid);
+    ASSERT_NE(JobPrintRecord(), nullptr);
+    EXPECT_EQ(copiesOf(JobPrintRecord()), c.copies);
+    if (!c.valid) EXPECT_EQ(JobPrintRecord(), current);
+  }
+}
+
 // ---- Field blocks and memory ----
 
 TEST_F(LabelDocumentsTest, CaptionsNameTablesAndFieldsAndAForeignReferenceGivesQuestionMarks) {
