@@ -555,6 +555,56 @@ TEST_F(LabelDocumentsTest, PrintSettingsThatMustBeReplacedLeaveTheCurrentOnes) {
   }
 }
 
+TEST_F(LabelDocumentsTest, ASettingsFilesPageSetupBecomesTheCurrentSettingsOnlyWhenFlagged) {
+  PrintRecord current = NewPrintRecord();
+  ASSERT_EQ(ValidatePrintRecordNow(current), noErr);
+  PrintingSession().defaultRecord = current;
+  for (UInt8 flag : {0, 1}) {
+    SCOPED_TRACE(int(flag));
+    std::vector<UInt8> bytes = SettingsRecord({{{1, 1}}});
+    bytes[kLsPageSetupFlag] = flag;
+    platform::WriteBE16(&bytes[kLsPrintRecord], 3);       // a classic record's version
+    platform::WriteBE16(&bytes[kLsPrintRecord + 66], 7);  // its copies
+    std::vector<unsigned char> name = FileNamed("page.lbl", bytes);
+    ASSERT_TRUE(LoadLabelFile(name.data(), 1));
+    UInt32 copies = 0;
+    EnsurePrintObjects(JobPrintRecord());
+    PMGetCopies(GetPrintRecordSettings(JobPrintRecord()), &copies);
+    EXPECT_EQ(copies, flag ? 7u : 1u);
+    // The document's own settings always come from the record.
+    UInt32 documentCopies = 0;
+    EnsurePrintObjects(CurrentLabelDocument()->printSettings);
+    PMGetCopies(GetPrintRecordSettings(CurrentLabelDocument()->printSettings), &documentCopies);
+    EXPECT_EQ(documentCopies, 7u);
+    DisposeHandle(GetTableState(1)->labelSettings);
+    GetTableState(1)->labelSettings = nullptr;
+  }
+}
+
+TEST_F(LabelDocumentsTest, OnlyLabelFormsAreReadAndListsAreOpened) {
+  const std::vector<UInt8> etiq = EtiqFile({Desc(65, 1), Bloc(), Elem(kLabelOval, {}, 0, 0)});
+  std::vector<UInt8> other = etiq;
+  std::memcpy(&other[8], "ILBM", 4);
+  // A LIST of a foreign FORM and the label FORM.
+  Bytes list;
+  list.Raw({'L', 'I', 'S', 'T'})
+      .W32(SInt64(4 + other.size() + etiq.size()))
+      .Raw({'E', 'T', 'I', 'Q'});
+  list.Raw(other).Raw(etiq);
+  struct Case {
+    const char* what;
+    std::vector<UInt8> file;
+    SInt16 elements;
+  } cases[] = {{"another form type is passed over", other, 0},
+               {"a list's label form is read", list.Get(), 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(NewLabelDocument());
+    EXPECT_EQ(LoadBytes(c.file), SInt32(c.file.size()));
+    EXPECT_EQ(CurrentLabelDocument()->elementCount, c.elements);
+  }
+}
+
 // ---- Field blocks and memory ----
 
 TEST_F(LabelDocumentsTest, CaptionsNameTablesAndFieldsAndAForeignReferenceGivesQuestionMarks) {
