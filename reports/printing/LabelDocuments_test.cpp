@@ -551,7 +551,9 @@ TEST_F(LabelDocumentsTest, PrintSettingsThatMustBeReplacedLeaveTheCurrentOnes) {
     EXPECT_EQ(result, c.valid ? SInt32(file.size()) : kLabelSettingsInvalid);
     ASSERT_NE(JobPrintRecord(), nullptr);
     EXPECT_EQ(copiesOf(JobPrintRecord()), c.copies);
-    if (!c.valid) EXPECT_EQ(JobPrintRecord(), current);
+    if (!c.valid) {
+      EXPECT_EQ(JobPrintRecord(), current);
+    }
   }
 }
 
