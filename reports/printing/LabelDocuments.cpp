@@ -491,7 +491,24 @@ void ReadPrintChunk(IFFGroupContext* c, SInt32 id, LabelDocument* doc, LabelRead
   DisposeHandle(flat);
 }
 
+// Groups inside groups recurse through the handlers: a file of nothing but
+// nested group headers would otherwise run a process's stack out. No label
+// file needs more than a LIST around its FORM.
+constexpr int kMaxGroupDepth = 8;
+int gGroupDepth = 0;
+
+class GroupLevel {
+ public:
+  GroupLevel() { ++gGroupDepth; }
+  ~GroupLevel() { --gGroupDepth; }
+  GroupLevel(const GroupLevel&) = delete;
+  GroupLevel& operator=(const GroupLevel&) = delete;
+  bool TooDeep() const { return gGroupDepth > kMaxGroupDepth; }
+};
+
 SInt32 ReadListGroup(IFFGroupContext* context) {
+  const GroupLevel level;
+  if (level.TooDeep()) return forms::kIFFDamaged;
   return forms::IFFReadList(context, context->clientFrame);
 }
 
@@ -844,6 +861,8 @@ SInt16 AddLabelFieldElement(Handle text, SInt16 extend, Point where, SInt16 tabl
 
 SInt32 ReadLabelDocument(IFFGroupContext* context) {
   if (context->subtype != kTypeLabels) return forms::kIFFOk;
+  const GroupLevel level;
+  if (level.TooDeep()) return forms::kIFFDamaged;
   LabelReading local;
   LabelReading* reading = gReading ? gReading : &local;
   if (!Doc() && !NewLabelDocument()) return memFullErr;

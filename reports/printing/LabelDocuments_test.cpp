@@ -605,6 +605,22 @@ TEST_F(LabelDocumentsTest, OnlyLabelFormsAreReadAndListsAreOpened) {
     EXPECT_EQ(LoadBytes(c.file), SInt32(c.file.size()));
     EXPECT_EQ(CurrentLabelDocument()->elementCount, c.elements);
   }
+  // Lists inside lists, deeper than any label file, are refused before
+  // they run the stack out.
+  auto nested = [&](int depth) {
+    Bytes b;
+    for (int k = 0; k < depth; ++k)
+      b.Raw({'L', 'I', 'S', 'T'})
+          .W32(SInt64(4 + 12 * (depth - 1 - k) + etiq.size()))
+          .Raw({'E', 'T', 'I', 'Q'});
+    return b.Raw(etiq).Get();
+  };
+  ASSERT_TRUE(NewLabelDocument());
+  EXPECT_EQ(LoadBytes(nested(4)), SInt32(nested(4).size()));
+  EXPECT_EQ(CurrentLabelDocument()->elementCount, 1);
+  ASSERT_TRUE(NewLabelDocument());
+  EXPECT_EQ(LoadBytes(nested(20000)), -1);
+  EXPECT_EQ(CurrentLabelDocument()->elementCount, 0);
 }
 
 // ---- Field blocks and memory ----
