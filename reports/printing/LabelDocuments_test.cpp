@@ -21,6 +21,7 @@
 #include "platform/TestTempFolder.h"
 #include "platform/draw/TextMetrics.h"
 #include "reports/printing/PrintJob.h"
+#include "shell/AppFolders.h"
 
 namespace reports {
 namespace labeltest {
@@ -227,6 +228,7 @@ class LabelDocumentsTest : public ::testing::Test {
     ASSERT_TRUE(NewLabelDocument());
   }
   void TearDown() override {
+    shell::CurrentAppFolderHooks().structureFile = nullptr;
     DisposeLabelDocument();
     ResetPrintingSessionForTests();
     OpenTableStructures().Clear();
@@ -325,6 +327,30 @@ TEST_F(LabelDocumentsTest, NamesThatLoadNothingLetTheCallerGoOnButAnEmptyNameSto
     EXPECT_EQ(LoadLabelFile(name.data(), 1), c.result);
     EXPECT_EQ(name.back(), 0);
     EXPECT_EQ(CurrentLabelDocument()->elementCount, 0);
+  }
+}
+
+std::string gStructurePath;
+
+TEST_F(LabelDocumentsTest, ABareNameIsLookedForBesideTheStructure) {
+  std::ofstream(folder_ + "/Base.Q7S") << "structure";
+  gStructurePath = folder_ + "/Base.Q7S";
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    *file = FSRef{gStructurePath};
+    return true;
+  };
+  (void)FileNamed("Address.lbl", EtiqFile({Desc(65, 1), Bloc(), Elem(kLabelOval, {}, 0, 0)}));
+  struct Case {
+    const char* name;
+    UInt8 loaded;
+  } cases[] = {{"Address.lbl", 1}, {":Address.lbl", 1}, {"Other.lbl", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(NewLabelDocument());
+    std::vector<unsigned char> name = NameBuffer(c.name);
+    EXPECT_TRUE(LoadLabelFile(name.data(), 1));
+    EXPECT_EQ(name.back(), c.loaded);
+    EXPECT_EQ(CurrentLabelDocument()->elementCount, c.loaded);
   }
 }
 
