@@ -22,6 +22,7 @@
 #include "platform/draw/TextMetrics.h"
 #include "reports/printing/PrintJob.h"
 #include "shell/AppFolders.h"
+#include "shell/ErrorReporting.h"
 
 namespace reports {
 namespace labeltest {
@@ -647,6 +648,33 @@ TEST_F(LabelDocumentsTest, OnlyLabelFormsAreReadAndListsAreOpened) {
   ASSERT_TRUE(NewLabelDocument());
   EXPECT_EQ(LoadBytes(nested(20000)), -1);
   EXPECT_EQ(CurrentLabelDocument()->elementCount, 0);
+}
+
+TEST_F(LabelDocumentsTest, AReadErrorStopsTheLoadAndOnlyAnIffFilesIsReported) {
+  const std::vector<UInt8> iff = EtiqFile({Desc(65, 1), Bloc(), Elem(kLabelOval, {}, 0, 0)});
+  struct Case {
+    const char* what;
+    std::vector<UInt8> bytes;
+    bool reported;
+  } cases[] = {{"an IFF file", iff, true},
+               {"a settings record", SettingsRecord({{{1, 1}}}), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(NewLabelDocument());
+    std::vector<unsigned char> name = FileNamed("broken.lbl", c.bytes);
+    log_.clear();
+    shell::ErrorReports().errorDialogsOn = true;
+    platform::sim::FailFileIOAfter(1);
+    EXPECT_FALSE(LoadLabelFile(name.data(), 1));
+    platform::sim::FailFileIOAfter(0);
+    shell::ErrorReports().errorDialogsOn = false;
+    EXPECT_EQ(name.back(), 0);
+    EXPECT_EQ(CurrentLabelDocument()->elementCount, 0);
+    EXPECT_EQ(CurrentLabelDocument()->fileData, nullptr);
+    // The runtime error dialog, answered by the log: its four lines.
+    EXPECT_EQ(log_.find(" | ") != std::string::npos, c.reported) << log_;
+    EXPECT_EQ(Count(log_, "SysBeep"), 0);
+  }
 }
 
 // ---- Field blocks and memory ----
