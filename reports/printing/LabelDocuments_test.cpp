@@ -790,6 +790,27 @@ TEST_F(LabelDocumentsTest, DamagedIffFilesLoadSoundlyOrFail) {
   }
 }
 
+TEST_F(LabelDocumentsTest, DamagedLabelFilesOfBothRecordSizesLoadSoundlyOrStop) {
+  for (std::size_t size : {kLabelSettingsSize, kOlderLabelSettingsSize}) {
+    const std::vector<UInt8> sound = SettingsRecord({{{1, 1}, {1, 2}}, {{1, 3}}}, size);
+    const platform::damage::InputDamager damager(sound, {{0, 2}, {134, 2}, {136, 2}, {138, 2}},
+                                                 UInt32(20261223 + size));
+    for (UInt32 n = 0; n < 60; ++n) {
+      std::string what;
+      std::vector<unsigned char> name = FileNamed("damaged.lbl", damager.Make(n, &what));
+      const bool result = LoadLabelFile(name.data(), 1);
+      // A cut record is no record: read as an IFF file, it fails.
+      EXPECT_EQ(result, name.back() == 1) << what;
+      ExpectSoundDocument(what);
+      if (Handle kept = GetTableState(1)->labelSettings) {
+        EXPECT_EQ(GetHandleSize(kept), Size(kLabelSettingsSize)) << what;
+        DisposeHandle(kept);
+        GetTableState(1)->labelSettings = nullptr;
+      }
+    }
+  }
+}
+
 TEST_F(LabelDocumentsTest, DamagedSettingsRecordsConvertSoundly) {
   const std::vector<UInt8> sound = SettingsRecord({{{1, 1}, {1, 2}}, {{1, 3}}, {{7, 99}}});
   const platform::damage::InputDamager damager(
