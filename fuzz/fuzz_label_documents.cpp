@@ -59,7 +59,8 @@ void Walk() {
   for (SInt16 i = 1; i <= d->elementCount; ++i) {
     const reports::LabelElement& e = *reports::LabelDocumentElement(i);
     if ((e.text ? GetHandleSize(e.text) : 0) != Size(e.textLength)) std::abort();
-    if ((e.references ? GetHandleSize(e.references) : 0) != Size(e.referenceCount) * 4) std::abort();
+    if ((e.references ? GetHandleSize(e.references) : 0) != Size(e.referenceCount) * 4)
+      std::abort();
     SInt32 length = 0;
     if (Handle caption = reports::BuildFieldReferenceText(i, 0, 0, &length)) DisposeHandle(caption);
   }

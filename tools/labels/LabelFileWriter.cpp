@@ -92,10 +92,10 @@ std::vector<UInt8> ElemBody(const LabelFileElement& e, bool other) {
   b.W16(SInt32(std::min<std::size_t>(e.text.size(), 32767)));
   b.PStr(e.displayFormat, 42);
   b.PStr(e.fontName, 42);
-  for (SInt32 w : {SInt32(e.fontNumber), SInt32(e.frameThickness), SInt32(e.frameColor),
-                   SInt32(e.frameBackColor), 0, SInt32(e.textSize), SInt32(e.justification),
-                   SInt32(e.kind), SInt32(e.fillColor), SInt32(e.fillBackColor), 0,
-                   SInt32(e.references.size())})
+  for (SInt32 w :
+       {SInt32(e.fontNumber), SInt32(e.frameThickness), SInt32(e.frameColor),
+        SInt32(e.frameBackColor), 0, SInt32(e.textSize), SInt32(e.justification), SInt32(e.kind),
+        SInt32(e.fillColor), SInt32(e.fillBackColor), 0, SInt32(e.references.size())})
     b.W16(w);
   for (SInt32 v : {1, 2, 3, 4}) b.W32(v);
   return b.Bytes();

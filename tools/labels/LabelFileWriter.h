@@ -67,8 +67,8 @@ std::vector<UInt8> WriteLabelIffFile(const LabelFileLayout& layout,
 using LabelSettingsLine = std::vector<std::pair<SInt16, SInt16>>;
 
 struct LabelSettingsContent {
-  std::vector<LabelSettingsLine> lines;  // at most 20
-  bool pageSetup = false;                // the record's print record is loaded too
+  std::vector<LabelSettingsLine> lines;   // at most 20
+  bool pageSetup = false;                 // the record's print record is loaded too
   std::vector<UInt8> classicPrintRecord;  // 120 bytes, else zeros
   SInt16 rows = 7;
   SInt16 columns = 3;

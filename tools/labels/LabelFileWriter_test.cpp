@@ -63,9 +63,9 @@ std::vector<LabelFileElement> AddressElements() {
 TEST_F(LabelFileWriterTest, AFileBeginsWithItsDescriptionAsTheFormatGivesIt) {
   const std::vector<UInt8> file = WriteLabelIffFile(Layout(65), {});
   // FORM, size, ETIQ, Desc of 4 bytes: version 65, no elements, then Bloc of 490.
-  const std::vector<UInt8> head = {'F', 'O', 'R', 'M', 0, 0, 0x02, 0x02, 'E', 'T', 'I', 'Q',
-                                   'D', 'e', 's', 'c', 0, 0, 0,    4,    0,   65,  0,   0,
-                                   'B', 'l', 'o', 'c', 0, 0, 0x01, 0xEA};
+  const std::vector<UInt8> head = {'F', 'O', 'R', 'M', 0,   0,   0x02, 0x02, 'E',  'T', 'I',
+                                   'Q', 'D', 'e', 's', 'c', 0,   0,    0,    4,    0,   65,
+                                   0,   0,   'B', 'l', 'o', 'c', 0,    0,    0x01, 0xEA};
   ASSERT_GE(file.size(), head.size());
   EXPECT_EQ(std::vector<UInt8>(file.begin(), file.begin() + SInt32(head.size())), head);
   EXPECT_EQ(file.size(), 8u + 4 + 12 + 8 + 490);
@@ -83,7 +83,8 @@ TEST_F(LabelFileWriterTest, WrittenFilesReadBackAlikeInEveryVersionAndOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.version) + (c.other ? " other order" : ""));
     ASSERT_TRUE(reports::NewLabelDocument());
-    const std::vector<UInt8> file = WriteLabelIffFile(Layout(c.version), AddressElements(), c.other);
+    const std::vector<UInt8> file =
+        WriteLabelIffFile(Layout(c.version), AddressElements(), c.other);
     ASSERT_EQ(Load(file), SInt32(file.size()));
     const reports::LabelDocument* d = reports::CurrentLabelDocument();
     EXPECT_EQ(d->firstLabel, 4);
