@@ -2,6 +2,8 @@
 // memory: the pages go to a PDF read back with poppler's pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -37,13 +39,13 @@ constexpr SInt16 kNameField = 1;   // People's alpha field
 constexpr SInt16 kCountField = 8;  // People's longint field
 constexpr SInt16 kTextFont = 3;    // the fixtures' test font
 
-// The form: a header [0, 50) without objects, the detail [50, 70) showing
-// the name at the left, break level 0 [70, 90) showing it further right
-// (the group's last record is current there), a footer [90, 100).
+// The form: a header [0, 30) without objects, the detail [30, 50) showing
+// the name at the left, break level 0 [50, 70) showing it further right
+// (the group's last record is current there), a footer [70, 80).
 bool LoadListing(VPrintingFormContext* context, SInt16) {
   Handle form = forms::test::BuildForm({{},
-                                        {Obj{"detail", 12, 20, 28, 200, forms::kFieldObject},
-                                         Obj{"closing", 32, 300, 48, 500, forms::kFieldObject}}});
+                                        {Obj{"detail", 32, 60, 48, 240, forms::kFieldObject},
+                                         Obj{"closing", 52, 300, 68, 500, forms::kFieldObject}}});
   context->BuildFormObjects(form);
   context->form = form;
   context->SetCurrentPage(1);
@@ -125,25 +127,33 @@ class PrintSelectionPagesTest : public forms::test::EngineFormWindowFixture {
     return numbers;
   }
 
-  // The PDF's non-empty lines, each as "<indent>:<text>" with the indent
-  // in columns of pdftotext's layout.
+  // The PDF's words from top to bottom, each indented by two spaces when
+  // it lies in the right half of the page (the break band's column).
   std::vector<std::string> Lines() {
-    std::istringstream in(platform::test::CommandOutput("pdftotext -layout '" + pdf_ + "' -"));
-    std::vector<std::string> lines;
+    std::istringstream in(
+        platform::test::CommandOutput("pdftotext -bbox '" + pdf_ + "' - | grep '<word'"));
+    std::vector<std::pair<double, std::string>> words;
     for (std::string line; std::getline(in, line);) {
-      const size_t first = line.find_first_not_of(" \f");
-      if (first == std::string::npos) continue;
-      const size_t last = line.find_last_not_of(' ');
-      lines.push_back((first > 20 ? "  " : "") + line.substr(first, last - first + 1));
+      double x = 0, y = 0;
+      const size_t text = line.find('>');
+      const size_t end = line.rfind("</word>");
+      if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\"", &x, &y) != 2 ||
+          text == std::string::npos || end == std::string::npos || end <= text)
+        continue;
+      words.push_back({y, (x > 150 ? "  " : "") + line.substr(text + 1, end - text - 1)});
     }
-    return lines;
+    std::stable_sort(words.begin(), words.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& w : words) out.push_back(w.second);
+    return out;
   }
 
   std::string folder_;
   std::string pdf_;
 };
 
-TEST_F(PrintSelectionPagesTest, DISABLED_EachGroupClosesWithItsBreakAreaOnThePage) {
+TEST_F(PrintSelectionPagesTest, EachGroupClosesWithItsBreakAreaOnThePage) {
   ASSERT_EQ(SelectionFromList(table_, AddPeople({"Bob", "Ann", "Cy", "Ann", "Bob"}).data(), 5),
             noErr);
   SortLevel byName;

@@ -345,6 +345,20 @@ TEST_F(PrintSelectionTest, RunsThatPrintNothing) {
   }
 }
 
+TEST_F(PrintSelectionTest, TheCurrentRecordOnlyPrintsOnceWithoutGroups) {
+  // PRINT RECORD: the current record, whatever the selection and the break
+  // levels; the selection's position and current record stay.
+  std::vector<SInt32> records = Add({{"A", "x", 1}, {"B", "x", 2}, {"C", "x", 3}});
+  SelectSorted(records, {kCustomer});
+  BreakOnLevels(1);
+  ASSERT_EQ(GotoRecord(records[1], table_), noErr);
+  PrintSelectionWithForm(table_, true, true, true);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(log_, (Log{"header", "hl1", "detail B", "footer"}));
+  EXPECT_EQ(GetTableState(table_)->currentRecord, records[1]);
+  EXPECT_EQ(GetTableState(table_)->loaded, 1);
+}
+
 TEST_F(PrintSelectionTest, ADetailTallerThanAPageIsFollowedByAPageBreak) {
   SelectSorted(Add({{"A", "x", 1}, {"B", "x", 2}}), {kCustomer});
   tooTallCustomer_ = "A";
