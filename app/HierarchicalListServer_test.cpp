@@ -322,7 +322,7 @@ std::vector<std::vector<std::string>> PdfTextPages(const std::string& path) {
 // total at the end, the footer as the last line of every page. Without `*`
 // the daemon refuses the print dialogs: OK 0 and no file. PRINT FORM and
 // PAGE BREAK print one band a page.
-TEST_F(HierarchicalListServerTest, DISABLED_PrintSelectionLaysTheListingFormDownItsPages) {
+TEST_F(HierarchicalListServerTest, PrintSelectionLaysTheListingFormDownItsPages) {
   ASSERT_NE(harness_, nullptr);
   RunToItsEnd("PrintListing");
   EXPECT_EQ(Value("<>vListingDestinationOK"), "1\n");

@@ -339,6 +339,8 @@ void CollectExpandingObjects(VPrintingFormContext* context, SInt16 top, Expandin
     if (!expands) continue;
     const Rect rect = RecordRect(r);
     if (rect.top < top) continue;  // above the detail: part of a band printed before
+    // Below the detail: a break or footer band's, which prints it itself.
+    if (rect.top >= context->Marker(kPrintDetailSlot)) continue;
     out->tops.push_back(PinToShort(SInt32(rect.top) - top));
     out->bottoms.push_back(PinToShort(SInt32(rect.bottom) - top));
     out->objects.push_back(r);
