@@ -159,7 +159,11 @@ class taskuser : public TaskUserBasic {
   // The print dialog chose the preview destination; the next document
   // consumes it.
   UInt8 dialogChosePreview = 0;
-  // The print settings command had both dialogs accepted.
+  // The settings the next print command prints with were chosen: the print
+  // settings command had both dialogs accepted, or a print option or
+  // printer was changed with OK 1 since the last job (the print commands
+  // then print with them instead of asking, and clear it after a job that
+  // did not keep them).
   UInt8 printSettingsChosen = 0;
   // Top, left, bottom, right; -1: the printer's own printable edge on that
   // side. -1 each at creation (StartProcess).
@@ -197,10 +201,8 @@ class taskuser : public TaskUserBasic {
   UInt8 printedTables[32] = {};
   // -- end of the selection printing block --
   // Print options and printers (language/commands/PrintOptionCommands.h).
-  // Set by every change of a print option or printer that left OK at 1: the
-  // print commands then print with these settings instead of asking, and
-  // clear it after a job that did not keep them. Clear at start.
-  UInt8 printSettingsChanged = 0;
+  // A change of a print option or printer that left OK at 1 sets
+  // printSettingsChosen (above).
   // The byte of print option 14, kept for the process's methods.
   UInt8 printOptionByte = 0;
 

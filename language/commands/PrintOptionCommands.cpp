@@ -80,7 +80,7 @@ class PrintSessionHold {
 };
 
 void MarkPrintSettingsChanged() {
-  if (shell::taskuser* process = shell::CurrentProcessRecord()) process->printSettingsChanged = 1;
+  if (shell::taskuser* process = shell::CurrentProcessRecord()) process->printSettingsChosen = 1;
 }
 
 // A change of the record's print settings through `change`: put back when

@@ -10,7 +10,7 @@
 // make the settings or page format unprintable is put back before the record
 // is validated, so validation never trades the record's other settings for
 // the defaults. A change that leaves OK at 1 marks the process's print
-// settings as changed (taskuser::printSettingsChanged), which the print
+// settings as chosen (taskuser::printSettingsChosen), which the print
 // commands read.
 //
 // Paper lists come from the printer's description, a PPD text kept as the

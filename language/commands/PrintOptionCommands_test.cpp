@@ -210,9 +210,9 @@ TEST_F(PrintOptionCommandsTest, OptionsSetAreReadBack) {
     const std::string line =
         "SET PRINT OPTION(" + std::to_string(c.option) + ";" + std::to_string(c.value) + ")";
     SCOPED_TRACE(line);
-    process_.printSettingsChanged = 0;
+    process_.printSettingsChosen = 0;
     EXPECT_EQ(OKAfter(line), c.ok);
-    EXPECT_EQ(process_.printSettingsChanged, c.ok) << "only a change that worked counts";
+    EXPECT_EQ(process_.printSettingsChosen, c.ok) << "only a change that worked counts";
     EXPECT_EQ(Read(c.option), c.reads);
   }
 }
@@ -257,9 +257,9 @@ TEST_F(PrintOptionCommandsTest, PaperByNameAndBySize) {
   };
   for (const auto& s : sets) {
     SCOPED_TRACE(s.line);
-    process_.printSettingsChanged = 0;
+    process_.printSettingsChosen = 0;
     EXPECT_EQ(OKAfter(s.line), s.ok);
-    EXPECT_EQ(process_.printSettingsChanged, s.ok);
+    EXPECT_EQ(process_.printSettingsChosen, s.ok);
   }
   Put("w", MakeLongint(0));
   Put("h", MakeLongint(0));
@@ -408,11 +408,11 @@ TEST_F(PrintOptionCommandsTest, ProgramWideTextAndOptionsThatDoNothing) {
   for (int option : {0, 5, 10, 11, 15, -1}) {
     SCOPED_TRACE(option);
     Put("n", MakeLongint(42));
-    process_.printSettingsChanged = 0;
+    process_.printSettingsChosen = 0;
     EXPECT_EQ(OKAfter("SET PRINT OPTION(" + std::to_string(option) + ";1)"), 0);
     EXPECT_EQ(OKAfter("GET PRINT OPTION(" + std::to_string(option) + ";n)"), 0);
     EXPECT_EQ(Number("n"), 42);
-    EXPECT_EQ(process_.printSettingsChanged, 0);
+    EXPECT_EQ(process_.printSettingsChosen, 0);
   }
 }
 
@@ -503,9 +503,9 @@ TEST_F(PrintOptionCommandsTest, PrintersAreListedAndChosenByNameOrId) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    process_.printSettingsChanged = 0;
+    process_.printSettingsChosen = 0;
     EXPECT_EQ(OKAfter(c.line), c.ok);
-    EXPECT_EQ(process_.printSettingsChanged, c.ok);
+    EXPECT_EQ(process_.printSettingsChosen, c.ok);
     Put("p", MakeText(""));
     EXPECT_EQ(OKAfter("GET CURRENT PRINTER(p)"), 1) << "a printer stays current";
     EXPECT_EQ(TextOf(Get("p")), kQ7PrinterName);
@@ -529,7 +529,7 @@ TEST_F(PrintOptionCommandsTest, WithoutAPrintRecordEverythingAnswersOKZero) {
   EXPECT_EQ(Number("n"), 42);
   EXPECT_EQ(TextOf(Get("p")), "");
   EXPECT_EQ(Texts("names"), (std::vector<std::string>{"old"}));
-  EXPECT_EQ(process_.printSettingsChanged, 0);
+  EXPECT_EQ(process_.printSettingsChosen, 0);
   EXPECT_EQ(PrintingSession().defaultRecord, nullptr) << "no command makes a record of its own";
 }
 

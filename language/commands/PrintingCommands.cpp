@@ -222,7 +222,7 @@ void Command39(CommandArgs* args, const CommandConstants& constants) {
   }
   // The settings count as chosen when RUN PRINT DIALOGS had both dialogs
   // accepted or a print option or printer was changed since the last job.
-  const bool chosen = self->printSettingsChosen != 0 || self->printSettingsChanged != 0;
+  const bool chosen = self->printSettingsChosen != 0;
   if (Hooks().printSelectionWithForm) {
     Hooks().printSelectionWithForm(table, star || greater, greater || chosen, currentRecordOnly);
   } else {
@@ -230,7 +230,7 @@ void Command39(CommandArgs* args, const CommandConstants& constants) {
   }
   if (!greater) {
     if (shell::taskuser* after = Self())
-      after->printSettingsChosen = after->printSettingsChanged = 0;
+      after->printSettingsChosen = 0;
   }
 }
 
@@ -280,7 +280,7 @@ void Command106(CommandArgs*, const CommandConstants&) {
                Hooks().runPrintDialog && Hooks().runPrintDialog(true);
   SetOK(accepted ? 1 : 0);
   if (accepted) {
-    if (shell::taskuser* self = Self()) self->printSettingsChosen = self->printSettingsChanged = 1;
+    if (shell::taskuser* self = Self()) self->printSettingsChosen = 1;
   }
   Call(Hooks().endPrintJob);
 }

@@ -246,12 +246,11 @@ TEST_F(PrintingCommandsTest, RunPrintDialogsNeedsBothDialogsAccepted) {
     gJob.setupAccepts = c.setup;
     gJob.printAccepts = c.print;
     gJob.error = c.beginError;
-    process_.printSettingsChosen = process_.printSettingsChanged = 0;
+    process_.printSettingsChosen = 0;
     EXPECT_EQ(RunNoArgs(106), 0);
     EXPECT_EQ(gJob.log, c.steps);
     EXPECT_EQ(ProcessOKValue(), c.ok);
     EXPECT_EQ(process_.printSettingsChosen, c.ok);
-    EXPECT_EQ(process_.printSettingsChanged, c.ok);
   }
 }
 
@@ -281,8 +280,8 @@ TEST_F(PrintingCommandsTest, PrintSelectionAndRecordPassTheirOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     gJob = FakeJob{};
-    process_.printSettingsChosen = c.chosenBefore ? 1 : 0;
-    process_.printSettingsChanged = c.optionChanged ? 1 : 0;
+    // A changed print option marks the settings chosen as the dialogs do.
+    process_.printSettingsChosen = c.chosenBefore || c.optionChanged ? 1 : 0;
     std::vector<CommandSlot> slots = {slots_(TableParam(table_))};
     for (UInt8 o : c.options) slots.push_back(slots_(OperatorParam(o)));
     ASSERT_EQ(Run(c.number, slots), 0);
@@ -292,7 +291,6 @@ TEST_F(PrintingCommandsTest, PrintSelectionAndRecordPassTheirOptions) {
     EXPECT_EQ(gJob.keepSettings, c.keep);
     EXPECT_EQ(gJob.recordOnly, c.recordOnly);
     EXPECT_EQ(process_.printSettingsChosen, c.chosenAfter);
-    EXPECT_EQ(process_.printSettingsChanged, c.chosenAfter && c.optionChanged ? 1 : 0);
     EXPECT_EQ(ProcessOKValue(), 1);
   }
 }
