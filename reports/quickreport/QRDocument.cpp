@@ -18,7 +18,7 @@ constexpr UniChar kBreakReturn = 13;
 
 SInt32 ReturnCount(const VString& text) {
   SInt32 n = 0;
-  for (SInt32 i = 0; i < text.GetLength(); ++i)
+  for (SInt32 i = 1; i <= text.GetLength(); ++i)
     if (text.GetUniChar(i) == kBreakReturn) ++n;
   return n;
 }
@@ -79,15 +79,11 @@ SInt16 FormatListOfType(UInt8 valueType) {
   switch (valueType) {
     case 3:
     case 10:
-    case 19:
-      return 75;
+    case 19: return 75;
     case 4:
-    case 17:
-      return 73;
-    case 11:
-      return 148;
-    default:
-      return 0;
+    case 17: return 73;
+    case 11: return 148;
+    default: return 0;
   }
 }
 
@@ -200,7 +196,7 @@ void CQR_Column::SetFormat(const VString& text) {
   const SInt16 list = FormatListOfType(dataRef->GetValueType());
   if (list != 0) {
     if (text.GetLength() != 1) return;
-    const UniChar code = text.GetUniChar(0);
+    const UniChar code = text.GetUniChar(1);
     if (code < 1 || code > StringListCount(list)) return;
   }
   format.AssignString(text);
@@ -211,8 +207,8 @@ void CQR_Column::GetFormat(VString& out, SInt16 code, bool resolve) const {
   out.Clear();
   if (code == kQRLineTitle || code == kQRLineDetail || (code >= 0 && code < GetBreakLineCount()))
     out.AssignString(format);
-  if (out.GetLength() != 1 || out.GetUniChar(0) > 9) return;
-  const UniChar number = out.GetUniChar(0);
+  if (out.GetLength() != 1 || out.GetUniChar(1) > 9) return;
+  const UniChar number = out.GetUniChar(1);
   if (!resolve) {
     out.Clear();
     out.AppendChar(char('0' + number), kCharSetMacRoman);
@@ -352,9 +348,11 @@ void CQR_Document::SetReportKind(SInt32 kind) {
     }
     reportKind = kind;
     loading = wasLoading;
-    MarkStructureChanged();
+    // Reset marks the document itself once it is rebuilt.
+    if (loading == 0) MarkStructureChanged();
   }
-  if (owner != nullptr) owner->ShowEditorForKind(kind == kQRCrossTable ? kQRCrossTable : kQRListReport);
+  if (owner != nullptr)
+    owner->ShowEditorForKind(kind == kQRCrossTable ? kQRCrossTable : kQRListReport);
 }
 
 void CQR_Document::SetTable(SInt16 table) {

@@ -369,7 +369,7 @@ class CQR_Document : public CQR_ArrayColumns {
   std::unique_ptr<VPicture> footerPicture;
   SInt32 headerPictureAlign = 1;
   SInt32 footerPictureAlign = 1;
-  QRDocumentOwner* owner = nullptr;       // not owned
+  QRDocumentOwner* owner = nullptr;        // not owned
   const QRTextMeasure* measure = nullptr;  // not owned; null measures nothing
 
  private:

@@ -191,7 +191,7 @@ SInt16 CQR_Document::GetTitleTextHeight(SInt32 index) const {
   const CQR_Column* column = Column(index);
   if (column == nullptr) return 0;
   SInt32 lines = 1;
-  for (SInt32 i = 0; i < column->title.GetLength(); ++i)
+  for (SInt32 i = 1; i <= column->title.GetLength(); ++i)
     if (column->title.GetUniChar(i) == kTitleReturn) ++lines;
   const SInt32 h = measure != nullptr ? measure->LineHeight(column->titleStyle) : 0;
   return SInt16(h * lines + 3);
@@ -427,7 +427,8 @@ void CQR_Document::SetHeaderFooterPicture(bool header, SInt32 alignment, const V
   (header ? headerPictureAlign : footerPictureAlign) = alignment;
   std::unique_ptr<VPicture>& slot = header ? headerPicture : footerPicture;
   slot.reset();
-  if (picture == nullptr || picture->GetValueKind() != kValueKindPicture || picture->IsNull()) return;
+  if (picture == nullptr || picture->GetValueKind() != kValueKindPicture || picture->IsNull())
+    return;
   const auto* image = static_cast<const VImageData*>(picture);
   if (!image->HasData()) return;
   slot = std::make_unique<VPicture>(static_cast<VImageData*>(image->Clone()));
