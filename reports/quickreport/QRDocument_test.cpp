@@ -12,11 +12,11 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
-#include "framework/core/VValue.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VHour.h"
 #include "framework/core/VLong.h"
 #include "framework/core/VReal.h"
+#include "framework/core/VValue.h"
 #include "framework/system/HostVariable.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Resources.h"
@@ -47,9 +47,7 @@ class FakeMeasure : public QRTextMeasure {
     }
     return 5 * widest;
   }
-  SInt16 LineHeight(const CQR_FontInfo& style) const override {
-    return SInt16(style.fontSize + 3);
-  }
+  SInt16 LineHeight(const CQR_FontInfo& style) const override { return SInt16(style.fontSize + 3); }
   SInt16 AggregateIconWidth() const override { return 16; }
   SInt16 AggregateIconHeight() const override { return 20; }
 };
@@ -161,13 +159,13 @@ TEST_F(QRDocumentTest, FormatsSuitTheColumnsType) {
     std::string plain;     // and without
   };
   const Case cases[] = {
-      {1, "\x05", true, "Long date", "5"},   // string 5 of 'STR#' 73
-      {1, "\x06", false, "", ""},            // the list has five
-      {1, "ab", false, "", ""},              // two characters on a date
-      {2, "\x02", true, "Scaled", "2"},      // pictures: 'STR#' 75
+      {1, "\x05", true, "Long date", "5"},  // string 5 of 'STR#' 73
+      {1, "\x06", false, "", ""},           // the list has five
+      {1, "ab", false, "", ""},             // two characters on a date
+      {2, "\x02", true, "Scaled", "2"},     // pictures: 'STR#' 75
       {2, "\x03", false, "", ""},
       {0, "###,##0", true, "###,##0", "###,##0"},
-      {0, "\x05", true, "", "5"},            // a text column has no list
+      {0, "\x05", true, "", "5"},  // a text column has no list
   };
   for (const Case& c : cases) {
     doc_->Column(c.column)->format.Clear();
@@ -446,6 +444,7 @@ TEST_F(QRDocumentTest, ReferenceTextsMakeFieldsOrFormulas) {
       {"[Products]Price * 2", "formula", 0, 0, 0},
       {"Length([Products]Name)", "formula", 0, 0, 0},
       {"", "", 0, 0, 0},
+      {"[Nowhere]Price", "", 0, 0, 0},  // no such table: left unresolved
   };
   SInt16 expectedNumber = 0;
   for (const Case& c : cases) {
@@ -477,6 +476,11 @@ TEST_F(QRDocumentTest, ReferenceTextsMakeFieldsOrFormulas) {
   ASSERT_NE(given, nullptr);
   EXPECT_EQ(given->GetFormulaNumber(), 9);
   EXPECT_EQ(doc_->formulaCounter, expectedNumber);
+  // The last formula number is not passed.
+  doc_->formulaCounter = 32767;
+  EXPECT_EQ(doc_->NewDataRef(V("[Products]Price * 4"), 0), nullptr);
+  EXPECT_EQ(doc_->formulaCounter, 32767);
+  doc_->formulaCounter = expectedNumber;
   // An inserted column of a text that does not parse is not made.
   const int changes = owner_.changes;
   doc_->InsertColumn(0, V(""));
@@ -596,7 +600,11 @@ TEST_F(QRDocumentTest, EachChangeTellsTheOwnerOnce) {
       {"insert", [](CQR_Document& d) { d.InsertColumn(1, V("[Products]Made")); }, 1, 1},
       {"delete", [](CQR_Document& d) { d.DeleteColumn(2); }, 1, 1},
       {"move", [](CQR_Document& d) { d.MoveColumn(0, true); }, 1, 1},
-      {"sort", [](CQR_Document& d) { d.SetSortOrder({2, 1}); }, 1, 1},
+      {"sort",
+       [](CQR_Document& d) {
+         d.SetSortOrder({2, 1});
+       },
+       1, 1},
       {"title", [](CQR_Document& d) { d.SetColumnTitle(0, V("T")); }, 1, 0},
       {"width", [](CQR_Document& d) { d.SetColumnWidth(0, 50); }, 1, 0},
       {"format", [](CQR_Document& d) { d.SetColumnFormat(0, V("#")); }, 1, 0},
@@ -632,7 +640,7 @@ TEST_F(QRDocumentTest, StylesByCellKind) {
   style.justification = kQRJustifyCentre;
   style.textColor = 0x00112233;
   style.fontName = VStr<63>("Band font");
-  const SInt16 codes[] = {kQRStyleTitle, kQRStyleDetail, kQRStyleBreakFirst,
+  const SInt16 codes[] = {kQRStyleTitle,          kQRStyleDetail, kQRStyleBreakFirst,
                           kQRStyleBreakFirst + 1, kQRStyleHeader, kQRStyleFooter};
   for (SInt16 code : codes) {
     doc_->SetFontInfo(0, code, style);
