@@ -277,6 +277,16 @@ void CQR_Column::ResetValues(const QRTextMeasure* measure) {
 
 void CQR_Column::SetCurrentValue(VValue* value) { currentValue.reset(value); }
 
+SInt16 CQR_Column::BreakJustification(SInt16 index) const {
+  const CQR_BreakLine* line = breakLines.At(index);
+  if (line == nullptr) return 0;
+  const SInt16 justification = line->cellStyle.justification;
+  if (justification != kQRJustifyAuto) return justification;
+  if (line->breakText.GetLength() > 0) return kQRJustifyLeft;
+  if (dataRef == nullptr) return 0;
+  return ResolveJustification(kQRJustifyAuto, dataRef->GetValueType());
+}
+
 void CQR_Column::AccumulateValue(SInt16 level, bool subLine) {
   CQR_BreakLine* line = breakLines.At(level);
   if (line == nullptr) return;

@@ -220,6 +220,11 @@ class CQR_Column : public VObject {
   // The reference changed (or its format, title, style): the width is
   // computed again and the run-time values dropped.
   void ResetValues(const QRTextMeasure* measure);
+  // The justification of break line index (0-based) once automatic is
+  // resolved: left for a text, none without a reference, else by the
+  // reference's type; 0 for no such line. The screen models apply the
+  // line's style themselves.
+  SInt16 BreakJustification(SInt16 index) const;
   // Adds the current value to the accumulator of break line level.
   void AccumulateValue(SInt16 level, bool subLine);
   // The current value (the column takes it).
@@ -330,6 +335,9 @@ class CQR_Document : public CQR_ArrayColumns {
   // ---- Styles by cell kind.
   bool GetFontInfo(SInt32 index, SInt16 code, CQR_FontInfo& out) const;
   void SetFontInfo(SInt32 index, SInt16 code, const CQR_FontInfo& style);
+  // The justification of a cell kind once automatic is resolved (the title
+  // keeps its own); 0 for no such cell.
+  SInt16 CellJustification(SInt32 index, SInt16 code) const;
   void SetHeaderFooterFont(bool header, const CQR_FontInfo& style);
   void GetHeaderFooterFont(bool header, CQR_FontInfo& out) const;
 

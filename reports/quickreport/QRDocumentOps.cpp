@@ -396,6 +396,20 @@ void CQR_Document::SetFontInfo(SInt32 index, SInt16 code, const CQR_FontInfo& st
   MarkChanged();
 }
 
+SInt16 CQR_Document::CellJustification(SInt32 index, SInt16 code) const {
+  if (code == kQRStyleHeader) return headerStyle.justification;
+  if (code == kQRStyleFooter) return footerStyle.justification;
+  const CQR_FontInfo* style = StyleOfCode(index, code);
+  if (style == nullptr) return 0;
+  if (code == kQRStyleTitle) return style->justification;
+  const CQR_Column* column = Column(index);
+  if (code >= kQRStyleBreakFirst)
+    return column->BreakJustification(SInt16(code - kQRStyleBreakFirst));
+  if (style->justification != kQRJustifyAuto) return style->justification;
+  if (column->dataRef == nullptr) return 0;
+  return ResolveJustification(kQRJustifyAuto, column->dataRef->GetValueType());
+}
+
 void CQR_Document::SetHeaderFooterFont(bool header, const CQR_FontInfo& style) {
   CQR_FontInfo& target = header ? headerStyle : footerStyle;
   // The band keeps its own font name.

@@ -665,6 +665,38 @@ TEST_F(QRDocumentTest, StylesByCellKind) {
   EXPECT_EQ(Text(doc_->footerStyle.fontName), "Band font");
 }
 
+TEST_F(QRDocumentTest, AutomaticJustificationFollowsTheCellAndItsType) {
+  AddColumns({"[Products]Name", "[Products]Price"});
+  doc_->InsertColumn(2, V("[Products]Name"));
+  doc_->Column(2)->dataRef.reset();  // an empty column
+  doc_->Column(1)->breakLines.At(0)->breakText = VStr<63>("Total");
+  doc_->Column(0)->titleStyle.justification = kQRJustifyCentre;
+  struct Case {
+    SInt32 column;
+    SInt16 code;
+    SInt16 justification;
+  };
+  const Case cases[] = {
+      {0, kQRStyleTitle, kQRJustifyCentre},
+      {1, kQRStyleTitle, kQRJustifyAuto},  // the title keeps automatic
+      {0, kQRStyleDetail, kQRJustifyLeft},
+      {1, kQRStyleDetail, kQRJustifyRight},  // a real
+      {2, kQRStyleDetail, 0},                // no reference
+      {0, kQRStyleBreakFirst, kQRJustifyLeft},
+      {1, kQRStyleBreakFirst, kQRJustifyLeft},  // a break text
+      {2, kQRStyleBreakFirst, 0},
+      {1, kQRStyleBreakFirst + 1, 0},  // no such level
+      {3, kQRStyleDetail, 0},          // no such column
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(doc_->CellJustification(c.column, c.code), c.justification)
+        << c.column << " " << c.code;
+  CQR_FontInfo right;
+  right.justification = kQRJustifyRight;
+  doc_->SetFontInfo(0, kQRStyleBreakFirst, right);
+  EXPECT_EQ(doc_->CellJustification(0, kQRStyleBreakFirst), kQRJustifyRight);
+}
+
 TEST_F(QRDocumentTest, HeaderAndFooterTextsAndPictures) {
   for (SInt16 part = 0; part < 3; ++part)
     doc_->SetHeaderFooterText(part != 1, part, V("part " + std::to_string(part)));
