@@ -18,6 +18,8 @@
 #include "framework/core/VReal.h"
 #include "framework/core/VValue.h"
 #include "framework/system/HostVariable.h"
+#include "framework/system/VImageData.h"
+#include "framework/system/VPicture.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Resources.h"
 #include "reports/quickreport/QRChunksForTests.h"
@@ -720,11 +722,23 @@ TEST_F(QRDocumentTest, HeaderAndFooterTextsAndPictures) {
   doc_->GetHeaderFooterPicture(true, &align, &picture);
   EXPECT_EQ(align, 2);
   EXPECT_EQ(picture, nullptr);
-  // Reset empties the texts and keeps the alignments.
+  // A picture value gives the band a picture of its own.
+  const UInt8 bytes[16] = {0, 16, 0, 0, 0, 0, 0, 8, 0, 8, 0x11, 0x01, 0xFF};
+  auto value = std::make_unique<VPictData>(bytes, SInt32(sizeof bytes));
+  doc_->SetHeaderFooterPicture(false, 0, value.get());
+  value.reset();
+  doc_->GetHeaderFooterPicture(false, &align, &picture);
+  EXPECT_EQ(align, 0);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->GetImageData(), nullptr);
+  EXPECT_EQ(picture->GetImageData()->GetDataSize(), SInt32(sizeof bytes));
+  // Reset empties the texts and drops the pictures, and keeps the
+  // alignments.
   doc_->Reset();
   doc_->GetHeaderFooterText(true, 0, out);
   EXPECT_EQ(Text(out), "");
   EXPECT_EQ(doc_->headerPictureAlign, 2);
+  EXPECT_EQ(doc_->footerPicture, nullptr);
 }
 
 TEST_F(QRDocumentTest, AccumulatedValues) {
