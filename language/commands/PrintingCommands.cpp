@@ -229,8 +229,7 @@ void Command39(CommandArgs* args, const CommandConstants& constants) {
     SetOK(0);
   }
   if (!greater) {
-    if (shell::taskuser* after = Self())
-      after->printSettingsChosen = 0;
+    if (shell::taskuser* after = Self()) after->printSettingsChosen = 0;
   }
 }
 
