@@ -330,15 +330,7 @@ void StartPrintPage() {
       gJob.pageClosed = false;
       if (CGrafPtr port = GetPrintGraphicsContext(gJob.document)) {
         SetGWorld(port, nullptr);
-        // The page's port is the paper in the page rectangle's coordinates;
-        // local 0,0 becomes the printable rectangle's top left.
-        Rect paper, printable;
-        GetPortBounds(port, &paper);
-        GetPrintablePageRect(&printable, record);
-        SInt16 horizontal = 0, vertical = 0;
-        GetPrintPageOffsets(&horizontal, &vertical);
-        SetOrigin(SInt16(paper.left - printable.left + horizontal),
-                  SInt16(paper.top - printable.top + vertical));
+        PlacePageOrigin(port, record);
         Rect bounds;
         GetPortBounds(port, &bounds);
         ClipRect(&bounds);
@@ -422,6 +414,17 @@ void CancelPrintJob() { SetPrintSessionError(kPrintJobCancelled); }
 SInt16 GetPrintError() { return GetPrintSessionError(); }
 
 bool IsPrintingInBlackAndWhite() { return IsPrintPortMonochrome(); }
+
+void PlacePageOrigin(CGrafPtr port, PrintRecord record) {
+  // The page's port is the paper in the page rectangle's coordinates.
+  Rect paper{0, 0, 0, 0}, printable{0, 0, 0, 0};
+  GetPortBounds(port, &paper);
+  GetPrintablePageRect(&printable, record);
+  SInt16 horizontal = 0, vertical = 0;
+  GetPrintPageOffsets(&horizontal, &vertical);
+  SetOrigin(SInt16(paper.left - printable.left + horizontal),
+            SInt16(paper.top - printable.top + vertical));
+}
 
 void GetPrintablePageRectAtOrigin(PrintRecord record, Rect* rect) {
   if (!rect) return;

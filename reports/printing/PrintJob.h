@@ -254,6 +254,10 @@ SInt16 GetPrintError();
 // False unless the current port is the document's; then true when that
 // port has no colour or is one bit deep.
 bool IsPrintingInBlackAndWhite();
+// Makes local 0,0 of the current port `port` (a page of a document of
+// `record`) the printable rectangle's top left, moved by the database's page
+// offsets.
+void PlacePageOrigin(CGrafPtr port, PrintRecord record);
 // The printable page rectangle (margins applied) of `record`, moved to 0,0.
 void GetPrintablePageRectAtOrigin(PrintRecord record, Rect* rect);
 // Makes *holder when null (CreatePrintPort) and gives it a new offscreen

@@ -220,6 +220,48 @@ TEST_F(PrintJobTest, TheSecondProcessWaitsYieldingUntilTheFirstHasEndedThenPrint
   ExpectJobFree();
 }
 
+// Whatever the margins, local 0,0 of an open page is the printable
+// rectangle's top left: the printer's own edge (-1), the paper's edge (0)
+// or a margin measured from the paper's edge.
+TEST_F(PrintJobTest, APagesLocalOriginIsThePrintableRectanglesTopLeft) {
+  struct Case {
+    const char* what;
+    SInt16 top, left;
+    int x, y;  // where the rectangle's corner lands on the paper
+  };
+  const Case cases[] = {
+      {"the printer's edge", -1, -1, kPageInset + 20, kPageInset + 40},
+      {"the paper's edge", 0, 0, 20, 40},
+      {"an inch in", 72, 72, 72 + 20, 72 + 40},
+      {"mixed", 36, -1, kPageInset + 20, 36 + 40},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pdf = Path("margins" + std::to_string(n++) + ".pdf");
+    bool done = false;
+    Start(
+        "M",
+        [&] {
+          shell::taskuser* self = shell::CurrentProcessRecord();
+          ASSERT_NE(self, nullptr);
+          self->printMargins[0] = c.top;
+          self->printMargins[1] = c.left;
+          PrintOnePage("M", pdf, 20, nullptr);
+        },
+        &done);
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    platform::RGBImage page;
+    ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &page));
+    int x = -1, y = -1;
+    ASSERT_TRUE(framework::test::FindFirstDarkPixel(page, &x, &y));
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+  ExpectJobFree();
+}
+
 TEST_F(PrintJobTest, AWaiterStoppedWhileWaitingPrintsNothingAndLeavesTheHolderAlone) {
   struct Case {
     const char* what;

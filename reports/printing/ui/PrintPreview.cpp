@@ -118,16 +118,8 @@ bool PrintShownPage() {
     printed = GetPrintSessionError() == noErr && port != nullptr;
     if (printed) {
       SetGWorld(port, nullptr);
-      // As StartPrintPage places a page: the port is the paper in the page
-      // rectangle's coordinates, local 0,0 the printable rectangle's top
-      // left.
-      Rect paper{0, 0, 0, 0}, printable{0, 0, 0, 0};
-      GetPortBounds(port, &paper);
-      GetPrintablePageRect(&printable, record);
-      SInt16 horizontal = 0, vertical = 0;
-      GetPrintPageOffsets(&horizontal, &vertical);
-      SetOrigin(SInt16(paper.left - printable.left + horizontal),
-                SInt16(paper.top - printable.top + vertical));
+      // Placed as every printed page is.
+      PlacePageOrigin(port, record);
       Rect frame = PagePictureFrame(picture);
       OffsetRect(&frame, SInt16(-frame.left), SInt16(-frame.top));
       DrawPictureQuiet(picture, &frame);
