@@ -76,17 +76,8 @@ class PrintJobServerTest : public apptest::InProcessServerFixture {
   }
 
   static void ExpectPrintedPage(const std::string& pdf, int left, const std::string& text) {
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
-    const std::string words = platform::test::CommandOutput("pdftotext -layout '" + pdf + "' -");
-    EXPECT_NE(words.find(text), std::string::npos) << words;
-    platform::RGBImage page;
-    ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &page));
-    int x = -1, y = -1;
-    ASSERT_TRUE(framework::test::FindFirstDarkPixel(page, &x, &y));
-    EXPECT_EQ(x, kPageInset + left) << "the rectangle's top left corner";
-    EXPECT_EQ(y, kPageInset + 40);
-    EXPECT_TRUE(framework::test::IsDarkOnPage(page, kPageInset + left + 99, kPageInset + 89))
-        << "its bottom right corner";
+    framework::test::ExpectPdfTextAndFrame(pdf, text, kPageInset + left, kPageInset + 40,
+                                           kPageInset + left + 99, kPageInset + 89);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "framework/system/PrintRecords.h"
@@ -88,6 +89,23 @@ inline bool FindFirstDarkPixel(const platform::RGBImage& page, int* x, int* y) {
         return true;
       }
   return false;
+}
+
+// The PDF file at `pdfPath` holds `text` (as pdftotext reads it) and a
+// framed rectangle whose first ink is at (left, top) and whose last corner
+// pixel (right, bottom) is dark, in points from the paper's corner.
+inline void ExpectPdfTextAndFrame(const std::string& pdfPath, const std::string& text, int left,
+                                  int top, int right, int bottom) {
+  ASSERT_TRUE(std::filesystem::exists(pdfPath)) << pdfPath;
+  const std::string words = platform::test::CommandOutput("pdftotext -layout '" + pdfPath + "' -");
+  EXPECT_NE(words.find(text), std::string::npos) << words;
+  platform::RGBImage page;
+  ASSERT_NO_FATAL_FAILURE(ReadPdfPage(pdfPath, &page));
+  int x = -1, y = -1;
+  ASSERT_TRUE(FindFirstDarkPixel(page, &x, &y));
+  EXPECT_EQ(x, left) << "the rectangle's top left corner";
+  EXPECT_EQ(y, top);
+  EXPECT_TRUE(IsDarkOnPage(page, right, bottom)) << "its bottom right corner";
 }
 
 }  // namespace framework::test

@@ -47,7 +47,9 @@ constexpr SInt32 kTypeLabels = SInt32(MakeOSType("ETIQ"));
 constexpr SInt16 kLabelAddLimit = 500;
 // The language's symbols: items 2 and 3 are the brackets of "[Table]Field".
 constexpr SInt16 kBracketStrings = 104;
-constexpr SInt16 kLabelPatterns = 1300;
+// A new field block is framed and filled with the system patterns' item
+// 20, the dense 2 x 2 grid the editor showed a block in.
+constexpr SInt16 kLabelPatterns = 0;
 constexpr SInt16 kFieldBlockPattern = 20;
 constexpr SInt16 kReadErrorMessage = 71;
 

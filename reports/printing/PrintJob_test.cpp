@@ -98,6 +98,17 @@ class PrintJobTest : public shell::test::SchedulerFixture {
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
+  // A claims the job and holds its page open until *holdA is false; then B
+  // asks for the job and is waiting: where every test of a waiter starts.
+  void StartHolderAndWaiter(bool* holdA, bool* doneA, bool* doneB, SInt16* a, SInt16* b) {
+    *a = Start(
+        "A", [this, holdA] { PrintOnePage("A", Path("a.pdf"), 20, holdA); }, doneA);
+    ASSERT_TRUE(RunUntil([] { return PrintJob().document != nullptr; }));
+    *b = Start(
+        "B", [this] { PrintOnePage("B", Path("b.pdf"), 200, nullptr); }, doneB);
+    ASSERT_TRUE(RunUntil([this] { return !waits_.empty(); }));
+  }
+
   // Sends the job's print record to a PDF at `path` (empty: no location).
   static void SetPdfDestination(const std::string& path) {
     PrintRecord record = JobPrintRecord();
@@ -156,17 +167,8 @@ class PrintJobTest : public shell::test::SchedulerFixture {
   // The PDF holds one page with `text` and a rectangle framed from
   // `left` at 40 points down the printable page.
   static void ExpectPrintedPage(const std::string& pdf, int left, const std::string& text) {
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
-    const std::string words = platform::test::CommandOutput("pdftotext -layout '" + pdf + "' -");
-    EXPECT_NE(words.find(text), std::string::npos) << words;
-    platform::RGBImage page;
-    ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(pdf, &page));
-    int x = -1, y = -1;
-    ASSERT_TRUE(framework::test::FindFirstDarkPixel(page, &x, &y));
-    EXPECT_EQ(x, kPageInset + left) << "the rectangle's top left corner";
-    EXPECT_EQ(y, kPageInset + 40);
-    EXPECT_TRUE(framework::test::IsDarkOnPage(page, kPageInset + left + 99, kPageInset + 89))
-        << "its bottom right corner";
+    framework::test::ExpectPdfTextAndFrame(pdf, text, kPageInset + left, kPageInset + 40,
+                                           kPageInset + left + 99, kPageInset + 89);
   }
 
   // Nothing reached the file: the destination was made empty when the
@@ -191,12 +193,8 @@ class PrintJobTest : public shell::test::SchedulerFixture {
 
 TEST_F(PrintJobTest, TheSecondProcessWaitsYieldingUntilTheFirstHasEndedThenPrints) {
   bool holdA = true, doneA = false, doneB = false;
-  const SInt16 a = Start(
-      "A", [&] { PrintOnePage("A", Path("a.pdf"), 20, &holdA); }, &doneA);
-  ASSERT_TRUE(RunUntil([&] { return PrintJob().document != nullptr; }));
-  const SInt16 b = Start(
-      "B", [&] { PrintOnePage("B", Path("b.pdf"), 200, nullptr); }, &doneB);
-  ASSERT_TRUE(RunUntil([&] { return !waits_.empty(); }));
+  SInt16 a = 0, b = 0;
+  ASSERT_NO_FATAL_FAILURE(StartHolderAndWaiter(&holdA, &doneA, &doneB, &a, &b));
   EXPECT_EQ(waits_.front(), Number(a)) << "the waiting window names the holder";
   EXPECT_EQ(PrintJob().printingProcess, Number(a)) << "A prints with its display open";
 
@@ -276,12 +274,8 @@ TEST_F(PrintJobTest, AWaiterStoppedWhileWaitingPrintsNothingAndLeavesTheHolderAl
     log_.clear();
     waits_.clear();
     bool holdA = true, doneA = false, doneB = false;
-    const SInt16 a = Start(
-        "A", [&] { PrintOnePage("A", Path("a.pdf"), 20, &holdA); }, &doneA);
-    ASSERT_TRUE(RunUntil([&] { return PrintJob().document != nullptr; }));
-    const SInt16 b = Start(
-        "B", [&] { PrintOnePage("B", Path("b.pdf"), 200, nullptr); }, &doneB);
-    ASSERT_TRUE(RunUntil([&] { return !waits_.empty(); }));
+    SInt16 a = 0, b = 0;
+    ASSERT_NO_FATAL_FAILURE(StartHolderAndWaiter(&holdA, &doneA, &doneB, &a, &b));
     c.stop(b);
     ASSERT_TRUE(RunUntil([&] { return doneB; }));
     EXPECT_EQ(PrintJob().printingProcess, Number(a)) << "A still prints";

@@ -335,15 +335,20 @@ void KillPagePictures() {
   job.pagePictureCapacity = 0;
 }
 
+// Ends the recording of the page's picture in the preview port, which
+// must be current for ClosePicture; the port before is current again.
+static void EndPreviewPageRecording(PrintJobState& job) {
+  if (job.document == nullptr || job.document->port == nullptr) return;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(job.document->port);
+  ClosePicture();
+  SetPort(saved);
+}
+
 void ClosePreviewPage() {
   PrintJobState& job = PrintJob();
-  if (job.document != nullptr && job.document->port != nullptr) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(job.document->port);
-    ClosePicture();
-    SetPort(saved);
-  }
+  EndPreviewPageRecording(job);
   if (job.pagePicture != nullptr) KillPicture(job.pagePicture);
   job.pagePicture = nullptr;
   DisposePrintPreviewPort(&job.document);
@@ -352,13 +357,7 @@ void ClosePreviewPage() {
 void FinishPreviewPage() {
   PrintJobState& job = PrintJob();
   // 1. The page's picture joins the list; the recording port goes.
-  if (job.document != nullptr && job.document->port != nullptr) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(job.document->port);
-    ClosePicture();
-    SetPort(saved);
-  }
+  EndPreviewPageRecording(job);
   DisposePrintPreviewPort(&job.document);
   PicHandle picture = job.pagePicture;
   job.pagePicture = nullptr;

@@ -44,6 +44,29 @@
 namespace reports {
 namespace {
 
+// A 32-bit offscreen world, the current port while it lives; the port
+// before is current again at its end, even when an assertion ends the test.
+class OffscreenPort {
+ public:
+  explicit OffscreenPort(const Rect& bounds) {
+    GetGWorld(&saved_, &device_);
+    if (NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0) != noErr) world_ = nullptr;
+    if (world_) SetGWorld(world_, nullptr);
+  }
+  ~OffscreenPort() {
+    SetGWorld(saved_, device_);
+    if (world_) DisposeGWorld(world_);
+  }
+  OffscreenPort(const OffscreenPort&) = delete;
+  OffscreenPort& operator=(const OffscreenPort&) = delete;
+  bool made() const { return world_ != nullptr; }
+
+ private:
+  GWorldPtr world_ = nullptr;
+  CGrafPtr saved_ = nullptr;
+  GDHandle device_ = nullptr;
+};
+
 // What a hook was called with, in order.
 struct HookCall {
   UInt16 what;
@@ -455,12 +478,6 @@ TEST_F(PrintProgressTest, TheDaemonsAnswerStopsThePreviewWithOKZero) {
   EXPECT_FALSE(std::filesystem::exists(pdf)) << "a preview prints nothing by itself";
 }
 
-}  // namespace
-}  // namespace reports
-
-namespace reports {
-namespace {
-
 // A structure resource file holding a 'HOOK' 2 code resource, made in the
 // scratch folder and set as the structure's.
 SInt16 StructureWithPrintHook(const std::string& path) {
@@ -509,13 +526,9 @@ TEST_F(PrintProgressTest, ThePreviewAreaDrawsTheFittedPageAndAnswersItsEvents) {
   // A page recorded by hand: a black bar across the top of the page.
   Rect page{0, 0, 0, 0};
   GetPrintablePageRectAtOrigin(JobPrintRecord(), &page);
-  GWorldPtr world = nullptr;
   const Rect bounds{0, 0, 420, 340};
-  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-  CGrafPtr saved = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&saved, &device);
-  SetGWorld(world, nullptr);
+  OffscreenPort port(bounds);
+  ASSERT_TRUE(port.made());
   PicHandle picture = OpenPicture(&page);
   ASSERT_NE(picture, nullptr);
   const Rect bar{0, 0, 100, page.right};
@@ -546,26 +559,14 @@ TEST_F(PrintProgressTest, ThePreviewAreaDrawsTheFittedPageAndAnswersItsEvents) {
   EXPECT_TRUE(dark(100, 15)) << "the bar's top inside the fitted page";
   EXPECT_FALSE(dark(100, 300)) << "the page below the bar is blank";
   EXPECT_TRUE(dark(19, 200)) << "the frame's left edge";
-  SetGWorld(saved, device);
-  DisposeGWorld(world);
 }
-
-}  // namespace
-}  // namespace reports
-
-namespace reports {
-namespace {
 
 TEST_F(PrintProgressTest, APageAtActualSizeIsDraggedWithinItsEdges) {
   // A 576 x 756 page in a 100 x 100 area: it moves 0 to -476 across and
   // 0 to -656 down; the mouse resting below the area scrolls 16 a poll.
-  GWorldPtr world = nullptr;
   const Rect bounds{0, 0, 300, 300};
-  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-  CGrafPtr saved = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&saved, &device);
-  SetGWorld(world, nullptr);
+  OffscreenPort port(bounds);
+  ASSERT_TRUE(port.made());
   Rect page{0, 0, 0, 0};
   GetPrintablePageRectAtOrigin(JobPrintRecord(), &page);
   PicHandle picture = OpenPicture(&page);
@@ -606,27 +607,15 @@ TEST_F(PrintProgressTest, APageAtActualSizeIsDraggedWithinItsEdges) {
     EXPECT_EQ(PrintJob().scrollH, c.h);
     EXPECT_EQ(PrintJob().scrollV, c.v);
   }
-  SetGWorld(saved, device);
-  DisposeGWorld(world);
 }
-
-}  // namespace
-}  // namespace reports
-
-namespace reports {
-namespace {
 
 TEST_F(PrintProgressTest, APageListThatCannotGrowKeepsThePagesItHolds) {
   // A list of one block, full: the next page makes it grow by a block.
   PrintJob().pagePictures = NewHandleClear(Size(kPagePictureBlock * sizeof(PicHandle)));
   PrintJob().pagePictureCapacity = kPagePictureBlock;
   const Rect frame{0, 0, 10, 10};
-  GWorldPtr world = nullptr;
-  ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
-  CGrafPtr saved = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&saved, &device);
-  SetGWorld(world, nullptr);
+  OffscreenPort port(frame);
+  ASSERT_TRUE(port.made());
   auto record = [&frame] {
     PicHandle picture = OpenPicture(&frame);
     PaintRect(&frame);
@@ -658,15 +647,7 @@ TEST_F(PrintProgressTest, APageListThatCannotGrowKeepsThePagesItHolds) {
     EXPECT_EQ(PagePicture(before + 1), c.appended ? picture : nullptr);
   }
   EXPECT_NE(PagePicture(1), nullptr) << "the first pages are still there";
-  SetGWorld(saved, device);
-  DisposeGWorld(world);
 }
-
-}  // namespace
-}  // namespace reports
-
-namespace reports {
-namespace {
 
 TEST_F(PrintProgressTest, TheBarGrowsDownTheProgressDialogAndIsClearedForTheNextPage) {
   PrintToPdf("bar.pdf");
@@ -701,12 +682,6 @@ TEST_F(PrintProgressTest, TheBarGrowsDownTheProgressDialogAndIsClearedForTheNext
   FinishPrintPage();
   EndJob();
 }
-
-}  // namespace
-}  // namespace reports
-
-namespace reports {
-namespace {
 
 TEST_F(PrintProgressTest, AnAbortedProcessLeavesThePreviewStopped) {
   SetBuiltInPreview(true);

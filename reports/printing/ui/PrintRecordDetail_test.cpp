@@ -39,6 +39,7 @@
 #include "reports/printing/ui/PrintRunState.h"
 #include "reports/printing/ui/PrintSelection.h"
 #include "reports/printing/ui/PrintSubforms.h"
+#include "reports/printing/ui/PrintingTestSupport.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
@@ -75,11 +76,7 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
   void SetUp() override {
     EngineFormWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    // Forms stay loaded while printing: a hand-built form has no stored
-    // form to be reloaded from.
-    Handle properties = NewHandleClear(80);
-    (*properties)[3] = 0x08;
-    AddPseudoResource(properties, 'PRQ7', 0);
+    test::KeepFormsLoadedWhilePrinting();
     ResetPrintJob();
     // The idle procedure of every band asks for the process's events: on
     // the main fiber that must not wait out a time slice.
@@ -92,15 +89,7 @@ class RecordDetailPrintingTest : public forms::test::EngineFormWindowFixture {
     folder_ = platform::test::MakeTempFolder("q7detail.");
     ASSERT_FALSE(folder_.empty());
     pdf_ = folder_ + "/detail.pdf";
-    PrintRecord record = NewPrintRecord();
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
-    CFStringRef path = CFStringCreateWithCString(
-        nullptr, platform::ColonPathFromPosix(pdf_).c_str(), kCFStringEncodingUTF8);
-    ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-    ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-    CFRelease(path);
-    ReplaceJobPrintRecord(record);
+    ASSERT_TRUE(test::PrintJobIntoPdf(pdf_));
   }
   void TearDown() override {
     if (PrintJob().printingProcess != 0) ClosePrintPicture();

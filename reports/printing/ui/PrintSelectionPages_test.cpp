@@ -26,6 +26,7 @@
 #include "platform/TestTempFolder.h"
 #include "reports/printing/PrintJob.h"
 #include "reports/printing/ui/PrintSelection.h"
+#include "reports/printing/ui/PrintingTestSupport.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
 #include "shell/TaskUser.h"
 
@@ -73,11 +74,7 @@ class PrintSelectionPagesTest : public forms::test::EngineFormWindowFixture {
   void SetUp() override {
     EngineFormWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    // Forms stay loaded while printing: a built form has nothing to be
-    // reloaded from.
-    Handle properties = NewHandleClear(80);
-    (*properties)[3] = 0x08;
-    AddPseudoResource(properties, 'PRQ7', 0);
+    test::KeepFormsLoadedWhilePrinting();
     language::InstallTableFormRefs();
     ResetPrintJob();
     process_.slot = 2;
@@ -86,15 +83,7 @@ class PrintSelectionPagesTest : public forms::test::EngineFormWindowFixture {
     folder_ = platform::test::MakeTempFolder("q7selpages.");
     ASSERT_FALSE(folder_.empty());
     pdf_ = folder_ + "/listing.pdf";
-    PrintRecord record = NewPrintRecord();
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
-    CFStringRef path = CFStringCreateWithCString(
-        nullptr, platform::ColonPathFromPosix(pdf_).c_str(), kCFStringEncodingUTF8);
-    ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-    ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-    CFRelease(path);
-    ReplaceJobPrintRecord(record);
+    ASSERT_TRUE(test::PrintJobIntoPdf(pdf_));
     language::TableOutputForm(*GetTableState(table_))->formId = 1;
     CurrentPrintSelectionSteps().loadOutputForm = &LoadListing;
   }

@@ -23,6 +23,7 @@
 #include "platform/TestTempFolder.h"
 #include "platform/draw/Printing.h"
 #include "reports/printing/PrintJob.h"
+#include "reports/printing/ui/PrintingTestSupport.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
 
@@ -111,12 +112,7 @@ class PrintSelectionTest : public language::commands::test::EngineCommandFixture
 
   std::string Pdf() const { return dir_ + "/run.pdf"; }
   static void SetPdfDestination(const std::string& path) {
-    PrintRecord record = JobPrintRecord();
-    ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-    CFStringRef colonPath = CFStringCreateWithCString(
-        nullptr, platform::ColonPathFromPosix(path).c_str(), kCFStringEncodingUTF8);
-    ASSERT_EQ(SetPrintDestinationPath(record, colonPath), noErr);
-    CFRelease(colonPath);
+    ASSERT_TRUE(test::SetPdfDestination(JobPrintRecord(), path));
   }
   bool PdfExists() const {
     FILE* f = std::fopen(Pdf().c_str(), "rb");

@@ -35,6 +35,7 @@
 #include "reports/printing/ui/PrintRecordDetail.h"
 #include "reports/printing/ui/PrintRunState.h"
 #include "reports/printing/ui/PrintSelection.h"
+#include "reports/printing/ui/PrintingTestSupport.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
@@ -82,9 +83,7 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
   void SetUp() override {
     EngineFormWindowFixture::SetUp();
     if (HasFatalFailure()) return;
-    Handle properties = NewHandleClear(80);
-    (*properties)[3] = 0x08;  // forms stay loaded while printing
-    AddPseudoResource(properties, 'PRQ7', 0);
+    test::KeepFormsLoadedWhilePrinting();
     items_ = AppendTestTable(recordtest::SixFieldTable(0), "Items");
     // "Rows": the item's name in place, its memo growing below it; one
     // row is kRowHeight high, with no header and no closing band.
@@ -121,15 +120,7 @@ class SubformPrintingTest : public forms::test::EngineFormWindowFixture {
     folder_ = platform::test::MakeTempFolder("q7subforms.");
     ASSERT_FALSE(folder_.empty());
     pdf_ = folder_ + "/subforms.pdf";
-    PrintRecord record = NewPrintRecord();
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
-    CFStringRef path = CFStringCreateWithCString(
-        nullptr, platform::ColonPathFromPosix(pdf_).c_str(), kCFStringEncodingUTF8);
-    ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-    ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-    CFRelease(path);
-    ReplaceJobPrintRecord(record);
+    ASSERT_TRUE(test::PrintJobIntoPdf(pdf_));
   }
   void TearDown() override {
     if (PrintJob().printingProcess != 0) ClosePrintPicture();

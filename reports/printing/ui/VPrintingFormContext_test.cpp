@@ -38,6 +38,7 @@
 #include "reports/printing/PrintJob.h"
 #include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintFormCommand.h"
+#include "reports/printing/ui/PrintingTestSupport.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/TaskUser.h"
@@ -477,12 +478,7 @@ TEST_F(PrintingFormContextTest, BandsPrintDownThePageWithTheirEvents) {
 
   ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
   ASSERT_EQ(BeginPrintJob(), noErr);
-  PrintRecord record = JobPrintRecord();
-  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  CFStringRef path = CFStringCreateWithCString(nullptr, platform::ColonPathFromPosix(pdf).c_str(),
-                                               kCFStringEncodingUTF8);
-  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-  CFRelease(path);
+  ASSERT_TRUE(test::SetPdfDestination(JobPrintRecord(), pdf));
   StartPrintPage();
   ASSERT_FALSE(PrintJob().pageClosed);
   Rect page;
@@ -596,12 +592,7 @@ TEST_F(PrintingFormContextTest, PrintFormPrintsItsBandsDownThePages) {
   ASSERT_FALSE(folder_.empty());
   const std::string pdf = folder_ + "/form.pdf";
   ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
-  PrintRecord record = JobPrintRecord();
-  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  CFStringRef path = CFStringCreateWithCString(nullptr, platform::ColonPathFromPosix(pdf).c_str(),
-                                               kCFStringEncodingUTF8);
-  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-  CFRelease(path);
+  ASSERT_TRUE(test::SetPdfDestination(JobPrintRecord(), pdf));
   const SInt16 markers[4] = {90, 20, 60, 60};  // footer, header, detail, break
   StoreForm(kListingFormId, "Listing", {Rect{25, 10, 55, 60}}, markers);
 
@@ -698,12 +689,7 @@ TEST_F(PrintingFormContextTest, PrintFormPrintsTheBandItsFormMethodLeft) {
   folder_ = platform::test::MakeTempFolder("q7band.");
   ASSERT_FALSE(folder_.empty());
   ASSERT_EQ(MakeDefaultPrintRecord(), noErr);
-  PrintRecord record = JobPrintRecord();
-  ASSERT_EQ(SetPrintDestinationKind(record, kPrintDestinationPdf), noErr);
-  CFStringRef path = CFStringCreateWithCString(
-      nullptr, platform::ColonPathFromPosix(folder_ + "/moved.pdf").c_str(), kCFStringEncodingUTF8);
-  ASSERT_EQ(SetPrintDestinationPath(record, path), noErr);
-  CFRelease(path);
+  ASSERT_TRUE(test::SetPdfDestination(JobPrintRecord(), folder_ + "/moved.pdf"));
   // What app/FormPrintingServices.cpp installs for the marker commands.
   language::commands::PrintingHooks& hooks = language::commands::GetPrintingHooks();
   hooks.printingFormMarkers = [](language::commands::PrintingFormMarkers* out) {
