@@ -63,7 +63,7 @@ constexpr SInt16 kTextSize = 12;
 std::string Words(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) {
-    char word[8];
+    char word[16];
     std::snprintf(word, sizeof word, "w%02d", i);
     if (!text.empty()) text += '\r';
     text += word;
@@ -246,7 +246,7 @@ TEST_F(RecordDetailPrintingTest, ATextGrowsTheDetailByItsContentOnly) {
     const std::string text = EndPages();
     EXPECT_EQ(Pages(text), 1) << text;
     for (int i = 1; i <= c.lines; ++i) {
-      char word[8];
+      char word[16];
       std::snprintf(word, sizeof word, "w%02d", i);
       EXPECT_EQ(PageOf(text, word), 1) << word;
     }
