@@ -175,8 +175,12 @@ void CQR_Data_Field_Ref::GetText(VString& out, SInt16 /*table*/, bool alternate)
     text.assign(reinterpret_cast<const char*>(reference + 1), reference[0]);
   }
   if (text.empty() || text == "[?]?") {
-    text =
-        "[" + OpenTableStructures().Name(tableNumber) + "]" + structure->Field(fieldNumber).Name();
+    // Appended piece by piece: gcc 12 takes a literal joined to a temporary
+    // string for an overlapping copy (-Wrestrict).
+    text.assign(1, '[');
+    text += OpenTableStructures().Name(tableNumber);
+    text += ']';
+    text += structure->Field(fieldNumber).Name();
   }
   if (IsSubfield()) {
     std::string name;
