@@ -14,8 +14,8 @@ struct KindAndDestination {
   SInt32 destination;
 };
 constexpr KindAndDestination kDestinations[] = {
-    {kQROutputPrinter, kQRDestinationPrinter},         {kQROutputFile, kQRDestinationFile},
-    {kQROutputGraph, kQRDestinationGraph},             {kQROutputSpreadsheet, kQRDestinationSpreadsheet},
+    {kQROutputPrinter, kQRDestinationPrinter}, {kQROutputFile, kQRDestinationFile},
+    {kQROutputGraph, kQRDestinationGraph},     {kQROutputSpreadsheet, kQRDestinationSpreadsheet},
     {kQROutputHTML, kQRDestinationHTML},
 };
 

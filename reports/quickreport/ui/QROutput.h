@@ -55,10 +55,10 @@ class CQR_FileOutput : public CQR_Output {
   }
   bool IsWriting() const { return stream != nullptr; }
 
-  VText path;                      // full path; empty: the user is asked
-  VFile* file = nullptr;           // owned; the temporary file during a run
-  VFileStream* stream = nullptr;   // owned; nil outside a run
-  SInt32 linesWritten = 0;         // body lines written in this run
+  VText path;                     // full path; empty: the user is asked
+  VFile* file = nullptr;          // owned; the temporary file during a run
+  VFileStream* stream = nullptr;  // owned; nil outside a run
+  SInt32 linesWritten = 0;        // body lines written in this run
   UInt8 fieldDelimiter = 9;
   UInt8 recordDelimiter = 13;
   UInt8 cellWritten = 0;

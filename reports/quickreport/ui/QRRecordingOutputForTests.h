@@ -54,9 +54,9 @@ class QRRecordingOutput : public CQR_Output {
 
   // ---- What the output answers.
   bool beginDocumentAnswer = true;
-  std::set<int> failingPages;        // BeginPage calls (from 1) answered false
-  std::set<int> overflowingTests;    // WouldOverflowPage calls (from 1) answered true
-  int cancelFromPoll = 0;            // IsCancelled true from this poll (from 1) on; 0 never
+  std::set<int> failingPages;      // BeginPage calls (from 1) answered false
+  std::set<int> overflowingTests;  // WouldOverflowPage calls (from 1) answered true
+  int cancelFromPoll = 0;          // IsCancelled true from this poll (from 1) on; 0 never
   const QRTextMeasure* measureContext = nullptr;
   SInt32 lineHeight = 0;
   SInt32 measuredWidth = 0;   // what MeasureCell and MeasureColumnTitle put
@@ -132,8 +132,8 @@ class QRRecordingOutput : public CQR_Output {
   }
   void MeasureCell(CGenValueArray* values, CQR_Column* column, SInt32 kind, bool repeated,
                    SInt32* width, SInt32* height) override {
-    Record("MeasureCell " + std::to_string(kind) + " " + ColumnName(column) + " " +
-           Values(values) + (repeated ? " repeated" : ""));
+    Record("MeasureCell " + std::to_string(kind) + " " + ColumnName(column) + " " + Values(values) +
+           (repeated ? " repeated" : ""));
     Take(values);
     Measured(width, height);
   }
