@@ -5,6 +5,7 @@
 
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/VValue.h"
+#include "framework/system/VFile.h"
 #include "framework/system/VPicture.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"

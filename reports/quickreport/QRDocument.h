@@ -25,10 +25,19 @@
 
 class VValue;
 class VPicture;
+class VFile;
+class VStream;
+
+namespace forms {
+class CIFF_File;
+struct IFFGroupContext;
+}  // namespace forms
 
 namespace quickreport {
 
 class CQR_Document;
+struct QROldColumnRecord;
+struct QROldBreakRecord;
 
 // Line codes of the hidden, border and spacing operations.
 enum QRLineCode : SInt16 {
@@ -117,6 +126,15 @@ class CQR_BreakLine : public VObject {
 
   // The height of the break cell in points (0 per line without a measure).
   SInt16 GetHeight(const QRTextMeasure* measure) const;
+
+  // ---- The document file (QRDocumentFile.cpp, QROldDocument.cpp).
+  // An older file's break record: text, style (default colours) and the
+  // aggregate byte's low 5 bits; not hidden.
+  explicit CQR_BreakLine(const QROldBreakRecord& record);
+  // The 'Brek' group just entered: 'Font', 'Info' (text, aggregates, then
+  // when present hidden and spacing), 'Brdr'. The first IFF error.
+  SInt32 ReadFromIFF(forms::CIFF_File& reader);
+  SInt32 WriteToIFF(forms::CIFF_File& writer) const;
 
   VStr<63> breakText;
   CQR_FontInfo cellStyle;
@@ -223,6 +241,20 @@ class CQR_Column : public VObject {
   void AccumulateValue(SInt16 level, bool subLine);
   // The current value (the column takes it).
   void SetCurrentValue(VValue* value);
+
+  // ---- The document file (QRDocumentFile.cpp, QROldDocument.cpp).
+  // The 'Col ' group just entered, its 'Brek' groups going to the reader's
+  // GetForm (the document appends them to its last column). The first IFF
+  // error; a data reference chunk that fails its checks is -7.
+  SInt32 ReadFromIFF(forms::CIFF_File& reader);
+  SInt32 WriteToIFF(forms::CIFF_File& writer) const;
+  // A new break line read from the 'Brek' group just entered, appended.
+  SInt32 AddBreakLineFromIFF(forms::CIFF_File& reader);
+  // An older file's column: its record, breakCount break records and, for
+  // a formula column, its code (taken over, already validated). 0, or -1
+  // when the column cannot be made (no code for a formula column).
+  SInt32 InitFromOldRecord(const QROldColumnRecord& record, const QROldBreakRecord* breaks,
+                           SInt16 breakCount, Handle code);
 
   QRBorderSet titleBorders;
   QRBorderSet detailBorders;
@@ -343,6 +375,43 @@ class CQR_Document : public CQR_ArrayColumns {
   void SetHeaderFooterPicture(bool header, SInt32 alignment, const VValue* picture);
   void GetHeaderFooterPicture(bool header, SInt32* alignment, VPicture** picture) const;
 
+  // ---- The document file (QRDocumentFile.cpp, QROldDocument.cpp,
+  // QRDocumentSaving.cpp). The stream forms, docs/formats/quick-report-document.md.
+
+  // Opens the stream for writing, writes the prefix and FORM 'REPT', and
+  // closes it: 0, -3 when it cannot be opened, or the first IFF error.
+  SInt32 Save(VStream& stream);
+  // Opens the stream for reading and loads the current form or an older
+  // one: 0, -3 for an unreadable stream or a missing older record, or the
+  // reading's IFF result (-1 a table outside the structure, -7 a break
+  // group without a column or a bad reference, -9 an unreadable output).
+  // A failure leaves what was read; the caller decides (LoadFile resets).
+  SInt32 Load(VStream& stream);
+  // Writes documentFile, asking for one when there is none (the daemon's
+  // Responder cancels: nothing happens). The file is written beside the old
+  // one and replaces it in one step, so a failed save leaves the old file
+  // whole; modified is 0 after a save that succeeded.
+  void SaveFile();
+  // Loads the file of path (a bare name in the database's folder, a colon
+  // path as it stands), or asks for one when path is empty. A missing file
+  // or a cancelled dialog leaves the document unchanged; a file that fails
+  // to load leaves it reset.
+  void LoadFile(const VString& path);
+  // Forgets documentFile and saves, asking for a file; the old file comes
+  // back when none was chosen.
+  void SaveAs();
+  // Loads documentFile again when the document has one.
+  void Revert();
+  // One FORM group by its subtype ('REPT', 'Col ', 'Brek', 'Head', 'Futr';
+  // any other is skipped with 0); context is the level whose chunk header
+  // was just read. A final -1 comes back as 0.
+  SInt32 ReadGroup(forms::CIFF_File& reader, forms::IFFGroupContext* context);
+  SInt32 ReadHeaderFooter(forms::CIFF_File& reader, bool header);
+  SInt32 WriteHeaderFooter(forms::CIFF_File& writer, bool header) const;
+
+  // Where SaveFile writes and Revert reads; null until chosen.
+  std::unique_ptr<VFile> documentFile;
+
   std::unique_ptr<CQR_Output> output;
   SInt32 structureChangeCount = 0;
   SInt32 contentChangeCount = 0;
@@ -377,6 +446,13 @@ class CQR_Document : public CQR_ArrayColumns {
  private:
   // The styled cell of a style code, or null.
   CQR_FontInfo* StyleOfCode(SInt32 index, SInt16 code) const;
+
+  // ---- The document file.
+  SInt32 ReadReport(forms::CIFF_File& reader);
+  SInt32 ReadReportInfo(forms::CIFF_File& reader);
+  SInt32 ReadOldDocument(VStream& stream, SInt16 version);
+  // Load's last steps: formula numbers, title heights, break levels.
+  void FinishLoading();
 };
 
 }  // namespace quickreport

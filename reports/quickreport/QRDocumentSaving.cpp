@@ -1,0 +1,135 @@
+// The document on disk: saving to its file (asking for one when it has
+// none), loading a file by path or by asking, and the editor's Save As and
+// Revert over them. A save writes a file beside the old one and moves it
+// over the old one in one step once it is whole and synced, so a save that
+// fails (a full disk, a stream error) leaves the previous document as it
+// was. File dialogs ask the Responder; the daemon's cancels them, and a
+// cancelled dialog changes nothing.
+#include <algorithm>
+#include <string>
+
+#include "framework/core/VString.h"
+#include "framework/system/VFile.h"
+#include "framework/system/VFileStream.h"
+#include "framework/system/VSystem.h"
+#include "language/commands/CommandPaths.h"
+#include "language/commands/DocumentDialogs.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "reports/quickreport/QRDocument.h"
+#include "reports/quickreport/QRDocumentFile.h"
+#include "shell/ApplicationGlobals.h"
+
+namespace quickreport {
+
+namespace {
+
+// The suffix of the file a save writes before it takes the old one's place.
+constexpr const char* kSavingSuffix = ".saving";
+
+void PublishDocumentPath(const VFile& file) {
+  Str255 path = {0};
+  const std::string& text = file.GetPath();
+  const size_t length = std::min<size_t>(text.size(), 255);
+  path[0] = UInt8(length);
+  std::copy(text.begin(), text.begin() + SInt32(length), path + 1);
+  language::commands::SetDocumentVariable(path);
+}
+
+OSErr SyncWrittenFile(const FSRef& ref) {
+  SInt16 fork = 0;
+  OSErr err = FSOpenFork(ref, fsRdPerm, &fork);
+  if (err != noErr) return err;
+  err = FSFlushFork(fork);
+  if (OSErr closed = FSCloseFork(fork); err == noErr) err = closed;
+  return err;
+}
+
+// Writes the document beside target and moves it over target: 0, or the
+// first failure (the old file then stays, and the written one goes).
+SInt32 WriteDocumentFile(CQR_Document& document, VFile& target) {
+  const std::string path = target.GetPath();
+  VFile written(path + kSavingSuffix, kQRDocumentFileType, shell::kApplicationCreator);
+  SInt32 err = written.Create(true);
+  if (err == kFileNoError) err = written.Close(true);
+  if (err == kFileNoError) {
+    VFileStream stream(&written);
+    err = document.Save(stream);
+  }
+  FSRef from, to;
+  if (err == 0 && (!written.GetPosixPath(&from.posixPath) || !target.GetPosixPath(&to.posixPath)))
+    err = fnfErr;
+  // The bytes are durable before they take the old file's place, and the
+  // move is durable once the folder is synced.
+  if (err == 0) err = SyncWrittenFile(from);
+  if (err == 0) err = FSReplaceObject(from, to);
+  if (err == 0) err = FSSyncParentFolder(to);
+  if (err != 0) {
+    platform::Logf(platform::LogLevel::kError,
+                   "The quick report document %s could not be saved (error %d)", path.c_str(),
+                   int(err));
+    written.ResetStatus();
+    (void)written.Delete();
+  }
+  target.ResetStatus();
+  return err;
+}
+
+}  // namespace
+
+void CQR_Document::SaveFile() {
+  RegisterQuickReportFileType();
+  if (documentFile == nullptr) {
+    VFile* chosen = VSystem::PutFileDialog("", "", nullptr);
+    if (chosen == nullptr) return;
+    documentFile.reset(chosen);
+    PublishDocumentPath(*documentFile);
+  }
+  documentFile->SetTypeAndCreator(kQRDocumentFileType, shell::kApplicationCreator);
+  if (WriteDocumentFile(*this, *documentFile) == 0) modified = 0;
+}
+
+void CQR_Document::LoadFile(const VString& path) {
+  RegisterQuickReportFileType();
+  if (path.GetLength() > 0) {
+    char text[1024];
+    path.ToCString(text, sizeof text, kCharSetMacRoman);
+    // A bare name lies in the database's folder, a colon path stands as it
+    // is; a text no path can be made of, or whose folder is missing, loads
+    // nothing.
+    FSSpec spec;
+    const OSErr found = language::commands::ResolveCommandPath(text, &spec);
+    if (found != noErr && found != fnfErr) return;
+    if (found == fnfErr && spec.name[0] == 0) return;
+    documentFile =
+        std::make_unique<VFile>(spec, kQRDocumentFileType, shell::kApplicationCreator);
+    if (found != noErr) return;
+  } else {
+    VFile* chosen = VSystem::GetFileDialog("", nullptr, 'QkRt');
+    if (chosen == nullptr) return;
+    documentFile.reset(chosen);
+    PublishDocumentPath(*documentFile);
+  }
+  if (documentFile->CheckExists()) {
+    VFileStream stream(documentFile.get());
+    if (Load(stream) != 0) Reset();
+  }
+  documentFile->ResetStatus();
+  MarkStructureChanged();
+  modified = 0;
+}
+
+void CQR_Document::SaveAs() {
+  std::unique_ptr<VFile> previous = std::move(documentFile);
+  SaveFile();
+  if (documentFile == nullptr) documentFile = std::move(previous);
+}
+
+void CQR_Document::Revert() {
+  if (documentFile == nullptr) return;
+  VText path;
+  path.FromCString(documentFile->GetPath().c_str(), kCharSetMacRoman);
+  LoadFile(path);
+}
+
+}  // namespace quickreport
