@@ -208,8 +208,8 @@ SInt32 CQR_Column::ReadFromIFF(CIFF_File& reader) {
         break;
       case kFieldRef: ref = std::make_unique<CQR_Data_Field_Ref>(); break;
       case kFormulaRef:
-        ref = std::make_unique<CQR_Data_Formula_Ref>(nullptr,
-                                                     document != nullptr ? document->owner : nullptr);
+        ref = std::make_unique<CQR_Data_Formula_Ref>(
+            nullptr, document != nullptr ? document->owner : nullptr);
         break;
       case kVariableRef: ref = std::make_unique<CQR_Data_Var_Ref>(); break;
       default: break;
@@ -254,8 +254,7 @@ SInt32 CQR_Document::WriteHeaderFooter(CIFF_File& writer, bool header) const {
   const VText* texts = header ? headerTexts : footerTexts;
   const VPicture* picture = (header ? headerPicture : footerPicture).get();
   IFFGroupContext group;
-  SInt32 result =
-      writer.PushGroup(kIFFFormId, kIFFPendingSize, header ? kHeader : kFooter, &group);
+  SInt32 result = writer.PushGroup(kIFFFormId, kIFFPendingSize, header ? kHeader : kFooter, &group);
   if (result != kIFFOk) return result;
   result = WriteWholeShort(writer, kHeight, header ? headerHeight : footerHeight);
   if (result == kIFFOk) result = writer.PushChunk(kStrings, kIFFPendingSize);
@@ -328,7 +327,11 @@ SInt32 CQR_Document::ReadReportInfo(CIFF_File& reader) {
   SInt32 result = ReadChunkLong(reader, &kind);
   if (result != kIFFOk) return result;
   // Anything but a cross table is a list (a damaged kind is no third kind).
-  SetReportKind(kind == kQRCrossTable ? kQRCrossTable : kQRListReport);
+  // A new kind's made columns go: the file's own columns follow.
+  const SInt32 newKind = kind == kQRCrossTable ? kQRCrossTable : kQRListReport;
+  const bool changed = newKind != reportKind;
+  SetReportKind(newKind);
+  if (changed) DeleteAll();
   result = ReadChunkLong(reader, &table);
   if (result != kIFFOk) return result;
   if (table < 1 || table > OpenTableStructures().Count()) return kIFFEndOfContext;

@@ -80,7 +80,7 @@ SInt32 WriteDocumentFile(CQR_Document& document, VFile& target) {
 void CQR_Document::SaveFile() {
   RegisterQuickReportFileType();
   if (documentFile == nullptr) {
-    VFile* chosen = VSystem::PutFileDialog("", "", nullptr);
+    VFile* chosen = VSystem::PutFileDialog("Save the report as:", "Report", nullptr);
     if (chosen == nullptr) return;
     documentFile.reset(chosen);
     PublishDocumentPath(*documentFile);
@@ -101,11 +101,10 @@ void CQR_Document::LoadFile(const VString& path) {
     const OSErr found = language::commands::ResolveCommandPath(text, &spec);
     if (found != noErr && found != fnfErr) return;
     if (found == fnfErr && spec.name[0] == 0) return;
-    documentFile =
-        std::make_unique<VFile>(spec, kQRDocumentFileType, shell::kApplicationCreator);
+    documentFile = std::make_unique<VFile>(spec, kQRDocumentFileType, shell::kApplicationCreator);
     if (found != noErr) return;
   } else {
-    VFile* chosen = VSystem::GetFileDialog("", nullptr, 'QkRt');
+    VFile* chosen = VSystem::GetFileDialog("Open a report:", nullptr, 'QkRt');
     if (chosen == nullptr) return;
     documentFile.reset(chosen);
     PublishDocumentPath(*documentFile);

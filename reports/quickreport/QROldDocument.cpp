@@ -42,7 +42,12 @@ TableStructure* FormulaTable(SInt16 table) {
 }
 
 bool Validates(SInt16 table, Handle code) {
-  return code != nullptr && language::ValidateTokenizedCode(FormulaTable(table), code) == 0;
+  if (code == nullptr || GetHandleSize(code) < kCodeHeaderBytes) return false;
+  // The validator reads a line whose length word is out of range as empty;
+  // such bytes are no code of any version.
+  const SInt32 length = language::LineLength(code);
+  if (length < 0 || length + kCodeHeaderBytes > GetHandleSize(code)) return false;
+  return language::ValidateTokenizedCode(FormulaTable(table), code) == 0;
 }
 
 // The code in the current token form, validated against table; an empty
@@ -169,7 +174,8 @@ SInt32 CQR_Document::ReadOldDocument(VStream& stream, SInt16 version) {
   }
   const SInt16 levels = d.BreakLevelCount();
   breakLevelCount = std::max<SInt16>(levels, 1);
-  const SInt32 sortCount = std::clamp<SInt32>(d.SortCount(), 0, QROldDocumentRecord::kMaxSortEntries);
+  const SInt32 sortCount =
+      std::clamp<SInt32>(d.SortCount(), 0, QROldDocumentRecord::kMaxSortEntries);
   for (SInt32 i = 0; i < sortCount; ++i) sortList.push_back(d.SortEntry(i));
 
   const bool flagsValid = d.ColumnFlagsMarker() < 0;
