@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -16,25 +16,26 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/layout/CIFF_File.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/VFile.h"
-#include "platform/draw/Printing.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VImageData.h"
 #include "framework/system/VPicture.h"
 #include "framework/system/VSystem.h"
-#include "framework/system/FrameworkGlobals.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/TokenizedCode.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/Printing.h"
 #include "reports/quickreport/QRChunksForTests.h"
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/QROldDocument.h"
 #include "reports/quickreport/QROldDocumentsForTests.h"
 #include "reports/quickreport/QROutput.h"
+#include "reports/quickreport/QRWordOutputForTests.h"
 #include "shell/ApplicationTestFiles.h"
 
 namespace quickreport {
@@ -42,7 +43,9 @@ namespace {
 
 using platform::Answer;
 using platform::QuestionKind;
+using test::MakeWordOutput;
 using test::Text;
+using test::WordOutput;
 
 using Bytes = std::vector<UInt8>;
 
@@ -62,45 +65,6 @@ class FileMeasure : public QRTextMeasure {
   SInt16 AggregateIconWidth() const override { return 16; }
   SInt16 AggregateIconHeight() const override { return 20; }
 };
-
-// An output of kind 2501 whose settings are one 32-bit word, holding a
-// print record when it is given one.
-class WordOutput : public CQR_Output {
- public:
-  explicit WordOutput(CQR_Document* d) : CQR_Output(d) {}
-  ~WordOutput() override {
-    if (record != nullptr) DisposePrintHandle(&record);
-  }
-  bool BeginDocument() override { return false; }
-  void EndDocument() override {}
-  void BeginTitleLine() override {}
-  void PutColumnTitle(VString*, CQR_Column*, SInt32, bool, bool) override {}
-  void EndTitleLine() override {}
-  void BeginLine(SInt32) override {}
-  void PutCell(CGenValueArray* values, CQR_Column*, SInt32, bool) override { delete values; }
-  void EndLine() override {}
-  SInt32 GetKind() const override { return kQROutputFile; }
-  SInt32 ReadSettings(forms::CIFF_File& reader) override {
-    UInt8 b[4];
-    const SInt32 r = reader.ReadLongs(b, 4);
-    if (r == 0) setting = SInt32(platform::ReadBE32(b));
-    return r;
-  }
-  SInt32 WriteSettings(forms::CIFF_File& writer) override { return writer.WriteLong(setting); }
-  PrintRecord GetPrintRecord() override { return record; }
-  void SetPrintRecord(PrintRecord r) override {
-    if (record != nullptr) DisposePrintHandle(&record);
-    record = r;
-  }
-
-  SInt32 setting = 0;
-  PrintRecord record = nullptr;
-};
-
-std::unique_ptr<CQR_Output> MakeWordOutput(CQR_Document* d, SInt32 kind) {
-  if (kind != kQROutputFile) return nullptr;
-  return std::make_unique<WordOutput>(d);
-}
 
 // A picture of 40 bytes whose first 20 are the size word and frame.
 Bytes PictureBytes() {
@@ -450,7 +414,8 @@ TEST_F(QRDocumentFileTest, AFileOfTheOtherByteOrderReadsTheSame) {
 }
 
 TEST_F(QRDocumentFileTest, FormulasWithoutNumbersAreNumberedFromTheLastColumn) {
-  for (int i = 0; i < 3; ++i) doc_->InsertColumn(i, DocText("[Products]Price * " + std::to_string(i + 2)));
+  for (int i = 0; i < 3; ++i)
+    doc_->InsertColumn(i, DocText("[Products]Price * " + std::to_string(i + 2)));
   const SInt16 stored[] = {-1, 5, -1};
   for (int i = 0; i < 3; ++i) doc_->Column(i)->dataRef->SetFormulaNumber(stored[i]);
   auto loaded = NewDocument();
@@ -494,7 +459,9 @@ TEST_F(QRDocumentFileTest, StoredDataThatCannotStandEndsTheReadingWithItsCode) {
   auto group = [](const char* type, std::function<SInt32(forms::CIFF_File&)> inner) {
     return [type, inner](forms::CIFF_File& f) {
       forms::IFFGroupContext g;
-      SInt32 r = f.PushGroup(forms::kIFFFormId, forms::kIFFPendingSize, SInt32(UInt32(UInt8(type[0])) << 24 | UInt32(UInt8(type[1])) << 16 | UInt32(UInt8(type[2])) << 8 | UInt8(type[3])),
+      SInt32 r = f.PushGroup(forms::kIFFFormId, forms::kIFFPendingSize,
+                             SInt32(UInt32(UInt8(type[0])) << 24 | UInt32(UInt8(type[1])) << 16 |
+                                    UInt32(UInt8(type[2])) << 8 | UInt8(type[3])),
                              &g);
       if (r == 0 && inner) r = inner(f);
       const SInt32 p = f.PopGroup();
@@ -577,7 +544,8 @@ TEST_F(QRDocumentFileTest, ThePrintRecordTravelsInItsThreeChunks) {
   ASSERT_EQ(PMSetCopies(GetPrintRecordSettings(out->record), 3, false), noErr);
   const Bytes saved = SaveBytes(*doc_);
   const std::string text(saved.begin(), saved.end());
-  const size_t settings = text.find("PRPS"), format = text.find("PRPF"), classic = text.find("PRNT");
+  const size_t settings = text.find("PRPS"), format = text.find("PRPF"),
+               classic = text.find("PRNT");
   ASSERT_NE(settings, std::string::npos);
   ASSERT_NE(format, std::string::npos);
   ASSERT_NE(classic, std::string::npos);
@@ -926,8 +894,8 @@ TEST_F(QRDocumentFilesTest, SaveAsAsksAndKeepsTheOldFileWhenNoneIsChosen) {
   EXPECT_EQ(doc_->modified, 1);
   {
     platform::test::ScriptedResponder script;
-    script.Expect(QuestionKind::kFileDialog, "Save the report as:",
-                  Answer{noErr, 0, Colon("Copy.q7qr")});
+    script.Expect(QuestionKind::kFileDialog,
+                  "Save the report as:", Answer{noErr, 0, Colon("Copy.q7qr")});
     doc_->SaveAs();
   }
   EXPECT_EQ(doc_->documentFile->GetPath(), Colon("Copy.q7qr"));
