@@ -226,7 +226,9 @@ TEST_F(QROutputTest, FileOutputWritesDelimitedLines) {
   const bool keepsTypes = info.fileType == OSType('PRBE');
   ASSERT_EQ(FSDeleteObject(probe), noErr);
   ASSERT_EQ(FSGetCatalogInfo(ref, &info), noErr);
-  if (keepsTypes) EXPECT_EQ(info.fileType, OSType('TEXT'));
+  if (keepsTypes) {
+    EXPECT_EQ(info.fileType, OSType('TEXT'));
+  }
   // Every run replaced the file in one step: nothing else is left beside it.
   EXPECT_EQ(FolderItems(), std::vector<std::string>{"report.txt"});
 }
