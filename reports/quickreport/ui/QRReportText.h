@@ -85,19 +85,18 @@ void DrawReportTextBox(CReportPainter& painter, const VString& text, SInt16 just
                        const VRect& rect);
 
 // The picture at its own size, placed in rect by the alignment codes.
-void DrawReportPicture(VPainter& painter, VPicture* picture, SInt16 h, SInt16 v,
-                       const VRect& rect);
+void DrawReportPicture(VPainter& painter, VPicture* picture, SInt16 h, SInt16 v, const VRect& rect);
 void DrawReportPictureForPrint(CReportPainter& painter, VPicture* picture, SInt16 h, SInt16 v,
                                const VRect& rect);
 // The rectangle a picture of pw by ph takes in a cell by display format
 // (the enum above); empty (0 by 0 at the cell's top left) for another
 // format.
-void ReportPictureRect(SInt16 format, SInt32 pw, SInt32 ph, SInt32 left, SInt32 top,
-                       SInt32 width, SInt32 height, VRect* out);
+void ReportPictureRect(SInt16 format, SInt32 pw, SInt32 ph, SInt32 left, SInt32 top, SInt32 width,
+                       SInt32 height, VRect* out);
 // The picture in a cell by display format, clipped to the cell; nothing
 // when the width is below 2 or the picture is null.
-void DrawReportPictureInRect(CReportPainter& painter, VPicture* picture, SInt16 format,
-                             SInt32 left, SInt32 top, SInt32 width, SInt32 height);
+void DrawReportPictureInRect(CReportPainter& painter, VPicture* picture, SInt16 format, SInt32 left,
+                             SInt32 top, SInt32 width, SInt32 height);
 void DrawReportPictureInRect(CReportPainter& painter, VPicture* picture, SInt16 format,
                              const VRect& rect);
 
