@@ -18,6 +18,8 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "reports/quickreport/QRDocument.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 namespace quickreport {
 
@@ -52,6 +54,32 @@ std::string TemporaryPathBeside(const std::string& target) {
   const std::string name = colon == std::string::npos ? target : target.substr(colon + 1);
   return folder + "." + name + "-" + std::to_string(++counter) + ".q7new";
 }
+
+// A value is formatted in the process's own context: the three flags that
+// put a form dialog's variables (and another structure's context) in place
+// are cleared for the call and put back after it.
+class OwnContextForFormatting {
+ public:
+  OwnContextForFormatting() : process_(shell::CurrentProcessRecord()) {
+    if (process_ == nullptr) return;
+    saved_[0] = process_->inFormDialog;
+    saved_[1] = process_->dialogVariablesOn;
+    saved_[2] = process_->dialogVariablesSuspended;
+    process_->inFormDialog = process_->dialogVariablesOn = process_->dialogVariablesSuspended = 0;
+  }
+  ~OwnContextForFormatting() {
+    if (process_ == nullptr) return;
+    process_->inFormDialog = saved_[0];
+    process_->dialogVariablesOn = saved_[1];
+    process_->dialogVariablesSuspended = saved_[2];
+  }
+  OwnContextForFormatting(const OwnContextForFormatting&) = delete;
+  OwnContextForFormatting& operator=(const OwnContextForFormatting&) = delete;
+
+ private:
+  shell::taskuser* process_;
+  UInt8 saved_[3] = {0, 0, 0};
+};
 
 }  // namespace
 
@@ -200,6 +228,7 @@ void CQR_FileOutput::PutCell(CGenValueArray* values, CQR_Column* column, SInt32 
   if (first != nullptr && !(repeated && linesWritten > 0)) {
     VStr<255> format;
     if (column != nullptr) column->GetFormat(format, SInt16(kind - 2), true);
+    const OwnContextForFormatting ownContext;
     first->GetFormattedString(text, format.GetLength() > 0 ? &format : nullptr);
   }
   if (cellWritten) WriteDelimiter(fieldDelimiter);

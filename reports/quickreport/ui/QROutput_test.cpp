@@ -18,10 +18,10 @@
 #include "framework/core/VLong.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VFolder.h"
 #include "framework/system/VHandleStream.h"
-#include "framework/system/FrameworkGlobals.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/TextDelimiters.h"
@@ -34,6 +34,8 @@
 #include "reports/quickreport/QRDocument.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationTestFiles.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 namespace quickreport {
 namespace {
@@ -233,6 +235,47 @@ TEST_F(QROutputTest, FileOutputWritesDelimitedLines) {
   EXPECT_EQ(FolderItems(), std::vector<std::string>{"report.txt"});
 }
 
+// A value that notes the process's dialog flags when it is formatted.
+class FlagNotingValue : public VLong {
+ public:
+  explicit FlagNotingValue(std::vector<int>* seen) : VLong(42), seen_(seen) {}
+  void GetFormattedString(VString& out, const VValue* format, SInt32 index) const override {
+    const shell::taskuser* process = shell::CurrentProcessRecord();
+    seen_->push_back(process->inFormDialog + process->dialogVariablesOn +
+                     process->dialogVariablesSuspended);
+    VLong::GetFormattedString(out, format, index);
+  }
+
+ private:
+  std::vector<int>* seen_;
+};
+
+// Cells are formatted in the process's own context, not a form dialog's;
+// the dialog's flags are back afterwards.
+TEST_F(QROutputTest, FileOutputFormatsCellsOutsideTheDialogContext) {
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  ASSERT_NE(process, nullptr);
+  process->inFormDialog = 1;
+  process->dialogVariablesOn = 1;
+  process->dialogVariablesSuspended = 1;
+  std::vector<int> seen;
+  VText name = Txt("flags.txt");
+  CQR_FileOutput output(document_.get(), &name);
+  ASSERT_TRUE(output.BeginDocument());
+  output.BeginLine(1);
+  auto* values = new CGenValueArray;
+  values->Append(std::make_unique<FlagNotingValue>(&seen));
+  output.PutCell(values, columns_[0].get(), 1, false);
+  output.EndLine();
+  output.EndDocument();
+  EXPECT_EQ(seen, std::vector<int>{0});
+  EXPECT_EQ(process->inFormDialog, 1);
+  EXPECT_EQ(process->dialogVariablesOn, 1);
+  EXPECT_EQ(process->dialogVariablesSuspended, 1);
+  EXPECT_EQ(ReadFile(Posix("flags.txt")), "42\r");
+  process->inFormDialog = process->dialogVariablesOn = process->dialogVariablesSuspended = 0;
+}
+
 // A bare name goes into the database's folder, a colon path stays as it is;
 // without a name the user is asked at BeginDocument.
 TEST_F(QROutputTest, FileOutputPlacesBareNamesInTheDatabaseFolder) {
@@ -362,7 +405,8 @@ TEST_F(QROutputTest, OutputsFreeTheValuesArraysTheyAreHanded) {
   VText name = Txt("values.txt");
   CQR_FileOutput file(document_.get(), &name);
   CQR_TesseraOutput spreadsheet(document_.get());
-  for (CQR_Output* output : {static_cast<CQR_Output*>(&file), static_cast<CQR_Output*>(&spreadsheet)}) {
+  for (CQR_Output* output :
+       {static_cast<CQR_Output*>(&file), static_cast<CQR_Output*>(&spreadsheet)}) {
     SInt32 width = 5, height = 6;
     output->MeasureCell(ValuesOf({{"a", "#1"}}), columns_[0].get(), 1, false, &width, &height);
     output->MeasureCell(nullptr, columns_[0].get(), 1, false, &width, &height);
@@ -424,7 +468,8 @@ TEST_F(QROutputTest, DestinationCodesMakeTheirOutputs) {
   file->GetDocumentPath(path);
   EXPECT_EQ(path.GetLength(), 0);
   // The spreadsheet needs its plug-in; unknown codes make nothing.
-  for (SInt32 code : {3, 0, 6, -1}) EXPECT_EQ(NewOutputForDestination(document_.get(), code, nullptr), nullptr) << code;
+  for (SInt32 code : {3, 0, 6, -1})
+    EXPECT_EQ(NewOutputForDestination(document_.get(), code, nullptr), nullptr) << code;
 
   std::unique_ptr<CQR_Output> made = MakeQuickReportOutput(document_.get(), kQROutputFile);
   ASSERT_NE(made, nullptr);
