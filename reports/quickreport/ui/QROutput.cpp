@@ -289,4 +289,13 @@ std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt
   }
 }
 
+SInt32 DestinationOfOutput(CQR_Output* output, VString* path) {
+  if (path != nullptr) path->Clear();
+  if (output == nullptr) return 0;
+  const SInt32 kind = output->GetKind();
+  if (path != nullptr && (kind == kQROutputFile || kind == kQROutputHTML))
+    output->GetDocumentPath(*path);
+  return QRDestinationOfKind(kind);
+}
+
 }  // namespace quickreport

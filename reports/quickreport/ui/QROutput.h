@@ -110,4 +110,10 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
 std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt32 destination,
                                                     const VString* argument);
 
+// The language's get-destination command: the destination code of the
+// output (0 for none, or a kind outside the table) and, for the file and
+// HTML outputs, their document path in *path (emptied for the others;
+// path may be null).
+SInt32 DestinationOfOutput(CQR_Output* output, VString* path);
+
 }  // namespace quickreport

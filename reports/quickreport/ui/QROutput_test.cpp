@@ -463,6 +463,15 @@ TEST_F(QROutputTest, DestinationCodesMakeTheirOutputs) {
   VText path;
   file->GetDocumentPath(path);
   EXPECT_EQ(TextOf(path), Colon("dest.txt"));
+  // What the get-destination command answers.
+  path = Txt("stale");
+  EXPECT_EQ(DestinationOfOutput(file.get(), &path), 2);
+  EXPECT_EQ(TextOf(path), Colon("dest.txt"));
+  EXPECT_EQ(DestinationOfOutput(file.get(), nullptr), 2);
+  CQR_TesseraOutput spreadsheet(document_.get());
+  EXPECT_EQ(DestinationOfOutput(&spreadsheet, &path), 3);
+  EXPECT_EQ(path.GetLength(), 0);
+  EXPECT_EQ(DestinationOfOutput(nullptr, &path), 0);
   file = NewOutputForDestination(document_.get(), 2, nullptr);
   ASSERT_NE(file, nullptr);
   file->GetDocumentPath(path);
