@@ -111,6 +111,7 @@ bool CQR_FileOutput::BeginDocument() {
   cellWritten = 0;
   writeFailed_ = false;
   abandoned = 0;
+  replacedPath_.clear();
   bool usePath = false;
   if (path.GetLength() > 0) {
     if (VEngine* engine = Framework().engine) {
@@ -131,23 +132,39 @@ bool CQR_FileOutput::BeginDocument() {
     chosen->CopyPath(&chosenPath);
     SetMacRoman(path, chosenPath);
   }
-  const std::string target = MacRomanBytes(path);
-  FSRef targetRef;
-  bool isFolder = false;
-  if (FSMakeRefFromColonPath(target, &targetRef) != noErr ||
-      (FSRefExists(targetRef, &isFolder) == noErr && isFolder)) {
+  // The run writes a file of its own beside the one it replaces (the file
+  // a link leads to, so a link stays a link), made like the old one when
+  // there is one: its mode and owner stay.
+  FSRef targetRef, behind, temporaryRef;
+  bool exists = false;
+  if (FSMakeRefFromColonPath(MacRomanBytes(path), &targetRef) == noErr &&
+      FSItemBehindLink(targetRef, &behind) == noErr) {
+    bool isFolder = false;
+    exists = FSRefExists(behind, &isFolder) == noErr;
+    if (!isFolder) replacedPath_ = FSRefGetColonPath(behind);
+  }
+  if (replacedPath_.empty()) {
     language::SetOK(0);
     return false;
   }
-  temporaryPath_.Clear();
-  SetMacRoman(temporaryPath_, TemporaryPathBeside(target));
-  file = new VFile(MacRomanBytes(temporaryPath_), 'TEXT', 0);
-  if (file->Create(true) != 0) {
+  temporaryPath_ = TemporaryPathBeside(replacedPath_);
+  file = new VFile(temporaryPath_, 'TEXT', 0);
+  OSErr made = FSMakeRefFromColonPath(temporaryPath_, &temporaryRef);
+  if (made == noErr && exists) {
+    made = FSCreateReplacementFile(behind, temporaryRef);
+    if (made == noErr)
+      IgnoreError(FSSetFinderInfo(temporaryRef, 'TEXT', 0, 0),
+                  "a file system without types keeps none: the file is text all the same");
+  } else if (made == noErr) {
+    made = file->Create(true) == 0 ? noErr : OSErr(ioErr);
+    if (made == noErr && file->Close(false) != 0) made = ioErr;
+  }
+  if (made != noErr) {
     DropFile(false);
     language::SetOK(0);
     return false;
   }
-  if (file->Close(false) != 0 || file->Open(2) != 0) {
+  if (file->Open(2) != 0) {
     DropFile(false);
     return false;
   }
@@ -171,14 +188,19 @@ void CQR_FileOutput::DropFile(bool keepWritten) {
   if (file->IsOpen() && file->Close(false) != 0) writeFailed_ = true;
   delete file;
   file = nullptr;
-  const std::string temporary = MacRomanBytes(temporaryPath_);
   FSRef temporaryRef, targetRef;
-  if (FSMakeRefFromColonPath(temporary, &temporaryRef) != noErr) return;
+  if (temporaryPath_.empty() || FSMakeRefFromColonPath(temporaryPath_, &temporaryRef) != noErr)
+    return;
   OSErr err = noErr;
   if (keepWritten && !writeFailed_) {
-    err = FSMakeRefFromColonPath(MacRomanBytes(path), &targetRef);
+    err = FSMakeRefFromColonPath(replacedPath_, &targetRef);
     if (err == noErr) err = FSReplaceObject(temporaryRef, targetRef);
-    if (err == noErr) return;
+    if (err == noErr) {
+      if (FSSyncParentFolder(targetRef) != noErr)
+        platform::Log(platform::LogLevel::kWarning, "the report's folder could not be synced");
+      temporaryPath_.clear();
+      return;
+    }
     platform::Logf(platform::LogLevel::kError,
                    "the report could not replace its file (error %d): the old file stays",
                    int(err));
@@ -190,7 +212,8 @@ void CQR_FileOutput::DropFile(bool keepWritten) {
   }
   if (FSRefExists(temporaryRef) == noErr && FSDeleteObject(temporaryRef) != noErr)
     platform::Logf(platform::LogLevel::kWarning, "a report's temporary file stays: %s",
-                   temporary.c_str());
+                   temporaryPath_.c_str());
+  temporaryPath_.clear();
 }
 
 void CQR_FileOutput::WriteText(const VString& text) {

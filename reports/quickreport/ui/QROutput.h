@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "framework/core/VUniString.h"
 #include "platform/MacTypes.h"
@@ -68,7 +69,8 @@ class CQR_FileOutput : public CQR_Output {
   void WriteDelimiter(UInt8 delimiter);
   void DropFile(bool keepWritten);
 
-  VText temporaryPath_;  // where the run writes until EndDocument
+  std::string temporaryPath_;  // where the run writes until EndDocument
+  std::string replacedPath_;   // what it then replaces: the file a link leads to
   bool writeFailed_ = false;
 };
 

@@ -389,6 +389,28 @@ TEST_F(QROutputTest, FileOutputReplacesTheOldFileOnlyAtTheEndOfAWholeRun) {
   }
   EXPECT_EQ(ReadFile(Posix("kept.txt")), "old report");
   EXPECT_EQ(FolderItems(), std::vector<std::string>{"kept.txt"});
+  // A link stays a link: the file it leads to takes the report, and keeps
+  // its mode.
+  std::filesystem::create_directory(Posix("elsewhere"));
+  std::ofstream(Posix("elsewhere/target.txt"), std::ios::binary) << "old";
+  std::filesystem::permissions(Posix("elsewhere/target.txt"),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_read);
+  std::filesystem::create_symlink(Posix("elsewhere/target.txt"), Posix("link.txt"));
+  {
+    VText linkName = Txt("link.txt");
+    CQR_FileOutput linked(document_.get(), &linkName);
+    Run(linked, {"L"}, lines);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(Posix("link.txt")));
+  EXPECT_EQ(ReadFile(Posix("elsewhere/target.txt")), "L\rnew\r");
+  EXPECT_EQ(std::filesystem::status(Posix("elsewhere/target.txt")).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  std::filesystem::remove(Posix("link.txt"));
+  std::filesystem::remove_all(Posix("elsewhere"));
   // One output runs twice; the second run starts clean.
   CQR_FileOutput output(document_.get(), &path);
   Run(output, {"T"}, lines, /*abandon=*/true);
