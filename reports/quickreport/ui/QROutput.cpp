@@ -156,7 +156,7 @@ bool CQR_FileOutput::BeginDocument() {
       IgnoreError(FSSetFinderInfo(temporaryRef, 'TEXT', 0, 0),
                   "a file system without types keeps none: the file is text all the same");
   } else if (made == noErr) {
-    made = file->Create(true) == 0 ? noErr : OSErr(ioErr);
+    made = file->Create(true) == 0 ? OSErr(noErr) : OSErr(ioErr);
     if (made == noErr && file->Close(false) != 0) made = ioErr;
   }
   if (made != noErr) {
