@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "reports/quickreport/QRDocument.h"
+#include "reports/quickreport/ui/CEnvironmentRestorer.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 
@@ -96,6 +97,8 @@ CQR_FileOutput::CQR_FileOutput(CQR_Document* owner, const VString* given) : CQR_
       SetMacRoman(path, std::string(reinterpret_cast<const char*>(folder + 1), folder[0]) + bytes);
     }
   }
+  // Reading the process's variables leaves the report's table as it was.
+  const CEnvironmentRestorer restorer(owner != nullptr ? owner->tableNumber : 0);
   GetTextDelimiters(&fieldDelimiter, &recordDelimiter);
 }
 
