@@ -13,7 +13,10 @@
 //      before EndLine, so the line lands on the new page. A break level
 //      whose line is hidden calls AddSpacing with its spacing instead.
 //   5. IsCancelled is polled between records; true ends the loops.
-//   6. At the end EndPage when IsPageOpen, then EndDocument.
+//   6. At the end EndPage when IsPageOpen, then EndDocument. A run that
+//      ends early (cancelled, interrupted, an error, a false BeginPage)
+//      calls AbandonDocument first, so an output that replaces a document
+//      keeps the previous one.
 // Every values array handed to PutCell or MeasureCell becomes the output's:
 // it deletes the array (and its values) once, whatever it does with it.
 //
@@ -159,8 +162,14 @@ class CQR_Output : public VObject {
   // The output's own data into the open 'Outp' chunk. Base: nothing, 0.
   virtual SInt32 WriteSettings(forms::CIFF_File& writer);
 
+  // The run in progress ends without its whole report: EndDocument then
+  // keeps what the destination held before (the file output's old file).
+  // Cleared by the outputs' BeginDocument.
+  void AbandonDocument() { abandoned = 1; }
+
   CQR_Document* const document;  // not owned
   UInt8 pageOpen = 0;
+  UInt8 abandoned = 0;
 };
 
 // Makes outputs for the model: the document file reader's 'Outp' chunk, a

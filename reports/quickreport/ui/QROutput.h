@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "framework/core/VUniString.h"
 #include "platform/MacTypes.h"
@@ -20,9 +21,11 @@ namespace quickreport {
 
 // Writes the report as delimited text: cells separated by the field
 // delimiter, lines ended by the record delimiter, each cell's first value
-// formatted with its column's format for the line. The file goes to a
-// temporary file beside it and replaces it in one step at EndDocument, so a
-// report that fails or is cancelled leaves the previous file as it was.
+// formatted with its column's format for the line. The run writes a
+// temporary file beside the target that takes the target's place in one
+// step at the EndDocument of a whole run: a run abandoned (AbandonDocument),
+// one whose writing failed (OK 0, logged) and one whose process ended
+// before EndDocument leave the previous file as it was.
 class CQR_FileOutput : public CQR_Output {
  public:
   // path: null or empty asks the user at BeginDocument; a full path (a
@@ -68,7 +71,8 @@ class CQR_FileOutput : public CQR_Output {
   void WriteDelimiter(UInt8 delimiter);
   void DropFile(bool keepWritten);
 
-  VText temporaryPath_;  // where the run writes until EndDocument
+  std::string temporaryPath_;  // where the run writes until EndDocument
+  std::string replacedPath_;   // what it then replaces: the file a link leads to
   bool writeFailed_ = false;
 };
 
@@ -109,5 +113,11 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
 // unknown code or an output not available (the command's error).
 std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt32 destination,
                                                     const VString* argument);
+
+// The language's get-destination command: the destination code of the
+// output (0 for none, or a kind outside the table) and, for the file and
+// HTML outputs, their document path in *path (emptied for the others;
+// path may be null).
+SInt32 DestinationOfOutput(CQR_Output* output, VString* path);
 
 }  // namespace quickreport
