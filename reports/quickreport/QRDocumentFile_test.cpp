@@ -565,6 +565,59 @@ TEST_F(QRDocumentFileTest, ThePrintRecordTravelsInItsThreeChunks) {
   ReleasePrintSession();
 }
 
+// A 'PRNT' counts only when no print record was made before it.
+TEST_F(QRDocumentFileTest, AClassicRecordAfterTheFlattenedOnesIsIgnored) {
+  RetainPrintSession();
+  auto recordWithCopies = [](UInt32 copies) {
+    PrintRecord r = NewPrintRecord();
+    EXPECT_EQ(ValidatePrintRecordNow(r), noErr);
+    EXPECT_EQ(PMSetCopies(GetPrintRecordSettings(r), copies, false), noErr);
+    SyncClassicRecord(r, true);
+    return r;
+  };
+  PrintRecord three = recordWithCopies(3), five = recordWithCopies(5);
+  Handle flat = FlattenPrintSettings(three);
+  Handle classic = CopyOldPrintRecordHandle(five);
+  ASSERT_NE(flat, nullptr);
+  ASSERT_NE(classic, nullptr);
+  const Bytes flatBytes = HandleBytes(flat), classicBytes = HandleBytes(classic);
+  DisposeHandle(flat);
+  DisposeHandle(classic);
+  DisposePrintHandle(&three);
+  DisposePrintHandle(&five);
+  auto put = [](const char* id, const Bytes& data) {
+    return [id, data](forms::CIFF_File& f) {
+      return f.PutChunk(SInt32(UInt32(UInt8(id[0])) << 24 | UInt32(UInt8(id[1])) << 16 |
+                               UInt32(UInt8(id[2])) << 8 | UInt8(id[3])),
+                        SInt32(data.size()), data.data());
+    };
+  };
+  auto copiesAfterLoading = [&](std::vector<std::function<SInt32(forms::CIFF_File&)>> chunks) {
+    const Bytes form = test::WriteInForm([&](forms::CIFF_File& f) {
+      SInt32 r = f.PushChunk(test::Id("Outp"), forms::kIFFPendingSize);
+      if (r == 0) r = f.WriteLong(kQROutputFile);
+      if (r == 0) r = f.WriteLong(1);
+      if (r == 0) r = f.PopChunk();
+      for (const auto& chunk : chunks)
+        if (r == 0) r = chunk(f);
+      return r;
+    });
+    Bytes file = {0x80, 0x1A, 0x00, 0x02};
+    file.insert(file.end(), form.begin(), form.end());
+    std::copy_n("REPT", 4, file.begin() + 12);
+    auto d = NewDocument();
+    EXPECT_EQ(LoadBytes(*d, file), 0);
+    auto* out = static_cast<WordOutput*>(d->output.get());
+    UInt32 copies = 0;
+    if (out != nullptr && out->record != nullptr)
+      EXPECT_EQ(PMGetCopies(GetPrintRecordSettings(out->record), &copies), noErr);
+    return copies;
+  };
+  EXPECT_EQ(copiesAfterLoading({put("PRPS", flatBytes), put("PRNT", classicBytes)}), 3u);
+  EXPECT_EQ(copiesAfterLoading({put("PRNT", classicBytes)}), 5u);
+  ReleasePrintSession();
+}
+
 // ---- The older forms.
 
 class QROldDocumentTest : public QRDocumentFileTest {

@@ -59,7 +59,8 @@ TEST_F(QRDocumentOutputsTest, TheOutputsKindAndSettingsTravelWithTheDocumentFile
     written.InsertColumn(0, MacText("[Customers]Name"));
     written.SetOutput(MakeQuickReportOutput(&written, c.kind));
     ASSERT_NE(written.output, nullptr) << c.what;
-    if (c.kind == kQROutputFile) static_cast<CQR_FileOutput*>(written.output.get())->SetDelimiters(';', 10);
+    if (c.kind == kQROutputFile)
+      static_cast<CQR_FileOutput*>(written.output.get())->SetDelimiters(';', 10);
     written.documentFile = std::make_unique<VFile>(Colon("Report.q7qr"));
     written.SaveFile();
     ASSERT_EQ(written.modified, 0) << c.what;
