@@ -17,8 +17,10 @@
 #include "forms/layout/CIFF_File.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HostCallback.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/VFile.h"
+#include "framework/system/VFolder.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VImageData.h"
 #include "framework/system/VPicture.h"
@@ -993,6 +995,33 @@ TEST_F(QRDocumentFilesTest, RevertAndLoadReadTheFile) {
     d->LoadFile(DocText(""));
   }
   EXPECT_EQ(d->Count(), 4);
+}
+
+// A name that is not where the path says is looked for in the
+// application's folder of reports; without that folder nothing loads.
+TEST_F(QRDocumentFilesTest, AMissingFileIsLookedForInTheReportsFolder) {
+  BuildRich(*doc_);
+  std::filesystem::create_directory(folder_.Path("Reports"));
+  doc_->documentFile = std::make_unique<VFile>(Colon("Reports/Stock.q7qr"));
+  doc_->SaveFile();
+  const std::string reports = Colon("Reports") + ":";
+  FakeHost::Instance().handlers[kHostSelSpecialFolder] = [reports](HostParamBlock* block) {
+    block->error = block->longs[0] == 3 ? 0 : -1;
+    block->handleOrPtr = block->longs[0] == 3 ? new VFolder(reports) : nullptr;
+  };
+  auto d = NewDocument();
+  d->LoadFile(DocText(Colon("Stock.q7qr")));
+  EXPECT_EQ(d->Count(), 4);
+  ASSERT_NE(d->documentFile, nullptr);
+  EXPECT_EQ(d->documentFile->GetPath(), Colon("Reports/Stock.q7qr"));
+  FakeHost::Instance().handlers.erase(kHostSelSpecialFolder);
+  auto none = NewDocument();
+  BuildRich(*none, false);
+  none->LoadFile(DocText(Colon("Stock.q7qr")));
+  // Unchanged: its second column is still a field, the file's a formula.
+  EXPECT_NE(dynamic_cast<CQR_Data_Field_Ref*>(none->Column(1)->dataRef.get()), nullptr);
+  ASSERT_NE(none->documentFile, nullptr);
+  EXPECT_EQ(none->documentFile->GetPath(), Colon("Stock.q7qr"));
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "framework/core/VString.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VEngine.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFileStream.h"
+#include "framework/system/VFolder.h"
 #include "framework/system/VSystem.h"
 #include "language/commands/CommandPaths.h"
 #include "language/commands/DocumentDialogs.h"
@@ -26,6 +29,9 @@ namespace {
 
 // The suffix of the file a save writes before it takes the old one's place.
 constexpr const char* kSavingSuffix = ".saving";
+// The application's folder where a report named without a folder is looked
+// for when the database's folder has none.
+constexpr SInt32 kReportFolderKind = 3;
 
 void PublishDocumentPath(const VFile& file) {
   Str255 path = {0};
@@ -75,6 +81,23 @@ SInt32 WriteDocumentFile(CQR_Document& document, VFile& target) {
   return err;
 }
 
+// A report named where no file is: the same name in the application's
+// folder of report files (special folder 3), when the host has one and the
+// file is there.
+bool FindInReportFolder(const FSSpec& spec, std::unique_ptr<VFile>& file) {
+  VEngine* engine = Framework().engine;
+  if (engine == nullptr) return false;
+  std::unique_ptr<VFolder> folder(
+      static_cast<VFolder*>(engine->GetSpecialFolder(kReportFolderKind, false)));
+  if (folder == nullptr) return false;
+  const std::string name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+  auto there =
+      std::make_unique<VFile>(*folder, name, kQRDocumentFileType, shell::kApplicationCreator);
+  if (!there->CheckExists()) return false;
+  file = std::move(there);
+  return true;
+}
+
 }  // namespace
 
 void CQR_Document::SaveFile() {
@@ -102,7 +125,7 @@ void CQR_Document::LoadFile(const VString& path) {
     if (found != noErr && found != fnfErr) return;
     if (found == fnfErr && spec.name[0] == 0) return;
     documentFile = std::make_unique<VFile>(spec, kQRDocumentFileType, shell::kApplicationCreator);
-    if (found != noErr) return;
+    if (found != noErr && !FindInReportFolder(spec, documentFile)) return;
   } else {
     VFile* chosen = VSystem::GetFileDialog("Open a report:", nullptr, 'QkRt');
     if (chosen == nullptr) return;
