@@ -549,13 +549,18 @@ void CQR_Document::FinishLoading() {
   formulaCounter = SInt16(counter);
 
   // Every sort entry names a column (a cross table sorts on its first two
-  // only), so every entry has its break level.
+  // only), so every entry has its break level. A column sorted on twice
+  // and levels past the older form's 20 are damage: each level is a break
+  // line in every column, so they would multiply what a small file makes.
   std::vector<SInt16> entries;
   for (SInt16 entry : sortList) {
     const SInt32 m = entry < 0 ? -SInt32(entry) : entry;
     if (m < 1 || m > Count()) continue;
     if (reportKind == kQRCrossTable && m > 2) continue;
-    entries.push_back(entry);
+    if (SInt32(entries.size()) >= kQRMaxSortEntries) break;
+    bool seen = false;
+    for (SInt16 kept : entries) seen = seen || kept == entry || kept == -entry;
+    if (!seen) entries.push_back(entry);
   }
   sortList = entries;
 

@@ -9,9 +9,9 @@
 // Documents are outside input (files, and BLOBs from methods): every count
 // and length is checked against its chunk or the stream before anything is
 // allocated for it, groups nest at most kQRMaxGroupDepth deep, and what a
-// reading leaves is made consistent (every sort entry names a column, every
-// column has one break line per sort entry plus the grand total) before
-// anyone uses it.
+// reading leaves is made consistent (every sort entry names a column once,
+// at most kQRMaxSortEntries of them; every column has one break line per
+// sort entry plus the grand total) before anyone uses it.
 #pragma once
 
 #include "forms/layout/CIFF_File.h"
@@ -30,6 +30,10 @@ constexpr OSType kQRDocumentExtension = 'Q7QR';
 // Registers the type with the framework's file-type map (once; later calls
 // do nothing).
 void RegisterQuickReportFileType();
+
+// Sort levels a document keeps: the older form's room, and more than any
+// report needs.
+constexpr SInt32 kQRMaxSortEntries = 20;
 
 // A 'REPT' inside 'Col ' inside 'Brek' is three deep; deeper nesting is
 // damage (-9) rather than a reason to recurse further.

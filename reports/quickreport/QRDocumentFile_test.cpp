@@ -521,6 +521,44 @@ TEST_F(QRDocumentFileTest, StoredDataThatCannotStandEndsTheReadingWithItsCode) {
   EXPECT_EQ(d->output, nullptr);
 }
 
+// Each sort level is a break line in every column: entries naming no
+// column, a column already sorted on, or past the twentieth are dropped.
+TEST_F(QRDocumentFileTest, SortEntriesAreKeptOncePerColumnAndAtMostTwenty) {
+  struct Case {
+    const char* what;
+    SInt32 columns;
+    std::vector<SInt16> stored, kept;
+  } cases[] = {
+      {"in order", 3, {2, -1}, {2, -1}},
+      {"no such column", 3, {0, 4, -7, 3}, {3}},
+      {"a column twice", 3, {1, -1, 2, 1}, {1, 2}},
+      {"more than twenty", 30, {}, {}},
+  };
+  for (SInt16 i = 1; i <= 25; ++i) cases[3].stored.push_back(i);
+  for (SInt16 i = 1; i <= 20; ++i) cases[3].kept.push_back(i);
+  for (const Case& c : cases) {
+    const Bytes form = test::WriteInForm([&](forms::CIFF_File& f) {
+      SInt32 r = f.PushChunk(test::Id("Sort"), forms::kIFFPendingSize);
+      for (SInt16 e : c.stored)
+        if (r == 0) r = f.WriteShort(e);
+      if (r == 0) r = f.PopChunk();
+      for (SInt32 i = 0; i < c.columns && r == 0; ++i) {
+        forms::IFFGroupContext g;
+        r = f.PushGroup(forms::kIFFFormId, forms::kIFFPendingSize, test::Id("Col "), &g);
+        if (r == 0) r = f.PopGroup();
+      }
+      return r;
+    });
+    Bytes file = {0x80, 0x1A, 0x00, 0x02};
+    file.insert(file.end(), form.begin(), form.end());
+    std::copy_n("REPT", 4, file.begin() + 12);
+    auto d = NewDocument();
+    ASSERT_EQ(LoadBytes(*d, file), 0) << c.what;
+    EXPECT_EQ(d->sortList, c.kept) << c.what;
+    EXPECT_TRUE(Consistent(*d)) << c.what;
+  }
+}
+
 TEST_F(QRDocumentFileTest, StreamsThatCannotBeUsedAreMinusThree) {
   auto d = NewDocument();
   EXPECT_EQ(LoadBytes(*d, {}), -3);
@@ -722,16 +760,16 @@ TEST_F(QROldDocumentTest, ColumnRecordsOfBothVersionsAreConverted) {
 TEST_F(QROldDocumentTest, MissingInnerLevelsAreAddedInFrontAndHiddenBitsApply) {
   test::OldDocument old;
   old.breakLevelCount = 2;
-  old.sortEntries = {1, 2, -1};
+  old.sortEntries = {1, 2, -3};
   // Bit 0 the title, bit 2 level 1, bit n + 1 = 3 the grand total.
   old.hiddenBits = {0, 2, 3};
-  old.columns.resize(2);
+  old.columns.resize(3);
   for (auto& c : old.columns) c.breaks = {{"Level one"}, {"Grand"}};
   auto d = NewDocument();
   ASSERT_EQ(LoadBytes(*d, test::WriteOldDocument(old)), 0);
   EXPECT_EQ(d->breakLevelCount, 4);
   EXPECT_TRUE(Consistent(*d));
-  for (SInt32 c = 0; c < 2; ++c) {
+  for (SInt32 c = 0; c < 3; ++c) {
     const CQR_Column& col = *d->Column(c);
     ASSERT_EQ(col.GetBreakLineCount(), 4);
     EXPECT_EQ(Text(col.breakLines.At(0)->breakText), "");
