@@ -252,7 +252,8 @@ class CQR_Column : public VObject {
   SInt32 AddBreakLineFromIFF(forms::CIFF_File& reader);
   // An older file's column: its record, breakCount break records and, for
   // a formula column, its code (taken over, already validated). 0, or -1
-  // when the column cannot be made (no code for a formula column).
+  // when the column cannot be made: a formula column without code, or a
+  // field outside the structure (it could not be stored again).
   SInt32 InitFromOldRecord(const QROldColumnRecord& record, const QROldBreakRecord* breaks,
                            SInt16 breakCount, Handle code);
 

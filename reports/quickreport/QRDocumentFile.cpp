@@ -425,8 +425,13 @@ SInt32 CQR_Document::ReadGroup(CIFF_File& reader, IFFGroupContext* context) {
   if (subtype == kReport && top) {
     result = ReadReport(reader);
   } else if (subtype == kColumn) {
-    Append(std::make_unique<CQR_Column>(this));
-    result = Column(Count() - 1)->ReadFromIFF(reader);
+    // Columns are numbered in 16 bits (the sort list, the older form).
+    if (Count() >= 32767) {
+      result = kIFFDamaged;
+    } else {
+      Append(std::make_unique<CQR_Column>(this));
+      result = Column(Count() - 1)->ReadFromIFF(reader);
+    }
   } else if (subtype == kBreak) {
     result = Count() == 0 ? kQRBadReference : Column(Count() - 1)->AddBreakLineFromIFF(reader);
   } else if (subtype == kHeader || subtype == kFooter) {
