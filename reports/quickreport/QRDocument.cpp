@@ -69,8 +69,6 @@ void QRAccumulator::Merge(const QRAccumulator& other) {
   count += other.count;
 }
 
-CQR_Output::~CQR_Output() = default;
-
 // ---- Break lines.
 
 CQR_BreakLine::CQR_BreakLine(const VString& text, const CQR_FontInfo& style)

@@ -22,6 +22,7 @@
 #include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/QRDataRefs.h"
 #include "reports/quickreport/QRFontInfo.h"
+#include "reports/quickreport/QROutput.h"
 
 class VValue;
 class VPicture;
@@ -113,13 +114,6 @@ class QRDocumentOwner {
   // computed only into an output whose kind's command is. An owner without
   // commands enables every one.
   virtual bool IsCommandEnabled(SInt32 /*command*/) const { return true; }
-};
-
-// Where a computed report goes; the kinds are 2500 to 2504.
-class CQR_Output : public VObject {
- public:
-  ~CQR_Output() override;
-  virtual SInt32 GetKind() const = 0;
 };
 
 class CQR_BreakLine : public VObject {
