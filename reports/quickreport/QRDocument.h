@@ -374,6 +374,9 @@ class CQR_Document : public CQR_ArrayColumns {
   bool StartPage();
   void MeasureCrossTable(CQR_CrossData* crossData);
   bool StartCrossPage(SInt32 width1, SInt32 width3, CQR_CrossData* crossData);
+  // Set during a computation once it stops before its end (a cancel, the
+  // abort flag, a page refused): the output then keeps its old document.
+  UInt8 runEndedEarly = 0;
 
   std::unique_ptr<CQR_Output> output;
   SInt32 structureChangeCount = 0;

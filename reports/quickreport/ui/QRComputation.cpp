@@ -118,11 +118,13 @@ class QRComputationScope {
   bool progressOpen_ = false;
 };
 
-bool QRComputationStopped(CQR_Output& output) {
-  if (shell::InterruptFlag != 0) return true;
+bool QRComputationStopped(CQR_Document& document) {
+  bool stopped = shell::InterruptFlag != 0;
   if (const shell::taskuser* process = shell::CurrentProcessRecord())
-    if (process->abortRequested != 0) return true;
-  return output.IsCancelled();
+    if (process->abortRequested != 0) stopped = true;
+  if (!stopped) stopped = document.output->IsCancelled();
+  if (stopped) document.runEndedEarly = 1;
+  return stopped;
 }
 
 void QRGotoSelectedRecord(SInt16 table, SInt32 position, bool loadRelated) {
@@ -182,7 +184,8 @@ VValue* AggregateValue(double value, UInt8 valueType) {
 CGenValueArray* MakeAggregateValues(const QRAccumulator& a, UInt8 bits, UInt8 valueType) {
   auto values = std::make_unique<CGenValueArray>();
   if (a.count > 0) {
-    if (bits & kQRAggregateSum) values->Append(std::unique_ptr<VValue>(AggregateValue(a.sum, valueType)));
+    if (bits & kQRAggregateSum)
+      values->Append(std::unique_ptr<VValue>(AggregateValue(a.sum, valueType)));
     if (bits & kQRAggregateAverage)
       values->Append(std::unique_ptr<VValue>(AggregateValue(a.sum / a.count, valueType)));
     if (bits & kQRAggregateMinimum)
@@ -241,12 +244,18 @@ CGenValueArray* MakeBreakCellValues(const CQR_Document& document, const CQR_Colu
     const UniChar code = in.GetUniChar(i + 2);
     UInt8 bit = 0;
     switch (code) {
-      case 'S': case 's': bit = kQRAggregateSum; break;
-      case 'A': case 'a': bit = kQRAggregateAverage; break;
-      case 'N': case 'n': bit = kQRAggregateMinimum; break;
-      case 'X': case 'x': bit = kQRAggregateMaximum; break;
-      case 'C': case 'c': bit = kQRAggregateCount; break;
-      case 'D': case 'd': bit = kQRAggregateDeviation; break;
+      case 'S':
+      case 's': bit = kQRAggregateSum; break;
+      case 'A':
+      case 'a': bit = kQRAggregateAverage; break;
+      case 'N':
+      case 'n': bit = kQRAggregateMinimum; break;
+      case 'X':
+      case 'x': bit = kQRAggregateMaximum; break;
+      case 'C':
+      case 'c': bit = kQRAggregateCount; break;
+      case 'D':
+      case 'd': bit = kQRAggregateDeviation; break;
       default: break;
     }
     if (bit != 0) {
@@ -334,9 +343,9 @@ SInt16 CQR_Document::FindMasterTable() {
   SInt16 bestTable = 0;
   for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
     AFieldDescArray path;
-    if (!GetRelationPath(tableNumber, *it, &path, true) || path.Count() < 2) continue;
+    if (!GetRelationPath(tableNumber, *it, &path, true) || path.GetCount() < 2) continue;
     if (bestTable == 0) {
-      for (SInt32 k = 0; k < path.Count(); ++k) {
+      for (SInt32 k = 0; k < path.GetCount(); ++k) {
         SInt16 field = 0;
         const SInt16 table = path.GetAt(k, &field);
         best.Add(table, field);
@@ -344,7 +353,7 @@ SInt16 CQR_Document::FindMasterTable() {
       bestTable = *it;
       continue;
     }
-    const SInt32 shorter = std::min(best.Count(), path.Count());
+    const SInt32 shorter = std::min(best.GetCount(), path.GetCount());
     for (SInt32 k = 0; k < shorter; ++k) {
       SInt16 fieldA = 0, fieldB = 0;
       if (best.GetAt(k, &fieldA) != path.GetAt(k, &fieldB) || fieldA != fieldB) {
@@ -352,8 +361,8 @@ SInt16 CQR_Document::FindMasterTable() {
         GetIndString(text, kReportAlertList, kConflictingPathsItem);
         if (text[0] != 0)
           platform::Log(platform::LogLevel::kWarning,
-                        platform::LogTextFromStructure(std::string_view(
-                            reinterpret_cast<const char*>(text + 1), text[0])));
+                        platform::LogTextFromStructure(
+                            std::string_view(reinterpret_cast<const char*>(text + 1), text[0])));
         else
           platform::Log(platform::LogLevel::kWarning,
                         "quick report: the columns' tables reach the report's table by "
@@ -361,9 +370,9 @@ SInt16 CQR_Document::FindMasterTable() {
         return -1;
       }
     }
-    if (path.Count() > best.Count()) {
+    if (path.GetCount() > best.GetCount()) {
       best.RemoveAll();
-      for (SInt32 k = 0; k < path.Count(); ++k) {
+      for (SInt32 k = 0; k < path.GetCount(); ++k) {
         SInt16 field = 0;
         const SInt16 table = path.GetAt(k, &field);
         best.Add(table, field);
@@ -372,7 +381,7 @@ SInt16 CQR_Document::FindMasterTable() {
     }
   }
   if (bestTable == 0) return tableNumber;
-  for (SInt32 k = 1; k < best.Count(); k += 2) {
+  for (SInt32 k = 1; k < best.GetCount(); k += 2) {
     SInt16 field = 0;
     const SInt16 table = best.GetAt(k, &field);
     IgnoreError(RelateManySelection(table, field),
@@ -515,7 +524,10 @@ bool CQR_Document::OutputBreakLines(bool atEnd, bool measureOnly) {
 }
 
 bool CQR_Document::StartPage() {
-  if (!output->BeginPage()) return false;
+  if (!output->BeginPage()) {
+    runEndedEarly = 1;
+    return false;
+  }
   if (Count() > 0 && Column(0)->IsLineHidden(kQRLineTitle)) return true;
   output->BeginTitleLine();
   for (SInt32 i = 0; i < Count(); ++i) {
@@ -575,8 +587,8 @@ void AccumulateSubLine(CQR_Document& document, SInt32 subLine, const std::vector
 // A detail cell (step 8): the current value's copy unless the column gives
 // nothing on this sub-line; whether it repeats the column's last printed
 // value.
-CGenValueArray* DetailCell(CQR_Column& column, SInt32 subLine,
-                           std::unique_ptr<VValue>* lastPrinted, bool* repeated) {
+CGenValueArray* DetailCell(CQR_Column& column, SInt32 subLine, std::unique_ptr<VValue>* lastPrinted,
+                           bool* repeated) {
   auto values = std::make_unique<CGenValueArray>();
   *repeated = false;
   const bool perSubLine = column.dataRef != nullptr && column.dataRef->IsSubfield();
@@ -611,7 +623,7 @@ void CQR_Document::MeasureColumns(SInt16 table, bool loadRelated) {
   const SInt32 count = SelectionCount(table);
   std::vector<UInt8> gave;
   for (currentRecord = 1; currentRecord <= count; ++currentRecord) {
-    if (QRComputationStopped(*output)) break;
+    if (QRComputationStopped(*this)) break;
     shell::UpdateProgress(currentRecord, count, 0);
     shell::YieldIfSliceExpired();
     QRGotoSelectedRecord(table, currentRecord, loadRelated);
@@ -619,7 +631,7 @@ void CQR_Document::MeasureColumns(SInt16 table, bool loadRelated) {
     OutputBreakLines(false, true);
     const SInt32 subLines = QRSubLineCount(*this);
     for (currentSubLine = 1; currentSubLine <= subLines; ++currentSubLine) {
-      if (QRComputationStopped(*output)) break;
+      if (QRComputationStopped(*this)) break;
       QREvaluateSubLine(*this, currentSubLine, &gave);
       AccumulateSubLine(*this, currentSubLine, gave);
       for (SInt32 i = 0; i < Count(); ++i) {
@@ -628,7 +640,8 @@ void CQR_Document::MeasureColumns(SInt16 table, bool loadRelated) {
         std::unique_ptr<VValue> never;
         bool repeated = false;
         CGenValueArray* values = DetailCell(*column, currentSubLine, &never, &repeated);
-        const bool asRepeated = column->isSortColumn && column->repeatValues == 0 && !column->changed;
+        const bool asRepeated =
+            column->isSortColumn && column->repeatValues == 0 && !column->changed;
         SInt32 width = 0, height = 0;
         output->MeasureCell(values, column, kQRLineKindDetail, asRepeated, &width, &height);
         if (width > column->computedWidth)
@@ -708,7 +721,7 @@ static void OutputListReport(CQR_Document& doc, SInt16 table, SInt32 count, bool
     std::vector<UInt8> gave;
     bool recordsEnd = false;
     for (doc.currentRecord = 1; doc.currentRecord <= count && !recordsEnd; ++doc.currentRecord) {
-      if (QRComputationStopped(output)) break;
+      if (QRComputationStopped(doc)) break;
       shell::YieldIfSliceExpired();
       QRGotoSelectedRecord(table, doc.currentRecord, loadRelated);
       doc.EvaluateColumns(doc.currentRecord == 1);
@@ -716,7 +729,7 @@ static void OutputListReport(CQR_Document& doc, SInt16 table, SInt32 count, bool
       if (!output.IsPageOpen()) break;
       const SInt32 subLines = QRSubLineCount(doc);
       for (doc.currentSubLine = 1; doc.currentSubLine <= subLines; ++doc.currentSubLine) {
-        if (QRComputationStopped(output)) {
+        if (QRComputationStopped(doc)) {
           recordsEnd = true;
           break;
         }
@@ -789,6 +802,7 @@ void CQR_Document::Compute() {
   }
   const bool measureFirst = output->GetMeasureContext() != nullptr && anyAutomatic;
 
+  runEndedEarly = 0;
   if (output->BeginDocument()) {
     shell::InterruptFlag = 0;
     if (reportKind == kQRCrossTable) {
@@ -796,15 +810,17 @@ void CQR_Document::Compute() {
       CollectCrossData(*this, table, count, loadRelated, scope.crossData.get());
       scope.EndProgress();
       currentRecord = 0;
-      if (!QRComputationStopped(*output)) OutputCrossTable(*this, scope.crossData.get());
+      if (!QRComputationStopped(*this)) OutputCrossTable(*this, scope.crossData.get());
     } else {
       scope.BeginProgress();
       if (measureFirst) MeasureColumns(table, loadRelated);
       scope.EndProgress();
       currentRecord = 0;
-      if (!QRComputationStopped(*output)) OutputListReport(*this, table, count, loadRelated);
+      if (!QRComputationStopped(*this)) OutputListReport(*this, table, count, loadRelated);
     }
     if (output->IsPageOpen()) output->EndPage();
+    // A report cut short must not replace a complete document.
+    if (runEndedEarly) output->AbandonDocument();
   }
   output->EndDocument();
   for (SInt32 i = 0; i < Count(); ++i) {

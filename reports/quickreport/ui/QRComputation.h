@@ -45,7 +45,8 @@ CGenValueArray* MakeBreakCellValues(const CQR_Document& document, const CQR_Colu
 
 // The process's abort flag (the interrupt a progress indicator raises, or
 // the quit sequence's) or the output's cancel.
-bool QRComputationStopped(CQR_Output& output);
+// Marks the document's run as ended early when so.
+bool QRComputationStopped(CQR_Document& document);
 // Makes the record at position (from 1) of the table's selection current,
 // with the records its relations reach when asked.
 void QRGotoSelectedRecord(SInt16 table, SInt32 position, bool loadRelated);

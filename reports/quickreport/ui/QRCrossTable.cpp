@@ -26,8 +26,7 @@ CQR_CrossRefDataColumn::~CQR_CrossRefDataColumn() = default;
 
 SInt32 CQR_CrossRefDataColumnArray::Compare(const CQR_CrossRefDataColumn& a,
                                             const CQR_CrossRefDataColumn& b) {
-  if (a.value != nullptr && b.value != nullptr && a.value->CompareTo(*b.value, true) == 1)
-    return 1;
+  if (a.value != nullptr && b.value != nullptr && a.value->CompareTo(*b.value, true) == 1) return 1;
   return -1;
 }
 
@@ -171,14 +170,14 @@ void CollectCrossData(CQR_Document& doc, SInt16 table, SInt32 count, bool loadRe
                       CQR_CrossData* data) {
   std::vector<UInt8> gave;
   for (doc.currentRecord = 1; doc.currentRecord <= count; ++doc.currentRecord) {
-    if (QRComputationStopped(*doc.output)) break;
+    if (QRComputationStopped(doc)) break;
     shell::UpdateProgress(doc.currentRecord, count, 0);
     shell::YieldIfSliceExpired();
     QRGotoSelectedRecord(table, doc.currentRecord, loadRelated);
     doc.EvaluateColumns(false);
     const SInt32 subLines = QRSubLineCount(doc);
     for (doc.currentSubLine = 1; doc.currentSubLine <= subLines; ++doc.currentSubLine) {
-      if (QRComputationStopped(*doc.output)) break;
+      if (QRComputationStopped(doc)) break;
       QREvaluateSubLine(doc, doc.currentSubLine, &gave);
       data->AddValues(doc.Column(0)->currentValue.get(), doc.Column(1)->currentValue.get(),
                       doc.Column(2)->currentValue.get());
@@ -224,10 +223,11 @@ void CQR_Document::MeasureCrossTable(CQR_CrossData* data) {
   if (anyAutomatic && output->GetMeasureContext() != nullptr) {
     QRAccumulator grand;
     for (SInt32 r = 0; r < data->GetRowCount(); ++r) {
-      if (QRComputationStopped(*output)) break;
+      if (QRComputationStopped(*this)) break;
       shell::UpdateProgress(r + 1, data->GetRowCount(), 0);
       QRAccumulator rowTotal;
-      if (c1->autoWidth) Measure(*output, OneValue(data->GetRowValue(r)), c1, kQRCellKindCrossBody, &w1);
+      if (c1->autoWidth)
+        Measure(*output, OneValue(data->GetRowValue(r)), c1, kQRCellKindCrossBody, &w1);
       if (c2->autoWidth) {
         for (SInt32 i = 0; i < data->GetColumnCount(); ++i) {
           QRAccumulator cell;
@@ -282,7 +282,10 @@ void CQR_Document::MeasureCrossTable(CQR_CrossData* data) {
 }
 
 bool CQR_Document::StartCrossPage(SInt32 w1, SInt32 w3, CQR_CrossData* data) {
-  if (!output->BeginPage()) return false;
+  if (!output->BeginPage()) {
+    runEndedEarly = 1;
+    return false;
+  }
   CQR_Column* c1 = Column(0);
   CQR_Column* c2 = Column(1);
   CQR_Column* c3 = Column(2);
@@ -374,15 +377,15 @@ void OutputCrossTable(CQR_Document& doc, CQR_CrossData* data) {
       c2->left = x;
       const SInt32 w = data->GetColumnWidth(i);
       if (c2->autoWidth) c2->computedWidth = Clamp16(w);
-      output.PutCell(MakeAggregateValues(total, Bits(c2, 2), valueType), c2,
-                     kQRCellKindCrossTotals, false);
+      output.PutCell(MakeAggregateValues(total, Bits(c2, 2), valueType), c2, kQRCellKindCrossTotals,
+                     false);
       x += w;
     }
     if (rowTotals) {
       c3->left = x;
       if (c3->autoWidth) c3->computedWidth = Clamp16(w3);
-      output.PutCell(MakeAggregateValues(grand, Bits(c2, 2), valueType), c3,
-                     kQRCellKindCrossTotals, false);
+      output.PutCell(MakeAggregateValues(grand, Bits(c2, 2), valueType), c3, kQRCellKindCrossTotals,
+                     false);
     }
     if (output.WouldOverflowPage(output.GetLineHeight() + doc.footerHeight)) {
       output.EndPage();
