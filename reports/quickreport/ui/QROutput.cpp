@@ -37,8 +37,7 @@ std::string MacRomanBytes(const VString& text) {
 
 void SetMacRoman(VString& out, const std::string& bytes) {
   out.Clear();
-  if (!bytes.empty())
-    out.FromBlock(bytes.data(), 0, SInt32(bytes.size()), kCharSetMacRoman, nullptr);
+  if (!bytes.empty()) out.FromBlock(bytes.data(), 0, SInt32(bytes.size()), kCharSetMacRoman, nullptr);
 }
 
 // Where a run writes before its file takes the target's place: a hidden
@@ -47,8 +46,7 @@ void SetMacRoman(VString& out, const std::string& bytes) {
 std::string TemporaryPathBeside(const std::string& target) {
   static std::atomic<UInt32> counter{0};
   const size_t colon = target.rfind(':');
-  const std::string folder =
-      colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
+  const std::string folder = colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
   const std::string name = colon == std::string::npos ? target : target.substr(colon + 1);
   return folder + "." + name + "-" + std::to_string(++counter) + ".q7new";
 }
@@ -241,8 +239,10 @@ bool IsSpreadsheetPlugInAvailable() { return false; }
 
 std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32 kind) {
   switch (kind) {
-    case kQROutputFile: return std::make_unique<CQR_FileOutput>(document, nullptr);
-    case kQROutputSpreadsheet: return std::make_unique<CQR_TesseraOutput>(document);
+    case kQROutputFile:
+      return std::make_unique<CQR_FileOutput>(document, nullptr);
+    case kQROutputSpreadsheet:
+      return std::make_unique<CQR_TesseraOutput>(document);
     default:
       // The printer, preview, HTML and graph outputs are not built yet.
       return nullptr;
@@ -252,11 +252,13 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
 std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt32 destination,
                                                     const VString* argument) {
   switch (destination) {
-    case kQRDestinationFile: return std::make_unique<CQR_FileOutput>(document, argument);
+    case kQRDestinationFile:
+      return std::make_unique<CQR_FileOutput>(document, argument);
     case kQRDestinationSpreadsheet:
       if (!IsSpreadsheetPlugInAvailable()) return nullptr;
       return std::make_unique<CQR_TesseraOutput>(document);
-    default: return MakeQuickReportOutput(document, QRKindOfDestination(destination));
+    default:
+      return MakeQuickReportOutput(document, QRKindOfDestination(destination));
   }
 }
 
