@@ -129,8 +129,7 @@ class QRComputationTest : public language::commands::test::EngineCommandFixture 
     return MakeReportInto<QRRecordingOutput>(columns, sort);
   }
   template <typename Output>
-  Output& MakeReportInto(const std::vector<std::string>& columns,
-                         const std::vector<SInt16>& sort) {
+  Output& MakeReportInto(const std::vector<std::string>& columns, const std::vector<SInt16>& sort) {
     doc_ = std::make_unique<CQR_Document>(&owner_, table_);
     for (const std::string& c : columns) doc_->InsertColumn(doc_->Count(), V(c));
     EXPECT_EQ(doc_->Count(), SInt32(columns.size()));
@@ -171,11 +170,12 @@ using Lines = std::vector<std::string>;
 // sort level and three groups, with and without its detail lines.
 TEST_F(QRComputationTest, CallingOrderOfAListReport) {
   AddFive();
-  const Lines title = {"BeginPage", "BeginTitleLine", "PutColumnTitle -1 c0 \"Customer\" first last",
+  const Lines title = {"BeginPage", "BeginTitleLine",
+                       "PutColumnTitle -1 c0 \"Customer\" first last",
                        "PutColumnTitle -1 c1 \"Amount\" first last", "EndTitleLine"};
   auto detail = [](const char* customer, const char* amount, bool repeated) {
-    return Lines{"BeginLine 1", std::string("PutCell 1 c0 \"") + customer + "\"" +
-                                    (repeated ? " repeated" : ""),
+    return Lines{"BeginLine 1",
+                 std::string("PutCell 1 c0 \"") + customer + "\"" + (repeated ? " repeated" : ""),
                  std::string("PutCell 1 c1 \"") + amount + "\"", "EndLine"};
   };
   auto total = [](const char* label, const char* sum, int kind) {
@@ -188,13 +188,26 @@ TEST_F(QRComputationTest, CallingOrderOfAListReport) {
     std::vector<Lines> parts;
   } cases[] = {
       {false,
-       {{"BeginDocument"}, title, detail("A", "1", false), detail("A", "2", true),
-        total("Total A", "3", 2), detail("B", "10", false), detail("B", "20", true),
-        total("Total B", "30", 2), detail("C", "100", false), total("Total C", "100", 2),
-        total("All", "133", 3), {"EndPage", "EndDocument"}}},
+       {{"BeginDocument"},
+        title,
+        detail("A", "1", false),
+        detail("A", "2", true),
+        total("Total A", "3", 2),
+        detail("B", "10", false),
+        detail("B", "20", true),
+        total("Total B", "30", 2),
+        detail("C", "100", false),
+        total("Total C", "100", 2),
+        total("All", "133", 3),
+        {"EndPage", "EndDocument"}}},
       {true,
-       {{"BeginDocument"}, title, total("Total A", "3", 2), total("Total B", "30", 2),
-        total("Total C", "100", 2), total("All", "133", 3), {"EndPage", "EndDocument"}}},
+       {{"BeginDocument"},
+        title,
+        total("Total A", "3", 2),
+        total("Total B", "30", 2),
+        total("Total C", "100", 2),
+        total("All", "133", 3),
+        {"EndPage", "EndDocument"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detailHidden ? "detail hidden" : "detail shown");
@@ -219,8 +232,8 @@ TEST_F(QRComputationTest, CallingOrderOfAListReport) {
 // inner value in full on the next line even when it equals the last one.
 TEST_F(QRComputationTest, AnOuterChangeFiresEveryInnerLevel) {
   AddAndSelect({{"A", "North", 1, 0}, {"A", "South", 2, 0}, {"B", "South", 4, 0}});
-  QRRecordingOutput& out = MakeReport({"[Invoices]Customer", "[Invoices]Region", "[Invoices]Amount"},
-                                      {1, 2});
+  QRRecordingOutput& out =
+      MakeReport({"[Invoices]Customer", "[Invoices]Region", "[Invoices]Amount"}, {1, 2});
   doc_->SetRepeatValues(0, false);
   doc_->SetRepeatValues(1, false);
   doc_->SetBreakFunctions(2, 0, kQRAggregateSum);
@@ -248,7 +261,9 @@ TEST_F(QRComputationTest, BreakTextCodesAndStatistics) {
     const char* text;
     Lines cells;  // the level-0 cells of groups A and B
   } cases[] = {
-      {"[Invoices]Amount", "##S ##A ##N ##X ##C ##D", {"\"3 1.5 1 2 2 0.7071067811865475727\"", "\"4 4 4 4 1 \""}},
+      {"[Invoices]Amount",
+       "##S ##A ##N ##X ##C ##D",
+       {"\"3 1.5 1 2 2 0.7071067811865475727\"", "\"4 4 4 4 1 \""}},
       // A text column counts its records; sums stay 0, the extremes unset.
       {"[Invoices]Region", "##S/##A/##C/##D", {"\"0/0/2/0\"", "\"0/0/1/\""}},
       // Codes the scan leaves as they stand; "##2" is column 2's last value.
@@ -437,9 +452,9 @@ TEST(QRCrossDataTest, RowsColumnsAndCells) {
     const VValue* row;
     const VValue* cell;
   } adds[] = {
-      {&a, &b, &one}, {&a, &c, &two},  // equal column values, two rows
-      {&b, &b, &four},                 // a later cross column
-      {&c, &a, nullptr},               // a null cell value still makes both
+      {&a, &b, &one},      {&a, &c, &two},       // equal column values, two rows
+      {&b, &b, &four},                           // a later cross column
+      {&c, &a, nullptr},                         // a null cell value still makes both
       {nullptr, &b, &one}, {&a, nullptr, &one},  // null column or row: nothing
   };
   for (const Add& add : adds) data.AddValues(add.column, add.row, add.cell);
@@ -487,32 +502,77 @@ TEST_F(QRComputationTest, CallingOrderOfACrossTable) {
       {"row totals, regions descending",
        true,
        {-1, 2},
-       {"BeginDocument", "MeasureCell 2 c1 \"South\"", "MeasureCell 2 c1 \"North\"",
-        "MeasureCell 2 c2 \"Sum\"", "BeginPage", "BeginTitleLine", "PutColumnTitle -1 c0 nil",
-        "PutColumnTitle 2 c1 \"South\" first", "PutColumnTitle 2 c1 \"North\" last",
-        "PutColumnTitle 2 c2 \"Sum\" first last", "EndTitleLine",
-        "BeginLine 1", "PutCell 3 c0 \"A\"", "PutCell 3 c1 \"1\"", "PutCell 3 c1 \"2\"",
-        "PutCell 3 c2 \"3\"", "EndLine",
-        "BeginLine 1", "PutCell 3 c0 \"B\"", "PutCell 3 c1 \"20\"", "PutCell 3 c1 \"10\"",
-        "PutCell 3 c2 \"30\"", "EndLine",
-        "BeginLine 1", "PutCell 3 c0 \"C\"", "PutCell 3 c1 {}", "PutCell 3 c1 \"100\"",
-        "PutCell 3 c2 \"100\"", "EndLine",
-        "BeginLine 0", "PutCell 4 c0 \"Total\"", "PutCell 4 c1 \"21\"", "PutCell 4 c1 \"112\"",
-        "PutCell 4 c2 \"133\"", "EndLine", "EndPage", "EndDocument"}},
+       {"BeginDocument",
+        "MeasureCell 2 c1 \"South\"",
+        "MeasureCell 2 c1 \"North\"",
+        "MeasureCell 2 c2 \"Sum\"",
+        "BeginPage",
+        "BeginTitleLine",
+        "PutColumnTitle -1 c0 nil",
+        "PutColumnTitle 2 c1 \"South\" first",
+        "PutColumnTitle 2 c1 \"North\" last",
+        "PutColumnTitle 2 c2 \"Sum\" first last",
+        "EndTitleLine",
+        "BeginLine 1",
+        "PutCell 3 c0 \"A\"",
+        "PutCell 3 c1 \"1\"",
+        "PutCell 3 c1 \"2\"",
+        "PutCell 3 c2 \"3\"",
+        "EndLine",
+        "BeginLine 1",
+        "PutCell 3 c0 \"B\"",
+        "PutCell 3 c1 \"20\"",
+        "PutCell 3 c1 \"10\"",
+        "PutCell 3 c2 \"30\"",
+        "EndLine",
+        "BeginLine 1",
+        "PutCell 3 c0 \"C\"",
+        "PutCell 3 c1 {}",
+        "PutCell 3 c1 \"100\"",
+        "PutCell 3 c2 \"100\"",
+        "EndLine",
+        "BeginLine 0",
+        "PutCell 4 c0 \"Total\"",
+        "PutCell 4 c1 \"21\"",
+        "PutCell 4 c1 \"112\"",
+        "PutCell 4 c2 \"133\"",
+        "EndLine",
+        "EndPage",
+        "EndDocument"}},
       {"no row totals, one sort entry",
        false,
        {2},
-       {"BeginDocument", "MeasureCell 2 c1 \"South\"", "MeasureCell 2 c1 \"North\"",
-        "BeginPage", "BeginTitleLine", "PutColumnTitle -1 c0 nil",
-        "PutColumnTitle 2 c1 \"South\" first", "PutColumnTitle 2 c1 \"North\" last",
+       {"BeginDocument",
+        "MeasureCell 2 c1 \"South\"",
+        "MeasureCell 2 c1 \"North\"",
+        "BeginPage",
+        "BeginTitleLine",
+        "PutColumnTitle -1 c0 nil",
+        "PutColumnTitle 2 c1 \"South\" first",
+        "PutColumnTitle 2 c1 \"North\" last",
         "EndTitleLine",
-        "BeginLine 1", "PutCell 3 c0 \"A\"", "PutCell 3 c1 \"1\"", "PutCell 3 c1 \"2\"", "EndLine",
-        "BeginLine 1", "PutCell 3 c0 \"B\"", "PutCell 3 c1 \"20\"", "PutCell 3 c1 \"10\"",
+        "BeginLine 1",
+        "PutCell 3 c0 \"A\"",
+        "PutCell 3 c1 \"1\"",
+        "PutCell 3 c1 \"2\"",
         "EndLine",
-        "BeginLine 1", "PutCell 3 c0 \"C\"", "PutCell 3 c1 {}", "PutCell 3 c1 \"100\"",
+        "BeginLine 1",
+        "PutCell 3 c0 \"B\"",
+        "PutCell 3 c1 \"20\"",
+        "PutCell 3 c1 \"10\"",
         "EndLine",
-        "BeginLine 0", "PutCell 4 c0 \"Total\"", "PutCell 4 c1 \"21\"", "PutCell 4 c1 \"112\"",
-        "EndLine", "EndPage", "EndDocument"}},
+        "BeginLine 1",
+        "PutCell 3 c0 \"C\"",
+        "PutCell 3 c1 {}",
+        "PutCell 3 c1 \"100\"",
+        "EndLine",
+        "BeginLine 0",
+        "PutCell 4 c0 \"Total\"",
+        "PutCell 4 c1 \"21\"",
+        "PutCell 4 c1 \"112\"",
+        "EndLine",
+        "EndPage",
+        "EndDocument"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
