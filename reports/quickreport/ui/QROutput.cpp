@@ -18,6 +18,9 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "reports/quickreport/QRDocument.h"
+#include "reports/quickreport/ui/CEnvironmentRestorer.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 namespace quickreport {
 
@@ -37,7 +40,8 @@ std::string MacRomanBytes(const VString& text) {
 
 void SetMacRoman(VString& out, const std::string& bytes) {
   out.Clear();
-  if (!bytes.empty()) out.FromBlock(bytes.data(), 0, SInt32(bytes.size()), kCharSetMacRoman, nullptr);
+  if (!bytes.empty())
+    out.FromBlock(bytes.data(), 0, SInt32(bytes.size()), kCharSetMacRoman, nullptr);
 }
 
 // Where a run writes before its file takes the target's place: a hidden
@@ -46,10 +50,37 @@ void SetMacRoman(VString& out, const std::string& bytes) {
 std::string TemporaryPathBeside(const std::string& target) {
   static std::atomic<UInt32> counter{0};
   const size_t colon = target.rfind(':');
-  const std::string folder = colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
+  const std::string folder =
+      colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
   const std::string name = colon == std::string::npos ? target : target.substr(colon + 1);
   return folder + "." + name + "-" + std::to_string(++counter) + ".q7new";
 }
+
+// A value is formatted in the process's own context: the three flags that
+// put a form dialog's variables (and another structure's context) in place
+// are cleared for the call and put back after it.
+class OwnContextForFormatting {
+ public:
+  OwnContextForFormatting() : process_(shell::CurrentProcessRecord()) {
+    if (process_ == nullptr) return;
+    saved_[0] = process_->inFormDialog;
+    saved_[1] = process_->dialogVariablesOn;
+    saved_[2] = process_->dialogVariablesSuspended;
+    process_->inFormDialog = process_->dialogVariablesOn = process_->dialogVariablesSuspended = 0;
+  }
+  ~OwnContextForFormatting() {
+    if (process_ == nullptr) return;
+    process_->inFormDialog = saved_[0];
+    process_->dialogVariablesOn = saved_[1];
+    process_->dialogVariablesSuspended = saved_[2];
+  }
+  OwnContextForFormatting(const OwnContextForFormatting&) = delete;
+  OwnContextForFormatting& operator=(const OwnContextForFormatting&) = delete;
+
+ private:
+  shell::taskuser* process_;
+  UInt8 saved_[3] = {0, 0, 0};
+};
 
 }  // namespace
 
@@ -66,6 +97,8 @@ CQR_FileOutput::CQR_FileOutput(CQR_Document* owner, const VString* given) : CQR_
       SetMacRoman(path, std::string(reinterpret_cast<const char*>(folder + 1), folder[0]) + bytes);
     }
   }
+  // Reading the process's variables leaves the report's table as it was.
+  const CEnvironmentRestorer restorer(owner != nullptr ? owner->tableNumber : 0);
   GetTextDelimiters(&fieldDelimiter, &recordDelimiter);
 }
 
@@ -81,6 +114,7 @@ bool CQR_FileOutput::BeginDocument() {
   cellWritten = 0;
   writeFailed_ = false;
   abandoned = 0;
+  replacedPath_.clear();
   bool usePath = false;
   if (path.GetLength() > 0) {
     if (VEngine* engine = Framework().engine) {
@@ -101,23 +135,39 @@ bool CQR_FileOutput::BeginDocument() {
     chosen->CopyPath(&chosenPath);
     SetMacRoman(path, chosenPath);
   }
-  const std::string target = MacRomanBytes(path);
-  FSRef targetRef;
-  bool isFolder = false;
-  if (FSMakeRefFromColonPath(target, &targetRef) != noErr ||
-      (FSRefExists(targetRef, &isFolder) == noErr && isFolder)) {
+  // The run writes a file of its own beside the one it replaces (the file
+  // a link leads to, so a link stays a link), made like the old one when
+  // there is one: its mode and owner stay.
+  FSRef targetRef, behind, temporaryRef;
+  bool exists = false;
+  if (FSMakeRefFromColonPath(MacRomanBytes(path), &targetRef) == noErr &&
+      FSItemBehindLink(targetRef, &behind) == noErr) {
+    bool isFolder = false;
+    exists = FSRefExists(behind, &isFolder) == noErr;
+    if (!isFolder) replacedPath_ = FSRefGetColonPath(behind);
+  }
+  if (replacedPath_.empty()) {
     language::SetOK(0);
     return false;
   }
-  temporaryPath_.Clear();
-  SetMacRoman(temporaryPath_, TemporaryPathBeside(target));
-  file = new VFile(MacRomanBytes(temporaryPath_), 'TEXT', 0);
-  if (file->Create(true) != 0) {
+  temporaryPath_ = TemporaryPathBeside(replacedPath_);
+  file = new VFile(temporaryPath_, 'TEXT', 0);
+  OSErr made = FSMakeRefFromColonPath(temporaryPath_, &temporaryRef);
+  if (made == noErr && exists) {
+    made = FSCreateReplacementFile(behind, temporaryRef);
+    if (made == noErr)
+      IgnoreError(FSSetFinderInfo(temporaryRef, 'TEXT', 0, 0),
+                  "a file system without types keeps none: the file is text all the same");
+  } else if (made == noErr) {
+    made = file->Create(true) == 0 ? OSErr(noErr) : OSErr(ioErr);
+    if (made == noErr && file->Close(false) != 0) made = ioErr;
+  }
+  if (made != noErr) {
     DropFile(false);
     language::SetOK(0);
     return false;
   }
-  if (file->Close(false) != 0 || file->Open(2) != 0) {
+  if (file->Open(2) != 0) {
     DropFile(false);
     return false;
   }
@@ -141,14 +191,19 @@ void CQR_FileOutput::DropFile(bool keepWritten) {
   if (file->IsOpen() && file->Close(false) != 0) writeFailed_ = true;
   delete file;
   file = nullptr;
-  const std::string temporary = MacRomanBytes(temporaryPath_);
   FSRef temporaryRef, targetRef;
-  if (FSMakeRefFromColonPath(temporary, &temporaryRef) != noErr) return;
+  if (temporaryPath_.empty() || FSMakeRefFromColonPath(temporaryPath_, &temporaryRef) != noErr)
+    return;
   OSErr err = noErr;
   if (keepWritten && !writeFailed_) {
-    err = FSMakeRefFromColonPath(MacRomanBytes(path), &targetRef);
+    err = FSMakeRefFromColonPath(replacedPath_, &targetRef);
     if (err == noErr) err = FSReplaceObject(temporaryRef, targetRef);
-    if (err == noErr) return;
+    if (err == noErr) {
+      if (FSSyncParentFolder(targetRef) != noErr)
+        platform::Log(platform::LogLevel::kWarning, "the report's folder could not be synced");
+      temporaryPath_.clear();
+      return;
+    }
     platform::Logf(platform::LogLevel::kError,
                    "the report could not replace its file (error %d): the old file stays",
                    int(err));
@@ -158,9 +213,10 @@ void CQR_FileOutput::DropFile(bool keepWritten) {
                   "the report's file could not be written in full: the old file stays");
     language::SetOK(0);
   }
-  if (FSDeleteObject(temporaryRef) != noErr)
+  if (FSRefExists(temporaryRef) == noErr && FSDeleteObject(temporaryRef) != noErr)
     platform::Logf(platform::LogLevel::kWarning, "a report's temporary file stays: %s",
-                   temporary.c_str());
+                   temporaryPath_.c_str());
+  temporaryPath_.clear();
 }
 
 void CQR_FileOutput::WriteText(const VString& text) {
@@ -198,6 +254,7 @@ void CQR_FileOutput::PutCell(CGenValueArray* values, CQR_Column* column, SInt32 
   if (first != nullptr && !(repeated && linesWritten > 0)) {
     VStr<255> format;
     if (column != nullptr) column->GetFormat(format, SInt16(kind - 2), true);
+    const OwnContextForFormatting ownContext;
     first->GetFormattedString(text, format.GetLength() > 0 ? &format : nullptr);
   }
   if (cellWritten) WriteDelimiter(fieldDelimiter);
@@ -239,10 +296,8 @@ bool IsSpreadsheetPlugInAvailable() { return false; }
 
 std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32 kind) {
   switch (kind) {
-    case kQROutputFile:
-      return std::make_unique<CQR_FileOutput>(document, nullptr);
-    case kQROutputSpreadsheet:
-      return std::make_unique<CQR_TesseraOutput>(document);
+    case kQROutputFile: return std::make_unique<CQR_FileOutput>(document, nullptr);
+    case kQROutputSpreadsheet: return std::make_unique<CQR_TesseraOutput>(document);
     default:
       // The printer, preview, HTML and graph outputs are not built yet.
       return nullptr;
@@ -252,14 +307,21 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
 std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt32 destination,
                                                     const VString* argument) {
   switch (destination) {
-    case kQRDestinationFile:
-      return std::make_unique<CQR_FileOutput>(document, argument);
+    case kQRDestinationFile: return std::make_unique<CQR_FileOutput>(document, argument);
     case kQRDestinationSpreadsheet:
       if (!IsSpreadsheetPlugInAvailable()) return nullptr;
       return std::make_unique<CQR_TesseraOutput>(document);
-    default:
-      return MakeQuickReportOutput(document, QRKindOfDestination(destination));
+    default: return MakeQuickReportOutput(document, QRKindOfDestination(destination));
   }
+}
+
+SInt32 DestinationOfOutput(CQR_Output* output, VString* path) {
+  if (path != nullptr) path->Clear();
+  if (output == nullptr) return 0;
+  const SInt32 kind = output->GetKind();
+  if (path != nullptr && (kind == kQROutputFile || kind == kQROutputHTML))
+    output->GetDocumentPath(*path);
+  return QRDestinationOfKind(kind);
 }
 
 }  // namespace quickreport

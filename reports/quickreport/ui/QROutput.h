@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "framework/core/VUniString.h"
 #include "platform/MacTypes.h"
@@ -68,7 +69,8 @@ class CQR_FileOutput : public CQR_Output {
   void WriteDelimiter(UInt8 delimiter);
   void DropFile(bool keepWritten);
 
-  VText temporaryPath_;  // where the run writes until EndDocument
+  std::string temporaryPath_;  // where the run writes until EndDocument
+  std::string replacedPath_;   // what it then replaces: the file a link leads to
   bool writeFailed_ = false;
 };
 
@@ -109,5 +111,11 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
 // unknown code or an output not available (the command's error).
 std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt32 destination,
                                                     const VString* argument);
+
+// The language's get-destination command: the destination code of the
+// output (0 for none, or a kind outside the table) and, for the file and
+// HTML outputs, their document path in *path (emptied for the others;
+// path may be null).
+SInt32 DestinationOfOutput(CQR_Output* output, VString* path);
 
 }  // namespace quickreport

@@ -1,0 +1,117 @@
+#include "reports/quickreport/ui/CReportPainter.h"
+
+#include <cmath>
+
+#include "framework/system/VPicture.h"
+#include "framework/system/VShape.h"
+#include "framework/ui/views/VPainter.h"
+#include "platform/draw/QuickDraw.h"
+#include "reports/quickreport/ui/QRReportText.h"
+
+namespace quickreport {
+
+CReportPainter::CReportPainter(VPainter& painter) : fPainter(&painter) {}
+
+CReportPainter::~CReportPainter() {
+  // A cell drawn half when the output stopped leaves its clip behind.
+  while (fClipDepth > 0) PopClip();
+}
+
+bool CReportPainter::ClipToRect(const VRect& rect, bool intersect) {
+  fPainter->ClipToRect(rect, intersect);
+  if (!intersect) return rect.GetWidth() > 0 && rect.GetHeight() > 0;
+  fPainter->SetCurrentPort();
+  RgnHandle clip = NewRgn();
+  if (clip == nullptr) return false;
+  GetClip(clip);
+  const bool left = !EmptyRgn(clip);
+  DisposeRgn(clip);
+  return left;
+}
+
+void CReportPainter::PushClip() {
+  fPainter->SaveClip(false);
+  ++fClipDepth;
+}
+
+void CReportPainter::PopClip() {
+  if (fClipDepth <= 0) return;
+  fPainter->RestoreClip();
+  --fClipDepth;
+}
+
+void CReportPainter::SetLineWidth(double points) {
+  fLineWidth = points;
+  // Hairlines keep their fraction (the print port makes them thin); other
+  // widths are whole points.
+  fPainter->SetLineWidth(points == 0.25 || points == 0.5 ? points : std::trunc(points));
+}
+
+void CReportPainter::SetBorderPen(const QRBorder& border) {
+  if (ApplyBorderPen(*fPainter, border)) fLineWidth = fPainter->GetLineWidth();
+}
+
+void CReportPainter::DrawBorderSet(SInt32 h, SInt32 v, SInt32 width, SInt32 height,
+                                   const QRBorderSet& borders, UInt16 edges) {
+  DrawReportBorders(*fPainter, h, v, width, height, borders, edges);
+  fLineWidth = fPainter->GetLineWidth();
+}
+
+void CReportPainter::MeasureText(const VString& text, SInt32* width, SInt32* height) {
+  SInt32 wrap = *width == 0 ? 32000 : *width;
+  std::vector<SInt32> lines;
+  BreakTextIntoLines(*fPainter, text, wrap, lines);
+  SInt32 widest = 0;
+  std::vector<UniChar> units(size_t(text.GetLength()));
+  for (SInt32 i = 0; i < text.GetLength(); ++i) units[size_t(i)] = text.GetUniChar(i + 1);
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const SInt32 n = lines[i + 1] - lines[i];
+    if (n <= 0) continue;
+    const SInt32 w =
+        SInt32(fPainter->MeasureChars(units.data() + lines[i], n, VPainter::kUnicodeChars, 1.0));
+    if (w > widest) widest = w;
+  }
+  *width = widest;
+  *height = SInt32(lines.size() / 2) * fPainter->GetLineHeight();
+}
+
+void CReportPainter::DrawTextBox(const VString& text, SInt32 h, SInt32 v, SInt32 width,
+                                 SInt32 height, SInt16 justification) {
+  fPainter->SetTextColorRGB(textColor);
+  const SInt16 align = justification == 1 ? 1 : justification == 2 ? 2 : 0;
+  DrawReportText(*fPainter, text, align, 0, h, v, width, height);
+}
+
+namespace {
+
+// Draws the picture in box by display mode, its own box and mode put back
+// afterwards.
+void DrawPictureAt(VPainter& painter, VPicture& picture, const VRect& box, SInt16 mode) {
+  const VRect saved(picture);
+  const SInt16 savedMode = picture.GetDisplayMode();
+  picture.SetPosition(box.GetLeft(), box.GetTop());
+  picture.SetSize(box.GetWidth(), box.GetHeight());
+  picture.SetDisplayMode(mode);
+  painter.DrawPicture(&picture, 1.0);
+  picture.SetDisplayMode(savedMode);
+  picture.SetPosition(saved.GetLeft(), saved.GetTop());
+  picture.SetSize(saved.GetWidth(), saved.GetHeight());
+}
+
+// The painter's display mode that stretches a picture to its shape.
+constexpr SInt16 kPainterStretched = 5;
+
+}  // namespace
+
+void CReportPainter::DrawPictureCell(VPicture* picture) {
+  if (picture == nullptr || picture->GetImageData() == nullptr) return;
+  DrawPictureAt(*fPainter, *picture, VRect(*picture), kPictureDisplayDefault);
+}
+
+void CReportPainter::DrawPictureInRect(VPicture* picture, const VRect& rect) {
+  if (picture == nullptr || picture->GetImageData() == nullptr) return;
+  if (rect.GetWidth() <= 0 || rect.GetHeight() <= 0) return;
+  DrawPictureAt(*fPainter, *picture, rect, kPainterStretched);
+}
+
+}  // namespace quickreport

@@ -1,0 +1,9 @@
+# The quick report's aggregate icons, in the order of the aggregate bits:
+# sum, average, minimum, maximum, count, standard deviation. A break line's
+# cell is at least as large as the first of them.
+resource 'cicn' (14933, "QRSum") { png "images/QRSum.png" }
+resource 'cicn' (14934, "QRAverage") { png "images/QRAverage.png" }
+resource 'cicn' (14935, "QRMinimum") { png "images/QRMinimum.png" }
+resource 'cicn' (14936, "QRMaximum") { png "images/QRMaximum.png" }
+resource 'cicn' (14937, "QRCount") { png "images/QRCount.png" }
+resource 'cicn' (14938, "QRDeviation") { png "images/QRDeviation.png" }
