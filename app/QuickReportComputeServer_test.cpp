@@ -201,7 +201,8 @@ TEST_F(QuickReportComputeServerTest, AReportOfTheInvoicesWritesTheSumsTheLanguag
   EXPECT_DOUBLE_EQ(std::strtod(grand[2].c_str(), nullptr), 45.75 + 30.75 + 38.25);
 
   // The method's own sums, customer by customer.
-  const std::vector<std::string> sums = Split(platform::test::ReadWholeFile(gOut + "/sums.txt"), '\r');
+  const std::vector<std::string> sums =
+      Split(platform::test::ReadWholeFile(gOut + "/sums.txt"), '\r');
   ASSERT_EQ(sums.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const std::vector<std::string> want = Split(sums[i], ' ');

@@ -627,7 +627,9 @@ void CQR_Document::MeasureColumns(SInt16 table, bool loadRelated) {
     shell::UpdateProgress(currentRecord, count, 0);
     shell::YieldIfSliceExpired();
     QRGotoSelectedRecord(table, currentRecord, loadRelated);
-    EvaluateColumns(false);
+    // As in the output pass, the first record fires no break: measuring a
+    // break of no record would only widen columns for nothing.
+    EvaluateColumns(currentRecord == 1);
     OutputBreakLines(false, true);
     const SInt32 subLines = QRSubLineCount(*this);
     for (currentSubLine = 1; currentSubLine <= subLines; ++currentSubLine) {

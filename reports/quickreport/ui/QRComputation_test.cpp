@@ -13,6 +13,7 @@
 
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/data/records/RelationModes.h"
 #include "engine/data/records/TestTableAppend.h"
 #include "engine/index/namedsel/NamedSelection.h"
 #include "engine/index/selection/Selection.h"
@@ -439,6 +440,98 @@ TEST_F(QRComputationTest, TheSelectionIsRestoredOnEveryExit) {
     EXPECT_EQ(doc_->computing, 0);
     EXPECT_EQ(doc_->Column(0)->currentValue, nullptr);
   }
+}
+
+// Widths of 5 points a character, lines of 12 points.
+class FiveByTwelve : public QRTextMeasure {
+ public:
+  SInt32 TextWidth(const CQR_FontInfo&, const VString& text) const override {
+    return 5 * text.GetLength();
+  }
+  SInt16 LineHeight(const CQR_FontInfo&) const override { return 12; }
+  SInt16 AggregateIconWidth() const override { return 0; }
+  SInt16 AggregateIconHeight() const override { return 0; }
+};
+
+// An output that measures gets a measuring pass before its first page, of
+// the automatic-width columns only, and the widths found place the columns.
+TEST_F(QRComputationTest, TheMeasuringPassComesFirstAndPlacesTheColumns) {
+  AddFive();
+  FiveByTwelve measure;
+  QRRecordingOutput& out =
+      MakeReport({"[Invoices]Customer", "[Invoices]Region", "[Invoices]Amount"}, {1});
+  doc_->SetColumnWidth(1, 40);  // fixed: never measured
+  doc_->SetBreakFunctions(2, 0, kQRAggregateSum);
+  out.measureContext = &measure;
+  out.measuredWidth = 77;
+  Compute();
+  const Lines calls = out.Sequence();
+  size_t firstPage = 0;
+  while (firstPage < calls.size() && calls[firstPage] != "BeginPage") ++firstPage;
+  ASSERT_LT(firstPage, calls.size());
+  Lines measured(calls.begin() + 1, calls.begin() + SInt32(firstPage));
+  EXPECT_EQ(
+      Lines(measured.begin(), measured.begin() + 2),
+      (Lines{"MeasureColumnTitle -1 c0 \"Customer\"", "MeasureColumnTitle -1 c2 \"Amount\""}));
+  SInt32 details = 0, breaks = 0;
+  for (const std::string& call : measured) {
+    EXPECT_EQ(call.find(" c1 "), std::string::npos) << call;
+    details += call.rfind("MeasureCell 1 ", 0) == 0;
+    breaks += call.rfind("MeasureCell 2 ", 0) == 0;
+  }
+  EXPECT_EQ(details, 5 * 2);
+  EXPECT_EQ(breaks, 3 * 2);
+  for (size_t i = firstPage; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i].rfind("Measure", 0), std::string::npos) << calls[i];
+  EXPECT_EQ(doc_->Column(0)->left, 0);
+  EXPECT_EQ(doc_->Column(1)->left, 77);
+  EXPECT_EQ(doc_->Column(2)->left, 77 + 40);
+  // One title line of 12 points and 3 of margin.
+  EXPECT_EQ(doc_->Column(2)->titleHeight, 15);
+  // The next computation measures again.
+  EXPECT_EQ(doc_->Column(0)->computedWidth, -1);
+}
+
+// Columns of a related table: the report of the customers walks the
+// invoices that the automatic relation reaches from the customers
+// selected, and the customers' selection stays as it was.
+TEST_F(QRComputationTest, ColumnsOfARelatedTableWalkItsRelatedRecords) {
+  auto c = std::make_unique<TableStructure>();
+  c->AddField("Name", kFieldAlpha);
+  c->Field(1).SetAlphaLength(20);
+  const SInt16 customers = AppendTestTable(std::move(c), "Customers");
+  OpenTableStructures().Structure(table_)->Field(kCustomer).SetRelatedTable(customers);
+  OpenTableStructures().Structure(table_)->Field(kCustomer).SetRelatedField(1);
+  ASSERT_TRUE(SetFieldRelationModes(*GetTableState(table_), kCustomer, 3, 3));
+  AddFive();
+  const TableStructure& s = *OpenTableStructures().Structure(customers);
+  std::vector<SInt32> selected;
+  for (const char* name : {"A", "B", "C"}) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, customers), noErr);
+    FieldValue v;
+    v.alpha[0] = 1;
+    v.alpha[1] = UInt8(name[0]);
+    ASSERT_EQ(SetRecordFieldValue(s, *GetTableState(customers)->record, 1, v), noErr);
+    ASSERT_EQ(SaveNewRecord(customers), noErr);
+    if (name[0] != 'B') selected.push_back(GetTableState(customers)->currentRecord);
+  }
+  ASSERT_EQ(SelectionFromList(customers, selected.data(), SInt32(selected.size())), noErr);
+
+  doc_ = std::make_unique<CQR_Document>(&owner_, customers);
+  for (const char* column : {"[Invoices]Customer", "[Invoices]Amount"})
+    doc_->InsertColumn(doc_->Count(), V(column));
+  ASSERT_EQ(doc_->Count(), 2);
+  doc_->SetBreakFunctions(1, 0, kQRAggregateSum | kQRAggregateCount);
+  doc_->SetOutput(std::make_unique<QRRecordingOutput>(doc_.get()));
+  auto& out = static_cast<QRRecordingOutput&>(*doc_->output);
+  EXPECT_EQ(doc_->FindMasterTable(), table_);
+  Compute();
+  EXPECT_EQ(out.CallsStartingWith("PutCell 2 c1"), Lines{"PutCell 2 c1 \"103\",\"3\""});
+  std::vector<SInt32> after;
+  for (SInt32 i = 0; i < SelectionCount(customers); ++i)
+    after.push_back(GetSelectedRecordNumber(i, customers));
+  EXPECT_EQ(after, selected);
+  ClearSortCriteria(customers);
 }
 
 // The cross table's data: rows and cross columns in order of first
