@@ -29,6 +29,7 @@
 #include "reports/quickreport/ui/QRCrossTable.h"
 #include "reports/quickreport/ui/QRRecordingOutputForTests.h"
 #include "shell/Progress.h"
+#include "shell/Scheduler.h"
 
 namespace quickreport {
 namespace {
@@ -80,6 +81,9 @@ class QRComputationTest : public language::commands::test::EngineCommandFixture 
     process_.slot = 1;
     process_.processNumber = 1;
     ASSERT_EQ(InitFramework(&plugins::HostEntryPoint, 0), noErr);
+    // The main fiber has no other process to yield to: a yield would wait
+    // on the event source for nothing.
+    shell::Scheduler().noSliceYield = 1;
     auto t = std::make_unique<TableStructure>();
     t->AddField("Customer", kFieldAlpha);
     t->Field(kCustomer).SetAlphaLength(20);
@@ -90,6 +94,7 @@ class QRComputationTest : public language::commands::test::EngineCommandFixture 
     table_ = AppendTestTable(std::move(t), "Invoices");
   }
   void TearDown() override {
+    shell::Scheduler().noSliceYield = 0;
     doc_.reset();
     ClearSortCriteria(table_);
     TermFramework();
