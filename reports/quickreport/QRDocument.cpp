@@ -39,13 +39,35 @@ SInt16 ClampToWord(SInt32 value) {
 }  // namespace
 
 void QRAccumulator::Add(double value) {
-  ++count;
-  if (std::isnan(value)) return;
-  if (valueCount == 0 || value < minimum) minimum = value;
-  if (valueCount == 0 || value > maximum) maximum = value;
-  ++valueCount;
+  if (std::isnan(value)) {
+    ++count;
+    return;
+  }
+  if (count == 0) {
+    minimum = maximum = sum = value;
+    sumOfSquares = value * value;
+    count = 1;
+    return;
+  }
   sum += value;
+  // A maximum still not a number (only non-numbers before) counts as absent.
+  if (std::isnan(maximum) || value > maximum) maximum = value;
+  if (value < minimum) minimum = value;
+  ++count;
   sumOfSquares += value * value;
+}
+
+void QRAccumulator::Merge(const QRAccumulator& other) {
+  if (count == 0) {
+    *this = other;
+    return;
+  }
+  sum += other.sum;
+  sumOfSquares += other.sumOfSquares;
+  if (other.maximum > maximum || (std::isnan(maximum) && !std::isnan(other.maximum)))
+    maximum = other.maximum;
+  if (other.minimum < minimum) minimum = other.minimum;
+  count += other.count;
 }
 
 // ---- Break lines.

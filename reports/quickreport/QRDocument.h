@@ -12,6 +12,7 @@
 // without one, a width stays to be computed and a height counts 0 per line.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,7 @@ namespace quickreport {
 class CQR_Document;
 struct QROldColumnRecord;
 struct QROldBreakRecord;
+class CQR_CrossData;
 
 // Line codes of the hidden, border and spacing operations.
 enum QRLineCode : SInt16 {
@@ -79,18 +81,22 @@ enum : SInt32 { kQRListReport = 0, kQRCrossTable = 1 };
 // The break levels and columns a cross table is made with.
 constexpr SInt16 kQRCrossLevels = 3;
 
-// Running statistics of one break level; the computation fills it.
+// Running statistics of one column at one break level (and, in cross
+// tables, of one cell, cross column, row or the whole table). Reset, no
+// number has been added: the minimum is 1.6e308 and the maximum not a number.
 struct QRAccumulator {
   SInt32 count = 0;
-  double minimum = 0;
-  double maximum = 0;
+  double minimum = 1.6e308;
+  double maximum = std::numeric_limits<double>::quiet_NaN();
   double sum = 0;
   double sumOfSquares = 0;
-  // Not-a-number values count as records but take no part in the sums.
-  SInt32 valueCount = 0;
 
   void Reset() { *this = QRAccumulator(); }
+  // A value that is not a number only counts, so averages divide by the
+  // records added.
   void Add(double value);
+  // Adds other's records: sums add, the extremes widen, the counts add.
+  void Merge(const QRAccumulator& other);
 };
 
 // What measures text for the document; reports/quickreport/ui makes one over
@@ -113,6 +119,10 @@ class QRDocumentOwner {
   virtual ~QRDocumentOwner() = default;
   virtual void DocumentChanged(const CQR_Document& document) = 0;
   virtual void ShowEditorForKind(SInt32 kind) = 0;
+  // Whether the editor's command of that number is enabled; a report is
+  // computed only into an output whose kind's command is. An owner without
+  // commands enables every one.
+  virtual bool IsCommandEnabled(SInt32 /*command*/) const { return true; }
 };
 
 class CQR_BreakLine : public VObject {
@@ -412,6 +422,31 @@ class CQR_Document : public CQR_ArrayColumns {
 
   // Where SaveFile writes and Revert reads; null until chosen.
   std::unique_ptr<VFile> documentFile;
+
+  // ---- The computation (reports/quickreport/ui/QRComputation.cpp and
+  // QRCrossTable.cpp: it measures through the output).
+  // Computes the report over the current selection of its table into its
+  // output. OK becomes 1 when it could be computed (also when cancelled or
+  // empty), 0 when CanCompute refused or it is computing already. The
+  // table's selection, the process's relation-table set and its progress
+  // indicator are as they were on every way out, a forced end included.
+  void Compute();
+  bool CanCompute();
+  // The table walked: the report's, or the one the columns' tables reach
+  // it through; -1 after the conflicting-paths alert.
+  SInt16 FindMasterTable();
+  void SortRecords(SInt16 table, CQR_CrossData* crossData);
+  void MeasureColumns(SInt16 table, bool loadRelated);
+  void EvaluateColumns(bool firstRecord);
+  // True when some level was output.
+  bool OutputBreakLines(bool atEnd, bool measureOnly);
+  bool IsBreakLevelPrintable(SInt16 level);
+  bool StartPage();
+  void MeasureCrossTable(CQR_CrossData* crossData);
+  bool StartCrossPage(SInt32 width1, SInt32 width3, CQR_CrossData* crossData);
+  // Set during a computation once it stops before its end (a cancel, the
+  // abort flag, a page refused): the output then keeps its old document.
+  UInt8 runEndedEarly = 0;
 
   std::unique_ptr<CQR_Output> output;
   SInt32 structureChangeCount = 0;
