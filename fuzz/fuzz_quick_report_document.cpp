@@ -194,7 +194,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckConsistent(d);
   const std::vector<uint8_t> saved = Written(d, false);
   CQR_Document again(nullptr, 1);
-  if (Load(again, saved.data(), saved.size()) != 0) std::abort();
+  if (SInt32 r = Load(again, saved.data(), saved.size()); r != 0) {
+    std::fprintf(stderr, "reload %d\n", int(r));
+    std::abort();
+  }
   if (again.Count() != d.Count()) std::abort();
   CheckConsistent(again);
   return 0;

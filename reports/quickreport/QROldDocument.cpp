@@ -67,7 +67,9 @@ Handle CurrentFormOfCode(Handle code, SInt16 version, SInt16 table) {
     DisposeHandle(code);
     code = converted;
   }
-  if (code != nullptr && !Validates(table, code)) {
+  // The current form's reader checks formulas against table 1: code that
+  // passes only against the record's table could be kept but never stored.
+  if (code != nullptr && (!Validates(table, code) || !Validates(1, code))) {
     DisposeHandle(code);
     code = nullptr;
   }
