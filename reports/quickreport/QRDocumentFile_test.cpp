@@ -649,8 +649,9 @@ TEST_F(QRDocumentFileTest, AClassicRecordAfterTheFlattenedOnesIsIgnored) {
     EXPECT_EQ(LoadBytes(*d, file), 0);
     auto* out = static_cast<WordOutput*>(d->output.get());
     UInt32 copies = 0;
-    if (out != nullptr && out->record != nullptr)
+    if (out != nullptr && out->record != nullptr) {
       EXPECT_EQ(PMGetCopies(GetPrintRecordSettings(out->record), &copies), noErr);
+    }
     return copies;
   };
   EXPECT_EQ(copiesAfterLoading({put("PRPS", flatBytes), put("PRNT", classicBytes)}), 3u);
