@@ -164,8 +164,9 @@ class OurSide : public language::commands::test::EngineCommandFixture {
 void LoadLite(const std::string& path, long records) {
   sqlite3* db = nullptr;
   Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
-  bench::Exec(db, "CREATE TABLE invoices(customer INTEGER, region INTEGER, number INTEGER, "
-                  "amount REAL)");
+  bench::Exec(db,
+              "CREATE TABLE invoices(customer INTEGER, region INTEGER, number INTEGER, "
+              "amount REAL)");
   bench::Exec(db, "BEGIN");
   sqlite3_stmt* insert = bench::Prepare(db, "INSERT INTO invoices VALUES(?, ?, ?, ?)");
   for (long i = 0; i < records; ++i) {
@@ -184,8 +185,8 @@ void LoadLite(const std::string& path, long records) {
 
 // The shell's run as a child: its wall time and the CPU time it used.
 bench::Span RunShell(const std::string& db, const std::string& sqlFile, const std::string& out) {
-  const std::string command = "sqlite3 -batch -separator '\t' '" + db + "' < '" + sqlFile +
-                              "' > '" + out + "'";
+  const std::string command =
+      "sqlite3 -batch -separator '\t' '" + db + "' < '" + sqlFile + "' > '" + out + "'";
   rusage before{};
   getrusage(RUSAGE_CHILDREN, &before);
   const auto start = std::chrono::steady_clock::now();
@@ -195,8 +196,8 @@ bench::Span RunShell(const std::string& db, const std::string& sqlFile, const st
   getrusage(RUSAGE_CHILDREN, &after);
   Check(status == 0, "the sqlite3 shell");
   auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-  const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) +
-                     seconds(after.ru_stime) - seconds(before.ru_stime);
+  const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                     seconds(before.ru_stime);
   return {wall, cpu};
 }
 
