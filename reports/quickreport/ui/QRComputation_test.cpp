@@ -418,8 +418,9 @@ TEST_F(QRComputationTest, RunsThatStopEarly) {
     // A run cut short tells the output so, so that a file keeps its old text.
     const bool cutShort = std::string(c.name).find("refused") != std::string::npos ||
                           std::string(c.name) == "cancelled";
-    if (c.ok == 1 && !c.expected.empty() && c.expected[0] == "BeginDocument")
+    if (c.ok == 1 && !c.expected.empty() && c.expected[0] == "BeginDocument") {
       EXPECT_EQ(out.abandoned != 0, cutShort);
+    }
   }
   // The cancelled run's grand total holds the records gathered so far.
   QRRecordingOutput& out = MakeReport({"[Invoices]Customer", "[Invoices]Amount"}, {});
