@@ -21,6 +21,8 @@
 #include "framework/core/VHour.h"
 #include "framework/core/VReal.h"
 #include "framework/core/VValue.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VSystem.h"
 #include "language/core/CommandParams.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -817,6 +819,8 @@ void CQR_Document::Compute() {
       scope.BeginProgress();
       if (measureFirst) MeasureColumns(table, loadRelated);
       scope.EndProgress();
+      // The HTML output's documents are typed by the table of file types.
+      if (VSystem* system = Framework().system) system->RegisterFileType('HTML', 'HTML', 'HTML');
       currentRecord = 0;
       if (!QRComputationStopped(*this)) OutputListReport(*this, table, count, loadRelated);
     }

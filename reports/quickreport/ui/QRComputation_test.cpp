@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@
 namespace quickreport {
 namespace {
 
-enum : SInt16 { kCustomer = 1, kRegion, kAmount, kHours };
+enum : SInt16 { kCustomer = 1, kRegion, kAmount, kHours, kLines };
 
 struct Invoice {
   const char* customer;
@@ -91,6 +92,10 @@ class QRComputationTest : public language::commands::test::EngineCommandFixture 
     t->Field(kRegion).SetAlphaLength(20);
     t->AddField("Amount", kFieldReal);
     t->AddField("Hours", kFieldTime);
+    t->AddField("Lines", kFieldSubtable);
+    auto lines = std::make_unique<TableStructure>();
+    lines->AddField("Qty", kFieldLongint);
+    t->SetSubtable(kLines, std::move(lines));
     table_ = AppendTestTable(std::move(t), "Invoices");
   }
   void TearDown() override {
@@ -102,7 +107,8 @@ class QRComputationTest : public language::commands::test::EngineCommandFixture 
   }
 
   // Saves the rows and selects them in this order, the first current.
-  void AddAndSelect(const std::vector<Invoice>& rows) {
+  void AddAndSelect(const std::vector<Invoice>& rows,
+                    const std::vector<std::vector<SInt32>>& quantities = {}) {
     const TableStructure& s = *OpenTableStructures().Structure(table_);
     std::vector<SInt32> numbers;
     for (const Invoice& row : rows) {
@@ -119,6 +125,14 @@ class QRComputationTest : public language::commands::test::EngineCommandFixture 
       ASSERT_EQ(SetRecordFieldValue(s, b, kAmount, v), noErr);
       v.longValue = row.hours;
       ASSERT_EQ(SetRecordFieldValue(s, b, kHours, v), noErr);
+      if (numbers.size() < quantities.size())
+        for (SInt32 qty : quantities[numbers.size()]) {
+          RecordBuffer* line = AddSubrecord(b, kLines);
+          ASSERT_NE(line, nullptr);
+          FieldValue q;
+          q.longValue = qty;
+          ASSERT_EQ(SetRecordFieldValue(*s.Subtable(kLines), *line, 1, q), noErr);
+        }
       ASSERT_EQ(SaveNewRecord(table_), noErr);
       numbers.push_back(GetTableState(table_)->currentRecord);
     }
@@ -404,8 +418,9 @@ TEST_F(QRComputationTest, RunsThatStopEarly) {
     // A run cut short tells the output so, so that a file keeps its old text.
     const bool cutShort = std::string(c.name).find("refused") != std::string::npos ||
                           std::string(c.name) == "cancelled";
-    if (c.ok == 1 && !c.expected.empty() && c.expected[0] == "BeginDocument")
+    if (c.ok == 1 && !c.expected.empty() && c.expected[0] == "BeginDocument") {
       EXPECT_EQ(out.abandoned != 0, cutShort);
+    }
   }
   // The cancelled run's grand total holds the records gathered so far.
   QRRecordingOutput& out = MakeReport({"[Invoices]Customer", "[Invoices]Amount"}, {});
@@ -537,6 +552,97 @@ TEST_F(QRComputationTest, ColumnsOfARelatedTableWalkItsRelatedRecords) {
     after.push_back(GetSelectedRecordNumber(i, customers));
   EXPECT_EQ(after, selected);
   ClearSortCriteria(customers);
+}
+
+// A subtable column gives a line per subrecord: the plain columns show on
+// the first only, and every subrecord's value joins the statistics, while
+// a plain column counts its record once.
+TEST_F(QRComputationTest, ASubtableColumnGivesALinePerSubrecord) {
+  AddAndSelect({{"A", "North", 10, 0}, {"B", "South", 20, 0}}, {{1, 2, 3}, {4}});
+  QRRecordingOutput& out =
+      MakeReport({"[Invoices]Customer", "[Invoices]Amount", "[Invoices]Lines'Qty"}, {});
+  doc_->SetLineHidden(kQRLineTitle, true);
+  doc_->SetBreakFunctions(1, 0, kQRAggregateSum | kQRAggregateCount);
+  doc_->SetBreakFunctions(2, 0, kQRAggregateSum | kQRAggregateCount);
+  Lines cells;
+  for (const std::string& call : Compute())
+    if (call.rfind("PutCell", 0) == 0) cells.push_back(call);
+  EXPECT_EQ(cells,
+            (Lines{"PutCell 1 c0 \"A\"", "PutCell 1 c1 \"10\"", "PutCell 1 c2 \"1\"",
+                   "PutCell 1 c0 {}", "PutCell 1 c1 {}", "PutCell 1 c2 \"2\"", "PutCell 1 c0 {}",
+                   "PutCell 1 c1 {}", "PutCell 1 c2 \"3\"", "PutCell 1 c0 \"B\"",
+                   "PutCell 1 c1 \"20\"", "PutCell 1 c2 \"4\"", "PutCell 2 c0 {}",
+                   "PutCell 2 c1 \"30\",\"2\"", "PutCell 2 c2 \"10\",\"4\""}));
+  EXPECT_EQ(out.valuesArraysTaken, SInt32(cells.size()));
+}
+
+// A cross table's pages: refused at the start no row is output; refused
+// at a page break the rows end there, the totals row too; a cancel during
+// the collection outputs nothing; text values in the cells count.
+TEST_F(QRComputationTest, CrossTablePagesCancelsAndTextCells) {
+  AddFive();
+  struct Case {
+    const char* name;
+    std::set<int> failingPages;
+    std::set<int> overflowingTests;
+    int cancelFromPoll;
+    const char* cellColumn;
+    Lines lines;  // BeginLine, BeginPage and the body cells
+  } cases[] = {
+      {"first page refused", {1}, {}, 0, "[Invoices]Amount", {"BeginPage -> false"}},
+      {"second page refused",
+       {2},
+       {1},
+       0,
+       "[Invoices]Amount",
+       {"BeginPage", "BeginLine 1", "PutCell 3 c1 \"1\"", "BeginLine 1", "PutCell 3 c1 \"20\"",
+        "BeginPage -> false"}},
+      {"cancelled while collecting", {}, {}, 1, "[Invoices]Amount", {}},
+      {"text cells count",
+       {},
+       {},
+       0,
+       "[Invoices]Region",
+       {"BeginPage", "BeginLine 1", "PutCell 3 c1 \"1\"", "BeginLine 1", "PutCell 3 c1 \"1\"",
+        "BeginLine 1", "PutCell 3 c1 \"0\"", "BeginLine 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc_ = std::make_unique<CQR_Document>(&owner_, table_);
+    doc_->SetReportKind(kQRCrossTable);
+    doc_->SetColumnSource(0, V("[Invoices]Region"));
+    doc_->SetColumnSource(1, V("[Invoices]Customer"));
+    doc_->SetColumnSource(2, V(c.cellColumn));
+    doc_->SetSortOrder({2});
+    auto output = std::make_unique<QRRecordingOutput>(doc_.get());
+    QRRecordingOutput& out = *output;
+    out.failingPages = c.failingPages;
+    out.overflowingTests = c.overflowingTests;
+    out.cancelFromPoll = c.cancelFromPoll;
+    doc_->SetOutput(std::move(output));
+    doc_->Column(1)->breakLines.At(1)->aggregates =
+        std::string(c.cellColumn) == "[Invoices]Region" ? kQRAggregateCount : kQRAggregateSum;
+    doc_->Column(1)->breakLines.At(2)->aggregates = kQRAggregateSum;
+    Lines lines;
+    for (const std::string& call : Compute())
+      if (call.rfind("BeginLine", 0) == 0 || call.rfind("BeginPage", 0) == 0 ||
+          call.rfind("PutCell 3 c1", 0) == 0)
+        lines.push_back(call);
+    // Regions give two cross columns, South and North: South's cells are kept.
+    Lines firstColumn;
+    bool second = false;
+    for (const std::string& line : lines) {
+      if (line.rfind("PutCell", 0) == 0) {
+        if (!second) firstColumn.push_back(line);
+        second = !second;
+      } else {
+        firstColumn.push_back(line);
+        second = false;
+      }
+    }
+    EXPECT_EQ(firstColumn, c.lines);
+    EXPECT_EQ(FindNamedSelection(QRTempSelectionName()), nullptr);
+  }
 }
 
 // The cross table's data: rows and cross columns in order of first
