@@ -88,6 +88,20 @@ void MakePrintPortCurrent() {
   if (CGrafPtr port = GetPrintGraphicsContext(PrintJob().document)) SetGWorld(port, nullptr);
 }
 
+// The paper's top-left corner in the coordinates of the page's port (the
+// port's bounds begin at the paper's edge); the origin without a page.
+Point PaperCornerOnPort() {
+  Point corner{0, 0};
+  if (PrintJob().document == nullptr) return corner;
+  if (CGrafPtr port = GetPrintGraphicsContext(PrintJob().document)) {
+    Rect bounds{0, 0, 0, 0};
+    GetPortBounds(port, &bounds);
+    corner.h = bounds.left;
+    corner.v = bounds.top;
+  }
+  return corner;
+}
+
 // The label layout of the output form: its markers (from the loaded
 // context, which took them from its entry) and the entry's label width and
 // margins.
@@ -153,10 +167,7 @@ void EnsureTableLabelSettings(SInt16 table) {
 
 void CallLabelMethod(ConstStr255Param name) {
   if (!name || name[0] == 0) return;
-  if (gLabelSteps.runLabelMethod)
-    gLabelSteps.runLabelMethod(name);
-  else
-    RunLabelMethod(name);
+  if (gLabelSteps.runLabelMethod) gLabelSteps.runLabelMethod(name);
 }
 
 // The page steps of the loop, each followed by the error test.
@@ -167,6 +178,15 @@ void NextPage(bool startAnother) {
     StartPrintPage();
     (void)CheckPrintBandError();
   }
+}
+
+// Draws the objects of a form label that meet the process's printArea,
+// clipped to it, as the form printing draws a band's objects.
+void DrawLabelFormObjects(VPrintingFormContext* context) {
+  RgnHandle clip = nullptr;
+  DrawPrintArea(context, &clip);
+  if (clip) SetClip(clip);
+  DisposePrintClip(&clip);
 }
 
 // Draws the table's form `formNumber` (its position in the form list) on
@@ -185,7 +205,7 @@ void PrintFormOnLabel(SInt16 table, SInt16 formNumber, SInt32 position, const Re
     MakePrintPortCurrent();
     context->SetPrintOffset(label.left, label.top);
     if (shell::taskuser* self = LabelsProcess()) self->printArea = label;
-    context->DrawObjectsInRect(label, true, -1);
+    DrawLabelFormObjects(context);
     (void)CheckPrintBandError();
   }
   delete context;
@@ -214,11 +234,17 @@ void PrintDocumentLabels(SInt16 table, SInt16 across, SInt16 progressStep, bool*
   const SInt16 rows = AtLeastOne(doc->rows);
   const SInt16 columns = AtLeastOne(doc->columns);
   const bool columnsFirst = doc->columnsFirst != 0;
-  // 1. The label area and the first label.
-  const Rect area{PinToShort(SInt32(doc->paperRect.top) + doc->topMargin),
-                  PinToShort(SInt32(doc->paperRect.left) + doc->leftMargin),
-                  PinToShort(SInt32(doc->paperRect.bottom) - doc->bottomMargin),
-                  PinToShort(SInt32(doc->paperRect.right) - doc->rightMargin)};
+  // 1. The label area and the first label, the document's paper laid on
+  // the paper of the page's port (a file written with its paper at the
+  // origin and a printer's paper at negative coordinates describe the same
+  // sheet).
+  const Point corner = PaperCornerOnPort();
+  const SInt32 dh = SInt32(corner.h) - doc->paperRect.left;
+  const SInt32 dv = SInt32(corner.v) - doc->paperRect.top;
+  const Rect area{PinToShort(dv + doc->paperRect.top + doc->topMargin),
+                  PinToShort(dh + doc->paperRect.left + doc->leftMargin),
+                  PinToShort(dv + doc->paperRect.bottom - doc->bottomMargin),
+                  PinToShort(dh + doc->paperRect.right - doc->rightMargin)};
   const SInt16 width = doc->labelWidth;
   const SInt16 height = doc->labelHeight;
   const SInt32 stepH = SInt32(width) + doc->horizontalGap;
@@ -332,19 +358,19 @@ void PrintFormLabels(SInt16 table, bool noDialogs, const Rect& page) {
       context->DispatchFormEvent(kLabelRecordEvent, false);
       MakePrintPortCurrent();
       const SInt32 y = PrintRunPosition();
-      const SInt32 x = SInt32(page.left) + gInEffect.leftMargin + width * i;
-      context->SetPrintOffset(PinToShort(x), PinToShort(SInt32(page.top) + y - layout.header));
-      const Rect area{PinToShort(SInt32(page.top) + y), PinToShort(x),
-                      PinToShort(SInt32(page.top) + y + bandHeight), PinToShort(x + width)};
+      const Point corner = PaperCornerOnPort();
+      const SInt32 x = SInt32(corner.h) + gInEffect.leftMargin + width * i;
+      context->SetPrintOffset(PinToShort(x), PinToShort(SInt32(corner.v) + y - layout.header));
+      const Rect area{PinToShort(SInt32(corner.v) + y), PinToShort(x),
+                      PinToShort(SInt32(corner.v) + y + bandHeight), PinToShort(x + width)};
       self->printArea = area;
-      context->DrawObjectsInRect(area, true, -1);
+      DrawLabelFormObjects(context);
       (void)CheckPrintBandError();
       // 5.
       if (++i >= across) {
         i = 0;
         PrintRunPosition() = PinToShort(y + bandHeight);
-        if (SInt32(PrintRunPosition()) + bandHeight + below >= pageHeight &&
-            !PrintRunCancelled()) {
+        if (SInt32(PrintRunPosition()) + bandHeight + below >= pageHeight && !PrintRunCancelled()) {
           NextPage(true);
           PrintRunPosition() = layout.header;
         }
@@ -434,8 +460,8 @@ bool AdvanceLabelSlot(LabelSlot* slot, SInt16 rows, SInt16 columns, bool columns
 
 void RunLabelMethod(ConstStr255Param name) {
   const language::ProjectMethodListState& list = language::ProjectMethodList();
-  const SInt16 index = list.table ? language::FindMethodByName(list.table, list.count, name, false)
-                                  : SInt16(0);
+  const SInt16 index =
+      list.table ? language::FindMethodByName(list.table, list.count, name, false) : SInt16(0);
   SInt16 codeId = 0;
   Str31 found;
   if (index <= 0 || !language::ProjectMethodAt(index, &codeId, found) || codeId == 0) return;
@@ -464,7 +490,8 @@ SInt32 GetFieldValueText(SInt16 element, SInt16 table, SInt16 field, SInt16* fie
   FieldValue v;
   if (GetRecordFieldValue(*s, *state->record, field, &v) != noErr) return 0;
   Str255 format = {0};
-  if (e) std::memcpy(format, e->displayFormat, size_t(std::min<UInt8>(e->displayFormat[0], 41)) + 1);
+  if (e)
+    std::memcpy(format, e->displayFormat, size_t(std::min<UInt8>(e->displayFormat[0], 41)) + 1);
   SInt32 formatNumber = 0;
   StringToNum(format, &formatNumber);
   Str255 out = {0};
@@ -492,9 +519,7 @@ SInt32 GetFieldValueText(SInt16 element, SInt16 table, SInt16 field, SInt16* fie
       DateToText(date, out, SInt16(formatNumber >= 1 && formatNumber <= 6 ? formatNumber : 4));
       break;
     }
-    case kFieldBoolean:
-      BooleanToText(v.word != 0, out);
-      break;
+    case kFieldBoolean: BooleanToText(v.word != 0, out); break;
     case kFieldInteger:
     case kFieldLongint: {
       const std::string digits =
@@ -616,15 +641,9 @@ void DrawLabelElement(SInt16 element, SInt16 labelTop, SInt16 labelLeft) {
       }
       SetPenState(&pen);
       return;
-    case kLabelRectangle:
-      PaintRect(&r);
-      break;
-    case kLabelRoundRect:
-      PaintRoundRect(&r, kCornerSize, kCornerSize);
-      break;
-    case kLabelOval:
-      PaintOval(&r);
-      break;
+    case kLabelRectangle: PaintRect(&r); break;
+    case kLabelRoundRect: PaintRoundRect(&r, kCornerSize, kCornerSize); break;
+    case kLabelOval: PaintOval(&r); break;
     case kLabelPicture:
       if (e->pictureData) {
         DrawPicture(reinterpret_cast<PicHandle>(e->pictureData), &r);
@@ -640,8 +659,7 @@ void DrawLabelElement(SInt16 element, SInt16 labelTop, SInt16 labelLeft) {
       }
       SetPenState(&pen);
       return;
-    default:
-      break;
+    default: break;
   }
   // 6. The frame.
   if ((kind >= kLabelRectangle && kind <= kLabelLine && e->frameThickness > 0) ||
@@ -651,15 +669,9 @@ void DrawLabelElement(SInt16 element, SInt16 labelTop, SInt16 labelLeft) {
       PenPat(&e->framePattern);
       PenSize(e->frameThickness, e->frameThickness);
       switch (kind) {
-        case kLabelRectangle:
-          FrameRect(&r);
-          break;
-        case kLabelRoundRect:
-          FrameRoundRect(&r, kCornerSize, kCornerSize);
-          break;
-        case kLabelOval:
-          FrameOval(&r);
-          break;
+        case kLabelRectangle: FrameRect(&r); break;
+        case kLabelRoundRect: FrameRoundRect(&r, kCornerSize, kCornerSize); break;
+        case kLabelOval: FrameOval(&r); break;
         case kLabelLine:
           switch (e->justification) {
             case 0:
@@ -678,12 +690,10 @@ void DrawLabelElement(SInt16 element, SInt16 labelTop, SInt16 labelLeft) {
               MoveTo(r.left, PinToShort(SInt32(r.top) + 1));
               LineTo(r.right, PinToShort(SInt32(r.top) + 1));
               break;
-            default:
-              break;
+            default: break;
           }
           break;
-        default:
-          break;
+        default: break;
       }
     } else {
       const SInt16 grow = e->frameThickness > 0 ? e->frameThickness : SInt16(1);
@@ -803,9 +813,8 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
       if (!PrintRunCancelled()) {
         if (documentMode) {
           const SInt16 rows = AtLeastOne(gInEffect.rows);
-          const SInt16 step =
-              PinToShort((SInt32(atOrigin.bottom) - gInEffect.topMargin - gInEffect.bottomMargin) /
-                         rows);
+          const SInt16 step = PinToShort(
+              (SInt32(atOrigin.bottom) - gInEffect.topMargin - gInEffect.bottomMargin) / rows);
           PrintDocumentLabels(table, 1, step, &documentEnded);
         } else {
           PrintFormLabels(table, noDialogs, page);
@@ -832,6 +841,8 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
   self->cancelRequested = 0;
   self->defaultTable = savedTable;
   if (!keepPrepared) self->printSettingsChosen = 0;
+  // Nothing printed because the label document could not be made: said.
+  if (!haveDocument) LastFileError() = memFullErr;
 }
 
 }  // namespace reports

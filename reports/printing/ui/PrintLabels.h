@@ -97,16 +97,15 @@ bool AppendFieldValueText(SInt16 element, SInt16 table, SInt16 field, SInt32* le
 SInt32 GetFieldValueText(SInt16 element, SInt16 table, SInt16 field, SInt16* fieldType,
                          Handle* text);
 
-// The label method's call: the defaults are the real one (the project
-// method by name, refused to users outside its access group); tests replace
-// it with a recorder.
-struct PrintLabelsSteps {
-  void (*runLabelMethod)(ConstStr255Param name) = nullptr;  // null: RunLabelMethod
-};
-PrintLabelsSteps& CurrentPrintLabelsSteps();
-
 // Runs the project method `name` with no parameters in the calling process;
 // nothing when it does not exist or the current user may not run it.
 void RunLabelMethod(ConstStr255Param name);
+
+// The label method's call: the default here is the real one; tests only
+// replace it with a recorder so that the calls can be counted.
+struct PrintLabelsSteps {
+  void (*runLabelMethod)(ConstStr255Param name) = &RunLabelMethod;
+};
+PrintLabelsSteps& CurrentPrintLabelsSteps();
 
 }  // namespace reports
