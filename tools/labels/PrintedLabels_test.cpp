@@ -179,8 +179,7 @@ TEST_F(PrintedLabelsTest, AnElementStickingOutIsClippedToItsLabel) {
   LabelFileElement box;
   box.kind = 2;  // a black rectangle running 50 points past the label's right
   box.bounds = Rect{20, 200, 60, 300};
-  const std::vector<UInt8> name =
-      SaveLabels("Clip.lbl", WriteLabelIffFile(Sheet(7, 2), {box}));
+  const std::vector<UInt8> name = SaveLabels("Clip.lbl", WriteLabelIffFile(Sheet(7, 2), {box}));
   PrintLabels(table_, true, true, name.data());
   ASSERT_EQ(ProcessOKValue(), 1);
   platform::RGBImage page;

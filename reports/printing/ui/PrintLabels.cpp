@@ -783,6 +783,14 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
     bool loadedOk = true;
     bool loaded = false;
     if (documentGiven && haveDocument && !PrintRunCancelled()) {
+      // A file without print settings of its own prints with the current
+      // ones (a destination the method just chose), not with those an
+      // earlier file or the document's making left in the document.
+      if (PrintRecord fresh = JobPrintRecord() ? ClonePrintRecord(JobPrintRecord()) : nullptr) {
+        LabelDocument* doc = CurrentLabelDocument();
+        if (doc->printSettings) DisposePrintHandle(&doc->printSettings);
+        CurrentLabelDocument()->printSettings = fresh;
+      }
       unsigned char name[258] = {0};
       std::memcpy(name, documentName, size_t(documentName[0]) + 1);
       loadedOk = LoadLabelFile(name, table);

@@ -46,8 +46,8 @@ inline constexpr SInt16 kLabelTextFont = 3;   // the fixtures' test font
 
 // The output form of form labels: a detail band [30, 50) showing the name.
 inline bool LoadNameLabelForm(VPrintingFormContext* context, SInt16) {
-  Handle form = forms::test::BuildForm(
-      {{}, {forms::test::Obj{"name", 32, 4, 48, 120, forms::kFieldObject}}});
+  Handle form =
+      forms::test::BuildForm({{}, {forms::test::Obj{"name", 32, 4, 48, 120, forms::kFieldObject}}});
   context->BuildFormObjects(form);
   context->form = form;
   context->SetCurrentPage(1);

@@ -66,7 +66,8 @@ class PrintLabelsTest : public test::PrintLabelsFixture {
   std::vector<UInt8> SettingsFile(const std::string& name) {
     LabelSettingsRecord record;
     InitLabelSettingsRecord(&record);
-    return WriteUntypedFile(name, std::vector<UInt8>(record.bytes, record.bytes + sizeof record.bytes));
+    return WriteUntypedFile(name,
+                            std::vector<UInt8>(record.bytes, record.bytes + sizeof record.bytes));
   }
 };
 
