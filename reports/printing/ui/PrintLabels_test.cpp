@@ -190,7 +190,9 @@ TEST_F(PrintLabelsTest, NothingPrintsAndOKIsZero) {
     EXPECT_EQ(ProcessOKValue(), 0);
     EXPECT_FALSE(PdfExists()) << "nothing printed";
     language::TableOutputForm(*GetTableState(table_))->formId = 1;
-    if (c.emptySelection) ASSERT_NO_FATAL_FAILURE(SelectPeople({"Ann"}));
+    if (c.emptySelection) {
+      ASSERT_NO_FATAL_FAILURE(SelectPeople({"Ann"}));
+    }
   }
 }
 
