@@ -16,6 +16,7 @@
 #include "platform/Memory.h"
 #include "reports/printing/LabelDocuments.h"
 #include "reports/printing/ui/PrintLabelsTestSupport.h"
+#include "shell/ErrorReporting.h"
 
 namespace reports {
 namespace labels_test {
@@ -208,6 +209,43 @@ TEST_F(PrintLabelsTest, ALabelDocumentThatCannotBeMadeLeavesOKZero) {
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(LastFileError(), memFullErr);
   EXPECT_FALSE(PdfExists());
+}
+
+// A record of the selection that cannot be loaded is skipped; the others
+// print, and the run is not failed for it.
+TEST_F(PrintLabelsTest, ARecordThatCannotBeLoadedIsSkipped) {
+  ASSERT_NO_FATAL_FAILURE(SelectPeople({"Ann", "Bob"}));
+  const TableState* state = GetTableState(table_);
+  const SInt32 numbers[] = {GetSelectedRecordNumber(0, table_), 99999,
+                            GetSelectedRecordNumber(1, table_)};
+  ASSERT_EQ(SelectionFromList(table_, numbers, 3), noErr);
+  ASSERT_EQ(state->selectionCount, 3);
+  SetOutputFormLabelWidth(0);
+  PrintLabels(table_, true, false, reinterpret_cast<const unsigned char*>(""));
+  EXPECT_EQ(ProcessOKValue(), 1);
+  std::vector<std::string> printed;
+  for (const test::PrintedWord& w : Words()) printed.push_back(w.text);
+  EXPECT_EQ(printed, (std::vector<std::string>{"Ann", "Bob"}));
+}
+
+// A print error stops the labels and is reported once (runtime message 45),
+// however many labels were still to come: OK 0, the printer released.
+TEST_F(PrintLabelsTest, APrintErrorIsReportedOnceAndEndsTheRun) {
+  ASSERT_NO_FATAL_FAILURE(SelectPeople({"Ann", "Bob", "Cy", "Dee", "Eve", "Flo"}));
+  static std::vector<std::string> shown;
+  shown.clear();
+  shell::ErrorReports().errorDialogsOn = 1;
+  shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest& r) {
+    shown.push_back(r.lines[0] + " / " + r.lines[2]);
+    return shell::ErrorDialogAnswer{};
+  };
+  // The destination's folder does not exist: the document cannot be written.
+  ASSERT_TRUE(test::PrintJobIntoPdf(folder_ + "/missing/labels.pdf"));
+  PrintLabels(table_, true, false, reinterpret_cast<const unsigned char*>(""));
+  shell::CurrentErrorReportingServices().runErrorDialog = nullptr;
+  shell::ErrorReports().errorDialogsOn = 0;
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_EQ(shown.size(), 1u) << (shown.empty() ? "" : shown[0]);
 }
 
 }  // namespace labels_test
