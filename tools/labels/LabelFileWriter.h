@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
+#include "reports/printing/LabelDocuments.h"
 
 namespace tools::labels {
 
@@ -84,7 +85,7 @@ struct LabelSettingsContent {
 std::vector<UInt8> WriteLabelSettingsFile(const LabelSettingsContent& content, bool older = false);
 
 // The file type of label files in "user.q7.FinderInfo".
-inline constexpr OSType kLabelFileType = 'Q7ET';
+using reports::kLabelFileType;
 
 // Writes `bytes` as the label file at `colonPath` (replacing a file of that
 // name), typed kLabelFileType with the program's creator. An error of the

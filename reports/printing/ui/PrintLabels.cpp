@@ -21,6 +21,7 @@
 #include "framework/system/NumberText.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/TextBoxes.h"
+#include "language/commands/DocumentDialogs.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLookup.h"
@@ -297,6 +298,7 @@ void PrintDocumentLabels(SInt16 table, SInt16 across, SInt16 progressStep, bool*
           (void)CheckPrintBandError();
           if (last) {
             EndPrintDocument();
+            (void)CheckPrintBandError();
             *documentEnded = true;
           } else if (!PrintRunCancelled()) {
             StartPrintPage();
@@ -782,6 +784,8 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
     // 7.
     bool loadedOk = true;
     bool loaded = false;
+    // The document's name and, after it, the loader's loaded byte.
+    unsigned char name[258] = {0};
     if (documentGiven && haveDocument && !PrintRunCancelled()) {
       // A file without print settings of its own prints with the current
       // ones (a destination the method just chose), not with those an
@@ -791,9 +795,16 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
         if (doc->printSettings) DisposePrintHandle(&doc->printSettings);
         CurrentLabelDocument()->printSettings = fresh;
       }
-      unsigned char name[258] = {0};
       std::memcpy(name, documentName, size_t(documentName[0]) + 1);
-      loadedOk = LoadLabelFile(name, table);
+      // An empty name asks for the file (the daemon's policy cancels:
+      // nothing prints).
+      if (name[0] == 0) {
+        language::commands::DocumentReply reply;
+        OSErr error = noErr;
+        (void)language::commands::CreateDocumentDialog(name, nullptr, false, kLabelFileType, false,
+                                                       &reply, false, false, &error);
+      }
+      loadedOk = name[0] != 0 && LoadLabelFile(name, table);
       loaded = name[1 + name[0]] != 0;
     }
     if (documentMode) TakeLabelSettingsInEffect(table);
@@ -804,7 +815,7 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
       // A document that could not be made prints nothing, and says so
       // (LastFileError -108) instead of leaving OK 1.
       if (!haveDocument || CurrentLabelDocument() == nullptr) print = false;
-      if (documentGiven && (!loadedOk || (!loaded && documentName[0] != 0))) print = false;
+      if (documentGiven && (!loadedOk || (!loaded && name[0] != 0))) print = false;
     }
     if (print && !noDialogs)
       print = RunPageSetupDialog(JobPrintRecord()) && RunPrintDialog(JobPrintRecord(), true);
@@ -832,7 +843,10 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
       UnloadCurrentRecord(table);
       if (!documentEnded) {
         FinishPrintPage();
+        (void)CheckPrintBandError();
+        // A document that could not be written is a failure too, not OK 1.
         EndPrintDocument();
+        (void)CheckPrintBandError();
       }
       ClosePrintJobDisplay();
     }

@@ -14,6 +14,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
+#include "platform/ResponderTestSupport.h"
 #include "reports/printing/LabelDocuments.h"
 #include "reports/printing/ui/PrintLabelsTestSupport.h"
 #include "shell/ErrorReporting.h"
@@ -63,10 +64,13 @@ TEST(LabelSlots, FirstSlotAndFillOrder) {
 
 class PrintLabelsTest : public test::PrintLabelsFixture {
  protected:
-  // A 986-byte settings file of the defaults, from elsewhere (untyped).
-  std::vector<UInt8> SettingsFile(const std::string& name) {
+  // A 986-byte settings file of the defaults, from elsewhere (untyped);
+  // with its page setup, its print record replaces the job's (and its PDF
+  // destination).
+  std::vector<UInt8> SettingsFile(const std::string& name, bool pageSetup = false) {
     LabelSettingsRecord record;
     InitLabelSettingsRecord(&record);
+    record.bytes[kLsPageSetupFlag] = pageSetup ? 1 : 0;
     return WriteUntypedFile(name,
                             std::vector<UInt8>(record.bytes, record.bytes + sizeof record.bytes));
   }
@@ -195,6 +199,39 @@ TEST_F(PrintLabelsTest, NothingPrintsAndOKIsZero) {
       ASSERT_NO_FATAL_FAILURE(SelectPeople({"Ann"}));
     }
   }
+}
+
+// An empty document name asks for the label file: the chosen one prints.
+TEST_F(PrintLabelsTest, AnEmptyDocumentNameAsksForTheFile) {
+  ASSERT_NO_FATAL_FAILURE(SelectPeople({"Ann"}));
+  const std::vector<UInt8> good = SettingsFile("Good.lbl");
+  platform::test::ScriptedResponder script;
+  script.Expect(
+      platform::QuestionKind::kFileDialog, "CreateDocumentDialog",
+      platform::Answer{noErr, 0,
+                       std::string(reinterpret_cast<const char*>(good.data() + 1), good[0])});
+  PrintLabels(table_, true, true, reinterpret_cast<const unsigned char*>(""));
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(PdfPages(), 1);
+}
+
+// A settings file whose page setup replaces the job's record takes the
+// PDF destination with it: the document cannot be written, and the run
+// says so (message 45, OK 0) instead of leaving OK 1.
+TEST_F(PrintLabelsTest, ADocumentThatCannotBeWrittenLeavesOKZero) {
+  ASSERT_NO_FATAL_FAILURE(SelectPeople({"Ann"}));
+  static int shown = 0;
+  shown = 0;
+  shell::ErrorReports().errorDialogsOn = 1;
+  shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest&) {
+    ++shown;
+    return shell::ErrorDialogAnswer{};
+  };
+  PrintLabels(table_, true, true, SettingsFile("Setup.lbl", true).data());
+  shell::CurrentErrorReportingServices().runErrorDialog = nullptr;
+  shell::ErrorReports().errorDialogsOn = 0;
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_EQ(shown, 1);
 }
 
 // Memory running out while the label document is made: nothing prints and
