@@ -834,7 +834,16 @@ void PrintLabels(SInt16 tableArgument, bool noDialogs, bool documentGiven,
           const SInt16 rows = AtLeastOne(gInEffect.rows);
           const SInt16 step = PinToShort(
               (SInt32(atOrigin.bottom) - gInEffect.topMargin - gInEffect.bottomMargin) / rows);
-          PrintDocumentLabels(table, 1, step, &documentEnded);
+          // The progress grows a step each time the output form's labels
+          // across are done.
+          const FormLabelLayout layout = OutputFormLayout(table, nullptr);
+          const SInt32 across = layout.labelWidth > 0
+                                    ? std::max<SInt32>((SInt32(atOrigin.right) -
+                                                        layout.firstMargin - layout.secondMargin) /
+                                                           layout.labelWidth,
+                                                       1)
+                                    : 1;
+          PrintDocumentLabels(table, PinToShort(across), step, &documentEnded);
         } else {
           PrintFormLabels(table, noDialogs, page);
         }
