@@ -8,6 +8,7 @@
 #include "reports/printing/PrintSettings.h"
 #include "reports/printing/ui/PrintDialogs.h"
 #include "reports/printing/ui/PrintFormCommand.h"
+#include "reports/printing/ui/PrintLabels.h"
 #include "reports/printing/ui/PrintSelection.h"
 #include "reports/printing/ui/VPrintingFormContext.h"
 
@@ -81,6 +82,9 @@ void InstallFormPrintingServices() {
   hooks.printForm = reports::PrintFormFromLanguage;
   hooks.setPrintSettingsFromForm = reports::SetPrintSettingsFromForm;
   // -- end of the one-band printing --
+  // -- PRINT LABELS --
+  hooks.printLabels = reports::PrintLabels;
+  // -- end of PRINT LABELS --
   language::InlineCommandSeams().printPageNumber = PrintingPage;
 }
 

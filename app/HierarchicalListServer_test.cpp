@@ -6,7 +6,9 @@
 // printing block at the end), so that printing starts no server of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,7 +18,9 @@
 
 #include "app/MethodsServerForTests.h"
 #include "client/ClientSession.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "platform/CommandOutputForTests.h"
+#include "platform/draw/GoldenImages.h"
 
 namespace {
 
@@ -392,5 +396,69 @@ TEST_F(HierarchicalListServerTest, PrintSelectionLaysTheListingFormDownItsPages)
 }
 
 // -- end of printing through forms --
+
+// -- label printing: [Customers] on sheets of labels --
+
+// PRINT LABELS with the sample's label file "Address.lbl" (3 columns of 7
+// labels: a title, the name with the credit below it, a frame) prints the
+// 25 customers the method made on two sheets, along the rows; without a
+// document, the table's output form "Label" prints one label a row; a label
+// file cut short prints nothing (OK 0) and says so in the log.
+TEST_F(HierarchicalListServerTest, PrintLabelsLaysTheCustomersOnSheetsOfLabels) {
+  ASSERT_NE(harness_, nullptr);
+  RunToItsEnd("PrintAddressLabels");
+  EXPECT_EQ(Value("<>vAddressDestinationOK"), "1\n");
+  EXPECT_EQ(Value("<>vAddressLabelsOK"), "1\n") << Log();
+  const auto sheets = PdfTextPages(harness_->folder() + "/Address labels.pdf");
+  ASSERT_EQ(sheets.size(), 2u) << Log();
+  const std::regex name(R"(Cust(9[0-9][0-9]))");
+  std::vector<int> printed;
+  std::vector<size_t> perSheet;
+  for (const std::vector<std::string>& lines : sheets) {
+    size_t onSheet = 0;
+    for (const std::string& line : lines)
+      for (std::sregex_iterator it(line.begin(), line.end(), name), end; it != end; ++it) {
+        printed.push_back(std::stoi((*it)[1]));
+        ++onSheet;
+      }
+    perSheet.push_back(onSheet);
+  }
+  std::vector<int> expected;
+  for (int i = 901; i <= 925; ++i) expected.push_back(i);
+  EXPECT_EQ(printed, expected) << "the names in the fill order, three a row";
+  EXPECT_EQ(perSheet, (std::vector<size_t>{21, 4}));
+  EXPECT_NE(sheets[0].front().find("Customer"), std::string::npos) << sheets[0].front();
+
+  // Form labels: the first page against its golden (its top-left corner).
+  RunToItsEnd("PrintFormLabels");
+  EXPECT_EQ(Value("<>vFormLabelsOK"), "1\n") << Log();
+  const std::string formPdf = harness_->folder() + "/Form labels.pdf";
+  ASSERT_TRUE(std::filesystem::exists(formPdf)) << Log();
+  platform::RGBImage page;
+  ASSERT_NO_FATAL_FAILURE(framework::test::ReadPdfPage(formPdf, &page));
+  platform::RGBImage corner;
+  corner.width = std::min(page.width, 200);
+  corner.height = std::min(page.height, 240);
+  for (int y = 0; y < corner.height; ++y) {
+    const auto from = page.rgb.begin() + ptrdiff_t(size_t(y) * size_t(page.width) * 3);
+    corner.rgb.insert(corner.rgb.end(), from, from + ptrdiff_t(corner.width) * 3);
+  }
+  platform::draw::test::ExpectImageMatchesGolden(corner, "form-labels-first-page",
+                                                 "app/testdata/golden");
+
+  // A label file cut short: nothing printed, OK 0, the alert sound logged.
+  const std::string whole = platform::test::ReadWholeFile(harness_->folder() + "/Address.lbl");
+  ASSERT_GT(whole.size(), 200u);
+  {
+    std::ofstream cut(harness_->folder() + "/Truncated.lbl", std::ios::binary | std::ios::trunc);
+    cut.write(whole.data(), 200);
+  }
+  RunToItsEnd("PrintTruncatedLabels");
+  EXPECT_EQ(Value("<>vTruncatedLabelsOK"), "0\n") << Log();
+  EXPECT_FALSE(std::filesystem::exists(harness_->folder() + "/Truncated labels.pdf"));
+  EXPECT_TRUE(harness_->server().WaitFor("label documents: SysBeep 5")) << Log();
+}
+
+// -- end of label printing --
 
 }  // namespace

@@ -111,8 +111,9 @@ class MethodsServerFixture : public ::testing::Test {
     ASSERT_NE(source, nullptr);
     dir_ = platform::test::MakeTempFolder("q7forms.");
     ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
-                             "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+    ASSERT_TRUE(
+        RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods", "--forms",
+                     std::string(source) + "/app/form-loading-forms", "--labels", dir_}));
     ServeFolder();
   }
 

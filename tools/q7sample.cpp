@@ -28,7 +28,10 @@
 // that show subrecords, and [Invoices] the text field Remark after its own,
 // for forms whose printed detail grows with a text. With --plugins the commands of
 // the plug-ins in plugins_folder (taken as the server takes its
-// "trusted-plugin-folder") are known to the methods by their names.
+// "trusted-plugin-folder") are known to the methods by their names. With
+// --labels the sample's label file "Address.lbl" is written beside the
+// database (docs/formats/label-documents.md): a sheet of 3 columns and 7
+// rows whose labels show a text, the customer's name and credit, and a frame.
 // Method texts are UTF-8 (a file that is not is read as Mac Roman, with a
 // warning). A method with a line that would run other than it reads (more
 // arguments than a command takes, a name followed by "(" that calls
@@ -117,6 +120,7 @@
 #include "tools/form/ChoiceListText.h"
 #include "tools/form/FormText.h"
 #include "tools/form/stream/FormStream.h"
+#include "tools/labels/LabelFileWriter.h"
 
 namespace {
 
@@ -1877,6 +1881,36 @@ void GenerateNew(const std::string& structure, const std::vector<NewTable>& tabl
 
 }  // namespace
 
+// The sample's label file (--labels), beside the database: [Customers]
+// on a US Letter sheet of 3 x 7 labels, each a title, a field block of the
+// name with the credit on the line below, and a frame.
+void WriteSampleLabels(const std::string& folder) {
+  using namespace tools::labels;
+  constexpr SInt16 kCustomersTable = 1;
+  constexpr SInt16 kNameField = 2;
+  constexpr SInt16 kCreditField = 4;
+  LabelFileLayout layout;  // 3 columns of 192, 7 rows of 108 points
+  LabelFileElement title;
+  title.kind = 1;
+  title.bounds = Rect{6, 8, 22, 184};
+  title.text = "Customer";
+  std::fill(std::begin(title.fillPattern), std::end(title.fillPattern), UInt8(0));
+  LabelFileElement block;
+  block.kind = 7;
+  block.bounds = Rect{28, 8, 70, 184};
+  block.references = {{kCustomersTable, kNameField}, {kCustomersTable, SInt16(-kCreditField)}};
+  std::fill(std::begin(block.fillPattern), std::end(block.fillPattern), UInt8(0));
+  LabelFileElement frame;
+  frame.kind = 2;
+  frame.bounds = Rect{2, 2, 106, 190};
+  frame.frameThickness = 1;
+  std::fill(std::begin(frame.fillPattern), std::end(frame.fillPattern), UInt8(0));
+  const std::string path = folder + "/Address.lbl";
+  if (SaveLabelFile(platform::ColonPathFromPosix(path),
+                    WriteLabelIffFile(layout, {title, block, frame})) != noErr)
+    Fail("cannot write " + path);
+}
+
 int main(int argc, char** argv) {
   bool check = false;
   std::string methods;
@@ -1885,6 +1919,7 @@ int main(int argc, char** argv) {
   std::string tablesFile;
   std::string usersFile;
   std::string formsFolder;
+  bool labels = false;
   bool usage = false;
   std::vector<std::string> folders;
   for (int i = 1; i < argc && !usage; ++i) {
@@ -1902,6 +1937,8 @@ int main(int argc, char** argv) {
       tablesFile = argv[++i];
     } else if (arg == "--forms" && valued && formsFolder.empty()) {
       formsFolder = argv[++i];
+    } else if (arg == "--labels" && !labels) {
+      labels = true;
     } else if (arg == "--users" && valued && usersFile.empty()) {
       usersFile = argv[++i];
     } else if (!arg.empty() && arg[0] != '-') {
@@ -1912,16 +1949,16 @@ int main(int argc, char** argv) {
   }
   const bool makeNew = !output.empty();
   if (makeNew)
-    usage |= !folders.empty() || check || !plugins.empty() || tablesFile.empty();
+    usage |= !folders.empty() || check || !plugins.empty() || tablesFile.empty() || labels;
   else
     usage |= folders.size() != 1 || (check && !methods.empty()) ||
-             (methods.empty() && (!plugins.empty() || !formsFolder.empty())) ||
+             (methods.empty() && (!plugins.empty() || !formsFolder.empty() || labels)) ||
              !tablesFile.empty() || !usersFile.empty();
   if (usage) {
     std::fprintf(stderr,
                  "usage: q7sample [--check] samples_folder\n"
                  "       q7sample --methods methods_folder [--plugins plugins_folder] "
-                 "[--forms forms_folder] output_folder\n"
+                 "[--forms forms_folder] [--labels] output_folder\n"
                  "       q7sample --new OUTPUT.Q7B --tables FILE [--methods FOLDER] [--forms "
                  "FOLDER] [--users FILE]\n"
                  "(the passwords come from the users file, which must be its owner's alone; "
@@ -1969,6 +2006,7 @@ int main(int argc, char** argv) {
       if (ec) Fail("cannot make " + folder + ": " + ec.message());
       Generate(folder, from, specs, plugins.empty() ? "" : absolute(plugins),
                formsFolder.empty() ? "" : absolute(formsFolder));
+      if (labels) WriteSampleLabels(folder);
     } else {
       Generate(folder, folder + "/methods");
     }

@@ -185,6 +185,22 @@ void AppendPrintedValue(const PrintedValueRef& ref) {
   }
 }
 
+// PRINT LABELS: a text parameter after the table names the label document
+// (an empty one names none and prints nothing); without one the table's
+// output form prints as labels.
+void PrintLabelsCommand(CommandArgs* args, SInt16 table, SInt16 next, bool star, bool greater) {
+  Str255 name = {0};
+  const LangValue* value = ArgumentValue(*args, next);
+  const bool named = value != nullptr && (value->type == kAlphaType || value->type == kTextType ||
+                                          value->type == kFixedStringType);
+  if (named) ParamText(args, next, name);
+  if (Hooks().printLabels) {
+    Hooks().printLabels(SInt16(greater ? -table : table), star || greater, named, name);
+  } else {
+    SetOK(0);
+  }
+}
+
 }  // namespace
 
 PrintingHooks& GetPrintingHooks() {
@@ -198,11 +214,6 @@ void Command39(CommandArgs* args, const CommandConstants& constants) {
   SInt16 next = 1;
   const SInt16 table = LeadingTable(args, &next);
   if (table == 0) return;
-  if (mode == kPrintLabelsMode) {
-    // Label printing is not built: the number stays without a routine.
-    RaiseArgumentError(kUnknownCommandError);
-    return;
-  }
   shell::taskuser* self = Self();
   if (self == nullptr) return;
   if (self->printing != 0 || self->printingLabels != 0 || self->printingReport != 0) {
@@ -215,6 +226,10 @@ void Command39(CommandArgs* args, const CommandConstants& constants) {
   }
   const bool star = HasOption(args, next, kAsteriskMarker);
   const bool greater = HasOption(args, next, kGreaterMarker);
+  if (mode == kPrintLabelsMode) {
+    PrintLabelsCommand(args, table, next, star, greater);
+    return;
+  }
   const bool currentRecordOnly = mode == kPrintRecordMode;
   if (currentRecordOnly) {
     const TableState* state = GetTableState(table);

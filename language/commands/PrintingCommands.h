@@ -1,10 +1,8 @@
 // The printing commands: printing a table's selection or current record
-// through its output form (60, 71; labels, 39, wait for label printing and
-// raise 67), page-by-page printing (PAGE BREAK 6, RUN PRINT DIALOGS 106),
-// what form methods read and set while a form prints (PRINTED BREAK LEVEL
-// 101, SUBTOTAL 97, BREAK LEVEL 302, ACCUMULATE 303, the vertical print
-// position 702, the markers 708 and 709), and the printable area and
-// margins (703, 710, 711).
+// through its output form (60, 71), as labels (39), page-by-page printing (PAGE BREAK 6, RUN PRINT
+// DIALOGS 106), what form methods read and set while a form prints (PRINTED BREAK LEVEL 101,
+// SUBTOTAL 97, BREAK LEVEL 302, ACCUMULATE 303, the vertical print position 702, the markers 708
+// and 709), and the printable area and margins (703, 710, 711).
 //
 // The printing itself is done above the language, reached through
 // PrintingHooks (PrintingHooks.h). Commands that act on a running

@@ -50,6 +50,9 @@ struct FakeJob {
   // The last selection run asked for.
   SInt16 runTable = 0;
   bool noDialogs = false, keepSettings = false, recordOnly = false;
+  // The last label run asked for.
+  bool documentGiven = false;
+  std::string documentName;
   // The markers of the form whose printing event runs.
   bool markers = true;
   SInt16 positions[kFormMarkerCount] = {};
@@ -112,6 +115,14 @@ void InstallFakeJob() {
     gJob.noDialogs = noDialogs;
     gJob.keepSettings = keep;
     gJob.recordOnly = recordOnly;
+    SetOK(1);
+  };
+  h.printLabels = [](SInt16 table, bool noDialogs, bool documentGiven, ConstStr255Param name) {
+    Step("labels");
+    gJob.runTable = table;
+    gJob.noDialogs = noDialogs;
+    gJob.documentGiven = documentGiven;
+    gJob.documentName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
     SetOK(1);
   };
   h.printingFormMarkers = [](PrintingFormMarkers* out) {
@@ -295,6 +306,45 @@ TEST_F(PrintingCommandsTest, PrintSelectionAndRecordPassTheirOptions) {
   }
 }
 
+// PRINT LABELS hands the run its table (negated by `>`: the prepared
+// settings are kept), whether either option skips the dialogs, and the
+// label document a text parameter names, an empty text naming one too.
+TEST_F(PrintingCommandsTest, PrintLabelsPassesItsOptionsAndDocument) {
+  struct Case {
+    const char* what;
+    const char* document;  // null: no text parameter
+    std::vector<UInt8> options;
+    SInt16 table;  // as the run receives it, in units of the table's number
+    bool noDialogs, documentGiven;
+  } cases[] = {
+      {"form labels with the dialogs", nullptr, {}, 1, false, false},
+      {"form labels with *", nullptr, {kStar}, 1, true, false},
+      {"form labels with >", nullptr, {kGreater}, -1, true, false},
+      {"a label document", "Address.lbl", {kStar}, 1, true, true},
+      {"an empty document name", "", {}, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gJob = FakeJob{};
+    process_.printSettingsChosen = 1;
+    std::vector<CommandSlot> slots = {slots_(TableParam(table_))};
+    if (c.document) slots.push_back(slots_(language::test::MakeText(c.document)));
+    for (UInt8 o : c.options) slots.push_back(slots_(OperatorParam(o)));
+    ASSERT_EQ(Run(39, slots), 0);
+    EXPECT_EQ(gJob.log, "labels;");
+    EXPECT_EQ(gJob.runTable, c.table * table_);
+    EXPECT_EQ(gJob.noDialogs, c.noDialogs);
+    EXPECT_EQ(gJob.documentGiven, c.documentGiven);
+    EXPECT_EQ(gJob.documentName, c.document ? c.document : "");
+    EXPECT_EQ(process_.printSettingsChosen, 1) << "the label run decides what it keeps";
+    EXPECT_EQ(ProcessOKValue(), 1);
+  }
+  // Without label printing to reach, nothing prints: OK 0.
+  GetPrintingHooks().printLabels = nullptr;
+  EXPECT_EQ(Run(39, {slots_(TableParam(table_)), slots_(OperatorParam(kStar))}), 0);
+  EXPECT_EQ(ProcessOKValue(), 0);
+}
+
 // What stops the printing commands before they print.
 TEST_F(PrintingCommandsTest, PrintSelectionRefusals) {
   struct Case {
@@ -309,7 +359,7 @@ TEST_F(PrintingCommandsTest, PrintSelectionRefusals) {
       {"a form is printing", 60, true, 1, 0, 0, false, Shown(kErrAlreadyPrinting)},
       {"labels are printing", 71, true, 0, 1, 0, true, Shown(kErrAlreadyPrinting)},
       {"a report is printing", 60, true, 0, 0, 1, false, Shown(kErrAlreadyPrinting)},
-      {"labels are not built", 39, true, 0, 0, 0, false, kUnknownCommandError},
+      {"labels while labels print", 39, true, 0, 1, 0, false, Shown(kErrAlreadyPrinting)},
       {"71 without a current record", 71, true, 0, 0, 0, false, 0},
   };
   for (const Case& c : cases) {

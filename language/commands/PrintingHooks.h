@@ -40,7 +40,8 @@ struct PrintingFormMarkers {
 // answer refused, printSelectionWithForm leaves OK 0 and prints nothing,
 // printingFormMarkers answers false (708 and 709 raise 71),
 // setPrintingFormMarker and shiftObjectsBelow move nothing, printForm answers 0 with OK 0 and
-// setPrintSettingsFromForm changes nothing.
+// setPrintSettingsFromForm changes nothing, printLabels leaves OK 0 and
+// prints nothing.
 struct PrintingHooks {
   // The print job (reports/printing/PrintJob.h).
   // The process holding the printer, negated while its progress display is
@@ -91,6 +92,14 @@ struct PrintingHooks {
   // SET PRINT SETTINGS FROM FORM: the form's stored settings become the
   // program's print record.
   void (*setPrintSettingsFromForm)(SInt16 table, ConstStr255Param formName) = nullptr;
+  // -- PRINT LABELS (reports/printing/ui/PrintLabels.h) --
+  // Prints the table's selection as labels (a negative table: keep the
+  // prepared print settings); a label document named (documentGiven, the
+  // name length-prefixed) prints document labels, else form labels. Leaves
+  // OK.
+  void (*printLabels)(SInt16 table, bool noDialogs, bool documentGiven,
+                      ConstStr255Param documentName) = nullptr;
+  // -- end of PRINT LABELS --
 };
 PrintingHooks& GetPrintingHooks();
 

@@ -33,6 +33,9 @@ namespace reports {
 
 // ---- The label settings record (big-endian bytes, as stored) ----
 
+// The file type of label files ("user.q7.FinderInfo").
+inline constexpr OSType kLabelFileType = 'Q7ET';
+
 inline constexpr Size kLabelSettingsSize = 986;
 inline constexpr Size kOlderLabelSettingsSize = 978;
 inline constexpr SInt16 kLabelSettingsMaxLines = 20;

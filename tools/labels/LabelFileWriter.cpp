@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/Endian.h"
+#include "platform/Files.h"
+#include "shell/ApplicationGlobals.h"
 
 namespace tools::labels {
 
@@ -172,6 +174,28 @@ std::vector<UInt8> WriteLabelSettingsFile(const LabelSettingsContent& c, bool ol
   platform::WriteBE16(&b[984], UInt16(c.copies));
   if (older) b.resize(978);
   return b;
+}
+
+OSErr SaveLabelFile(std::string_view colonPath, const std::vector<UInt8>& bytes) {
+  FSRef ref{};
+  OSErr err = FSMakeRefFromColonPath(colonPath, &ref);
+  if (err != noErr) return err;
+  bool isFolder = false;
+  if (FSRefExists(ref, &isFolder) == noErr) {
+    if (isFolder) return bdNamErr;
+    err = FSDeleteObject(ref);
+    if (err != noErr) return err;
+  }
+  err = FSCreateFile(ref, shell::kApplicationCreator, kLabelFileType);
+  if (err != noErr) return err;
+  SInt16 refNum = 0;
+  err = FSOpenFork(ref, fsWrPerm, &refNum);
+  if (err != noErr) return err;
+  SInt32 count = SInt32(bytes.size());
+  err = FSWrite(refNum, &count, bytes.data());
+  const OSErr closed = FSCloseFork(refNum);
+  if (err == noErr && count != SInt32(bytes.size())) err = ioErr;
+  return err != noErr ? err : closed;
 }
 
 }  // namespace tools::labels

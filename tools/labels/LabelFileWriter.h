@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/MacTypes.h"
+#include "reports/printing/LabelDocuments.h"
 
 namespace tools::labels {
 
@@ -81,5 +83,13 @@ struct LabelSettingsContent {
 // A settings record of 986 bytes, or of the older 978 (whose font and
 // copies are then not stored).
 std::vector<UInt8> WriteLabelSettingsFile(const LabelSettingsContent& content, bool older = false);
+
+// The file type of label files in "user.q7.FinderInfo".
+using reports::kLabelFileType;
+
+// Writes `bytes` as the label file at `colonPath` (replacing a file of that
+// name), typed kLabelFileType with the program's creator. An error of the
+// file calls.
+[[nodiscard]] OSErr SaveLabelFile(std::string_view colonPath, const std::vector<UInt8>& bytes);
 
 }  // namespace tools::labels

@@ -232,30 +232,7 @@ void SizeBreakLevels(SInt16 levels) {
   for (SubtotalSlot& s : r.subtotalSlots) s.levels.resize(size_t(levels) + 1, 0);
 }
 
-// Makes record `number` the table's current record with the keep-record
-// flag set around the call; whether it is loaded.
-bool MakeCurrent(SInt16 table, SInt32 number) {
-  TableState* state = GetTableState(table);
-  if (!state) return false;
-  const UInt8 keep = state->keepRecord;
-  state->keepRecord = 1;
-  const OSErr err = GotoRecord(number, table);
-  state->keepRecord = keep;
-  return err == noErr && state->loaded;
-}
-
-// The output form's stored print settings become the job's record; a form
-// that never stored any (the block's first word 0) keeps the current ones.
-void LoadOutputFormPrintSettings(const TableStructure* structure, SInt16 table) {
-  TableState* state = GetTableState(table);
-  const language::TableFormRef* ref = state ? language::TableOutputForm(*state) : nullptr;
-  if (!ref || ref->formId == 0) return;
-  const UInt8* entry = nullptr;
-  if (language::FindFormById(structure, ref->formId, &entry) < 0 || !entry) return;
-  const UInt8* classic = entry + kFormListEntryBlock;
-  if (platform::ReadBE16(classic) == 0) return;
-  LoadFormPrintSettings(classic, language::FormEntryId(entry));
-}
+bool MakeCurrent(SInt16 table, SInt32 number) { return MakePrintedRecordCurrent(table, number); }
 
 // Level 1's heights from its form's markers: the header, the footer, and
 // the room kept at the bottom (the footer, and the top-most break band when
@@ -464,6 +441,27 @@ bool LoadOutputFormForPrinting(VPrintingFormContext* context, SInt16 table) {
 }
 
 PrintSelectionSteps& CurrentPrintSelectionSteps() { return gSteps; }
+
+bool MakePrintedRecordCurrent(SInt16 table, SInt32 number) {
+  TableState* state = GetTableState(table);
+  if (!state) return false;
+  const UInt8 keep = state->keepRecord;
+  state->keepRecord = 1;
+  const OSErr err = GotoRecord(number, table);
+  state->keepRecord = keep;
+  return err == noErr && state->loaded;
+}
+
+void LoadOutputFormPrintSettings(const TableStructure* structure, SInt16 table) {
+  TableState* state = GetTableState(table);
+  const language::TableFormRef* ref = state ? language::TableOutputForm(*state) : nullptr;
+  if (!ref || ref->formId == 0) return;
+  const UInt8* entry = nullptr;
+  if (language::FindFormById(structure, ref->formId, &entry) < 0 || !entry) return;
+  const UInt8* classic = entry + kFormListEntryBlock;
+  if (platform::ReadBE16(classic) == 0) return;
+  LoadFormPrintSettings(classic, language::FormEntryId(entry));
+}
 
 void PrintSelectionWithForm(SInt16 table, bool noDialogs, bool keepCurrentSettings,
                             bool currentRecordOnly) {

@@ -21,12 +21,22 @@
 #include "reports/printing/ui/VPrintingFormContext.h"
 
 class RecordBuffer;
+class TableStructure;
 
 namespace reports {
 
 // Loads the table's current output form (its TableOutputForm reference)
 // into `context`; false without one or when it cannot be loaded.
 bool LoadOutputFormForPrinting(VPrintingFormContext* context, SInt16 table);
+
+// Makes record `number` the table's current record with the keep-record
+// flag set around the call (the form printing and the label loops make
+// records current this way); whether it is loaded.
+bool MakePrintedRecordCurrent(SInt16 table, SInt32 number);
+
+// The output form's stored print settings become the job's record; a form
+// that never stored any (the block's first word 0) keeps the current ones.
+void LoadOutputFormPrintSettings(const TableStructure* structure, SInt16 table);
 
 // The deepest nesting of subforms a run follows.
 inline constexpr SInt16 kPrintNestingLevels = 30;
