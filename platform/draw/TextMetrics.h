@@ -41,6 +41,12 @@ namespace platform {
 // The same measures for an explicit font, size and face, without a port.
 void FontMetricsFor(SInt16 font, SInt16 size, Style face, FontInfo* info);
 SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SInt32 count);
+// The advance of one character (a code point, not a unit) in a font, size
+// and face: the byte's advance for a character the family's byte table
+// holds, else the face's own (its missing glyph's for a character it
+// lacks); the test font gives such a character the advance of
+// kUnmappedCharByte. Control characters have none.
+SInt32 CharAdvanceFor(SInt16 font, SInt16 size, Style face, UInt32 c);
 // The path of the bundled face file a font and face draw with.
 std::string FacePathFor(SInt16 font, Style face);
 }  // namespace platform
