@@ -50,8 +50,7 @@ void DrawUnicodeCommentRun(const UniChar* text, SInt32 count) {
     Point pen{0, 0};
     GetPen(&pen);
     // Measured before the bottleneck runs: a custom one may change the port.
-    const SInt32 width =
-        platform::draw::UnicodeTextAdvance(t.font, t.size, t.face, text + done, n);
+    const SInt32 width = platform::draw::UnicodeTextAdvance(t.font, t.size, t.face, text + done, n);
     if (Handle data = platform::draw::NewUnicodeTextComment(pen, text + done, n)) {
       platform::draw::CurrentProcs().commentProc(kUnicodeTextComment, SInt16(GetHandleSize(data)),
                                                  data);
