@@ -9,7 +9,9 @@
 // rasterizer's version or on the machine, so box sizes computed from these
 // numbers, and the files that keep them, are the same everywhere.
 //
-// Text is Mac Roman. Families: 0 and 1 are the system and application
+// Text is Mac Roman; a character outside the byte table (UTF-16 text,
+// platform/draw/UnicodeText.h) measures by its own advance in the same
+// face (CharAdvanceFor). Families: 0 and 1 are the system and application
 // fonts; a number with no face (an unknown one, or a family a test added)
 // measures as the application font, as the toolbox substitutes. Size 0 is
 // the default size. The bold bit takes the family's bold face; the other

@@ -844,67 +844,12 @@ TEST_F(ValueDrawingTest, AnEnterableTextWithAnEditorDrawsThroughIt) {
   }
 }
 
-// A database whose dialect is Greek (1032, converter 7): its language
-// pack's conversion file turns the bytes 0x80 to 0x88 of its texts into
-// the letters alpha to iota (every other byte stands for itself), as the
-// server reads such a file from its language support folder. Installed
-// over the framework the fixture starts; the framework's own dialect comes
-// back at Remove.
-class GreekDialect {
- public:
-  void Install() {
-    dir_ = platform::test::MakeTempFolder("q7greek.");
-    ASSERT_FALSE(dir_.empty());
-    const SInt64 toUni = 12 + 512, fromUni = 12 + 65536;
-    std::vector<UInt8> f(size_t(44 + 2 * toUni + 2 * fromUni), 0);
-    std::memcpy(f.data(), "UCVT", 4);
-    platform::WriteBE32(f.data() + 8, 7);
-    const SInt64 macToUni = 44, uniToMac = macToUni + toUni, winToUni = uniToMac + fromUni,
-                 uniToWin = winToUni + toUni;
-    platform::WriteBE32(f.data() + 12, UInt32(macToUni));
-    platform::WriteBE32(f.data() + 16, UInt32(uniToMac));
-    platform::WriteBE32(f.data() + 20, UInt32(winToUni));
-    platform::WriteBE32(f.data() + 24, UInt32(uniToWin));
-    platform::WriteBE16(f.data() + uniToMac + 8, 1);
-    for (int b = 0; b < 256; ++b) {
-      const UInt16 unit = b >= 0x80 && b <= 0x88 ? UInt16(0x03B1 + (b - 0x80)) : UInt16(b);
-      platform::WriteBE16(f.data() + macToUni + 12 + 2 * b, unit);
-      platform::WriteBE16(f.data() + winToUni + 12 + 2 * b, UInt16(b));
-      f[size_t(uniToMac + 12 + unit)] = UInt8(b);
-    }
-    FILE* out = std::fopen((dir_ + "/mac_greek").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    ASSERT_EQ(std::fwrite(f.data(), 1, f.size(), out), f.size());
-    std::fclose(out);
-    SetLanguageSupportFolder(FSRef{dir_});
-    greek_ = VIntlMgr::GetForDialect(1032);
-    ASSERT_NE(greek_, nullptr);
-    ASSERT_NE(greek_->GetConverter(), nullptr);
-    ASSERT_TRUE(greek_->GetConverter()->LoadedFromFile());
-    saved_ = Framework().intlMgr;
-    Framework().intlMgr = greek_;
-  }
-  void Remove() {
-    if (greek_ != nullptr) {
-      Framework().intlMgr = saved_;
-      greek_->Release();
-      greek_ = nullptr;
-    }
-    ClearLanguageSupportFolder();
-    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
-    dir_.clear();
-  }
-
- private:
-  std::string dir_;
-  VIntlMgr* greek_ = nullptr;
-  VIntlMgr* saved_ = nullptr;
-};
-
 // "αβγ δεζ" and "ηθι" in the Greek dialect's bytes.
 constexpr const char* kGreekWords = "\x80\x81\x82 \x83\x84\x85";
 constexpr const char* kGreekWord = "\x86\x87\x88";
 constexpr SInt16 kDejaVuSans = 3;
+
+using test::GreekDialect;
 
 class GreekValueDrawingTest : public ValueDrawingTest {
  protected:
