@@ -182,7 +182,8 @@ struct UnicodeBoxText {
     MeasureUnicodeText(text, n, positions.data());
     SInt32 k = n;
     while (k > 1 && positions[size_t(k)] > boxWidth) --k;
-    if (k > 1 && k < n && IsLowSurrogate(text[k])) --k;
+    // A pair stays whole: the first one even when it is wider than the box.
+    if (k < n && IsLowSurrogate(text[k])) k = k > 1 ? k - 1 : k + 1;
     *width = positions[size_t(k)];
     return k;
   }
