@@ -252,6 +252,8 @@ void InstallFormWindowCommands(bool on) {
   entry.targetFormPages = on ? forms::ReadTargetFormPages : nullptr;
   entry.setPendingPage = on ? forms::SetTargetFormPendingPage : nullptr;
   entry.eventStartFocusSource = on ? forms::ReadEventStartFocusSource : nullptr;
+  // GET DRAG AND DROP PROPERTIES and DROP POSITION read the form's pending drop.
+  entry.pendingDrop = on ? forms::ReadPendingDrop : nullptr;
   entry.setFormTimer = on ? forms::SetTargetFormTimer : nullptr;
   entry.setFormSizeRule = on ? forms::SetTargetFormSizeRule : nullptr;
   entry.setFormResizing = on ? forms::SetTargetFormResizing : nullptr;

@@ -1,12 +1,14 @@
 #include "framework/system/TextBoxes.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/system/TextSettings.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
 #include "platform/draw/LineBreak.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/UnicodeText.h"
 
 namespace {
 
@@ -16,12 +18,6 @@ SInt16 ClampCount(SInt32 n) { return SInt16(std::clamp<SInt32>(n, 0, 32767)); }
 
 // Position tables up to this many entries live on the stack.
 constexpr SInt32 kStackPositions = 256;
-
-SInt32 LineLengthBeforeReturn(const UInt8* p, SInt32 remaining) {
-  SInt32 n = 0;
-  while (n < remaining && p[n] != '\r') ++n;
-  return n;
-}
 
 SInt32 JustifiedOffset(SInt16 justification, SInt32 boxWidth, SInt32 lineWidth) {
   const bool rightToLeft = GetSysDirection() == -1;
@@ -98,29 +94,132 @@ void DrawTextAt(const UInt8* text, SInt32 length, SInt16 h, SInt16 v) {
   DrawText(text, 0, ClampCount(length));
 }
 
-void DrawTextInBox(const UInt8* text, SInt32 length, const Rect& box, SInt16 justification) {
+namespace {
+
+// The two kinds of text a box draws, bytes in the system script and UTF-16,
+// share one layout: these say how each is measured, broken and drawn.
+struct ByteBoxText {
+  using Char = UInt8;
+  static SInt32 Width(const UInt8* p, SInt32 n) { return TextWidth(p, 0, ClampCount(n)); }
+  static SInt32 Break(const UInt8* p, SInt32 n, SInt16 width) { return FindLineBreak(p, n, width); }
+  static SInt32 Visible(const UInt8* p, SInt32 n) { return VisibleLength(p, n); }
+  static void Draw(const UInt8* p, SInt32 n, SInt16 h, SInt16 v) { DrawTextAt(p, n, h, v); }
+  // A blank or control character after a line that the next line skips.
+  static bool PassedOver(const UInt8* p) {
+    if (*p >= 33 || *p == '\r') return false;
+    return !DoubleByteText() || CharacterByteType(p, 0, smSystemScript) == smSingleByte;
+  }
+  // The characters of the first n that fit on one line of boxWidth (at
+  // least 1), *width their width.
+  static SInt32 FitOneLine(const UInt8* text, SInt32 n, SInt32 boxWidth, SInt32* width) {
+    *width = Width(text, n);
+    if (*width > boxWidth) {
+      SInt16 onStack[kStackPositions + 1];
+      SInt16* positions = onStack;
+      Ptr block = nullptr;
+      if (n + 1 > kStackPositions) {
+        block = NewPtr(Size(n + 1) * Size(sizeof(SInt16)));
+        positions = block ? reinterpret_cast<SInt16*>(block) : nullptr;
+      }
+      if (positions) {
+        n = MeasureTextPositions(SInt16(n), text, positions, SInt16(boxWidth));
+        while (n > 1 && positions[n] > boxWidth) --n;
+        *width = positions[n];
+      }
+      if (block) DisposePtr(block);
+    }
+    if (DoubleByteText()) {
+      const SInt32 before = n;
+      while (n > 0) {
+        const SInt16 kind = CharacterByteType(text, SInt16(n - 1), smSystemScript);
+        if (kind == smSingleByte || kind == smLastByte) break;
+        --n;
+      }
+      if (n != before) *width = Width(text, n);
+    }
+    return n;
+  }
+};
+
+bool IsLowSurrogate(UniChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+struct UnicodeBoxText {
+  using Char = UniChar;
+  static SInt32 Width(const UniChar* p, SInt32 n) { return UnicodeTextWidth(p, n); }
+  // As FindLineBreak: before the last blank or control character that
+  // fits, else after the last character that fits, at least one character;
+  // a surrogate pair is never cut.
+  static SInt32 Break(const UniChar* text, SInt32 length, SInt16 width) {
+    if (!text || length <= 0) return 0;
+    const SInt32 count = std::min(length, kMaxMeasuredLineLength);
+    std::vector<SInt32> positions(size_t(count) + 1);
+    MeasureUnicodeText(text, count, positions.data());
+    if (positions[size_t(count)] <= width) return count;
+    SInt32 n = count;
+    while (n > 0 && positions[size_t(n)] > width) --n;
+    for (SInt32 i = n; i > 0; --i)
+      if (text[i] <= ' ') {
+        n = i;
+        break;
+      }
+    if (n > 0 && n < count && IsLowSurrogate(text[n])) --n;
+    if (n == 0) n = count > 1 && IsLowSurrogate(text[1]) ? 2 : 1;
+    return n;
+  }
+  static SInt32 Visible(const UniChar* p, SInt32 n) {
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+    return n;
+  }
+  static void Draw(const UniChar* p, SInt32 n, SInt16 h, SInt16 v) {
+    MoveTo(h, v);
+    DrawUnicodeText(p, n);
+  }
+  static bool PassedOver(const UniChar* p) { return *p < 33 && *p != '\r'; }
+  static SInt32 FitOneLine(const UniChar* text, SInt32 n, SInt32 boxWidth, SInt32* width) {
+    *width = Width(text, n);
+    if (*width <= boxWidth) return n;
+    std::vector<SInt32> positions(size_t(n) + 1);
+    MeasureUnicodeText(text, n, positions.data());
+    SInt32 k = n;
+    while (k > 1 && positions[size_t(k)] > boxWidth) --k;
+    // A pair stays whole: the first one even when it is wider than the box.
+    if (k < n && IsLowSurrogate(text[k])) k = k > 1 ? k - 1 : k + 1;
+    *width = positions[size_t(k)];
+    return k;
+  }
+};
+
+template <class Char>
+SInt32 LineLengthBeforeReturn(const Char* p, SInt32 remaining) {
+  SInt32 n = 0;
+  while (n < remaining && p[n] != '\r') ++n;
+  return n;
+}
+
+template <class T>
+void DrawBoxText(const typename T::Char* text, SInt32 length, const Rect& box,
+                 SInt16 justification) {
   if (!text || length <= 0) return;
   FontInfo info{};
   GetFontInfo(&info);
   const SInt32 lineHeight = info.ascent + info.descent + info.leading;
   const SInt32 boxWidth = box.right - box.left;
-  const bool twoByte = DoubleByteText();
 
   if (lineHeight * 3 / 2 < box.bottom - box.top) {
     SInt32 y = box.top - info.leading;
     SInt32 at = 0;
     bool firstLine = true;
     while (y < box.bottom && at < length) {
-      const UInt8* p = text + at;
+      const typename T::Char* p = text + at;
       const SInt32 remaining = length - at;
       const SInt32 lineLength = LineLengthBeforeReturn(p, remaining);
       if (lineLength > 0) {
-        SInt32 n = FindLineBreak(p, lineLength, SInt16(boxWidth));
+        SInt32 n = T::Break(p, lineLength, SInt16(boxWidth));
         if ((n < remaining || !firstLine) && !KeepsTrailingBlanks(justification))
-          n = VisibleLength(p, n);
-        const SInt32 width = TextWidth(p, 0, ClampCount(n));
-        DrawTextAt(p, n, SInt16(box.left + JustifiedOffset(justification, boxWidth, width)),
-                   SInt16(y + info.ascent + info.leading));
+          n = T::Visible(p, n);
+        const SInt32 width = T::Width(p, n);
+        T::Draw(p, n, SInt16(box.left + JustifiedOffset(justification, boxWidth, width)),
+                SInt16(y + info.ascent + info.leading));
         // Blanks dropped from the end of the line are passed over below.
         at += std::max<SInt32>(n, 0);
       }
@@ -129,43 +228,29 @@ void DrawTextInBox(const UInt8* text, SInt32 length, const Rect& box, SInt16 jus
       if (at < length && text[at] == '\r') {
         ++at;
       } else {
-        while (at < length && text[at] < 33 && text[at] != '\r') {
-          if (twoByte && CharacterByteType(text + at, 0, smSystemScript) != smSingleByte) break;
-          ++at;
-        }
+        while (at < length && T::PassedOver(text + at)) ++at;
       }
     }
     return;
   }
 
-  SInt32 n = std::min(LineLengthBeforeReturn(text, length), kMaxMeasuredLineLength);
-  SInt32 width = TextWidth(text, 0, ClampCount(n));
-  if (width > boxWidth) {
-    SInt16 onStack[kStackPositions + 1];
-    SInt16* positions = onStack;
-    Ptr block = nullptr;
-    if (n + 1 > kStackPositions) {
-      block = NewPtr(Size(n + 1) * Size(sizeof(SInt16)));
-      positions = block ? reinterpret_cast<SInt16*>(block) : nullptr;
-    }
-    if (positions) {
-      n = MeasureTextPositions(SInt16(n), text, positions, SInt16(boxWidth));
-      while (n > 1 && positions[n] > boxWidth) --n;
-      width = positions[n];
-    }
-    if (block) DisposePtr(block);
-  }
-  if (twoByte) {
-    const SInt32 before = n;
-    while (n > 0) {
-      const SInt16 kind = CharacterByteType(text, SInt16(n - 1), smSystemScript);
-      if (kind == smSingleByte || kind == smLastByte) break;
-      --n;
-    }
-    if (n != before) width = TextWidth(text, 0, ClampCount(n));
-  }
-  DrawTextAt(text, n, SInt16(box.left + JustifiedOffset(justification, boxWidth, width)),
-             SInt16(box.top + info.ascent));
+  SInt32 width = 0;
+  const SInt32 n =
+      T::FitOneLine(text, std::min(LineLengthBeforeReturn(text, length), kMaxMeasuredLineLength),
+                    boxWidth, &width);
+  T::Draw(text, n, SInt16(box.left + JustifiedOffset(justification, boxWidth, width)),
+          SInt16(box.top + info.ascent));
+}
+
+}  // namespace
+
+void DrawTextInBox(const UInt8* text, SInt32 length, const Rect& box, SInt16 justification) {
+  DrawBoxText<ByteBoxText>(text, length, box, justification);
+}
+
+void DrawUnicodeTextInBox(const UniChar* text, SInt32 length, const Rect& box,
+                          SInt16 justification) {
+  DrawBoxText<UnicodeBoxText>(text, length, box, justification);
 }
 
 SInt16 MeasureTextLines(const UInt8* text, SInt32 length, SInt16* widest, SInt16* height,

@@ -31,6 +31,14 @@ SInt32 FindLineBreak(const UInt8* text, SInt32 length, SInt16 width);
 // line, cut at a character boundary.
 void DrawTextInBox(const UInt8* text, SInt32 length, const Rect& box, SInt16 justification);
 
+// The same box of UTF-16 text (platform/draw/UnicodeText.h), laid out by
+// the same rules: a blank or control character is a unit below 33, a
+// surrogate pair is one character and never cut, and no double-byte script
+// applies. Text that Mac Roman holds draws exactly as DrawTextInBox draws
+// its bytes.
+void DrawUnicodeTextInBox(const UniChar* text, SInt32 length, const Rect& box,
+                          SInt16 justification);
+
 // The widest line's width plus 1 and the total height of the text wrapped
 // to width; answers the line height (ascent + descent + leading). Both 0 for
 // an empty text or a width of 0 or less.

@@ -11,6 +11,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/draw/TextWorldForTests.h"
+#include "platform/draw/UnicodeText.h"
 
 namespace {
 
@@ -32,10 +33,24 @@ class TextBoxesTest : public ::testing::Test {
     platform::sim::ResetPorts();
   }
   std::vector<DrawnLine> DrawnLines() const { return platform::test::DrawnLines(world_); }
+  // The lines drawn as bytes and as runs of UTF-16 text (UTF-8 here), in
+  // drawing order.
+  std::vector<DrawnLine> DrawnUnicodeLines() const {
+    std::vector<DrawnLine> lines;
+    for (const auto& op : platform::sim::PortDrawLog(world_))
+      if (op.kind == platform::sim::DrawKind::kText ||
+          (op.kind == platform::sim::DrawKind::kComment && op.mode == kUnicodeTextComment))
+        lines.push_back({op.text, op.pen.pnLoc.h, op.pen.pnLoc.v});
+    return lines;
+  }
   GWorldPtr world_ = nullptr;
 };
 
 const UInt8* Bytes(const std::string& s) { return reinterpret_cast<const UInt8*>(s.data()); }
+// The UTF-16 units of an ASCII text.
+std::vector<UniChar> Units(const std::string& s) {
+  return std::vector<UniChar>(s.begin(), s.end());
+}
 
 TEST_F(TextBoxesTest, BoxedTextBreaksJustifiesAndCuts) {
   struct Case {
@@ -92,17 +107,74 @@ TEST_F(TextBoxesTest, BoxedTextBreaksJustifiesAndCuts) {
        0,
        {{"a", 21, 19}, {"b", 21, 32}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::sim::SetSysDirection(c.direction);
-    platform::sim::ClearPortDrawLog(world_);
-    DrawTextInBox(Bytes(c.text), SInt32(c.text.size()), c.box, c.just);
-    EXPECT_EQ(DrawnLines(), c.lines);
+  // The UTF-16 box lays the same text out the same way, line for line.
+  for (bool unicode : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(unicode ? "as UTF-16" : "as bytes");
+      platform::sim::SetSysDirection(c.direction);
+      platform::sim::ClearPortDrawLog(world_);
+      if (unicode) {
+        const std::vector<UniChar> units = Units(c.text);
+        DrawUnicodeTextInBox(units.data(), SInt32(units.size()), c.box, c.just);
+      } else {
+        DrawTextInBox(Bytes(c.text), SInt32(c.text.size()), c.box, c.just);
+      }
+      EXPECT_EQ(DrawnLines(), c.lines);
+    }
   }
   platform::sim::ClearPortDrawLog(world_);
   DrawTextInBox(Bytes("abc"), 0, Rect{10, 20, 60, 60}, -2);
   DrawTextInBox(nullptr, 3, Rect{10, 20, 60, 60}, -2);
+  const UniChar a[] = {'a'};
+  DrawUnicodeTextInBox(a, 0, Rect{10, 20, 60, 60}, -2);
+  DrawUnicodeTextInBox(nullptr, 1, Rect{10, 20, 60, 60}, -2);
   EXPECT_TRUE(DrawnLines().empty());
+}
+
+// Characters without a byte (the test font measures each as '?', 5 pixels
+// at 12): lines break at blanks between them, the blank is passed over, a
+// surrogate pair is one character that a line never cuts, even in a box
+// narrower than it, and the one-line box cuts after a whole pair.
+TEST_F(TextBoxesTest, UnicodeBoxesBreakBetweenWholeCharacters) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    Rect box;
+    std::vector<DrawnLine> lines;
+  } cases[] = {
+      {"two Greek words in 30 pixels",
+       u"\u03B1\u03B2\u03B3 \u03B4\u03B5\u03B6",
+       {10, 20, 60, 50},
+       {{"\u03B1\u03B2\u03B3", 21, 19}, {"\u03B4\u03B5\u03B6", 21, 32}}},
+      {"pairs in 12 pixels: two a line",
+       u"\U0001D400\U0001D400\U0001D400",
+       {10, 20, 60, 32},
+       {{"\U0001D400\U0001D400", 21, 19}, {"\U0001D400", 21, 32}}},
+      {"pairs in a box narrower than one: one a line",
+       u"\U0001D400\U0001D400",
+       {10, 20, 60, 23},
+       {{"\U0001D400", 21, 19}, {"\U0001D400", 21, 32}}},
+      {"one line of 12 pixels: cut after the second pair",
+       u"\U0001D400\U0001D400\U0001D400",
+       {10, 20, 29, 32},
+       {{"\U0001D400\U0001D400", 21, 19}}},
+      {"one line narrower than a pair: the whole first pair",
+       u"\U0001D400\U0001D400",
+       {10, 20, 29, 23},
+       {{"\U0001D400", 21, 19}}},
+      {"Latin and Greek in one line: the byte run and the comment",
+       u"ab\u03A8",
+       {10, 20, 60, 80},
+       {{"ab", 21, 19}, {"\u03A8", 34, 19}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::sim::ClearPortDrawLog(world_);
+    DrawUnicodeTextInBox(reinterpret_cast<const UniChar*>(c.text.data()), SInt32(c.text.size()),
+                         c.box, -2);
+    EXPECT_EQ(DrawnUnicodeLines(), c.lines);
+  }
 }
 
 TEST_F(TextBoxesTest, LineBreaksAndMeasuredLines) {

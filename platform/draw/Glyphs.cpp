@@ -84,17 +84,8 @@ FT_Face FaceAt(const std::string& path) {
   return face;
 }
 
-void RenderFaceGlyph(FT_Face face, SInt16 font, SInt16 size, UInt8 byte,
-                     platform::draw::GlyphImage* g) {
-  // Control bytes have no ink (and no advance); a byte the face lacks
-  // draws the face's missing-glyph shape (glyph 0). A symbol code without
-  // a symbol has neither.
-  const UniChar c = platform::FamilyByteToUnicode(font, byte);
-  if (!face || c < 0x20) return;
-  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) return;
-  const FT_UInt index = FT_Get_Char_Index(face, c);
-  if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_TARGET_MONO) != 0) return;
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return;
+// The face's rendered monochrome glyph as the glyph's byte mask.
+void CopyMonoBitmap(FT_Face face, platform::draw::GlyphImage* g) {
   const FT_Bitmap& bm = face->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.width == 0 || bm.rows == 0) return;
   g->left = face->glyph->bitmap_left;
@@ -107,6 +98,20 @@ void RenderFaceGlyph(FT_Face face, SInt16 font, SInt16 size, UInt8 byte,
     for (SInt32 x = 0; x < g->width; ++x)
       g->ink[size_t(y * g->width + x)] = (row[x >> 3] >> (7 - (x & 7))) & 1;
   }
+}
+
+void RenderFaceGlyph(FT_Face face, SInt16 font, SInt16 size, UInt8 byte,
+                     platform::draw::GlyphImage* g) {
+  // Control bytes have no ink (and no advance); a byte the face lacks
+  // draws the face's missing-glyph shape (glyph 0). A symbol code without
+  // a symbol has neither.
+  const UniChar c = platform::FamilyByteToUnicode(font, byte);
+  if (!face || c < 0x20) return;
+  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) return;
+  const FT_UInt index = FT_Get_Char_Index(face, c);
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_TARGET_MONO) != 0) return;
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return;
+  CopyMonoBitmap(face, g);
 }
 
 // Packs the byte mask into the glyph's word rows.
@@ -292,14 +297,20 @@ const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte) {
   return GlyphIn(GlyphSetFor(font, s, face), font, s, face, byte);
 }
 
-void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point denom) {
-  if (!port || !text || count < 1 || !PortPixels(port)) return;
-  const SInt16 font = port->txFont, size = GlyphSize(port->txSize);
+}  // namespace platform::draw
+
+namespace {
+
+using namespace platform::draw;
+
+// Paints `count` glyphs, glyph(i) the i-th, with the port's text state, the
+// pen at the left end of the baseline; each glyph moves the pen by its
+// advance. Both kinds of text (bytes and UTF-16) come through here, so
+// their faces, modes and scaling are one.
+template <class GlyphAt>
+void PaintGlyphs(GrafPtr port, SInt32 count, GlyphAt&& glyph, Point numer, Point denom) {
+  const SInt16 font = port->txFont;
   const Style face = port->txFace;
-  GlyphSet& set = GlyphSetFor(font, size, face);
-  auto glyph = [&](UInt8 byte) -> const GlyphImage& {
-    return set.made[byte] ? set.glyphs[byte] : GlyphIn(set, font, size, face, byte);
-  };
   FontInfo info{};
   platform::FontMetricsFor(font, port->txSize, face, &info);
   const SInt32 penH = port->pen.pnLoc.h, baseline = port->pen.pnLoc.v;
@@ -311,7 +322,7 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point
          maxY = baseline + std::max<SInt32>(info.descent, 2);
   SInt32 pen = penH;
   for (SInt32 i = 0; i < count; ++i) {
-    const GlyphImage& g = glyph(text[i]);
+    const GlyphImage& g = glyph(i);
     if (!g.ink.empty()) {
       minX = std::min(minX, pen + g.left);
       maxX = std::max(maxX, pen + g.left + g.width);
@@ -333,7 +344,7 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point
   auto slantOf = [&](SInt32 y) { return italicFace ? (baseline - 1 - y) / 4 : 0; };
   pen = penH;
   for (SInt32 i = 0; i < count; ++i) {
-    const GlyphImage& g = glyph(text[i]);
+    const GlyphImage& g = glyph(i);
     for (SInt32 y = 0; y < g.height; ++y) {
       const SInt32 row = baseline - g.top + y;
       m.Or(row, pen + g.left + slantOf(row), g.bits.data() + size_t(y) * size_t(g.words), g.words);
@@ -398,6 +409,101 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point
   if ((mode & 3) == srcCopy) FillRect(port, box, ink, SInt16(mode | 4));
 
   FillBitMask(port, BitMask{m.left, m.top, m.width, m.height, m.words, m.bits.data()}, ink, mode);
+}
+
+// The glyphs of characters outside the byte table, by source, size and
+// code point; made once each and never moved.
+std::unordered_map<UInt64, std::unique_ptr<GlyphImage>>& CharGlyphs() {
+  static std::unordered_map<UInt64, std::unique_ptr<GlyphImage>> glyphs;
+  return glyphs;
+}
+
+// The code point at units[i] (a surrogate pair joined); *units the number of
+// units it takes. A lone surrogate stands for itself.
+UInt32 CodePointAt(const UniChar* text, SInt32 count, SInt32 i, SInt32* units) {
+  const UniChar c = text[i];
+  *units = 1;
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
+      text[i + 1] <= 0xDFFF) {
+    *units = 2;
+    return 0x10000u + ((UInt32(c) - 0xD800u) << 10) + (UInt32(text[i + 1]) - 0xDC00u);
+  }
+  return c;
+}
+
+}  // namespace
+
+namespace platform::draw {
+
+void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point denom) {
+  if (!port || !text || count < 1 || !PortPixels(port)) return;
+  const SInt16 font = port->txFont, size = GlyphSize(port->txSize);
+  const Style face = port->txFace;
+  GlyphSet& set = GlyphSetFor(font, size, face);
+  PaintGlyphs(
+      port, count,
+      [&](SInt32 i) -> const GlyphImage& {
+        const UInt8 byte = text[i];
+        return set.made[byte] ? set.glyphs[byte] : GlyphIn(set, font, size, face, byte);
+      },
+      numer, denom);
+}
+
+const GlyphImage& GlyphForChar(SInt16 font, SInt16 size, Style face, UInt32 c) {
+  const SInt16 s = GlyphSize(size);
+  const bool test = platform::UsesTestFont(font);
+  if (c <= 0xFFFF && font != kMenuSymbolFamily) {
+    UInt8 byte = 0;
+    if (UnicodeToMacRoman(UniChar(c), &byte) && platform::FamilyByteToUnicode(font, byte) == c)
+      return GlyphFor(font, s, face, byte);
+  }
+  // The test font knows bytes only: what its table lacks draws as the
+  // byte a conversion would put in its place.
+  if (test) return GlyphFor(font, s, face, c < 0x20 ? UInt8(0) : kUnmappedCharByte);
+  const bool boldFace = (face & bold) != 0;
+  const UInt64 key = (UInt64(UInt16(font)) << 48) | (UInt64(boldFace) << 47) |
+                     (UInt64(UInt16(s)) << 24) | UInt64(c & 0xFFFFFF);
+  std::unique_ptr<GlyphImage>& slot = CharGlyphs()[key];
+  if (slot) return *slot;
+  slot = std::make_unique<GlyphImage>();
+  GlyphImage& g = *slot;
+  FT_Face ft = FaceAt(platform::FacePathFor(font, face));
+  if (ft && c >= 0x20 && FT_Set_Pixel_Sizes(ft, 0, FT_UInt(s)) == 0 &&
+      FT_Load_Glyph(ft, FT_Get_Char_Index(ft, FT_ULong(c)),
+                    FT_LOAD_NO_HINTING | FT_LOAD_TARGET_MONO) == 0 &&
+      FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO) == 0)
+    CopyMonoBitmap(ft, &g);
+  PackGlyphBits(&g);
+  g.advance = platform::CharAdvanceFor(font, s, Style(face & bold), c);
+  return g;
+}
+
+void PaintUnicodeText(GrafPtr port, const UniChar* text, SInt32 count) {
+  if (!port || !text || count < 1 || !PortPixels(port)) return;
+  const SInt16 font = port->txFont, size = GlyphSize(port->txSize);
+  const Style face = port->txFace;
+  // One glyph a code point: the second unit of a pair paints nothing.
+  static const GlyphImage kNoGlyph;
+  std::vector<const GlyphImage*> glyphs(size_t(count), &kNoGlyph);
+  for (SInt32 i = 0; i < count;) {
+    SInt32 units = 1;
+    const UInt32 c = CodePointAt(text, count, i, &units);
+    glyphs[size_t(i)] = &GlyphForChar(font, size, face, c);
+    i += units;
+  }
+  PaintGlyphs(
+      port, count, [&](SInt32 i) -> const GlyphImage& { return *glyphs[size_t(i)]; }, Point{1, 1},
+      Point{1, 1});
+}
+
+SInt32 UnicodeTextAdvance(SInt16 font, SInt16 size, Style face, const UniChar* text, SInt32 count) {
+  SInt32 width = 0;
+  for (SInt32 i = 0; text && i < count;) {
+    SInt32 units = 1;
+    width += platform::CharAdvanceFor(font, size, face, CodePointAt(text, count, i, &units));
+    i += units;
+  }
+  return width;
 }
 
 }  // namespace platform::draw

@@ -36,6 +36,19 @@ struct GlyphImage {
 // (only the bold bit chooses the image), cached per face, size and byte.
 const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte);
 
+// The glyph of a character (a code point): the byte's glyph for a character
+// the family's byte table holds, else the face's own (its missing glyph for
+// one it lacks), cached per face, size and character. The test font draws
+// such a character as kUnmappedCharByte.
+const GlyphImage& GlyphForChar(SInt16 font, SInt16 size, Style face, UInt32 c);
+
+// Paints count UTF-16 units with the port's text state as PaintText paints
+// bytes (1:1), a surrogate pair as one character. The pen is not moved.
+void PaintUnicodeText(GrafPtr port, const UniChar* text, SInt32 count);
+// The units' width in a font, size and face: the sum of their characters'
+// advances (TextMetrics.h CharAdvanceFor).
+SInt32 UnicodeTextAdvance(SInt16 font, SInt16 size, Style face, const UniChar* text, SInt32 count);
+
 // Paints count bytes with the port's text state, the pen at the left end of
 // the baseline (local coordinates). The pen is not moved.
 //

@@ -31,6 +31,7 @@
 #include "platform/draw/PortState.h"
 #include "platform/draw/RegionBytes.h"
 #include "platform/draw/StandardColors.h"
+#include "platform/draw/UnicodeText.h"
 
 namespace {
 
@@ -590,6 +591,16 @@ class PicturePlayer {
     if (!r->Word(&kind) || !r->Word(&length) || !r->Has(length)) return false;
     Handle h = nullptr;
     if (length > 0 && PtrToHand(r->Here(), &h, Size(length)) != noErr) return false;
+    // A run of UTF-16 text names its place in the picture's coordinates:
+    // it is drawn at that place mapped, as text opcodes are.
+    Point at{0, 0};
+    if (SInt16(kind) == kUnicodeTextComment && h &&
+        platform::draw::ReadUnicodeTextComment(*h, length, &at, nullptr)) {
+      const Point mapped = map_.Pt(at);
+      platform::WriteBE16(*h, UInt16(mapped.v));
+      platform::WriteBE16(*h + 2, UInt16(mapped.h));
+      MoveTo(mapped.h, mapped.v);
+    }
     Procs().commentProc(SInt16(kind), SInt16(length), h);
     if (h) DisposeHandle(h);
     return r->Skip(length);

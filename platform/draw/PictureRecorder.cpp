@@ -16,6 +16,7 @@
 #include "platform/draw/RegionBytes.h"
 #include "platform/draw/RegionRecording.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/UnicodeText.h"
 
 namespace pict = platform::pict;
 
@@ -727,6 +728,11 @@ void PictureComment(SInt16 kind, SInt16 dataSize, Handle dataHandle) {
     return;
   }
   const Size have = std::min<Size>(dataSize, GetHandleSize(dataHandle));
+  // A run of UTF-16 text draws when played: it needs the state text draws in.
+  if (kind == kUnicodeTextComment) {
+    PutState(rec, CurrentPort(), false);
+    PutTextState(rec, CurrentPort(), Point{1, 1}, Point{1, 1});
+  }
   Op op(pict::kLongComment);
   op.Word(UInt16(kind));
   op.Word(UInt16(have));

@@ -24,6 +24,7 @@
 #include "platform/Responder.h"
 #include "platform/TextEncoding.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/UnicodeText.h"
 
 namespace {
 
@@ -309,6 +310,31 @@ void CollectPageText(SInt16 byteCount, const void* textBuf, Point numer, Point d
   StdText(byteCount, textBuf, numer, denom);
 }
 
+// A run of UTF-16 text (UnicodeText.h) is collected at the place it names.
+void CollectPageComment(SInt16 kind, SInt16 dataSize, Handle dataHandle) {
+  Point at{0, 0};
+  std::u16string units;
+  if (gPageTextRuns && kind == kUnicodeTextComment && dataHandle && *dataHandle &&
+      platform::draw::ReadUnicodeTextComment(
+          *dataHandle, std::min<SInt32>(dataSize, GetHandleSize(dataHandle)), &at, &units)) {
+    GrafPtr port = nullptr;
+    GetPort(&port);
+    double size = port ? GetPortTextSize(port) : 0;
+    if (size <= 0) size = 12;
+    for (char16_t& c : units)
+      if (c < 0x20) c = u' ';
+    try {
+      gPageTextRuns->push_back({double(at.h), double(at.v), size,
+                                platform::FacePathFor(port ? GetPortTextFont(port) : 0,
+                                                      port ? GetPortTextFace(port) : 0),
+                                platform::draw::UnicodeTextToUtf8(units)});
+    } catch (const std::bad_alloc&) {
+      // The text layer is a convenience: the page prints without it.
+    }
+  }
+  StdComment(kind, dataSize, dataHandle);
+}
+
 std::vector<PageTextRun> PageTextRuns(PicHandle picture) {
   std::vector<PageTextRun> runs;
   if (!picture || !*picture) return runs;
@@ -323,6 +349,7 @@ std::vector<PageTextRun> PageTextRuns(PicHandle picture) {
   CQDProcs procs;
   SetStdCProcs(&procs);
   procs.textProc = CollectPageText;
+  procs.commentProc = CollectPageComment;
   SetPortGrafProcs(port, &procs);
   CGrafPtr savedPort = nullptr;
   GDHandle savedDevice = nullptr;

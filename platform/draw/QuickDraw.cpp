@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "platform/Events.h"
+#include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/draw/Glyphs.h"
 #include "platform/draw/PictureRecorder.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PortState.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/UnicodeText.h"
 
 namespace {
 
@@ -151,9 +153,30 @@ SInt16 StdTxMeas(SInt16 byteCount, const void* textAddr, Point* numer, Point* de
 
 void StdComment(SInt16 kind, SInt16 dataSize, Handle dataHandle) {
   platform::draw::PictureComment(kind, dataSize, dataHandle);
-  if (platform::sim::DrawOperation* op =
-          platform::draw::RecordDraw(platform::sim::DrawKind::kComment, kQDGrafVerbFrame, nullptr))
-    op->mode = kind;
+  platform::sim::DrawOperation* op =
+      platform::draw::RecordDraw(platform::sim::DrawKind::kComment, kQDGrafVerbFrame, nullptr);
+  if (op) op->mode = kind;
+  // A run of UTF-16 text is the one comment that draws: its characters at
+  // the place it names (UnicodeText.h).
+  GrafPtr port = gCurrent;
+  Point at{0, 0};
+  std::u16string text;
+  if (kind != kUnicodeTextComment || !port || !dataHandle || !*dataHandle || dataSize <= 0 ||
+      !platform::draw::ReadUnicodeTextComment(
+          *dataHandle, std::min<SInt32>(dataSize, GetHandleSize(dataHandle)), &at, &text) ||
+      text.empty())
+    return;
+  if (op) {
+    op->pen.pnLoc = at;
+    op->textState = {port->txFont, port->txSize, port->txFace, port->txMode};
+    op->text = platform::draw::UnicodeTextToUtf8(text);
+  }
+  if (!platform::draw::PenShown()) return;
+  const Point pen = port->pen.pnLoc;
+  port->pen.pnLoc = at;
+  platform::draw::PaintUnicodeText(port, reinterpret_cast<const UniChar*>(text.data()),
+                                   SInt32(text.size()));
+  port->pen.pnLoc = pen;
 }
 
 // Reading picture data belongs to the player; a port that plays no

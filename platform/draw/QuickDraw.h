@@ -465,7 +465,9 @@ struct DrawTextState {
 // from pen.pnLoc to `to`. An arc: its angles in startAngle, arcAngle. A
 // polygon or region: `rect` its bounds. Bits: `rect` the destination,
 // srcRect the source, `mode` the transfer mode. A comment: its kind in
-// `mode`.
+// `mode`; a run of UTF-16 text (kUnicodeTextComment, UnicodeText.h) also
+// its characters as UTF-8 in `text`, its place in pen.pnLoc and the text
+// state.
 struct DrawOperation {
   DrawKind kind = DrawKind::kRect;
   GrafVerb verb = kQDGrafVerbFrame;

@@ -31,6 +31,11 @@ struct FaceMeasures {
   // The advances in whole pixels by size, made when a size is first
   // measured: a width is then one table read a byte.
   std::unordered_map<SInt16, std::array<SInt32, 256>> pixels;
+  // Characters outside the byte table (text drawn as UTF-16), in design
+  // units, read from the face when first asked.
+  std::string path;
+  FT_Face open = nullptr;  // opened at the first such character, kept
+  std::unordered_map<UInt32, SInt32> charAdvance;
 };
 
 struct TextMetricsState {
@@ -58,6 +63,7 @@ std::string FaceFileFor(SInt16 family, bool boldFace) {
 
 void ReadFace(const std::string& path, SInt16 family, FaceMeasures* m) {
   TextMetricsState& state = MetricsState();
+  m->path = path;
   if (!state.library && FT_Init_FreeType(&state.library) != 0) return;
   FT_Face face = nullptr;
   if (FT_New_Face(state.library, path.c_str(), 0, &face) != 0) return;
@@ -112,6 +118,25 @@ const std::array<SInt32, 256>& PixelAdvances(FaceMeasures& m, SInt16 size) {
       it->second[size_t(b)] = ScaleRound(m.advance[size_t(b)], size, m.unitsPerEm);
   return it->second;
 }
+// The design advance of a character of the face: 0 for control
+// characters; a character the face lacks takes its missing glyph's.
+SInt32 CharAdvanceUnits(FaceMeasures& m, UInt32 c) {
+  if (c < 0x20) return 0;
+  const auto known = m.charAdvance.find(c);
+  if (known != m.charAdvance.end()) return known->second;
+  SInt32 units = 0;
+  TextMetricsState& state = MetricsState();
+  if (!m.open && (state.library || FT_Init_FreeType(&state.library) == 0) &&
+      FT_New_Face(state.library, m.path.c_str(), 0, &m.open) != 0)
+    m.open = nullptr;
+  FT_Fixed advance = 0;
+  if (m.open && FT_Get_Advance(m.open, FT_Get_Char_Index(m.open, c),
+                               FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) == 0)
+    units = SInt32(advance);
+  m.charAdvance.emplace(c, units);
+  return units;
+}
+
 SInt32 ScaleCeil(SInt64 value, SInt16 size, SInt32 upem) {
   return value <= 0 ? 0 : SInt32((value * size + upem - 1) / upem);
 }
@@ -164,6 +189,17 @@ SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SIn
   SInt32 width = 0;
   for (SInt32 i = 0; i < count; ++i) width += advance[text[i]];
   return width;
+}
+
+SInt32 CharAdvanceFor(SInt16 font, SInt16 size, Style face, UInt32 c) {
+  if (c <= 0xFFFF && font != kMenuSymbolFamily) {
+    UInt8 byte = 0;
+    if (UnicodeToMacRoman(UniChar(c), &byte) && FamilyByteToUnicode(font, byte) == c)
+      return TextWidthFor(font, size, face, &byte, 1);
+  }
+  if (UsesTestFont(font)) return c < 0x20 ? 0 : TestFontAdvance(size, kUnmappedCharByte);
+  FaceMeasures& m = MeasuresFor(font, face);
+  return ScaleRound(CharAdvanceUnits(m, c), EffectiveSize(size), m.unitsPerEm);
 }
 
 }  // namespace platform

@@ -9,7 +9,9 @@
 // rasterizer's version or on the machine, so box sizes computed from these
 // numbers, and the files that keep them, are the same everywhere.
 //
-// Text is Mac Roman. Families: 0 and 1 are the system and application
+// Text is Mac Roman; a character outside the byte table (UTF-16 text,
+// platform/draw/UnicodeText.h) measures by its own advance in the same
+// face (CharAdvanceFor). Families: 0 and 1 are the system and application
 // fonts; a number with no face (an unknown one, or a family a test added)
 // measures as the application font, as the toolbox substitutes. Size 0 is
 // the default size. The bold bit takes the family's bold face; the other
@@ -41,6 +43,12 @@ namespace platform {
 // The same measures for an explicit font, size and face, without a port.
 void FontMetricsFor(SInt16 font, SInt16 size, Style face, FontInfo* info);
 SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SInt32 count);
+// The advance of one character (a code point, not a unit) in a font, size
+// and face: the byte's advance for a character the family's byte table
+// holds, else the face's own (its missing glyph's for a character it
+// lacks); the test font gives such a character the advance of
+// kUnmappedCharByte. Control characters have none.
+SInt32 CharAdvanceFor(SInt16 font, SInt16 size, Style face, UInt32 c);
 // The path of the bundled face file a font and face draw with.
 std::string FacePathFor(SInt16 font, Style face);
 }  // namespace platform

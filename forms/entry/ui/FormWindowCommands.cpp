@@ -81,6 +81,15 @@ bool ReadEventStartFocusSource(PointerRecord* source) {
   return true;
 }
 
+bool ReadPendingDrop(shell::DropRecord* drop, SInt16* formTable) {
+  saisierec* context = TargetWithForm();
+  if (context == nullptr || context->dropRecord.Byte(shell::DropRecord::kPending) == 0)
+    return false;
+  drop->CopyFrom(context->dropRecord);
+  *formTable = SInt16(context->tableNumber);
+  return true;
+}
+
 bool SetTargetFormTimer(SInt32 period) {
   saisierec* context = TargetWithForm();
   if (context == nullptr) return false;

@@ -11,6 +11,7 @@
 #include "framework/system/VPointer.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Windows.h"
+#include "shell/DropRecord.h"
 
 namespace language::commands {
 struct TargetFormPages;
@@ -24,6 +25,10 @@ bool SetTargetFormPendingPage(SInt16 page);
 // The data source of the object that had the focus when the event began;
 // the cleared record when it shows nothing, or no object had the focus.
 bool ReadEventStartFocusSource(PointerRecord* source);
+// The drop record copy of the target form's data-entry context, whole, and
+// the form's table, while a drop is pending there (its pending byte set);
+// false, writing nothing, otherwise.
+bool ReadPendingDrop(shell::DropRecord* drop, SInt16* formTable);
 // The timer's period, counted from the present tick.
 bool SetTargetFormTimer(SInt32 period);
 // The form record's size rule: the width and height properties, and the

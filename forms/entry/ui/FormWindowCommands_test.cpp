@@ -64,6 +64,7 @@ void InstallFormWindowCommandHooks(bool on) {
   entry.targetFormPages = on ? ReadTargetFormPages : nullptr;
   entry.setPendingPage = on ? SetTargetFormPendingPage : nullptr;
   entry.eventStartFocusSource = on ? ReadEventStartFocusSource : nullptr;
+  entry.pendingDrop = on ? ReadPendingDrop : nullptr;
   entry.setFormTimer = on ? SetTargetFormTimer : nullptr;
   entry.setFormSizeRule = on ? SetTargetFormSizeRule : nullptr;
   entry.setFormResizing = on ? SetTargetFormResizing : nullptr;
@@ -218,6 +219,39 @@ TEST_F(FormWindowCommandsTest, TheFocusObjectIsWhatTheFocusedObjectShowedWhenThe
       EXPECT_EQ(target.field.table, 0);
       EXPECT_EQ(target.field.field, 0);
     }
+  }
+}
+
+// The drop commands read the drop that the method's form window holds,
+// while its pending byte is set: a field of the form's table (0 in the
+// record) as the source, its element and process, and the target element
+// as the position; once the byte is clear the form holds no drop.
+TEST_F(FormWindowCommandsTest, TheDropCommandsReadThePendingDropOfTheMethodsForm) {
+  using R = shell::DropRecord;
+  saisierec* context =
+      Open(kPagesOneTwoThree, {"GET DRAG AND DROP PROPERTIES(<>vSource;<>vElement;<>vProcess)",
+                               "<>vPosition:=DROP POSITION"});
+  for (const UInt8 pending : {1, 0}) {
+    SCOPED_TRACE(pending ? "a pending drop" : "no drop pending");
+    shell::DropRecord& drop = context->dropRecord;
+    drop.Clear();
+    drop.SetByte(R::kPending, pending);
+    drop.SetWord(R::kSourceField, 2);
+    drop.SetWord(R::kSourceTable, 0);
+    drop.SetLong(R::kSourceElement, 5);
+    drop.SetWord(R::kSourceProcess, 4);
+    drop.SetLong(R::kTargetElement, 3);
+    RunMethod(context);
+    ASSERT_EQ(shell::LanguageErrorCode(), 0);
+    const LangValue v = Get("vSource", kInterprocessScope);
+    ASSERT_EQ(v.type, kPointerType);
+    const language::PointerTarget source = language::ReadPointerRecord(PointerValueRecord(&v));
+    EXPECT_EQ(source.kind, language::kFieldPointerKind);
+    EXPECT_EQ(source.field.table, pending ? SInt16(context->tableNumber) : 0);
+    EXPECT_EQ(source.field.field, pending ? 2 : 0);
+    EXPECT_EQ(Number("vElement"), pending ? 5 : -1);
+    EXPECT_EQ(Number("vProcess"), pending ? 4 : 0);
+    EXPECT_EQ(Number("vPosition"), pending ? 3 : -1);
   }
 }
 

@@ -1,21 +1,29 @@
 // What the drawing tests of the form objects share: the framework started as
 // the server starts it, a 32-bit world made the current port, counts and
 // boxes of a colour in it (0xRRGGBB), field and variable records in the test
-// font, and the print port as the printing paths set it. Header only: it is
+// font, the print port as the printing paths set it, and a Greek dialect
+// whose conversion file makes bytes Greek letters. Header only: it is
 // linked into the test programs alone.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "forms/looks/ui/LooksPixelTestSupport.h"
 #include "forms/runtime/FormRecords.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PrintPortAccess.h"
+#include "framework/system/VIntlConverterData.h"
+#include "framework/system/VIntlMgr.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -174,6 +182,68 @@ class FakePrintPort {
     return on;
   }
   bool installed_ = false;
+};
+
+// A database whose dialect is Greek (1032, converter 7): its language
+// pack's conversion file turns the bytes 0x80 to 0x88 of its texts into
+// the letters alpha to iota (every other byte stands for itself), as the
+// server reads such a file from its language support folder. Installed
+// over the framework the fixture starts; the framework's own dialect comes
+// back at Remove.
+class GreekDialect {
+ public:
+  GreekDialect() = default;
+  GreekDialect(const GreekDialect&) = delete;
+  GreekDialect& operator=(const GreekDialect&) = delete;
+  ~GreekDialect() { Remove(); }
+  void Install() {
+    dir_ = platform::test::MakeTempFolder("q7greek.");
+    ASSERT_FALSE(dir_.empty());
+    const SInt64 toUni = 12 + 512, fromUni = 12 + 65536;
+    std::vector<UInt8> f(size_t(44 + 2 * toUni + 2 * fromUni), 0);
+    std::memcpy(f.data(), "UCVT", 4);
+    platform::WriteBE32(f.data() + 8, 7);
+    const SInt64 macToUni = 44, uniToMac = macToUni + toUni, winToUni = uniToMac + fromUni,
+                 uniToWin = winToUni + toUni;
+    platform::WriteBE32(f.data() + 12, UInt32(macToUni));
+    platform::WriteBE32(f.data() + 16, UInt32(uniToMac));
+    platform::WriteBE32(f.data() + 20, UInt32(winToUni));
+    platform::WriteBE32(f.data() + 24, UInt32(uniToWin));
+    platform::WriteBE16(f.data() + uniToMac + 8, 1);
+    for (int b = 0; b < 256; ++b) {
+      const UInt16 unit = b >= 0x80 && b <= 0x88 ? UInt16(0x03B1 + (b - 0x80)) : UInt16(b);
+      platform::WriteBE16(f.data() + macToUni + 12 + 2 * b, unit);
+      platform::WriteBE16(f.data() + winToUni + 12 + 2 * b, UInt16(b));
+      f[size_t(uniToMac + 12 + unit)] = UInt8(b);
+    }
+    FILE* out = std::fopen((dir_ + "/mac_greek").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const size_t written = std::fwrite(f.data(), 1, f.size(), out);
+    ASSERT_EQ(std::fclose(out), 0);
+    ASSERT_EQ(written, f.size());
+    SetLanguageSupportFolder(FSRef{dir_});
+    greek_ = VIntlMgr::GetForDialect(1032);
+    ASSERT_NE(greek_, nullptr);
+    saved_ = Framework().intlMgr;
+    Framework().intlMgr = greek_;
+    ASSERT_NE(greek_->GetConverter(), nullptr);
+    ASSERT_TRUE(greek_->GetConverter()->LoadedFromFile());
+  }
+  void Remove() {
+    if (greek_ != nullptr) {
+      Framework().intlMgr = saved_;
+      greek_->Release();
+      greek_ = nullptr;
+    }
+    ClearLanguageSupportFolder();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+    dir_.clear();
+  }
+
+ private:
+  std::string dir_;
+  VIntlMgr* greek_ = nullptr;
+  VIntlMgr* saved_ = nullptr;
 };
 
 }  // namespace forms::test

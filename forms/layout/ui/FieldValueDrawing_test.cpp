@@ -19,6 +19,7 @@
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/TextBoxes.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/LanguageTestSupport.h"
@@ -91,6 +92,48 @@ TEST_F(FieldValueDrawingTest, ATextFieldShowsItsValueOnlyWhenAsked) {
     EXPECT_EQ(Count(r, kGreyPixel), 0);
     EXPECT_EQ(Count(r, kBlackPixel) > 0, drawValue);
   }
+}
+
+// Under a Greek dialect a text field drawn for its run-time object shows
+// its value's letters: the same pixels as the letters drawn as UTF-16 in
+// the field's box, not those of the bytes' Mac Roman glyphs.
+TEST_F(FieldValueDrawingTest, ATextFieldShowsTheLettersOfItsDialect) {
+  test::GreekDialect greek;
+  ASSERT_NO_FATAL_FAILURE(greek.Install());
+  Store(kNameField, language::test::MakeAlpha("\x80\x81\x82"));  // αβγ
+  const Rect r{10, 10, 28, 90};
+  Handle record = Field(kNameField, r);
+  FieldObjectRecord::fontNumber::Set(record, 3);  // DejaVu Sans
+  FieldObjectRecord::fontSize::Set(record, 12);
+  FillGrey();
+  DrawFormObjectText(record, true);
+  std::vector<UInt32> drawn;
+  for (SInt16 v = r.top; v < r.bottom; ++v)
+    for (SInt16 h = r.left; h < r.right; ++h) drawn.push_back(test::PixelAt(h, v));
+  const auto expected = [&](bool asUnicode) {
+    FillGrey();
+    PaintRect(&r);
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+    RGBForeColor(&white);
+    PaintRect(&r);
+    RGBForeColor(&black);
+    TextFont(3);
+    TextSize(12);
+    const UniChar letters[] = {0x03B1, 0x03B2, 0x03B3};
+    const UInt8 bytes[] = {0x80, 0x81, 0x82};
+    if (asUnicode)
+      DrawUnicodeTextInBox(letters, 3, r, -2);
+    else
+      DrawTextInBox(bytes, 3, r, -2);
+    TextFont(0);
+    TextSize(0);
+    std::vector<UInt32> pixels;
+    for (SInt16 v = r.top; v < r.bottom; ++v)
+      for (SInt16 h = r.left; h < r.right; ++h) pixels.push_back(test::PixelAt(h, v));
+    return pixels;
+  };
+  EXPECT_EQ(drawn, expected(true));
+  EXPECT_NE(drawn, expected(false));
 }
 
 // With a look: a boolean field is drawn by it (its two labels), true and

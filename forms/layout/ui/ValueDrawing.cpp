@@ -622,20 +622,32 @@ void DrawValueAsText(Handle record, const Rect& r, const LangValue& value) {
   // and a printed text field grows to show all of it.
   VText display;
   SInt32 alignment = 0;
-  std::vector<UInt8> text;
-  if (FormatValueToPString(value, style.format, display, &alignment, nullptr)) {
-    // A conversion may take a byte more than the characters (CR LF).
-    text.resize(size_t(display.GetLength()) + 2);
-    text.resize(size_t(
-        std::max<SInt32>(display.ToBlock(text.data(), SInt32(text.size()), kCharSetMacRoman), 0)));
-  }
+  const bool has = FormatValueToPString(value, style.format, display, &alignment, nullptr);
   const SInt16 just = ValueJustification(style.justification, alignment);
   Rect box = r;
   box.top = Clamp16(SInt32(box.top) - style.textOffset);
-  {
-    ClipToRect clip(r);
-    DrawTextInBox(text.data(), SInt32(text.size()), box, just);
+  ClipToRect clip(r);
+  if (!has) return;
+  // A field, or a text variable, drawn for its run-time object shows its
+  // characters as they are (UTF-16); a record drawn alone keeps the
+  // classic box of Mac Roman bytes.
+  const bool ownText = VFormObject::OfRecord(record) != nullptr &&
+                       (style.kind == kFieldObject || style.displayKind == kDisplayEnterableText ||
+                        style.displayKind == kDisplayText);
+  if (ownText) {
+    std::vector<UniChar> units(size_t(display.GetLength()) + 1);
+    const SInt32 n = display.ToUniBuffer(units.data(), 0, SInt32(units.size()));
+    // The separators end lines as the conversion to bytes makes them do.
+    for (SInt32 i = 0; i < n; ++i)
+      if (units[size_t(i)] == 0x2028 || units[size_t(i)] == 0x2029) units[size_t(i)] = '\r';
+    DrawUnicodeTextInBox(units.data(), n, box, just);
+    return;
   }
+  // A conversion may take a byte more than the characters (CR LF).
+  std::vector<UInt8> text(size_t(display.GetLength()) + 2);
+  text.resize(size_t(
+      std::max<SInt32>(display.ToBlock(text.data(), SInt32(text.size()), kCharSetMacRoman), 0)));
+  DrawTextInBox(text.data(), SInt32(text.size()), box, just);
 }
 
 SInt16 PictureFormatOfDisplayFormat(ConstStr255Param format) {

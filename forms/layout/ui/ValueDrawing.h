@@ -100,7 +100,9 @@ void DrawListCellValue(Handle record, const ListCellFields& fields);
 // transparent, the record's font, size and face, the value formatted with
 // the display format, justified by the record's code (the format's when 0),
 // moved up by the vertical text offset (the record's scroll position),
-// clipped to `r`.
+// clipped to `r`. A field or a text variable (display kinds 0 and 1) with
+// its run-time object draws the text as UTF-16, so characters that Mac
+// Roman lacks show; any other record draws its Mac Roman bytes.
 void DrawValueAsText(Handle record, const Rect& r, const LangValue& value);
 
 // The picture `picture` (a PICT handle, possibly with the six-byte trailer of

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,12 +21,16 @@
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PrintPortAccess.h"
 #include "framework/system/PrintRecords.h"
 #include "framework/system/PrintedPagesForTests.h"
+#include "framework/system/VIntlConverterData.h"
+#include "framework/system/VIntlMgr.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
+#include "platform/CommandOutputForTests.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -837,6 +842,102 @@ TEST_F(ValueDrawingTest, AnEnterableTextWithAnEditorDrawsThroughIt) {
     delete objects_.back();
     objects_.pop_back();
   }
+}
+
+// "αβγ δεζ" and "ηθι" in the Greek dialect's bytes.
+constexpr const char* kGreekWords = "\x80\x81\x82 \x83\x84\x85";
+constexpr const char* kGreekWord = "\x86\x87\x88";
+constexpr SInt16 kDejaVuSans = 3;
+
+using test::GreekDialect;
+
+class GreekValueDrawingTest : public ValueDrawingTest {
+ protected:
+  void SetUp() override {
+    ValueDrawingTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(greek_.Install());
+  }
+  void TearDown() override {
+    greek_.Remove();
+    ValueDrawingTest::TearDown();
+  }
+  // A text variable in DejaVu Sans at 12, whose faces have the Greek
+  // letters.
+  Handle GreekVariable(UInt8 displayKind, const std::string& name, const Rect& r) {
+    Handle record = Variable(displayKind, name, "", r);
+    VariableObjectRecord::fontNumber::Set(record, kDejaVuSans);
+    VariableObjectRecord::fontSize::Set(record, 12);
+    return record;
+  }
+  GreekDialect greek_;
+};
+
+// Text variables (display kinds 1 and 0) drawn for their run-time objects
+// show the dialect's letters, wrapped at the blank in a narrow box, centred
+// by code 11; a record drawn without its run-time object keeps the classic
+// box of bytes, whose glyphs are Mac Roman's (Ä, Å, Ç).
+TEST_F(GreekValueDrawingTest, TextValuesShowTheirCharactersAndRecordsAloneTheirBytes) {
+  Put("vGreek", language::test::MakeText(kGreekWords));
+  Put("vWord", language::test::MakeText(kGreekWord));
+  Fill(kGreyPixel);
+  Handle shown = GreekVariable(kDisplayText, "vGreek", Rect{2, 2, 18, 118});
+  Handle wrapped = GreekVariable(kDisplayEnterableText, "vGreek", Rect{20, 2, 52, 40});
+  Handle centred = GreekVariable(kDisplayText, "vWord", Rect{20, 44, 36, 118});
+  VariableObjectRecord::justification::Set(centred, 11);
+  for (Handle record : {shown, wrapped, centred}) DrawFormObjectValue(record, record);
+  Handle alone = NewVariableObjectRecord();
+  ASSERT_NE(alone, nullptr);
+  records_.push_back(alone);
+  VariableObjectRecord::fontNumber::Set(alone, kDejaVuSans);
+  VariableObjectRecord::fontSize::Set(alone, 12);
+  LangValue word = language::test::MakeText(kGreekWord);
+  DrawValueAsText(alone, Rect{56, 2, 72, 118}, word);
+  DisposeValue(&word);
+  platform::draw::test::ExpectPortMatchesGolden(world_.World(), "value-greek-texts", kGoldenFolder);
+}
+
+class GreekPrintedValueTest : public PrintedValueTest {
+ protected:
+  void SetUp() override {
+    PrintedValueTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(greek_.Install());
+  }
+  void TearDown() override {
+    greek_.Remove();
+    PrintedValueTest::TearDown();
+  }
+  GreekDialect greek_;
+};
+
+// On the print port the Greek value reaches the PDF as its characters: the
+// page's text, read back by pdftotext, holds the words.
+TEST_F(GreekPrintedValueTest, AGreekValuePrintsItsCharactersIntoThePdfText) {
+  const std::string dir = platform::test::MakeTempFolder("q7greekpdf.");
+  ASSERT_FALSE(dir.empty());
+  Put("vGreek", language::test::MakeText(std::string(kGreekWords) + " " + kGreekWord));
+  Handle record = Variable(kDisplayText, "vGreek", "", Rect{40, 20, 60, 300});
+  VariableObjectRecord::fontNumber::Set(record, kDejaVuSans);
+  VariableObjectRecord::fontSize::Set(record, 12);
+  framework::test::PrintOnePage(kPrintDestinationPdf, dir + "/greek.pdf", [&](CGrafPtr port) {
+    printPort_.SetPort(port);
+    printPort_.Printing(true);
+    const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&black);
+    RGBBackColor(&white);
+    DrawFormObjectValue(record, record);
+    printPort_.Printing(false);
+  });
+  const std::string text =
+      HasFatalFailure()
+          ? std::string()
+          : platform::test::CommandOutput("pdftotext -layout '" + dir + "/greek.pdf' -");
+  platform::test::RemoveTempFolder(dir);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_NE(text.find("\xCE\xB1\xCE\xB2\xCE\xB3 \xCE\xB4\xCE\xB5\xCE\xB6 \xCE\xB7\xCE\xB8\xCE\xB9"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "language/commands/ui/RecordEntryCommands.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/structure/TableStructure.h"
 #include "framework/system/VPointer.h"
@@ -253,18 +254,102 @@ void Command627(CommandArgs* args, const CommandConstants&) {
   SetPointerResult(args, TableOrNamelessVariablePointer(table));
 }
 
+namespace {
+
+// The drop the method's form window holds, with its form's table; false
+// when there is none.
+bool PendingDrop(shell::DropRecord* drop, SInt16* formTable) {
+  const auto& read = RecordEntryHooks().pendingDrop;
+  *formTable = 0;
+  return read != nullptr && read(drop, formTable) && drop->Byte(shell::DropRecord::kPending) != 0;
+}
+
+// The pointer to the drop's source object, from the identity the drag wrote
+// (docs/formats/drop-record.md): a variable or a list box by its name and
+// scope, element -1; a field by its number and table, the form's table when
+// the field names none; nothing dragged from a form object (an external
+// window, or a record gone since the drag) reads as field 0 of table 0.
+PointerRecord DropSourcePointer(const shell::DropRecord& drop, SInt16 formTable) {
+  using R = shell::DropRecord;
+  const UInt8* reference = drop.At(R::kSourceReference);
+  PointerTarget target;
+  if (reference[0] == 1) {
+    target.kind = kVariablePointerKind;
+    target.scope = reference[1];
+    // At most 31 characters, whatever the length byte says.
+    const UInt8 length = std::min<UInt8>(reference[2], 31);
+    target.name[0] = length;
+    std::memcpy(target.name + 1, reference + 3, length);
+    target.elementIndex = -1;
+    return MakePointerRecord(target);
+  }
+  target.kind = kFieldPointerKind;
+  target.field.field = drop.Word(R::kSourceField);
+  target.field.table = drop.Word(R::kSourceTable);
+  if (target.field.table == 0 && target.field.field != 0) target.field.table = formTable;
+  return MakePointerRecord(target);
+}
+
+// A number variable keeps its kind (real, integer or longint); a variable
+// of any other kind becomes a longint. An array element takes the number
+// as SetArgumentLong stores it.
+void StoreDropNumber(CommandArgs* args, SInt16 i, SInt32 n) {
+  CommandParam* param = GetArgumentVariable(*args, i);
+  const bool variable = param != nullptr && param->kind != kParamField &&
+                        param->kind != kParamMethodParameter && param->kind != kParamOperator;
+  if (!variable || param->elementIndex != -1) {
+    SetArgumentLong(*args, i, n);
+    return;
+  }
+  VariableRef ref = MakeVariableRef(*param);
+  LangValue current;
+  GetVariableRefValue(&ref, &current);  // a shallow copy: not disposed
+  LangValue number;
+  number.type = kLongintType;
+  number.longint = n;
+  switch (current.type) {
+    case kRealType: SetVariableRefReal(&ref, n); break;
+    case kLongintType: SetVariableRefNumber(&ref, n); break;
+    case kIntegerType: (void)SetVariableRefTyped(&ref, &number, false); break;
+    default:
+      // The old value released first (it becomes a real), then the longint.
+      SetVariableRefReal(&ref, n);
+      SetVariableRefValue(&ref, &number);
+      break;
+  }
+}
+
+}  // namespace
+
 void Command607(CommandArgs* args, const CommandConstants&) {
-  // No drop is being handled: no source object, element or process.
-  StorePointerArgument(args, 1, NilFieldPointer());
-  SetArgumentLong(*args, 2, -1);
-  SetArgumentLong(*args, 3, 0);
+  using R = shell::DropRecord;
+  shell::DropRecord drop;
+  SInt16 formTable = 0;
+  if (!PendingDrop(&drop, &formTable)) {
+    // No drop is being handled: no source object, element or process.
+    StorePointerArgument(args, 1, NilFieldPointer());
+    SetArgumentLong(*args, 2, -1);
+    SetArgumentLong(*args, 3, 0);
+    return;
+  }
+  StorePointerArgument(args, 1, DropSourcePointer(drop, formTable));
+  SetArgumentLong(*args, 2, drop.Long(R::kSourceElement));
+  SetArgumentLong(*args, 3, drop.Word(R::kSourceProcess));
 }
 
 void Command608(CommandArgs* args, const CommandConstants&) {
   // A method handling a drop on a list box: its row and column.
   if (AnswerListBoxDropPosition(args)) return;
-  // Outside a drop there is no position, and no list box column to write.
-  SetNumber(args, -1);
+  shell::DropRecord drop;
+  SInt16 formTable = 0;
+  if (!PendingDrop(&drop, &formTable)) {
+    // Outside a drop there is no position, and no list box column to write.
+    SetNumber(args, -1);
+    return;
+  }
+  // A drop on any other object: its position, and no column.
+  SetNumber(args, drop.Long(shell::DropRecord::kTargetElement));
+  if (args->count == 1) StoreDropNumber(args, 1, -1);
 }
 
 void RegisterRecordEntryCommands() {

@@ -18,7 +18,8 @@
 // - 276 (current page) and 897 (drawn row) answer 0;
 // - 278 (focus object) answers the nil pointer;
 // - 607 (drag source) writes the nil field pointer, -1 and 0; 608 (drop
-//   position) answers -1 and writes nothing;
+//   position) answers -1 and writes nothing (and so do they in a form
+//   window that holds no pending drop);
 // - 38 (entry request) raises -4 outside a form event, and inside one
 //   refuses the entry of the method's form window (RecordEntryHooks).
 // 627 answers a pointer to the running method's table, or a variable
@@ -29,6 +30,7 @@
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
+#include "shell/DropRecord.h"
 
 namespace language::commands {
 
@@ -87,6 +89,13 @@ struct RecordEntryCommandHooks {
   // at the selection's current position (nothing when it lies outside the
   // selection); true when the entry was accepted. Empty: 67.
   bool (*runRecordEntry)(SInt16 table, bool adding) = nullptr;
+
+  // 607 and 608: the drop that the form window the running method belongs
+  // to holds: a copy of its data-entry context's drop record (the whole
+  // record, shell/DropRecord.h) and the table of its form, while the
+  // record's pending byte is set. False, writing nothing, without a form
+  // window or without a pending drop: the commands then answer no drop.
+  bool (*pendingDrop)(shell::DropRecord* drop, SInt16* formTable) = nullptr;
 
   // -- the list forms --
   // 897: the row (from 1) that the running method's list form is drawing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "language/core/Expressions.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/RuntimeErrors.h"
+#include "shell/DropRecord.h"
 
 namespace language::commands {
 namespace {
@@ -204,6 +206,144 @@ TEST_F(RecordEntryCommandsTest, TheRunningMethodsTableIsATablePointer) {
     }
   }
   frame_.tableNumber = 0;
+}
+
+// The drop a form window holds, as its data-entry context's record has it
+// (docs/formats/drop-record.md), handed to the commands through the hook.
+shell::DropRecord gDrop;
+SInt16 gDropFormTable = 0;
+bool PendingDropHook(shell::DropRecord* drop, SInt16* formTable) {
+  drop->CopyFrom(gDrop);
+  *formTable = gDropFormTable;
+  return true;
+}
+
+// A source object's identity as the drag writes it: a variable or list box
+// (kind 1) by name and scope, a field by number and table.
+void SetDropSource(UInt8 kind, UInt8 scope, const std::string& name, SInt16 field, SInt16 table) {
+  using R = shell::DropRecord;
+  UInt8* reference = gDrop.At(R::kSourceReference);
+  std::memset(reference, 0, R::kObjectReferenceSize);
+  reference[0] = kind;
+  reference[1] = scope;
+  reference[2] = UInt8(name.size());
+  std::memcpy(reference + 3, name.data(), name.size());
+  gDrop.SetWord(R::kSourceField, field);
+  gDrop.SetWord(R::kSourceTable, table);
+}
+
+// GET DRAG AND DROP PROPERTIES names the source of a pending drop: a
+// variable (its scope kept: 2 interprocess), a list box, a field of a
+// table, a field of the form's own table (table 0 in the record), nothing
+// for a drag from no form object; then the source element and process. A
+// record whose pending byte is clear is no drop.
+TEST_F(RecordEntryCommandsTest, TheDragSourceOfAPendingDrop) {
+  using R = shell::DropRecord;
+  RecordEntryHooks().pendingDrop = PendingDropHook;
+  gDropFormTable = 4;
+  struct Case {
+    const char* what;
+    UInt8 pending, kind, scope;
+    std::string name;
+    SInt16 field, table;
+    SInt32 element;
+    SInt16 process;
+    PointerTarget expected;
+    SInt32 expectedElement;
+    SInt32 expectedProcess;
+  };
+  const auto variable = [](UInt8 scope, const char* name) {
+    PointerTarget t;
+    t.kind = kVariablePointerKind;
+    t.scope = scope;
+    t.name[0] = UInt8(std::strlen(name));
+    std::memcpy(t.name + 1, name, t.name[0]);
+    return t;
+  };
+  const auto field = [](SInt16 table, SInt16 number) {
+    PointerTarget t;
+    t.kind = kFieldPointerKind;
+    t.field.table = table;
+    t.field.field = number;
+    return t;
+  };
+  const Case cases[] = {
+      {"a process variable", 1, 1, 1, "vCity", 0, 0, -1, 3, variable(1, "vCity"), -1, 3},
+      {"an interprocess variable", 1, 1, 2, "gCount", 0, 0, -1, 5, variable(2, "gCount"), -1, 5},
+      {"a list box's row", 1, 1, 1, "lbCities", 0, 0, 7, 3, variable(1, "lbCities"), 7, 3},
+      {"a field of table 2", 1, 0, 0, "", 3, 2, -1, 6, field(2, 3), -1, 6},
+      {"a field of the form's table", 1, 0, 0, "", 5, 0, -1, 6, field(4, 5), -1, 6},
+      {"an external window", 1, 0, 0, "", 0, 0, -1, 2, field(0, 0), -1, 2},
+      {"no pending drop", 0, 1, 1, "vCity", 0, 0, 7, 3, field(0, 0), -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDrop.Clear();
+    gDrop.SetByte(R::kPending, c.pending);
+    SetDropSource(c.kind, c.scope, c.name, c.field, c.table);
+    gDrop.SetLong(R::kSourceElement, c.element);
+    gDrop.SetWord(R::kSourceProcess, c.process);
+    Put("p", MakeText("old"));
+    Put("e", MakeLongint(9));
+    Put("w", MakeReal(9));
+    ASSERT_EQ(Run("GET DRAG AND DROP PROPERTIES(p;e;w)"), 0);
+    const PointerTarget source = Pointer("p");
+    EXPECT_EQ(source.kind, c.expected.kind);
+    if (c.expected.kind == kVariablePointerKind) {
+      EXPECT_EQ(
+          std::string(reinterpret_cast<const char*>(source.name + 1), source.name[0]),
+          std::string(reinterpret_cast<const char*>(c.expected.name + 1), c.expected.name[0]));
+      EXPECT_EQ(source.scope, c.expected.scope);
+      EXPECT_EQ(source.elementIndex, -1);
+    } else {
+      EXPECT_EQ(source.field.table, c.expected.field.table);
+      EXPECT_EQ(source.field.field, c.expected.field.field);
+    }
+    EXPECT_EQ(Number("e"), c.expectedElement);
+    EXPECT_EQ(Number("w"), c.expectedProcess);
+  }
+  RecordEntryHooks().pendingDrop = nullptr;
+}
+
+// DROP POSITION answers the pending drop's target element; its one
+// variable is set to -1 (a number variable keeping its kind, any other
+// becoming a longint), as a drop on an object that is no list box has no
+// column. Without a pending drop: -1 and the variable untouched.
+TEST_F(RecordEntryCommandsTest, TheDropPositionOfAPendingDrop) {
+  using R = shell::DropRecord;
+  RecordEntryHooks().pendingDrop = PendingDropHook;
+  struct Case {
+    const char* what;
+    UInt8 pending;
+    SInt32 element;
+    UInt8 columnKind;  // the variable's kind before: real, longint or text
+    SInt32 expected;
+    UInt8 columnType;
+    SInt32 columnAfter;
+  };
+  const Case cases[] = {
+      {"an element", 1, 3, kRealType, 3, kRealType, -1},
+      {"no element", 1, -1, kLongintType, -1, kLongintType, -1},
+      {"a text column becomes a longint", 1, 2, kTextType, 2, kLongintType, -1},
+      {"no pending drop", 0, 3, kLongintType, -1, kLongintType, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDrop.Clear();
+    gDrop.SetByte(R::kPending, c.pending);
+    gDrop.SetLong(R::kTargetElement, c.element);
+    Put("c", c.columnKind == kRealType      ? MakeReal(4)
+             : c.columnKind == kLongintType ? MakeLongint(4)
+                                            : MakeText("x"));
+    ASSERT_EQ(Run("n:=DROP POSITION(c)"), 0);
+    EXPECT_EQ(Number("n"), c.expected);
+    const LangValue after = Get("c");
+    EXPECT_EQ(after.type, c.columnType);
+    EXPECT_EQ(Number("c"), c.columnAfter);
+    ASSERT_EQ(Run("n:=DROP POSITION"), 0);
+    EXPECT_EQ(Number("n"), c.expected);
+  }
+  RecordEntryHooks().pendingDrop = nullptr;
 }
 
 }  // namespace
