@@ -122,8 +122,7 @@ void QuickReportModelServerTest::BuildAndEvaluate() {
 }
 
 TEST_F(QuickReportModelServerTest, ColumnsEvaluateAsTheMethodAndLeaveItsRecordAndSelection) {
-  ResultsPath() =
-      platform::test::TempRoot() + "/q7-quick-report-model-" + std::to_string(getpid());
+  ResultsPath() = platform::test::TempRoot() + "/q7-quick-report-model-" + std::to_string(getpid());
   std::remove(ResultsPath().c_str());
   Body() = BuildAndEvaluate;
   ASSERT_EQ(RunMethodInProcess("quick-report-methods", "ProductsForReport"), 0) << log_;

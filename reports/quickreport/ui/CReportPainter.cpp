@@ -67,8 +67,8 @@ void CReportPainter::MeasureText(const VString& text, SInt32* width, SInt32* hei
   for (size_t i = 0; i + 1 < lines.size(); i += 2) {
     const SInt32 n = lines[i + 1] - lines[i];
     if (n <= 0) continue;
-    const SInt32 w = SInt32(
-        fPainter->MeasureChars(units.data() + lines[i], n, VPainter::kUnicodeChars, 1.0));
+    const SInt32 w =
+        SInt32(fPainter->MeasureChars(units.data() + lines[i], n, VPainter::kUnicodeChars, 1.0));
     if (w > widest) widest = w;
   }
   *width = widest;

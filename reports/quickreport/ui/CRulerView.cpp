@@ -26,8 +26,8 @@ struct ScaleUnit {
 
 const ScaleUnit& ScaleOf(SInt16 unit) {
   static const ScaleUnit kPoints{50, 5, 2, [](SInt32 s, int k) { return double(s + 10 * k); }};
-  static const ScaleUnit kCentimetres{
-      1, 4, 2, [](SInt32 s, int k) { return 72.0 * (s + 0.25 * k) / 2.54; }};
+  static const ScaleUnit kCentimetres{1, 4, 2,
+                                      [](SInt32 s, int k) { return 72.0 * (s + 0.25 * k) / 2.54; }};
   static const ScaleUnit kInches{1, 8, -1, [](SInt32 s, int k) { return 72.0 * (s + 0.125 * k); }};
   if (unit == kQRRulerCentimetres) return kCentimetres;
   if (unit == kQRRulerInches) return kInches;

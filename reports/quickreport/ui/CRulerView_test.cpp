@@ -49,9 +49,9 @@ TEST_F(RulerViewTest, ScalesByUnit) {
   for (SInt32 k = 1; k < 8; ++k) inches.push_back({9 * k, false});
   for (SInt32 k = 1; k < 8; ++k) inches.push_back({72 + 9 * k, false});
   // 72 x (0.25, 0.5, 0.75) / 2.54, then one centimetre on, truncated.
-  const std::vector<Tick> centimetres = {{7, false},  {14, true},  {21, false},
-                                         {35, false}, {42, true},  {49, false},
-                                         {63, false}, {70, true},  {77, false}};
+  const std::vector<Tick> centimetres = {{7, false},  {14, true}, {21, false},
+                                         {35, false}, {42, true}, {49, false},
+                                         {63, false}, {70, true}, {77, false}};
   struct Case {
     SInt16 unit;
     SInt32 width;

@@ -258,20 +258,16 @@ void DrawReportPictureForPrint(CReportPainter& painter, VPicture* picture, SInt1
   picture->SetPosition(savedLeft, savedTop);
 }
 
-void ReportPictureRect(SInt16 format, SInt32 pw, SInt32 ph, SInt32 left, SInt32 top,
-                       SInt32 width, SInt32 height, VRect* out) {
+void ReportPictureRect(SInt16 format, SInt32 pw, SInt32 ph, SInt32 left, SInt32 top, SInt32 width,
+                       SInt32 height, VRect* out) {
   switch (format) {
     case kQRPictureCentred:
       *out = VRect(left + (width - pw) / 2, top + (height - ph) / 2, pw, ph);
       return;
-    case kQRPictureScaled:
-      *out = VRect(left, top, width, height);
-      return;
+    case kQRPictureScaled: *out = VRect(left, top, width, height); return;
     case kQRPictureTopLeft:
     case kQRPictureTopLeft3:
-    case kQRPictureTopLeft4:
-      *out = VRect(left, top, pw, ph);
-      return;
+    case kQRPictureTopLeft4: *out = VRect(left, top, pw, ph); return;
     case kQRPictureFitTopLeft:
     case kQRPictureFitCentred: {
       SInt64 w = pw, h = ph;
@@ -292,14 +288,12 @@ void ReportPictureRect(SInt16 format, SInt32 pw, SInt32 ph, SInt32 left, SInt32 
       *out = VRect(SInt32(x), SInt32(y), SInt32(w), SInt32(h));
       return;
     }
-    default:
-      *out = VRect(left, top, 0, 0);
-      return;
+    default: *out = VRect(left, top, 0, 0); return;
   }
 }
 
-void DrawReportPictureInRect(CReportPainter& painter, VPicture* picture, SInt16 format,
-                             SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
+void DrawReportPictureInRect(CReportPainter& painter, VPicture* picture, SInt16 format, SInt32 left,
+                             SInt32 top, SInt32 width, SInt32 height) {
   if (width < 2 || picture == nullptr) return;
   painter.PushClip();
   painter.ClipToRect(VRect(left, top, width, height), true);
@@ -312,8 +306,8 @@ void DrawReportPictureInRect(CReportPainter& painter, VPicture* picture, SInt16 
 
 void DrawReportPictureInRect(CReportPainter& painter, VPicture* picture, SInt16 format,
                              const VRect& rect) {
-  DrawReportPictureInRect(painter, picture, format, rect.GetLeft(), rect.GetTop(),
-                          rect.GetWidth(), rect.GetHeight());
+  DrawReportPictureInRect(painter, picture, format, rect.GetLeft(), rect.GetTop(), rect.GetWidth(),
+                          rect.GetHeight());
 }
 
 void ApplyReportFont(VPainter& painter, const CQR_FontInfo& style) {
@@ -354,8 +348,7 @@ bool ApplyBorderPen(VPainter& painter, const QRBorder& border) {
       painter.SetLineWidth(2);
       painter.SetLinePattern(kPainterPatternSolid);
       break;
-    default:
-      return false;
+    default: return false;
   }
   painter.SetLineColorRGB(border.red, border.green, border.blue);
   return true;

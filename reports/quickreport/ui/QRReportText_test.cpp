@@ -102,8 +102,7 @@ TEST_F(ReportTextTest, TextInARectangleIsPlacedByItsCodes) {
   for (const Case& c : cases) {
     platform::sim::ClearPortDrawLog(world_);
     DrawReportText(painter, Text(c.text), c.h, c.v, 10, 20, c.width, c.height);
-    EXPECT_EQ(DrawnTexts(), c.drawn) << c.text << " h " << c.h << " v " << c.v << " w "
-                                     << c.width;
+    EXPECT_EQ(DrawnTexts(), c.drawn) << c.text << " h " << c.h << " v " << c.v << " w " << c.width;
     EXPECT_EQ(painter.GetClipDepth(), 0);
   }
 }
@@ -258,7 +257,8 @@ TEST_F(ReportTextTest, BordersDrawByKindAndEdge) {
   };
   auto lines = [&] {
     std::vector<Line> out;
-    for (const auto& op : DrawnLines()) out.push_back({op.pen.pnLoc.h, op.pen.pnLoc.v, op.to.h, op.to.v});
+    for (const auto& op : DrawnLines())
+      out.push_back({op.pen.pnLoc.h, op.pen.pnLoc.v, op.to.h, op.to.v});
     return out;
   };
   struct Case {
@@ -318,7 +318,9 @@ TEST_F(ReportTextTest, ThePrintPainterClipsMeasuresAndDraws) {
   struct Case {
     SInt16 justification;
     std::vector<Drawn> drawn;
-  } cases[] = {{2, {D{"ab", 47, 30}}}, {1, {D{"ab", 28, 30}}}, {0, {D{"ab", 10, 30}}},
+  } cases[] = {{2, {D{"ab", 47, 30}}},
+               {1, {D{"ab", 28, 30}}},
+               {0, {D{"ab", 10, 30}}},
                {-1, {D{"ab", 10, 30}}}};
   for (const Case& c : cases) {
     platform::sim::ClearPortDrawLog(world_);
