@@ -87,14 +87,12 @@ void QuickReportModelServerTest::BuildAndEvaluate() {
   CQR_Data_Var_Ref ownCode(V("vOwnCode")), ownDouble(V("vOwnDouble"));
   out << "method " << ValueText(&ownCode) << " " << ValueText(&ownDouble) << "\n";
 
-  const QRPainterMeasure measure;
   CQR_Document document(nullptr, kProducts);
-  document.SetMeasure(&measure);
   document.InsertColumn(0, V("[Products]Code"));
   document.InsertColumn(1, V("[Products]Price * 2"));
   document.InsertColumn(2, V("[Products]Stock"));
   document.Column(2)->dataRef = std::make_unique<CQR_Data_Var_Ref>(V("vDiscount"));
-  document.Column(2)->ResetValues(&measure);
+  document.Column(2)->ResetValues(document.measure);
   document.SetSortOrder({1});
   document.SetBreakText(0, 1, V("Code #"));
   document.SetBreakFunctions(1, 1, kQRAggregateSum | kQRAggregateAverage);
@@ -118,6 +116,9 @@ void QuickReportModelServerTest::BuildAndEvaluate() {
       out << "column " << c << " " << ValueText(document.GetColumnDataRef(c)) << "\n";
   }
   out << "after " << SelectionText() << "\n";
+  // The server's documents measure with the screen models' painter.
+  out << "measured " << (document.measure == ReportPainterMeasure()) << " "
+      << (document.GetTitleTextHeight(0) > 0) << "\n";
   std::ofstream(ResultsPath()) << out.str();
 }
 
@@ -140,6 +141,8 @@ TEST_F(QuickReportModelServerTest, ColumnsEvaluateAsTheMethodAndLeaveItsRecordAn
   std::getline(lines, twice);
   std::getline(lines, discount);
   std::getline(lines, after);
+  std::string measured;
+  std::getline(lines, measured);
   // Products 2 to 4 (prices 21, 31.5, 42) in descending price, the second
   // current: the method's first record is P4.
   EXPECT_EQ(method, "method P4 84") << results;
@@ -152,6 +155,7 @@ TEST_F(QuickReportModelServerTest, ColumnsEvaluateAsTheMethodAndLeaveItsRecordAn
   // second (2) current at position 1, before and after.
   EXPECT_EQ(before, "before record 2 position 1 of 3: 3 2 1") << results;
   EXPECT_EQ(after, "after record 2 position 1 of 3: 3 2 1") << results;
+  EXPECT_EQ(measured, "measured 1 1") << results;
 }
 
 }  // namespace quick_report_server_test
