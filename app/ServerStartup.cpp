@@ -60,6 +60,7 @@
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
 #include "app/QuickReportMeasureServices.h"
+#include "app/QuickReportOutputServices.h"
 #include "app/RecordRequestServices.h"
 #include "app/RemoteProgressServices.h"
 #include "app/RuntimeExplorerServices.h"
@@ -522,6 +523,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the language's printing commands and form printing --
   InstallFormPrintingServices();
   // -- end of the printing commands --
+  // -- the quick report's outputs --
+  InstallQuickReportOutputServices();
+  // -- end of the quick report's outputs --
   InstallDebugLoggerSteps();
   // -- the appearance manager and its bridges --
   InstallAppearanceServices();
@@ -588,6 +592,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   RemoveBackupModule();
   RemoveBackupRestore();
   RemovePrintingServices();
+  // -- the quick report's outputs --
+  RemoveQuickReportOutputServices();
+  // -- end of the quick report's outputs --
   RemoveBackupDialogs();
   RemoveCommandServices();
   // -- drags from running forms --

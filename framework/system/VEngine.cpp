@@ -450,6 +450,26 @@ void VEngine::GetStructureFolderPath(StringPtr path) {
 
 bool VEngine::PathHasFolder(ConstStringPtr path) { return LastColon(path) != 0; }
 
+void VEngine::GetDatabaseFolder(StringPtr path) {
+  // The host answers the structure's folder; a structure file's own path
+  // is cut after its last colon, so either answer gives the folder.
+  GetStructureFolderPath(path);
+}
+
+bool VEngine::IsFullPath(ConstStringPtr path) { return LastColon(path) != 0; }
+
+bool VEngine::IsFullPath(const std::string& path) {
+  // Any length: a ':' that is the second byte of a two-byte character is
+  // skipped as LastColon skips it.
+  for (size_t i = 0; i < path.size(); ++i) {
+    const UInt8 byte = UInt8(path[i]);
+    if (byte == ':') return true;
+    Str255 one = {1, byte};
+    if (CharacterByteType(one + 1, 0, smSystemScript) == smFirstByte) ++i;
+  }
+  return false;
+}
+
 void VEngine::GetUserName(SInt32 index, StringPtr name) {
   name[0] = 0;
   HostParamBlock block;

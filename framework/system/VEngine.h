@@ -9,6 +9,8 @@
 // files. InitFramework makes the one engine (Framework().engine).
 #pragma once
 
+#include <string>
+
 #include "framework/core/VValue.h"
 #include "platform/MacTypes.h"
 
@@ -175,6 +177,13 @@ class VEngine : public VObject {
   // The structure path cut after its last ':' (never inside a double-byte character).
   void GetStructureFolderPath(StringPtr path);
   static bool PathHasFolder(ConstStringPtr path);
+  // The folder of the open database's structure file as a colon path ending
+  // with ':' (host selector 411); empty when no database is open.
+  void GetDatabaseFolder(StringPtr path);
+  // A full path: the text holds a ':' outside two-byte characters. A bare
+  // name (no ':') is one the callers place in the database's folder.
+  static bool IsFullPath(ConstStringPtr path);
+  static bool IsFullPath(const std::string& path);
   // Name of user index (from 1); empty outside the users.
   void GetUserName(SInt32 index, StringPtr name);
   SInt16 SelectNewLogFile(ConstStringPtr name);

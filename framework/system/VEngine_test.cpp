@@ -199,6 +199,23 @@ TEST_F(VEngineTest, PathsUsersAndExternalCalls) {
   EXPECT_EQ(S(path), "Disk:db:");
   EXPECT_TRUE(VEngine::PathHasFolder(P("a:b")));
   EXPECT_FALSE(VEngine::PathHasFolder(P("Base.Q7B")));
+  Framework().engine->GetDatabaseFolder(path);
+  EXPECT_EQ(S(path), "Disk:db:");
+  // The report outputs place a bare name in the database's folder and keep
+  // anything with a colon as it stands.
+  const struct {
+    const char* path;
+    bool full;
+  } paths[] = {{"invoices.txt", false}, {"", false},      {"Disk:out:a.txt", true},
+               {":a.txt", true},        {"a.txt:", true}, {"a b.c", false}};
+  for (const auto& c : paths) {
+    EXPECT_EQ(VEngine::IsFullPath(P(c.path)), c.full) << c.path;
+    EXPECT_EQ(VEngine::IsFullPath(std::string(c.path)), c.full) << c.path;
+  }
+  EXPECT_TRUE(VEngine::IsFullPath(std::string(300, 'x') + ":y"));
+  host().handlers.erase(kHostSelStructurePath);
+  Framework().engine->GetDatabaseFolder(path);
+  EXPECT_EQ(S(path), "");
 
   host().handlers[kHostSelUserNames] = [](HostParamBlock* b) {
     Handle h = NewHandleClear(3 * 32);

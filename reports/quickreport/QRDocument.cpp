@@ -48,8 +48,6 @@ void QRAccumulator::Add(double value) {
   sumOfSquares += value * value;
 }
 
-CQR_Output::~CQR_Output() = default;
-
 // ---- Break lines.
 
 CQR_BreakLine::CQR_BreakLine(const VString& text, const CQR_FontInfo& style)

@@ -21,6 +21,7 @@
 #include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/QRDataRefs.h"
 #include "reports/quickreport/QRFontInfo.h"
+#include "reports/quickreport/QROutput.h"
 
 class VValue;
 class VPicture;
@@ -103,13 +104,6 @@ class QRDocumentOwner {
   virtual ~QRDocumentOwner() = default;
   virtual void DocumentChanged(const CQR_Document& document) = 0;
   virtual void ShowEditorForKind(SInt32 kind) = 0;
-};
-
-// Where a computed report goes; the kinds are 2500 to 2504.
-class CQR_Output : public VObject {
- public:
-  ~CQR_Output() override;
-  virtual SInt32 GetKind() const = 0;
 };
 
 class CQR_BreakLine : public VObject {

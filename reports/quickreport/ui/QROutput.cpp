@@ -1,0 +1,327 @@
+#include "reports/quickreport/ui/QROutput.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "forms/layout/CIFF_File.h"
+#include "framework/core/VValue.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VEngine.h"
+#include "framework/system/VFile.h"
+#include "framework/system/VFileStream.h"
+#include "framework/system/VFolder.h"
+#include "framework/system/VMacResFile.h"
+#include "framework/system/VSystem.h"
+#include "language/core/CommandParams.h"
+#include "language/core/TextDelimiters.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "reports/quickreport/QRDocument.h"
+#include "reports/quickreport/ui/CEnvironmentRestorer.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
+
+namespace quickreport {
+
+namespace {
+
+// The application's folder whose presence lets a given path be used (the
+// open database's structure folder): without it the user is asked.
+constexpr SInt32 kFileOutputFolderKind = 3;
+// The save dialog of a report to a text file.
+constexpr SInt16 kTextFileSaveDialog = 14901;
+
+std::string MacRomanBytes(const VString& text) {
+  std::vector<char> bytes(size_t(text.GetLength()) + 1, '\0');
+  text.ToCString(bytes.data(), SInt32(bytes.size()), kCharSetMacRoman);
+  return std::string(bytes.data(), size_t(text.GetLength()));
+}
+
+void SetMacRoman(VString& out, const std::string& bytes) {
+  out.Clear();
+  if (!bytes.empty())
+    out.FromBlock(bytes.data(), 0, SInt32(bytes.size()), kCharSetMacRoman, nullptr);
+}
+
+// Where a run writes before its file takes the target's place: a hidden
+// name beside the target, unique within the program, so the one-step
+// replace stays inside one folder.
+std::string TemporaryPathBeside(const std::string& target) {
+  static std::atomic<UInt32> counter{0};
+  const size_t colon = target.rfind(':');
+  const std::string folder =
+      colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
+  const std::string name = colon == std::string::npos ? target : target.substr(colon + 1);
+  return folder + "." + name + "-" + std::to_string(++counter) + ".q7new";
+}
+
+// A value is formatted in the process's own context: the three flags that
+// put a form dialog's variables (and another structure's context) in place
+// are cleared for the call and put back after it.
+class OwnContextForFormatting {
+ public:
+  OwnContextForFormatting() : process_(shell::CurrentProcessRecord()) {
+    if (process_ == nullptr) return;
+    saved_[0] = process_->inFormDialog;
+    saved_[1] = process_->dialogVariablesOn;
+    saved_[2] = process_->dialogVariablesSuspended;
+    process_->inFormDialog = process_->dialogVariablesOn = process_->dialogVariablesSuspended = 0;
+  }
+  ~OwnContextForFormatting() {
+    if (process_ == nullptr) return;
+    process_->inFormDialog = saved_[0];
+    process_->dialogVariablesOn = saved_[1];
+    process_->dialogVariablesSuspended = saved_[2];
+  }
+  OwnContextForFormatting(const OwnContextForFormatting&) = delete;
+  OwnContextForFormatting& operator=(const OwnContextForFormatting&) = delete;
+
+ private:
+  shell::taskuser* process_;
+  UInt8 saved_[3] = {0, 0, 0};
+};
+
+}  // namespace
+
+// ---- The text file output.
+
+CQR_FileOutput::CQR_FileOutput(CQR_Document* owner, const VString* given) : CQR_Output(owner) {
+  if (given != nullptr && given->GetLength() > 0) {
+    const std::string bytes = MacRomanBytes(*given);
+    if (VEngine::IsFullPath(bytes)) {
+      SetMacRoman(path, bytes);
+    } else {
+      Str255 folder = {0};
+      if (VEngine* engine = Framework().engine) engine->GetDatabaseFolder(folder);
+      SetMacRoman(path, std::string(reinterpret_cast<const char*>(folder + 1), folder[0]) + bytes);
+    }
+  }
+  // Reading the process's variables leaves the report's table as it was.
+  const CEnvironmentRestorer restorer(owner != nullptr ? owner->tableNumber : 0);
+  GetTextDelimiters(&fieldDelimiter, &recordDelimiter);
+}
+
+CQR_FileOutput::~CQR_FileOutput() {
+  // A run that never reached EndDocument (the process ended by force) leaves
+  // the previous file as it was.
+  DropFile(false);
+}
+
+bool CQR_FileOutput::BeginDocument() {
+  DropFile(false);
+  linesWritten = 0;
+  cellWritten = 0;
+  writeFailed_ = false;
+  abandoned = 0;
+  replacedPath_.clear();
+  bool usePath = false;
+  if (path.GetLength() > 0) {
+    if (VEngine* engine = Framework().engine) {
+      std::unique_ptr<VFolder> folder(
+          static_cast<VFolder*>(engine->GetSpecialFolder(kFileOutputFolderKind, false)));
+      usePath = folder != nullptr;
+    }
+  }
+  if (!usePath) {
+    VEngine* engine = Framework().engine;
+    VResourceFile* resources = engine ? engine->GetApplicationResFile() : nullptr;
+    OSType chosenType = 0;
+    std::unique_ptr<VFile> chosen(VSystem::PutFileDialogFromResource(
+        std::string(), resources, kTextFileSaveDialog, &chosenType, nullptr));
+    // A cancelled dialog writes nothing and leaves OK as it was.
+    if (chosen == nullptr) return false;
+    std::string chosenPath;
+    chosen->CopyPath(&chosenPath);
+    SetMacRoman(path, chosenPath);
+  }
+  // The run writes a file of its own beside the one it replaces (the file
+  // a link leads to, so a link stays a link), made like the old one when
+  // there is one: its mode and owner stay.
+  FSRef targetRef, behind, temporaryRef;
+  bool exists = false;
+  if (FSMakeRefFromColonPath(MacRomanBytes(path), &targetRef) == noErr &&
+      FSItemBehindLink(targetRef, &behind) == noErr) {
+    bool isFolder = false;
+    exists = FSRefExists(behind, &isFolder) == noErr;
+    if (!isFolder) replacedPath_ = FSRefGetColonPath(behind);
+  }
+  if (replacedPath_.empty()) {
+    language::SetOK(0);
+    return false;
+  }
+  temporaryPath_ = TemporaryPathBeside(replacedPath_);
+  file = new VFile(temporaryPath_, 'TEXT', 0);
+  OSErr made = FSMakeRefFromColonPath(temporaryPath_, &temporaryRef);
+  if (made == noErr && exists) {
+    made = FSCreateReplacementFile(behind, temporaryRef);
+    if (made == noErr)
+      IgnoreError(FSSetFinderInfo(temporaryRef, 'TEXT', 0, 0),
+                  "a file system without types keeps none: the file is text all the same");
+  } else if (made == noErr) {
+    made = file->Create(true) == 0 ? OSErr(noErr) : OSErr(ioErr);
+    if (made == noErr && file->Close(false) != 0) made = ioErr;
+  }
+  if (made != noErr) {
+    DropFile(false);
+    language::SetOK(0);
+    return false;
+  }
+  if (file->Open(2) != 0) {
+    DropFile(false);
+    return false;
+  }
+  stream = new VFileStream(file);
+  if (stream->DoOpenWriting() != 0) {
+    DropFile(false);
+    return false;
+  }
+  return true;
+}
+
+void CQR_FileOutput::EndDocument() { DropFile(abandoned == 0); }
+
+void CQR_FileOutput::DropFile(bool keepWritten) {
+  if (stream != nullptr) {
+    if (stream->DoCloseWriting(true) != 0) writeFailed_ = true;
+    delete stream;
+    stream = nullptr;
+  }
+  if (file == nullptr) return;
+  if (file->IsOpen() && file->Close(false) != 0) writeFailed_ = true;
+  delete file;
+  file = nullptr;
+  FSRef temporaryRef, targetRef;
+  if (temporaryPath_.empty() || FSMakeRefFromColonPath(temporaryPath_, &temporaryRef) != noErr)
+    return;
+  OSErr err = noErr;
+  if (keepWritten && !writeFailed_) {
+    err = FSMakeRefFromColonPath(replacedPath_, &targetRef);
+    if (err == noErr) err = FSReplaceObject(temporaryRef, targetRef);
+    if (err == noErr) {
+      if (FSSyncParentFolder(targetRef) != noErr)
+        platform::Log(platform::LogLevel::kWarning, "the report's folder could not be synced");
+      temporaryPath_.clear();
+      return;
+    }
+    platform::Logf(platform::LogLevel::kError,
+                   "the report could not replace its file (error %d): the old file stays",
+                   int(err));
+    language::SetOK(0);
+  } else if (keepWritten) {
+    platform::Log(platform::LogLevel::kError,
+                  "the report's file could not be written in full: the old file stays");
+    language::SetOK(0);
+  }
+  if (FSRefExists(temporaryRef) == noErr && FSDeleteObject(temporaryRef) != noErr)
+    platform::Logf(platform::LogLevel::kWarning, "a report's temporary file stays: %s",
+                   temporaryPath_.c_str());
+  temporaryPath_.clear();
+}
+
+void CQR_FileOutput::WriteText(const VString& text) {
+  if (stream == nullptr) return;
+  const std::string bytes = MacRomanBytes(text);
+  if (!bytes.empty() && stream->PutData(bytes.data(), SInt32(bytes.size())) != 0)
+    writeFailed_ = true;
+}
+
+void CQR_FileOutput::WriteDelimiter(UInt8 delimiter) {
+  if (stream != nullptr && stream->PutByte(delimiter) != 0) writeFailed_ = true;
+}
+
+void CQR_FileOutput::BeginTitleLine() { cellWritten = 0; }
+
+void CQR_FileOutput::PutColumnTitle(VString* title, CQR_Column*, SInt32, bool, bool) {
+  if (cellWritten) WriteDelimiter(fieldDelimiter);
+  if (title != nullptr) {
+    VText text;
+    title->GetString(text);
+    WriteText(text);
+  }
+  cellWritten = 1;
+}
+
+void CQR_FileOutput::EndTitleLine() { WriteDelimiter(recordDelimiter); }
+
+void CQR_FileOutput::BeginLine(SInt32) { cellWritten = 0; }
+
+void CQR_FileOutput::PutCell(CGenValueArray* values, CQR_Column* column, SInt32 kind,
+                             bool repeated) {
+  std::unique_ptr<CGenValueArray> owned(values);
+  VText text;
+  const VValue* first = values != nullptr ? values->At(0) : nullptr;
+  if (first != nullptr && !(repeated && linesWritten > 0)) {
+    VStr<255> format;
+    if (column != nullptr) column->GetFormat(format, SInt16(kind - 2), true);
+    const OwnContextForFormatting ownContext;
+    first->GetFormattedString(text, format.GetLength() > 0 ? &format : nullptr);
+  }
+  if (cellWritten) WriteDelimiter(fieldDelimiter);
+  WriteText(text);
+  cellWritten = 1;
+}
+
+void CQR_FileOutput::EndLine() {
+  WriteDelimiter(recordDelimiter);
+  ++linesWritten;
+}
+
+void CQR_FileOutput::GetDocumentPath(VString& out) { out.AssignString(path); }
+
+SInt32 CQR_FileOutput::ReadSettings(forms::CIFF_File& reader) {
+  UInt8 bytes[2];
+  const SInt32 result = reader.ReadBytes(bytes, 2);
+  if (result != forms::kIFFOk) return result;
+  recordDelimiter = bytes[0];
+  fieldDelimiter = bytes[1];
+  return 0;
+}
+
+SInt32 CQR_FileOutput::WriteSettings(forms::CIFF_File& writer) {
+  const SInt32 result = writer.WriteByte(recordDelimiter);
+  if (result != forms::kIFFOk) return result;
+  return writer.WriteByte(fieldDelimiter);
+}
+
+// ---- The spreadsheet destination.
+
+void CQR_TesseraOutput::PutCell(CGenValueArray* values, CQR_Column*, SInt32, bool) {
+  delete values;
+}
+
+bool IsSpreadsheetPlugInAvailable() { return false; }
+
+// ---- Making outputs.
+
+std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32 kind) {
+  switch (kind) {
+    case kQROutputFile: return std::make_unique<CQR_FileOutput>(document, nullptr);
+    case kQROutputSpreadsheet: return std::make_unique<CQR_TesseraOutput>(document);
+    default:
+      // The printer, preview, HTML and graph outputs are not built yet.
+      return nullptr;
+  }
+}
+
+std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt32 destination,
+                                                    const VString* argument) {
+  switch (destination) {
+    case kQRDestinationFile: return std::make_unique<CQR_FileOutput>(document, argument);
+    case kQRDestinationSpreadsheet:
+      if (!IsSpreadsheetPlugInAvailable()) return nullptr;
+      return std::make_unique<CQR_TesseraOutput>(document);
+    default: return MakeQuickReportOutput(document, QRKindOfDestination(destination));
+  }
+}
+
+SInt32 DestinationOfOutput(CQR_Output* output, VString* path) {
+  if (path != nullptr) path->Clear();
+  if (output == nullptr) return 0;
+  const SInt32 kind = output->GetKind();
+  if (path != nullptr && (kind == kQROutputFile || kind == kQROutputHTML))
+    output->GetDocumentPath(*path);
+  return QRDestinationOfKind(kind);
+}
+
+}  // namespace quickreport
