@@ -83,7 +83,7 @@ TEST_F(ReportPainterTest, PicturesByAlignmentAtTheirOwnSize) {
   const std::unique_ptr<VPicture> picture = RedPicture();
   struct Case {
     SInt16 h, v;
-    SInt16 redH, redV;  // a pixel inside the picture
+    SInt16 redH, redV;      // a pixel inside the picture
     SInt16 whiteH, whiteV;  // a pixel of the rectangle it leaves
   } cases[] = {
       {0, 0, 11, 11, 55, 35},
