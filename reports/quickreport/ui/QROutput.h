@@ -21,9 +21,11 @@ namespace quickreport {
 
 // Writes the report as delimited text: cells separated by the field
 // delimiter, lines ended by the record delimiter, each cell's first value
-// formatted with its column's format for the line. The file goes to a
-// temporary file beside it and replaces it in one step at EndDocument, so a
-// report that fails or is cancelled leaves the previous file as it was.
+// formatted with its column's format for the line. The run writes a
+// temporary file beside the target that takes the target's place in one
+// step at the EndDocument of a whole run: a run abandoned (AbandonDocument),
+// one whose writing failed (OK 0, logged) and one whose process ended
+// before EndDocument leave the previous file as it was.
 class CQR_FileOutput : public CQR_Output {
  public:
   // path: null or empty asks the user at BeginDocument; a full path (a

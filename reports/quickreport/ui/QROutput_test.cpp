@@ -389,6 +389,18 @@ TEST_F(QROutputTest, FileOutputReplacesTheOldFileOnlyAtTheEndOfAWholeRun) {
   }
   EXPECT_EQ(ReadFile(Posix("kept.txt")), "old report");
   EXPECT_EQ(FolderItems(), std::vector<std::string>{"kept.txt"});
+  // A disk that fills while the report is written: the old file stays and
+  // OK says the report is not there.
+  {
+    CQR_FileOutput output(document_.get(), &path);
+    platform::sim::DiskFullAfterBytes(4);
+    Run(output, {"T"}, lines);
+    platform::sim::DiskFullAfterBytes(-1);
+  }
+  EXPECT_EQ(ReadFile(Posix("kept.txt")), "old report");
+  EXPECT_EQ(FolderItems(), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(ProcessOKValue(), 0);
+  ProcessOKValue() = 1;
   // A link stays a link: the file it leads to takes the report, and keeps
   // its mode.
   std::filesystem::create_directory(Posix("elsewhere"));
