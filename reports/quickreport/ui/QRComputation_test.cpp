@@ -68,6 +68,11 @@ class ThrowingOutput : public QRRecordingOutput {
     QRRecordingOutput::PutCell(values, column, kind, repeated);
     if (++cells == throwAtCell) throw std::runtime_error("unwound");
   }
+  void MeasureCell(CGenValueArray* values, CQR_Column* column, SInt32 kind, bool repeated,
+                   SInt32* width, SInt32* height) override {
+    QRRecordingOutput::MeasureCell(values, column, kind, repeated, width, height);
+    if (++cells == throwAtCell) throw std::runtime_error("unwound");
+  }
   int cells = 0;
   int throwAtCell = 3;
 };
@@ -461,6 +466,21 @@ TEST_F(QRComputationTest, TheSelectionIsRestoredOnEveryExit) {
     EXPECT_EQ(doc_->computing, 0);
     EXPECT_EQ(doc_->Column(0)->currentValue, nullptr);
   }
+  // A cross table unwinding in its measuring pass, its progress open.
+  doc_ = std::make_unique<CQR_Document>(&owner_, table_);
+  doc_->SetReportKind(kQRCrossTable);
+  doc_->SetColumnSource(0, V("[Invoices]Region"));
+  doc_->SetColumnSource(1, V("[Invoices]Customer"));
+  doc_->SetColumnSource(2, V("[Invoices]Amount"));
+  auto output = std::make_unique<ThrowingOutput>(doc_.get());
+  output->throwAtCell = 1;
+  doc_->SetOutput(std::move(output));
+  EXPECT_THROW(doc_->Compute(), std::runtime_error);
+  EXPECT_EQ(Selected(), before);
+  EXPECT_EQ(GetTableState(table_)->currentRecord, current);
+  EXPECT_EQ(FindNamedSelection(QRTempSelectionName()), nullptr);
+  EXPECT_EQ(shell::ProgressNesting, nesting);
+  EXPECT_EQ(doc_->computing, 0);
 }
 
 // Widths of 5 points a character, lines of 12 points.
