@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,8 +118,34 @@ TEST_F(QuickReportComputeServerTest, AReportOfTheInvoicesWritesTheSumsTheLanguag
       VStr<255> name;
       name.FromCString("invoices.txt", kCharSetMacRoman);
       doc->SetOutput(std::make_unique<CQR_FileOutput>(doc.get(), &name));
+      // A process beside it notes the records the report is at whenever it
+      // gets its turn; with a slice that is always over, the report yields
+      // at every record.
+      static CQR_Document* watched = nullptr;
+      static std::set<SInt32> seen;
+      static bool watchEnds = false;
+      watched = doc.get();
+      static const unsigned char kWatcher[] = "\007watcher";
+      shell::StartProcess(
+          [] {
+            shell::ClearWaitForStart();
+            while (!watchEnds) {
+              if (watched != nullptr && watched->computing) seen.insert(watched->currentRecord);
+              shell::YieldProcess();
+            }
+          },
+          1, 0, kWatcher, 0, shell::kBackgroundProcessKind);
+      shell::ProcessEntry* self = shell::GetProcessEntry(shell::GetCurrentProcessNumber());
+      const SInt32 slice = self != nullptr ? self->sliceTicks : 0;
+      if (self != nullptr) self->sliceTicks = 0;
+      shell::SetSliceDeadline(0);
       doc->Compute();
+      if (self != nullptr) self->sliceTicks = slice;
+      watchEnds = true;
+      watched = nullptr;
+      for (int pass = 0; pass < 10; ++pass) shell::YieldProcess();
       steps << "ok " << ProcessOKValue() << "\n";
+      steps << "the other process ran at records " << (seen.size() >= 9) << "\n";
     }
     steps << "selection kept " << (InvoiceSelection() == before) << "\n";
     steps << "current kept " << (GetTableState(kReportInvoices)->currentRecord == current) << "\n";
@@ -166,6 +193,7 @@ TEST_F(QuickReportComputeServerTest, AReportOfTheInvoicesWritesTheSumsTheLanguag
   EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/steps.txt"),
             "ran 1\n"
             "ok 1\n"
+            "the other process ran at records 1\n"
             "selection kept 1\n"
             "current kept 1\n"
             "named left 0\n"

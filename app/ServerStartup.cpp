@@ -59,6 +59,7 @@
 #include "app/PrintingServices.h"
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
+#include "app/QuickReportMeasureServices.h"
 #include "app/QuickReportOutputServices.h"
 #include "app/RecordRequestServices.h"
 #include "app/RemoteProgressServices.h"
@@ -499,6 +500,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDialogVariableServices();
   InstallMethodCodeServices();
   InstallMethodLookupServices();
+  // -- the quick report's measure --
+  InstallQuickReportMeasureServices();
+  // -- end of the quick report's measure --
   InstallDisplayFormatServices();
   InstallDatabaseMethodServices();
   // The user-item procedures of classic dialogs, made once for the program.
@@ -597,6 +601,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   RemoveFormDragServices();
   // -- end of the drags --
   RemoveFormsRuntimeServices();
+  // -- the quick report's measure --
+  RemoveQuickReportMeasureServices();
+  // -- end of the quick report's measure --
   RemoveSpellingServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();

@@ -290,6 +290,22 @@ void ConvertMethodCode(Walker& w) {
   }
 }
 
+// One line of tokenized code on its own (a formula stored in a document):
+// the 16-byte head (template 31) whose second word gives the token bytes,
+// the tokens, then whatever slack follows.
+void ConvertTokenizedLine(Walker& w) {
+  if (!w.Fits(0, 16)) return;
+  const UInt16 raw = platform::ReadBE16(w.data() + 2);
+  w.Template(31, 0);
+  const SInt32 tokenBytes = SInt16(w.fromFile() ? platform::ReadBE16(w.data() + 2) : raw);
+  if (!w.ok()) return;
+  if (tokenBytes < 0 || !w.Fits(16, tokenBytes)) {
+    w.Overrun();
+    return;
+  }
+  ConvertTokens(w, 16, 16 + tokenBytes);
+}
+
 // Form objects, walked object by object from offset 4.
 SInt64 ConvertFormObjects(Walker& w, SInt64 pos, SInt64 count);
 
@@ -623,6 +639,24 @@ bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* da
 bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data,
                            StructureVersionSource structureVersion) {
   return ConvertResource(convert, type, length, data, Direction::kToFile, structureVersion);
+}
+
+bool ConvertTokenizedLineFromFile(SInt32 length, void* line) {
+  gOverrun = false;
+  gLackedTemplate = false;
+  if (line == nullptr || length < 0) return false;
+  Walker w(static_cast<UInt8*>(line), length, Direction::kFromFile);
+  ConvertTokenizedLine(w);
+  return !gOverrun;
+}
+
+bool ConvertTokenizedLineToFile(SInt32 length, void* line) {
+  gOverrun = false;
+  gLackedTemplate = false;
+  if (line == nullptr || length < 0) return false;
+  Walker w(static_cast<UInt8*>(line), length, Direction::kToFile);
+  ConvertTokenizedLine(w);
+  return !gOverrun;
 }
 
 bool ConversionOverrun() { return gOverrun; }

@@ -25,6 +25,12 @@ bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* da
 // Converts big-endian data to the foreign order before a write, in place.
 bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data,
                            StructureVersionSource structureVersion = nullptr);
+// One line of tokenized code (its 16-byte head, its tokens, any slack
+// after them) of length bytes, as a document stores a formula: converted in
+// place by the walk stored method code takes. False when the head or a
+// token runs past the data (ConversionOverrun), what was walked converted.
+bool ConvertTokenizedLineFromFile(SInt32 length, void* line);
+bool ConvertTokenizedLineToFile(SInt32 length, void* line);
 // Set by the last conversion when the data was shorter than its walk needed.
 bool ConversionOverrun();
 // Set with it when what stopped the walk was a byte-order template that is

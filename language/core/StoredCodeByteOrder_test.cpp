@@ -4,6 +4,7 @@
 // holds one token followed by a command whose number only comes out swapped
 // when the walk stepped over the first token by the size the token layer
 // gives it.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,39 @@ TEST_F(StoredCodeByteOrderTest, TheConverterAndTheTokenLayerSizeEveryTokenAlike)
     ASSERT_TRUE(ConvertResourceFromFile(true, 'CCQ7', SInt32(foreign.size()), foreign.data()));
     EXPECT_FALSE(ConversionOverrun());
     EXPECT_EQ(foreign, stored);
+  }
+}
+
+// A formula line on its own (as a report document stores one) turns exactly
+// as the same line inside stored method code, and back.
+TEST_F(StoredCodeByteOrderTest, ALineOnItsOwnTurnsAsInStoredCode) {
+  for (const TokenCase& c : EveryTokenShape()) {
+    SCOPED_TRACE(c.what);
+    Handle line = NewTokenizedLine();
+    ASSERT_EQ(AppendToken(line, c.tok), noErr);
+    CodeToken command;
+    MakeCommandToken(&command, kTrailingCommand);
+    ASSERT_EQ(AppendToken(line, command), noErr);
+    const Size used = kLineHeaderSize + Size(LineLength(line));
+    const std::vector<UInt8> ours(reinterpret_cast<UInt8*>(*line),
+                                  reinterpret_cast<UInt8*>(*line) + GetHandleSize(line));
+    // The method takes the line.
+    std::vector<UInt8> foreignMethod = StoredMethodOf(line);
+    ASSERT_TRUE(
+        ConvertResourceToFile(true, 'CCQ7', SInt32(foreignMethod.size()), foreignMethod.data()));
+    const Size lineAt = kFirstTokenInResource - kLineHeaderSize;
+    ASSERT_LE(lineAt + used, foreignMethod.size());
+
+    std::vector<UInt8> bytes = ours;
+    ASSERT_TRUE(ConvertTokenizedLineToFile(SInt32(bytes.size()), bytes.data()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + SInt64(used),
+                           foreignMethod.begin() + SInt64(lineAt)));
+    ASSERT_TRUE(ConvertTokenizedLineFromFile(SInt32(bytes.size()), bytes.data()));
+    EXPECT_EQ(bytes, ours);
+    // Cut inside its last token, the line does not walk.
+    std::vector<UInt8> cut(ours.begin(), ours.begin() + SInt64(used) - 1);
+    EXPECT_FALSE(ConvertTokenizedLineToFile(SInt32(cut.size()), cut.data()));
+    EXPECT_TRUE(ConversionOverrun());
   }
 }
 

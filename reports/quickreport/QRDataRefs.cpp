@@ -5,6 +5,7 @@
 
 #include "engine/index/sort/SortCriteria.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/ResourceByteOrder.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/layout/CIFF_File.h"
@@ -353,9 +354,16 @@ SInt32 CQR_Data_Formula_Ref::ReadFromIFF(forms::CIFF_File& file) {
     DisposeHandle(h);
     return result;
   }
-  if (file.GetCurrent()->swap || language::ValidateTokenizedCode(TableOf(1), h) != 0) {
-    // Tokens of the other byte order are not turned round here: refused
-    // like tokens that do not validate.
+  // Tokens of the other byte order are turned round by the walk stored
+  // method code takes; a line that does not walk, or that does not validate
+  // once turned, is refused and never run.
+  bool turned = true;
+  if (file.GetCurrent()->swap) {
+    HLock(h);
+    turned = ConvertTokenizedLineFromFile(size, *h);
+    HUnlock(h);
+  }
+  if (!turned || language::ValidateTokenizedCode(TableOf(1), h) != 0) {
     DisposeHandle(h);
     return kQRBadReference;
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/base/ByteSwapTestSupport.h"
+#include "engine/structure/ResourceByteOrder.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/layout/CIFF_File.h"
@@ -303,8 +305,8 @@ TEST_F(QRDataRefsTest, FormulaChunks) {
     EXPECT_EQ(read.valueType, QRValueTypeUnknown);
   }
   {
-    // The tokens of a file of the other byte order are refused, never run
-    // as they stand.
+    // Tokens left in our order inside a file of the other byte order do not
+    // walk once turned: refused, never run as they stand.
     SCOPED_TRACE("swapped");
     CQR_Data_Formula_Ref formula(PriceTimesTwo());
     const std::vector<UInt8> file =
@@ -312,6 +314,37 @@ TEST_F(QRDataRefsTest, FormulaChunks) {
     CQR_Data_Formula_Ref read;
     EXPECT_EQ(ReadFirstChunk(file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }), -7);
     EXPECT_EQ(read.code, nullptr);
+  }
+  {
+    // A formula written on a machine of the other order: its head and its
+    // tokens' numbers come back turned round, the code as ours.
+    SCOPED_TRACE("foreign");
+    LoadShippedByteSwapTemplates();
+    CQR_Data_Formula_Ref ours(PriceTimesTwo());
+    CQR_Data_Formula_Ref foreign(PriceTimesTwo());
+    foreign.SetFormulaNumber(4);
+    const SInt32 size = SInt32(GetHandleSize(foreign.code));
+    ASSERT_TRUE(ConvertTokenizedLineToFile(size, *foreign.code));
+    ASSERT_NE(std::memcmp(*foreign.code, *ours.code, size_t(size)), 0);
+    const std::vector<UInt8> file =
+        WriteInForm([&](forms::CIFF_File& f) { return foreign.WriteToIFF(f); }, true);
+    CQR_Data_Formula_Ref read;
+    EXPECT_EQ(ReadFirstChunk(file, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }), 0);
+    ASSERT_NE(read.code, nullptr);
+    ASSERT_EQ(GetHandleSize(read.code), size);
+    EXPECT_EQ(std::memcmp(*read.code, *ours.code, size_t(size)), 0);
+    EXPECT_EQ(read.GetFormulaNumber(), 4);
+
+    // Cut inside its tokens, the foreign code does not walk: refused.
+    Handle cut = NewHandle(20);
+    std::memcpy(*cut, *foreign.code, 20);
+    CQR_Data_Formula_Ref shortRef(cut);
+    const std::vector<UInt8> shortFile =
+        WriteInForm([&](forms::CIFF_File& f) { return shortRef.WriteToIFF(f); }, true);
+    CQR_Data_Formula_Ref refused;
+    EXPECT_EQ(
+        ReadFirstChunk(shortFile, [&](forms::CIFF_File& f) { return refused.ReadFromIFF(f); }), -7);
+    EXPECT_EQ(refused.code, nullptr);
   }
   Handle code = PriceTimesTwo();
   const std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*code),

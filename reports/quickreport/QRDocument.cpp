@@ -10,6 +10,7 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "reports/quickreport/QRMeasureHooks.h"
 
 namespace quickreport {
 
@@ -326,7 +327,8 @@ void CQR_Column::AccumulateValue(SInt16 level, bool subLine) {
 
 // ---- The document.
 
-CQR_Document::CQR_Document(QRDocumentOwner* area, SInt16 table) : tableNumber(table), owner(area) {
+CQR_Document::CQR_Document(QRDocumentOwner* area, SInt16 table)
+    : tableNumber(table), owner(area), measure(DefaultReportMeasure()) {
   Reset();
   showPrintDialog = 1;
   formulaCounter = 0;

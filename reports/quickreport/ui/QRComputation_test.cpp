@@ -26,6 +26,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Log.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "reports/quickreport/ui/QRCrossTable.h"
 #include "reports/quickreport/ui/QRRecordingOutputForTests.h"
@@ -65,6 +66,11 @@ class ThrowingOutput : public QRRecordingOutput {
   using QRRecordingOutput::QRRecordingOutput;
   void PutCell(CGenValueArray* values, CQR_Column* column, SInt32 kind, bool repeated) override {
     QRRecordingOutput::PutCell(values, column, kind, repeated);
+    if (++cells == throwAtCell) throw std::runtime_error("unwound");
+  }
+  void MeasureCell(CGenValueArray* values, CQR_Column* column, SInt32 kind, bool repeated,
+                   SInt32* width, SInt32* height) override {
+    QRRecordingOutput::MeasureCell(values, column, kind, repeated, width, height);
     if (++cells == throwAtCell) throw std::runtime_error("unwound");
   }
   int cells = 0;
@@ -460,6 +466,21 @@ TEST_F(QRComputationTest, TheSelectionIsRestoredOnEveryExit) {
     EXPECT_EQ(doc_->computing, 0);
     EXPECT_EQ(doc_->Column(0)->currentValue, nullptr);
   }
+  // A cross table unwinding in its measuring pass, its progress open.
+  doc_ = std::make_unique<CQR_Document>(&owner_, table_);
+  doc_->SetReportKind(kQRCrossTable);
+  doc_->SetColumnSource(0, V("[Invoices]Region"));
+  doc_->SetColumnSource(1, V("[Invoices]Customer"));
+  doc_->SetColumnSource(2, V("[Invoices]Amount"));
+  auto output = std::make_unique<ThrowingOutput>(doc_.get());
+  output->throwAtCell = 1;
+  doc_->SetOutput(std::move(output));
+  EXPECT_THROW(doc_->Compute(), std::runtime_error);
+  EXPECT_EQ(Selected(), before);
+  EXPECT_EQ(GetTableState(table_)->currentRecord, current);
+  EXPECT_EQ(FindNamedSelection(QRTempSelectionName()), nullptr);
+  EXPECT_EQ(shell::ProgressNesting, nesting);
+  EXPECT_EQ(doc_->computing, 0);
 }
 
 // Widths of 5 points a character, lines of 12 points.
@@ -643,6 +664,48 @@ TEST_F(QRComputationTest, CrossTablePagesCancelsAndTextCells) {
     EXPECT_EQ(firstColumn, c.lines);
     EXPECT_EQ(FindNamedSelection(QRTempSelectionName()), nullptr);
   }
+}
+
+// Columns of two tables that reach the report's table along different
+// relations: the alert goes to the log and nothing is output.
+TEST_F(QRComputationTest, ConflictingRelationPathsOutputNothing) {
+  auto c = std::make_unique<TableStructure>();
+  c->AddField("Name", kFieldAlpha);
+  c->Field(1).SetAlphaLength(20);
+  const SInt16 customers = AppendTestTable(std::move(c), "Customers");
+  auto p = std::make_unique<TableStructure>();
+  p->AddField("Customer", kFieldAlpha);
+  p->Field(1).SetAlphaLength(20);
+  p->AddField("Paid", kFieldReal);
+  const SInt16 payments = AppendTestTable(std::move(p), "Payments");
+  for (SInt16 many : {table_, payments}) {
+    OpenTableStructures().Structure(many)->Field(1).SetRelatedTable(customers);
+    OpenTableStructures().Structure(many)->Field(1).SetRelatedField(1);
+    ASSERT_TRUE(SetFieldRelationModes(*GetTableState(many), 1, 3, 3));
+  }
+  const TableStructure& s = *OpenTableStructures().Structure(customers);
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, customers), noErr);
+  FieldValue v;
+  v.alpha[0] = 1;
+  v.alpha[1] = 'A';
+  ASSERT_EQ(SetRecordFieldValue(s, *GetTableState(customers)->record, 1, v), noErr);
+  ASSERT_EQ(SaveNewRecord(customers), noErr);
+  const SInt32 one = GetTableState(customers)->currentRecord;
+  ASSERT_EQ(SelectionFromList(customers, &one, 1), noErr);
+
+  std::string log;
+  platform::SetLogSink([&log](platform::LogLevel, std::string_view line) { log.append(line); });
+  doc_ = std::make_unique<CQR_Document>(&owner_, customers);
+  for (const char* column : {"[Invoices]Amount", "[Payments]Paid"})
+    doc_->InsertColumn(doc_->Count(), V(column));
+  ASSERT_EQ(doc_->Count(), 2);
+  doc_->SetOutput(std::make_unique<QRRecordingOutput>(doc_.get()));
+  EXPECT_EQ(Compute(), Lines{});
+  platform::SetLogSink(nullptr);
+  EXPECT_NE(log.find("different relations"), std::string::npos) << log;
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(FindNamedSelection(QRTempSelectionName()), nullptr);
+  ClearSortCriteria(customers);
 }
 
 // The cross table's data: rows and cross columns in order of first

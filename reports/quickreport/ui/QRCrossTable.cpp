@@ -195,8 +195,16 @@ void CQR_Document::MeasureCrossTable(CQR_CrossData* data) {
   const bool rowTotals = WithRowTotals(*this);
   const bool totalsRow = WithTotalsRow(*this);
   const UInt8 valueType = CellValueType(*this);
-  static const unsigned char kNoMessage[] = "";
-  shell::BeginProgress(kNoMessage, 15, 192, 255);
+  // Closed on every way out, an unwinding failure included.
+  struct ProgressScope {
+    ProgressScope() {
+      static const unsigned char kNoMessage[] = "";
+      shell::BeginProgress(kNoMessage, 15, 192, 255);
+    }
+    ~ProgressScope() { shell::EndProgress(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+  } progress;
   SInt32 w1 = c1->autoWidth ? 4 : c1->width;
   SInt32 w3 = c3->autoWidth ? 4 : c3->width;
   SInt32 tallest = 0;
@@ -278,7 +286,6 @@ void CQR_Document::MeasureCrossTable(CQR_CrossData* data) {
   }
   if (c1->autoWidth) c1->width = c1->computedWidth = Clamp16(w1);
   if (c3->autoWidth) c3->width = c3->computedWidth = Clamp16(w3);
-  shell::EndProgress();
 }
 
 bool CQR_Document::StartCrossPage(SInt32 w1, SInt32 w3, CQR_CrossData* data) {

@@ -415,6 +415,13 @@ SInt16 QRPainterMeasure::AggregateIconHeight() const {
   return icon != nullptr ? SInt16(icon->GetHeight()) : SInt16(0);
 }
 
+const QRTextMeasure* ReportPainterMeasure() {
+  // It holds no painter of its own: the measuring painter is looked up at
+  // each use, so a reset of the library's state leaves it valid.
+  static const QRPainterMeasure measure;
+  return &measure;
+}
+
 const CQR_ReportArea* FindQuickReportArea(const CQuickReportPackage& package,
                                           const CQR_ReportArea* area) {
   if (area == nullptr) return nullptr;

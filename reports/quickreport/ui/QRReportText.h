@@ -127,6 +127,10 @@ class QRPainterMeasure : public QRTextMeasure {
   VPainter* fPainter;
 };
 
+// The measure documents take when made (the measuring painter's), for the
+// model's hook (app/QuickReportMeasureServices.cpp installs it).
+const QRTextMeasure* ReportPainterMeasure();
+
 // The area when it is one of the package's open report areas, else null.
 const CQR_ReportArea* FindQuickReportArea(const CQuickReportPackage& package,
                                           const CQR_ReportArea* area);

@@ -8,6 +8,7 @@
 #include "framework/system/VShape.h"
 #include "platform/draw/GoldenImages.h"
 #include "reports/quickreport/QRFontInfo.h"
+#include "reports/quickreport/QRMeasureHooks.h"
 #include "reports/quickreport/ui/CReportPainter.h"
 #include "reports/quickreport/ui/QRUiTestSupport.h"
 
@@ -213,6 +214,20 @@ TEST_F(ReportTextTest, TheModelMeasuresThroughTheMeasuringPainter) {
   CQR_BreakLine totals(Text(""), style);
   totals.aggregates = kQRAggregateSum | kQRAggregateCount;
   EXPECT_EQ(totals.GetHeight(&measure), 2 * 16 + 3);
+}
+
+TEST_F(ReportTextTest, NewDocumentsTakeTheInstalledMeasure) {
+  {
+    CQR_Document bare(nullptr, 1);
+    EXPECT_EQ(bare.measure, nullptr) << "without the hook a document measures nothing";
+  }
+  CurrentQRMeasureHooks().reportMeasure = ReportPainterMeasure;
+  CQR_Document document(nullptr, 1);
+  EXPECT_EQ(document.measure, ReportPainterMeasure());
+  CQR_FontInfo style;
+  style.fontSize = 12;
+  EXPECT_EQ(document.measure->LineHeight(style), 13);
+  CurrentQRMeasureHooks() = QRMeasureHooks{};
 }
 
 TEST_F(ReportTextTest, StylesReachThePainter) {

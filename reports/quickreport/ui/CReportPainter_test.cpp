@@ -1,0 +1,135 @@
+#include "reports/quickreport/ui/CReportPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/system/VPicture.h"
+#include "framework/system/VShape.h"
+#include "framework/ui/views/VPictureRecorder.h"
+#include "platform/draw/GoldenImages.h"
+#include "reports/quickreport/ui/QRReportText.h"
+#include "reports/quickreport/ui/QRUiTestSupport.h"
+
+namespace quickreport {
+namespace {
+
+class ReportPainterTest : public test::QRScreenTest {
+ protected:
+  // A picture of 40 by 20: red, framed in blue.
+  static std::unique_ptr<VPicture> RedPicture() {
+    VPictureRecorder recorder(0, 0, 40, 20);
+    recorder.SetFillColorRGB(0x000000FF);
+    recorder.SetFillPattern(6);
+    recorder.FillRectCoords(0, 0, 40, 20);
+    return std::unique_ptr<VPicture>(recorder.CloseToPicture());
+  }
+  UInt32 Pixel(SInt16 h, SInt16 v) const {
+    CGrafPtr saved;
+    GDHandle device;
+    GetGWorld(&saved, &device);
+    SetGWorld(world_, nullptr);
+    RGBColor c;
+    GetCPixel(h, v, &c);
+    SetGWorld(saved, device);
+    return (UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) | UInt32(c.blue >> 8);
+  }
+};
+
+constexpr UInt32 kRed = 0xFF0000, kWhite = 0xFFFFFF;
+
+// A picture twice as wide as its cell and as high, by display format, in a
+// cell at (10, 10) of 20 by 20: where red shows, and that nothing leaves the
+// cell.
+TEST_F(ReportPainterTest, PicturesFitTheirCellsByFormat) {
+  const std::unique_ptr<VPicture> picture = RedPicture();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->GetWidth(), 40);
+  struct Point {
+    SInt16 h, v;
+    UInt32 colour;
+  };
+  struct Case {
+    SInt16 format;
+    std::vector<Point> points;
+  } cases[] = {
+      // Half size at the top left: 20 by 10.
+      {kQRPictureFitTopLeft, {{12, 12, kRed}, {27, 18, kRed}, {12, 22, kWhite}, {15, 28, kWhite}}},
+      // The same, centred vertically: rows 15 to 24.
+      {kQRPictureFitCentred, {{12, 12, kWhite}, {12, 16, kRed}, {27, 23, kRed}, {12, 27, kWhite}}},
+      // Natural size, clipped to the cell.
+      {kQRPictureTopLeft, {{12, 12, kRed}, {29, 28, kRed}, {31, 12, kWhite}, {12, 31, kWhite}}},
+      // Another format shows nothing.
+      {9, {{12, 12, kWhite}, {20, 20, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    VPainter& painter = MakeWorld(60, 40);
+    CReportPainter print(painter);
+    DrawReportPictureInRect(print, picture.get(), c.format, VRect(10, 10, 20, 20));
+    EXPECT_EQ(print.GetClipDepth(), 0);
+    for (const Point& p : c.points)
+      EXPECT_EQ(Pixel(p.h, p.v), p.colour) << "format " << c.format << " at " << p.h << "," << p.v;
+    // Outside the cell nothing was drawn.
+    EXPECT_EQ(Pixel(35, 12), kWhite) << c.format;
+    EXPECT_EQ(Pixel(5, 5), kWhite) << c.format;
+  }
+  // The picture keeps its own box and mode.
+  EXPECT_EQ(picture->GetLeft(), 0);
+  EXPECT_EQ(picture->GetWidth(), 40);
+  EXPECT_EQ(picture->GetHeight(), 20);
+}
+
+TEST_F(ReportPainterTest, PicturesByAlignmentAtTheirOwnSize) {
+  const std::unique_ptr<VPicture> picture = RedPicture();
+  struct Case {
+    SInt16 h, v;
+    SInt16 redH, redV;      // a pixel inside the picture
+    SInt16 whiteH, whiteV;  // a pixel of the rectangle it leaves
+  } cases[] = {
+      {0, 0, 11, 11, 55, 35},
+      {2, 2, 78, 58, 11, 11},
+      {1, 1, 45, 35, 11, 11},
+  };
+  for (const Case& c : cases) {
+    VPainter& painter = MakeWorld(100, 80);
+    DrawReportPicture(painter, picture.get(), c.h, c.v, VRect(10, 10, 70, 50));
+    EXPECT_EQ(Pixel(c.redH, c.redV), kRed) << c.h << "," << c.v;
+    EXPECT_EQ(Pixel(c.whiteH, c.whiteV), kWhite) << c.h << "," << c.v;
+
+    VPainter& again = MakeWorld(100, 80);
+    CReportPainter print(again);
+    DrawReportPictureForPrint(print, picture.get(), c.h, c.v, VRect(10, 10, 70, 50));
+    EXPECT_EQ(Pixel(c.redH, c.redV), kRed) << "print " << c.h << "," << c.v;
+    EXPECT_EQ(Pixel(c.whiteH, c.whiteV), kWhite) << "print " << c.h << "," << c.v;
+  }
+  // Nothing for no picture.
+  VPainter& painter = MakeWorld(40, 40);
+  CReportPainter print(painter);
+  DrawReportPictureInRect(print, nullptr, kQRPictureScaled, VRect(0, 0, 40, 40));
+  DrawReportPicture(painter, nullptr, 0, 0, VRect(0, 0, 40, 40));
+  EXPECT_EQ(Pixel(10, 10), kWhite);
+}
+
+TEST_F(ReportPainterTest, PrintedCellsMatchTheGolden) {
+  VPainter& painter = MakeWorld(120, 60);
+  CReportPainter print(painter);
+  QRBorderSet borders;
+  for (QRBorder& b : borders.borders) b = {kQRBorderOne, 0, 0, 0};
+  borders.borders[kQRBorderBottom] = {kQRBorderTwo, 0x00, 0x00, 0xC0};
+  borders.borders[kQRBorderTop] = {kQRBorderGrey, 0x40, 0x40, 0x40};
+  const UInt16 all = kQREdgeLeft | kQREdgeTop | kQREdgeRight | kQREdgeBottom;
+  print.textColor = 0x00000080;
+  DrawReportTextBox(print, Text("ab cd"), 2, VRect(4, 4, 52, 24));
+  print.DrawBorderSet(2, 2, 56, 28, borders, all);
+  const std::unique_ptr<VPicture> picture = RedPicture();
+  DrawReportPictureInRect(print, picture.get(), kQRPictureFitCentred, VRect(64, 4, 52, 24));
+  print.DrawBorderSet(62, 2, 56, 28, borders, all);
+  DrawReportTextBox(print, Text("ab cd ab cd ab"), 1, VRect(4, 34, 112, 24));
+  print.DrawBorderSet(2, 32, 116, 26, borders, kQREdgeBottom | kQREdgeInnerVertical);
+  EXPECT_EQ(print.GetClipDepth(), 0);
+  platform::draw::test::ExpectPortMatchesGolden(world_, "print-painter-cells",
+                                                test::kQRGoldenFolder);
+}
+
+}  // namespace
+}  // namespace quickreport
