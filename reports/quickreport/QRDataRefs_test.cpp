@@ -408,6 +408,55 @@ TEST_F(QRDataRefsTest, VariableChunksReadBackInBothByteOrders) {
 // Damaged copies of each reference chunk: the readers answer or fail
 // without reading outside what they were given; a field reference they
 // take names the structure, a formula they take validates.
+// A formula of the other byte order is turned round before it is checked:
+// damaged heads, counts and tokens are refused or turn into code that
+// validates, and the walk never reads past the chunk.
+TEST_F(QRDataRefsTest, DamagedForeignFormulasAreRefusedOrSound) {
+  LoadShippedByteSwapTemplates();
+  Handle code = PriceTimesTwo();
+  // A subfield ([Products]Lines'Photo) steers the walk by a path count of
+  // its own.
+  language::CodeToken tok;
+  const SInt16 path[] = {2};
+  language::MakeFieldToken(&tok, 1, 4, path, 1);
+  ASSERT_EQ(language::AppendToken(code, tok), noErr);
+  CQR_Data_Formula_Ref foreign(code);
+  foreign.SetFormulaNumber(2);
+  ASSERT_TRUE(ConvertTokenizedLineToFile(SInt32(GetHandleSize(foreign.code)), *foreign.code));
+  const std::vector<UInt8> sound =
+      WriteInForm([&](forms::CIFF_File& f) { return foreign.WriteToIFF(f); }, true);
+  {
+    CQR_Data_Formula_Ref read;
+    ASSERT_EQ(ReadFirstChunk(sound, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); }), 0);
+    // The line's length word, in the file's order, where the damage below
+    // aims at it.
+    ASSERT_EQ(sound[26], UInt8(GetHandleSize(read.code) - 20));
+    ASSERT_EQ(sound[72], 1) << "the path count";
+  }
+  // Little-endian words: the sizes, the code's count, the line's length
+  // word and the second field's path count.
+  platform::damage::InputDamager damager(sound, {{4, 4}, {16, 4}, {20, 4}, {26, 2}, {72, 2}}, 74,
+                                         true);
+  SInt32 accepted = 0;
+  for (UInt32 n = 0; n < 300; ++n) {
+    std::string what;
+    const std::vector<UInt8> bytes = damager.Make(n, &what);
+    SCOPED_TRACE(what);
+    CQR_Data_Formula_Ref read;
+    const SInt32 result =
+        ReadFirstChunk(bytes, [&](forms::CIFF_File& f) { return read.ReadFromIFF(f); });
+    if (result == 0) {
+      ++accepted;
+      ASSERT_NE(read.code, nullptr);
+      EXPECT_EQ(language::ValidateTokenizedCode(OpenTableStructures().Structure(1), read.code), 0);
+    } else {
+      EXPECT_EQ(read.code, nullptr);
+    }
+  }
+  EXPECT_LT(accepted, 300) << "some damage must be refused";
+  EXPECT_GT(accepted, 0) << "damage to the constant's bytes, say, still validates";
+}
+
 TEST_F(QRDataRefsTest, DamagedReferenceChunksAreRefusedOrSound) {
   CQR_Data_Formula_Ref formula(PriceTimesTwo());
   formula.SetFormulaNumber(4);

@@ -227,7 +227,6 @@ TEST_F(ReportTextTest, NewDocumentsTakeTheInstalledMeasure) {
   CQR_FontInfo style;
   style.fontSize = 12;
   EXPECT_EQ(document.measure->LineHeight(style), 13);
-  CurrentQRMeasureHooks() = QRMeasureHooks{};
 }
 
 TEST_F(ReportTextTest, StylesReachThePainter) {

@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
+#include "reports/quickreport/QRMeasureHooks.h"
 #include "reports/quickreport/ui/QRUiState.h"
 
 namespace quickreport::test {
@@ -42,6 +43,7 @@ class QRScreenTest : public FrameworkTest {
     platform::sim::DrawEveryFamilyWithTestFont(true);
   }
   void TearDown() override {
+    CurrentQRMeasureHooks() = QRMeasureHooks{};
     ResetQuickReportUiState();
     DropWorld();
     platform::sim::DrawEveryFamilyWithTestFont(false);
