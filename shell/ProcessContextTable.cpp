@@ -65,9 +65,11 @@ bool ProcessFormCompatibility() {
   return process != nullptr && process->formCompatibility != 0;
 }
 
-SInt16 TakeContextSlot() {
+SInt16 TakeContextSlot(SInt16 preferred) {
   SInt16 slot = 0;
-  for (SInt16 i = 1; i <= GetContextCount(); ++i) {
+  if (const TaskUserBasic* c = GetContextSlot(preferred); c && c->ended && !c->held)
+    slot = preferred;
+  for (SInt16 i = 1; slot == 0 && i <= GetContextCount(); ++i) {
     const TaskUserBasic* c = gContexts.slots[size_t(i - 1)].get();
     if (!c || (c->ended && !c->held)) {
       slot = i;

@@ -544,25 +544,36 @@ void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddre
     RefuseWebConnection(connection, component, startError);
 }
 
-bool WaitForWebConnection() {
+namespace {
+
+// The idle processes wanted for a pool setting (the most or the fewest),
+// where the connections the listener holds count as processes that will be
+// wanted (each kept one before): ending and starting a process for every
+// request of a keep-alive connection costs more than the wait.
+SInt32 WantedIdleProcesses(SInt32 setting) {
+  const SInt32 held = std::min(HeldWebConnectionCount(), CurrentWebSettings().WebMaxTasks);
+  return std::max(setting, held);
+}
+
+}  // namespace
+
+bool WebProcessMayWait() {
   shell::taskuser* self = shell::CurrentProcessRecord();
-  WebTaskFields* fields = CurrentWebFields();
+  const WebServerState& st = WebServer();
+  if (self == nullptr || CurrentWebFields() == nullptr || !st.reuseProcesses || Quitting() ||
+      st.stopping || self->abortRequested)
+    return false;
+  // Only while fewer than the most idle processes wait already.
+  return CountIdleWebProcesses() < WantedIdleProcesses(CurrentWebSettings().maxIdleProcesses);
+}
+
+bool WaitForWebConnection() {
+  if (!WebProcessMayWait()) return false;
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields& web = *CurrentWebFields();
   const SInt16 me = shell::GetCurrentProcessNumber();
   WebServerState& st = WebServer();
   const WebSettings& pool = CurrentWebSettings();
-  if (self == nullptr || fields == nullptr || !st.reuseProcesses || Quitting() || st.stopping ||
-      self->abortRequested)
-    return false;
-  WebTaskFields& web = *fields;
-  // Only while fewer than the most idle processes wait already, where the
-  // connections the listener holds count as processes that will be wanted
-  // (each kept one before): ending and starting a process for every request
-  // of a keep-alive connection costs more than the wait.
-  const auto wanted = [&pool](SInt32 setting) {
-    const SInt32 held = std::min(HeldWebConnectionCount(), pool.WebMaxTasks);
-    return std::max(setting, held);
-  };
-  if (CountIdleWebProcesses() >= wanted(pool.maxIdleProcesses)) return false;
   Str255 name;
   StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
   std::memcpy(self->name, name, std::min<size_t>(name[0] + 1, sizeof self->name));
@@ -588,8 +599,8 @@ bool WaitForWebConnection() {
     // Timed out: it keeps waiting while no more than the fewest idle
     // processes wait (itself included; the held connections counted as
     // above), and that number is not 0.
-    if (wanted(pool.minIdleProcesses) == 0 ||
-        CountIdleWebProcesses() > wanted(pool.minIdleProcesses))
+    if (WantedIdleProcesses(pool.minIdleProcesses) == 0 ||
+        CountIdleWebProcesses() > WantedIdleProcesses(pool.minIdleProcesses))
       break;
   }
   web.idle = 0;
