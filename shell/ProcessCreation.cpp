@@ -52,7 +52,8 @@ bool MemoryForProcess(SInt32 stack) {
 // A context renewed for its fiber's next client (RenewRunningProcessContext)
 // has a serial of its own; the fiber knows the serial of its first context.
 // Each entry ties a renewed context (slot and serial) to that first serial;
-// entries whose context is gone are dropped at the next renewal.
+// a slot has one at most (its next renewal replaces it), and one whose
+// context is gone ties nothing, since the serial is never seen again.
 struct RenewedContext {
   SInt16 slot;
   UInt32 serial;
@@ -290,10 +291,8 @@ taskuser* RenewRunningProcessContext(taskuser* tokenFrom) {
   EndProcess(slot);
   // The same slot again (the ended one is free now): the number methods and
   // clients see stays the process's, and the fiber's end finds its context.
-  std::erase_if(gRenewed, [](const RenewedContext& r) {
-    const taskuser* c = GetContextAt(r.slot);
-    return c == nullptr || c->creationSerial != r.serial;
-  });
+  // One tie a slot: the slot's last renewal replaces it.
+  std::erase_if(gRenewed, [slot](const RenewedContext& r) { return r.slot == slot; });
   const SInt16 taken = TakeContextSlot(slot);
   taskuser* const ctx = taken == slot ? GetContextAt(slot) : nullptr;
   if (ctx == nullptr) {

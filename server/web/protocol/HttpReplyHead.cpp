@@ -1,6 +1,9 @@
 #include "server/web/protocol/HttpReplyHead.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/Log.h"
@@ -71,11 +74,25 @@ OSErr WriteHttpStatusLine(HandleBuffer* buffer, SInt16 version, SInt32 status, c
   const char* versionText = version == kHttp09   ? "HTTP/0.9 "
                             : version == kHttp10 ? "HTTP/1.0 "
                                                  : "HTTP/1.1 ";
+  // Put together piece by piece (a formatted print cost a tenth of a small
+  // reply's head); at most 299 bytes, as ever.
   char line[300];
-  const int n = std::snprintf(line, sizeof line, "%s%ld %s\r\n", versionText, long(status),
-                              reason != nullptr ? reason : HttpReasonText(status));
+  constexpr size_t kMost = sizeof line - 1;
+  size_t n = 0;
+  const auto put = [&](std::string_view piece) {
+    const size_t take = std::min(piece.size(), kMost - n);
+    std::memcpy(line + n, piece.data(), take);
+    n += take;
+  };
+  put(versionText);
+  char number[16];
+  const auto converted = std::to_chars(number, number + sizeof number, long(status));
+  put(std::string_view(number, size_t(converted.ptr - number)));
+  put(" ");
+  put(reason != nullptr ? reason : HttpReasonText(status));
+  put("\r\n");
   if (context != nullptr) context->status = status;
-  return PutBufferBytes(buffer, line, n < SInt32(sizeof line) ? n : SInt32(sizeof line) - 1);
+  return PutBufferBytes(buffer, line, SInt32(n));
 }
 
 OSErr WriteHttpHeaderFields(HandleBuffer* buffer, SInt32 status, SInt32 contentLength,

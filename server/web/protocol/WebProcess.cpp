@@ -133,7 +133,7 @@ void WebConnectionProcess(const WebConnectionHandOver& handed) {
       if (self == nullptr) return;
       web = CurrentWebFields();
     }
-    if (!WaitForWebConnection()) break;
+    if (!WaitForWebConnectionNow()) break;
   }
   FlushWebLog(true);
   self->webProcess = 0;

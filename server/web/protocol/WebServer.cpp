@@ -202,7 +202,9 @@ bool StartHeldRead(HeldWebConnection& held) {
 }
 
 bool HoldConnection(WebConnectionHandOver handOver) {
-  auto held = std::make_unique<HeldWebConnection>();
+  // Not value-initialised: the read area is written before it is read (the
+  // read's length says how far), and zeroing it cost more than the hold.
+  std::unique_ptr<HeldWebConnection> held(new HeldWebConnection);
   held->handOver = std::move(handOver);
   if (!StartHeldRead(*held)) {
     (void)CloseStreamConnection(held->handOver.connection, held->handOver.component);
@@ -567,8 +569,9 @@ bool WebProcessMayWait() {
   return CountIdleWebProcesses() < WantedIdleProcesses(CurrentWebSettings().maxIdleProcesses);
 }
 
-bool WaitForWebConnection() {
-  if (!WebProcessMayWait()) return false;
+bool WaitForWebConnection() { return WebProcessMayWait() && WaitForWebConnectionNow(); }
+
+bool WaitForWebConnectionNow() {
   shell::taskuser* self = shell::CurrentProcessRecord();
   WebTaskFields& web = *CurrentWebFields();
   const SInt16 me = shell::GetCurrentProcessNumber();

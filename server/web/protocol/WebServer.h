@@ -178,6 +178,8 @@ SInt32 WebServerProcessCount();
 // Whether the running pooled web process, without a connection, would wait
 // for one now rather than end (WaitForWebConnection's first answer).
 bool WebProcessMayWait();
+// WaitForWebConnection once WebProcessMayWait said yes.
+bool WaitForWebConnectionNow();
 // A pooled web process without a connection waits for one: true when the
 // listener handed it one, false when it is to end (timed out with enough
 // idle processes, aborted, quitting, the server stopping).
