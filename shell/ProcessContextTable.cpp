@@ -38,7 +38,10 @@ TaskUserBasic* GetContextSlot(SInt16 slot) {
 taskuser* GetContextAt(SInt16 slot) {
   TaskUserBasic* basic = GetContextSlot(slot);
   if (!basic || basic->ended) return nullptr;
-  return dynamic_cast<taskuser*>(basic);
+  // A slot not ended holds a full context: TakeContextSlot puts one there,
+  // and the basic copies left by AbandonContextSlot and ReleaseProcessContext
+  // are ended. (The end of every process walks the slots through here.)
+  return static_cast<taskuser*>(basic);
 }
 
 taskuser* CurrentProcessRecord() {
