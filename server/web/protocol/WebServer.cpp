@@ -383,6 +383,16 @@ void SendWebServiceUnavailable(SInt32 connection, SInt16 component) {
 
 namespace {
 
+// Hands a connection to the idle pooled process `idle`.
+void GiveToIdleWebProcess(SInt16 idle, const WebConnectionHandOver& handOver) {
+  shell::taskuser* ctx = shell::GetProcessContext(idle);
+  WebTaskFields& web = *static_cast<WebTaskFields*>(ctx->webServer);
+  TakeWebConnection(*ctx, web, handOver);
+  // Clearing the flag it waits on wakes it at once.
+  web.idle = 0;
+  shell::DelayProcess(idle, 0);
+}
+
 // Hands a connection to an idle pooled process, or to a new one while the
 // maximum allows: the taker, or 0 (with *startError set when a process
 // could not start).
@@ -390,17 +400,14 @@ SInt16 GiveToWebProcess(const WebConnectionHandOver& handOver, OSErr* startError
   WebServerState& st = WebServer();
   *startError = noErr;
   SInt16 taker = 0;
-  // An idle process takes it whatever the maximum: it counts already.
+  // An idle process takes it whatever the maximum: it counts already (and
+  // the peak stays: only a new process can raise it).
   const SInt16 idle = st.reuseProcesses ? PickIdleWebProcess() : 0;
   if (idle != 0) {
-    shell::taskuser* ctx = shell::GetProcessContext(idle);
-    WebTaskFields& web = *static_cast<WebTaskFields*>(ctx->webServer);
-    TakeWebConnection(*ctx, web, handOver);
-    // Clearing the flag it waits on wakes it at once.
-    web.idle = 0;
-    shell::DelayProcess(idle, 0);
-    taker = idle;
-  } else if (CanStartWebProcess()) {
+    GiveToIdleWebProcess(idle, handOver);
+    return idle;
+  }
+  if (CanStartWebProcess()) {
     Str255 name;
     StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
     LastFileError() = noErr;
@@ -431,6 +438,30 @@ void RefuseWebConnection(SInt32 connection, SInt16 component, OSErr startError) 
   // A failed send or close marks the running process's connection lost: the
   // refused connection is not the listener's.
   if (shell::taskuser* self = shell::CurrentProcessRecord()) self->connectionLost = 0;
+}
+
+// The scheduler's hand-off (WebListenerHandOff::handHeldConnections): the
+// held connections whose request arrived go to idle processes, in the order
+// they were held, until none is idle; the rest (a process to start, a
+// connection that ended) wake the listener as before.
+void HandHeldConnectionsToIdleProcesses() {
+  const WebServerState& st = WebServer();
+  if (st.stopping || !st.reuseProcesses) return;
+  auto& held = HeldConnections();
+  for (size_t i = 0; i < held.size();) {
+    if (held[i]->read.result != 0) {
+      ++i;
+      continue;
+    }
+    const SInt16 idle = PickIdleWebProcess();
+    if (idle == 0) return;
+    std::unique_ptr<HeldWebConnection> taken = std::move(held[i]);
+    held.erase(held.begin() + std::ptrdiff_t(i));
+    taken->handOver.arrived.assign(
+        reinterpret_cast<const char*>(taken->bytes),
+        size_t(std::clamp<SInt32>(taken->read.length, 0, kHeldReadBytes)));
+    GiveToIdleWebProcess(idle, taken->handOver);
+  }
 }
 
 // The held connections whose request arrived go to free processes, in the
@@ -625,6 +656,7 @@ void WebListenerProcess() {
     ~ListenerEnd() {
       if (hand.process == self) hand.process = 0;
       hand.heldConnectionsReady = nullptr;
+      hand.handHeldConnections = nullptr;
       hand.working = 0;
       CloseHeldConnections();
       LogWebRefusals(true);
@@ -656,6 +688,7 @@ void WebListenerProcess() {
   hand.stop = 0;
   hand.process = self;
   hand.heldConnectionsReady = HeldConnectionsReady;
+  hand.handHeldConnections = HandHeldConnectionsToIdleProcesses;
   while (!Quitting() && !st.listenerStop) {
     if (shell::taskuser* ctx = shell::CurrentProcessRecord(); ctx && ctx->abortRequested) break;
     shell::YieldProcess();
