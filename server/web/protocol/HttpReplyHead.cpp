@@ -24,6 +24,20 @@ bool HeadHoldsField(const std::vector<std::string>* names, std::string_view name
 bool FieldHoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 OSErr PutHttpHeadLine(HandleBuffer* buffer, std::string_view name, std::string_view value) {
+  // A line that fits goes in one put (a head is a dozen lines of four puts).
+  char line[512];
+  if (name.size() + value.size() + 4 <= sizeof line) {
+    char* at = line;
+    std::memcpy(at, name.data(), name.size());
+    at += name.size();
+    *at++ = ':';
+    *at++ = ' ';
+    std::memcpy(at, value.data(), value.size());
+    at += value.size();
+    *at++ = '\r';
+    *at++ = '\n';
+    return PutBufferBytes(buffer, line, SInt32(at - line));
+  }
   (void)PutBufferBytes(buffer, name.data(), SInt32(name.size()));
   (void)PutBufferBytes(buffer, ": ", 2);
   (void)PutBufferBytes(buffer, value.data(), SInt32(value.size()));
@@ -127,7 +141,8 @@ OSErr WriteHttpHeaderFields(HandleBuffer* buffer, SInt32 status, SInt32 contentL
     for (size_t i = 0; i < names->size(); ++i) {
       const std::string& name = (*names)[i];
       if (name.empty()) continue;
-      const std::string value = values != nullptr && i < values->size() ? (*values)[i] : "";
+      const std::string_view value =
+          values != nullptr && i < values->size() ? std::string_view((*values)[i]) : "";
       if (FieldHoldsLineEnd(name) || FieldHoldsLineEnd(value)) {
         platform::Logf(platform::LogLevel::kWarning,
                        "web reply: a header field holding a line end was dropped (%zu bytes)",
