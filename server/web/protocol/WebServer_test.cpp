@@ -256,6 +256,58 @@ TEST_F(WebServerPoolTest, AProcessThatRanAMethodServesTheNextClientWithAFreshCon
       << "a context ended twice";
 }
 
+// Answers as AnswerOk does, keeping the connection: it goes back to the
+// listener between requests.
+WebRequestOutcome AnswerKeepingTheConnection() {
+  // The request context counts the connection's requests for the hold.
+  (void)PrepareWebContext(*CurrentWebFields());
+  (void)AnswerOk();
+  WebRequestOutcome outcome;
+  outcome.keepConnection = true;
+  return outcome;
+}
+
+// A request that arrives on a connection the listener holds goes to an idle
+// process from the main loop's network phase itself: it is served while the
+// listener cannot run at all.
+TEST_F(WebServerPoolTest, ARequestOnAHeldConnectionReachesAnIdleProcessWithoutTheListener) {
+  WebProcessHooks().serveRequest = AnswerKeepingTheConnection;
+  ASSERT_TRUE(Start());
+  const int fd = Request();
+  static const std::string kReply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  std::string reply;
+  const auto readReply = [&] {
+    return PassUntil([&] {
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n > 0) reply.append(buf, size_t(n));
+      return reply.size() >= kReply.size();
+    });
+  };
+  ASSERT_TRUE(readReply());
+  EXPECT_EQ(reply, kReply);
+  ASSERT_TRUE(
+      PassUntil([] { return CountIdleWebProcesses() == 1 && HeldWebConnectionCount() == 1; }));
+
+  const SInt16 listener = WebServer().listenerProcess;
+  ASSERT_EQ(shell::SuspendProcess(listener), 1);
+  // The stop needs the listener again, whatever fails below.
+  struct Resume {
+    SInt16 listener;
+    ~Resume() { (void)shell::ResumeProcess(listener); }
+  } resume{listener};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    reply.clear();
+    ASSERT_EQ(::send(fd, "GET / HTTP/1.0\r\n\r\n", 18, 0), 18);
+    ASSERT_TRUE(readReply()) << "the request waited for the listener";
+    EXPECT_EQ(reply, kReply);
+    ASSERT_TRUE(PassUntil([] { return HeldWebConnectionCount() == 1; }));
+  }
+  EXPECT_EQ(gServed, 3);
+  EXPECT_EQ(CountWebProcesses(false), 1);
+}
+
 // Past the most web processes a connection waits in the listener for one;
 // past the most connections held the next gets the 503 page and is closed,
 // and refusals make one log line, not one each.
