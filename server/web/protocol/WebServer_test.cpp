@@ -243,7 +243,9 @@ TEST_F(WebServerPoolTest, AProcessThatRanAMethodServesTheNextClientWithAFreshCon
     SCOPED_TRACE(i);
     EXPECT_EQ(gSeen[i].slot, gSeen[0].slot);
     EXPECT_EQ(gSeen[i].process, gSeen[0].process) << "another process served the client";
-    if (i > 0) EXPECT_GT(gSeen[i].serial, gSeen[i - 1].serial);
+    if (i > 0) {
+      EXPECT_GT(gSeen[i].serial, gSeen[i - 1].serial);
+    }
     EXPECT_EQ(gSeen[i].defaultTable, 0);
     EXPECT_EQ(gSeen[i].recordsPerPage, 0);
     EXPECT_EQ(gSeen[i].methodRan, 0);
