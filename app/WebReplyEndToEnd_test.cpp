@@ -94,7 +94,8 @@ class WebReplyEndToEnd : public ::testing::Test {
 };
 
 // The method reads the request and answers with a BLOB: the browser gets
-// what it read, as HTML in the web character set.
+// what it read, as HTML in the web character set. The process goes on to
+// the next clients with nothing of the last.
 TEST_F(WebReplyEndToEnd, AMethodReadsTheRequestAndAnswersWithABlob) {
   Serve();
   const CurlReply reply = Curl({web_->url("/Q7ACTION/WebEcho/a%20b?q=hello&r=2")});
@@ -106,6 +107,19 @@ TEST_F(WebReplyEndToEnd, AMethodReadsTheRequestAndAnswersWithABlob) {
   EXPECT_NE(reply.head.find("Content-Length: " + std::to_string(reply.body.size()) + "\r\n"),
             std::string::npos)
       << reply.head;
+
+  // The web process that ran a method serves the next client, which finds
+  // nothing the last one left: the process variable, the selection, the
+  // current record, the lock and the user are those of a new process.
+  const std::string before = Curl({web_->url("/Q7ACTION/WebCarryLook")}).body;
+  const std::string process = before.substr(0, before.find('|'));
+  ASSERT_FALSE(process.empty()) << before << web_->server().output();
+  EXPECT_NE(before.find("|(undefined)|"), std::string::npos) << before;
+  EXPECT_EQ(Curl({web_->url("/Q7ACTION/WebCarryLeave")}).body, process + "|1")
+      << "another process ran the method";
+  ASSERT_EQ(Q7cli({"run", "WebCarryLockSeen"}).exit, 0);
+  EXPECT_EQ(Variable("<>vLockSeen"), "false") << "the last client's lock outlived it";
+  EXPECT_EQ(Curl({web_->url("/Q7ACTION/WebCarryLook")}).body, before);
 }
 
 // A field name with a line feed would smuggle a field of its own into the

@@ -22,10 +22,24 @@ SInt64 SystemClock::UnixSeconds() {
 }
 
 SInt32 SystemClock::LocalOffsetSeconds(SInt64 unixSeconds) {
+  // The same second in the same zone has the same offset: a web reply asks
+  // several times within one, and each conversion walks the zone's rules.
+  // The zone is the one the last tzset read (its name and standard offset
+  // tell a new one).
+  thread_local SInt64 lastSecond = INT64_MIN;
+  thread_local long lastZone = 0;
+  thread_local const char* lastName = nullptr;
+  thread_local SInt32 lastOffset = 0;
+  if (unixSeconds == lastSecond && ::timezone == lastZone && ::tzname[0] == lastName)
+    return lastOffset;
   const time_t t = time_t(unixSeconds);
   tm local;
   if (!localtime_r(&t, &local)) return 0;
-  return SInt32(local.tm_gmtoff);
+  lastSecond = unixSeconds;
+  lastZone = ::timezone;
+  lastName = ::tzname[0];
+  lastOffset = SInt32(local.tm_gmtoff);
+  return lastOffset;
 }
 
 void ManualClock::AdvanceTicks(UInt32 n) {

@@ -38,7 +38,10 @@ TaskUserBasic* GetContextSlot(SInt16 slot) {
 taskuser* GetContextAt(SInt16 slot) {
   TaskUserBasic* basic = GetContextSlot(slot);
   if (!basic || basic->ended) return nullptr;
-  return dynamic_cast<taskuser*>(basic);
+  // A slot not ended holds a full context: TakeContextSlot puts one there,
+  // and the basic copies left by AbandonContextSlot and ReleaseProcessContext
+  // are ended. (The end of every process walks the slots through here.)
+  return static_cast<taskuser*>(basic);
 }
 
 taskuser* CurrentProcessRecord() {
@@ -65,9 +68,11 @@ bool ProcessFormCompatibility() {
   return process != nullptr && process->formCompatibility != 0;
 }
 
-SInt16 TakeContextSlot() {
+SInt16 TakeContextSlot(SInt16 preferred) {
   SInt16 slot = 0;
-  for (SInt16 i = 1; i <= GetContextCount(); ++i) {
+  if (const TaskUserBasic* c = GetContextSlot(preferred); c && c->ended && !c->held)
+    slot = preferred;
+  for (SInt16 i = 1; slot == 0 && i <= GetContextCount(); ++i) {
     const TaskUserBasic* c = gContexts.slots[size_t(i - 1)].get();
     if (!c || (c->ended && !c->held)) {
       slot = i;

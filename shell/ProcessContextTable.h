@@ -42,9 +42,9 @@ bool ProcessNumbersPictures();
 bool ProcessFormCompatibility();
 
 // Takes the lowest reusable slot (ended and not held) or a new one, with a
-// new context in it, held and not ended. 0 with LastFileError set when memory
-// is short.
-SInt16 TakeContextSlot();
+// new context in it, held and not ended; `preferred` first when it is
+// reusable. 0 with LastFileError set when memory is short.
+SInt16 TakeContextSlot(SInt16 preferred = 0);
 // Gives back a slot whose creation failed: free again, the count restored
 // when the slot was the newest.
 void AbandonContextSlot(SInt16 slot);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "framework/core/IRefCountable.h"
 #include "framework/system/HandleUtilities.h"
@@ -48,14 +49,34 @@ bool MemoryForProcess(SInt32 stack) {
   return stackProbe != nullptr;
 }
 
+// A context renewed for its fiber's next client (RenewRunningProcessContext)
+// has a serial of its own; the fiber knows the serial of its first context.
+// Each entry ties a renewed context (slot and serial) to that first serial;
+// a slot has one at most (its next renewal replaces it), and one whose
+// context is gone ties nothing, since the serial is never seen again.
+struct RenewedContext {
+  SInt16 slot;
+  UInt32 serial;
+  UInt32 fiberSerial;
+};
+std::vector<RenewedContext> gRenewed;
+
+// The serial the fiber running `ctx` started with.
+UInt32 FiberSerialOf(const taskuser& ctx) {
+  for (const RenewedContext& r : gRenewed)
+    if (r.slot == ctx.slot && r.serial == ctx.creationSerial) return r.fiberSerial;
+  return ctx.creationSerial;
+}
+
 // A process whose entry returned (or let an exception out) ends its context
 // from inside, as a process ending itself does: the end's steps run as that
 // process while its fiber still exists, and nothing the scheduler saves at
 // the end of the slice points into the context that goes. A context already
 // ended, or a slot taken since by another process, is left alone.
 void EndReturnedProcess(SInt16 slot, UInt32 serial) {
-  if (const taskuser* ctx = GetContextAt(slot); ctx && ctx->creationSerial == serial)
+  if (const taskuser* ctx = GetContextAt(slot); ctx && FiberSerialOf(*ctx) == serial)
     EndProcess(slot);
+  std::erase_if(gRenewed, [serial](const RenewedContext& r) { return r.fiberSerial == serial; });
   platform::gProcessGlobals.processContext = nullptr;
   platform::gProcessGlobals.tableContexts = nullptr;
 }
@@ -81,6 +102,69 @@ ProcessEntryProc EndingWithItsContext(ProcessEntryProc entry, SInt16 slot, UInt3
     EndReturnedProcess(slot, serial);
     if (escaped) std::rethrow_exception(escaped);
   };
+}
+
+// What every new context starts with, made current (with its table
+// contexts and root method frame) for the running fiber: the client and web
+// start values, a new creation serial, the process's table contexts,
+// handles, variable table, the token of `tokenFrom` (a reference of its own),
+// character maps, print margins and XML state, then the debugger's start and
+// the plug-ins' new-process message. `beforeFrame` runs just before the root
+// frame becomes current (StartProcess saves the creator's interpreter there).
+// `traceFrom`'s pending step into a new process is taken (null: none).
+template <typename BeforeFrame>
+void SetUpContext(taskuser* ctx, SInt16 slot, ConstStr255Param name, SInt32 kind,
+                  taskuser* tokenFrom, taskuser* traceFrom, BeforeFrame beforeFrame) {
+  const ShellServices& s = CurrentShellServices();
+  platform::ProcessGlobals& g = platform::gProcessGlobals;
+  g.processContext = ctx;
+  AdjustLiveContextCount(1);
+  if (s.copyClientValues) s.copyClientValues(ctx);
+  if (s.copyWebSettings) s.copyWebSettings(ctx);
+  CopyPString(name, ctx->name, sizeof ctx->name);
+  TruncatePString(ctx->name, kMaxProcessNameLength);
+  ctx->creationSerial = NextCreationSerial();
+  ctx->kind = kind;
+  ctx->ended = 0;
+  ctx->held = 1;
+  ctx->decimalSeparator = gCreation.currentDecimalSeparator;
+  ctx->thousandsSeparator = gCreation.currentThousandsSeparator;
+
+  const bool databaseOpen = s.isDatabaseOpen && s.isDatabaseOpen();
+  if (databaseOpen && s.makeTableContexts) ctx->tableContexts = s.makeTableContexts(ctx, 0);
+  g.tableContexts = ctx->tableContexts;
+
+  ctx->documentHandle = AllocHandleQuiet(0);
+  ctx->spareHandle = AllocHandleQuiet(0);
+  for (Handle& h : ctx->levelHandles) h = AllocHandleQuiet(0);
+  if (s.newVariableTable) ctx->variables = s.newVariableTable();
+  if (tokenFrom && tokenFrom->securityToken) {
+    tokenFrom->securityToken->Retain();
+    ctx->securityToken = tokenFrom->securityToken;
+  }
+  for (SInt16& margin : ctx->printMargins) margin = -1;
+  for (int i = 0; i < 256; ++i) ctx->inputMap[i] = ctx->outputMap[i] = UInt8(i);
+  if (s.newProcessXMLState) s.newProcessXMLState(ctx);
+
+  g.lastFileError = 0;
+  g.languageError = 0;
+  platform::ClearProcessBlockErrors(&g);
+
+  beforeFrame();
+  ctx->rootMethodFrame = AllocHandleQuiet(0);
+  if (ctx->rootMethodFrame) HLockHi(ctx->rootMethodFrame);
+  if (s.setCurrentMethodFrame) s.setCurrentMethodFrame(ctx->rootMethodFrame);
+  ctx->slot = slot;
+  // A step into a new process asked for in the creator's debugger window.
+  ctx->startsInTrace = 0;
+  if (traceFrom && traceFrom->traceNewProcess) {
+    traceFrom->traceNewProcess = 0;
+    ctx->startsInTrace = 1;
+  }
+  if (s.startProcessDebugger) s.startProcessDebugger(ctx);
+  gCreation.currentContextSlot = slot;
+  if (s.sendPluginMessage) s.sendPluginMessage(kNewProcessPluginMessage);
+  ctx->startFlag = 0;
 }
 
 SInt16 CompareNames(ConstStr255Param a, ConstStr255Param b) {
@@ -142,55 +226,10 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
     return finish(0);
   }
 
-  g.processContext = ctx;
-  AdjustLiveContextCount(1);
-  if (s.copyClientValues) s.copyClientValues(ctx);
-  if (s.copyWebSettings) s.copyWebSettings(ctx);
-  CopyPString(localName, ctx->name, sizeof ctx->name);
-  TruncatePString(ctx->name, kMaxProcessNameLength);
-  ctx->creationSerial = NextCreationSerial();
-  ctx->kind = kind;
-  ctx->ended = 0;
-  ctx->held = 1;
-  ctx->decimalSeparator = gCreation.currentDecimalSeparator;
-  ctx->thousandsSeparator = gCreation.currentThousandsSeparator;
-
-  const bool databaseOpen = s.isDatabaseOpen && s.isDatabaseOpen();
-  if (databaseOpen && s.makeTableContexts) ctx->tableContexts = s.makeTableContexts(ctx, 0);
-  g.tableContexts = ctx->tableContexts;
-
-  ctx->documentHandle = AllocHandleQuiet(0);
-  ctx->spareHandle = AllocHandleQuiet(0);
-  for (Handle& h : ctx->levelHandles) h = AllocHandleQuiet(0);
-  if (s.newVariableTable) ctx->variables = s.newVariableTable();
-  if (creator && creator->securityToken) {
-    creator->securityToken->Retain();
-    ctx->securityToken = creator->securityToken;
-  }
-  for (SInt16& margin : ctx->printMargins) margin = -1;
-  for (int i = 0; i < 256; ++i) ctx->inputMap[i] = ctx->outputMap[i] = UInt8(i);
-  if (s.newProcessXMLState) s.newProcessXMLState(ctx);
-
-  g.lastFileError = 0;
-  g.languageError = 0;
-  platform::ClearProcessBlockErrors(&g);
-
   void* savedInterpreter = nullptr;
-  if (!noFiber && s.saveInterpreterState) savedInterpreter = s.saveInterpreterState();
-  ctx->rootMethodFrame = AllocHandleQuiet(0);
-  if (ctx->rootMethodFrame) HLockHi(ctx->rootMethodFrame);
-  if (s.setCurrentMethodFrame) s.setCurrentMethodFrame(ctx->rootMethodFrame);
-  ctx->slot = slot;
-  // A step into a new process asked for in the creator's debugger window.
-  ctx->startsInTrace = 0;
-  if (creator && creator->traceNewProcess) {
-    creator->traceNewProcess = 0;
-    ctx->startsInTrace = 1;
-  }
-  if (s.startProcessDebugger) s.startProcessDebugger(ctx);
-  gCreation.currentContextSlot = slot;
-  if (s.sendPluginMessage) s.sendPluginMessage(kNewProcessPluginMessage);
-  ctx->startFlag = 0;
+  SetUpContext(ctx, slot, localName, kind, creator, creator, [&] {
+    if (!noFiber && s.saveInterpreterState) savedInterpreter = s.saveInterpreterState();
+  });
   ctx->waitForStart = noWait ? 0 : 1;
 
   SInt16 result = slot;
@@ -233,6 +272,42 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
     g.tableContexts = creatorTables;
   }
   return finish(result);
+}
+
+taskuser* RenewRunningProcessContext(taskuser* tokenFrom) {
+  platform::ProcessGlobals& g = platform::gProcessGlobals;
+  taskuser* const old = CurrentProcessRecord();
+  const SInt16 number = GetCurrentProcessNumber();
+  // Only a process's own context, on its own fiber, and not while it
+  // creates another or is being ended.
+  if (old == nullptr || number == 0 || old->processNumber != number || old->held != 1 ||
+      old->creating)
+    return nullptr;
+  const SInt16 slot = old->slot;
+  const UInt32 fiberSerial = FiberSerialOf(*old);
+  const SInt32 kind = old->kind;
+  unsigned char name[32];
+  CopyPString(old->name, name, sizeof name);
+  EndProcess(slot);
+  // The same slot again (the ended one is free now): the number methods and
+  // clients see stays the process's, and the fiber's end finds its context.
+  // One tie a slot: the slot's last renewal replaces it.
+  std::erase_if(gRenewed, [slot](const RenewedContext& r) { return r.slot == slot; });
+  const SInt16 taken = TakeContextSlot(slot);
+  taskuser* const ctx = taken == slot ? GetContextAt(slot) : nullptr;
+  if (ctx == nullptr) {
+    if (taken != 0 && taken != slot) AbandonContextSlot(taken);
+    g.processContext = nullptr;
+    g.tableContexts = nullptr;
+    return nullptr;
+  }
+  // A token held only by the context that ended goes with it; the creator's
+  // lives on in `tokenFrom`.
+  SetUpContext(ctx, slot, name, kind, tokenFrom, nullptr, [] {});
+  gRenewed.push_back({slot, ctx->creationSerial, fiberSerial});
+  ctx->processNumber = number;
+  ctx->waitForStart = 0;
+  return ctx;
 }
 
 void SetProcessKind(SInt16 slot, SInt32 kind) {

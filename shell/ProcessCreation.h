@@ -39,6 +39,18 @@ ProcessCreationState& Creation();
 // so an entry that has nothing more to do simply returns.
 SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr255Param name,
                     UInt8 keepResFile, SInt32 kind, bool noFiber = false);
+// A pooled process takes its next client with a context of its own: the
+// running process's context is ended as a process's end ends it (every end
+// step: windows, locks, sets and selections, variables, table contexts, the
+// web group, the plug-ins' end message) and a new one made in the same slot
+// as StartProcess makes one (the plug-ins' new-process message included), on
+// the same fiber, with the same name, kind and process number, and the
+// security token `tokenFrom` holds (null: none). The fiber's end still ends
+// the new context. The new context, current; null when there was nothing to
+// renew (the main fiber, a context without a fiber of its own, one being
+// ended or creating another) or no memory for the new one (the process then
+// has no context and must end).
+taskuser* RenewRunningProcessContext(taskuser* tokenFrom);
 // Stores the kind in the context of the slot unless it has ended.
 void SetProcessKind(SInt16 slot, SInt32 kind);
 // The highest slot whose process has not ended and whose name equals `name`;

@@ -14,8 +14,10 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
+#include "shell/ApplicationSteps.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
+#include "shell/ShellServices.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 
@@ -341,6 +343,100 @@ TEST_F(ProcessCreationTest, AnEntryThatReturnsEndsItsProcessAndContext) {
     EXPECT_EQ(StartProcess(Idle(), 1, 0, P("next"), 0, kDefaultProcessKind), slot);
     EXPECT_EQ(GetLiveContextCount(), 2);
   }
+}
+
+// A pooled process takes its next client with a context of its own: the
+// first client's context ends as a process's end ends it (the plug-ins' end
+// message, the end steps, its variables, its user), the new one is made as
+// StartProcess makes one, in the same slot and process with the name and
+// kind kept and the token of the one given, and the fiber's end ends it.
+TEST_F(ProcessCreationTest, ARenewedContextEndsTheFirstAndEndsWithTheFiber) {
+  static std::vector<std::string> events;
+  static int tables;
+  events.clear();
+  tables = 0;
+  ShellServices& services = CurrentShellServices();
+  services.sendPluginMessage = [](SInt32 m) { events.push_back("plug-ins " + std::to_string(m)); };
+  services.newVariableTable = []() -> void* { return new int(++tables); };
+  services.releaseVariableTable = [](void* v) {
+    events.push_back("variables " + std::to_string(*static_cast<int*>(v)) + " released");
+    delete static_cast<int*>(v);
+  };
+  SetProcessEndStep(ProcessEndStep::kReleaseSemaphores, [](taskuser*, SInt16 slot) {
+    events.push_back("semaphores of " + std::to_string(slot) + " released");
+  });
+  struct Token : IRefCountable {};
+  auto* listenerToken = new Token;
+  auto* clientToken = new Token;
+  const SInt16 listener = StartProcess(Idle(), 1, 0, P("listener"), 0, kWebProcessKind);
+  ASSERT_EQ(listener, 1);
+  GetContextAt(listener)->securityToken = listenerToken;
+  listenerToken->Retain();
+
+  struct Seen {
+    SInt16 number = 0, slot = 0, defaultTable = -1;
+    UInt32 serialBefore = 0, serial = 0;
+    std::string name;
+    SInt32 kind = 0;
+    IRefCountable* token = nullptr;
+    int variables = 0;
+    bool current = false;
+  } seen;
+  const SInt16 slot = StartProcess(
+      [&] {
+        taskuser* first = CurrentProcessRecord();
+        first->securityToken = clientToken;  // the first client's user
+        clientToken->Retain();
+        first->defaultTable = 5;
+        seen.serialBefore = first->creationSerial;
+        ClearWaitForStart();
+        YieldProcess();
+        events.clear();
+        taskuser* next = RenewRunningProcessContext(GetContextAt(listener));
+        if (next == nullptr) {
+          ADD_FAILURE() << "not renewed";
+          return;
+        }
+        seen = {GetCurrentProcessNumber() == next->processNumber ? next->processNumber : SInt16(0),
+                next->slot,
+                next->defaultTable,
+                seen.serialBefore,
+                next->creationSerial,
+                Name(next->name),
+                next->kind,
+                next->securityToken,
+                *static_cast<int*>(next->variables),
+                CurrentProcessRecord() == next};
+        YieldProcess();
+      },
+      1, 0, P("Web process"), 0, kWebProcessKind);
+  ASSERT_EQ(slot, 2);
+  Walk(1);
+  ASSERT_NE(GetContextAt(slot), nullptr) << "the renewed context ended before its fiber";
+  EXPECT_EQ(seen.slot, slot);
+  EXPECT_NE(seen.number, 0) << "the context is not the running process's";
+  EXPECT_GT(seen.serial, seen.serialBefore);
+  EXPECT_EQ(seen.name, "Web process");
+  EXPECT_EQ(seen.kind, kWebProcessKind);
+  EXPECT_EQ(seen.defaultTable, 0);
+  EXPECT_EQ(seen.token, listenerToken);
+  EXPECT_EQ(seen.variables, 3) << "the listener's, the first client's, the next one's";
+  EXPECT_TRUE(seen.current);
+  EXPECT_EQ(events, (std::vector<std::string>{"plug-ins -4", "semaphores of 2 released",
+                                              "variables 2 released", "plug-ins -3"}));
+  EXPECT_EQ(clientToken->GetRefCount(), 1) << "the first client's user outlived its context";
+  EXPECT_EQ(GetLiveContextCount(), 2);
+
+  Walk(3);
+  EXPECT_EQ(GetContextAt(slot), nullptr) << "the fiber's end left the renewed context";
+  EXPECT_EQ(GetLiveContextCount(), 1);
+  EXPECT_EQ(listenerToken->GetRefCount(), 2) << "ours and the listener's";
+  // Nothing to renew on the main fiber.
+  EXPECT_EQ(RenewRunningProcessContext(nullptr), nullptr);
+  EXPECT_EQ(GetLiveContextCount(), 1);
+  End(listener);
+  clientToken->Release();
+  listenerToken->Release();
 }
 
 // A process whose stack runs into its guard page: the log names it by the

@@ -121,6 +121,7 @@ SInt16 PollNetworkLayer() {
   } else if (net.OutgoingWebConnectionCount() > 0) {
     net.IdleWebComponent();
   }
+  if (web.process != 0 && !web.working && web.handHeldConnections) web.handHeldConnections();
 
   if (slot != gScheduler.lastRingSlot) {
     gScheduler.lastRingSlot = slot;

@@ -38,10 +38,10 @@ struct ServerListenerHandOff {
 };
 
 // Hand-off of web connections to the web listener process.
-// server/web/protocol/WebServer.cpp installs heldConnectionsReady while its
-// listener runs; the plug-in's alternative listener is installed nowhere
-// yet. Empty: no held connection is ready, and connections come the usual
-// way.
+// server/web/protocol/WebServer.cpp installs heldConnectionsReady and
+// handHeldConnections while its listener runs; the plug-in's alternative
+// listener is installed nowhere yet. Empty: no held connection is ready,
+// the listener hands every one on, and connections come the usual way.
 struct WebListenerHandOff {
   SInt16 process = 0;  // WebListenerNumber; 0 = none
   UInt8 stop = 0;      // set when the web server stops
@@ -58,6 +58,11 @@ struct WebListenerHandOff {
   // request arrived and the pool can take it, or the connection ended), so
   // the listener wakes for it as for a new connection.
   bool (*heldConnectionsReady)() = nullptr;
+  // Installed with it: called by the network phase of every pass, once the
+  // poll has moved the held reads, to hand the requests that arrived to
+  // idle web processes at once (a wake of the listener for each was one
+  // process switch more per request). Not called while `working`.
+  void (*handHeldConnections)() = nullptr;
   // Set while the listener hands held connections on: it may yield inside
   // (starting a process waits for its first yield) and must run on then.
   UInt8 working = 0;

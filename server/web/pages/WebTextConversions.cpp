@@ -450,11 +450,17 @@ SInt32 FindCharInHandle(UInt8 character, Handle block, SInt32 start) {
 }
 
 void IPAddressToText(UInt32 address, StringPtr out) {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(address >> 24),
-                              unsigned(address >> 16 & 255), unsigned(address >> 8 & 255),
-                              unsigned(address & 255));
-  MakePString(text, out, SInt16(n));
+  // Written digit by digit: every method call and log line makes two, and a
+  // formatted print cost more than the rest of them.
+  UInt8 n = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const unsigned part = (address >> shift) & 255;
+    if (part >= 100) out[++n] = UInt8('0' + part / 100);
+    if (part >= 10) out[++n] = UInt8('0' + part / 10 % 10);
+    out[++n] = UInt8('0' + part % 10);
+    if (shift != 0) out[++n] = '.';
+  }
+  out[0] = n;
 }
 
 void HexPStringToBytes(ConstStr255Param text, StringPtr out) {

@@ -201,6 +201,10 @@ TEST_F(WebTextTest, AddressesAndHexStrings) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "192.168.0.1");
   IPAddressToText(0xFFFFFFFF, text);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "255.255.255.255");
+  IPAddressToText(0, text);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "0.0.0.0");
+  IPAddressToText(0x0A6409FE, text);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "10.100.9.254");
 
   const unsigned char hex[] =
       "\x06"

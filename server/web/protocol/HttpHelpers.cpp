@@ -106,9 +106,28 @@ void MakeHttpDate(Str255 out, SInt16 mode) {
   if (mode == 1) seconds += life / 60;
   if (mode == 2) seconds += 86400;
   if (mode == -1) seconds -= 86400;
-  DateTimeRec date{};
-  SecondsToDate(UInt32(seconds), &date);
-  FormatHttpDate(date, out);
+  // A reply writes two or three dates, of now and of when it expires: the
+  // last two texts are kept for their seconds.
+  struct HeldDate {
+    bool made = false;
+    UInt32 seconds = 0;
+    Str255 text;
+  };
+  static HeldDate held[2];
+  static int next = 0;
+  HeldDate* hit = nullptr;
+  for (HeldDate& one : held)
+    if (one.made && one.seconds == UInt32(seconds)) hit = &one;
+  if (hit == nullptr) {
+    hit = &held[next];
+    next = 1 - next;
+    DateTimeRec date{};
+    SecondsToDate(UInt32(seconds), &date);
+    FormatHttpDate(date, hit->text);
+    hit->seconds = UInt32(seconds);
+    hit->made = true;
+  }
+  std::memcpy(out, hit->text, size_t(hit->text[0]) + 1);
 }
 
 Handle EncodeBase64Handle(Handle bytes) {

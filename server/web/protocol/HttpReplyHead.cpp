@@ -1,6 +1,9 @@
 #include "server/web/protocol/HttpReplyHead.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "platform/Log.h"
@@ -21,6 +24,20 @@ bool HeadHoldsField(const std::vector<std::string>* names, std::string_view name
 bool FieldHoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 OSErr PutHttpHeadLine(HandleBuffer* buffer, std::string_view name, std::string_view value) {
+  // A line that fits goes in one put (a head is a dozen lines of four puts).
+  char line[512];
+  if (name.size() + value.size() + 4 <= sizeof line) {
+    char* at = line;
+    std::memcpy(at, name.data(), name.size());
+    at += name.size();
+    *at++ = ':';
+    *at++ = ' ';
+    std::memcpy(at, value.data(), value.size());
+    at += value.size();
+    *at++ = '\r';
+    *at++ = '\n';
+    return PutBufferBytes(buffer, line, SInt32(at - line));
+  }
   (void)PutBufferBytes(buffer, name.data(), SInt32(name.size()));
   (void)PutBufferBytes(buffer, ": ", 2);
   (void)PutBufferBytes(buffer, value.data(), SInt32(value.size()));
@@ -71,11 +88,25 @@ OSErr WriteHttpStatusLine(HandleBuffer* buffer, SInt16 version, SInt32 status, c
   const char* versionText = version == kHttp09   ? "HTTP/0.9 "
                             : version == kHttp10 ? "HTTP/1.0 "
                                                  : "HTTP/1.1 ";
+  // Put together piece by piece (a formatted print cost a tenth of a small
+  // reply's head); at most 299 bytes, as ever.
   char line[300];
-  const int n = std::snprintf(line, sizeof line, "%s%ld %s\r\n", versionText, long(status),
-                              reason != nullptr ? reason : HttpReasonText(status));
+  constexpr size_t kMost = sizeof line - 1;
+  size_t n = 0;
+  const auto put = [&](std::string_view piece) {
+    const size_t take = std::min(piece.size(), kMost - n);
+    std::memcpy(line + n, piece.data(), take);
+    n += take;
+  };
+  put(versionText);
+  char number[16];
+  const auto converted = std::to_chars(number, number + sizeof number, long(status));
+  put(std::string_view(number, size_t(converted.ptr - number)));
+  put(" ");
+  put(reason != nullptr ? reason : HttpReasonText(status));
+  put("\r\n");
   if (context != nullptr) context->status = status;
-  return PutBufferBytes(buffer, line, n < SInt32(sizeof line) ? n : SInt32(sizeof line) - 1);
+  return PutBufferBytes(buffer, line, SInt32(n));
 }
 
 OSErr WriteHttpHeaderFields(HandleBuffer* buffer, SInt32 status, SInt32 contentLength,
@@ -110,7 +141,8 @@ OSErr WriteHttpHeaderFields(HandleBuffer* buffer, SInt32 status, SInt32 contentL
     for (size_t i = 0; i < names->size(); ++i) {
       const std::string& name = (*names)[i];
       if (name.empty()) continue;
-      const std::string value = values != nullptr && i < values->size() ? (*values)[i] : "";
+      const std::string_view value =
+          values != nullptr && i < values->size() ? std::string_view((*values)[i]) : "";
       if (FieldHoldsLineEnd(name) || FieldHoldsLineEnd(value)) {
         platform::Logf(platform::LogLevel::kWarning,
                        "web reply: a header field holding a line end was dropped (%zu bytes)",

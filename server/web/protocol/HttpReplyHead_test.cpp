@@ -66,6 +66,12 @@ TEST_F(HttpReplyHeadTest, StatusLinesByVersionWithTheReasonTable) {
   ASSERT_EQ(InitHandleBuffer(&buffer_, 0, 1), noErr);
   ASSERT_EQ(WriteHttpStatusLine(&buffer_, kHttp10, 200, "Fine", nullptr), noErr);
   EXPECT_EQ(Written(), "HTTP/1.0 200 Fine\r\n");
+  // A reason too long for the line is cut at 299 bytes, its end with it.
+  DisposeHandleBuffer(&buffer_);
+  ASSERT_EQ(InitHandleBuffer(&buffer_, 0, 1), noErr);
+  const std::string longReason(400, 'x');
+  ASSERT_EQ(WriteHttpStatusLine(&buffer_, kHttp11, -7, longReason.c_str(), nullptr), noErr);
+  EXPECT_EQ(Written(), "HTTP/1.1 -7 " + std::string(299 - 12, 'x'));
 }
 
 TEST_F(HttpReplyHeadTest, DefaultFieldsUnlessHeldAndTheChallengeFor401) {

@@ -80,8 +80,14 @@ constexpr SInt16 kAbortedPage = 50;
 
 bool UrlStartsWith(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
+  // ASCII letters fold, nothing else: the prefixes are ASCII, and the C
+  // library's tolower (a call a byte, and the locale's) led the dispatch.
+  const auto fold = [](char c) {
+    const UInt8 b = UInt8(c);
+    return b >= 'A' && b <= 'Z' ? UInt8(b + 32) : b;
+  };
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(UInt8(text[i])) != std::tolower(UInt8(prefix[i]))) return false;
+    if (fold(text[i]) != fold(prefix[i])) return false;
   return true;
 }
 

@@ -11,14 +11,30 @@ TEST(WebUrlKindsTable, TheFirstRowWhosePrefixStartsTheUrlDecidesInAnyCase) {
     const char* url;
     SInt16 kind;
   } cases[] = {
-      {"/Q7Bin/logo.gif", 0},  {"/q7img/q7static/x", 0},
+      {"/Q7Bin/logo.gif", 0},
+      {"/q7img/q7static/x", 0},
       {"/Q7Img/Q7Field/3", 2},  // not the earlier "/Q7Img/Q7res"
-      {"/Q7Method/Run", 1},    {"/Q7METHODX", 1},
-      {"/Q7Home", 2},          {"/cgi-bin/script", 3},
-      {"/Q7Stats", 3},         {"/Q7Refresh", 5},
-      {"/Q7Action/Do", 6},     {"/Q7WSDL/DOC", 6},
-      {"/Q7SSI/x", 3},         {"/index.html", -1},
+      {"/Q7Method/Run", 1},
+      {"/Q7METHODX", 1},
+      {"/Q7Home", 2},
+      {"/cgi-bin/script", 3},
+      {"/Q7Stats", 3},
+      {"/Q7Refresh", 5},
+      {"/Q7Action/Do", 6},
+      {"/Q7WSDL/DOC", 6},
+      {"/Q7SSI/x", 3},
+      {"/index.html", -1},
       {"/shop/cgi-bin/x", -1},  // the dispatch finds "/cgi-bin/" elsewhere itself
+      // Only ASCII letters fold: neither the bytes beside 'A' and 'Z' nor a
+      // letter of another script stand for one.
+      {"/Q7@ction/Do", -1},
+      {"/Q7[efresh", -1},
+      {"/Q7\xC1"
+       "ction/Do",
+       -1},
+      {"/Q7\xE1"
+       "ction/Do",
+       -1},
   };
   EXPECT_EQ(kWebUrlKindCount, 34);
   for (const Case& c : cases) EXPECT_EQ(FindWebUrlKind(c.url), c.kind) << c.url;

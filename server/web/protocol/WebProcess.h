@@ -53,6 +53,15 @@ void WebConnectionProcess(const WebConnectionHandOver& handed);
 void TakeWebConnection(shell::taskuser& process, WebTaskFields& web,
                        const WebConnectionHandOver& handed);
 
+// The running web process, its connection gone back to the listener or
+// closed, takes its next client with a context of its own
+// (shell::RenewRunningProcessContext, with the listener's token) and web
+// fields of their own (only the buffers' room and the request context,
+// which every request makes afresh, go on). The new context; null when
+// there was nothing to renew or no memory (the process then has no context
+// and must end at once).
+shell::taskuser* RenewWebProcessForNextClient();
+
 // Closes the running process's connection and forgets it.
 void CloseWebConnection();
 

@@ -202,7 +202,9 @@ bool StartHeldRead(HeldWebConnection& held) {
 }
 
 bool HoldConnection(WebConnectionHandOver handOver) {
-  auto held = std::make_unique<HeldWebConnection>();
+  // Not value-initialised: the read area is written before it is read (the
+  // read's length says how far), and zeroing it cost more than the hold.
+  std::unique_ptr<HeldWebConnection> held(new HeldWebConnection);
   held->handOver = std::move(handOver);
   if (!StartHeldRead(*held)) {
     (void)CloseStreamConnection(held->handOver.connection, held->handOver.component);
@@ -381,6 +383,16 @@ void SendWebServiceUnavailable(SInt32 connection, SInt16 component) {
 
 namespace {
 
+// Hands a connection to the idle pooled process `idle`.
+void GiveToIdleWebProcess(SInt16 idle, const WebConnectionHandOver& handOver) {
+  shell::taskuser* ctx = shell::GetProcessContext(idle);
+  WebTaskFields& web = *static_cast<WebTaskFields*>(ctx->webServer);
+  TakeWebConnection(*ctx, web, handOver);
+  // Clearing the flag it waits on wakes it at once.
+  web.idle = 0;
+  shell::DelayProcess(idle, 0);
+}
+
 // Hands a connection to an idle pooled process, or to a new one while the
 // maximum allows: the taker, or 0 (with *startError set when a process
 // could not start).
@@ -388,17 +400,14 @@ SInt16 GiveToWebProcess(const WebConnectionHandOver& handOver, OSErr* startError
   WebServerState& st = WebServer();
   *startError = noErr;
   SInt16 taker = 0;
-  // An idle process takes it whatever the maximum: it counts already.
+  // An idle process takes it whatever the maximum: it counts already (and
+  // the peak stays: only a new process can raise it).
   const SInt16 idle = st.reuseProcesses ? PickIdleWebProcess() : 0;
   if (idle != 0) {
-    shell::taskuser* ctx = shell::GetProcessContext(idle);
-    WebTaskFields& web = *static_cast<WebTaskFields*>(ctx->webServer);
-    TakeWebConnection(*ctx, web, handOver);
-    // Clearing the flag it waits on wakes it at once.
-    web.idle = 0;
-    shell::DelayProcess(idle, 0);
-    taker = idle;
-  } else if (CanStartWebProcess()) {
+    GiveToIdleWebProcess(idle, handOver);
+    return idle;
+  }
+  if (CanStartWebProcess()) {
     Str255 name;
     StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
     LastFileError() = noErr;
@@ -429,6 +438,30 @@ void RefuseWebConnection(SInt32 connection, SInt16 component, OSErr startError) 
   // A failed send or close marks the running process's connection lost: the
   // refused connection is not the listener's.
   if (shell::taskuser* self = shell::CurrentProcessRecord()) self->connectionLost = 0;
+}
+
+// The scheduler's hand-off (WebListenerHandOff::handHeldConnections): the
+// held connections whose request arrived go to idle processes, in the order
+// they were held, until none is idle; the rest (a process to start, a
+// connection that ended) wake the listener as before.
+void HandHeldConnectionsToIdleProcesses() {
+  const WebServerState& st = WebServer();
+  if (st.stopping || !st.reuseProcesses) return;
+  auto& held = HeldConnections();
+  for (size_t i = 0; i < held.size();) {
+    if (held[i]->read.result != 0) {
+      ++i;
+      continue;
+    }
+    const SInt16 idle = PickIdleWebProcess();
+    if (idle == 0) return;
+    std::unique_ptr<HeldWebConnection> taken = std::move(held[i]);
+    held.erase(held.begin() + std::ptrdiff_t(i));
+    taken->handOver.arrived.assign(
+        reinterpret_cast<const char*>(taken->bytes),
+        size_t(std::clamp<SInt32>(taken->read.length, 0, kHeldReadBytes)));
+    GiveToIdleWebProcess(idle, taken->handOver);
+  }
 }
 
 // The held connections whose request arrived go to free processes, in the
@@ -544,25 +577,37 @@ void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddre
     RefuseWebConnection(connection, component, startError);
 }
 
-bool WaitForWebConnection() {
+namespace {
+
+// The idle processes wanted for a pool setting (the most or the fewest),
+// where the connections the listener holds count as processes that will be
+// wanted (each kept one before): ending and starting a process for every
+// request of a keep-alive connection costs more than the wait.
+SInt32 WantedIdleProcesses(SInt32 setting) {
+  const SInt32 held = std::min(HeldWebConnectionCount(), CurrentWebSettings().WebMaxTasks);
+  return std::max(setting, held);
+}
+
+}  // namespace
+
+bool WebProcessMayWait() {
   shell::taskuser* self = shell::CurrentProcessRecord();
-  WebTaskFields* fields = CurrentWebFields();
+  const WebServerState& st = WebServer();
+  if (self == nullptr || CurrentWebFields() == nullptr || !st.reuseProcesses || Quitting() ||
+      st.stopping || self->abortRequested)
+    return false;
+  // Only while fewer than the most idle processes wait already.
+  return CountIdleWebProcesses() < WantedIdleProcesses(CurrentWebSettings().maxIdleProcesses);
+}
+
+bool WaitForWebConnection() { return WebProcessMayWait() && WaitForWebConnectionNow(); }
+
+bool WaitForWebConnectionNow() {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields& web = *CurrentWebFields();
   const SInt16 me = shell::GetCurrentProcessNumber();
   WebServerState& st = WebServer();
   const WebSettings& pool = CurrentWebSettings();
-  if (self == nullptr || fields == nullptr || !st.reuseProcesses || Quitting() || st.stopping ||
-      self->abortRequested)
-    return false;
-  WebTaskFields& web = *fields;
-  // Only while fewer than the most idle processes wait already, where the
-  // connections the listener holds count as processes that will be wanted
-  // (each kept one before): ending and starting a process for every request
-  // of a keep-alive connection costs more than the wait.
-  const auto wanted = [&pool](SInt32 setting) {
-    const SInt32 held = std::min(HeldWebConnectionCount(), pool.WebMaxTasks);
-    return std::max(setting, held);
-  };
-  if (CountIdleWebProcesses() >= wanted(pool.maxIdleProcesses)) return false;
   Str255 name;
   StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
   std::memcpy(self->name, name, std::min<size_t>(name[0] + 1, sizeof self->name));
@@ -588,8 +633,8 @@ bool WaitForWebConnection() {
     // Timed out: it keeps waiting while no more than the fewest idle
     // processes wait (itself included; the held connections counted as
     // above), and that number is not 0.
-    if (wanted(pool.minIdleProcesses) == 0 ||
-        CountIdleWebProcesses() > wanted(pool.minIdleProcesses))
+    if (WantedIdleProcesses(pool.minIdleProcesses) == 0 ||
+        CountIdleWebProcesses() > WantedIdleProcesses(pool.minIdleProcesses))
       break;
   }
   web.idle = 0;
@@ -611,6 +656,7 @@ void WebListenerProcess() {
     ~ListenerEnd() {
       if (hand.process == self) hand.process = 0;
       hand.heldConnectionsReady = nullptr;
+      hand.handHeldConnections = nullptr;
       hand.working = 0;
       CloseHeldConnections();
       LogWebRefusals(true);
@@ -642,6 +688,7 @@ void WebListenerProcess() {
   hand.stop = 0;
   hand.process = self;
   hand.heldConnectionsReady = HeldConnectionsReady;
+  hand.handHeldConnections = HandHeldConnectionsToIdleProcesses;
   while (!Quitting() && !st.listenerStop) {
     if (shell::taskuser* ctx = shell::CurrentProcessRecord(); ctx && ctx->abortRequested) break;
     shell::YieldProcess();

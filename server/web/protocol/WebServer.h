@@ -175,6 +175,11 @@ void EndIdleWebProcesses();
 // (the quit waits for 0).
 SInt32 WebServerProcessCount();
 
+// Whether the running pooled web process, without a connection, would wait
+// for one now rather than end (WaitForWebConnection's first answer).
+bool WebProcessMayWait();
+// WaitForWebConnection once WebProcessMayWait said yes.
+bool WaitForWebConnectionNow();
 // A pooled web process without a connection waits for one: true when the
 // listener handed it one, false when it is to end (timed out with enough
 // idle processes, aborted, quitting, the server stopping).

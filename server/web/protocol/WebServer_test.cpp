@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
+#include "shell/ApplicationSteps.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -180,6 +182,132 @@ TEST_F(WebServerPoolTest, ConnectionsAreServedAndTheIdleProcessIsReused) {
   }
   EXPECT_EQ(gServed, 3);
   EXPECT_EQ(WebServerProcessCount(), 2);
+}
+
+// What a request's stand-in saw of its process before it left its marks.
+struct SeenByRequest {
+  SInt16 slot = 0;
+  SInt16 process = 0;
+  UInt32 serial = 0;
+  SInt16 defaultTable = -1;
+  SInt32 recordsPerPage = -1;
+  SInt32 methodRan = -1;
+};
+std::vector<SeenByRequest> gSeen;
+
+// Answers as AnswerOk does after leaving what a method leaves in its process
+// and its web fields: the process may not serve another client as it is.
+WebRequestOutcome AnswerAfterAMethod() {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields& web = *CurrentWebFields();
+  gSeen.push_back({self->slot, shell::GetCurrentProcessNumber(), self->creationSerial,
+                   self->defaultTable, web.recordsPerPage, web.methodRan});
+  self->defaultTable = 7;
+  web.recordsPerPage = 20;
+  web.methodRan = 1;
+  (void)AnswerOk();
+  WebRequestOutcome outcome;
+  outcome.reusable = false;
+  return outcome;
+}
+
+// A process that ran a method takes the next connection with a context and
+// web fields of its own: the first client's end steps have run, and nothing
+// it left is seen by the next.
+TEST_F(WebServerPoolTest, AProcessThatRanAMethodServesTheNextClientWithAFreshContext) {
+  // The serials of the contexts whose end steps ran.
+  static std::vector<UInt32> ended;
+  ended.clear();
+  shell::SetProcessEndStep(
+      shell::ProcessEndStep::kReleaseSemaphores,
+      [](shell::taskuser* context, SInt16) { ended.push_back(context->creationSerial); });
+  const auto endedOnce = [](UInt32 serial) {
+    return std::count(ended.begin(), ended.end(), serial) == 1;
+  };
+  WebProcessHooks().serveRequest = AnswerAfterAMethod;
+  gSeen.clear();
+  ASSERT_TRUE(Start());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const int fd = Request();
+    std::string reply;
+    ASSERT_TRUE(ReplyUntilClosed(fd, &reply));
+    EXPECT_EQ(reply, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 1; }));
+    EXPECT_EQ(CountWebProcesses(false), 1);
+    ASSERT_EQ(gSeen.size(), size_t(round + 1));
+    EXPECT_TRUE(endedOnce(gSeen.back().serial)) << "the client's context did not end";
+  }
+  ASSERT_EQ(gSeen.size(), 3u);
+  for (size_t i = 0; i < gSeen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gSeen[i].slot, gSeen[0].slot);
+    EXPECT_EQ(gSeen[i].process, gSeen[0].process) << "another process served the client";
+    if (i > 0) {
+      EXPECT_GT(gSeen[i].serial, gSeen[i - 1].serial);
+    }
+    EXPECT_EQ(gSeen[i].defaultTable, 0);
+    EXPECT_EQ(gSeen[i].recordsPerPage, 0);
+    EXPECT_EQ(gSeen[i].methodRan, 0);
+  }
+  // The stop ends the renewed process and its context.
+  RunInProcess([] { StopWebServer(); });
+  EXPECT_EQ(CountWebProcesses(false), 0);
+  EXPECT_EQ(shell::GetContextAt(gSeen[0].slot), nullptr);
+  EXPECT_EQ(ended.size(), std::set<UInt32>(ended.begin(), ended.end()).size())
+      << "a context ended twice";
+}
+
+// Answers as AnswerOk does, keeping the connection: it goes back to the
+// listener between requests.
+WebRequestOutcome AnswerKeepingTheConnection() {
+  // The request context counts the connection's requests for the hold.
+  (void)PrepareWebContext(*CurrentWebFields());
+  (void)AnswerOk();
+  WebRequestOutcome outcome;
+  outcome.keepConnection = true;
+  return outcome;
+}
+
+// A request that arrives on a connection the listener holds goes to an idle
+// process from the main loop's network phase itself: it is served while the
+// listener cannot run at all.
+TEST_F(WebServerPoolTest, ARequestOnAHeldConnectionReachesAnIdleProcessWithoutTheListener) {
+  WebProcessHooks().serveRequest = AnswerKeepingTheConnection;
+  ASSERT_TRUE(Start());
+  const int fd = Request();
+  static const std::string kReply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  std::string reply;
+  const auto readReply = [&] {
+    return PassUntil([&] {
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n > 0) reply.append(buf, size_t(n));
+      return reply.size() >= kReply.size();
+    });
+  };
+  ASSERT_TRUE(readReply());
+  EXPECT_EQ(reply, kReply);
+  ASSERT_TRUE(
+      PassUntil([] { return CountIdleWebProcesses() == 1 && HeldWebConnectionCount() == 1; }));
+
+  const SInt16 listener = WebServer().listenerProcess;
+  ASSERT_EQ(shell::SuspendProcess(listener), 1);
+  // The stop needs the listener again, whatever fails below.
+  struct Resume {
+    SInt16 listener;
+    ~Resume() { (void)shell::ResumeProcess(listener); }
+  } resume{listener};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    reply.clear();
+    ASSERT_EQ(::send(fd, "GET / HTTP/1.0\r\n\r\n", 18, 0), 18);
+    ASSERT_TRUE(readReply()) << "the request waited for the listener";
+    EXPECT_EQ(reply, kReply);
+    ASSERT_TRUE(PassUntil([] { return HeldWebConnectionCount() == 1; }));
+  }
+  EXPECT_EQ(gServed, 3);
+  EXPECT_EQ(CountWebProcesses(false), 1);
 }
 
 // Past the most web processes a connection waits in the listener for one;

@@ -87,8 +87,9 @@ VWebContext& PrepareWebContext(WebTaskFields& web);
 // the connection, no reply a method wrote itself (its raw data: a method's
 // page or text goes with its length and keeps the connection), not
 // contextual, the client asked (HTTP/1.1 unless it said "close"), and the
-// process's request count within 'keMR'. The process that ran a method is
-// not reused: the connection goes back to the listener for another.
+// process's request count within 'keMR'. The connection goes back to the
+// listener between requests; a process that ran a method waits for its next
+// client with a context of its own (RenewWebProcessForNextClient).
 bool KeepConnectionAlive(const WebTaskFields& web);
 
 // Reads from the connection into the request buffer, which it empties
