@@ -1,5 +1,6 @@
 // Test support: the real q7server serving the sample built from method
-// texts the test writes, and the real q7cli talking to it as the Designer.
+// texts the test writes, and q7cli's verbs talking to it as the Designer
+// (inside this program: RunQ7cliHere).
 // What a method leaves is read back with getvar. Header only: linked into
 // tests alone.
 #pragma once
@@ -153,7 +154,7 @@ class MethodsServerFixture : public ::testing::Test {
     if (!rest.empty() && rest[0] == "run" &&
         std::find(rest.begin(), rest.end(), "--wait") == rest.end())
       args.insert(args.end(), {"--wait", "600"});
-    return RunQ7cli(args);
+    return RunQ7cliHereWhenAlone(args);
   }
   // The value line of getvar for an interprocess variable.
   std::string Value(const std::string& name) {
