@@ -93,13 +93,21 @@ inline CliOutcome RunQ7cli(const std::vector<std::string>& args) {
 // the sanitizers, most of a short call's cost is the process's loading).
 // For the tests whose subject is what a method does, not q7cli's program:
 // the verbs that follow the server until a signal (--follow) and the tests
-// of the program itself run RunQ7cli. The resource globals the verbs change
-// (the error texts' file, made current) are given back.
+// of the program itself run RunQ7cli. What the verbs change of the program
+// is given back: the resource globals (the error texts' file, made current)
+// and the actions of SIGINT and SIGTERM (run catches them, as q7cli ends
+// its wait on them).
 inline CliOutcome RunQ7cliHere(const std::vector<std::string>& args) {
   const platform::ResourceGlobals resources = platform::SaveResourceGlobals();
+  struct sigaction interrupt {
+  }, terminate{};
+  sigaction(SIGINT, nullptr, &interrupt);
+  sigaction(SIGTERM, nullptr, &terminate);
   std::ostringstream out, err;
   CliOutcome outcome;
   outcome.exit = q7cli::RunCli(args, out, err);
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGTERM, &terminate, nullptr);
   platform::RestoreResourceGlobals(resources);
   outcome.out = out.str();
   outcome.err = err.str();
