@@ -112,8 +112,10 @@ class MethodsServerFixture : public ::testing::Test {
     ASSERT_NE(source, nullptr);
     dir_ = platform::test::MakeTempFolder("q7forms.");
     ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
-                             "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+    ASSERT_TRUE(RunQ7sampleFromSourceFolders(
+        {"--methods", std::string(source) + "/app/form-loading-methods", "--forms",
+         std::string(source) + "/app/form-loading-forms"},
+        dir_));
     ServeFolder();
   }
 
