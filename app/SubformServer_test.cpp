@@ -29,7 +29,6 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "shell/ErrorReporting.h"
-#include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -162,22 +161,14 @@ TEST_F(SubformInProcessTest, TheFirstClickOnASubformRowSelectsIt) {
 // current subrecord redraws nothing.
 class SubrecordRedrawTest : public forms::test::SubformFixture {
  protected:
-  // The methods run outside any process, so each line makes a main loop
-  // pass; with nothing else to serve, the pass's event wait would grow to
-  // its longest (8 ticks) and the case would sleep seconds away. A wait of
-  // nothing keeps every pass and what it takes from the queue.
   void SetUp() override {
     SubformFixture::SetUp();
     app::InstallFormsRuntimeServices();
-    savedTimeoutMax_ = shell::Scheduler().eventTimeoutMax;
-    shell::Scheduler().eventTimeoutMax = 0;
   }
   void TearDown() override {
-    shell::Scheduler().eventTimeoutMax = savedTimeoutMax_;
     app::RemoveFormsRuntimeServices();
     SubformFixture::TearDown();
   }
-  SInt16 savedTimeoutMax_ = 0;
 };
 
 TEST_F(SubrecordRedrawTest, TheSubformsOfAChangedSubtableRedrawTheirRows) {
