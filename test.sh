@@ -169,7 +169,7 @@ CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=
 # checked-in corpus (which the run above replays). Each run counts as one
 # test; a finding leaves its input in build/sanitize/. A run keeps one core
 # busy for its time, so as many run at once as the machine has cores, the
-# longest first: on two cores the six take a minute, not two. Longer
+# longest first: on two cores the eight (144 s) take 76 s, not 144. Longer
 # searches are run by hand (the Q7_FUZZ_*_SECONDS variables below); CI's
 # share is a short one at every run.
 corpora=()
@@ -219,28 +219,43 @@ finish_fuzz() {
   done
   phase_end
 }
+# queue_fuzz TARGET SECONDS [libFuzzer options...]: a run for
+# start_queued_fuzz to start.
+fuzz_queue=()
+queue_fuzz() { fuzz_queue+=("$2 $1 ${*:3}"); }
+# Starts the queued runs longest first, whatever the order they were queued
+# in and whatever times the variables below give: a long run started last
+# would keep one core busy alone while the others idle at the end.
+start_queued_fuzz() {
+  local seconds target options
+  while read -r -u 3 seconds target options; do
+    # shellcheck disable=SC2086 # the options hold no spaces
+    run_fuzz "$target" "$seconds" $options
+  done 3< <(printf '%s\n' "${fuzz_queue[@]}" | sort -s -k1,1nr)
+}
 # The reader of the client/server transport.
-run_fuzz fuzz_tcp_peer "${Q7_FUZZ_SECONDS:-40}"
+queue_fuzz fuzz_tcp_peer "${Q7_FUZZ_SECONDS:-40}"
 # Client requests served in-process, from the dictionary of request codes.
-run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-30}" -dict=fuzz/fuzz_requests.dict
+queue_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-30}" -dict=fuzz/fuzz_requests.dict
 # The converters of older structure layouts: every input converts within its
 # bytes or is clamped, never read past.
-run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-12}"
+queue_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-12}"
 # The expansion of compressed BLOBs, both methods: damaged containers and
 # codec streams are refused within their bytes.
-run_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-12}"
+queue_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-12}"
 # The folder pack's reader: damaged archives are refused within the filters'
 # blocks, and an unpacking writes nothing outside its folder.
-run_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-12}"
+queue_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-12}"
 # Documents imported by every reader over the real engine: whatever the
 # bytes, a reader refuses them or imports exactly the records it read.
-run_fuzz fuzz_import_documents "${Q7_FUZZ_IMPORT_SECONDS:-14}"
+queue_fuzz fuzz_import_documents "${Q7_FUZZ_IMPORT_SECONDS:-14}"
 # The compact form reader: damaged forms are refused within their bytes, and
 # nothing of a refused form stays behind.
-run_fuzz fuzz_compact_form "${Q7_FUZZ_COMPACT_FORM_SECONDS:-12}"
+queue_fuzz fuzz_compact_form "${Q7_FUZZ_COMPACT_FORM_SECONDS:-12}"
 # The choice lists' reader: damaged 'List' bytes are read within their
 # bytes and depth, and what was read writes out and reads back whole.
-run_fuzz fuzz_choice_list "${Q7_FUZZ_CHOICE_LIST_SECONDS:-12}"
+queue_fuzz fuzz_choice_list "${Q7_FUZZ_CHOICE_LIST_SECONDS:-12}"
+start_queued_fuzz
 finish_fuzz
 
 finish

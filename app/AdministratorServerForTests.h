@@ -1,6 +1,7 @@
 // Test support: the real q7server serving the sample generated from one of
-// the method folders of app/ (see SampleWithMethodsForTests.h), and the real
-// q7cli talking to it as the Administrator. Backup settings can be written
+// the method folders of app/ (see SampleWithMethodsForTests.h), and q7cli's
+// verbs talking to it as the Administrator (inside this program when called
+// from the test's main thread: RunQ7cliHereWhenAlone). Backup settings can be written
 // into the served copy before the server starts; a restored copy is served
 // on its own beside it (ServedDatabase). Header only: linked into tests
 // alone.
@@ -98,7 +99,7 @@ class AdministratorServerFixture : public ::testing::Test {
   CliOutcome CliOn(UInt16 port, std::vector<std::string> rest) const {
     std::vector<std::string> args = AdministratorOn(port);
     args.insert(args.end(), rest.begin(), rest.end());
-    return RunQ7cli(args);
+    return RunQ7cliHereWhenAlone(args);
   }
   CliOutcome Cli(std::vector<std::string> rest) const { return CliOn(harness_->port(), rest); }
   std::string Folder() const { return harness_->folder(); }

@@ -1,5 +1,6 @@
 // Test support: the real q7server serving the sample built from method
-// texts the test writes, and the real q7cli talking to it as the Designer.
+// texts the test writes, and q7cli's verbs talking to it as the Designer
+// (inside this program: RunQ7cliHere).
 // What a method leaves is read back with getvar. Header only: linked into
 // tests alone.
 #pragma once
@@ -111,9 +112,10 @@ class MethodsServerFixture : public ::testing::Test {
     ASSERT_NE(source, nullptr);
     dir_ = platform::test::MakeTempFolder("q7forms.");
     ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(
-        RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods", "--forms",
-                     std::string(source) + "/app/form-loading-forms", "--labels", dir_}));
+    ASSERT_TRUE(RunQ7sampleFromSourceFolders(
+        {"--methods", std::string(source) + "/app/form-loading-methods", "--forms",
+         std::string(source) + "/app/form-loading-forms", "--labels"},
+        dir_));
     ServeFolder();
   }
 
@@ -154,7 +156,7 @@ class MethodsServerFixture : public ::testing::Test {
     if (!rest.empty() && rest[0] == "run" &&
         std::find(rest.begin(), rest.end(), "--wait") == rest.end())
       args.insert(args.end(), {"--wait", "600"});
-    return RunQ7cli(args);
+    return RunQ7cliHereWhenAlone(args);
   }
   // The value line of getvar for an interprocess variable.
   std::string Value(const std::string& name) {

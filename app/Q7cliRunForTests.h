@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "client/cli/CliCommandTable.h"
+#include "platform/Resources.h"
+
 namespace apptest {
 
 struct ProgramOutcome {
@@ -82,6 +85,42 @@ inline CliOutcome RunQ7cli(const std::vector<std::string>& args) {
   std::vector<std::string> line{Q7CLI_PATH};
   line.insert(line.end(), args.begin(), args.end());
   return RunProgram(line, 300000);
+}
+
+// q7cli's verbs run inside this program: the same code as the built q7cli
+// (its main is RunCli), the same requests on a connection of its own, the
+// same output and exit code, without a process started for each call (under
+// the sanitizers, most of a short call's cost is the process's loading).
+// For the tests whose subject is what a method does, not q7cli's program:
+// the verbs that follow the server until a signal (--follow) and the tests
+// of the program itself run RunQ7cli. What the verbs change of the program
+// is given back: the resource globals (the error texts' file, made current)
+// and the actions of SIGINT and SIGTERM (run catches them, as q7cli ends
+// its wait on them).
+inline CliOutcome RunQ7cliHere(const std::vector<std::string>& args) {
+  const platform::ResourceGlobals resources = platform::SaveResourceGlobals();
+  struct sigaction interrupt {
+  }, terminate{};
+  sigaction(SIGINT, nullptr, &interrupt);
+  sigaction(SIGTERM, nullptr, &terminate);
+  std::ostringstream out, err;
+  CliOutcome outcome;
+  outcome.exit = q7cli::RunCli(args, out, err);
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGTERM, &terminate, nullptr);
+  platform::RestoreResourceGlobals(resources);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+// RunQ7cliHere for the calls of the test's main thread that follow nothing;
+// the others (calls made side by side from threads of the test, which the
+// toolbox globals of one program cannot serve at once) run RunQ7cli.
+inline CliOutcome RunQ7cliHereWhenAlone(const std::vector<std::string>& args) {
+  const bool follows = std::find(args.begin(), args.end(), "--follow") != args.end();
+  if (follows || gettid() != getpid()) return RunQ7cli(args);
+  return RunQ7cliHere(args);
 }
 
 // The value `q7cli getvar` printed, without its line end; its whole output

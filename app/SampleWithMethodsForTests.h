@@ -38,6 +38,44 @@ inline ::testing::AssertionResult RunQ7sample(const std::vector<std::string>& ar
   return ::testing::AssertionSuccess();
 }
 
+// As RunQ7sample(args + {output}), for inputs that stay as they are while
+// the program runs (the folders of the source tree): the first call for
+// `args` generates into a folder the program keeps until it ends, and every
+// call copies what it holds into `output` (q7sample writes the same bytes
+// for the same inputs, and a case may change its copy). A failed generation
+// is not kept: the next call tries again.
+inline ::testing::AssertionResult RunQ7sampleFromSourceFolders(const std::vector<std::string>& args,
+                                                               const std::string& output) {
+  struct Generated {
+    ~Generated() {
+      for (const auto& [key, folder] : folders) platform::test::RemoveTempFolder(folder);
+    }
+    std::map<std::vector<std::string>, std::string> folders;
+  };
+  static Generated generated;
+  std::string& kept = generated.folders[args];
+  if (kept.empty()) {
+    const std::string folder = platform::test::MakeTempFolder("q7generated.");
+    if (folder.empty()) return ::testing::AssertionFailure() << "no folder for q7sample";
+    std::vector<std::string> line = args;
+    line.push_back(folder);
+    if (::testing::AssertionResult ran = RunQ7sample(line); !ran) {
+      platform::test::RemoveTempFolder(folder);
+      generated.folders.erase(args);
+      return ran;
+    }
+    kept = folder;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(output, ec);
+  fs::copy(kept, output, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec)
+    return ::testing::AssertionFailure()
+           << "the generated sample cannot be copied: " << ec.message();
+  return ::testing::AssertionSuccess();
+}
+
 // Writes samples/methods into `folder`/methods with the texts of `methods`
 // (by method name, "CountTables" or "OnServerStartup") in place of the
 // sample's, and runs q7sample on the folder; succeeds when it exits with 0.
@@ -78,7 +116,8 @@ inline ::testing::AssertionResult GenerateFromTestMethods(const std::string& tes
   if (dir->empty()) return ::testing::AssertionFailure() << "no scratch folder for " << prefix;
   const std::string app = std::string(source) + "/app/";
   if (!testForms.empty())
-    return RunQ7sample({"--methods", app + testMethods, "--forms", app + testForms, *dir});
-  return GenerateFromMethodsFolder(app + testMethods, *dir);
+    return RunQ7sampleFromSourceFolders(
+        {"--methods", app + testMethods, "--forms", app + testForms}, *dir);
+  return RunQ7sampleFromSourceFolders({"--methods", app + testMethods}, *dir);
 }
 }  // namespace apptest

@@ -40,6 +40,7 @@
 #include "platform/Events.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/Scheduler.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -70,6 +71,13 @@ class FormWindowFixtureOn : public LanguageFixture {
     language::commands::RegisterLanguageUiCommands();
     shell::AppGlobals().databaseOpen = 1;
     ClearLogVariable();
+    // The methods of these forms run outside any process, so each line makes
+    // a main loop pass; with nothing else to serve, the pass's event wait
+    // would grow to its longest (8 ticks of the real clock, which the
+    // fixture's clock does not see) and a case would sleep seconds away. A
+    // wait of nothing keeps every pass and what it takes from the queue.
+    savedEventTimeoutMax_ = shell::Scheduler().eventTimeoutMax;
+    shell::Scheduler().eventTimeoutMax = 0;
   }
   // The windows and their contexts gone, every form slot freed.
   void StopFormWindows() {
@@ -87,6 +95,7 @@ class FormWindowFixtureOn : public LanguageFixture {
     shell::AppWindows().appModalGroup = nullptr;
     ResetFormObjectFactory();
     EXPECT_EQ(LiveFormSlotCount(), 0);
+    shell::Scheduler().eventTimeoutMax = savedEventTimeoutMax_;
   }
   // Then the base's files, the clock and the framework; the engine's own
   // state only where no engine runs under the fixture.
@@ -158,6 +167,7 @@ class FormWindowFixtureOn : public LanguageFixture {
   platform::ManualClock clock;
   MemoryPseudoResVolume volume_;
   std::vector<saisierec*> contexts;
+  SInt16 savedEventTimeoutMax_ = 0;
 };
 
 // Over a language process of its own (no engine): forms on a bare table.
