@@ -13,6 +13,7 @@
 #include "forms/layout/CIFF_File.h"
 #include "forms/layout/IFFFile.h"
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/VHandleStream.h"
 #include "platform/Memory.h"
 
@@ -27,9 +28,17 @@ inline std::string Text(const VString& s) {
 
 constexpr SInt32 Id(const char (&s)[5]) { return SInt32(MakeOSType(s)); }
 
-// The file's bytes after fn wrote into an open FORM 'TEST'.
+// A document's text of the bytes as characters of the same codes (control
+// characters such as the returns of a break text kept).
+inline VStr<255> DocText(const std::string& text) {
+  VStr<255> out;
+  for (char c : text) out.AppendUniChar(UniChar(UInt8(c)));
+  return out;
+}
+
+// The file's bytes after fn wrote into an open FORM of the given type.
 inline std::vector<UInt8> WriteInForm(const std::function<SInt32(forms::CIFF_File&)>& fn,
-                                      bool swapped = false) {
+                                      bool swapped = false, SInt32 formType = Id("TEST")) {
   Handle h = nullptr;
   std::vector<UInt8> bytes;
   {
@@ -39,7 +48,7 @@ inline std::vector<UInt8> WriteInForm(const std::function<SInt32(forms::CIFF_Fil
     file.SetWriteSwapped(swapped);
     forms::IFFGroupContext top, form;
     EXPECT_EQ(file.OpenWriter(&top, forms::kIFFPendingSize), forms::kIFFOk);
-    EXPECT_EQ(file.PushGroup(forms::kIFFFormId, forms::kIFFPendingSize, Id("TEST"), &form),
+    EXPECT_EQ(file.PushGroup(forms::kIFFFormId, forms::kIFFPendingSize, formType, &form),
               forms::kIFFOk);
     EXPECT_EQ(fn(file), forms::kIFFOk);
     EXPECT_EQ(file.PopGroup(), forms::kIFFOk);

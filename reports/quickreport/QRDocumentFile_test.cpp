@@ -45,17 +45,12 @@ namespace {
 
 using platform::Answer;
 using platform::QuestionKind;
+using test::DocText;
 using test::MakeWordOutput;
 using test::Text;
 using test::WordOutput;
 
 using Bytes = std::vector<UInt8>;
-
-VStr<255> DocText(const std::string& text) {
-  VStr<255> out;
-  for (char c : text) out.AppendUniChar(UniChar(UInt8(c)));
-  return out;
-}
 
 // Widths of 5 points a character, lines of the font size + 3 points.
 class FileMeasure : public QRTextMeasure {

@@ -28,14 +28,8 @@
 namespace quickreport {
 namespace {
 
+using test::DocText;
 using test::Text;
-
-// The bytes as characters of the same codes (control characters kept).
-VStr<255> V(const std::string& text) {
-  VStr<255> out;
-  for (char c : text) out.AppendUniChar(UniChar(UInt8(c)));
-  return out;
-}
 
 // Widths of 5 points a character of the widest paragraph, lines of the
 // font size + 3 points, an aggregate icon of 16 by 20.
@@ -102,7 +96,7 @@ class QRDocumentTest : public language::test::ProcessLanguageFixture {
 
   // Columns of the named fields, in order.
   void AddColumns(const std::vector<std::string>& references) {
-    for (const std::string& r : references) doc_->InsertColumn(doc_->Count(), V(r));
+    for (const std::string& r : references) doc_->InsertColumn(doc_->Count(), DocText(r));
     ASSERT_EQ(doc_->Count(), SInt32(references.size()));
   }
 
@@ -171,7 +165,7 @@ TEST_F(QRDocumentTest, FormatsSuitTheColumnsType) {
   };
   for (const Case& c : cases) {
     doc_->Column(c.column)->format.Clear();
-    doc_->SetColumnFormat(c.column, V(c.format));
+    doc_->SetColumnFormat(c.column, DocText(c.format));
     VStr<255> out;
     doc_->GetColumnFormat(c.column, out, true);
     EXPECT_EQ(Text(out), c.resolved) << c.column << " " << c.format;
@@ -181,7 +175,7 @@ TEST_F(QRDocumentTest, FormatsSuitTheColumnsType) {
   }
   // The format is that of the title, detail and break lines; the grand
   // total's code and others give nothing.
-  doc_->SetColumnFormat(0, V("0.00"));
+  doc_->SetColumnFormat(0, DocText("0.00"));
   const CQR_Column* column = doc_->Column(0);
   for (SInt16 code : {SInt16(-1), SInt16(-2), SInt16(0)}) {
     VStr<255> out;
@@ -195,7 +189,7 @@ TEST_F(QRDocumentTest, FormatsSuitTheColumnsType) {
   }
   // A column without a reference takes no format.
   CQR_Column empty(doc_.get());
-  empty.SetFormat(V("0.00"));
+  empty.SetFormat(DocText("0.00"));
   EXPECT_EQ(Text(empty.format), "");
 }
 
@@ -203,7 +197,7 @@ TEST_F(QRDocumentTest, AMissingFormatListAcceptsNoNumberedFormat) {
   AddColumns({"[Products]Made"});
   CloseResFile(resFile_);
   resFile_ = 0;
-  doc_->SetColumnFormat(0, V("\x01"));
+  doc_->SetColumnFormat(0, DocText("\x01"));
   EXPECT_EQ(Text(doc_->Column(0)->format), "");
 }
 
@@ -235,9 +229,9 @@ TEST_F(QRDocumentTest, LineCodesOutOfRangeDoNothing) {
   EXPECT_EQ(doc_->Column(1)->breakLines.At(1)->spacing, -50);
   // Out-of-range columns.
   for (SInt32 index : {-1, 2, 1000}) {
-    doc_->SetColumnTitle(index, V("x"));
+    doc_->SetColumnTitle(index, DocText("x"));
     doc_->SetColumnWidth(index, 10);
-    doc_->SetBreakText(index, 0, V("x"));
+    doc_->SetBreakText(index, 0, DocText("x"));
     doc_->SetBreakFunctions(index, 0, 1);
     EXPECT_EQ(doc_->GetColumnWidth(index), 0);
     EXPECT_FALSE(doc_->IsAutoWidth(index));
@@ -247,8 +241,8 @@ TEST_F(QRDocumentTest, LineCodesOutOfRangeDoNothing) {
   }
   EXPECT_EQ(doc_->Count(), 2);
   EXPECT_EQ(BreakText(0, 3), "");
-  doc_->SetBreakText(0, 3, V("beyond"));
-  doc_->SetBreakText(0, -1, V("before"));
+  doc_->SetBreakText(0, 3, DocText("beyond"));
+  doc_->SetBreakText(0, -1, DocText("before"));
   EXPECT_TRUE(Consistent());
 }
 
@@ -331,7 +325,7 @@ TEST_F(QRDocumentTest, CrossTablesHaveThreeColumnsOfThreeLevels) {
   EXPECT_EQ(doc_->modified, 0);
   // The second cross column's formula is "C2", whatever the counter says.
   doc_->formulaCounter = 7;
-  doc_->SetColumnSource(1, V("[Products]Price * 2"));
+  doc_->SetColumnSource(1, DocText("[Products]Price * 2"));
   VStr<255> name;
   doc_->GetColumnSourceText(1, name, true);
   EXPECT_EQ(Text(name), "C2");
@@ -368,16 +362,16 @@ TEST_F(QRDocumentTest, BreakLineHeights) {
   for (const Case& c : cases) {
     CQR_FontInfo style;
     style.fontSize = c.fontSize;
-    CQR_BreakLine line(V(c.text), style);
+    CQR_BreakLine line(DocText(c.text), style);
     line.aggregates = c.aggregates;
     EXPECT_EQ(line.GetHeight(&measure_), c.height) << c.text << " " << int(c.aggregates);
   }
   // Without a measure only the 3 points of margin are left.
-  CQR_BreakLine line(V("a\rb"), small);
+  CQR_BreakLine line(DocText("a\rb"), small);
   EXPECT_EQ(line.GetHeight(nullptr), 3);
   // The document's heights: the title counts one line per return.
   AddColumns({"[Products]Name"});
-  doc_->SetColumnTitle(0, V("Product\rname"));
+  doc_->SetColumnTitle(0, DocText("Product\rname"));
   EXPECT_EQ(doc_->GetTitleTextHeight(0), 2 * 15 + 3);
   EXPECT_EQ(doc_->GetDetailLineHeight(0), 15 + 3);
   EXPECT_EQ(doc_->GetBreakLineHeight(0, 0), 15 + 3);
@@ -385,7 +379,7 @@ TEST_F(QRDocumentTest, BreakLineHeights) {
 }
 
 TEST_F(QRDocumentTest, TheCopyOfABreakLineStartsWithItsAccumulatorReset) {
-  CQR_BreakLine line(V("Total"), CQR_FontInfo());
+  CQR_BreakLine line(DocText("Total"), CQR_FontInfo());
   line.aggregates = kQRAggregateMaximum;
   line.spacing = 5;
   line.hidden = 1;
@@ -405,7 +399,7 @@ TEST_F(QRDocumentTest, AutomaticWidthsMeasureTitleSourceFormatAndAggregateLabels
   // "Name" (20) and "[Products]Name" (70); the labels' widest, "Deviation"
   // (45) + the icon's 16 = 61: the source wins.
   EXPECT_EQ(doc_->GetColumnWidth(0), 70 + 4);
-  doc_->SetColumnTitle(0, V("A title of twenty chr"));
+  doc_->SetColumnTitle(0, DocText("A title of twenty chr"));
   EXPECT_EQ(doc_->GetColumnWidth(0), 105 + 4);
   // Widths 0 and negative select the automatic width; a positive one is
   // kept as it is.
@@ -429,7 +423,7 @@ TEST_F(QRDocumentTest, AutomaticWidthsMeasureTitleSourceFormatAndAggregateLabels
   // Without a measure the width stays to be computed.
   doc_->SetMeasure(nullptr);
   doc_->SetColumnWidth(0, 0);
-  doc_->SetColumnTitle(0, V("x"));
+  doc_->SetColumnTitle(0, DocText("x"));
   EXPECT_EQ(doc_->GetColumnWidth(0), -1);
 }
 
@@ -450,7 +444,7 @@ TEST_F(QRDocumentTest, ReferenceTextsMakeFieldsOrFormulas) {
   };
   SInt16 expectedNumber = 0;
   for (const Case& c : cases) {
-    std::unique_ptr<CQR_Data_Ref> ref = doc_->NewDataRef(V(c.text), 0);
+    std::unique_ptr<CQR_Data_Ref> ref = doc_->NewDataRef(DocText(c.text), 0);
     const std::string kind = c.kind;
     if (kind.empty()) {
       EXPECT_EQ(ref, nullptr) << c.text;
@@ -474,22 +468,22 @@ TEST_F(QRDocumentTest, ReferenceTextsMakeFieldsOrFormulas) {
   }
   EXPECT_EQ(doc_->formulaCounter, expectedNumber);
   // A number given is kept, and the counter does not move.
-  std::unique_ptr<CQR_Data_Ref> given = doc_->NewDataRef(V("[Products]Price + 1"), 9);
+  std::unique_ptr<CQR_Data_Ref> given = doc_->NewDataRef(DocText("[Products]Price + 1"), 9);
   ASSERT_NE(given, nullptr);
   EXPECT_EQ(given->GetFormulaNumber(), 9);
   EXPECT_EQ(doc_->formulaCounter, expectedNumber);
   // The last formula number is not passed.
   doc_->formulaCounter = 32767;
-  EXPECT_EQ(doc_->NewDataRef(V("[Products]Price * 4"), 0), nullptr);
+  EXPECT_EQ(doc_->NewDataRef(DocText("[Products]Price * 4"), 0), nullptr);
   EXPECT_EQ(doc_->formulaCounter, 32767);
   doc_->formulaCounter = expectedNumber;
   // An inserted column of a text that does not parse is not made.
   const int changes = owner_.changes;
-  doc_->InsertColumn(0, V(""));
+  doc_->InsertColumn(0, DocText(""));
   EXPECT_EQ(doc_->Count(), 0);
   EXPECT_EQ(owner_.changes, changes);
   // A column's title is its reference's default title.
-  doc_->InsertColumn(0, V("[Products]Price"));
+  doc_->InsertColumn(0, DocText("[Products]Price"));
   VStr<255> title;
   doc_->GetColumnTitle(0, title);
   EXPECT_EQ(Text(title), "Price");
@@ -500,9 +494,9 @@ TEST_F(QRDocumentTest, SortOrderMovesBreakLinesWithTheirColumns) {
   doc_->SetSortOrder({1, 2});  // level 0 belongs to B (inner), level 1 to A
   ASSERT_TRUE(Consistent());
   for (SInt32 c = 0; c < 3; ++c) {
-    doc_->SetBreakText(c, 0, V("B" + std::to_string(c)));
-    doc_->SetBreakText(c, 1, V("A" + std::to_string(c)));
-    doc_->SetBreakText(c, 2, V("T" + std::to_string(c)));
+    doc_->SetBreakText(c, 0, DocText("B" + std::to_string(c)));
+    doc_->SetBreakText(c, 1, DocText("A" + std::to_string(c)));
+    doc_->SetBreakText(c, 2, DocText("T" + std::to_string(c)));
     doc_->SetBreakFunctions(c, 0, kQRAggregateSum);
     doc_->SetBreakFunctions(c, 1, kQRAggregateCount);
     CQR_FontInfo style;
@@ -552,9 +546,9 @@ TEST_F(QRDocumentTest, SortOrderMovesBreakLinesWithTheirColumns) {
 TEST_F(QRDocumentTest, DeletingInsertingAndMovingColumnsKeepTheSortList) {
   AddColumns({"[Products]Name", "[Products]Price", "[Products]Made"});
   doc_->SetSortOrder({1, -2});
-  doc_->SetBreakText(2, 0, V("inner"));
-  doc_->SetBreakText(2, 1, V("outer"));
-  doc_->SetBreakText(2, 2, V("total"));
+  doc_->SetBreakText(2, 0, DocText("inner"));
+  doc_->SetBreakText(2, 1, DocText("outer"));
+  doc_->SetBreakText(2, 2, DocText("total"));
   // Deleting the outer sort column: the inner entry keeps its line.
   doc_->DeleteColumn(0);
   ASSERT_TRUE(Consistent());
@@ -562,12 +556,12 @@ TEST_F(QRDocumentTest, DeletingInsertingAndMovingColumnsKeepTheSortList) {
   EXPECT_EQ(BreakText(1, 0), "inner");
   EXPECT_EQ(BreakText(1, 1), "total");
   // Inserting before the sort column renumbers it, sign kept.
-  doc_->InsertColumn(0, V("[Products]Photo"));
+  doc_->InsertColumn(0, DocText("[Products]Photo"));
   ASSERT_TRUE(Consistent());
   EXPECT_EQ(SortList(), std::vector<SInt16>({-2}));
   EXPECT_EQ(doc_->Column(0)->GetBreakLineCount(), 2) << "made on the first column";
   // Inserting after it leaves it.
-  doc_->InsertColumn(3, V("[Products]Name"));
+  doc_->InsertColumn(3, DocText("[Products]Name"));
   EXPECT_EQ(SortList(), std::vector<SInt16>({-2}));
   // Moving the sort column keeps it sorted.
   doc_->MoveColumn(1, true);
@@ -599,7 +593,7 @@ TEST_F(QRDocumentTest, EachChangeTellsTheOwnerOnce) {
   CQR_FontInfo style;
   style.fontSize = 14;
   const Case cases[] = {
-      {"insert", [](CQR_Document& d) { d.InsertColumn(1, V("[Products]Made")); }, 1, 1},
+      {"insert", [](CQR_Document& d) { d.InsertColumn(1, DocText("[Products]Made")); }, 1, 1},
       {"delete", [](CQR_Document& d) { d.DeleteColumn(2); }, 1, 1},
       {"move", [](CQR_Document& d) { d.MoveColumn(0, true); }, 1, 1},
       {"sort",
@@ -607,12 +601,12 @@ TEST_F(QRDocumentTest, EachChangeTellsTheOwnerOnce) {
          d.SetSortOrder({2, 1});
        },
        1, 1},
-      {"title", [](CQR_Document& d) { d.SetColumnTitle(0, V("T")); }, 1, 0},
+      {"title", [](CQR_Document& d) { d.SetColumnTitle(0, DocText("T")); }, 1, 0},
       {"width", [](CQR_Document& d) { d.SetColumnWidth(0, 50); }, 1, 0},
-      {"format", [](CQR_Document& d) { d.SetColumnFormat(0, V("#")); }, 1, 0},
-      {"source", [](CQR_Document& d) { d.SetColumnSource(0, V("[Products]Name")); }, 1, 0},
-      {"bad source", [](CQR_Document& d) { d.SetColumnSource(0, V("")); }, 0, 0},
-      {"break text", [](CQR_Document& d) { d.SetBreakText(0, 0, V("x")); }, 1, 0},
+      {"format", [](CQR_Document& d) { d.SetColumnFormat(0, DocText("#")); }, 1, 0},
+      {"source", [](CQR_Document& d) { d.SetColumnSource(0, DocText("[Products]Name")); }, 1, 0},
+      {"bad source", [](CQR_Document& d) { d.SetColumnSource(0, DocText("")); }, 0, 0},
+      {"break text", [](CQR_Document& d) { d.SetBreakText(0, 0, DocText("x")); }, 1, 0},
       {"aggregates", [](CQR_Document& d) { d.SetBreakFunctions(0, 0, 3); }, 1, 0},
       {"style", [style](CQR_Document& d) { d.SetFontInfo(0, kQRStyleDetail, style); }, 1, 0},
       {"band style", [style](CQR_Document& d) { d.SetFontInfo(0, kQRStyleFooter, style); }, 1, 0},
@@ -620,7 +614,7 @@ TEST_F(QRDocumentTest, EachChangeTellsTheOwnerOnce) {
       // What the callers decide to mark themselves.
       {"hidden", [](CQR_Document& d) { d.SetColumnHidden(0, true); }, 0, 0},
       {"repeat", [](CQR_Document& d) { d.SetRepeatValues(0, false); }, 0, 0},
-      {"band text", [](CQR_Document& d) { d.SetHeaderFooterText(true, 1, V("x")); }, 0, 0},
+      {"band text", [](CQR_Document& d) { d.SetHeaderFooterText(true, 1, DocText("x")); }, 0, 0},
       {"band font", [style](CQR_Document& d) { d.SetHeaderFooterFont(true, style); }, 0, 0},
       {"reset", [](CQR_Document& d) { d.Reset(); }, 1, 1},
   };
@@ -669,7 +663,7 @@ TEST_F(QRDocumentTest, StylesByCellKind) {
 
 TEST_F(QRDocumentTest, AutomaticJustificationFollowsTheCellAndItsType) {
   AddColumns({"[Products]Name", "[Products]Price"});
-  doc_->InsertColumn(2, V("[Products]Name"));
+  doc_->InsertColumn(2, DocText("[Products]Name"));
   doc_->Column(2)->dataRef.reset();  // an empty column
   doc_->Column(1)->breakLines.At(0)->breakText = VStr<63>("Total");
   doc_->Column(0)->titleStyle.justification = kQRJustifyCentre;
@@ -701,7 +695,7 @@ TEST_F(QRDocumentTest, AutomaticJustificationFollowsTheCellAndItsType) {
 
 TEST_F(QRDocumentTest, HeaderAndFooterTextsAndPictures) {
   for (SInt16 part = 0; part < 3; ++part)
-    doc_->SetHeaderFooterText(part != 1, part, V("part " + std::to_string(part)));
+    doc_->SetHeaderFooterText(part != 1, part, DocText("part " + std::to_string(part)));
   VStr<255> out("x");
   doc_->GetHeaderFooterText(true, 0, out);
   EXPECT_EQ(Text(out), "part 0");
@@ -710,7 +704,7 @@ TEST_F(QRDocumentTest, HeaderAndFooterTextsAndPictures) {
   doc_->GetHeaderFooterText(false, 0, out);
   EXPECT_EQ(Text(out), "");
   for (SInt16 part : {SInt16(-1), SInt16(3)}) {
-    doc_->SetHeaderFooterText(true, part, V("no"));
+    doc_->SetHeaderFooterText(true, part, DocText("no"));
     doc_->GetHeaderFooterText(true, part, out);
     EXPECT_EQ(Text(out), "") << part;
   }
@@ -765,7 +759,7 @@ TEST_F(QRDocumentTest, AccumulatedValues) {
   EXPECT_EQ(qty->breakLines.At(0)->accumulator.count, 1);
   EXPECT_DOUBLE_EQ(qty->breakLines.At(0)->accumulator.sum, 4);
   // A change of source drops the run-time values.
-  doc_->SetColumnSource(1, V("[Products]Price"));
+  doc_->SetColumnSource(1, DocText("[Products]Price"));
   EXPECT_EQ(qty->currentValue, nullptr);
 }
 
@@ -787,7 +781,7 @@ TEST_F(QRDocumentTest, RandomOperationsKeepBreakLinesAndSortListConsistent) {
         case 0:
         case 1:
           what = "insert";
-          doc_->InsertColumn(index, V(sources[pick(4)]));
+          doc_->InsertColumn(index, DocText(sources[pick(4)]));
           break;
         case 2:
           what = "delete";
@@ -812,7 +806,7 @@ TEST_F(QRDocumentTest, RandomOperationsKeepBreakLinesAndSortListConsistent) {
           break;
         default:
           what = "source";
-          doc_->SetColumnSource(index, V(sources[pick(4)]));
+          doc_->SetColumnSource(index, DocText(sources[pick(4)]));
           break;
       }
       ASSERT_TRUE(Consistent()) << "seed " << seed << " step " << step << " " << what;

@@ -31,6 +31,7 @@
 #include "platform/Memory.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
+#include "reports/quickreport/QRChunksForTests.h"
 #include "reports/quickreport/QRDocument.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationTestFiles.h"
@@ -538,26 +539,13 @@ class QROutputChunkTest : public QROutputTest {
 
   // A FORM 'REPT' holding one 'Outp' chunk written by fill.
   std::vector<UInt8> OutpChunk(const std::function<void(forms::CIFF_File&)>& fill, bool swapped) {
-    Handle h = nullptr;
-    {
-      VHandleStream stream(&h);
-      EXPECT_EQ(stream.DoOpenWriting(), 0);
-      forms::CIFF_File file(&stream);
-      file.SetWriteSwapped(swapped);
-      forms::IFFGroupContext top, form;
-      EXPECT_EQ(file.OpenWriter(&top, forms::kIFFPendingSize), forms::kIFFOk);
-      EXPECT_EQ(file.PushGroup(forms::kIFFFormId, forms::kIFFPendingSize, SInt32('REPT'), &form),
-                forms::kIFFOk);
-      EXPECT_EQ(file.PushChunk(SInt32('Outp'), forms::kIFFPendingSize), forms::kIFFOk);
-      fill(file);
-      EXPECT_EQ(file.PopChunk(), forms::kIFFOk);
-      EXPECT_EQ(file.PopGroup(), forms::kIFFOk);
-      EXPECT_EQ(stream.DoCloseWriting(true), 0);
-    }
-    std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
-                             reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-    DisposeHandle(h);
-    return bytes;
+    return test::WriteInForm(
+        [&](forms::CIFF_File& file) {
+          EXPECT_EQ(file.PushChunk(SInt32('Outp'), forms::kIFFPendingSize), forms::kIFFOk);
+          fill(file);
+          return file.PopChunk();
+        },
+        swapped, SInt32('REPT'));
   }
 
   // The output NewQuickReportOutput makes from the chunk.
