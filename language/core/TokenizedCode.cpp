@@ -272,7 +272,11 @@ OSErr AppendToken(Handle line, const CodeToken& tok) {
   const Size l = Size(std::max<SInt16>(LineLength(line), 0));
   SetHandleSize(line, kLineHeaderSize + l + size + kLineSlack);
   if (OSErr err = MemError(); err != noErr) return err;
-  WriteStored(tok, reinterpret_cast<UInt8*>(*line) + kLineHeaderSize + l, size);
+  UInt8* const at = reinterpret_cast<UInt8*>(*line) + kLineHeaderSize + l;
+  WriteStored(tok, at, size);
+  // The slack travels with the line into method resources and report
+  // files: it must not carry whatever the heap held before.
+  std::memset(at + size, 0, kLineSlack);
   SetLineLength(line, SInt16(l + size));
   return noErr;
 }
@@ -283,6 +287,7 @@ void AppendTokenGrowing(Handle line, const CodeToken& tok) {
   const Size l = Size(std::max<SInt16>(LineLength(line), 0));
   SInt32 capacity = SInt16(platform::ReadBE16(*line + kLineWordBreakOrNext));
   if (Size(capacity) < l + size + kLineSlack + kLineHeaderSize) {
+    const Size before = GetHandleSize(line);
     capacity += 1024;
     platform::WriteBE16(*line + kLineWordBreakOrNext, UInt16(capacity));
     SetHandleSize(line, Size(capacity));
@@ -290,6 +295,7 @@ void AppendTokenGrowing(Handle line, const CodeToken& tok) {
       platform::WriteBE16(*line + kLineWordBreakOrNext, UInt16(capacity - 1024));
       return;
     }
+    if (Size(capacity) > before) std::memset(*line + before, 0, size_t(Size(capacity) - before));
   }
   if (Size(GetHandleSize(line)) < kLineHeaderSize + l + size) return;
   WriteStored(tok, reinterpret_cast<UInt8*>(*line) + kLineHeaderSize + l, size);

@@ -258,6 +258,31 @@ TEST_F(TokenizedCodeTest, GrowingAppendKeepsTheCapacityInWordZeroAndDropsTheToke
   EXPECT_EQ(LineLength(line), 1008);
 }
 
+// The bytes past the last token travel with the line into method resources
+// and report files, so they must be zeros, not what the heap held before.
+TEST_F(TokenizedCodeTest, TheBytesPastTheLastTokenAreZerosWhateverTheHeapHeld) {
+  CodeToken t;
+  MakeRealConstantToken(&t, 2.0);
+  for (bool growing : {false, true}) {
+    SCOPED_TRACE(growing ? "growing" : "exact");
+    Handle line = NewLine();
+    // The block held other bytes before it became this short line.
+    SetHandleSize(line, 4096);
+    ASSERT_EQ(MemError(), noErr);
+    std::memset(*line + kLineHeaderSize, 0xAA, 4096 - kLineHeaderSize);
+    SetHandleSize(line, kLineHeaderSize + kLineSlack);
+    std::memset(*line + kLineHeaderSize, 0, kLineSlack);
+    if (growing) {
+      AppendTokenGrowing(line, t);
+    } else {
+      ASSERT_EQ(AppendToken(line, t), noErr);
+    }
+    const Size used = kLineHeaderSize + Size(LineLength(line));
+    ASSERT_GT(GetHandleSize(line), used);
+    for (Size i = used; i < GetHandleSize(line); ++i) ASSERT_EQ(UInt8((*line)[i]), 0) << i;
+  }
+}
+
 TEST_F(TokenizedCodeTest, AFailedExactAppendLeavesTheLineAsItWas) {
   Handle line = NewLine();
   CodeToken t;
