@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchSupport.h"
 #include "app/DisplayFormatServices.h"
+#include "bench/BenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
