@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DisplayFormatServices.h"
 #include "bench/BenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
 #include "engine/data/records/CurrentRecord.h"
@@ -90,6 +92,9 @@ class OurSide : public language::commands::test::EngineCommandFixture {
     process_.slot = 1;
     process_.processNumber = 1;
     Check(InitFramework(&plugins::HostEntryPoint, 0) == noErr, "framework");
+    // The real numbers' text and formats of the language, as the server
+    // installs them: the file holds what the server would write.
+    app::InstallDisplayFormatServices();
     // No other process runs here: a yield on the main fiber would only wait
     // for events that never come.
     shell::Scheduler().noSliceYield = 1;
@@ -135,6 +140,7 @@ class OurSide : public language::commands::test::EngineCommandFixture {
   void Stop() {
     shell::Scheduler().noSliceYield = 0;
     doc_.reset();
+    app::RemoveDisplayFormatServices();
     ClearSortCriteria(table_);
     TermFramework();
     StopEngineAndLanguage();
@@ -181,6 +187,24 @@ void LoadLite(const std::string& path, long records) {
   sqlite3_finalize(insert);
   bench::Exec(db, "COMMIT");
   Check(sqlite3_close(db) == SQLITE_OK, "sqlite close");
+}
+
+// The report file's size and a hash of its bytes (FNV-1a), so that runs
+// of different builds show they wrote the same file.
+std::string FileFingerprint(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::uint64_t hash = 1469598103934665603ULL;
+  std::uint64_t size = 0;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i)
+      hash = (hash ^ std::uint8_t(buffer[i])) * 1099511628211ULL;
+    size += std::uint64_t(in.gcount());
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu bytes, fnv %016llx", static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(hash));
+  return text;
 }
 
 // The shell's run as a child: its wall time and the CPU time it used.
@@ -230,6 +254,7 @@ int main(int argc, char** argv) {
     const bench::Span liteSpan =
         RunShell(folder + "/invoices.sqlite", folder + "/report.sql", folder + "/lite.txt");
     bench::PrintCase("report, two break levels (" + bench::Grouped(n) + ")", oursSpan, liteSpan);
+    std::printf("report file: %s\n", FileFingerprint(ourFile).c_str());
     ours.Stop();
     shell::CurrentAppFolderHooks().structureFile = nullptr;
     for (const char* name : {"/invoices.sqlite", "/report.sql", "/lite.txt", "/report.txt"})

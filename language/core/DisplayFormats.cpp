@@ -187,10 +187,49 @@ FormatChars CurrentFormatChars() {
   return f;
 }
 
+// A real's text while it is made: the few characters a real has, kept on
+// the stack (a report or an export makes one per value), with the string
+// operations the steps below use.
+class RealText {
+ public:
+  static constexpr size_t npos = Text::npos;
+  size_t size() const { return size_; }
+  char& operator[](size_t i) { return chars_[i]; }
+  char back() const { return chars_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void resize(size_t n) { size_ = n; }  // only ever shorter
+  char* begin() { return chars_; }
+  const char* data() const { return chars_; }
+  size_t find(char c) const {
+    const void* at = std::memchr(chars_, c, size_);
+    return at != nullptr ? size_t(static_cast<const char*>(at) - chars_) : npos;
+  }
+  void push_back(char c) { chars_[size_++] = c; }
+  void append(const char* text, size_t n) {
+    std::memcpy(chars_ + size_, text, n);
+    size_ += n;
+  }
+  void append(size_t n, char c) {
+    std::memset(chars_ + size_, c, n);
+    size_ += n;
+  }
+  void insert(char* at, char c) {
+    std::memmove(at + 1, at, size_t(chars_ + size_ - at));
+    *at = c;
+    ++size_;
+  }
+
+ private:
+  // Two characters, 15 zeros after the separator and 19 digits at most,
+  // then a sign and a carried digit.
+  char chars_[48];
+  size_t size_ = 0;
+};
+
 // Step 5 of the real's text: the last digits of a 19-digit conversion are
 // noise. The digit `position` characters from the end decides: a 9 rounds up
 // at it, a 0 cuts the run of zeros that ends there.
-void RemoveRoundingNoise(Text& text, char separator, SInt16 position) {
+void RemoveRoundingNoise(RealText& text, char separator, SInt16 position) {
   const size_t p = text.find(separator);
   if (text.size() <= 15 || p == Text::npos) return;
   // Positions here are 0-based; the rule compares 1-based ones.
@@ -243,9 +282,9 @@ void RealToText(const double* value, Str255 out, bool useDot) {
     return;
   }
   const char separator = useDot ? '.' : SystemSeparator();
-  Text text;
+  RealText text;
   if (x == 0) {
-    text = "0";
+    text.push_back('0');
   } else {
     const double magnitude = std::fabs(x);
     char buffer[64];
@@ -253,25 +292,35 @@ void RealToText(const double* value, Str255 out, bool useDot) {
     // arbitrary-precision arithmetic: an export writes a real per record.
     const auto written =
         std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 18);
-    const Text scientific(buffer, written.ptr);
-    const size_t exponentAt = scientific.find('e');
-    const int exponent = std::atoi(scientific.c_str() + exponentAt + 1);
-    if (exponent < -15 || exponent > 15 || std::isinf(magnitude)) {
+    *written.ptr = 0;
+    // An infinity's text has no exponent.
+    const char* e = std::strchr(buffer, 'e');
+    const int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+    if (e == nullptr || exponent < -15 || exponent > 15 || std::isinf(magnitude)) {
       std::snprintf(buffer, sizeof buffer, "%.5e", magnitude);
-      text = buffer;
-      const size_t point = text.find('.');
-      if (point != Text::npos) text[point] = separator;
-      if (x < 0) text.insert(text.begin(), '-');
-      ToPString(text, out);
+      Text scientific = buffer;
+      const size_t point = scientific.find('.');
+      if (point != Text::npos) scientific[point] = separator;
+      if (x < 0) scientific.insert(scientific.begin(), '-');
+      ToPString(scientific, out);
       AppendNumberBytes(out, x);
       return;
     }
-    const Text digits = scientific.substr(0, 1) + scientific.substr(2, exponentAt - 2);
+    // The 19 digits without the scientific form's point.
+    char digits[24];
+    digits[0] = buffer[0];
+    const size_t digitCount = size_t(e - buffer) - 1;
+    std::memcpy(digits + 1, buffer + 2, digitCount - 1);
     if (exponent >= 0) {
-      text =
-          digits.substr(0, size_t(exponent) + 1) + separator + digits.substr(size_t(exponent) + 1);
+      const size_t whole = size_t(exponent) + 1;
+      text.append(digits, whole);
+      text.push_back(separator);
+      text.append(digits + whole, digitCount - whole);
     } else {
-      text = Text("0") + separator + Text(size_t(-exponent - 1), '0') + digits;
+      text.push_back('0');
+      text.push_back(separator);
+      text.append(size_t(-exponent - 1), '0');
+      text.append(digits, digitCount);
     }
     // The separator actually written decides, so a text written with '.'
     // under a ',' system separator is rounded as well.
@@ -282,7 +331,7 @@ void RealToText(const double* value, Str255 out, bool useDot) {
       if (text.size() > 1 && text.back() == separator) text.pop_back();
     }
   }
-  ToPString(text, out);
+  ToPString(Text(text.data(), text.size()), out);
   AppendNumberBytes(out, x);
 }
 

@@ -108,6 +108,12 @@ TEST_F(DisplayFormatsTest, RealTextsDropTheNoiseOfTheLastDigits) {
       {0, "0"},
       {123456789012345.0, "123456789012345"},
       {-0.75, "-0.75"},
+      // The longest texts: fifteen zeros before the digits, sixteen whole
+      // digits, noise that stays.
+      {1.5e-15, "0.0000000000000015"},
+      {9.5e15, "9500000000000000"},
+      {999999999999999.9, "999999999999999.875"},
+      {-0.0999999999999999, "-0.09999999999999989453"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Real(c.value), c.text) << c.value;

@@ -588,15 +588,16 @@ void AccumulateSubLine(CQR_Document& document, SInt32 subLine, const std::vector
 
 // A detail cell (step 8): the current value's copy unless the column gives
 // nothing on this sub-line; whether it repeats the column's last printed
-// value.
+// value, for a caller that reads it (trackRepeats: without it the last
+// printed value is neither kept nor compared).
 CGenValueArray* DetailCell(CQR_Column& column, SInt32 subLine, std::unique_ptr<VValue>* lastPrinted,
-                           bool* repeated) {
+                           bool* repeated, bool trackRepeats) {
   auto values = std::make_unique<CGenValueArray>();
   *repeated = false;
   const bool perSubLine = column.dataRef != nullptr && column.dataRef->IsSubfield();
   if (column.currentValue == nullptr || (subLine > 1 && !perSubLine)) return values.release();
   values->Append(std::unique_ptr<VValue>(column.currentValue->Clone()));
-  if (column.repeatValues == 0) {
+  if (trackRepeats && column.repeatValues == 0) {
     if (*lastPrinted == nullptr || ValuesDiffer(column.currentValue.get(), lastPrinted->get()) ||
         column.changed)
       lastPrinted->reset(column.currentValue->Clone());
@@ -643,7 +644,7 @@ void CQR_Document::MeasureColumns(SInt16 table, bool loadRelated) {
         if (column->hidden || !column->autoWidth) continue;
         std::unique_ptr<VValue> never;
         bool repeated = false;
-        CGenValueArray* values = DetailCell(*column, currentSubLine, &never, &repeated);
+        CGenValueArray* values = DetailCell(*column, currentSubLine, &never, &repeated, false);
         const bool asRepeated =
             column->isSortColumn && column->repeatValues == 0 && !column->changed;
         SInt32 width = 0, height = 0;
@@ -746,8 +747,10 @@ static void OutputListReport(CQR_Document& doc, SInt16 table, SInt32 count, bool
           CQR_Column* column = doc.Column(i);
           if (column->hidden) continue;
           bool repeated = false;
-          CGenValueArray* values =
-              DetailCell(*column, doc.currentSubLine, &lastPrinted[size_t(i)], &repeated);
+          // Only a sort column's cell is ever shown as a repetition: the
+          // others need no last printed value.
+          CGenValueArray* values = DetailCell(*column, doc.currentSubLine, &lastPrinted[size_t(i)],
+                                              &repeated, column->isSortColumn != 0);
           output.PutCell(values, column, kQRCellKindDetail,
                          repeated && column->isSortColumn && !firstLine);
         }

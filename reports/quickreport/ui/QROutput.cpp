@@ -2,11 +2,16 @@
 
 #include <atomic>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "forms/layout/CIFF_File.h"
+#include "framework/core/StringNumbers.h"
+#include "framework/core/VLong.h"
+#include "framework/core/VReal.h"
 #include "framework/core/VValue.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/LanguageBridge.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFileStream.h"
@@ -219,11 +224,48 @@ void CQR_FileOutput::DropFile(bool keepWritten) {
   temporaryPath_.clear();
 }
 
+void CQR_FileOutput::WriteBytes(const char* bytes, size_t count) {
+  if (stream != nullptr && count > 0 && stream->PutData(bytes, SInt32(count)) != 0)
+    writeFailed_ = true;
+}
+
 void CQR_FileOutput::WriteText(const VString& text) {
   if (stream == nullptr) return;
-  const std::string bytes = MacRomanBytes(text);
-  if (!bytes.empty() && stream->PutData(bytes.data(), SInt32(bytes.size())) != 0)
-    writeFailed_ = true;
+  const SInt32 length = text.GetLength();
+  if (length <= 0) return;
+  // Text below 128 is the same in Mac Roman: its units are its bytes. Any
+  // other character takes the string's own conversion.
+  bytes_.resize(size_t(length));
+  bool plain = text.IsUniCode();
+  if (plain) {
+    const StStringLocker lock(text);
+    const UniChar* units = lock.Units();
+    for (SInt32 i = 0; i < length && plain; ++i) {
+      plain = units[i] < 0x80;
+      bytes_[size_t(i)] = char(units[i]);
+    }
+  }
+  if (!plain) bytes_ = MacRomanBytes(text);
+  WriteBytes(bytes_.data(), bytes_.size());
+}
+
+bool CQR_FileOutput::PlainCellBytes(const VValue& value) {
+  // Exactly these classes: a subclass may format itself otherwise.
+  Str255 text = {0};
+  if (typeid(value) == typeid(VLong)) {
+    // VLongInMem::GetFormattedString's text without a format (its null
+    // flag aside, as there).
+    stringNumbers::AppendInteger(text, value.GetLong(), 32, false, 0);
+  } else if (typeid(value) == typeid(VReal)) {
+    const double real = value.GetReal();
+    RealToText(&real, text, false);
+  } else {
+    return false;
+  }
+  for (UInt8 i = 1; i <= text[0]; ++i)
+    if (text[i] >= 0x80) return false;
+  bytes_.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+  return true;
 }
 
 void CQR_FileOutput::WriteDelimiter(UInt8 delimiter) {
@@ -249,17 +291,25 @@ void CQR_FileOutput::BeginLine(SInt32) { cellWritten = 0; }
 void CQR_FileOutput::PutCell(CGenValueArray* values, CQR_Column* column, SInt32 kind,
                              bool repeated) {
   std::unique_ptr<CGenValueArray> owned(values);
-  VText text;
   const VValue* first = values != nullptr ? values->At(0) : nullptr;
-  if (first != nullptr && !(repeated && linesWritten > 0)) {
-    VStr<255> format;
-    if (column != nullptr) column->GetFormat(format, SInt16(kind - 2), true);
+  const bool shown = first != nullptr && !(repeated && linesWritten > 0);
+  VStr<255> format;
+  if (shown && column != nullptr) column->GetFormat(format, SInt16(kind - 2), true);
+  if (cellWritten) WriteDelimiter(fieldDelimiter);
+  cellWritten = 1;
+  if (!shown) return;
+  // Most cells are numbers without a format: their text straight to bytes,
+  // the same bytes the formatted string gives.
+  if (format.GetLength() == 0 && PlainCellBytes(*first)) {
+    WriteBytes(bytes_.data(), bytes_.size());
+    return;
+  }
+  VText text;
+  {
     const OwnContextForFormatting ownContext;
     first->GetFormattedString(text, format.GetLength() > 0 ? &format : nullptr);
   }
-  if (cellWritten) WriteDelimiter(fieldDelimiter);
   WriteText(text);
-  cellWritten = 1;
 }
 
 void CQR_FileOutput::EndLine() {

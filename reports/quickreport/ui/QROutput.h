@@ -68,8 +68,15 @@ class CQR_FileOutput : public CQR_Output {
 
  private:
   void WriteText(const VString& text);
+  void WriteBytes(const char* bytes, size_t count);
   void WriteDelimiter(UInt8 delimiter);
   void DropFile(bool keepWritten);
+  // A cell's first value as the bytes of its plain text, for the kinds whose
+  // text needs no string (whole numbers and reals without a format); false
+  // for every other value, which goes through its formatted string.
+  bool PlainCellBytes(const VValue& value);
+
+  std::string bytes_;  // a cell's bytes, kept between cells for its storage
 
   std::string temporaryPath_;  // where the run writes until EndDocument
   std::string replacedPath_;   // what it then replaces: the file a link leads to

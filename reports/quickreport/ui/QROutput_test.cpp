@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -275,6 +276,49 @@ TEST_F(QROutputTest, FileOutputFormatsCellsOutsideTheDialogContext) {
   EXPECT_EQ(process->dialogVariablesSuspended, 1);
   EXPECT_EQ(ReadFile(Posix("flags.txt")), "42\r");
   process->inFormDialog = process->dialogVariablesOn = process->dialogVariablesSuspended = 0;
+}
+
+// Cells without a format are written as the bytes of their formatted
+// string, whatever way the output takes to them: whole numbers and reals
+// (the language's real text, as the server installs it) at their limits,
+// texts of Mac Roman characters beyond ASCII, a subclass of a number.
+TEST_F(QROutputTest, FileOutputWritesUnformattedCellsAsTheirFormattedStrings) {
+  HostHooks().realToText = language::RealToText;
+  std::vector<int> seen;
+  std::vector<std::unique_ptr<VValue>> values;
+  for (SInt32 n : {0, -1, 2147483647, -2147483647 - 1})
+    values.push_back(std::make_unique<VLong>(n));
+  for (double x :
+       {0.1, -1234.5, 1.0 / 3.0, 1e20, -1e-20, 0.999999999999999,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    values.push_back(std::make_unique<VReal>(x));
+  values.push_back(std::unique_ptr<VValue>(Txt("Caf\x8E \xA1 10%").Clone()));
+  values.push_back(std::unique_ptr<VValue>(Txt("plain").Clone()));
+  values.push_back(std::make_unique<FlagNotingValue>(&seen));
+  std::string want;
+  for (const auto& value : values) {
+    VText text;
+    value->GetFormattedString(text, nullptr);
+    std::vector<char> bytes(size_t(text.GetLength()) + 1, '\0');
+    text.ToCString(bytes.data(), SInt32(bytes.size()), kCharSetMacRoman);
+    want += std::string(bytes.data(), size_t(text.GetLength())) + "\r";
+  }
+  VText name = Txt("plain.txt");
+  CQR_FileOutput output(document_.get(), &name);
+  ASSERT_TRUE(output.BeginDocument());
+  for (auto& value : values) {
+    output.BeginLine(1);
+    auto* cell = new CGenValueArray;
+    cell->Append(std::move(value));
+    output.PutCell(cell, columns_[0].get(), 1, false);
+    output.EndLine();
+  }
+  output.EndDocument();
+  HostHooks().realToText = nullptr;
+  EXPECT_EQ(ReadFile(Posix("plain.txt")), want);
+  EXPECT_EQ(seen.size(), 2u) << "the subclass formats itself";
+  EXPECT_NE(want.find("1.00000e+20\r"), std::string::npos);
+  EXPECT_NE(want.find("Caf\x8E \xA1 10%\r"), std::string::npos);
 }
 
 // A bare name goes into the database's folder, a colon path stays as it is;
