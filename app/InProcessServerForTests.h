@@ -218,6 +218,19 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
   std::string savedConf_;
 };
 
+// A server whose test bodies leave files for the test in a folder of the
+// case's own (`gOut`, made by the case, removed after it). The bodies run in
+// the server's processes, which reach it through the static.
+class InProcessServerWithOutputFixture : public InProcessServerFixture {
+ protected:
+  void TearDown() override {
+    InProcessServerFixture::TearDown();
+    if (!gOut.empty()) platform::test::RemoveTempFolder(gOut);
+    gOut.clear();
+  }
+  static inline std::string gOut;
+};
+
 // An interprocess variable of the in-process server as text, read inside a
 // test body: a real, a text, or its type.
 inline std::string InterprocessText(const char* name) {

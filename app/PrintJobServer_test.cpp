@@ -29,17 +29,10 @@ namespace {
 // printer's imageable area, the printer's own margins).
 constexpr int kPageInset = 18;
 
-class PrintJobServerTest : public apptest::InProcessServerFixture {
+class PrintJobServerTest : public apptest::InProcessServerWithOutputFixture {
  protected:
-  void TearDown() override {
-    InProcessServerFixture::TearDown();
-    if (!gOut.empty()) platform::test::RemoveTempFolder(gOut);
-    gOut.clear();
-  }
-
-  // What the server's processes leave for the test: the folder of their
-  // PDFs and the steps they took, in order, one a line (written at the end).
-  static inline std::string gOut;
+  // What the server's processes leave for the test besides their PDFs in
+  // gOut: the steps they took, in order, one a line (written at the end).
   static inline std::vector<std::string> gSteps;
   static inline SInt16 gSecond = 0;
   static inline bool gSecondDone = false;

@@ -94,15 +94,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return out;
 }
 
-class QuickReportComputeServerTest : public apptest::InProcessServerFixture {
- protected:
-  void TearDown() override {
-    InProcessServerFixture::TearDown();
-    if (!gOut.empty()) platform::test::RemoveTempFolder(gOut);
-    gOut.clear();
-  }
-  static inline std::string gOut;
-};
+class QuickReportComputeServerTest : public apptest::InProcessServerWithOutputFixture {};
 
 TEST_F(QuickReportComputeServerTest, AReportOfTheInvoicesWritesTheSumsTheLanguageComputes) {
   gOut = platform::test::MakeTempFolder("q7quickreport.");
