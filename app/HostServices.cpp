@@ -4,6 +4,7 @@
 #include "app/HostRequestDialog.h"
 #include "app/HostWindowServices.h"
 #include "app/ServerShutdown.h"
+#include "framework/system/FieldReadHooks.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/AdminCommands.h"
@@ -171,6 +172,11 @@ void InstallHostServices() {
   HostHooks().designResources = &plugins::ResourceDesignEntries();
   InstallHostRequestDialog();
   InstallFormDialogServices();
+}
+
+void InstallHostFieldReads() {
+  CurrentFieldReadHooks().readFieldForProgram = plugins::ReadFieldForProgram;
+  CurrentFieldReadHooks().readFieldHost = plugins::HostEntryPoint;
 }
 
 void RemoveHostServices() {

@@ -12,4 +12,8 @@ namespace app {
 void InstallHostServices();
 void RemoveHostServices();
 
+// Gives the framework the entry point's field read without a block, for
+// the entry point just handed to InitFramework (plugins::HostEntryPoint).
+void InstallHostFieldReads();
+
 }  // namespace app

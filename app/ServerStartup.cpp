@@ -468,6 +468,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   // A dialect forced in the keyboard mapping file wins over the system's.
   if (InitFramework(plugins::HostEntryPoint, ReadForcedDialect()) != noErr)
     return Fail("the framework cannot start");
+  // The framework's field reads go straight to the entry point's service.
+  InstallHostFieldReads();
 
   std::string error;
   const OSErr swapErr = LoadByteSwapTemplates(FSRef{resources + "/" + kByteSwapFile}, &error);

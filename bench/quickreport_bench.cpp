@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/DisplayFormatServices.h"
+#include "app/HostServices.h"
 #include "bench/BenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
 #include "engine/data/records/CurrentRecord.h"
@@ -92,6 +93,7 @@ class OurSide : public language::commands::test::EngineCommandFixture {
     process_.slot = 1;
     process_.processNumber = 1;
     Check(InitFramework(&plugins::HostEntryPoint, 0) == noErr, "framework");
+    app::InstallHostFieldReads();
     // The real numbers' text and formats of the language, as the server
     // installs them: the file holds what the server would write.
     app::InstallDisplayFormatServices();

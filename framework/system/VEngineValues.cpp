@@ -22,6 +22,8 @@
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VUniString.h"
 #include "framework/core/VWord.h"
+#include "framework/system/FieldReadHooks.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VImageData.h"
@@ -562,7 +564,19 @@ SInt32 VEngine::HostPictureDataSize(Handle hostPicture) {
 
 // ---- Field and variable values through the host.
 
+FieldReadHooks& CurrentFieldReadHooks() {
+  static FieldReadHooks hooks;
+  return hooks;
+}
+
 VValue* VEngine::GetFieldValue(SInt16 table, SInt16 field, SInt32 flags) {
+  const FieldReadHooks& hooks = CurrentFieldReadHooks();
+  if (hooks.readFieldForProgram != nullptr && HostHooks().hostCallback != nullptr &&
+      HostHooks().hostCallback == hooks.readFieldHost) {
+    HostVariable variable;
+    if (hooks.readFieldForProgram(table, field, &variable) != 0) return nullptr;
+    return ValueFromHostVariable(&variable, true);
+  }
   HostParamBlock block;
   block.tableNumber = table;
   block.fieldNumber = field;

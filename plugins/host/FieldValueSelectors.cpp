@@ -38,54 +38,62 @@ SInt32 HandleLength(Handle h) { return h ? SInt32(GetHandleSize(h)) : 0; }
 
 // The value of a field in the slot of its type. A text, picture or BLOB
 // slot gets the record's own handle: the caller reads it and leaves it.
+// The program's own callers' copy of a field value: the variable of the
+// field's type. Handles are the record's own, as in the slot.
+void WriteVariable(HostVariable& var, UInt8 type, const FieldValue& v) {
+  var.type = type;
+  switch (type) {
+    case kFieldAlpha: {
+      const UInt8 n = std::min(v.alpha[0], kSlotAlphaLength);
+      var.string[0] = n;
+      std::memcpy(var.string + 1, v.alpha + 1, n);
+      break;
+    }
+    case kFieldReal: var.real = v.real; break;
+    case kFieldText:
+    case kFieldPicture:
+    case kFieldBlob:
+      var.handle = v.handle;
+      var.length = HandleLength(v.handle);
+      break;
+    case kFieldDate: var.day = v.day, var.month = v.month, var.year = v.year; break;
+    case kFieldBoolean:
+    case kFieldInteger: var.number = v.word, var.boolean = v.word != 0; break;
+    case kFieldLongint:
+    case kFieldTime: var.number = v.longValue; break;
+    case kFieldInteger64: var.number = SInt32(v.wide); break;
+    default: break;
+  }
+}
+
 void WriteSlot(HostParamBlock* block, UInt8 type, const FieldValue& v) {
-  HostVariable& var = block->variable;
-  const bool internal = Internal(block);
-  if (internal) var.type = type;
   switch (type) {
     case kFieldAlpha: {
       const UInt8 n = std::min(v.alpha[0], kSlotAlphaLength);
       block->text2[0] = n;
       std::memcpy(block->text2 + 1, v.alpha + 1, n);
-      if (internal) std::memcpy(var.string, block->text2, size_t(n) + 1);
       break;
     }
-    case kFieldReal:
-      block->real.value = v.real;
-      var.real = internal ? v.real : var.real;
-      break;
+    case kFieldReal: block->real.value = v.real; break;
     case kFieldText:
     case kFieldPicture:
     case kFieldBlob:
       block->textLength = v.handle ? v.size : 0;
       block->textPointer = v.handle;
-      if (internal) {
-        var.handle = v.handle;
-        var.length = HandleLength(v.handle);
-      }
       break;
     case kFieldDate:
       block->date.day = v.day;
       block->date.month = v.month;
       block->date.year = v.year;
-      if (internal) var.day = v.day, var.month = v.month, var.year = v.year;
       break;
     case kFieldBoolean:
-    case kFieldInteger:
-      block->shortArgument = v.word;
-      if (internal) var.number = v.word, var.boolean = v.word != 0;
-      break;
+    case kFieldInteger: block->shortArgument = v.word; break;
     case kFieldLongint:
-    case kFieldTime:
-      block->pointer = v.longValue;
-      if (internal) var.number = v.longValue;
-      break;
-    case kFieldInteger64:
-      block->int64.value = v.wide;
-      if (internal) var.number = SInt32(v.wide);
-      break;
+    case kFieldTime: block->pointer = v.longValue; break;
+    case kFieldInteger64: block->int64.value = v.wide; break;
     default: break;
   }
+  if (Internal(block)) WriteVariable(block->variable, type, v);
 }
 
 // Where a field call acts: the table's structure, the running process's
@@ -109,19 +117,22 @@ bool HoldsSubtableOf(const TableStructure& structure, const void* wanted, SInt32
   return false;
 }
 
-SInt16 FindFieldPlace(const HostParamBlock* block, FieldPlace* place) {
-  const SInt16 table = block->tableNumber;
+SInt16 FindFieldPlace(SInt16 table, SInt16 field, const void* fields, FieldPlace* place) {
   if (table == 0) {
-    place->structure = KnownFieldArray(block->handleOrPtr);
+    place->structure = KnownFieldArray(fields);
   } else if (IsHostTableNumber(table)) {
     place->structure = OpenTableStructures().Structure(table);
     place->state = GetTableState(table);
   }
   if (place->structure == nullptr) return kErrFieldTable;
-  place->field = block->fieldNumber;
+  place->field = field;
   if (place->field < 1 || place->field > place->structure->FieldCount()) return kErrFieldNumber;
   if (place->state != nullptr && place->state->loaded) place->record = place->state->record;
   return place->record == nullptr ? kErrFieldRecord : 0;
+}
+
+SInt16 FindFieldPlace(const HostParamBlock* block, FieldPlace* place) {
+  return FindFieldPlace(block->tableNumber, block->fieldNumber, block->handleOrPtr, place);
 }
 
 void ReadFieldService(HostParamBlock* block) {
@@ -315,6 +326,15 @@ const TableStructure* KnownFieldArray(const void* fields) {
       return static_cast<const TableStructure*>(fields);
   }
   return nullptr;
+}
+
+SInt16 ReadFieldIntoVariable(SInt16 table, SInt16 field, HostVariable* variable) {
+  FieldPlace place;
+  if (SInt16 err = FindFieldPlace(table, field, nullptr, &place)) return err;
+  FieldValue v;
+  if (GetRecordFieldValue(*place.structure, *place.record, place.field, &v) == noErr)
+    WriteVariable(*variable, place.structure->Field(place.field).Type(), v);
+  return 0;
 }
 
 void RegisterFieldValueSelectors(const std::function<void(SInt32, HostService)>& add) {

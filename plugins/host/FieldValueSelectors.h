@@ -27,6 +27,12 @@ namespace plugins {
 // structure's, which is then never read.
 const TableStructure* KnownFieldArray(const void* fields);
 
+// Selector 17's service for the program's own callers, without a block:
+// the value of the field of the table's current record into the variable
+// (whose handles are then the record's own), or the selector's error word.
+// Table 0 answers as a block without a field array does: 4001.
+SInt16 ReadFieldIntoVariable(SInt16 table, SInt16 field, HostVariable* variable);
+
 // Hands each field value service to `add` (selector, service).
 void RegisterFieldValueSelectors(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add);

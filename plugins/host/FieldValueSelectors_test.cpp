@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "engine/data/records/RecordImage.h"
+#include "framework/system/FieldReadHooks.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/HostVariable.h"
 #include "framework/system/VEngine.h"
 #include "platform/Extended80.h"
 #include "platform/Memory.h"
+#include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/RecordSelectorsTestSupport.h"
 
 namespace plugins {
@@ -400,6 +402,81 @@ TEST_F(FieldValueSelectorsTest, TheProgramsOwnCallersUseTheVariableRecord) {
   EXPECT_EQ(Call(-18, b), 0);
   EXPECT_EQ(BytesOf(FieldHandle(kText)), "text");
   DisposeHostVariable(&b.variable);
+}
+
+// The field read the framework makes without a block answers what the
+// block call answers the program's own callers, field by field, including
+// the handles (the record's own) and the error words.
+TEST_F(FieldValueSelectorsTest, TheReadWithoutABlockAnswersAsTheBlockCall) {
+  LoadPerson(3);
+  HostParamBlock text = Block(kText);
+  text.variable.type = kHostTypeText;
+  ASSERT_EQ(StoreHostText(&text.variable, reinterpret_cast<const UInt8*>("notes"), 5), noErr);
+  ASSERT_EQ(Call(-18, text), 0);
+  DisposeHostVariable(&text.variable);
+  for (SInt16 field = kAlpha; field <= kBlob; ++field) {
+    SCOPED_TRACE(field);
+    HostParamBlock b = Block(field);
+    ASSERT_EQ(Call(-17, b), 0);
+    HostVariable direct;
+    ASSERT_EQ(ReadFieldForProgram(people_, field, &direct), 0);
+    EXPECT_EQ(direct.type, b.variable.type);
+    EXPECT_EQ(direct.number, b.variable.number);
+    EXPECT_EQ(direct.real, b.variable.real);
+    EXPECT_EQ(direct.boolean, b.variable.boolean);
+    EXPECT_EQ(direct.day, b.variable.day);
+    EXPECT_EQ(direct.month, b.variable.month);
+    EXPECT_EQ(direct.year, b.variable.year);
+    EXPECT_EQ(std::memcmp(direct.string, b.variable.string, sizeof direct.string), 0);
+    EXPECT_EQ(direct.handle, b.variable.handle);
+    EXPECT_EQ(direct.length, b.variable.length);
+  }
+  EXPECT_NE(FieldHandle(kText), nullptr);
+
+  struct Case {
+    SInt16 table, field;
+    SInt16 error;
+  } cases[] = {{99, kAlpha, 4001}, {0, kAlpha, 4001}, {people_, 40, 4003}, {people_, 0, 4003}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table * 100 + c.field);
+    HostParamBlock b = Block(c.field);
+    b.tableNumber = c.table;
+    EXPECT_EQ(Call(-17, b), c.error);
+    HostVariable direct;
+    EXPECT_EQ(ReadFieldForProgram(c.table, c.field, &direct), c.error);
+    EXPECT_EQ(direct.type, kHostTypeUndefined);
+  }
+  UnloadCurrentRecord(people_);
+  HostVariable none;
+  EXPECT_EQ(ReadFieldForProgram(people_, kAlpha, &none), 4004);
+}
+
+// A field read reaches the services without a block only while the entry
+// point it came with is the framework's host: a scripted host put in its
+// place sees every read.
+TEST_F(FieldValueSelectorsTest, TheFrameworkReadsWithoutABlockOnlyThroughItsOwnEntryPoint) {
+  LoadPerson(2);
+  static int scriptedReads;
+  scriptedReads = 0;
+  CurrentFieldReadHooks().readFieldForProgram = ReadFieldForProgram;
+  CurrentFieldReadHooks().readFieldHost = HostEntryPoint;
+  HostHooks().hostCallback = HostEntryPoint;
+  VEngine engine;
+  std::unique_ptr<VValue> direct(engine.GetFieldValue(people_, kReal, 0));
+  ASSERT_NE(direct, nullptr);
+  EXPECT_EQ(direct->GetReal(), 2.5);
+  EXPECT_EQ(engine.GetFieldValue(people_, 40, 0), nullptr);
+  HostHooks().hostCallback = [](int32_t selector, HostParamBlock* block) {
+    if (selector == -17) ++scriptedReads;
+    HostEntryPoint(selector, block);
+  };
+  std::unique_ptr<VValue> scripted(engine.GetFieldValue(people_, kReal, 0));
+  ASSERT_NE(scripted, nullptr);
+  EXPECT_EQ(scripted->GetReal(), 2.5);
+  EXPECT_EQ(scriptedReads, 1);
+  HostHooks().hostCallback = nullptr;
+  CurrentFieldReadHooks().readFieldForProgram = nullptr;
+  CurrentFieldReadHooks().readFieldHost = nullptr;
 }
 
 }  // namespace

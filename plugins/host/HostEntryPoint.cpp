@@ -125,6 +125,37 @@ bool RecordCallsBlocked() {
   return self != nullptr && self->recordCallBlocked != 0;
 }
 
+// What every call does around its service: the debug log's line, the
+// scheduler's account of system time stopped, and the record call guard,
+// the low memory alert flag and the language's error code given back.
+class EntryCallScope {
+ public:
+  explicit EntryCallScope(SInt32 selector)
+      : guard_(gEntryHooks.guardedSection),
+        savedGuard_(guard_ != nullptr ? *guard_ : 0),
+        savedAlertFlag_(LowMemoryAlertFlag) {
+    server::VDebugLogger::LogExternCall(selector);
+    accountingStopped_ = shell::SchedulerAccountingOn() &&
+                         shell::GetSchedulerTimeCode() == shell::kSchedulerCodeSystem;
+    if (accountingStopped_) shell::EndSchedulerTime();
+  }
+  ~EntryCallScope() {
+    if (accountingStopped_) shell::AccountSchedulerTime(shell::kSchedulerCodeSystem);
+    server::VDebugLogger::EndCall();
+    LowMemoryAlertFlag = savedAlertFlag_;
+    shell::LanguageErrorCode() = 0;
+    if (guard_ != nullptr) *guard_ = savedGuard_;
+  }
+  EntryCallScope(const EntryCallScope&) = delete;
+  EntryCallScope& operator=(const EntryCallScope&) = delete;
+
+ private:
+  SInt16* guard_;
+  SInt16 savedGuard_;
+  UInt8 savedAlertFlag_;
+  bool accountingStopped_ = false;
+};
+
 // The real at +288 in place: the 80-bit form outside callers use and the
 // double services read.
 void RealToDouble(HostParamBlock* block) {
@@ -161,7 +192,7 @@ void HostEntryPoint(SInt32 selector, HostParamBlock* block) {
     ServeSemaphoreSelector(selector, block);
     return;
   }
-  server::VDebugLogger::LogExternCall(selector);
+  const EntryCallScope scope(selector);
 
   // The magnitude as a 16-bit number, as the internal callers have always
   // been read.
@@ -169,15 +200,7 @@ void HostEntryPoint(SInt32 selector, HostParamBlock* block) {
   const SInt32 sel = internal ? UInt16(-SInt64(selector)) : selector;
   block->internalCall = internal ? 1 : 0;
   if (!internal && sel != 56 && sel != 154) RealToDouble(block);
-
-  SInt16* guard = gEntryHooks.guardedSection;
-  const SInt16 savedGuard = guard != nullptr ? *guard : 0;
-  const UInt8 savedAlertFlag = LowMemoryAlertFlag;
   block->error = 0;
-
-  const bool accountingStopped = shell::SchedulerAccountingOn() &&
-                                 shell::GetSchedulerTimeCode() == shell::kSchedulerCodeSystem;
-  if (accountingStopped) shell::EndSchedulerTime();
 
   if (sel > kHostLastSelector) {
     block->error = -1;
@@ -200,11 +223,12 @@ void HostEntryPoint(SInt32 selector, HostParamBlock* block) {
   }
 
   if (!internal && sel != 56 && sel != 155) RealToExtended(block);
-  if (accountingStopped) shell::AccountSchedulerTime(shell::kSchedulerCodeSystem);
-  server::VDebugLogger::EndCall();
-  LowMemoryAlertFlag = savedAlertFlag;
-  shell::LanguageErrorCode() = 0;
-  if (guard != nullptr) *guard = savedGuard;
+}
+
+SInt16 ReadFieldForProgram(SInt16 table, SInt16 field, HostVariable* variable) {
+  const EntryCallScope scope(-SInt32(kHostSelGetFieldValue));
+  if (kTraits[kHostSelGetFieldValue].gated && RecordCallsBlocked()) return 0;
+  return ReadFieldIntoVariable(table, field, variable);
 }
 
 void SetHostSelector(SInt32 selector, std::function<void(HostParamBlock*)> serve) {

@@ -26,6 +26,15 @@ inline constexpr SInt32 kHostLastSelector = 606;
 // The callback handed to InitFramework and, in the start record, to plug-ins.
 void HostEntryPoint(SInt32 selector, HostParamBlock* block);
 
+// The entry point's internal call of selector 17 (a field of the table's
+// current record) without a block: what the call does around its service
+// (the debug log, the gate, the scheduler's account, what is given back)
+// and the service itself, the value going into the variable. The error word
+// of the selector, or 0. What app/ gives the framework for its field reads
+// (framework/system/FieldReadHooks.h), since clearing a whole block for
+// every value is most of a value's cost where a report reads millions.
+SInt16 ReadFieldForProgram(SInt16 table, SInt16 field, HostVariable* variable);
+
 // Lets a subsystem serve a selector from 1 to 606; an empty function empties
 // the slot. Selectors the entry point answers itself (those with no service,
 // those accepted and ignored, the semaphores 602-604) keep their answer: a

@@ -691,6 +691,21 @@ void SetCacheHandleNotReleasable(Handle h, bool pinned) {
 
 bool IsCacheHandlePurged(Handle h) { return IsCachePoolHandle(h) && *h == nullptr; }
 
+void PrefetchCacheHandle(Handle h, bool withData) {
+  if (!h || !gPool.masters) return;
+  auto* entry = reinterpret_cast<Ptr*>(h);
+  if (entry < gPool.masters || entry >= gPool.masters + gPool.entryCount) return;
+  const std::size_t e = std::size_t(EntryOf(h));
+  if (!withData) {
+    __builtin_prefetch(entry);
+    __builtin_prefetch(&gPool.entryLive[e]);
+    __builtin_prefetch(&gPool.referenced[e]);
+  } else if (const Ptr p = *entry) {
+    __builtin_prefetch(reinterpret_cast<CacheBlockHeader*>(p) - 1);
+    __builtin_prefetch(p);
+  }
+}
+
 Size GetCacheHandleSize(Handle h) {
   if (!h) {
     Result(nilHandleErr);

@@ -144,6 +144,10 @@ void MakeCacheHandleUnpurgeable(Handle h);
 void SetCacheHandleNotReleasable(Handle h, bool pinned);
 // True for a handle of the pool whose block was dropped.
 bool IsCacheHandlePurged(Handle h);
+// A hint for a handle about to be read: its master pointer and the pool's
+// bytes about it, or (withData) the start of its block, are asked into the
+// processor's cache. Changes nothing; any handle or null is accepted.
+void PrefetchCacheHandle(Handle h, bool withData);
 
 // Data size of a pool block, or the platform size of any other handle.
 Size GetCacheHandleSize(Handle h);

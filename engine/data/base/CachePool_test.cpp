@@ -107,6 +107,31 @@ TEST_F(CachePoolTest, PlatformHandlesGoThroughTheMemoryManager) {
   EXPECT_EQ(CachePoolUsedBytes(), 0u);
 }
 
+// A read-ahead hint takes any handle, a purged one too, and changes
+// nothing of the pool.
+TEST_F(CachePoolTest, AReadAheadHintTakesAnyHandleAndChangesNothing) {
+  Handle live = NewCacheHandle(64, kCacheKindRecord);
+  Handle purged = NewCacheHandle(64, kCacheKindRecord);
+  ASSERT_NE(live, nullptr);
+  ASSERT_NE(purged, nullptr);
+  MakeCacheHandlePurgeable(purged);
+  PurgeCache(kPurgeWholeCache);
+  ASSERT_TRUE(IsCacheHandlePurged(purged));
+  Handle platform = NewHandle(16);
+  const std::size_t used = CachePoolUsedBytes();
+  const UInt8 state = GetCacheHandleState(live);
+  for (Handle h : {Handle(nullptr), live, purged, platform}) {
+    PrefetchCacheHandle(h, false);
+    PrefetchCacheHandle(h, true);
+  }
+  EXPECT_EQ(CachePoolUsedBytes(), used);
+  EXPECT_EQ(GetCacheHandleState(live), state);
+  EXPECT_TRUE(CachePoolIsConsistent());
+  DisposeHandle(platform);
+  ReleaseCacheHandle(purged);
+  ReleaseCacheHandle(live);
+}
+
 TEST_F(CachePoolTest, BadArgumentsFailWithParamErr) {
   struct Case {
     Size size;

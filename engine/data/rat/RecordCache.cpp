@@ -140,6 +140,10 @@ Handle LookupRecordAddressCache(SInt32 record, SInt16 table) {
   return h;
 }
 
+void PrefetchCachedRecord(SInt32 record, SInt16 table, bool withData) {
+  if (Handle* slot = Slot(record, table, false)) PrefetchCacheHandle(*slot, withData);
+}
+
 void StoreRecordInCache(SInt32 record, SInt16 table, const UInt8* image, SInt32 length) {
   RegisterWithPool();
   DropRecordFromCache(record, table);

@@ -23,6 +23,10 @@ inline SInt16 RecordCacheBusyTable = 0;
 // lookup for the cache statistics. The block stays valid until the next
 // cache-pool allocation.
 Handle LookupRecordAddressCache(SInt32 record, SInt16 table);
+// A hint for a record about to be read from the cache, some reads ahead:
+// first (withData false) its handle's bookkeeping, later its data. Counts
+// nothing and changes nothing.
+void PrefetchCachedRecord(SInt32 record, SInt16 table, bool withData);
 // Keeps a copy of a record's image (replacing an older one); nothing is kept
 // when the pool has no room.
 void StoreRecordInCache(SInt32 record, SInt16 table, const UInt8* image, SInt32 length);

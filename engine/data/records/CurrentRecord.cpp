@@ -10,6 +10,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/rat/RecordAddressTable.h"
+#include "engine/data/rat/RecordCache.h"
 #include "engine/data/records/LentBytes.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
@@ -62,6 +63,9 @@ OSErr TakeGivenRecordNumber(SInt16 table, SInt32 record) {
 
 namespace {
 
+// The largest record image buffer a thread keeps between reads.
+constexpr size_t kKeptImageBytes = 64 * 1024;
+
 void ReleaseBuffers(TableState& s) {
   DisposeRecordBuffer(s.record);
   DisposeRecordBuffer(s.storedVersion);
@@ -81,10 +85,13 @@ OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot,
   *slot = nullptr;
   TableState* state = GetTableState(table);
   if (!state) return RaiseEngineError(kErrTableOutOfRange);
-  std::vector<UInt8> image;
+  // The image lives only until it is decoded: one buffer serves every read
+  // of the thread, kept unless a large record made it large.
+  thread_local std::vector<UInt8> image;
   OSErr err = ReadStoredRecordImage(table, record, image);
   RecordBuffer* buffer = nullptr;
   if (!err) err = DecodeRecordImage(structure, image.data(), SInt32(image.size()), &buffer);
+  if (image.capacity() > kKeptImageBytes) std::vector<UInt8>().swap(image);
   if (err) return RaiseEngineError(err);
   buffer->recordNumber = record;
   buffer->table = table;
@@ -98,6 +105,10 @@ OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot,
     if (OSErr refused = RunTableTrigger(table, 4, record)) return RaiseEngineError(refused);
   }
   return noErr;
+}
+
+void PrefetchRecordForRead(SInt32 record, SInt16 table, bool withData) {
+  PrefetchCachedRecord(record, table, withData);
 }
 
 OSErr GotoRecord(SInt32 record, SInt16 table, bool loadRelatedOne, bool loadRelatedMany) {

@@ -19,6 +19,12 @@
 [[nodiscard]] OSErr ReadRecordIntoBuffer(const TableStructure& structure, RecordBuffer** slot,
                                          SInt32 record, SInt16 table, bool lock, bool runTrigger);
 
+// For a walk that knows which records it reads next (a sorted selection):
+// a hint, distance records ahead, that readies the cached copy of a record
+// in two steps (withData false first, then true some reads later). Nothing
+// is read, counted or changed.
+void PrefetchRecordForRead(SInt32 record, SInt16 table, bool withData);
+
 // Makes a record the table's current record: a number from 0, -1 for none,
 // -3 for a new blank record, -2 to make the kept buffer current again (its
 // relations are loaded again). The previous current record is released

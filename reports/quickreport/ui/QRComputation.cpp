@@ -129,8 +129,23 @@ bool QRComputationStopped(CQR_Document& document) {
   return stopped;
 }
 
+// How far ahead of the walk the records' cache handles, then their data,
+// are readied.
+constexpr SInt32 kQRPrefetchHandles = 16;
+constexpr SInt32 kQRPrefetchData = 8;
+
 void QRGotoSelectedRecord(SInt16 table, SInt32 position, bool loadRelated) {
   if (TableState* state = GetTableState(table)) state->position = position - 1;
+  // A sorted selection visits the cache in no order: the records some
+  // steps ahead are readied while this one is read, their bookkeeping
+  // first, their data later.
+  const SInt32 count = SelectionCount(table);
+  if (position - 1 + kQRPrefetchHandles < count)
+    PrefetchRecordForRead(GetSelectedRecordNumber(position - 1 + kQRPrefetchHandles, table), table,
+                          false);
+  if (position - 1 + kQRPrefetchData < count)
+    PrefetchRecordForRead(GetSelectedRecordNumber(position - 1 + kQRPrefetchData, table), table,
+                          true);
   const SInt32 record = GetSelectedRecordNumber(position - 1, table);
   IgnoreError(GotoRecord(record, table, loadRelated, loadRelated),
               "a record that no longer loads gives empty values to its line");

@@ -187,6 +187,8 @@ bool CQR_FileOutput::BeginDocument() {
 void CQR_FileOutput::EndDocument() { DropFile(abandoned == 0); }
 
 void CQR_FileOutput::DropFile(bool keepWritten) {
+  if (keepWritten) FlushLine();
+  line_.clear();
   if (stream != nullptr) {
     if (stream->DoCloseWriting(true) != 0) writeFailed_ = true;
     delete stream;
@@ -225,8 +227,14 @@ void CQR_FileOutput::DropFile(bool keepWritten) {
 }
 
 void CQR_FileOutput::WriteBytes(const char* bytes, size_t count) {
-  if (stream != nullptr && count > 0 && stream->PutData(bytes, SInt32(count)) != 0)
+  if (stream != nullptr) line_.append(bytes, count);
+}
+
+void CQR_FileOutput::FlushLine() {
+  if (stream != nullptr && !line_.empty() &&
+      stream->PutData(line_.data(), SInt32(line_.size())) != 0)
     writeFailed_ = true;
+  line_.clear();
 }
 
 void CQR_FileOutput::WriteText(const VString& text) {
@@ -269,7 +277,7 @@ bool CQR_FileOutput::PlainCellBytes(const VValue& value) {
 }
 
 void CQR_FileOutput::WriteDelimiter(UInt8 delimiter) {
-  if (stream != nullptr && stream->PutByte(delimiter) != 0) writeFailed_ = true;
+  if (stream != nullptr) line_.push_back(char(delimiter));
 }
 
 void CQR_FileOutput::BeginTitleLine() { cellWritten = 0; }
@@ -284,7 +292,10 @@ void CQR_FileOutput::PutColumnTitle(VString* title, CQR_Column*, SInt32, bool, b
   cellWritten = 1;
 }
 
-void CQR_FileOutput::EndTitleLine() { WriteDelimiter(recordDelimiter); }
+void CQR_FileOutput::EndTitleLine() {
+  WriteDelimiter(recordDelimiter);
+  FlushLine();
+}
 
 void CQR_FileOutput::BeginLine(SInt32) { cellWritten = 0; }
 
@@ -314,6 +325,7 @@ void CQR_FileOutput::PutCell(CGenValueArray* values, CQR_Column* column, SInt32 
 
 void CQR_FileOutput::EndLine() {
   WriteDelimiter(recordDelimiter);
+  FlushLine();
   ++linesWritten;
 }
 

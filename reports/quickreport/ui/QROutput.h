@@ -70,6 +70,8 @@ class CQR_FileOutput : public CQR_Output {
   void WriteText(const VString& text);
   void WriteBytes(const char* bytes, size_t count);
   void WriteDelimiter(UInt8 delimiter);
+  // Hands the line gathered so far to the stream.
+  void FlushLine();
   void DropFile(bool keepWritten);
   // A cell's first value as the bytes of its plain text, for the kinds whose
   // text needs no string (whole numbers and reals without a format); false
@@ -77,6 +79,9 @@ class CQR_FileOutput : public CQR_Output {
   bool PlainCellBytes(const VValue& value);
 
   std::string bytes_;  // a cell's bytes, kept between cells for its storage
+  // The line being written: one stream call per line rather than one per
+  // cell and delimiter.
+  std::string line_;
 
   std::string temporaryPath_;  // where the run writes until EndDocument
   std::string replacedPath_;   // what it then replaces: the file a link leads to
