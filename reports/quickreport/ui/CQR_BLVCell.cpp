@@ -27,9 +27,7 @@ constexpr SInt16 kCellDrawOr = 8;
 constexpr PainterColor kHatchLight = 0xC0C0C0;
 constexpr PainterColor kHatchDark = 0x808080;
 
-SInt16 GridWord(SInt32 value) {
-  return SInt16(std::clamp<SInt32>(value, -32768, 32767));
-}
+SInt16 GridWord(SInt32 value) { return SInt16(std::clamp<SInt32>(value, -32768, 32767)); }
 
 // What measures when the document has no measure of its own: the
 // measuring painter set to each style.
@@ -214,12 +212,11 @@ void CQR_BLVStyledCell::Draw(const CQR_Document& document, VPainter& painter, SI
 }
 
 void CQR_BLVStyledCell::DrawContent(const CQR_Document& document, VPainter& painter, SInt32 left,
-                                    SInt32 top, SInt32 column, SInt32 row,
-                                    SInt16 justification) {
+                                    SInt32 top, SInt32 column, SInt32 row, SInt16 justification) {
   VStr<255> text;
   GetText(document, column, row, text);
-  DrawReportText(painter, text, JustificationToTextAlign(justification), 0,
-                 left + TextInsetLeft(), top + 2, width - 4, height - TextInsetHeight());
+  DrawReportText(painter, text, JustificationToTextAlign(justification), 0, left + TextInsetLeft(),
+                 top + 2, width - 4, height - TextInsetHeight());
 }
 
 // ---- Titles.
@@ -260,8 +257,7 @@ void CQR_BLVCellData::GetText(const CQR_Document& document, SInt32 column, SInt3
   document.GetColumnFormat(column - 1, out, true);
 }
 
-void CQR_BLVCellData::SetText(CQR_Document& document, SInt32 column, SInt32,
-                              const VString& text) {
+void CQR_BLVCellData::SetText(CQR_Document& document, SInt32 column, SInt32, const VString& text) {
   document.SetColumnFormat(column - 1, text);
 }
 
@@ -271,9 +267,9 @@ void CQR_BLVCellBreak::Measure(CQR_Document& document, SInt32 row, SInt32 column
   width = ColumnWidthOf(document, column);
   const CQR_Column* target = document.Column(column - 1);
   const SInt16 level = BLVRowLevel(row);
-  const CQR_BreakLine* line =
-      target != nullptr && level < target->GetBreakLineCount() ? target->breakLines.At(level)
-                                                               : nullptr;
+  const CQR_BreakLine* line = target != nullptr && level < target->GetBreakLineCount()
+                                  ? target->breakLines.At(level)
+                                  : nullptr;
   height = line != nullptr ? line->GetHeight(&MeasureOf(document)) : 0;
 }
 
@@ -311,8 +307,9 @@ void CQR_BLVCellBreak::DrawContent(const CQR_Document& document, VPainter& paint
       painter.DrawColorIcon(icon, VPainter::kIconNormal);
     }
     const VStr<255> name = StringListItem(kQRAggregateNamesList, SInt16(i + 1));
-    const SInt32 textLeft = left + 2 + iconWidth + 2;
-    DrawReportText(painter, name, align, 1, textLeft, y, left + width - 2 - textLeft, lineHeight);
+    // A column is as wide as its widest name beside the icon, + 4.
+    DrawReportText(painter, name, align, 1, left + 2 + iconWidth, y, width - 4 - iconWidth,
+                   lineHeight);
     y += lineHeight;
   }
 }

@@ -86,8 +86,8 @@ class CQR_BLVCell : public VObject {
 class CQR_BLVCellLineHeader : public CQR_BLVCell {
  public:
   void Measure(CQR_Document& document, SInt32 row, SInt32 column) override;
-  void Draw(const CQR_Document& document, VPainter& painter, SInt32 left, SInt32 top,
-            SInt32 column, SInt32 row) override;
+  void Draw(const CQR_Document& document, VPainter& painter, SInt32 left, SInt32 top, SInt32 column,
+            SInt32 row) override;
   void GetText(const CQR_Document& document, SInt32 column, SInt32 row, VString& out) override;
   void SetText(CQR_Document& document, SInt32 column, SInt32 row, const VString& text) override;
 };
@@ -96,8 +96,8 @@ class CQR_BLVCellLineHeader : public CQR_BLVCell {
 class CQR_BLVCellColReference : public CQR_BLVCell {
  public:
   void Measure(CQR_Document& document, SInt32 row, SInt32 column) override;
-  void Draw(const CQR_Document& document, VPainter& painter, SInt32 left, SInt32 top,
-            SInt32 column, SInt32 row) override;
+  void Draw(const CQR_Document& document, VPainter& painter, SInt32 left, SInt32 top, SInt32 column,
+            SInt32 row) override;
   void GetText(const CQR_Document& document, SInt32 column, SInt32 row, VString& out) override;
   void SetText(CQR_Document& document, SInt32 column, SInt32 row, const VString& text) override;
 };
@@ -107,8 +107,8 @@ class CQR_BLVCellColReference : public CQR_BLVCell {
 // hidden overlay, the text in the class's text rectangle, the hilite.
 class CQR_BLVStyledCell : public CQR_BLVCell {
  public:
-  void Draw(const CQR_Document& document, VPainter& painter, SInt32 left, SInt32 top,
-            SInt32 column, SInt32 row) override;
+  void Draw(const CQR_Document& document, VPainter& painter, SInt32 left, SInt32 top, SInt32 column,
+            SInt32 row) override;
   bool GetFont(const CQR_Document& document, SInt32 column, SInt32 row,
                CQR_FontInfo& out) const override;
   void SetFont(CQR_Document& document, SInt32 column, SInt32 row,
@@ -116,8 +116,8 @@ class CQR_BLVStyledCell : public CQR_BLVCell {
 
  protected:
   // The text and where it goes: (left + dx, top + 2, width - 4, height - dh).
-  virtual void DrawContent(const CQR_Document& document, VPainter& painter, SInt32 left,
-                           SInt32 top, SInt32 column, SInt32 row, SInt16 justification);
+  virtual void DrawContent(const CQR_Document& document, VPainter& painter, SInt32 left, SInt32 top,
+                           SInt32 column, SInt32 row, SInt16 justification);
   virtual SInt32 TextInsetLeft() const { return 2; }
   virtual SInt32 TextInsetHeight() const { return 2; }
 };

@@ -262,8 +262,8 @@ void CQR_BLVColumnArray::ApplyAggregatesToSelection(CQR_Document& document, UInt
 }
 
 void CQR_BLVColumnArray::DrawGrid(CQR_Document& document, VPainter& painter, CRulerView* ruler,
-                                  CQR_BLVSelection* selection, SInt32 viewWidth,
-                                  SInt32 viewHeight, SInt32 scrollH, SInt32 scrollV) {
+                                  CQR_BLVSelection* selection, SInt32 viewWidth, SInt32 viewHeight,
+                                  SInt32 scrollH, SInt32 scrollV) {
   if (document.loading) return;
   Rebuild(document, selection);
   const SInt32 rulerHeight = ruler != nullptr ? ruler->GetHeight(painter) : 0;

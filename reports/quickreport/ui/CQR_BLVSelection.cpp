@@ -4,8 +4,7 @@
 
 namespace quickreport {
 
-void CQR_BLVSelection::SetRange(SInt32 fromColumn, SInt32 fromRow, SInt32 toColumn,
-                                SInt32 toRow) {
+void CQR_BLVSelection::SetRange(SInt32 fromColumn, SInt32 fromRow, SInt32 toColumn, SInt32 toRow) {
   firstColumn = fromColumn;
   firstRow = fromRow;
   lastColumn = toColumn;
