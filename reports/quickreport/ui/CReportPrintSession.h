@@ -91,10 +91,11 @@ class CReportPrintSession : public VObject {
   SInt16 scale = 100;
   SInt16 resolutionH = 72, resolutionV = 72;
   UInt8 jobOpen = 0;  // a page of the session's job is open
-  UInt8 jobBegun = 0;
+  UInt8 jobBegun = 0;  // BeginJob ran: EndJob ends the document
   std::unique_ptr<CReportPainter> painter;  // null when no job is open
 
  private:
+  void ReleasePagePort();
   // The port painter the report painter draws through; moved to each new
   // page's port.
   std::unique_ptr<VPainter> portPainter_;
