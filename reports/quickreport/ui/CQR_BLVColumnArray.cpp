@@ -43,7 +43,8 @@ CQR_BLVCell* CQR_BLVColumnArray::Cell(SInt32 column, SInt32 row) const {
   return target != nullptr ? target->Cell(row) : nullptr;
 }
 
-void CQR_BLVColumnArray::Rebuild(CQR_Document& document, CQR_BLVSelection* selection) {
+bool CQR_BLVColumnArray::Rebuild(CQR_Document& document, CQR_BLVSelection* selection) {
+  bool cleared = false;
   if (document.structureChangeCount != fStructureStamp) {
     fStructureStamp = document.structureChangeCount;
     fColumns.clear();
@@ -60,10 +61,11 @@ void CQR_BLVColumnArray::Rebuild(CQR_Document& document, CQR_BLVSelection* selec
         (selection->lastColumn >= GetColumnCount() || selection->lastRow >= GetRowCount())) {
       selection->Clear();
       selection->ApplyToCells(*this);
-      document.MarkChanged();
+      cleared = true;
     }
   }
   ComputeSizes(document);
+  return cleared;
 }
 
 void CQR_BLVColumnArray::ComputeSizes(CQR_Document& document) {
@@ -265,6 +267,7 @@ void CQR_BLVColumnArray::DrawGrid(CQR_Document& document, VPainter& painter, CRu
                                   CQR_BLVSelection* selection, SInt32 viewWidth, SInt32 viewHeight,
                                   SInt32 scrollH, SInt32 scrollV) {
   if (document.loading) return;
+  // A selection cleared here is drawn cleared below.
   Rebuild(document, selection);
   const SInt32 rulerHeight = ruler != nullptr ? ruler->GetHeight(painter) : 0;
   // The visible area, in the view's scrolled coordinates.

@@ -59,9 +59,11 @@ class CQR_BLVColumnArray : public VObject {
  public:
   ~CQR_BLVColumnArray() override;
 
-  // Brings the cells up to the document's structure (a selection that no
-  // longer fits is cleared; selection may be null), then the sizes.
-  void Rebuild(CQR_Document& document, CQR_BLVSelection* selection);
+  // Brings the cells up to the document's structure, then the sizes. A
+  // selection (may be null) that no longer fits the grid is cleared, and
+  // the answer is true: the caller redraws. The document is not touched
+  // (a cleared selection is no change of the report).
+  bool Rebuild(CQR_Document& document, CQR_BLVSelection* selection);
   // Measures every cell when the document's contents changed since the
   // last time: every row takes its tallest cell's height, every column its
   // widest cell's width; the total width keeps 15 pixels beyond the last.

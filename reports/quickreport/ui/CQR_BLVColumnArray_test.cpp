@@ -142,7 +142,8 @@ TEST_F(ListGridTest, AGridHasAColumnPerReportColumnAndARowPerLineKind) {
       for (SInt32 row = 0; row < c.rows; ++row) {
         const CQR_BLVCell* cell = grid.Cell(col, row);
         const bool right = col == 0 ? dynamic_cast<const CQR_BLVCellLineHeader*>(cell) != nullptr
-                           : row == 0 ? dynamic_cast<const CQR_BLVCellColReference*>(cell) != nullptr
+                           : row == 0
+                               ? dynamic_cast<const CQR_BLVCellColReference*>(cell) != nullptr
                            : row == 1 ? dynamic_cast<const CQR_BLVCellColTitle*>(cell) != nullptr
                            : row == 2 ? dynamic_cast<const CQR_BLVCellData*>(cell) != nullptr
                                       : dynamic_cast<const CQR_BLVCellBreak*>(cell) != nullptr;
@@ -173,7 +174,9 @@ TEST_F(ListGridTest, TheGridIsBuiltAgainOnlyWhenTheStructureChanged) {
   selection.ApplyToCells(grid);
   doc->DeleteColumn(2);
   doc->SetSortOrder({});
-  grid.Rebuild(*doc, &selection);
+  const SInt32 contents = doc->contentChangeCount;
+  EXPECT_TRUE(grid.Rebuild(*doc, &selection));
+  EXPECT_EQ(doc->contentChangeCount, contents) << "the report itself did not change";
   EXPECT_EQ(grid.GetColumnCount(), 3);
   EXPECT_EQ(grid.GetRowCount(), 4);
   EXPECT_TRUE(selection.IsEmpty());
@@ -183,7 +186,7 @@ TEST_F(ListGridTest, TheGridIsBuiltAgainOnlyWhenTheStructureChanged) {
   // One that still fits is kept.
   selection.SetCell(1, 3);
   doc->InsertColumn(0, Text("[T]Count"));
-  grid.Rebuild(*doc, &selection);
+  EXPECT_FALSE(grid.Rebuild(*doc, &selection));
   EXPECT_TRUE(selection.IsSingleCell(1, 3));
 }
 
@@ -389,8 +392,8 @@ TEST_F(ListGridTest, FontsOfTheSelectionMergeAndChangeTogether) {
   EXPECT_FALSE(grid.ApplyFontToSelection(*doc, Text(""), 0, 0, 0, -1000, 0x01000000, -2, -2));
   EXPECT_EQ(doc->contentChangeCount, before);
   // A size, italic on and bold off, a second background below -1 (none).
-  EXPECT_TRUE(grid.ApplyFontToSelection(*doc, Text(""), 14, 2, 1, kQRJustifyCentre, 0x000000FF,
-                                        -2, -7));
+  EXPECT_TRUE(
+      grid.ApplyFontToSelection(*doc, Text(""), 14, 2, 1, kQRJustifyCentre, 0x000000FF, -2, -7));
   for (SInt32 index = 0; index < 2; ++index) {
     CQR_FontInfo got;
     ASSERT_TRUE(doc->GetFontInfo(index, kQRStyleDetail, got));
@@ -490,8 +493,7 @@ TEST_F(ListGridTest, BackgroundBandsTheHiddenHatchAndTheAggregateList) {
   CQR_BLVColumnArray grid;
   grid.Rebuild(*doc, nullptr);
   VPainter& painter = MakeWorld(SInt16(grid.GetTotalWidth()), SInt16(grid.GetTotalHeight()));
-  grid.DrawGrid(*doc, painter, nullptr, nullptr, grid.GetTotalWidth(), grid.GetTotalHeight(), 0,
-                0);
+  grid.DrawGrid(*doc, painter, nullptr, nullptr, grid.GetTotalWidth(), grid.GetTotalHeight(), 0, 0);
 
   // The detail cell of column 1: red above its middle, blue below.
   VRect detail;
@@ -530,8 +532,8 @@ TEST_F(ListGridTest, SelectedCellsAreInvertedAndHeadersPressed) {
   grid.Rebuild(*doc, nullptr);
   VPainter& painter = MakeWorld(SInt16(grid.GetTotalWidth()), SInt16(grid.GetTotalHeight()));
   CQR_BLVSelection selection;
-  grid.DrawGrid(*doc, painter, nullptr, &selection, grid.GetTotalWidth(), grid.GetTotalHeight(),
-                0, 0);
+  grid.DrawGrid(*doc, painter, nullptr, &selection, grid.GetTotalWidth(), grid.GetTotalHeight(), 0,
+                0);
   VRect detail;
   grid.GetCellRect(1, kBLVRowDetail, &detail);
   const SInt16 h = SInt16(detail.GetLeft() + detail.GetWidth() / 2);
@@ -540,8 +542,8 @@ TEST_F(ListGridTest, SelectedCellsAreInvertedAndHeadersPressed) {
   EXPECT_EQ(plain, 0xFFFFFFu) << "the default white background";
   selection.SetCell(1, kBLVRowDetail);
   selection.ApplyToCells(grid);
-  grid.DrawGrid(*doc, painter, nullptr, &selection, grid.GetTotalWidth(), grid.GetTotalHeight(),
-                0, 0);
+  grid.DrawGrid(*doc, painter, nullptr, &selection, grid.GetTotalWidth(), grid.GetTotalHeight(), 0,
+                0);
   EXPECT_NE(PixelRGB(h, v), plain);
 }
 
