@@ -101,8 +101,7 @@ TEST_F(QuickReportGridServerTest, TheGridOfFourColumnsAndTwoBreakLevelsInAWindow
       one.SetCell(3, row);
       one.ApplyToCells(view->grid);
       const bool some = grid.GetSelectionAggregates(*doc, &bits);
-      steps << "row " << row << " " << Std(label) << ", amount " << (some ? int(bits) : -1)
-            << "\n";
+      steps << "row " << row << " " << Std(label) << ", amount " << (some ? int(bits) : -1) << "\n";
     }
     VRect cell;
     grid.GetCellRect(3, 2, &cell);

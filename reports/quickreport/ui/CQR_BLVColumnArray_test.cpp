@@ -16,6 +16,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
+#include "framework/system/VSystem.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/draw/GoldenImages.h"
 #include "reports/quickreport/ui/CRulerView.h"
@@ -406,8 +407,20 @@ TEST_F(ListGridTest, FontsOfTheSelectionMergeAndChangeTogether) {
   CQR_FontInfo second;
   doc->GetFontInfo(1, kQRStyleDetail, second);
   EXPECT_EQ(second.backColor, 0x00CCFFCC) << "-2 keeps each cell's own";
-  // A font name the font table does not know leaves the font.
+  // A font name the font table does not know (its number would be 0, the
+  // system font's) leaves the font; a known one gives its number and its
+  // name as the table spells it.
   EXPECT_FALSE(grid.ApplyFontToSelection(*doc, Text("No Such Face"), 0, 0, 0, -1000, -1, -2, -2));
+  VStr<255> mono;
+  VSystem::GetFontName(4, mono);
+  ASSERT_GT(mono.GetLength(), 0);
+  EXPECT_TRUE(grid.ApplyFontToSelection(*doc, mono, 0, 0, 0, -1000, -1, -2, -2));
+  for (SInt32 index = 0; index < 2; ++index) {
+    CQR_FontInfo got;
+    ASSERT_TRUE(doc->GetFontInfo(index, kQRStyleDetail, got));
+    EXPECT_EQ(got.fontNumber, 4) << index;
+    EXPECT_EQ(Std(got.fontName), Std(mono)) << index;
+  }
   // The titles row's cells were not selected.
   CQR_FontInfo title;
   doc->GetFontInfo(0, kQRStyleTitle, title);
@@ -515,6 +528,16 @@ TEST_F(ListGridTest, BackgroundBandsTheHiddenHatchAndTheAggregateList) {
   EXPECT_GT(CountPixels(hidden, 0x808080), 0);
   EXPECT_GT(CountPixels(hidden, 0xC0C0C0), 0);
   EXPECT_EQ(CountPixels(shown, 0x808080), 0);
+  // A hidden line hatches its row in every column; its line header stays.
+  doc->SetColumnHidden(1, false);
+  doc->SetLineHidden(kQRLineGrandTotal, true);
+  grid.DrawGrid(*doc, painter, nullptr, nullptr, grid.GetTotalWidth(), grid.GetTotalHeight(), 0, 0);
+  for (SInt32 column = 0; column < 3; ++column) {
+    VRect total;
+    grid.GetCellRect(column, grid.GetRowCount() - 1, &total);
+    EXPECT_EQ(CountPixels(total, 0x808080) > 0, column > 0) << column;
+  }
+  EXPECT_EQ(CountPixels(hidden, 0x808080), 0) << "the column is shown again";
 
   // The grand total of column 1 lists its two aggregates by name, one
   // above the other; the break line with a text shows it alone.
