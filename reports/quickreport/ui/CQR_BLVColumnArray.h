@@ -42,7 +42,10 @@ enum : SInt16 {
 // there, so the first Rebuild builds.
 constexpr SInt32 kBLVNeverBuilt = SInt32(0xAA55AA55);
 
-// One grid column: its cells, row 0 first, and its width in pixels.
+// The cells of a grid column, row 0 first; the column owns them.
+using CQR_BLVCellArray = std::vector<std::unique_ptr<CQR_BLVCell>>;
+
+// One grid column: its cells and its width in pixels.
 class CQR_BLVColumn : public VObject {
  public:
   ~CQR_BLVColumn() override;
@@ -51,7 +54,7 @@ class CQR_BLVColumn : public VObject {
     return row >= 0 && row < CellCount() ? cells[size_t(row)].get() : nullptr;
   }
 
-  std::vector<std::unique_ptr<CQR_BLVCell>> cells;
+  CQR_BLVCellArray cells;
   SInt16 width = 0;
 };
 
