@@ -321,7 +321,7 @@ TEST_F(QRPrinterOutputTest, BorderRunsMakeOneBoxPerRunOfDetails) {
   customer.SetBreakSpacing(1, -50);
   CQR_Printer_Output output(document_.get(), true);
   std::vector<ScriptLine> lines = {
-      {kQRLineKindBreakFirst, {"A", "1"}},  {kQRLineKindDetail, {"B", "2"}},
+      {kQRLineKindBreakFirst, {"A", "1"}},   {kQRLineKindDetail, {"B", "2"}},
       {kQRLineKindDetail, {"B", "3"}, true}, {kQRLineKindDetail, {"C", "4"}},
       {kQRLineKindBreakFirst, {"S", "9"}},
   };
@@ -469,6 +469,118 @@ TEST_F(QRPrinterOutputTest, MakersGeometryAndThePreviewSwitch) {
     EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before + 1);
   }
   EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before);
+}
+
+// ---- The report print session
+
+using ReportPrintSessionTest = QRPrinterOutputTest;
+
+TEST_F(ReportPrintSessionTest, LengthsConvertExactlyAndTruncateTowardZero) {
+  struct Case {
+    double points;
+    SInt32 thousandths;
+  } toCm[] = {{612, 21590}, {792, 27940}, {18, 635}, {-18, -635}, {0.5, 17}, {0, 0}};
+  for (const Case& c : toCm) EXPECT_EQ(PointsToThousandthsCm(c.points), c.thousandths) << c.points;
+  struct Back {
+    SInt32 thousandths;
+    SInt32 points;
+  } toPoints[] = {{21590, 612}, {635, 18}, {634, 17}, {20320, 576}, {-635, -18}, {34, 0}};
+  for (const Back& c : toPoints)
+    EXPECT_EQ(ThousandthsCmToPoints(c.thousandths), c.points) << c.thousandths;
+}
+
+// Letter in portrait and in landscape: the paper, the printer's margins
+// (18 points each) twice, the printable size and the 50-byte page record.
+TEST_F(ReportPrintSessionTest, ThePageGeometryComesFromThePrintRecord) {
+  struct Case {
+    PMOrientation orientation;
+    SInt32 paperWidth, paperHeight;
+    UInt8 landscape;
+  } cases[] = {{kPMPortrait, 21590, 27940, 0}, {kPMLandscape, 27940, 21590, 1}};
+  for (const Case& c : cases) {
+    PrintRecord record = ClonePrintRecord(reports::JobPrintRecord());
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(PMSetOrientation(GetPrintRecordPageFormat(record), c.orientation, false), noErr);
+    CReportPrintSession session(record);
+    SInt32 w = 0, h = 0, l = 0, t = 0, r = 0, b = 0;
+    session.GetPaperSize(&w, &h);
+    EXPECT_EQ(w, c.paperWidth);
+    EXPECT_EQ(h, c.paperHeight);
+    session.GetPrintableSize(&w, &h);
+    EXPECT_EQ(w, c.paperWidth - 2 * 635);
+    EXPECT_EQ(h, c.paperHeight - 2 * 635);
+    session.GetMargins(&l, &t, &r, &b);
+    EXPECT_EQ(std::vector<SInt32>({l, t, r, b}), std::vector<SInt32>(4, 635));
+    session.GetPageMargins(&l, &t, &r, &b);
+    EXPECT_EQ(std::vector<SInt32>({l, t, r, b}), std::vector<SInt32>(4, 635));
+    CReportPageInfo info;
+    session.GetPageInfo(&info);
+    EXPECT_EQ(info.landscape, c.landscape);
+    EXPECT_EQ(info.paperWidth, c.paperWidth);
+    EXPECT_EQ(info.pageBottom, 635);
+    EXPECT_EQ(info.scale, 100);
+    EXPECT_EQ(info.resolutionH, 72);
+    EXPECT_EQ(info.resolutionV, 72);
+    EXPECT_EQ(info.pageFlags, 0);
+    DisposePrintHandle(&record);
+  }
+}
+
+// A job of three pages, each drawn through the one painter into its own
+// page; a cancel before the begin gives no painter, a cancel before a new
+// page ends the page that failed; the session always lets the printer go.
+TEST_F(ReportPrintSessionTest, JobsGiveOutPagesUntilCancelled) {
+  {
+    ASSERT_EQ(reports::BeginPrintJob(), noErr);
+    CReportPrintSession session(reports::JobPrintRecord());
+    VStr<32> name;
+    name.FromCString("Invoices", kCharSetMacRoman);
+    CReportPainter* painter = session.BeginJob(name, reports::JobPrintRecord());
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(session.jobOpen, 1);
+    for (int page = 1; page <= 3; ++page) {
+      if (page > 1) ASSERT_TRUE(session.NewPage());
+      ApplyReportFont(painter->GetPainter(), CQR_FontInfo());
+      VStr<32> text;
+      text.FromCString(("sheet " + std::to_string(page)).c_str(), kCharSetMacRoman);
+      painter->DrawTextBox(text, 10, 10, 200, 20, 0);
+    }
+    session.EndJob();
+    EXPECT_EQ(session.GetPainter(), nullptr);
+    EXPECT_EQ(session.jobOpen, 0);
+  }
+  EXPECT_EQ(reports::PrintJob().printingProcess, 0);
+  const std::vector<std::string> pages = PageTexts();
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i)
+    EXPECT_NE(pages[i].find("sheet " + std::to_string(i + 1)), std::string::npos) << pages[i];
+
+  {
+    ASSERT_EQ(reports::BeginPrintJob(), noErr);
+    CReportPrintSession session(reports::JobPrintRecord());
+    ASSERT_NE(session.BeginJob(VStr<1>(), reports::JobPrintRecord()), nullptr);
+    process_.cancelRequested = 1;
+    EXPECT_FALSE(session.NewPage());
+    EXPECT_TRUE(reports::PrintJob().pageClosed) << "the page that failed is finished";
+  }
+  EXPECT_EQ(reports::PrintJob().printingProcess, 0);
+  process_.cancelRequested = 0;
+
+  reports::CurrentPrintJobDisplayHooks().openProgress = [] {
+    ++reports::PrintJob().progressOpenCount;
+    shell::CurrentProcessRecord()->cancelRequested = 1;
+  };
+  {
+    ASSERT_EQ(reports::BeginPrintJob(), noErr);
+    CReportPrintSession session(reports::JobPrintRecord());
+    EXPECT_EQ(session.BeginJob(VStr<1>(), reports::JobPrintRecord()), nullptr);
+    EXPECT_EQ(session.GetPainter(), nullptr);
+  }
+  reports::CurrentPrintJobDisplayHooks() = reports::PrintJobDisplayHooks{};
+  EXPECT_EQ(reports::PrintJob().printingProcess, 0);
+  EXPECT_EQ(reports::PrintJob().progressOpenCount, 0);
+  EXPECT_EQ(process_.printDocumentOpen, 0) << "the document the failed begin opened is ended";
+  process_.cancelRequested = 0;
 }
 
 }  // namespace
