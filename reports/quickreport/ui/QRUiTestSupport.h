@@ -119,6 +119,8 @@ class QRScreenTestOn : public Base {
   VIntlMgr* intl_ = nullptr;
 };
 
-using QRScreenTest = QRScreenTestOn<FrameworkTest>;
+// A class of its own, not an alias, so fixtures derived from it name it
+// in their calls (QRScreenTest::SetUp).
+class QRScreenTest : public QRScreenTestOn<FrameworkTest> {};
 
 }  // namespace quickreport::test
