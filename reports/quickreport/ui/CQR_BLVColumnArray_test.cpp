@@ -232,6 +232,22 @@ TEST_F(ListGridTest, RowsTakeTheTallestCellAndColumnsTheWidest) {
   EXPECT_EQ(grid.Column(1)->width, doc->GetColumnWidth(0));
 }
 
+// A document made without a measure keeps its automatic widths to be
+// computed (-1): the grid measures them with the measuring painter rather
+// than laying out columns of width -1.
+TEST_F(ListGridTest, WidthsStillToBeComputedAreMeasuredForTheGrid) {
+  auto doc = std::make_unique<CQR_Document>(nullptr, 1);
+  doc->InsertColumn(0, Text("[T]Name"));
+  ASSERT_EQ(doc->GetColumnWidth(0), -1);
+  CQR_BLVColumnArray grid;
+  grid.Rebuild(*doc, nullptr);
+  EXPECT_GT(grid.Column(1)->width, 0);
+  EXPECT_EQ(grid.Column(1)->width, doc->GetColumnWidth(0));
+  auto measured = MakeDocument({"Name"});
+  EXPECT_EQ(grid.Column(1)->width, measured->GetColumnWidth(0));
+  EXPECT_GT(grid.Cell(1, 3)->height, 3) << "the grand total measured too";
+}
+
 TEST_F(ListGridTest, RowsNameTheirLinesStylesAndLevels) {
   auto doc = MakeDocument({"Name", "City", "Amount", "Count"}, {2, -1});
   struct Case {
