@@ -7,3 +7,27 @@ resource 'cicn' (14935, "QRMinimum") { png "images/QRMinimum.png" }
 resource 'cicn' (14936, "QRMaximum") { png "images/QRMaximum.png" }
 resource 'cicn' (14937, "QRCount") { png "images/QRCount.png" }
 resource 'cicn' (14938, "QRDeviation") { png "images/QRDeviation.png" }
+
+# ---- The list editor grid.
+# The aggregates' names, in the order of the aggregate bits (item i + 1
+# names bit i): break cells list them, and a column is wide enough for
+# each of them beside its icon.
+resource 'STR#' (135, "Aggregate names") {
+  "Sum"
+  "Average"
+  "Min"
+  "Max"
+  "Count"
+  "Std dev"
+}
+
+# The labels of the grid's line headers: 1 the titles, 2 the detail line,
+# 4 the grand total, 5 a break level, "%1" the source of the column it
+# breaks on. Item 3 is kept.
+resource 'STR#' (137, "Report lines") {
+  "Title"
+  "Detail"
+  ""
+  "Grand total"
+  "Break %1"
+}

@@ -25,11 +25,14 @@ namespace quickreport::test {
 inline constexpr const char* kQRGoldenFolder = "reports/quickreport/ui/testdata/golden";
 
 // The test font at 12 points: ascent 9, descent 3, leading 1 (lines of 13);
-// "a" 6, "b" 7, "c" 5, "d" 6, the blank 6.
-class QRScreenTest : public FrameworkTest {
+// "a" 6, "b" 7, "c" 5, "d" 6, the blank 6. Base starts the framework in its
+// SetUp (FrameworkTest, or a fixture of the tests that also need the
+// language, QRLanguageScreenTest below).
+template <typename Base>
+class QRScreenTestOn : public Base {
  protected:
   void SetUp() override {
-    FrameworkTest::SetUp();
+    Base::SetUp();
     const char* resources = std::getenv("Q7_RESOURCE_FILE");
     ASSERT_NE(resources, nullptr);
     appResFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
@@ -52,7 +55,7 @@ class QRScreenTest : public FrameworkTest {
     if (intl_ != nullptr) intl_->Release();
     platform::CloseAllResFiles();
     platform::sim::ResetPorts();
-    FrameworkTest::TearDown();
+    Base::TearDown();
   }
 
   // A world of width by height, white, with a painter at the test font 12.
@@ -115,5 +118,9 @@ class QRScreenTest : public FrameworkTest {
   VIntlMgr* savedIntl_ = nullptr;
   VIntlMgr* intl_ = nullptr;
 };
+
+// A class of its own, not an alias, so fixtures derived from it name it
+// in their calls (QRScreenTest::SetUp).
+class QRScreenTest : public QRScreenTestOn<FrameworkTest> {};
 
 }  // namespace quickreport::test
