@@ -77,12 +77,9 @@ void CQRBorderViewer::Draw(VPainter* painter) {
     bool shown;
   };
   const Place places[] = {
-      {kQRBorderTop, true, m, true},
-      {kQRBorderInnerHorizontal, true, y, inH},
-      {kQRBorderBottom, true, h - m, true},
-      {kQRBorderLeft, false, m, true},
-      {kQRBorderInnerVertical, false, x, inV},
-      {kQRBorderRight, false, w - m, true},
+      {kQRBorderTop, true, m, true},           {kQRBorderInnerHorizontal, true, y, inH},
+      {kQRBorderBottom, true, h - m, true},    {kQRBorderLeft, false, m, true},
+      {kQRBorderInnerVertical, false, x, inV}, {kQRBorderRight, false, w - m, true},
   };
 
   // Mixed borders: cells that differ there.
