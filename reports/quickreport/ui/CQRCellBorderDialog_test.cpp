@@ -165,13 +165,21 @@ TEST_F(BorderDialogTest, TheInnerChoicesFollowTheSelection) {
     std::map<std::string, int> enabled;
   };
   const Case cases[] = {
-      {"one column, one row", false, false,
+      {"one column, one row",
+       false,
+       false,
        {{"bAll", 0}, {"bColumn", 0}, {"bRow", 0}, {"chkHInner", 0}, {"chkVInner", 0}}},
-      {"several columns", true, false,
+      {"several columns",
+       true,
+       false,
        {{"bAll", 0}, {"bColumn", 1}, {"bRow", 0}, {"chkHInner", 0}, {"chkVInner", 1}}},
-      {"several rows", false, true,
+      {"several rows",
+       false,
+       true,
        {{"bAll", 0}, {"bColumn", 0}, {"bRow", 1}, {"chkHInner", 1}, {"chkVInner", 0}}},
-      {"a block", true, true,
+      {"a block",
+       true,
+       true,
        {{"bAll", 1}, {"bColumn", 1}, {"bRow", 1}, {"chkHInner", 1}, {"chkVInner", 1}}},
   };
   for (const Case& c : cases) {
@@ -208,8 +216,8 @@ TEST_F(BorderDialogTest, PresetsSetTheBordersAndTheBoxes) {
     const char* kinds;  // left, inner vertical, right, top, inner horizontal, bottom
   };
   const Case cases[] = {
-      {"bNone", "000000"},   {"bBottom", "000003"}, {"bBorder", "303303"},
-      {"bAll", "333333"},    {"bColumn", "333303"}, {"bRow", "303333"},
+      {"bNone", "000000"}, {"bBottom", "000003"}, {"bBorder", "303303"},
+      {"bAll", "333333"},  {"bColumn", "333303"}, {"bRow", "303333"},
   };
   const char* boxes[] = {"chkLeft", "chkVInner", "chkRight", "chkTop", "chkHInner", "chkBottom"};
   for (const Case& c : cases) {
@@ -312,19 +320,21 @@ TEST_F(BorderDialogTest, ACancelAfterAnyEditHandsBackTheOriginalSet) {
     std::function<void(BorderDialogTest&, CQRCellBorderDialog&)> edit;
   };
   const Case cases[] = {
-      {"a preset", [](BorderDialogTest& t, CQRCellBorderDialog& d) {
-         t.StartAreas(d, "bAll", Pick(kItemOnePoint));
-       }},
-      {"a box", [](BorderDialogTest& t, CQRCellBorderDialog& d) {
+      {"a preset", [](BorderDialogTest& t,
+                      CQRCellBorderDialog& d) { t.StartAreas(d, "bAll", Pick(kItemOnePoint)); }},
+      {"a box",
+       [](BorderDialogTest& t, CQRCellBorderDialog& d) {
          t.StartAreas(d, "", Pick(kItemOnePoint));
          t.Press("chkTop", {{"chkTop", 1}});
        }},
-      {"a colour and a preset", [](BorderDialogTest& t, CQRCellBorderDialog& d) {
+      {"a colour and a preset",
+       [](BorderDialogTest& t, CQRCellBorderDialog& d) {
          t.StartAreas(d, "", Pick(kItemMixed));
          t.Press("arColors", {{"arColors", 5}});
          t.Press("bRow");
        }},
-      {"a restore after a preset", [](BorderDialogTest& t, CQRCellBorderDialog& d) {
+      {"a restore after a preset",
+       [](BorderDialogTest& t, CQRCellBorderDialog& d) {
          t.StartAreas(d, "bNone", Pick(kItemOnePoint));
          t.Press("bRestore");
          t.Press("bBottom");
