@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/InProcessServerForTests.h"
+#include "app/QuickReportInvoicesForTests.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/namedsel/NamedSelection.h"
 #include "engine/index/selection/Selection.h"
@@ -37,13 +38,9 @@ namespace quickreport_server_test {
 
 using namespace quickreport;
 
-constexpr SInt16 kReportInvoices = 2;
-
-class NoCommandsOwner : public QRDocumentOwner {
- public:
-  void DocumentChanged(const CQR_Document&) override {}
-  void ShowEditorForKind(SInt32) override {}
-};
+using apptest::InvoiceReport;
+using apptest::InvoiceSelection;
+using apptest::NoCommandsOwner;
 
 // A file output whose run is stopped in its fifth cell until the process
 // is ended by force.
@@ -63,29 +60,6 @@ class StuckFileOutput : public CQR_FileOutput {
   int cells_ = 0;
 };
 
-// Customer, number and amount of the sample's invoices, sorted on the
-// customer, with each customer's invoice count and amount sum.
-std::unique_ptr<CQR_Document> InvoiceReport(QRDocumentOwner* owner) {
-  auto doc = std::make_unique<CQR_Document>(owner, kReportInvoices);
-  for (const char* column : {"[Invoices]Customer", "[Invoices]Number", "[Invoices]Amount"}) {
-    VStr<255> text;
-    text.FromCString(column, kCharSetMacRoman);
-    doc->InsertColumn(doc->Count(), text);
-  }
-  doc->SetSortOrder({1});
-  doc->SetBreakFunctions(1, 0, kQRAggregateCount);
-  doc->SetBreakFunctions(2, 0, kQRAggregateSum);
-  doc->SetBreakFunctions(2, 1, kQRAggregateSum);
-  return doc;
-}
-
-std::vector<SInt32> InvoiceSelection() {
-  std::vector<SInt32> out;
-  for (SInt32 i = 0; i < SelectionCount(kReportInvoices); ++i)
-    out.push_back(GetSelectedRecordNumber(i, kReportInvoices));
-  return out;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> out;
   std::string item;
@@ -104,7 +78,7 @@ TEST_F(QuickReportComputeServerTest, AReportOfTheInvoicesWritesTheSumsTheLanguag
     NoCommandsOwner owner;
     steps << "ran " << RunProjectMethod("QRInvoices") << "\n";
     const std::vector<SInt32> before = InvoiceSelection();
-    const SInt32 current = GetTableState(kReportInvoices)->currentRecord;
+    const SInt32 current = GetTableState(apptest::kInvoicesTable)->currentRecord;
     {
       std::unique_ptr<CQR_Document> doc = InvoiceReport(&owner);
       VStr<255> name;
@@ -140,7 +114,8 @@ TEST_F(QuickReportComputeServerTest, AReportOfTheInvoicesWritesTheSumsTheLanguag
       steps << "the other process ran at records " << (seen.size() >= 9) << "\n";
     }
     steps << "selection kept " << (InvoiceSelection() == before) << "\n";
-    steps << "current kept " << (GetTableState(kReportInvoices)->currentRecord == current) << "\n";
+    steps << "current kept " << (GetTableState(apptest::kInvoicesTable)->currentRecord == current)
+          << "\n";
     steps << "named left " << (FindNamedSelection(QRTempSelectionName()) != nullptr) << "\n";
 
     // The same report in a second process, ended by force in its fifth

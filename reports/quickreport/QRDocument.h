@@ -431,6 +431,10 @@ class CQR_Document : public CQR_ArrayColumns {
   // table's selection, the process's relation-table set and its progress
   // indicator are as they were on every way out, a forced end included.
   void Compute();
+  // Computes once into a preview of the printer output (with the print
+  // settings of the current output) in place of the output, which is the
+  // document's again afterwards (QRPrinterOutput.cpp).
+  void ComputeToPreview();
   bool CanCompute();
   // The table walked: the report's, or the one the columns' tables reach
   // it through; -1 after the conflicting-paths alert.
