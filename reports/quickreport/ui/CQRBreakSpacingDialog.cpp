@@ -1,5 +1,7 @@
 #include "reports/quickreport/ui/CQRBreakSpacingDialog.h"
 
+#include "language/core/VariableAccess.h"
+
 namespace quickreport {
 
 namespace {
@@ -55,9 +57,10 @@ void CQRBreakSpacingDialog::OnAccepted() {
 
 bool EditBreakSpacing(CQR_Document& document, SInt16 level, VFrame* owner) {
   CQRBreakSpacingDialog dialog(document.GetBreakSpacing(level), owner);
-  if (!dialog.Run()) return false;
-  document.SetBreakSpacing(level, dialog.result);
-  return true;
+  const bool accepted = dialog.Run();
+  ProcessOKValue() = accepted ? 1 : 0;
+  if (accepted) document.SetBreakSpacing(level, dialog.result);
+  return accepted;
 }
 
 }  // namespace quickreport

@@ -33,7 +33,8 @@ class CQRBreakSpacingDialog : public VDialQ7 {
 };
 
 // Runs the dialog over a level of the document and, when it was accepted,
-// stores its result for that level. Answers whether it was accepted.
+// stores its result for that level. Answers whether it was accepted, which
+// the process's OK takes (1 or 0).
 bool EditBreakSpacing(CQR_Document& document, SInt16 level, VFrame* owner = nullptr);
 
 }  // namespace quickreport

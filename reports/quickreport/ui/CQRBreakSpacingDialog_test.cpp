@@ -18,6 +18,7 @@
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
 #include "language/core/LanguageTestSupport.h"
+#include "language/core/VariableAccess.h"
 #include "platform/ui/Windows.h"
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/ui/CQRCellBorderDialog.h"
@@ -79,18 +80,42 @@ TEST_F(BreakSpacingDialogTest, AValueOpensWithItsChoiceAndComesBackUnchanged) {
     Longs opened;
   };
   const Case cases[] = {
-      {"a page break: the points preset with 0", 32000,
-       {{"rAddSpace", 0}, {"rPageBreak", 1}, {"rDoNothing", 0}, {"qExtraPoints", 1},
-        {"vExtraPoints", 0}, {"qPercent", 0}, {"vPercent", 0}}},
-      {"25 percent", -25,
-       {{"rAddSpace", 1}, {"rPageBreak", 0}, {"rDoNothing", 0}, {"qExtraPoints", 0},
-        {"vExtraPoints", 0}, {"qPercent", 1}, {"vPercent", 25}}},
-      {"12 points", 12,
-       {{"rAddSpace", 1}, {"rPageBreak", 0}, {"rDoNothing", 0}, {"qExtraPoints", 1},
-        {"vExtraPoints", 12}, {"qPercent", 0}, {"vPercent", 0}}},
-      {"nothing", 0,
-       {{"rAddSpace", 0}, {"rPageBreak", 0}, {"rDoNothing", 1}, {"qExtraPoints", 1},
-        {"vExtraPoints", 0}, {"qPercent", 0}, {"vPercent", 0}}},
+      {"a page break: the points preset with 0",
+       32000,
+       {{"rAddSpace", 0},
+        {"rPageBreak", 1},
+        {"rDoNothing", 0},
+        {"qExtraPoints", 1},
+        {"vExtraPoints", 0},
+        {"qPercent", 0},
+        {"vPercent", 0}}},
+      {"25 percent",
+       -25,
+       {{"rAddSpace", 1},
+        {"rPageBreak", 0},
+        {"rDoNothing", 0},
+        {"qExtraPoints", 0},
+        {"vExtraPoints", 0},
+        {"qPercent", 1},
+        {"vPercent", 25}}},
+      {"12 points",
+       12,
+       {{"rAddSpace", 1},
+        {"rPageBreak", 0},
+        {"rDoNothing", 0},
+        {"qExtraPoints", 1},
+        {"vExtraPoints", 12},
+        {"qPercent", 0},
+        {"vPercent", 0}}},
+      {"nothing",
+       0,
+       {{"rAddSpace", 0},
+        {"rPageBreak", 0},
+        {"rDoNothing", 1},
+        {"qExtraPoints", 1},
+        {"vExtraPoints", 0},
+        {"qPercent", 0},
+        {"vPercent", 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,16 +144,14 @@ TEST_F(BreakSpacingDialogTest, EachChoiceHandsBackItsValue) {
       {"space of 0 points", 12, {{"rAddSpace", 1}, {"qExtraPoints", 1}, {"vExtraPoints", 0}}, 0},
       {"nothing", 12, {{"rAddSpace", 0}, {"rDoNothing", 1}}, 0},
       {"a page break", 0, {{"rDoNothing", 0}, {"rPageBreak", 1}}, 32000},
-      {"40 percent", 12,
-       {{"qExtraPoints", 0}, {"qPercent", 1}, {"vPercent", 40}}, -40},
-      {"20 points", -25,
-       {{"qPercent", 0}, {"qExtraPoints", 1}, {"vExtraPoints", 20}}, 20},
-      {"too many points", 0,
-       {{"rDoNothing", 0}, {"rAddSpace", 1}, {"vExtraPoints", 40000}}, 29999},
-      {"negative points", 0,
-       {{"rDoNothing", 0}, {"rAddSpace", 1}, {"vExtraPoints", -5}}, 0},
-      {"too large a percentage", 12,
-       {{"qExtraPoints", 0}, {"qPercent", 1}, {"vPercent", 70000}}, -29999},
+      {"40 percent", 12, {{"qExtraPoints", 0}, {"qPercent", 1}, {"vPercent", 40}}, -40},
+      {"20 points", -25, {{"qPercent", 0}, {"qExtraPoints", 1}, {"vExtraPoints", 20}}, 20},
+      {"too many points", 0, {{"rDoNothing", 0}, {"rAddSpace", 1}, {"vExtraPoints", 40000}}, 29999},
+      {"negative points", 0, {{"rDoNothing", 0}, {"rAddSpace", 1}, {"vExtraPoints", -5}}, 0},
+      {"too large a percentage",
+       12,
+       {{"qExtraPoints", 0}, {"qPercent", 1}, {"vPercent", 70000}},
+       -29999},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,7 +208,9 @@ TEST_F(DialogsOverDocumentTest, TheSpacingOfTheLevelIsStoredOnlyWhenAccepted) {
   {
     DialogScript script(kQRBreakSpacingForm);
     script.SetThenClose({{"rAddSpace", 0}, {"rPageBreak", 1}}, false);
+    ProcessOKValue() = 1;
     EXPECT_FALSE(EditBreakSpacing(*doc_, 1));
+    EXPECT_EQ(ProcessOKValue(), 0);
     EXPECT_EQ(script.opened["vExtraPoints"], 12);
   }
   EXPECT_EQ(doc_->GetBreakSpacing(1), 12);
@@ -193,6 +218,7 @@ TEST_F(DialogsOverDocumentTest, TheSpacingOfTheLevelIsStoredOnlyWhenAccepted) {
     DialogScript script(kQRBreakSpacingForm);
     script.SetThenClose({{"rAddSpace", 0}, {"rPageBreak", 1}}, true);
     EXPECT_TRUE(EditBreakSpacing(*doc_, 1));
+    EXPECT_EQ(ProcessOKValue(), 1);
   }
   EXPECT_EQ(doc_->GetBreakSpacing(1), kQRSpacingPageBreak);
   for (SInt32 c = 0; c < 2; ++c) EXPECT_EQ(doc_->Column(c)->GetBreakSpacing(1), 32000) << c;
@@ -208,7 +234,9 @@ TEST_F(DialogsOverDocumentTest, TheBordersOfTheCellAreStoredOnlyWhenAccepted) {
     // Everything none, then cancelled: the cells keep their borders.
     DialogScript script(kQRBordersForm);
     script.SetThenClose({}, false, "bNone");
+    ProcessOKValue() = 1;
     EXPECT_FALSE(EditCellBorders(*doc_, 1, kQRLineDetail));
+    EXPECT_EQ(ProcessOKValue(), 0);
   }
   QRBorderSet now;
   ASSERT_TRUE(doc_->GetBorders(1, kQRLineDetail, now));
@@ -217,6 +245,7 @@ TEST_F(DialogsOverDocumentTest, TheBordersOfTheCellAreStoredOnlyWhenAccepted) {
     DialogScript script(kQRBordersForm);
     script.SetThenClose({}, true, "bNone");
     EXPECT_TRUE(EditCellBorders(*doc_, 1, kQRLineDetail));
+    EXPECT_EQ(ProcessOKValue(), 1);
   }
   ASSERT_TRUE(doc_->GetBorders(1, kQRLineDetail, now));
   for (const QRBorder& b : now.borders) EXPECT_EQ(b.kind, kQRBorderNone);

@@ -8,6 +8,7 @@
 #include "framework/ui/controls/commands/DialogAreaEvents.h"
 #include "framework/ui/controls/commands/VPlugIn.h"
 #include "framework/ui/views/VViewScroller.h"
+#include "language/core/VariableAccess.h"
 #include "reports/quickreport/ui/CQRBorderChooser.h"
 #include "reports/quickreport/ui/CQRBorderViewer.h"
 
@@ -189,9 +190,10 @@ bool EditCellBorders(CQR_Document& document, SInt32 column, SInt16 code, VFrame*
   QRBorderSet borders;
   if (!document.GetBorders(column, code, borders)) return false;
   CQRCellBorderDialog dialog(owner, borders);
-  if (!dialog.Run()) return false;
-  document.SetBorders(column, code, dialog.resultBorders);
-  return true;
+  const bool accepted = dialog.Run();
+  ProcessOKValue() = accepted ? 1 : 0;
+  if (accepted) document.SetBorders(column, code, dialog.resultBorders);
+  return accepted;
 }
 
 }  // namespace quickreport

@@ -93,8 +93,9 @@ class CQRCellBorderDialog : public VDialQ7 {
 
 // Runs the dialog over the border set of one cell kind (a line code) of a
 // column and, when it was accepted, stores the set it hands back there.
-// Answers whether it was accepted; false, with no dialog, when the document
-// has no such cell.
+// Answers whether it was accepted, which the process's OK takes (1 or 0);
+// false, with no dialog and OK left alone, when the document has no such
+// cell.
 bool EditCellBorders(CQR_Document& document, SInt32 column, SInt16 code, VFrame* owner = nullptr);
 
 }  // namespace quickreport
