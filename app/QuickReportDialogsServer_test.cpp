@@ -56,8 +56,7 @@ std::string State(const CQR_Document& doc) {
 template <typename Dialog>
 Dialog* OpenDialog() {
   VChainListOf<VObject*>* list = OpenDialogList();
-  return list != nullptr && list->GetCount() > 0 ? dynamic_cast<Dialog*>(list->GetLast())
-                                                 : nullptr;
+  return list != nullptr && list->GetCount() > 0 ? dynamic_cast<Dialog*>(list->GetLast()) : nullptr;
 }
 
 class QuickReportDialogsServerTest : public apptest::InProcessServerWithOutputFixture {};
@@ -76,21 +75,19 @@ TEST_F(QuickReportDialogsServerTest, APersonsAnswersSetTheDocumentAndTheDaemonsL
           if (dialog->GetChooser() != nullptr) dialog->GetChooser()->Select(kOnePointLine, false);
         return platform::ItemAnswer(kBordersFrameItem);
       });
-  script.Expect(platform::QuestionKind::kModalDialog, "NQR Borders",
-                platform::ItemAnswer(kOkItem));
+  script.Expect(platform::QuestionKind::kModalDialog, "NQR Borders", platform::ItemAnswer(kOkItem));
   // The break spacing dialog: 40 percent, then OK.
-  platform::sim::ExpectQuestionCall(
-      platform::QuestionKind::kModalDialog, "NQR Break Properties",
-      [](const platform::Question&) {
-        if (auto* dialog = OpenDialog<CQRBreakSpacingDialog>()) {
-          dialog->SetLong("rDoNothing", 0);
-          dialog->SetLong("rAddSpace", 1);
-          dialog->SetLong("qExtraPoints", 0);
-          dialog->SetLong("qPercent", 1);
-          dialog->SetLong("vPercent", 40);
-        }
-        return platform::ItemAnswer(kOkItem);
-      });
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "NQR Break Properties",
+                                    [](const platform::Question&) {
+                                      if (auto* dialog = OpenDialog<CQRBreakSpacingDialog>()) {
+                                        dialog->SetLong("rDoNothing", 0);
+                                        dialog->SetLong("rAddSpace", 1);
+                                        dialog->SetLong("qExtraPoints", 0);
+                                        dialog->SetLong("qPercent", 1);
+                                        dialog->SetLong("vPercent", 40);
+                                      }
+                                      return platform::ItemAnswer(kOkItem);
+                                    });
   Body() = [] {
     platform::SetLogSink([](platform::LogLevel, std::string_view line) {
       std::ofstream(gOut + "/log.txt", std::ios::app) << line << "\n";
@@ -101,8 +98,8 @@ TEST_F(QuickReportDialogsServerTest, APersonsAnswersSetTheDocumentAndTheDaemonsL
     out << "before " << State(*doc) << "\n";
     out << "person borders " << EditCellBorders(*doc, kAmountColumn, kQRLineDetail) << " ok "
         << ProcessOKValue() << "\n";
-    out << "person spacing " << EditBreakSpacing(*doc, kCustomerLevel) << " ok "
-        << ProcessOKValue() << "\n";
+    out << "person spacing " << EditBreakSpacing(*doc, kCustomerLevel) << " ok " << ProcessOKValue()
+        << "\n";
     out << "after the person " << State(*doc) << "\n";
     out << "pending " << platform::sim::PendingQuestions() << "\n";
     // Nobody at the screen from here on.
@@ -110,8 +107,8 @@ TEST_F(QuickReportDialogsServerTest, APersonsAnswersSetTheDocumentAndTheDaemonsL
     out << "daemon borders " << EditCellBorders(*doc, kAmountColumn, kQRLineDetail) << " ok "
         << ProcessOKValue() << "\n";
     ProcessOKValue() = 1;
-    out << "daemon spacing " << EditBreakSpacing(*doc, kCustomerLevel) << " ok "
-        << ProcessOKValue() << "\n";
+    out << "daemon spacing " << EditBreakSpacing(*doc, kCustomerLevel) << " ok " << ProcessOKValue()
+        << "\n";
     out << "after the daemon " << State(*doc) << "\n";
     std::ofstream(gOut + "/results.txt") << out.str();
   };
