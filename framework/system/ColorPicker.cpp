@@ -15,7 +15,10 @@ bool ChooseColorDialog(void* /*pickerContext*/, SInt32* packedColor) {
   question.source = "ChooseColorDialog";
   char start[32];
   std::snprintf(start, sizeof start, "colour 0x%06X", unsigned(UInt32(*packedColor) & 0xFFFFFF));
-  question.texts = {std::string(reinterpret_cast<const char*>(prompt + 1), prompt[0]), start};
+  // Without the framework's resources there is no prompt to show.
+  if (prompt[0] != 0)
+    question.texts.emplace_back(reinterpret_cast<const char*>(prompt + 1), prompt[0]);
+  question.texts.emplace_back(start);
   const platform::Answer answer = platform::Ask(question);
   if (answer.result != noErr || platform::IsCancelAnswer(question, answer)) return false;
   *packedColor = SInt32(UInt32(answer.item) & 0xFFFFFF);
