@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/InProcessServerForTests.h"
 #include "app/QuickReportInvoicesForTests.h"
@@ -53,6 +54,27 @@ std::string State(const CQR_Document& doc) {
   return out.str();
 }
 
+// The objects each form must have, by the names the dialogs use.
+const std::vector<const char*> kBordersObjects = {
+    "chkLeft",  "chkVInner", "chkRight", "chkTop",   "chkHInner", "chkBottom",
+    "bNone",    "bBottom",   "bBorder",  "bAll",     "bColumn",   "bRow",
+    "bRestore", "vPreview",  "vChooser", "arColors", "bOK",       "bCancel"};
+const std::vector<const char*> kSpacingObjects = {"rDoNothing",   "rPageBreak", "rAddSpace",
+                                                  "qExtraPoints", "qPercent",   "vExtraPoints",
+                                                  "vPercent",     "bOK",        "bCancel"};
+
+// The names of those the open form lacks, a line each.
+std::string MissingObjects(VDialQ7& dialog, const std::vector<const char*>& names) {
+  std::string missing;
+  for (const char* name : names) {
+    // The host answers an empty rectangle for a name no object has.
+    Rect r{0, 0, 0, 0};
+    if (!dialog.GetObjectRect(name, &r) || r.right <= r.left || r.bottom <= r.top)
+      missing += std::string(name) + "\n";
+  }
+  return missing;
+}
+
 template <typename Dialog>
 Dialog* OpenDialog() {
   VChainListOf<VObject*>* list = OpenDialogList();
@@ -71,23 +93,26 @@ TEST_F(QuickReportDialogsServerTest, APersonsAnswersSetTheDocumentAndTheDaemonsL
       platform::QuestionKind::kModalDialog, "NQR Borders", [](const platform::Question& q) {
         std::ofstream(gOut + "/borders-question.txt")
             << q.source << " default " << q.defaultItem << " cancel " << q.cancelItem << "\n";
-        if (auto* dialog = OpenDialog<CQRCellBorderDialog>())
+        if (auto* dialog = OpenDialog<CQRCellBorderDialog>()) {
+          std::ofstream(gOut + "/borders-objects.txt") << MissingObjects(*dialog, kBordersObjects);
           if (dialog->GetChooser() != nullptr) dialog->GetChooser()->Select(kOnePointLine, false);
+        }
         return platform::ItemAnswer(kBordersFrameItem);
       });
   script.Expect(platform::QuestionKind::kModalDialog, "NQR Borders", platform::ItemAnswer(kOkItem));
   // The break spacing dialog: 40 percent, then OK.
-  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "NQR Break Properties",
-                                    [](const platform::Question&) {
-                                      if (auto* dialog = OpenDialog<CQRBreakSpacingDialog>()) {
-                                        dialog->SetLong("rDoNothing", 0);
-                                        dialog->SetLong("rAddSpace", 1);
-                                        dialog->SetLong("qExtraPoints", 0);
-                                        dialog->SetLong("qPercent", 1);
-                                        dialog->SetLong("vPercent", 40);
-                                      }
-                                      return platform::ItemAnswer(kOkItem);
-                                    });
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "NQR Break Properties", [](const platform::Question&) {
+        if (auto* dialog = OpenDialog<CQRBreakSpacingDialog>()) {
+          std::ofstream(gOut + "/spacing-objects.txt") << MissingObjects(*dialog, kSpacingObjects);
+          dialog->SetLong("rDoNothing", 0);
+          dialog->SetLong("rAddSpace", 1);
+          dialog->SetLong("qExtraPoints", 0);
+          dialog->SetLong("qPercent", 1);
+          dialog->SetLong("vPercent", 40);
+        }
+        return platform::ItemAnswer(kOkItem);
+      });
   Body() = [] {
     platform::SetLogSink([](platform::LogLevel, std::string_view line) {
       std::ofstream(gOut + "/log.txt", std::ios::app) << line << "\n";
@@ -125,6 +150,11 @@ TEST_F(QuickReportDialogsServerTest, APersonsAnswersSetTheDocumentAndTheDaemonsL
       << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/borders-question.txt"),
             "NQR Borders default 2 cancel 2\n");
+  // Both forms were open with every object the dialogs name.
+  EXPECT_TRUE(std::ifstream(gOut + "/borders-objects.txt").good());
+  EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/borders-objects.txt"), "");
+  EXPECT_TRUE(std::ifstream(gOut + "/spacing-objects.txt").good());
+  EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/spacing-objects.txt"), "");
   const std::string log = platform::test::ReadWholeFile(gOut + "/log.txt");
   for (const char* asked : {"dialog (NQR Borders): ", "dialog (NQR Break Properties): "}) {
     const size_t at = log.rfind(asked);

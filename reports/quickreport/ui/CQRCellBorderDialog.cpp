@@ -71,6 +71,8 @@ VObject* CQRCellBorderDialog::NewAreaFrame(const VString& areaName, DialogAreaPa
     component->SetMainView(scroller);
     chooser = new CQRBorderChooser(scroller);
     chooser->ownerSlot = &chooser;
+    // The "none" line until the person picks another, as at loading.
+    chooser->Select(kQRBorderChooserNoneItem, false);
     ShowColor();
   } else {
     viewer = new CQRBorderViewer(component);
