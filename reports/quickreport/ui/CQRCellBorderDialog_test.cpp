@@ -395,6 +395,24 @@ TEST_F(BorderDialogTest, ThePreviewMatchesTheGolden) {
   platform::draw::test::ExpectPortMatchesGolden(world_, "border-preview", test::kQRGoldenFolder);
 }
 
+// One cell: the inner borders are neither drawn nor marked, whatever they
+// hold, and the outer ones run whole.
+TEST_F(BorderDialogTest, ThePreviewOfOneCellMatchesTheGolden) {
+  VPainter& painter = MakeWorld(80, 50);
+  const VRect rect(0, 0, 80, 50);
+  CQRBorderViewer viewer(nullptr, &rect);
+  QRBorderSet set;
+  for (QRBorder& b : set.borders) b = Line(kQRBorderOne);
+  set.borders[kQRBorderBottom] = Line(kQRBorderTwo, 0, 0x80, 0);
+  set.borders[kQRBorderInnerVertical] = Line(kQRBorderTwo, 0xC0, 0, 0);
+  set.borders[kQRBorderInnerHorizontal] = Line(kQRBorderMixed, 1, 2, 3);
+  viewer.SetBorders(set);
+  viewer.SetInnerLines(false, false);
+  viewer.Draw(&painter);
+  platform::draw::test::ExpectPortMatchesGolden(world_, "border-preview-one-cell",
+                                                test::kQRGoldenFolder);
+}
+
 TEST_F(BorderDialogTest, TheChooserMatchesTheGolden) {
   VPainter& painter = MakeWorld(100, 60);
   CQRBorderChooser chooser(nullptr);
