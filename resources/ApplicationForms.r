@@ -25,3 +25,7 @@ resource 'FOQ7' (21012, "RuntimeInfos") { form "forms/RuntimeInfos.form" }
 # button is the default one.
 resource 'FOQ7' (21030, "Print_Progress") { form "forms/Print_Progress.form" }
 resource 'FOQ7' (21031, "Print_Preview") { form "forms/Print_Preview.form" }
+
+# The quick report's borders and break spacing dialogs.
+resource 'FOQ7' (21045, "NQR Borders") { form "forms/NQR_Borders.form" }
+resource 'FOQ7' (21046, "NQR Break Properties") { form "forms/NQR_BreakProperties.form" }

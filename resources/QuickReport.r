@@ -31,3 +31,26 @@ resource 'STR#' (137, "Report lines") {
   "Grand total"
   "Break %1"
 }
+
+# The borders dialog: its colour menu (14909; entry 9 opens the colour
+# picker) and the line chooser's words (14910: items 3 to 6 name the mixed,
+# none, dotted and grey lines, which the chooser writes instead of drawing).
+resource 'STR#' (14909, "Border colours") {
+  "Black"           # 1
+  "Blue"            # 2
+  "Green"           # 3
+  "Cyan"            # 4
+  "Red"             # 5
+  "Magenta"         # 6
+  "Yellow"          # 7
+  "White"           # 8
+  "Other…"          # 9
+}
+resource 'STR#' (14910, "Border lines") {
+  "Line"            # 1
+  "Colour"          # 2
+  "Mixed"           # 3
+  "None"            # 4
+  "Dotted"          # 5
+  "Grey"            # 6
+}

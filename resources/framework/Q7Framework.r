@@ -9,3 +9,8 @@ resource 'STR#' (9003, "Morning and evening") {
   "AM"           # 1
   "PM"           # 2
 }
+
+# The colour picker's prompt (ChooseColorDialog).
+resource 'STR#' (9001, "Colour picker") {
+  "Choose a colour:"     # 1
+}
