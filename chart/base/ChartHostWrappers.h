@@ -53,7 +53,8 @@ using ChartDialogRef = void*;
 // The user-visible fields of the table (0 on error).
 [[nodiscard]] SInt16 ChartHostCountFields(SInt16 table, SInt32* count);
 // *visible: the host is older than 1104, or the table is not hidden. `name`
-// (may be nil) receives the table's name when no error (else empty).
+// (may be nil) receives the table's name when no error, else stays as it
+// was.
 [[nodiscard]] SInt16 ChartHostGetTableInfo(SInt16 table, Boolean* visible, StringPtr name);
 // Type, the attribute word (bit 0x0100: invisible) and the name (may be nil)
 // of a field, in the user's numbering and names when `userNumbering`; -1, 0
@@ -142,7 +143,8 @@ void ChartShowDialogVariable(ChartDialogRef dlg, const char* name, Boolean shown
 void ChartSetDialogAreaProc(ChartDialogRef dlg, const char* objectName, HostAreaEventProc routine);
 // Adds the object's rectangle to its window's pending update.
 void ChartInvalDialogObject(ChartDialogRef dlg, const char* objectName);
-// Sets the lower entry limit of the objects showing the variable / removes it.
+// Sets the lower entry limit of the objects showing the variable / removes
+// it.
 void ChartSetDialogRealOf(ChartDialogRef dlg, const char* name, double lowest);
 void ChartSetDialogNothing(ChartDialogRef dlg, const char* name);
 // The form event being handled: its object's and variable's names (each cut
