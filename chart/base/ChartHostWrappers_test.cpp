@@ -606,6 +606,24 @@ TEST_F(ChartHostWrappersTest, LongNamesReachTheHostCutTo247) {
   }
 }
 
+// Form, variable and object names longer than their field end within it,
+// still zero-terminated; the form's title is cut to 81 characters.
+TEST_F(ChartHostWrappersTest, ZeroTerminatedNamesEndWithinTheirField) {
+  const std::string longName(300, 'v');
+  Str255 title;
+  title[0] = 200;
+  std::memset(title + 1, 't', 200);
+  RecordingSelectors host({201, 207});
+  (void)ChartLoadDialogForm(longName.c_str(), title, nullptr, 0, 0, 0, nullptr);
+  (void)ChartGetDialogLong(kDialog, longName.c_str());
+  ASSERT_EQ(host.calls.size(), 2u);
+  const HostParamBlock& form = host.calls[0].block;
+  EXPECT_EQ(Bytes(form.text, sizeof form.text), std::string(255, 'v'));
+  EXPECT_EQ(form.text[255], 0);
+  EXPECT_EQ(form.name[0], 81);
+  EXPECT_EQ(HostBlockName(&host.calls[1].block), std::string(255, 'v'));
+}
+
 // A dialog's passes: false until the host says the dialog is finished, each
 // pass leaving the name of the object that ended it and the state byte.
 TEST_F(ChartHostWrappersTest, DialogPassesRunUntilTheHostFinishesTheDialog) {
@@ -848,6 +866,71 @@ TEST_F(ChartHostWrappersTest, LinkServicesAnswerWithoutTheHost) {
   EXPECT_EQ(ChartLinkSendData(&link, 1, 2, 3, nullptr, 4, nullptr), 0);
   EXPECT_FALSE(ChartLinkServiceReady(&link));
   EXPECT_TRUE(host.calls.empty());
+}
+
+// The print job's session is shared as app/ shares it with plug-ins.
+class ChartHostPrintingTest : public ChartHostWrappersTest {
+ protected:
+  void SetUp() override {
+    ChartHostWrappersTest::SetUp();
+    plugins::PrintSessionHooks() = {RetainPrintSession, ReleasePrintSession};
+    users_ = PrintingSession().users;
+    objects_ = platform::sim::LivePrintObjects();
+  }
+  void TearDown() override {
+    // Nothing the wrappers took is left behind.
+    EXPECT_EQ(PrintingSession().users, users_);
+    EXPECT_EQ(platform::sim::LivePrintObjects(), objects_);
+    plugins::PrintSessionHooks() = {};
+    ChartHostWrappersTest::TearDown();
+  }
+
+ private:
+  SInt32 users_ = 0;
+  SInt32 objects_ = 0;
+};
+
+// Beginning a job answers the printing error as it stands, unchanged.
+TEST_F(ChartHostPrintingTest, BeginPrintJobPassesThePrintingErrorOn) {
+  for (OSStatus error : {OSStatus(noErr), OSStatus(128), OSStatus(-30872)}) {
+    SCOPED_TRACE(error);
+    RetainPrintSession();
+    SetPrintSessionError(error);
+    EXPECT_EQ(ChartBeginPrintJob(), SInt16(error));
+    ChartEndPrintJob();
+    SetPrintSessionError(noErr);
+    ReleasePrintSession();
+  }
+  // With no session of anyone's before, the job makes and ends its own.
+  EXPECT_EQ(ChartBeginPrintJob(), 0);
+  EXPECT_GT(PrintingSession().users, 0);
+  ChartEndPrintJob();
+}
+
+// The print record: a classic record of fresh settings when the host has
+// none current, a copy of the host's when it has; the session the host
+// shared for the call is given back.
+TEST_F(ChartHostPrintingTest, PrintRecordIsTheCallersOwnClassicRecord) {
+  Handle record = nullptr;
+  ChartGetPrintRecord(&record);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(GetHandleSize(record), kClassicPrintRecordSize);
+  DisposeHandle(record);
+
+  Handle current = NewHandleClear(kClassicPrintRecordSize);
+  (*current)[0] = 0x0A;
+  (*current)[119] = 0x5E;
+  {
+    RecordingSelectors host(
+        {130}, [current](SInt32, HostParamBlock* b, int) { b->handleOrPtr = current; });
+    ChartGetPrintRecord(&record);
+  }
+  ASSERT_NE(record, nullptr);
+  EXPECT_NE(record, current);
+  ASSERT_EQ(GetHandleSize(record), kClassicPrintRecordSize);
+  EXPECT_EQ(std::memcmp(*record, *current, size_t(kClassicPrintRecordSize)), 0);
+  DisposeHandle(record);
+  DisposeHandle(current);
 }
 
 // ---- Over the real host's record and structure selectors, on a data file
