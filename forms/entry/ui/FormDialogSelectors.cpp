@@ -380,6 +380,16 @@ void Timer(HostParamBlock* b) {
     context->lastTimerTick = b->longs[2] != 0 ? b->longs[2] : SInt32(TickCount());
 }
 
+// 214: byte 8 1 when the length-prefixed `text` names what the block's
+// variable name names, by the variable-name comparison (whole names, up to
+// 255 bytes, both ways).
+void CompareNames(HostParamBlock* b) {
+  Str255 text, name;
+  BlockText(b, text);
+  ToPascal(HostBlockName(b), 255, name);
+  b->byte8 = CompareVariableNames(text, name) == kCompareEqual ? 1 : 0;
+}
+
 void PushContext(HostParamBlock* b) {
   FormDialogRecord* record = Target(b);
   if (record == nullptr) return;
@@ -958,6 +968,7 @@ constexpr Served kSelectors[] = {
     {233, GotoPage},
     {234, CurrentPage},
     {409, Timer},
+    {214, CompareNames},
     {215, PushContext},
     {216, PopContext},
     // Variables of a variable table.

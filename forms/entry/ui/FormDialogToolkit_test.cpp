@@ -1929,6 +1929,38 @@ TEST_F(FormDialogSelectorsTest, VariablesAndArraysByNameReadAndWriteTheDialogsTa
 // Names and texts from a plug-in are read within their fields: a name with
 // no terminator in its 82 bytes is cut there (and to a variable name's 31
 // characters); a text's length byte never reads past the text area.
+// 214 needs no dialog: the text and the name compare as variable names,
+// whole, whichever area the name comes in.
+TEST_F(FormDialogSelectorsTest, NamesCompareAsVariableNames) {
+  const std::string longName(255, 'n');
+  struct Case {
+    std::string text;
+    std::string name;
+    bool internal;
+    UInt8 equal;
+  };
+  const Case cases[] = {
+      {"vColor", "vColor", false, 1},  {"vColor", "vColors", false, 0},
+      {"vColors", "vColor", false, 0}, {"vColor", "vColor", true, 1},
+      {longName, longName, true, 1},   {longName, longName.substr(0, 254) + "m", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.name);
+    HostParamBlock b;
+    Text(&b, c.text);
+    if (c.internal)
+      std::memcpy(b.name, c.name.data(), c.name.size());
+    else
+      Name(&b, c.name.c_str());
+    b.byte8 = 7;
+    ASSERT_EQ(selectors_.count(214), 1u);
+    b.internalCall = c.internal ? 1 : 0;
+    selectors_[214](&b);
+    EXPECT_EQ(b.error, 0);
+    EXPECT_EQ(b.byte8, c.equal);
+  }
+}
+
 TEST_F(FormDialogSelectorsTest, NamesAndTextsAreReadWithinTheirFields) {
   AddForm("Bounded", Buttons());
   FormDialogRecord* d = Open("Bounded", 0);
