@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -12,6 +13,8 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PrintRecords.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/Printing.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ProcessServices.h"
@@ -831,6 +834,38 @@ TEST_F(ChartHostWrappersTest, EditedFormulaComesBackFromTheHandle) {
     EXPECT_EQ(text[0], c.length);
     if (c.grownTo != 0) EXPECT_EQ(text[c.length], 'r');
   }
+}
+
+// A dialog picture is a copy of the 'PICT' resource six zero bytes longer,
+// handed over to the host; one the host refuses is freed again (the
+// sanitizer run sees no leak).
+TEST_F(ChartHostWrappersTest, DialogPictureIsACopyOfTheResourceHandedOver) {
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr);
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0);
+  PicHandle picture = GetPicture(9000);
+  ASSERT_NE(picture, nullptr);
+  const std::string original(*reinterpret_cast<Handle>(picture),
+                             size_t(GetHandleSize(reinterpret_cast<Handle>(picture))));
+  for (SInt16 refusal : {SInt16(0), SInt16(-1)}) {
+    SCOPED_TRACE(refusal);
+    Handle given = nullptr;
+    RecordingSelectors host({213}, [&](SInt32, HostParamBlock* b, int) {
+      given = static_cast<Handle>(b->handleOrPtr);
+      b->error = refusal;
+    });
+    ChartSetDialogPicture(kDialog, "vPicture", 9000);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(HostBlockName(&host.calls[0].block), "vPicture");
+    ASSERT_NE(given, nullptr);
+    if (refusal != 0) continue;  // the wrapper's to free, and freed
+    ASSERT_EQ(size_t(GetHandleSize(given)), original.size() + 6);
+    EXPECT_EQ(std::string(*given, original.size()), original);
+    EXPECT_EQ(std::string(*given + original.size(), 6), std::string(6, '\0'));
+    DisposeHandle(given);
+  }
+  CloseResFile(file);
 }
 
 // A picture the resources lack makes no call.
