@@ -44,12 +44,12 @@ struct ChartValue {
   struct {
     SInt16 indicator = 0;  // as the host gives it
     Handle handle = nullptr;
-  } text;                     // 2
-  Handle handle = nullptr;    // 3 and 30
-  HostDate date = {0, 0, 0};  // 4, the host's order
-  UInt8 boolean = 0;          // 6
-  SInt16 integer = 0;         // 8
-  SInt32 longint = 0;         // 9 and 11 (seconds)
+  } text;                    // 2
+  Handle handle = nullptr;   // 3 and 30
+  HostDate date = {0, 0, 0}; // 4, the host's order
+  UInt8 boolean = 0;         // 6
+  SInt16 integer = 0;        // 8
+  SInt32 longint = 0;        // 9 and 11 (seconds)
 };
 
 // The value an evaluation leaves: the language's value image (selectors 31
@@ -88,7 +88,8 @@ void ChartConvertHostValue(const HostValue& host, ChartValue* value);
 // 0 or 1; a type with no rule answers -1 without a call. *text is nil
 // whenever the answer is not 0; the caller disposes it otherwise.
 [[nodiscard]] SInt16 ChartHostFormatValue(const ChartValue& value, SInt16 dateFormat,
-                                          SInt16 timeFormat, ConstStr255Param format, Handle* text);
+                                          SInt16 timeFormat, ConstStr255Param format,
+                                          Handle* text);
 
 // "[table]field" in the user's names; left as it was when the table's name
 // cannot be had, empty when the field's cannot.
