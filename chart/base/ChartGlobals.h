@@ -19,6 +19,7 @@
 // big-endian bytes and are read through the platform's accessors.
 #pragma once
 
+#include "chart/base/ChartGeometryTypes.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/Palettes.h"
 #include "platform/draw/QuickDraw.h"
@@ -247,6 +248,9 @@ struct ChartArea {
   UInt8 outputKind = 0;  // 3 while printing
   SInt16 saveFileRef = 0;
   Handle defaultSeriesFills = nullptr;
+  // The mapping to pixels, the transform and the pen width
+  // (chart/base/ChartCoordinates.h, ChartDrawingState.h).
+  ChartAreaCoordinates coords;
 };
 
 // Makes the area current when its handle is in the chain (its drawing
