@@ -105,6 +105,8 @@ OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* size, vo
 
 namespace platform::sim {
 
+OSStatus LoadScrap() { return noErr; }
+
 void ResetScrap() { IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail"); }
 
 void ReplaceScrapFromOutside(const std::vector<std::pair<OSType, std::vector<UInt8>>>& flavors) {

@@ -55,3 +55,27 @@ struct ChartPenState {
   UInt32 color = 0;
   PenState pen{};
 };
+
+// The mapping of an area to its pixels and its pen, as the coordinate and
+// pen routines keep them in the area record (ChartArea::coords). Zoom 1.0
+// selects the integer paths of the conversions; the scales are zoom x 64.
+struct ChartAreaCoordinates {
+  SInt16 penWidth = 0;      // current pen width in document units
+  SInt16 thinPenDepth = 0;  // 0 normally; negative while thin-pen mode is on
+  SInt16 pixelOriginH = 0;  // pixel position of the document origin
+  SInt16 pixelOriginV = 0;
+  SInt32 docOriginX = 0;  // document point shown at the pixel origin
+  SInt32 docOriginY = 0;
+  Fixed zoom = 0x10000;
+  Fixed scaleX = 64 * 0x10000;
+  Fixed scaleY = 64 * 0x10000;
+  ChartTransform transform;
+  SInt32 pageTop = 0;  // document coordinates of the page's top-left corner
+  SInt32 pageLeft = 0;
+  SInt32 rulerOffsetX = 0;  // the rulers' zero from the page corner
+  SInt32 rulerOffsetY = 0;
+  UInt8 gridOn = 0;
+  SInt32 gridStep = 0;  // grid spacing in document units
+  UInt8 hBarShown = 0;  // a scroll bar along the bottom
+  UInt8 vBarShown = 0;  // a scroll bar along the right
+};

@@ -19,6 +19,7 @@
 // big-endian bytes and are read through the platform's accessors.
 #pragma once
 
+#include "chart/base/ChartGeometryTypes.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/Palettes.h"
 #include "platform/draw/QuickDraw.h"
@@ -66,21 +67,21 @@ struct ChartGlobals {
   UInt8 waitWithMouseRegion = 0;
   UInt8 reserved1 = 0;  // 1 at start-up
   Rect screenRect = {0, 0, 0, 0};
-  SInt16 hostVersion = 0;          // host selector 56
-  UInt8 hostStoresDocuments = 0;   // bit 26 of selector 56's flags
-  UInt8 reserved2 = 0;             // cleared by the settings' load
-  UInt8 commandsEnabled = 0;       // 1 once start-up finished
+  SInt16 hostVersion = 0;         // host selector 56
+  UInt8 hostStoresDocuments = 0;  // bit 26 of selector 56's flags
+  UInt8 reserved2 = 0;            // cleared by the settings' load
+  UInt8 commandsEnabled = 0;      // 1 once start-up finished
   UInt8 hostToolBarShown = 0;
-  SInt16 dateOrder = 0;     // 'itl0' byte 7; 0 without it
-  SInt16 decimalPoint = 0;  // 'itl0' byte 0; '.' without it
-  SInt16 listChars[4] = {0, 0, 0, 0};  // 'CHR#' 14510 characters 4 to 7
-  SInt16 char3 = 0;                    // character 3
-  SInt16 markChar = 0;                 // character 1: the menus' check mark
-  PaletteHandle palette = nullptr;     // owned; disposed at shut-down
+  SInt16 dateOrder = 0;                       // 'itl0' byte 7; 0 without it
+  SInt16 decimalPoint = 0;                    // 'itl0' byte 0; '.' without it
+  SInt16 listChars[4] = {0, 0, 0, 0};         // 'CHR#' 14510 characters 4 to 7
+  SInt16 char3 = 0;                           // character 3
+  SInt16 markChar = 0;                        // character 1: the menus' check mark
+  PaletteHandle palette = nullptr;            // owned; disposed at shut-down
   UInt8 drawPrefs[kChartDrawPrefsSize] = {};  // 'DPRF' 14500 as stored
   UInt8 menuStyle[kChartMenuStyleSize] = {};  // 'MSTL' 14500 as stored
-  UInt8 defaultSaveThroughHost = 0;  // 'Tmpl' 14500 byte 0 (1 without it)
-  UInt8 defaultOpenThroughHost = 0;  // byte 1
+  UInt8 defaultSaveThroughHost = 0;           // 'Tmpl' 14500 byte 0 (1 without it)
+  UInt8 defaultOpenThroughHost = 0;           // byte 1
   ChartTool tools[kChartToolCount];
   MenuRef menus[kChartMenuCount] = {};  // 'MENU' 14501 to 14525
   UInt32 menuMasks[kChartMenuCount] = {};
@@ -247,6 +248,9 @@ struct ChartArea {
   UInt8 outputKind = 0;  // 3 while printing
   SInt16 saveFileRef = 0;
   Handle defaultSeriesFills = nullptr;
+  // The mapping to pixels, the transform and the pen width
+  // (chart/base/ChartCoordinates.h, ChartDrawingState.h).
+  ChartAreaCoordinates coords;
 };
 
 // Makes the area current when its handle is in the chain (its drawing

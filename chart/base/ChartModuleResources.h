@@ -13,14 +13,14 @@ struct ChartArea;
 struct ChartGlobals;
 
 // Resource ids.
-inline constexpr SInt16 kChartPrefsID = 14500;        // 'DPRF', 'MSTL', 'Tmpl'
-inline constexpr SInt16 kChartMessagesID = 14510;     // 'STR#' of messages, 'CHR#'
-inline constexpr SInt16 kChartOSErrorsID = 14520;     // 'STR#' of system errors
-inline constexpr SInt16 kChartModuleErrorsID = 14521; // 'STR#' of codes 1 to 66
-inline constexpr SInt16 kChartNoteAlertID = 14536;    // 'ALRT'
-inline constexpr SInt16 kChartProgressDialogID = 14514; // 'DLOG'
-inline constexpr SInt16 kChartZoomBoxIconID = 9054;   // 'cicn'
-inline constexpr SInt16 kChartFirstCursorID = 14500;  // 'CURS' 14500 to 14506
+inline constexpr SInt16 kChartPrefsID = 14500;           // 'DPRF', 'MSTL', 'Tmpl'
+inline constexpr SInt16 kChartMessagesID = 14510;        // 'STR#' of messages, 'CHR#'
+inline constexpr SInt16 kChartOSErrorsID = 14520;        // 'STR#' of system errors
+inline constexpr SInt16 kChartModuleErrorsID = 14521;    // 'STR#' of codes 1 to 66
+inline constexpr SInt16 kChartNoteAlertID = 14536;       // 'ALRT'
+inline constexpr SInt16 kChartProgressDialogID = 14514;  // 'DLOG'
+inline constexpr SInt16 kChartZoomBoxIconID = 9054;      // 'cicn'
+inline constexpr SInt16 kChartFirstCursorID = 14500;     // 'CURS' 14500 to 14506
 inline constexpr SInt16 kChartConfirmKind = 14531;
 inline constexpr SInt16 kChartAlertKind = 14532;
 

@@ -56,8 +56,8 @@ void ChartTESetFace(ChartArea* area, bool draw, Style mask, Style face, TEHandle
 void ChartTESetStyle(ChartArea* area, bool draw, SInt16 mode, const TextStyle* style, TEHandle te);
 // A scrap of one run: its font, size, colour and face on start..min(end,
 // length), the selection kept. Several runs: TEUseStyleScrap.
-void ChartTEUseStyleScrap(ChartArea* area, bool draw, SInt32 start, SInt32 end,
-                          StScrpHandle styles, TEHandle te);
+void ChartTEUseStyleScrap(ChartArea* area, bool draw, SInt32 start, SInt32 end, StScrpHandle styles,
+                          TEHandle te);
 void ChartTESetRangeStyle(ChartArea* area, bool draw, SInt32 start, SInt32 end,
                           const TextStyle* style, Style face, TEHandle te);
 
