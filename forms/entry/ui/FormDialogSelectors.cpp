@@ -521,11 +521,14 @@ void StringArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
 void TableNames(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   FillTableNamesArray(t, n, b->longs[3] == kShownStructure);
 }
+// 225: the excluded field types come as 235's do, a zero-terminated string
+// at value2 (or none).
 void FieldNames(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   const SInt16 number = b->tableNumber;
   // A table number outside a byte names no table (the routine takes a byte).
   FillFieldNamesArray(t, n, number >= 1 && number <= 255 ? UInt8(number) : UInt8(0),
-                      b->longs[3] == kShownStructure, nullptr);
+                      b->longs[3] == kShownStructure,
+                      static_cast<const char*>(b->longAddresses[1]));
 }
 // 241: the text block is read up to the length given and never past the
 // handle's end.

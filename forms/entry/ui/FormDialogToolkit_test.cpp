@@ -2257,6 +2257,21 @@ TEST_F(FormDialogSelectorsTest, StructureListsAreBuiltSelectedReadBackAndDispose
     EXPECT_EQ(intptr_t(read.handleOrPtr), 0x77);
     EXPECT_EQ(On(263, d, "vTables", [](HostParamBlock* b) { b->tableNumber = 1; }).error, 4003);
   }
+  // 225's array of a table's field names leaves out the invisible fields
+  // and the types listed as 235's are.
+  const auto fieldNames = [&](const char* excluded) {
+    On(225, d, "aFields", [=](HostParamBlock* b) {
+      b->tableNumber = 1;
+      b->longAddresses[1] = const_cast<char*>(excluded);
+    });
+    std::vector<std::string> names;
+    const SInt32 count = On(242, d, "aFields").longs[1];
+    for (SInt32 i = 1; i <= count; ++i)
+      names.push_back(TextOf(On(218, d, "aFields", [i](HostParamBlock* b) { b->longs[1] = i; })));
+    return names;
+  };
+  EXPECT_EQ(fieldNames(nullptr), (std::vector<std::string>{"Name", "Photo", "Age"}));
+  EXPECT_EQ(fieldNames(pictures.c_str()), (std::vector<std::string>{"Name", "Age"}));
   // A reference that names no dialog answers -1.
   EXPECT_EQ(On(235, reinterpret_cast<FormDialogRecord*>(uintptr_t(0x40)), "vTables").error, -1);
 }
