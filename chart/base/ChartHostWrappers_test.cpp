@@ -1184,6 +1184,7 @@ TEST_F(ChartHostRecordsTest, UnservedSelectorsGiveNeutralOutputs) {
   SInt32 method = 77;
   EXPECT_EQ(ChartFindMethod(U("\x04none"), &method), 0);  // 117
   EXPECT_EQ(method, 0);
+  // No registered list: no structure of the user's own.
   EXPECT_FALSE(ChartHostVirtualStructure());  // 301
   Handle te = reinterpret_cast<Handle>(&table);
   EXPECT_EQ(ChartHostFormulaToTE(nullptr, &te), -1);  // 116
