@@ -832,7 +832,9 @@ TEST_F(ChartHostWrappersTest, EditedFormulaComesBackFromTheHandle) {
     EXPECT_EQ(ChartEditFormula(text), c.changed);
     EXPECT_EQ(seen, "a + b");
     EXPECT_EQ(text[0], c.length);
-    if (c.grownTo != 0) EXPECT_EQ(text[c.length], 'r');
+    if (c.grownTo != 0) {
+      EXPECT_EQ(text[c.length], 'r');
+    }
   }
 }
 
