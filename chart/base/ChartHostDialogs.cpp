@@ -52,9 +52,8 @@ ChartDialogRef ChartNewDialog() {
   return epLong1Address(block);
 }
 
-ChartDialogRef ChartLoadDialogForm(const char* formName, ConstStr255Param title,
-                                   const Rect* bounds, SInt16 position, SInt32 mode, UInt8 flag,
-                                   ChartDialogRef dlg) {
+ChartDialogRef ChartLoadDialogForm(const char* formName, ConstStr255Param title, const Rect* bounds,
+                                   SInt16 position, SInt32 mode, UInt8 flag, ChartDialogRef dlg) {
   EntryPointParams block;
   ChartBlockPutTextZ(&block, formName);
   ChartBlockPutNameText(&block, title, kChartHostTitleLimit);
@@ -254,7 +253,8 @@ void ChartGetArrayText(ChartDialogRef dlg, const char* name, SInt32 element, Str
   ChartBlockGetText(&block, text, kChartHostShortTextLimit);
 }
 
-void ChartSetArrayText(ChartDialogRef dlg, const char* name, SInt32 element, ConstStr255Param text) {
+void ChartSetArrayText(ChartDialogRef dlg, const char* name, SInt32 element,
+                       ConstStr255Param text) {
   DialogBlock block(dlg, name);
   epLong2(block) = element;
   ChartBlockPutText(&block, text);

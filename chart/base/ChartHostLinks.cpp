@@ -85,8 +85,8 @@ SInt16 ChartLinkRemove(const ChartLinkDescriptor* link) {
   return epError(block);
 }
 
-SInt16 ChartLinkSendData(const ChartLinkDescriptor* link, SInt16 table, SInt16 field,
-                         SInt32 value3, ConstStr255Param text, SInt32 value4, Handle data) {
+SInt16 ChartLinkSendData(const ChartLinkDescriptor* link, SInt16 table, SInt16 field, SInt32 value3,
+                         ConstStr255Param text, SInt32 value4, Handle data) {
   EntryPointParams block;
   PutLink(&block, link);
   epTable(block) = table;

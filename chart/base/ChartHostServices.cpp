@@ -55,9 +55,10 @@ void ChartShowTip(ConstStr255Param text, const Rect* near) {
 
 Boolean ChartEditFormula(StringPtr text) {
   if (text == nullptr) return false;
+  // Left unlocked: the host rewrites the text by resizing the handle, which
+  // a locked block that must grow refuses.
   Handle edited = NewHandle(text[0]);
   if (edited == nullptr) return false;
-  HLock(edited);
   if (text[0] != 0) std::memcpy(*edited, text + 1, text[0]);
   EntryPointParams block;
   epTable(block) = 0;

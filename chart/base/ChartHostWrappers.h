@@ -99,9 +99,8 @@ ChartDialogRef ChartNewDialog();
 // Loads the form (zero-terminated name) into `dlg` with the title (nil:
 // empty; at most 81 characters) over `bounds` (may be nil). The dialog, or
 // nil when the form does not exist.
-ChartDialogRef ChartLoadDialogForm(const char* formName, ConstStr255Param title,
-                                   const Rect* bounds, SInt16 position, SInt32 mode, UInt8 flag,
-                                   ChartDialogRef dlg);
+ChartDialogRef ChartLoadDialogForm(const char* formName, ConstStr255Param title, const Rect* bounds,
+                                   SInt16 position, SInt32 mode, UInt8 flag, ChartDialogRef dlg);
 // Runs one pass of the dialog's events. `objectName` (may be nil) receives
 // the name of the object that ended the pass, `state` (may be nil) the
 // form's second state byte. True when the dialog is finished.
@@ -172,8 +171,7 @@ void ChartFillArrayFromList(ChartDialogRef dlg, const char* name, ResType kind, 
 // The names of the tables / of the table's fields the user may see (every
 // one when `all`); `skipTypes` (may be nil) a zero-terminated string of the
 // field-type codes to leave out.
-void ChartFillArrayWithTables(ChartDialogRef dlg, const char* name, void* callerValue,
-                              Boolean all);
+void ChartFillArrayWithTables(ChartDialogRef dlg, const char* name, void* callerValue, Boolean all);
 void ChartFillArrayWithFields(ChartDialogRef dlg, const char* name, SInt16 table,
                               const char* skipTypes, Boolean all);
 
@@ -217,8 +215,8 @@ void ChartGetPrintRecord(Handle* record);
 void ChartHostEnvironment();
 // Stored documents kept by the host (not served here: -1, nothing found).
 [[nodiscard]] SInt16 ChartHostDocumentExists(ConstStr255Param name, Boolean* exists);
-[[nodiscard]] SInt16 ChartHostSaveDocument(ConstStr255Param name, OSType creator,
-                                           OSType fileType, const void* bytes, SInt32 length);
+[[nodiscard]] SInt16 ChartHostSaveDocument(ConstStr255Param name, OSType creator, OSType fileType,
+                                           const void* bytes, SInt32 length);
 [[nodiscard]] SInt16 ChartHostLoadDocument(ConstStr255Param name, Handle* document);
 
 // ---- Link services: blocks prepared without a host call (none is served),
@@ -237,12 +235,11 @@ Boolean ChartLinkSameItem(const ChartLinkDescriptor* a, const ChartLinkDescripto
 // 1 (nothing chosen); *link receives the reference given and an empty name.
 SInt16 ChartLinkChooseItem(ChartLinkDescriptor* link, SInt32 reference, SInt32 value2,
                            SInt32 value3);
-SInt16 ChartLinkReportPublication(void* publication, const ChartLinkDescriptor* link,
-                                  SInt32 value);
+SInt16 ChartLinkReportPublication(void* publication, const ChartLinkDescriptor* link, SInt32 value);
 SInt16 ChartLinkRelease(const ChartLinkDescriptor* link);
 SInt16 ChartLinkRemove(const ChartLinkDescriptor* link);
 // `text` may be nil.
-SInt16 ChartLinkSendData(const ChartLinkDescriptor* link, SInt16 table, SInt16 field,
-                         SInt32 value3, ConstStr255Param text, SInt32 value4, Handle data);
+SInt16 ChartLinkSendData(const ChartLinkDescriptor* link, SInt16 table, SInt16 field, SInt32 value3,
+                         ConstStr255Param text, SInt32 value4, Handle data);
 // False.
 Boolean ChartLinkServiceReady(const ChartLinkDescriptor* link);

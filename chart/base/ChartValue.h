@@ -44,12 +44,12 @@ struct ChartValue {
   struct {
     SInt16 indicator = 0;  // as the host gives it
     Handle handle = nullptr;
-  } text;                    // 2
-  Handle handle = nullptr;   // 3 and 30
-  HostDate date = {0, 0, 0}; // 4, the host's order
-  UInt8 boolean = 0;         // 6
-  SInt16 integer = 0;        // 8
-  SInt32 longint = 0;        // 9 and 11 (seconds)
+  } text;                     // 2
+  Handle handle = nullptr;    // 3 and 30
+  HostDate date = {0, 0, 0};  // 4, the host's order
+  UInt8 boolean = 0;          // 6
+  SInt16 integer = 0;         // 8
+  SInt32 longint = 0;         // 9 and 11 (seconds)
 };
 
 // The value an evaluation leaves: the language's value image (selectors 31
@@ -63,11 +63,13 @@ using HostValue = HostValueImage;
 [[nodiscard]] SInt16 ChartHostGetFieldValue(SInt16 table, SInt16 field, ChartValue* value);
 // The same call; *handle the text, picture or BLOB handle, nil on error.
 [[nodiscard]] SInt16 ChartHostGetFieldHandle(SInt16 table, SInt16 field, Handle* handle);
-// Selector 18 with the value handle (the host takes it over), drawn with
-// the module's current window as the port, its clip saved and put back.
+// Selector 18 with the value handle, drawn with the module's current window
+// as the port, its clip saved and put back. On 0 the handle is gone (the
+// field holds its own copy of it); on an error the caller still owns it.
 [[nodiscard]] SInt16 ChartHostSetFieldValue(SInt16 table, SInt16 field, Handle value);
 
-// Selector 82: *tokens the tokenised formula, nil on error.
+// Selector 82: *tokens the tokenised formula, nil on error (or when the
+// host could make none of the text).
 [[nodiscard]] SInt16 ChartHostTokenize(Handle text, Handle* tokens);
 // Selector 84 on the tokens; on 0 *value is the converted result.
 [[nodiscard]] SInt16 ChartHostEvaluate(ChartValue* value, Handle tokens);
@@ -88,8 +90,7 @@ void ChartConvertHostValue(const HostValue& host, ChartValue* value);
 // 0 or 1; a type with no rule answers -1 without a call. *text is nil
 // whenever the answer is not 0; the caller disposes it otherwise.
 [[nodiscard]] SInt16 ChartHostFormatValue(const ChartValue& value, SInt16 dateFormat,
-                                          SInt16 timeFormat, ConstStr255Param format,
-                                          Handle* text);
+                                          SInt16 timeFormat, ConstStr255Param format, Handle* text);
 
 // "[table]field" in the user's names; left as it was when the table's name
 // cannot be had, empty when the field's cannot.

@@ -181,10 +181,10 @@ void TakeAndSharePrintJob(HostParamBlock* block) {
 }
 
 // 557: the session 556 shared goes back, and the job with it, when the
-// caller holds the job; another owner's job and session stay.
+// caller holds the job (outside a process: when no process holds it, as 556
+// then shared it); another owner's job and session stay.
 void ReleaseSharedPrintJob(HostParamBlock*) {
-  const SInt16 self = shell::GetCurrentProcessNumber();
-  if (self == 0 || LiveOwner() != self) return;
+  if (LiveOwner() != shell::GetCurrentProcessNumber()) return;
   if (gPrintSession.release != nullptr) gPrintSession.release();
   SetPrintJobOwner(0);
 }
