@@ -103,9 +103,9 @@ OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* size, vo
   return noErr;
 }
 
-namespace platform::sim {
-
 OSStatus LoadScrap() { return noErr; }
+
+namespace platform::sim {
 
 void ResetScrap() { IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail"); }
 
