@@ -331,7 +331,7 @@ OSErr ChartNewPointList(SInt16 count, Handle* out) {
   if (count < 0) return paramErr;
   Handle h = ChartNewLockedHandle(PointListSize(count));
   const OSErr err = MemError();
-  if (!h) return err != noErr ? err : memFullErr;
+  if (!h) return err != noErr ? err : OSErr(memFullErr);
   SetPointCount(h, count);
   *out = h;
   return err;

@@ -11,6 +11,7 @@
 #include "chart/base/ChartTextEdit.h"
 #include "chart/base/ChartUtilitiesTestSupport.h"
 #include "framework/system/AppResourcesFixture.h"
+#include "platform/FixedMath.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
@@ -71,8 +72,10 @@ TEST_F(DrawingGoldensTest, AnArcAndAPolygonInDocumentCoordinatesAtTwoZooms) {
     // The polygon: three points and the line back hidden (open).
     Handle points = nullptr;
     ASSERT_EQ(ChartNewPointList(0, &points), noErr);
-    const ChartDocPoint corners[] = {{2 * 1024, 2 * 1024}, {24 * 1024, 10 * 1024}, {4 * 1024, 40 * 1024}};
-    for (const ChartDocPoint& p : corners) ASSERT_EQ(ChartAppendPoint(area_.get(), p, points), noErr);
+    const ChartDocPoint corners[] = {
+        {2 * 1024, 2 * 1024}, {24 * 1024, 10 * 1024}, {4 * 1024, 40 * 1024}};
+    for (const ChartDocPoint& p : corners)
+      ASSERT_EQ(ChartAppendPoint(area_.get(), p, points), noErr);
     ChartForeColorPacked(0x00FF0000);  // blue
     ChartSetPenWidth(area_.get(), 2048);
     ChartDrawPolygon(area_.get(), false, points);

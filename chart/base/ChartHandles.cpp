@@ -123,7 +123,7 @@ OSErr ChartNewMethodParams(SInt16 count, Handle* out) {
   if (count < 0) return paramErr;
   Handle h = ChartNewLockedHandle((Size(count) + 1) * kChartMethodParamSize);
   const OSErr err = MemError();
-  if (!h) return err != noErr ? err : memFullErr;
+  if (!h) return err != noErr ? err : OSErr(memFullErr);
   **h = 5;
   *out = h;
   return err;

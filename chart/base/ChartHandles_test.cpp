@@ -115,7 +115,9 @@ TEST_F(HandlesTest, InsertAndDeleteMoveTheBytesAfterTheOffset) {
     EXPECT_EQ(err, noErr) << c.what;
     ASSERT_EQ(GetHandleSize(h), c.size) << c.what;
     for (Size i = 0; i < c.size; ++i) {
-      if (c.expected[i] != '.') EXPECT_EQ((*h)[i], c.expected[i]) << c.what << " byte " << i;
+      if (c.expected[i] != '.') {
+        EXPECT_EQ((*h)[i], c.expected[i]) << c.what << " byte " << i;
+      }
     }
     ChartDisposeHandle(&h);
   }

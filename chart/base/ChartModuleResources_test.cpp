@@ -112,6 +112,9 @@ TEST_F(ModuleResourcesTest, DialogsArePlacedAThirdDownAndCentredBelowTheMenuBar)
   EXPECT_EQ(PlaceRectOnScreen(area_.get(), nullptr, &r), 198);
   EXPECT_EQ(r.left, 354);
   EXPECT_EQ(r.bottom - r.top, 216);
+  InsetRect(&r, 8, 8);
+  EXPECT_EQ(r.top, 206);
+  EXPECT_EQ(r.left, 362);
   // Taller than the screen: one pixel below the menu bar.
   Rect tall{0, 0, 900, 100};
   EXPECT_EQ(PlaceRectOnScreen(area_.get(), nullptr, &tall), 23);
