@@ -143,10 +143,6 @@ resource 'MSTL' (14500, "Chart menu style") { word -1 1 9 -1 -1 0 byte 1 0 }
 # The new areas' defaults: the default chart is saved through the host and
 # asked of the host first.
 resource 'Tmpl' (14500, "Chart area defaults") { byte 1 1 }
-# The module's characters: 1 the menus' check mark, 2 and 3 the separators
-# of a value's parts, 4 and 5 around a table's name in a field's label, 6 and
-# 7 around a linked item's name.
-resource 'CHR#' (14510, "Chart characters") { word 7 byte 0x12 0x2D 0x3A 0x5B 0x5D 0x7B 0x7D }
 
 # -- the end of the entry point's block --
 

@@ -239,11 +239,13 @@ void ChartLoadModuleSettings() {
   g->colorMenuColors = 2;
   g->markChar = GetListChar(nullptr, 1, kCharacterListId);
   g->char3 = GetListChar(nullptr, 3, kCharacterListId);
-  for (SInt16 i = 0; i < 4; ++i) g->listChars[i] = GetListChar(nullptr, SInt16(4 + i), kCharacterListId);
+  for (SInt16 i = 0; i < 4; ++i)
+    g->listChars[i] = GetListChar(nullptr, SInt16(4 + i), kCharacterListId);
   g->lastError = 0;
   g->errorMethod[0] = 0;
   g->eventMethod[0] = 0;
-  for (int i = 0; i < 7; ++i) g->classicColors[i] = SInt32(ChartClassicToPacked(kClassicColorNumbers[i]));
+  for (int i = 0; i < 7; ++i)
+    g->classicColors[i] = SInt32(ChartClassicToPacked(kClassicColorNumbers[i]));
 }
 
 void ChartInitToolDefaults() {

@@ -127,7 +127,8 @@ void ChartSetDialogReal(ChartDialogRef dlg, const char* name, double value);
 void ChartGetDialogText(ChartDialogRef dlg, const char* name, StringPtr text);
 void ChartSetDialogText(ChartDialogRef dlg, const char* name, ConstStr255Param text);
 // A copy of 'PICT' `pictureId`, 6 bytes longer and zero-padded, handed over
-// to the host; no call when the picture is missing.
+// to the host (freed again when the host refuses it); no call when the
+// picture is missing.
 void ChartSetDialogPicture(ChartDialogRef dlg, const char* name, SInt16 pictureId);
 // The value record's contents become the variable's; the host takes its
 // handle over.
@@ -161,7 +162,9 @@ void ChartSetArrayText(ChartDialogRef dlg, const char* name, SInt32 element, Con
 // Appends when the element lies outside the array.
 void ChartSetArrayNumber(ChartDialogRef dlg, const char* name, SInt32 element, SInt32 value);
 void ChartDeleteArrayElements(ChartDialogRef dlg, const char* name, SInt32 first, SInt32 count);
-// A text array of the tab- and return-separated items of `text`.
+// A text array of the tab- and return-separated items of the whole of
+// `text`. This host splits by tabs and returns alone: `mode` is not sent
+// (the host reads the text's length in its place).
 void ChartSetArrayFromText(ChartDialogRef dlg, const char* name, Handle text, SInt32 mode);
 // An empty longint array / an empty array of 80-character strings.
 void ChartClearArray(ChartDialogRef dlg, const char* name);
@@ -183,9 +186,10 @@ Boolean ChartConfirm(ConstStr255Param message);
 // The calling process's free stack; below `needed` the host shows its stack
 // alert.
 SInt32 ChartCheckStackSpace(SInt32 needed);
-// A tip of at most 81 characters near the rectangle.
+// A tip of at most 80 characters near the rectangle.
 void ChartShowTip(ConstStr255Param text, const Rect* near);
-// Lets the user edit a formula text in place; true when a new text came back.
+// Lets the user edit a formula text in place (at most 255 characters come
+// back); true when a new text came back.
 Boolean ChartEditFormula(StringPtr text);
 // Calls the method with the method-parameter handle of `count` parameters;
 // the results come back in the handle.
@@ -205,7 +209,8 @@ UInt8 ChartToolBarState();
 // 1 shows, 2 toggles, 0 removes the tool bar.
 void ChartShowToolBar(SInt32 mode);
 // Takes the shared printing session for the calling process and begins
-// printing with it: the printing error, unchanged.
+// printing with it: the printing error, unchanged. ChartEndPrintJob follows
+// every call, whatever it answered, and gives both back.
 [[nodiscard]] SInt16 ChartBeginPrintJob();
 void ChartEndPrintJob();
 // *record receives a classic print record the caller owns: a copy of the

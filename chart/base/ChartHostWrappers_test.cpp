@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -12,6 +13,8 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PrintRecords.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/Printing.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ProcessServices.h"
@@ -606,6 +609,24 @@ TEST_F(ChartHostWrappersTest, LongNamesReachTheHostCutTo247) {
   }
 }
 
+// Form, variable and object names longer than their field end within it,
+// still zero-terminated; the form's title is cut to 81 characters.
+TEST_F(ChartHostWrappersTest, ZeroTerminatedNamesEndWithinTheirField) {
+  const std::string longName(300, 'v');
+  Str255 title;
+  title[0] = 200;
+  std::memset(title + 1, 't', 200);
+  RecordingSelectors host({201, 207});
+  (void)ChartLoadDialogForm(longName.c_str(), title, nullptr, 0, 0, 0, nullptr);
+  (void)ChartGetDialogLong(kDialog, longName.c_str());
+  ASSERT_EQ(host.calls.size(), 2u);
+  const HostParamBlock& form = host.calls[0].block;
+  EXPECT_EQ(Bytes(form.text, sizeof form.text), std::string(255, 'v'));
+  EXPECT_EQ(form.text[255], 0);
+  EXPECT_EQ(form.name[0], 81);
+  EXPECT_EQ(HostBlockName(&host.calls[1].block), std::string(255, 'v'));
+}
+
 // A dialog's passes: false until the host says the dialog is finished, each
 // pass leaving the name of the object that ended it and the state byte.
 TEST_F(ChartHostWrappersTest, DialogPassesRunUntilTheHostFinishesTheDialog) {
@@ -811,8 +832,42 @@ TEST_F(ChartHostWrappersTest, EditedFormulaComesBackFromTheHandle) {
     EXPECT_EQ(ChartEditFormula(text), c.changed);
     EXPECT_EQ(seen, "a + b");
     EXPECT_EQ(text[0], c.length);
-    if (c.grownTo != 0) EXPECT_EQ(text[c.length], 'r');
+    if (c.grownTo != 0) {
+      EXPECT_EQ(text[c.length], 'r');
+    }
   }
+}
+
+// A dialog picture is a copy of the 'PICT' resource six zero bytes longer,
+// handed over to the host; one the host refuses is freed again (the
+// sanitizer run sees no leak).
+TEST_F(ChartHostWrappersTest, DialogPictureIsACopyOfTheResourceHandedOver) {
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr);
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0);
+  PicHandle picture = GetPicture(9000);
+  ASSERT_NE(picture, nullptr);
+  const std::string original(*reinterpret_cast<Handle>(picture),
+                             size_t(GetHandleSize(reinterpret_cast<Handle>(picture))));
+  for (SInt16 refusal : {SInt16(0), SInt16(-1)}) {
+    SCOPED_TRACE(refusal);
+    Handle given = nullptr;
+    RecordingSelectors host({213}, [&](SInt32, HostParamBlock* b, int) {
+      given = static_cast<Handle>(b->handleOrPtr);
+      b->error = refusal;
+    });
+    ChartSetDialogPicture(kDialog, "vPicture", 9000);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(HostBlockName(&host.calls[0].block), "vPicture");
+    ASSERT_NE(given, nullptr);
+    if (refusal != 0) continue;  // the wrapper's to free, and freed
+    ASSERT_EQ(size_t(GetHandleSize(given)), original.size() + 6);
+    EXPECT_EQ(std::string(*given, original.size()), original);
+    EXPECT_EQ(std::string(*given + original.size(), 6), std::string(6, '\0'));
+    DisposeHandle(given);
+  }
+  CloseResFile(file);
 }
 
 // A picture the resources lack makes no call.
@@ -848,6 +903,71 @@ TEST_F(ChartHostWrappersTest, LinkServicesAnswerWithoutTheHost) {
   EXPECT_EQ(ChartLinkSendData(&link, 1, 2, 3, nullptr, 4, nullptr), 0);
   EXPECT_FALSE(ChartLinkServiceReady(&link));
   EXPECT_TRUE(host.calls.empty());
+}
+
+// The print job's session is shared as app/ shares it with plug-ins.
+class ChartHostPrintingTest : public ChartHostWrappersTest {
+ protected:
+  void SetUp() override {
+    ChartHostWrappersTest::SetUp();
+    plugins::PrintSessionHooks() = {RetainPrintSession, ReleasePrintSession};
+    users_ = PrintingSession().users;
+    objects_ = platform::sim::LivePrintObjects();
+  }
+  void TearDown() override {
+    // Nothing the wrappers took is left behind.
+    EXPECT_EQ(PrintingSession().users, users_);
+    EXPECT_EQ(platform::sim::LivePrintObjects(), objects_);
+    plugins::PrintSessionHooks() = {};
+    ChartHostWrappersTest::TearDown();
+  }
+
+ private:
+  SInt32 users_ = 0;
+  SInt32 objects_ = 0;
+};
+
+// Beginning a job answers the printing error as it stands, unchanged.
+TEST_F(ChartHostPrintingTest, BeginPrintJobPassesThePrintingErrorOn) {
+  for (OSStatus error : {OSStatus(noErr), OSStatus(128), OSStatus(-30872)}) {
+    SCOPED_TRACE(error);
+    RetainPrintSession();
+    SetPrintSessionError(error);
+    EXPECT_EQ(ChartBeginPrintJob(), SInt16(error));
+    ChartEndPrintJob();
+    SetPrintSessionError(noErr);
+    ReleasePrintSession();
+  }
+  // With no session of anyone's before, the job makes and ends its own.
+  EXPECT_EQ(ChartBeginPrintJob(), 0);
+  EXPECT_GT(PrintingSession().users, 0);
+  ChartEndPrintJob();
+}
+
+// The print record: a classic record of fresh settings when the host has
+// none current, a copy of the host's when it has; the session the host
+// shared for the call is given back.
+TEST_F(ChartHostPrintingTest, PrintRecordIsTheCallersOwnClassicRecord) {
+  Handle record = nullptr;
+  ChartGetPrintRecord(&record);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(GetHandleSize(record), kClassicPrintRecordSize);
+  DisposeHandle(record);
+
+  Handle current = NewHandleClear(kClassicPrintRecordSize);
+  (*current)[0] = 0x0A;
+  (*current)[119] = 0x5E;
+  {
+    RecordingSelectors host(
+        {130}, [current](SInt32, HostParamBlock* b, int) { b->handleOrPtr = current; });
+    ChartGetPrintRecord(&record);
+  }
+  ASSERT_NE(record, nullptr);
+  EXPECT_NE(record, current);
+  ASSERT_EQ(GetHandleSize(record), kClassicPrintRecordSize);
+  EXPECT_EQ(std::memcmp(*record, *current, size_t(kClassicPrintRecordSize)), 0);
+  DisposeHandle(record);
+  DisposeHandle(current);
 }
 
 // ---- Over the real host's record and structure selectors, on a data file
@@ -1066,6 +1186,7 @@ TEST_F(ChartHostRecordsTest, UnservedSelectorsGiveNeutralOutputs) {
   SInt32 method = 77;
   EXPECT_EQ(ChartFindMethod(U("\x04none"), &method), 0);  // 117
   EXPECT_EQ(method, 0);
+  // No registered list: no structure of the user's own.
   EXPECT_FALSE(ChartHostVirtualStructure());  // 301
   Handle te = reinterpret_cast<Handle>(&table);
   EXPECT_EQ(ChartHostFormulaToTE(nullptr, &te), -1);  // 116
