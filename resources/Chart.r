@@ -257,6 +257,14 @@ resource 'STR#' (14521, "Chart errors") {
   "The operation failed."  # 66
 }
 
+# The character list: 1 the check mark of the module's menus, 3 a spare,
+# 4 and 5 the brackets around a table name in field labels, 6 and 7 the
+# brackets of a field reference.
+resource 'CHR#' (14510, "Chart characters") {
+  word 7
+  byte 0x12 0x20 0x20 0x5B 0x5D 0x5B 0x5D
+}
+
 # The cursors of the seven tools, in tool order: selection, text, line,
 # rectangle, rounded rectangle, oval, polygon.
 resource 'CURS' (14500, "Chart selection tool") {
