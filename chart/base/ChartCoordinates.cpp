@@ -89,9 +89,12 @@ Fixed ChartScaleZoom(ChartArea* area, Fixed factor) {
 
 void ChartDocToPixel(const ChartArea* area, SInt32 x, SInt32 y, SInt16* h, SInt16* v) {
   ChartDocPoint p{y, x};
-  if (!ChartIsIdentityTransform(area->coords.transform)) ChartApplyTransform(area, ChartDocPoint{y, x}, &p);
-  *h = ChartPin16(area->coords.pixelOriginH + UnitsToPixels(area, SInt64(p.x) - area->coords.docOriginX));
-  *v = ChartPin16(area->coords.pixelOriginV + UnitsToPixelsV(area, SInt64(area->coords.docOriginY) - p.y));
+  if (!ChartIsIdentityTransform(area->coords.transform))
+    ChartApplyTransform(area, ChartDocPoint{y, x}, &p);
+  *h = ChartPin16(area->coords.pixelOriginH +
+                  UnitsToPixels(area, SInt64(p.x) - area->coords.docOriginX));
+  *v = ChartPin16(area->coords.pixelOriginV +
+                  UnitsToPixelsV(area, SInt64(area->coords.docOriginY) - p.y));
 }
 
 void ChartDocPointToPixel(const ChartArea* area, const ChartDocPoint& point, Point* out) {
@@ -144,19 +147,23 @@ void ChartPixelPointsToDocRect100(ChartArea* area, Point first, Point second, Ch
 }
 
 SInt32 ChartPixelHToDocX(const ChartArea* area, SInt16 h) {
-  return ChartPin32(area->coords.docOriginX + PixelsToUnits(area, h - area->coords.pixelOriginH, area->coords.scaleX));
+  return ChartPin32(area->coords.docOriginX +
+                    PixelsToUnits(area, h - area->coords.pixelOriginH, area->coords.scaleX));
 }
 
 SInt32 ChartPixelVToDocY(const ChartArea* area, SInt16 v) {
-  return ChartPin32(area->coords.docOriginY + PixelsToUnits(area, area->coords.pixelOriginV - v, area->coords.scaleY));
+  return ChartPin32(area->coords.docOriginY +
+                    PixelsToUnits(area, area->coords.pixelOriginV - v, area->coords.scaleY));
 }
 
 SInt16 ChartDocXToPixelH(const ChartArea* area, SInt32 x) {
-  return ChartPin16(area->coords.pixelOriginH + UnitsToPixels(area, SInt64(x) - area->coords.docOriginX));
+  return ChartPin16(area->coords.pixelOriginH +
+                    UnitsToPixels(area, SInt64(x) - area->coords.docOriginX));
 }
 
 SInt16 ChartDocYToPixelV(const ChartArea* area, SInt32 y) {
-  return ChartPin16(area->coords.pixelOriginV + UnitsToPixelsV(area, SInt64(area->coords.docOriginY) - y));
+  return ChartPin16(area->coords.pixelOriginV +
+                    UnitsToPixelsV(area, SInt64(area->coords.docOriginY) - y));
 }
 
 namespace {
@@ -182,19 +189,22 @@ SInt32 ChartFixedPixelVToDocY(const ChartArea* area, Fixed v) {
 
 Fixed ChartDocXToFixedPixelH(const ChartArea* area, SInt32 x) {
   const SInt64 d = SInt64(x) - area->coords.docOriginX;
-  const SInt64 f = area->coords.zoom == kFixed1 ? d * 64 : SInt64(FixMul(ChartPin32(d), area->coords.scaleX));
+  const SInt64 f =
+      area->coords.zoom == kFixed1 ? d * 64 : SInt64(FixMul(ChartPin32(d), area->coords.scaleX));
   return ChartPin32(f + (SInt64(area->coords.pixelOriginH) << 16));
 }
 
 Fixed ChartDocYToFixedPixelV(const ChartArea* area, SInt32 y) {
   const SInt64 d = SInt64(area->coords.docOriginY) - y;
-  const SInt64 f = area->coords.zoom == kFixed1 ? d * 64 : SInt64(FixMul(ChartPin32(d), area->coords.scaleY));
+  const SInt64 f =
+      area->coords.zoom == kFixed1 ? d * 64 : SInt64(FixMul(ChartPin32(d), area->coords.scaleY));
   return ChartPin32(f + (SInt64(area->coords.pixelOriginV) << 16));
 }
 
 SInt32 ChartDocDistToPixels(const ChartArea* area, SInt32 units) {
   if (area->coords.zoom == kFixed1) return SInt32(UnitsToPixels100(units));
-  return ChartPin32(SInt64(std::rint(double(units) * (double(area->coords.scaleX) / 65536.0) / 65536.0)));
+  return ChartPin32(
+      SInt64(std::rint(double(units) * (double(area->coords.scaleX) / 65536.0) / 65536.0)));
 }
 
 SInt16 ChartDocDistToPixels16(const ChartArea* area, SInt32 units) {
@@ -202,7 +212,8 @@ SInt16 ChartDocDistToPixels16(const ChartArea* area, SInt32 units) {
 }
 
 SInt32 ChartPixelsToDocDist(const ChartArea* area, SInt32 pixels) {
-  if (pixels >= -32768 && pixels <= 32767) return ChartPin32(PixelsToUnits(area, pixels, area->coords.scaleX));
+  if (pixels >= -32768 && pixels <= 32767)
+    return ChartPin32(PixelsToUnits(area, pixels, area->coords.scaleX));
   if (area->coords.zoom == kFixed1) return ChartPin32(SInt64(pixels) * kChartUnitsPerPixel);
   return ChartPin32(SInt64(std::rint(double(pixels) / double(area->coords.scaleX) * 65536.0)));
 }
@@ -249,8 +260,10 @@ SInt32 ChartGridOriginY(const ChartArea* area) {
 void ChartSnapDocPoint(const ChartArea* area, SInt32 x, SInt32 y, SInt32* outX, SInt32* outY) {
   const SInt32 x0 = ChartGridOriginX(area);
   const SInt32 y0 = ChartGridOriginY(area);
-  *outX = ChartPin32(SInt64(x0) + ChartSnapToGrid(ChartPin32(SInt64(x) - x0), area->coords.gridStep));
-  *outY = ChartPin32(SInt64(y0) - ChartSnapToGrid(ChartPin32(SInt64(y0) - y), area->coords.gridStep));
+  *outX =
+      ChartPin32(SInt64(x0) + ChartSnapToGrid(ChartPin32(SInt64(x) - x0), area->coords.gridStep));
+  *outY =
+      ChartPin32(SInt64(y0) - ChartSnapToGrid(ChartPin32(SInt64(y0) - y), area->coords.gridStep));
 }
 
 void ChartSnapPixelPoint(const ChartArea* area, Point pt, Fixed* h, Fixed* v) {
@@ -301,8 +314,16 @@ SInt16 ChartPointCount(Handle list) {
   return SInt16(count < 0 ? 0 : (count > held ? held : count));
 }
 
-ChartDocPoint* ChartPointAt(Handle list, SInt16 index) {
-  return reinterpret_cast<ChartDocPoint*>(*list + 2 + kPointSize * index);
+ChartDocPoint ChartGetPoint(Handle list, SInt16 index) {
+  ChartDocPoint p;
+  std::memcpy(&p.y, *list + 2 + kPointSize * index, 4);
+  std::memcpy(&p.x, *list + 2 + kPointSize * index + 4, 4);
+  return p;
+}
+
+void ChartSetPoint(Handle list, SInt16 index, const ChartDocPoint& point) {
+  std::memcpy(*list + 2 + kPointSize * index, &point.y, 4);
+  std::memcpy(*list + 2 + kPointSize * index + 4, &point.x, 4);
 }
 
 OSErr ChartNewPointList(SInt16 count, Handle* out) {
@@ -310,7 +331,7 @@ OSErr ChartNewPointList(SInt16 count, Handle* out) {
   if (count < 0) return paramErr;
   Handle h = ChartNewLockedHandle(PointListSize(count));
   const OSErr err = MemError();
-  if (!h) return err != noErr ? err : memFullErr;
+  if (!h) return err != noErr ? err : OSErr(memFullErr);
   SetPointCount(h, count);
   *out = h;
   return err;
@@ -329,15 +350,15 @@ OSErr ChartAppendPoint(ChartArea*, const ChartDocPoint& point, Handle list) {
   if (count == 32767) return paramErr;
   const OSErr err = ChartResizePointList(SInt16(count + 1), list);
   if (err != noErr) return err;
-  std::memcpy(ChartPointAt(list, count), &point, kPointSize);
+  ChartSetPoint(list, count, point);
   return noErr;
 }
 
 SInt16 ChartFindPoint(const ChartArea*, const ChartDocPoint& point, Handle list) {
   const SInt16 count = ChartPointCount(list);
   for (SInt16 i = 0; i < count; ++i) {
-    const ChartDocPoint* p = ChartPointAt(list, i);
-    if (p->x == point.x && p->y == point.y) return SInt16(i + 1);
+    const ChartDocPoint p = ChartGetPoint(list, i);
+    if (p.x == point.x && p.y == point.y) return SInt16(i + 1);
   }
   return 0;
 }
@@ -345,18 +366,20 @@ SInt16 ChartFindPoint(const ChartArea*, const ChartDocPoint& point, Handle list)
 void ChartOffsetPoints(SInt32 dx, SInt32 dy, Handle list) {
   const SInt16 count = ChartPointCount(list);
   for (SInt16 i = 0; i < count; ++i) {
-    ChartDocPoint* p = ChartPointAt(list, i);
-    p->x = ChartPin32(SInt64(p->x) + dx);
-    p->y = ChartPin32(SInt64(p->y) + dy);
+    ChartDocPoint p = ChartGetPoint(list, i);
+    p.x = ChartPin32(SInt64(p.x) + dx);
+    p.y = ChartPin32(SInt64(p.y) + dy);
+    ChartSetPoint(list, i, p);
   }
 }
 
 void ChartScalePoints(SInt32 cx, SInt32 cy, Fixed sx, Fixed sy, Handle list) {
   const SInt16 count = ChartPointCount(list);
   for (SInt16 i = 0; i < count; ++i) {
-    ChartDocPoint* p = ChartPointAt(list, i);
-    p->x = ChartPin32(SInt64(cx) + FixMul(ChartPin32(SInt64(p->x) - cx), sx));
-    p->y = ChartPin32(SInt64(cy) + FixMul(ChartPin32(SInt64(p->y) - cy), sy));
+    ChartDocPoint p = ChartGetPoint(list, i);
+    p.x = ChartPin32(SInt64(cx) + FixMul(ChartPin32(SInt64(p.x) - cx), sx));
+    p.y = ChartPin32(SInt64(cy) + FixMul(ChartPin32(SInt64(p.y) - cy), sy));
+    ChartSetPoint(list, i, p);
   }
 }
 
@@ -377,14 +400,14 @@ void ChartRotatePoint(ChartDocPoint* point, SInt32 cx, SInt32 cy, SInt16 degrees
 void ChartPointsBounds(ChartDocRect* out, Handle list) {
   const SInt16 count = ChartPointCount(list);
   if (count == 0) return;
-  const ChartDocPoint* first = ChartPointAt(list, 0);
-  ChartDocRect r{first->y, first->x, first->y, first->x};
+  const ChartDocPoint first = ChartGetPoint(list, 0);
+  ChartDocRect r{first.y, first.x, first.y, first.x};
   for (SInt16 i = 1; i < count; ++i) {
-    const ChartDocPoint* p = ChartPointAt(list, i);
-    if (p->x < r.left) r.left = p->x;
-    if (p->x > r.right) r.right = p->x;
-    if (p->y > r.top) r.top = p->y;
-    if (p->y < r.bottom) r.bottom = p->y;
+    const ChartDocPoint p = ChartGetPoint(list, i);
+    if (p.x < r.left) r.left = p.x;
+    if (p.x > r.right) r.right = p.x;
+    if (p.y > r.top) r.top = p.y;
+    if (p.y < r.bottom) r.bottom = p.y;
   }
   *out = r;
 }
@@ -468,7 +491,8 @@ void ChartFrameDocRectPixels(ChartArea* area, const ChartDocRect& rect) {
   }
   // Each corner twice, so a region or picture being recorded gets every
   // corner as a point of its own.
-  const Point corners[] = {{r.top, r.right}, {r.bottom, r.right}, {r.bottom, r.left}, {r.top, r.left}};
+  const Point corners[] = {
+      {r.top, r.right}, {r.bottom, r.right}, {r.bottom, r.left}, {r.top, r.left}};
   for (const Point& c : corners) {
     LineToPixel(area, c.h, c.v);
     LineToPixel(area, c.h, c.v);
@@ -478,10 +502,10 @@ void ChartFrameDocRectPixels(ChartArea* area, const ChartDocRect& rect) {
 void ChartDrawPolygon(ChartArea* area, bool closed, Handle list) {
   const SInt16 count = ChartPointCount(list);
   if (count == 0) return;
-  const ChartDocPoint first = *ChartPointAt(list, 0);
+  const ChartDocPoint first = ChartGetPoint(list, 0);
   DocMove(area, first.x, first.y);
   for (SInt16 i = 1; i < count; ++i) {
-    const ChartDocPoint p = *ChartPointAt(list, i);
+    const ChartDocPoint p = ChartGetPoint(list, i);
     DocLine(area, p.x, p.y);
   }
   if (!closed) HidePen();
@@ -489,8 +513,8 @@ void ChartDrawPolygon(ChartArea* area, bool closed, Handle list) {
   if (!closed) ShowPen();
 }
 
-void ChartDrawArc(ChartArea* area, SInt32 cx, SInt32 cy, SInt32 ry, SInt32 rx, SInt16 start, SInt16 sweep,
-                  SInt16 steps, bool continuing) {
+void ChartDrawArc(ChartArea* area, SInt32 cx, SInt32 cy, SInt32 ry, SInt32 rx, SInt16 start,
+                  SInt16 sweep, SInt16 steps, bool continuing) {
   if (steps <= 0) steps = 1;
   const Fixed startAngle = ChartDegreesToRadians(Fixed(SInt32(start) * 65536));
   const Fixed step = ChartDegreesToRadians(FixRatio(sweep, steps));

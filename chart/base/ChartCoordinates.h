@@ -76,7 +76,10 @@ void ChartAreaCenter(const ChartArea* area, SInt16* h, SInt16* v);
 [[nodiscard]] OSErr ChartAppendPoint(ChartArea* area, const ChartDocPoint& point, Handle list);
 SInt16 ChartFindPoint(const ChartArea* area, const ChartDocPoint& point, Handle list);
 SInt16 ChartPointCount(Handle list);
-ChartDocPoint* ChartPointAt(Handle list, SInt16 index);  // 0-based; the list locked
+// The point at a 0-based index, read and written by copy: the points stand
+// 2 bytes into the block, off their natural alignment.
+ChartDocPoint ChartGetPoint(Handle list, SInt16 index);
+void ChartSetPoint(Handle list, SInt16 index, const ChartDocPoint& point);
 void ChartOffsetPoints(SInt32 dx, SInt32 dy, Handle list);
 void ChartScalePoints(SInt32 cx, SInt32 cy, Fixed sx, Fixed sy, Handle list);
 void ChartRotatePoint(ChartDocPoint* point, SInt32 cx, SInt32 cy, SInt16 degrees);

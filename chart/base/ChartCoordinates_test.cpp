@@ -140,11 +140,11 @@ TEST_F(CoordinatesTest, PointListsGrowFindAndBoundTheirPoints) {
   ChartPointsBounds(&bounds, list);
   EXPECT_TRUE(ChartEqualDocRects(bounds, ChartDocRect{7, 1, -3, 9}));
   ChartOffsetPoints(10, -10, list);
-  EXPECT_EQ(ChartPointAt(list, 0)->x, 11);
-  EXPECT_EQ(ChartPointAt(list, 0)->y, -5);
+  EXPECT_EQ(ChartGetPoint(list, 0).x, 11);
+  EXPECT_EQ(ChartGetPoint(list, 0).y, -5);
   ChartScalePoints(11, -5, 2 * kFixed1, kFixed1 / 2, list);
-  EXPECT_EQ(ChartPointAt(list, 1)->x, 11 + 16);
-  EXPECT_EQ(ChartPointAt(list, 1)->y, -5 - 4);
+  EXPECT_EQ(ChartGetPoint(list, 1).x, 11 + 16);
+  EXPECT_EQ(ChartGetPoint(list, 1).y, -5 - 4);
   // An empty list bounds nothing.
   ASSERT_EQ(ChartResizePointList(0, list), noErr);
   ChartDocRect untouched{1, 2, 3, 4};
@@ -185,7 +185,8 @@ TEST_F(CoordinatesTest, InversionSwapsRowsForAZeroPivotAndUndoesTheTransform) {
     const char* what;
     ChartTransform t;
   } cases[] = {
-      {"a = 0 (a quarter turn and a move)", {0, 0, 0, kFixed1, -kFixed1, 0, 300 * kFixed1, -40 * kFixed1}},
+      {"a = 0 (a quarter turn and a move)",
+       {0, 0, 0, kFixed1, -kFixed1, 0, 300 * kFixed1, -40 * kFixed1}},
       {"scale and shear", {0, 0, 2 * kFixed1, 0, kFixed1 / 2, kFixed1, 7 * kFixed1, 3 * kFixed1}},
   };
   for (const Case& c : cases) {

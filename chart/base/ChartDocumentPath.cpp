@@ -22,7 +22,8 @@ constexpr SInt32 kDocumentsFolderSelector = 411;
 void CutAfterLastSeparator(StringPtr text, UInt8 separator) {
   SInt16 last = 0;
   for (SInt16 i = 1; i <= text[0]; ++i) {
-    if (text[i] == separator && CharacterByteType(text + 1, SInt16(i - 1), smCurrentScript) == smSingleByte)
+    if (text[i] == separator &&
+        CharacterByteType(text + 1, SInt16(i - 1), smCurrentScript) == smSingleByte)
       last = i;
   }
   text[0] = UInt8(last);

@@ -19,9 +19,14 @@ struct ChartClassicEntry {
 
 // The eight classic QuickDraw colours and the values the module uses for them.
 constexpr ChartClassicEntry kChartClassicColors[] = {
-    {33, {0, 0, 0}},              {30, {65535, 65535, 65535}},     {205, {56683, 2242, 1698}},
-    {341, {0, 32768, 4528}},      {409, {0, 0, 54272}},            {273, {577, 43860, 60159}},
-    {137, {62167, 2134, 34028}},  {69, {64512, 62333, 1327}},
+    {33, {0, 0, 0}},
+    {30, {65535, 65535, 65535}},
+    {205, {56683, 2242, 1698}},
+    {341, {0, 32768, 4528}},
+    {409, {0, 0, 54272}},
+    {273, {577, 43860, 60159}},
+    {137, {62167, 2134, 34028}},
+    {69, {64512, 62333, 1327}},
 };
 
 bool ChartColorMode() { return !gChartGlobals || gChartGlobals->colorQD != 0; }
@@ -62,7 +67,8 @@ void ChartGetForeColorPacked(UInt32* packed) {
 
 SInt16 ChartClassicColor(const RGBColor& color) {
   for (const ChartClassicEntry& c : kChartClassicColors) {
-    if (c.rgb.red == color.red && c.rgb.green == color.green && c.rgb.blue == color.blue) return c.number;
+    if (c.rgb.red == color.red && c.rgb.green == color.green && c.rgb.blue == color.blue)
+      return c.number;
   }
   return 0;
 }
@@ -132,7 +138,7 @@ SInt16 ChartPenPixelWidth(const ChartArea* area, SInt16 width) {
   if (area->coords.zoom == kFixed1) {
     pixels = ChartWidthToPixels(width);
   } else {
-    const SInt64 f = SInt64(FixMul(area->coords.scaleX, Fixed(width))) ;
+    const SInt64 f = SInt64(FixMul(area->coords.scaleX, Fixed(width)));
     const SInt64 magnitude = f < 0 ? -f : f;
     const SInt64 rounded = (magnitude + 0x8000) >> 16;
     pixels = SInt32(f < 0 ? -rounded : rounded);
@@ -196,7 +202,9 @@ void ChartPenPatSolid() {
   PenPat(&solid);
 }
 
-void ChartSaveLineState(const ChartArea* area, ChartPenState* state) { ChartGetPenFromState(area, state); }
+void ChartSaveLineState(const ChartArea* area, ChartPenState* state) {
+  ChartGetPenFromState(area, state);
+}
 
 void ChartRestoreLineState(ChartArea* area, const ChartPenState& state) {
   // The pen state carries the pen size of the saved moment; the width is

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "chart/base/ChartDevices.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartModuleResources.h"
 #include "chart/base/ChartUtilitiesTestSupport.h"
 #include "platform/Endian.h"
+#include "platform/FixedMath.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/RecordedPicturesForTests.h"
 #include "platform/draw/Regions.h"
 
 namespace chart::test {
@@ -140,6 +144,27 @@ TEST_F(DrawingStateTest, LineWidthsBecomeFractionsOfWholePixels) {
     EXPECT_EQ(SInt16(f >> 16), c.numerator) << c.width;
     EXPECT_EQ(SInt16(f & 0xFFFF), c.denominator) << c.width;
   }
+}
+
+TEST_F(DrawingStateTest, ThePictureLineWidthIsALongCommentOfTheFraction) {
+  const Rect frame{0, 0, 10, 10};
+  PenState after{};
+  const std::vector<UInt8> bytes = platform::test::RecordPictureBytes(
+      frame,
+      [&] {
+        PenSize(3, 3);
+        ChartPicLineWidth(area(), 3, 2);
+        GetPenState(&after);
+      },
+      nullptr);
+  // Opcode 0x00A1 (long comment), kind 182, 4 bytes: n and d.
+  const std::vector<UInt8> comment = {0x00, 0xA1, 0x00, 0xB6, 0x00, 0x04, 0x00, 0x03, 0x00, 0x02};
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), comment.begin(), comment.end()), bytes.end());
+  EXPECT_EQ(after.pnSize.h, 0);  // left at 0 x 0 for the caller to set
+  // Without memory for the comment's data nothing is emitted.
+  platform::sim::FailAllocationAfter(1);
+  ChartPicLineWidth(area(), 1, 1);
+  platform::sim::FailAllocationAfter(0);
 }
 
 TEST_F(DrawingStateTest, TextStateAndClipComeBack) {

@@ -88,7 +88,8 @@ OSErr ChartResizeHandleClear(Handle h, Size newSize) {
   if (oldSize == newSize) return noErr;
   ChartSetHandleSize(h, newSize);
   const OSErr err = MemError();
-  if (err == noErr && newSize > oldSize && *h) std::memset(*h + oldSize, 0, size_t(newSize - oldSize));
+  if (err == noErr && newSize > oldSize && *h)
+    std::memset(*h + oldSize, 0, size_t(newSize - oldSize));
   return err;
 }
 
@@ -111,7 +112,8 @@ OSErr ChartHandleDelete(Size offset, Size count, Handle h) {
   // A range past the end is cut to what the handle holds.
   if (offset < 0 || offset > size) return paramErr;
   if (count > size - offset) count = size - offset;
-  if (offset + count < size) std::memmove(*h + offset, *h + offset + count, size_t(size - offset - count));
+  if (offset + count < size)
+    std::memmove(*h + offset, *h + offset + count, size_t(size - offset - count));
   ChartSetHandleSize(h, size - count);
   return MemError();
 }
@@ -121,13 +123,15 @@ OSErr ChartNewMethodParams(SInt16 count, Handle* out) {
   if (count < 0) return paramErr;
   Handle h = ChartNewLockedHandle((Size(count) + 1) * kChartMethodParamSize);
   const OSErr err = MemError();
-  if (!h) return err != noErr ? err : memFullErr;
+  if (!h) return err != noErr ? err : OSErr(memFullErr);
   **h = 5;
   *out = h;
   return err;
 }
 
-Ptr ChartMethodParam(SInt16 index, Handle* params) { return **params + Size(index) * kChartMethodParamSize; }
+Ptr ChartMethodParam(SInt16 index, Handle* params) {
+  return **params + Size(index) * kChartMethodParamSize;
+}
 
 void ChartBlockMove(const void* source, void* destination, Size length) {
   if (source && destination && length > 0) BlockMove(source, destination, length);
@@ -163,7 +167,9 @@ void ChartClearBit(UInt32* word, SInt16 bit) {
   if (bit >= 0 && bit < 32) *word &= ~(UInt32(1) << bit);
 }
 
-bool ChartTestBit(UInt32 word, SInt16 bit) { return bit >= 0 && bit < 32 && ((word >> bit) & 1) != 0; }
+bool ChartTestBit(UInt32 word, SInt16 bit) {
+  return bit >= 0 && bit < 32 && ((word >> bit) & 1) != 0;
+}
 
 void ChartSetBit16(UInt16* word, SInt16 bit) {
   if (bit >= 0 && bit < 16) *word = UInt16(*word | (1u << bit));

@@ -56,7 +56,7 @@ TEST_F(HandlesTest, UsabilityRuleAndTheOperationsThatIgnoreUnusableHandles) {
   ChartDisposeHandle(&purged);
   EXPECT_EQ(normal, nullptr);
   EXPECT_EQ(purged, nullptr);
-  EXPECT_EQ(platform::sim::LiveHandleCount(), 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), liveHandles_);
 }
 
 TEST_F(HandlesTest, ResizeLeavesTheBlockLockedAndClearsWhatItAdds) {
@@ -110,11 +110,14 @@ TEST_F(HandlesTest, InsertAndDeleteMoveTheBytesAfterTheOffset) {
   for (const Case& c : cases) {
     Handle h = NewHandle(6);
     std::memcpy(*h, "abcdef", 6);
-    const OSErr err = c.insert ? ChartHandleInsert(c.offset, c.count, h) : ChartHandleDelete(c.offset, c.count, h);
+    const OSErr err = c.insert ? ChartHandleInsert(c.offset, c.count, h)
+                               : ChartHandleDelete(c.offset, c.count, h);
     EXPECT_EQ(err, noErr) << c.what;
     ASSERT_EQ(GetHandleSize(h), c.size) << c.what;
     for (Size i = 0; i < c.size; ++i) {
-      if (c.expected[i] != '.') EXPECT_EQ((*h)[i], c.expected[i]) << c.what << " byte " << i;
+      if (c.expected[i] != '.') {
+        EXPECT_EQ((*h)[i], c.expected[i]) << c.what << " byte " << i;
+      }
     }
     ChartDisposeHandle(&h);
   }
@@ -143,7 +146,7 @@ TEST_F(HandlesTest, CopiesAreNewBlocksAndFailuresGiveNil) {
   EXPECT_EQ(MemError(), memFullErr);
   platform::sim::FailAllocationAfter(0);
   ChartDisposeHandle(&h);
-  EXPECT_EQ(platform::sim::LiveHandleCount(), 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), liveHandles_);
 }
 
 TEST_F(HandlesTest, MethodParametersAreEntriesOf260BytesWithTheResultTyped) {
@@ -243,7 +246,8 @@ TEST_F(StringsTest, FindAndReplace) {
       {"cd", "abcdcd", 3}, {"ab", "abcdef", 1}, {"ef", "abcdef", 5},
       {"", "abc", 0},      {"abcd", "abc", 0},  {"x", "abc", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ChartFindInPString(PText(c.pattern), PText(c.text)), c.at) << c.pattern;
+  for (const Case& c : cases)
+    EXPECT_EQ(ChartFindInPString(PText(c.pattern), PText(c.text)), c.at) << c.pattern;
   PText text("one two one");
   ChartReplaceInPString(PText("one"), PText("three"), text);
   EXPECT_EQ(FromP(text), "three two one");
@@ -254,7 +258,7 @@ TEST_F(StringsTest, FindAndReplace) {
   EXPECT_EQ(ChartFindByte('b', 1, bytes), -1);
   EXPECT_EQ(ChartFindByte('a', 0, bytes), -1);
   EXPECT_EQ(ChartUpperChar('e'), 'E');
-  EXPECT_EQ(ChartUpperChar(0x8E), 0xE9);  // e acute keeps its accent
+  EXPECT_EQ(ChartUpperChar(0x8E), 0x83);  // e acute keeps its accent
 }
 
 TEST_F(StringsTest, HandleTextsAreMadeResizedAndDisposed) {
@@ -262,7 +266,7 @@ TEST_F(StringsTest, HandleTextsAreMadeResizedAndDisposed) {
   Handle h = nullptr;
   ChartSetHandleText(PText(""), &h);
   EXPECT_EQ(h, nullptr);
-  EXPECT_EQ(platform::sim::LiveHandleCount(), 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), liveHandles_);
 
   ChartSetHandleText(PText("short"), &h);
   ASSERT_NE(h, nullptr);
@@ -288,7 +292,7 @@ TEST_F(StringsTest, HandleTextsAreMadeResizedAndDisposed) {
   ChartHandleToPString(big, back);
   EXPECT_EQ(back[0], 255);
   ChartDisposeHandle(&big);
-  EXPECT_EQ(platform::sim::LiveHandleCount(), 0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), liveHandles_);
 }
 
 using ScrapTest = ChartUtilitiesTest;

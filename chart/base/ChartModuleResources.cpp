@@ -35,18 +35,30 @@ Size CopyResourceBytes(ResType type, SInt16 id, UInt8* out, Size size) {
   return n;
 }
 
-SInt16 MenuStyleWord(const ChartGlobals* g, int at) { return SInt16(platform::ReadBE16(g->menuStyle + at)); }
+SInt16 MenuStyleWord(const ChartGlobals* g, int at) {
+  return SInt16(platform::ReadBE16(g->menuStyle + at));
+}
 
-void SetMenuStyleWord(ChartGlobals* g, int at, SInt16 v) { platform::WriteBE16(g->menuStyle + at, UInt16(v)); }
+void SetMenuStyleWord(ChartGlobals* g, int at, SInt16 v) {
+  platform::WriteBE16(g->menuStyle + at, UInt16(v));
+}
 
 // The 'MSTL' words.
-enum : int { kBarHeight = 0, kMenuFont = 2, kMenuSize = 4, kTitleSpacing = 6, kBaseline = 8, kFace = 12 };
+enum : int {
+  kBarHeight = 0,
+  kMenuFont = 2,
+  kMenuSize = 4,
+  kTitleSpacing = 6,
+  kBaseline = 8,
+  kFace = 12
+};
 
 }  // namespace
 
 void LoadModulePreferences(ChartGlobals* globals) {
   std::memset(globals->drawPrefs, 0, sizeof globals->drawPrefs);
-  if (CopyResourceBytes(kDrawPrefsType, kChartPrefsID, globals->drawPrefs, kChartDrawPrefsSize) == 0) {
+  if (CopyResourceBytes(kDrawPrefsType, kChartPrefsID, globals->drawPrefs, kChartDrawPrefsSize) ==
+      0) {
     static constexpr UInt8 kSuffix[] = {4, '(', 'C', 'T', ')'};
     std::memcpy(globals->drawPrefs + 2, kSuffix, sizeof kSuffix);
   }
@@ -59,7 +71,8 @@ void LoadModulePreferences(ChartGlobals* globals) {
 
 void LoadMenuStyle(ChartGlobals* globals) {
   std::memset(globals->menuStyle, 0, sizeof globals->menuStyle);
-  if (CopyResourceBytes(kMenuStyleType, kChartPrefsID, globals->menuStyle, kChartMenuStyleSize) == 0) {
+  if (CopyResourceBytes(kMenuStyleType, kChartPrefsID, globals->menuStyle, kChartMenuStyleSize) ==
+      0) {
     SetMenuStyleWord(globals, kBarHeight, -1);
     SetMenuStyleWord(globals, kMenuFont, 1);
     SetMenuStyleWord(globals, kMenuSize, 9);
@@ -83,10 +96,13 @@ void LoadMenuStyle(ChartGlobals* globals) {
   TextFace(globals->menuStyle[kFace]);
   FontInfo info{};
   GetFontInfo(&info);
-  if (MenuStyleWord(globals, kTitleSpacing) < 0) SetMenuStyleWord(globals, kTitleSpacing, SInt16(2 * CharWidth(' ')));
-  if (MenuStyleWord(globals, kBaseline) < 0) SetMenuStyleWord(globals, kBaseline, SInt16(info.descent + 1));
+  if (MenuStyleWord(globals, kTitleSpacing) < 0)
+    SetMenuStyleWord(globals, kTitleSpacing, SInt16(2 * CharWidth(' ')));
+  if (MenuStyleWord(globals, kBaseline) < 0)
+    SetMenuStyleWord(globals, kBaseline, SInt16(info.descent + 1));
   if (MenuStyleWord(globals, kBarHeight) < 0)
-    SetMenuStyleWord(globals, kBarHeight, SInt16(info.ascent + MenuStyleWord(globals, kBaseline) + 1));
+    SetMenuStyleWord(globals, kBarHeight,
+                     SInt16(info.ascent + MenuStyleWord(globals, kBaseline) + 1));
   SetPort(saved);
   DisposePort(scratch);
 }
@@ -102,8 +118,8 @@ struct OSErrorIndex {
 
 // The system's file, memory and scrap errors and their texts in 'STR#' 14520.
 constexpr OSErrorIndex kOSErrorTexts[] = {
-    {-33, 3},  {-34, 4},  {-36, 11}, {-37, 2},  {-38, 9},  {-39, 6},  {-42, 14},
-    {-43, 8},  {-44, 18}, {-45, 7},  {-46, 15}, {-47, 16}, {-48, 5},  {-49, 19},
+    {-33, 3},  {-34, 4},  {-36, 11}, {-37, 2},  {-38, 9},   {-39, 6},   {-42, 14},
+    {-43, 8},  {-44, 18}, {-45, 7},  {-46, 15}, {-47, 16},  {-48, 5},   {-49, 19},
     {-54, 13}, {-57, 12}, {-59, 10}, {-61, 17}, {-102, 21}, {-108, 20},
 };
 
@@ -194,8 +210,8 @@ void PlaceDialogResource(ChartArea* area, GDHandle device, ResType type, SInt16 
     return;
   }
   auto* b = reinterpret_cast<UInt8*>(*h);
-  Rect r{SInt16(platform::ReadBE16(b)), SInt16(platform::ReadBE16(b + 2)), SInt16(platform::ReadBE16(b + 4)),
-         SInt16(platform::ReadBE16(b + 6))};
+  Rect r{SInt16(platform::ReadBE16(b)), SInt16(platform::ReadBE16(b + 2)),
+         SInt16(platform::ReadBE16(b + 4)), SInt16(platform::ReadBE16(b + 6))};
   // Room for the window's frame while it is placed.
   InsetRect(&r, -8, -8);
   PlaceRectOnScreen(area, device, &r);
@@ -248,8 +264,12 @@ void PenPatLightGray() { PenPatWord(0x77dd77dd); }
 void PenPatGray() { PenPatWord(0xaa55aa55); }
 void PenPatBlack() { PenPatWord(0xFFFFFFFF); }
 
-void SetPatternBlack(ChartArea*, Pattern* pattern) { std::memset(pattern->pat, 0xFF, sizeof pattern->pat); }
-void SetPatternWhite(ChartArea*, Pattern* pattern) { std::memset(pattern->pat, 0x00, sizeof pattern->pat); }
+void SetPatternBlack(ChartArea*, Pattern* pattern) {
+  std::memset(pattern->pat, 0xFF, sizeof pattern->pat);
+}
+void SetPatternWhite(ChartArea*, Pattern* pattern) {
+  std::memset(pattern->pat, 0x00, sizeof pattern->pat);
+}
 
 void ClipToPort() {
   GrafPtr port = nullptr;
@@ -261,7 +281,8 @@ void ClipToPort() {
 }
 
 void ChartZoomBoxIconRect(const Rect& bar, Rect* out) {
-  *out = Rect{SInt16(bar.top + 2), SInt16(bar.right - 13), SInt16(bar.top + 11), SInt16(bar.right - 4)};
+  *out = Rect{SInt16(bar.top + 2), SInt16(bar.right - 13), SInt16(bar.top + 11),
+              SInt16(bar.right - 4)};
 }
 
 void DrawZoomBoxIcon(ChartArea* area) {

@@ -39,7 +39,9 @@ class ModuleResourcesTest : public AppResourcesTest {
       shell::ShowAlert(static_cast<ConstStringPtr>(b->longAddresses[0]));
     });
     plugins::SetHostSelector(250, [](HostParamBlock* b) {
-      b->longs[1] = shell::ShowConfirmDialog(nullptr, static_cast<ConstStringPtr>(b->longAddresses[0])) ? 1 : 0;
+      b->longs[1] =
+          shell::ShowConfirmDialog(nullptr, static_cast<ConstStringPtr>(b->longAddresses[0])) ? 1
+                                                                                              : 0;
     });
   }
   void TearDown() override {
@@ -65,12 +67,11 @@ TEST_F(ModuleResourcesTest, ErrorCodesShowTheirTextsThroughTheHostsAlert) {
     SInt16 index;
     const char* appended;
   } cases[] = {
-      {-43, 14520, 8, ""},    // a system error of the table
-      {-108, 14520, 20, ""},  // memory
-      {25, 14521, 25, ""},    // the module's own code
-      {-50, 14520, 1, "-50"}, // any other code: the prefix and the number
-      {0, 14520, 1, "0"},
-      {67, 14520, 1, "67"},   // above the module's codes
+      {-43, 14520, 8, ""},                           // a system error of the table
+      {-108, 14520, 20, ""},                         // memory
+      {25, 14521, 25, ""},                           // the module's own code
+      {-50, 14520, 1, "-50"},                        // any other code: the prefix and the number
+      {0, 14520, 1, "0"},     {67, 14520, 1, "67"},  // above the module's codes
   };
   for (const Case& c : cases) {
     const std::string expected = ListItem(c.list, c.index) + c.appended;
@@ -111,6 +112,9 @@ TEST_F(ModuleResourcesTest, DialogsArePlacedAThirdDownAndCentredBelowTheMenuBar)
   EXPECT_EQ(PlaceRectOnScreen(area_.get(), nullptr, &r), 198);
   EXPECT_EQ(r.left, 354);
   EXPECT_EQ(r.bottom - r.top, 216);
+  InsetRect(&r, 8, 8);
+  EXPECT_EQ(r.top, 206);
+  EXPECT_EQ(r.left, 362);
   // Taller than the screen: one pixel below the menu bar.
   Rect tall{0, 0, 900, 100};
   EXPECT_EQ(PlaceRectOnScreen(area_.get(), nullptr, &tall), 23);

@@ -46,7 +46,9 @@ void ChartFixedToText(Fixed value, SInt16 digits, StringPtr text) {
   if (text[0] > 15) text[0] = 15;
 }
 
-void ChartFormatFixed(Fixed value, SInt16 digits, StringPtr text) { ChartFixedToText(value, digits, text); }
+void ChartFormatFixed(Fixed value, SInt16 digits, StringPtr text) {
+  ChartFixedToText(value, digits, text);
+}
 
 SInt16 ChartRealToText(double value, SInt16 digits, StringPtr text) {
   DecimalText(value, digits, text);

@@ -20,8 +20,8 @@ TEST_F(NumbersTest, FixedRoundingHalvesAwayFromZeroAndTicksAddTheHalfBit) {
     SInt16 toLong;
     SInt16 tick;
   } cases[] = {
-      {2.5, 3, 4},   {-2.5, -3, -4}, {2.4999, 2, 2}, {1.5, 2, 3},
-      {1.4, 1, 1},   {-1.4, -1, -1}, {0, 0, 0},      {0.5, 1, 2},
+      {2.5, 3, 4}, {-2.5, -3, -4}, {2.4999, 2, 2}, {1.5, 2, 3},
+      {1.4, 1, 1}, {-1.4, -1, -1}, {0, 0, 0},      {0.5, 1, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChartFixedToLong(F(c.value)), c.toLong) << c.value;

@@ -25,7 +25,7 @@ OSStatus ChartGetScrap(OSType flavor, Handle* out) {
   if (status != noErr) return status;
   if (size <= 0) return loaded;
   Handle h = ChartNewLockedHandle(size);
-  if (!h) return MemError() != noErr ? MemError() : memFullErr;
+  if (!h) return MemError() != noErr ? OSStatus(MemError()) : OSStatus(memFullErr);
   status = GetScrapFlavorData(scrap, flavor, &size, *h);
   if (status != noErr) {
     ChartDisposeHandle(&h);

@@ -1,6 +1,7 @@
 #include "chart/base/ChartTextEdit.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/Memory.h"
 
@@ -120,23 +121,55 @@ void ChartTESetSelect(ChartArea*, bool draw, SInt32 start, SInt32 end, TEHandle 
 
 namespace {
 
-// The face within a mask on a prepared record.
+// The face within a mask on a prepared record. The platform's TESetStyle
+// replaces a face with doFace, so the masked faces are set run by run over
+// the selection, each run keeping the faces outside the mask; masked
+// faces everywhere and plain text take one call.
 void TESetMaskedFace(bool draw, Style mask, Style face, TEHandle te) {
   TextStyle style;
   if (mask == kTEMaskedFaces && face == 0) {
     style.tsFace = 0;
     TESetStyle(doFace, &style, draw, te);
-  } else if (mask != face) {
-    // Every masked face on the whole selection first, then the ones the
-    // face does not hold toggled off again.
-    style.tsFace = mask;
-    TESetStyle(doFace, &style, false, te);
-    style.tsFace = Style(mask & ~face);
-    TESetStyle(doFace | doToggle, &style, draw, te);
-  } else {
-    style.tsFace = face;
-    TESetStyle(doFace, &style, draw, te);
+    return;
   }
+  TERec& r = **te;
+  const SInt16 from = r.selStart;
+  const SInt16 to = r.selEnd;
+  auto faceAt = [&](SInt32 offset) {
+    TextStyle at;
+    SInt16 height = 0;
+    SInt16 ascent = 0;
+    TEGetStyle(offset, &at, &height, &ascent, te);
+    return at.tsFace;
+  };
+  auto merged = [&](Style old) { return Style((old & ~mask) | (face & mask)); };
+  if (!r.styleRec || from >= to) {
+    style.tsFace = merged(r.styleRec && r.styleRec->nullStyleSet ? r.styleRec->nullStyle.tsFace
+                                                                 : faceAt(from));
+    TESetStyle(doFace, &style, draw, te);
+    return;
+  }
+  // The runs over the selection, taken before any of them changes.
+  struct Segment {
+    SInt16 start;
+    SInt16 end;
+    Style face;
+  };
+  std::vector<Segment> segments;
+  const std::vector<StyleRun>& runs = r.styleRec->runs;
+  for (size_t i = 0; i + 1 < runs.size(); ++i) {
+    const SInt16 start = std::max<SInt16>(runs[i].startChar, from);
+    const SInt16 end = std::min<SInt16>(runs[i + 1].startChar, to);
+    if (start < end) segments.push_back(Segment{start, end, merged(faceAt(start))});
+  }
+  for (size_t i = 0; i < segments.size(); ++i) {
+    (*te)->selStart = segments[i].start;
+    (*te)->selEnd = segments[i].end;
+    style.tsFace = segments[i].face;
+    TESetStyle(doFace, &style, draw && i + 1 == segments.size(), te);
+  }
+  (*te)->selStart = from;
+  (*te)->selEnd = to;
 }
 
 }  // namespace
@@ -157,8 +190,8 @@ void ChartTESetStyle(ChartArea*, bool draw, SInt16 mode, const TextStyle* style,
   });
 }
 
-void ChartTESetRangeStyle(ChartArea*, bool draw, SInt32 start, SInt32 end, const TextStyle* style, Style face,
-                          TEHandle te) {
+void ChartTESetRangeStyle(ChartArea*, bool draw, SInt32 start, SInt32 end, const TextStyle* style,
+                          Style face, TEHandle te) {
   if (!te) return;
   TERec& r = **te;
   const SInt16 savedStart = r.selStart;
@@ -203,8 +236,8 @@ void ChartTEUseStyleScrap(ChartArea* area, bool draw, SInt32 start, SInt32 end, 
   });
 }
 
-void ChartTEGetStyle(ChartArea*, SInt32 offset, TextStyle* style, SInt16* lineHeight, SInt16* ascent,
-                     TEHandle te) {
+void ChartTEGetStyle(ChartArea*, SInt32 offset, TextStyle* style, SInt16* lineHeight,
+                     SInt16* ascent, TEHandle te) {
   TEWrapped(te, false, false, [&] { TEGetStyle(offset, style, lineHeight, ascent, te); });
 }
 

@@ -114,7 +114,9 @@ TEST_F(ChartTextEditTest, FacesWithinTheMaskReplaceOnlyTheMaskedOnes) {
     Style after;
   } cases[] = {
       {"bold only", italic | underline, 31, bold, bold},
-      {"plain", bold | italic | condense, 31, 0, Style(condense)},
+      {"plain", bold | italic | condense, 31, 0, 0},
+      {"italic off, the rest kept", Style(bold | italic | condense), italic, 0,
+       Style(bold | condense)},
       {"mask equals face", italic, bold, bold, Style(italic | bold)},
       {"outside the mask kept", Style(extend | italic), 31, underline, Style(extend | underline)},
   };

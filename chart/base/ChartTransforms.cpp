@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartArithmetic.h"
+#include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "platform/FixedMath.h"
 
@@ -24,9 +24,13 @@ Fixed MulByFract(Fixed v, Fract f) { return FracMul(v, f); }
 
 }  // namespace
 
-void ChartSetAreaTransform(ChartArea* area, const ChartTransform& transform) { area->coords.transform = transform; }
+void ChartSetAreaTransform(ChartArea* area, const ChartTransform& transform) {
+  area->coords.transform = transform;
+}
 
-void ChartGetAreaTransform(const ChartArea* area, ChartTransform* out) { *out = area->coords.transform; }
+void ChartGetAreaTransform(const ChartArea* area, ChartTransform* out) {
+  *out = area->coords.transform;
+}
 
 void ChartApplyTransform(const ChartArea* area, const ChartDocPoint& point, ChartDocPoint* out) {
   const ChartTransform& t = area->coords.transform;
@@ -82,7 +86,9 @@ bool ChartInvertTransform(const ChartArea*, const ChartTransform& transform, Cha
     return true;
   }
   // Rows (a, b, 0), (c, d, 0), (tx, ty, 1) beside the identity.
-  Fixed m[3][3] = {{transform.a, transform.b, 0}, {transform.c, transform.d, 0}, {transform.tx, transform.ty, kFixed1}};
+  Fixed m[3][3] = {{transform.a, transform.b, 0},
+                   {transform.c, transform.d, 0},
+                   {transform.tx, transform.ty, kFixed1}};
   Fixed inv[3][3] = {{kFixed1, 0, 0}, {0, kFixed1, 0}, {0, 0, kFixed1}};
   for (int col = 0; col < 3; ++col) {
     if (m[col][col] == 0) {

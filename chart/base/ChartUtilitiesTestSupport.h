@@ -28,7 +28,9 @@ struct PText {
   Str255 b;
 };
 
-inline std::string FromP(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+inline std::string FromP(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 class ChartUtilitiesTest : public ::testing::Test {
  protected:
@@ -39,6 +41,7 @@ class ChartUtilitiesTest : public ::testing::Test {
     gChartGlobals = globals_.get();
     area_ = std::make_unique<ChartArea>();
     ChartInitCoordinates(area_.get());
+    liveHandles_ = platform::sim::LiveHandleCount();
   }
   void TearDown() override {
     gChartGlobals = nullptr;
@@ -47,6 +50,7 @@ class ChartUtilitiesTest : public ::testing::Test {
   ChartArea* area() { return area_.get(); }
   std::unique_ptr<ChartGlobals> globals_;
   std::unique_ptr<ChartArea> area_;
+  SInt32 liveHandles_ = 0;  // what others keep; a case frees what it made
 };
 
 }  // namespace chart::test
