@@ -16,6 +16,7 @@
 #include "app/BackupModuleServices.h"
 #include "app/BackupRestoreServices.h"
 #include "app/CacheFlushSettings.h"
+#include "app/ChartServices.h"
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
@@ -549,6 +550,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseOpening();
   ConnectOpeningSteps();
   InstallCodeModuleServices();
+  // -- the chart module: the built-in plug-in 14500's code, the graph windows' entry --
+  InstallChartServices();
+  // -- end of the chart module --
   InstallPluginLoadingServices();
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
@@ -591,6 +595,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   const int exitCode = RunServerSession(options);
 
   StopNetworkServices();
+  // -- the chart module --
+  RemoveChartServices();
+  // -- end of the chart module --
   RemoveBackupModule();
   RemoveBackupRestore();
   RemovePrintingServices();
