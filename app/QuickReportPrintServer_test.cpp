@@ -108,8 +108,10 @@ std::string Describe(const CQR_Document& d) {
   for (SInt16 entry : d.sortList) out << " " << entry;
   out << "\n";
   for (bool header : {true, false}) {
-    out << (header ? "header" : "footer") << " " << Describe(header ? d.headerStyle : d.footerStyle);
-    for (const VText& text : header ? d.headerTexts : d.footerTexts) out << " [" << Text(text) << "]";
+    out << (header ? "header" : "footer") << " "
+        << Describe(header ? d.headerStyle : d.footerStyle);
+    for (const VText& text : header ? d.headerTexts : d.footerTexts)
+      out << " [" << Text(text) << "]";
     out << "\n";
   }
   for (SInt32 i = 0; i < d.Count(); ++i) {
@@ -162,8 +164,8 @@ TEST_F(QuickReportPrintServerTest, TheInvoicesPrintIntoAPdfAndTheDocumentSavesAn
     GetDateTime(&now);
     Str255 date = {0};
     DateString(now, longDate, date, nullptr);
-    std::ofstream(gOut + "/date.txt") << std::string(reinterpret_cast<const char*>(date + 1),
-                                                     date[0]);
+    std::ofstream(gOut + "/date.txt")
+        << std::string(reinterpret_cast<const char*>(date + 1), date[0]);
 
     // Saved to a file of the database's folder and loaded into another.
     const std::string file = platform::ColonPathFromPosix(gOut + "/Invoices report");

@@ -469,6 +469,13 @@ TEST_F(QRPrinterOutputTest, MakersGeometryAndThePreviewSwitch) {
     EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before + 1);
   }
   EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before);
+
+  // The preview run puts the document's own output back, and the switch.
+  document_->SetOutput(std::make_unique<CQR_Printer_Output>(document_.get(), true));
+  const CQR_Output* own = document_->output.get();
+  document_->ComputeToPreview();
+  EXPECT_EQ(document_->output.get(), own);
+  EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before);
 }
 
 // ---- The report print session
