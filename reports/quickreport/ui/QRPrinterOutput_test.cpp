@@ -343,6 +343,58 @@ TEST_F(QRPrinterOutputTest, BorderRunsMakeOneBoxPerRunOfDetails) {
   EXPECT_TRUE(red(Pixel(image, x + 60, kInset + 16 + 16 + 8 + 16))) << "the amount's is there";
 }
 
+// A cross table's row: the row header boxed, the cross cells one band
+// parted by their inner vertical entry (red), the totals cell closing the
+// band with the cross column's outer right edge before its own sides.
+TEST_F(QRPrinterOutputTest, CrossCellsArePartedByTheirInnerVerticalBorders) {
+  document_->reportKind = kQRCrossTable;
+  document_->breakLevelCount = 3;
+  CQR_Column& rows = AddColumn("", 60);
+  CQR_Column& cross = AddColumn("", 40);
+  CQR_Column& totals = AddColumn("", 50);
+  QRBorderSet band;
+  for (QRBorder& border : band.borders) border = QRBorder{kQRBorderOne, 0, 0, 0};
+  band.borders[kQRBorderInnerVertical] = QRBorder{kQRBorderOne, 0xFF, 0, 0};
+  for (CQR_Column* column : {&rows, &cross, &totals}) {
+    column->InsertBreakLine(2, -1);
+    column->SetBorders(2, band);
+  }
+  CQR_Printer_Output output(document_.get(), true);
+  ASSERT_TRUE(output.BeginDocument());
+  ASSERT_TRUE(output.BeginPage());
+  output.BeginTitleLine();
+  output.EndTitleLine();
+  output.BeginLine(kQRLineKindDetail);
+  rows.left = 0;
+  output.PutCell(Values("north"), &rows, kQRCellKindCrossBody, false);
+  for (int i = 0; i < 3; ++i) {
+    cross.left = 60 + 40 * i;
+    output.PutCell(Values(std::to_string(i + 1)), &cross, kQRCellKindCrossBody, false);
+  }
+  totals.left = 180;
+  output.PutCell(Values("6"), &totals, kQRCellKindCrossBody, false);
+  output.EndLine();
+  output.EndPage();
+  output.EndDocument();
+  EXPECT_NE(PageTexts().at(0).find("north"), std::string::npos);
+
+  platform::RGBImage image;
+  ASSERT_NO_FATAL_FAILURE(PageImage(1, &image));
+  // poppler smooths the page image a little: colours are told apart by
+  // their halves.
+  const auto red = [](UInt32 rgb) { return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x80; };
+  const auto dark = [](UInt32 rgb) { return (rgb >> 16) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80; };
+  const int y = kInset + 8;
+  struct Edge {
+    int x;
+    bool isRed;
+  } edges[] = {{60, false}, {100, true}, {140, true}, {180, false}, {230, false}};
+  for (const Edge& e : edges) {
+    const UInt32 pixel = Pixel(image, kInset + e.x, y);
+    EXPECT_TRUE(e.isRed ? red(pixel) : dark(pixel)) << "at " << e.x << ": " << std::hex << pixel;
+  }
+}
+
 // Text wider than its column: one word is cut where it no longer fits, two
 // short words wrap after the first, the blank belonging to neither line.
 TEST_F(QRPrinterOutputTest, CellTextWrapsAtBlanksAndCutsLongWords) {
