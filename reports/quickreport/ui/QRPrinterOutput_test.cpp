@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +217,7 @@ TEST_F(QRPrinterOutputTest, PagesCarryTheirBandsTitlesAndTheChosenRange) {
   AddColumn("Item", 200);
   document_->headerHeight = 20;
   document_->footerHeight = 20;
+  document_->headerTexts[0].FromCString("at #h", kCharSetMacRoman);
   document_->headerTexts[2].FromCString("Page #p", kCharSetMacRoman);
   document_->footerTexts[0].FromCString("#d", kCharSetMacRoman);
   UInt32 now = 0;
@@ -248,6 +250,8 @@ TEST_F(QRPrinterOutputTest, PagesCarryTheirBandsTitlesAndTheChosenRange) {
       const std::string& text = pages[p];
       EXPECT_NE(text.find("Page " + std::to_string(p + 1)), std::string::npos) << text;
       EXPECT_NE(text.find(longDateText), std::string::npos) << text;
+      EXPECT_TRUE(std::regex_search(text, std::regex("at [0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+          << text;
       const size_t title = text.find("Item");
       ASSERT_NE(title, std::string::npos) << text;
       // The rows of the page follow the title, in order, from where the
