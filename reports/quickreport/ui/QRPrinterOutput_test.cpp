@@ -399,6 +399,34 @@ TEST_F(QRPrinterOutputTest, CrossCellsArePartedByTheirInnerVerticalBorders) {
   }
 }
 
+// The printable area in page coordinates (0, 0 the printer's printable
+// corner, 18 points in from the paper's): margins of 0 or more inset it on
+// every side once; negative ones are measured from the paper's edges.
+TEST_F(QRPrinterOutputTest, DocumentMarginsInsetThePrintableArea) {
+  struct Case {
+    SInt16 left, top, right, bottom;
+    SInt32 areaLeft, areaTop, areaWidth, areaHeight;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0, 576, 756},
+      {10, 20, 30, 40, 10, 20, 536, 696},
+      {-36, -36, -36, -36, 18, 18, 540, 720},
+      {-18, 0, 0, -18, 0, -18, 594, 774},
+  };
+  for (const Case& c : cases) {
+    document_->marginLeft = c.left;
+    document_->marginTop = c.top;
+    document_->marginRight = c.right;
+    document_->marginBottom = c.bottom;
+    CQR_Printer_Output output(document_.get(), true);
+    ASSERT_TRUE(output.BeginDocument());
+    EXPECT_EQ(output.printArea.GetLeft(), c.areaLeft) << c.left;
+    EXPECT_EQ(output.printArea.GetTop(), c.areaTop) << c.top;
+    EXPECT_EQ(output.printArea.GetWidth(), c.areaWidth) << c.left << " " << c.right;
+    EXPECT_EQ(output.printArea.GetHeight(), c.areaHeight) << c.top << " " << c.bottom;
+    output.EndDocument();
+  }
+}
+
 // Text wider than its column: one word is cut where it no longer fits, two
 // short words wrap after the first, the blank belonging to neither line.
 TEST_F(QRPrinterOutputTest, CellTextWrapsAtBlanksAndCutsLongWords) {
