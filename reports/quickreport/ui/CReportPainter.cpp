@@ -2,13 +2,37 @@
 
 #include <cmath>
 
+#include "forms/layout/ui/StaticObjectDrawing.h"
 #include "framework/system/VPicture.h"
 #include "framework/system/VShape.h"
 #include "framework/ui/views/VPainter.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "reports/quickreport/ui/QRReportText.h"
 
 namespace quickreport {
+
+namespace {
+
+constexpr SInt16 kHairlineComment = 182;
+
+// Each operation draws in the painter's port and leaves the port that was
+// current before it current again: the printer output draws between the
+// steps of a job that may have another port current.
+class KeepCurrentPort {
+ public:
+  KeepCurrentPort() { GetGWorld(&port_, &device_); }
+  ~KeepCurrentPort() { SetGWorld(port_, device_); }
+  KeepCurrentPort(const KeepCurrentPort&) = delete;
+  KeepCurrentPort& operator=(const KeepCurrentPort&) = delete;
+
+ private:
+  CGrafPtr port_ = nullptr;
+  GDHandle device_ = nullptr;
+};
+
+}  // namespace
 
 CReportPainter::CReportPainter(VPainter& painter) : fPainter(&painter) {}
 
@@ -18,6 +42,7 @@ CReportPainter::~CReportPainter() {
 }
 
 bool CReportPainter::ClipToRect(const VRect& rect, bool intersect) {
+  const KeepCurrentPort keep;
   fPainter->ClipToRect(rect, intersect);
   if (!intersect) return rect.GetWidth() > 0 && rect.GetHeight() > 0;
   fPainter->SetCurrentPort();
@@ -30,34 +55,81 @@ bool CReportPainter::ClipToRect(const VRect& rect, bool intersect) {
 }
 
 void CReportPainter::PushClip() {
+  const KeepCurrentPort keep;
   fPainter->SaveClip(false);
   ++fClipDepth;
 }
 
 void CReportPainter::PopClip() {
+  const KeepCurrentPort keep;
   if (fClipDepth <= 0) return;
   fPainter->RestoreClip();
   --fClipDepth;
 }
 
 void CReportPainter::SetLineWidth(double points) {
+  const KeepCurrentPort keep;
   fLineWidth = points;
-  // Hairlines keep their fraction (the print port makes them thin); other
-  // widths are whole points.
-  fPainter->SetLineWidth(points == 0.25 || points == 0.5 ? points : std::trunc(points));
+  // A PostScript printer draws lines thinner than the one-point pen when
+  // picture comment 182 names the fraction; the comment goes out only when
+  // the kind of line changes, and a whole width ends the hairline.
+  const UInt8 hairline = points == 0.25 ? kQuarterPoint : points == 0.5 ? kHalfPoint : kNoHairline;
+  if (hairline != fHairline) {
+    fPainter->SetCurrentPort();
+    if (hairline == kQuarterPoint) {
+      forms::BeginHairline();
+    } else if (hairline == kHalfPoint) {
+      if (Handle data = NewHandle(4)) {
+        // A Point as stored: vertical, then horizontal.
+        platform::WriteBE16(reinterpret_cast<UInt8*>(*data), 1);
+        platform::WriteBE16(reinterpret_cast<UInt8*>(*data) + 2, 2);
+        PicComment(kHairlineComment, 4, data);
+        DisposeHandle(data);
+      }
+    } else {
+      forms::EndHairline();
+    }
+    fHairline = hairline;
+  }
+  // Hairlines keep their fraction on the page (the print port makes them
+  // thin); other widths are whole points.
+  fPainter->SetLineWidth(hairline != kNoHairline ? points : std::trunc(points));
 }
 
 void CReportPainter::SetBorderPen(const QRBorder& border) {
-  if (ApplyBorderPen(*fPainter, border)) fLineWidth = fPainter->GetLineWidth();
+  const KeepCurrentPort keep;
+  static constexpr double kWidths[] = {0.25, 0.5, 1, 2};
+  if (border.kind >= kQRBorderDotted && border.kind <= kQRBorderTwo)
+    SetLineWidth(kWidths[border.kind - kQRBorderDotted]);
+  // The pattern and the colour bytes of the kind; other kinds keep the pen.
+  (void)ApplyBorderPen(*fPainter, border);
 }
 
 void CReportPainter::DrawBorderSet(SInt32 h, SInt32 v, SInt32 width, SInt32 height,
                                    const QRBorderSet& borders, UInt16 edges) {
-  DrawReportBorders(*fPainter, h, v, width, height, borders, edges);
-  fLineWidth = fPainter->GetLineWidth();
+  const KeepCurrentPort keep;
+  // Edge by edge, in the drawing order, so that each line's width goes
+  // through SetLineWidth and its hairline comment.
+  static const struct {
+    UInt16 flag;
+    int border;
+  } kOrder[] = {{kQREdgeTop, kQRBorderTop},
+                {kQREdgeBottom, kQRBorderBottom},
+                {kQREdgeInnerHorizontal, kQRBorderInnerHorizontal},
+                {kQREdgeLeft, kQRBorderLeft},
+                {kQREdgeRight, kQRBorderRight},
+                {kQREdgeInnerVertical, kQRBorderInnerVertical}};
+  for (const auto& edge : kOrder) {
+    if ((edges & edge.flag) == 0) continue;
+    const QRBorder& border = borders.borders[edge.border];
+    if (border.kind == kQRBorderNone || border.kind == kQRBorderMixed) continue;
+    SetBorderPen(border);
+    DrawReportBorders(*fPainter, h, v, width, height, borders, edge.flag);
+  }
 }
 
 void CReportPainter::MeasureText(const VString& text, SInt32* width, SInt32* height) {
+  const KeepCurrentPort keep;
   SInt32 wrap = *width == 0 ? 32000 : *width;
   std::vector<SInt32> lines;
   BreakTextIntoLines(*fPainter, text, wrap, lines);
@@ -77,6 +149,7 @@ void CReportPainter::MeasureText(const VString& text, SInt32* width, SInt32* hei
 
 void CReportPainter::DrawTextBox(const VString& text, SInt32 h, SInt32 v, SInt32 width,
                                  SInt32 height, SInt16 justification) {
+  const KeepCurrentPort keep;
   fPainter->SetTextColorRGB(textColor);
   const SInt16 align = justification == 1 ? 1 : justification == 2 ? 2 : 0;
   DrawReportText(*fPainter, text, align, 0, h, v, width, height);
@@ -104,11 +177,13 @@ constexpr SInt16 kPainterStretched = 5;
 }  // namespace
 
 void CReportPainter::DrawPictureCell(VPicture* picture) {
+  const KeepCurrentPort keep;
   if (picture == nullptr || picture->GetImageData() == nullptr) return;
   DrawPictureAt(*fPainter, *picture, VRect(*picture), kPictureDisplayDefault);
 }
 
 void CReportPainter::DrawPictureInRect(VPicture* picture, const VRect& rect) {
+  const KeepCurrentPort keep;
   if (picture == nullptr || picture->GetImageData() == nullptr) return;
   if (rect.GetWidth() <= 0 || rect.GetHeight() <= 0) return;
   DrawPictureAt(*fPainter, *picture, rect, kPainterStretched);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "framework/system/VImageData.h"
 #include "framework/system/VPicture.h"
 #include "framework/system/VShape.h"
 #include "framework/ui/views/VPictureRecorder.h"
@@ -129,6 +130,81 @@ TEST_F(ReportPainterTest, PrintedCellsMatchTheGolden) {
   EXPECT_EQ(print.GetClipDepth(), 0);
   platform::draw::test::ExpectPortMatchesGolden(world_, "print-painter-cells",
                                                 test::kQRGoldenFolder);
+}
+
+// A text of more than 81 characters is drawn whole, a picture whose bytes
+// are no picture draws nothing, and each operation leaves the port that
+// was current before it current again.
+TEST_F(ReportPainterTest, LongTextsWholeDamagedPicturesNotAndThePortPutBack) {
+  VPainter& painter = MakeWorld(600, 40);
+  CReportPainter print(painter);
+  GWorldPtr other = nullptr;
+  const Rect bounds{0, 0, 10, 10};
+  ASSERT_EQ(NewGWorld(&other, 32, &bounds, nullptr, nullptr, 0), noErr);
+  SetGWorld(other, nullptr);
+  std::string long82(81, 'a');
+  long82 += 'b';
+  VText text;
+  text.FromCString(long82.c_str(), kCharSetMacRoman);
+  print.DrawTextBox(text, 0, 0, 600, 20, 0);
+  CGrafPtr current = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&current, &device);
+  EXPECT_EQ(current, other) << "the port before the drawing is current again";
+  const std::vector<Drawn> drawn = DrawnTexts();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].text, long82);
+  SInt32 width = 0, height = 0;
+  print.MeasureText(text, &width, &height);
+  EXPECT_EQ(width, 81 * 6 + 7);
+  GetGWorld(&current, &device);
+  EXPECT_EQ(current, other);
+
+  const char garbage[] = "not a picture at all, just some bytes";
+  VPicture damaged(new VPictData(garbage, SInt32(sizeof garbage)));
+  damaged.SetSize(20, 20);
+  platform::sim::ClearPortDrawLog(world_);
+  print.DrawPictureInRect(&damaged, VRect(0, 0, 20, 20));
+  print.DrawPictureCell(&damaged);
+  EXPECT_EQ(Pixel(5, 5), kWhite);
+  DisposeGWorld(other);
+}
+
+// Hairline widths go to the page as picture comment 182 with the fraction's
+// point (h 4 or 2, v 1), once per change of kind; a whole width ends them
+// with (1, 1). Borders set their widths the same way.
+TEST_F(ReportPainterTest, HairlinesAreSentAsPictureComments) {
+  MakeWorld(60, 60);
+  static std::vector<std::pair<SInt16, SInt16>>* seen = nullptr;
+  std::vector<std::pair<SInt16, SInt16>> comments;
+  seen = &comments;
+  CQDProcs procs;
+  SetStdCProcs(&procs);
+  procs.commentProc = [](SInt16 kind, SInt16 size, Handle data) {
+    if (kind == 182 && size == 4 && data != nullptr && *data != nullptr) {
+      const auto* p = reinterpret_cast<const UInt8*>(*data);
+      seen->push_back({SInt16(p[2] << 8 | p[3]), SInt16(p[0] << 8 | p[1])});
+    }
+    StdComment(kind, size, data);
+  };
+  SetPortGrafProcs(world_, &procs);
+  CReportPainter print(*painter_);
+  print.SetLineWidth(0.25);
+  print.SetLineWidth(0.25);
+  print.SetLineWidth(0.5);
+  print.SetLineWidth(2);
+  print.SetLineWidth(1);
+  using P = std::pair<SInt16, SInt16>;
+  EXPECT_EQ(comments, (std::vector<P>{{4, 1}, {2, 1}, {1, 1}}));
+  comments.clear();
+  QRBorderSet borders;
+  borders.borders[kQRBorderTop] = {kQRBorderGrey, 0, 0, 0};
+  borders.borders[kQRBorderBottom] = {kQRBorderOne, 0, 0, 0};
+  print.DrawBorderSet(5, 5, 40, 40, borders, kQREdgeTop | kQREdgeBottom);
+  EXPECT_EQ(comments, (std::vector<P>{{2, 1}, {1, 1}}));
+  EXPECT_EQ(print.GetLineWidth(), 1.0);
+  SetPortGrafProcs(world_, nullptr);
+  seen = nullptr;
 }
 
 }  // namespace
