@@ -24,6 +24,9 @@
 #include "platform/Log.h"
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/ui/CEnvironmentRestorer.h"
+#include "reports/quickreport/ui/QRFormattingContext.h"
+#include "reports/quickreport/ui/QRGraphOutput.h"
+#include "reports/quickreport/ui/QRHTMLOutput.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 
@@ -60,32 +63,6 @@ std::string TemporaryPathBeside(const std::string& target) {
   const std::string name = colon == std::string::npos ? target : target.substr(colon + 1);
   return folder + "." + name + "-" + std::to_string(++counter) + ".q7new";
 }
-
-// A value is formatted in the process's own context: the three flags that
-// put a form dialog's variables (and another structure's context) in place
-// are cleared for the call and put back after it.
-class OwnContextForFormatting {
- public:
-  OwnContextForFormatting() : process_(shell::CurrentProcessRecord()) {
-    if (process_ == nullptr) return;
-    saved_[0] = process_->inFormDialog;
-    saved_[1] = process_->dialogVariablesOn;
-    saved_[2] = process_->dialogVariablesSuspended;
-    process_->inFormDialog = process_->dialogVariablesOn = process_->dialogVariablesSuspended = 0;
-  }
-  ~OwnContextForFormatting() {
-    if (process_ == nullptr) return;
-    process_->inFormDialog = saved_[0];
-    process_->dialogVariablesOn = saved_[1];
-    process_->dialogVariablesSuspended = saved_[2];
-  }
-  OwnContextForFormatting(const OwnContextForFormatting&) = delete;
-  OwnContextForFormatting& operator=(const OwnContextForFormatting&) = delete;
-
- private:
-  shell::taskuser* process_;
-  UInt8 saved_[3] = {0, 0, 0};
-};
 
 }  // namespace
 
@@ -348,8 +325,12 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
   switch (kind) {
     case kQROutputFile: return std::make_unique<CQR_FileOutput>(document, nullptr);
     case kQROutputSpreadsheet: return std::make_unique<CQR_TesseraOutput>(document);
+    // ---- The HTML and graph outputs.
+    case kQROutputHTML: return std::make_unique<CQR_HTML_Output>(document, CUniString());
+    case kQROutputGraph: return std::make_unique<CQR_Graph_Output>(document);
+    // ---- (end of the HTML and graph outputs)
     default:
-      // The printer, preview, HTML and graph outputs are not built yet.
+      // The printer and preview outputs are not built yet.
       return nullptr;
   }
 }
@@ -358,6 +339,15 @@ std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt
                                                     const VString* argument) {
   switch (destination) {
     case kQRDestinationFile: return std::make_unique<CQR_FileOutput>(document, argument);
+    case kQRDestinationHTML: {
+      CUniString path;
+      if (argument != nullptr && argument->GetLength() > 0) {
+        std::vector<UniChar> units(size_t(argument->GetLength()) + 1, 0);
+        path.FromUniChars(argument->ToUniBuffer(units.data(), 0, SInt32(units.size())),
+                          units.data());
+      }
+      return std::make_unique<CQR_HTML_Output>(document, path);
+    }
     case kQRDestinationSpreadsheet:
       if (!IsSpreadsheetPlugInAvailable()) return nullptr;
       return std::make_unique<CQR_TesseraOutput>(document);
