@@ -90,8 +90,8 @@ class CReportPrintSession : public VObject {
   SInt32 pageLeft = 0, pageRight = 0, pageTop = 0, pageBottom = 0;
   SInt16 scale = 100;
   SInt16 resolutionH = 72, resolutionV = 72;
-  UInt8 jobOpen = 0;                        // a page of the session's job is open
-  UInt8 jobBegun = 0;                       // BeginJob ran: EndJob ends the document
+  UInt8 jobOpen = 0;  // a page of the session's job is open
+  UInt8 jobBegun = 0;  // BeginJob ran: EndJob ends the document
   std::unique_ptr<CReportPainter> painter;  // null when no job is open
 
  private:

@@ -131,15 +131,16 @@ class CQR_Printer_Output : public CQR_Output {
   void DrawHeaderFooter(bool header);
   // The same band drawn by any painter into band (a preview of the band:
   // the header and footer dialog's), pageNumber standing for "#p".
-  static void DrawHeaderFooter(CReportPainter& painter, const CQR_Document& document, bool header,
-                               const VRect& band, SInt32 pageNumber);
+  static void DrawHeaderFooter(CReportPainter& painter, const CQR_Document& document,
+                               bool header, const VRect& band, SInt32 pageNumber);
   // Measures (draw false) or draws one buffered cell; index is its place in
   // the line. *width and *height receive the measure.
-  void RenderCell(CQR_CellBuffer& buffer, SInt32 index, bool draw, SInt32* width, SInt32* height);
+  void RenderCell(CQR_CellBuffer& buffer, SInt32 index, bool draw, SInt32* width,
+                  SInt32* height);
 
-  CReportPrintSession* session = nullptr;                             // owned; nil outside a run
-  PrintRecord printRecord = nullptr;                                  // owned
-  CReportPainter* painter = nullptr;                                  // the session's
+  CReportPrintSession* session = nullptr;  // owned; nil outside a run
+  PrintRecord printRecord = nullptr;       // owned
+  CReportPainter* painter = nullptr;       // the session's
   std::vector<std::unique_ptr<CQR_CellBuffer>>* lineCells = nullptr;  // owned; nil: no line
   RectArray borderRuns;
   SInt32 lineTop = 0;
