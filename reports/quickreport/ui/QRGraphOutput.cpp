@@ -161,9 +161,9 @@ void CQR_Graph_Output::EndDocument() {
   const bool show = running_ && abandoned == 0;
   running_ = false;
   if (show) {
-    const SInt32 chart = IsCross()
-                             ? shell::OpenGraphWindowKind100(&namesArray, &labelsArray, &valuesArray)
-                             : shell::OpenGraphWindowKind1(&labelsArray, &namesArray, &valuesArray);
+    const SInt32 chart =
+        IsCross() ? shell::OpenGraphWindowKind100(&namesArray, &labelsArray, &valuesArray)
+                  : shell::OpenGraphWindowKind1(&labelsArray, &namesArray, &valuesArray);
     if (chart == 0) {
       platform::Log(platform::LogLevel::kWarning,
                     "the report's graph window made no chart (no chart module draws it): "

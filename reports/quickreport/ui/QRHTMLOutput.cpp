@@ -15,7 +15,6 @@
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VSystem.h"
-#include "language/commands/CommandPaths.h"
 #include "language/core/CommandParams.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -31,7 +30,7 @@ namespace quickreport {
 namespace {
 
 constexpr ResType kHtmlTemplateResType = 0x54455854;  // 'TEXT'
-constexpr OSType kHtmlFileType = 0x48544D4C;      // 'HTML'
+constexpr OSType kHtmlFileType = 0x48544D4C;          // 'HTML'
 
 // The page's pieces go to the international manager 256 units at a time.
 constexpr SInt32 kHtmlWritePiece = 256;
@@ -52,7 +51,7 @@ CUniString HtmlText(const char* text) { return CUniString(text); }
 
 // target with [position, position + count) replaced by value.
 CUniString HtmlSpliced(const CUniString& target, SInt32 position, SInt32 count,
-                   const CUniString& value) {
+                       const CUniString& value) {
   CUniString out = target.Left(position);
   out.Append(value);
   out.Append(target.MidToEnd(position + count));
@@ -163,16 +162,15 @@ CQR_HTML_Output::CQR_HTML_Output(CQR_Document* owner, const CUniString& path) : 
   if (!path.IsEmpty()) {
     std::vector<char> bytes(size_t(path.GetLength()) * 2 + 1, '\0');
     path.ToMacCString(bytes.data(), SInt32(bytes.size()));
-    FSSpec spec;
-    const OSErr found = language::commands::ResolveCommandPath(bytes.data(), &spec);
-    if (found == noErr || (found == fnfErr && spec.name[0] != 0)) {
-      const VFile file(spec, kHtmlFileType, shell::kApplicationCreator);
-      documentPath.FromCString(file.GetPath().c_str(), kCharSetMacRoman);
-    } else {
-      // Kept to be shown, never asked for again: the page is not written.
-      documentPath.FromCString(bytes.data(), kCharSetMacRoman);
-      pathRefused_ = true;
+    // As the text file output places its file: a full path stands, a bare
+    // name goes into the database's folder.
+    std::string colonPath = bytes.data();
+    if (!VEngine::IsFullPath(colonPath)) {
+      Str255 folder = {0};
+      if (VEngine* engine = Framework().engine) engine->GetDatabaseFolder(folder);
+      colonPath.insert(0, reinterpret_cast<const char*>(folder + 1), folder[0]);
     }
+    documentPath.FromCString(colonPath.c_str(), kCharSetMacRoman);
   }
   templateText = HtmlDefaultTemplate();
 }
@@ -228,8 +226,7 @@ CUniString CQR_HTML_Output::FillCell(const CUniString& section, const CUniString
 
 void CQR_HTML_Output::BeginTitleLine() { currentLine.Clear(); }
 
-void CQR_HTML_Output::PutColumnTitle(VString* title, CQR_Column* column, SInt32 kind, bool,
-                                     bool) {
+void CQR_HTML_Output::PutColumnTitle(VString* title, CQR_Column* column, SInt32 kind, bool, bool) {
   CQR_FontInfo style;
   if (column != nullptr) {
     if (kind == kQRTitleKindList) {
@@ -289,15 +286,17 @@ void CQR_HTML_Output::PutCell(CGenValueArray* values, CQR_Column* column, SInt32
   CUniString unnumbered;
   for (;;) {
     SInt32 openLength = 0, closeLength = 0, number = 0;
-    const SInt32 open = FindTemplateTag(currentLine, from, marker, &openLength, false, &number, true);
+    const SInt32 open =
+        FindTemplateTag(currentLine, from, marker, &openLength, false, &number, true);
     if (open < 0) break;
     const SInt32 begin = open + openLength;
-    const SInt32 close = FindTemplateTag(currentLine, begin, marker, &closeLength, true, nullptr, true);
+    const SInt32 close =
+        FindTemplateTag(currentLine, begin, marker, &closeLength, true, nullptr, true);
     if (close < 0) break;
     const CUniString content = currentLine.Mid(begin, close - begin);
     if (number != 0 && number == position) {
       currentLine = HtmlSpliced(currentLine, open, close + closeLength - open,
-                            FillCell(content, text, style));
+                                FillCell(content, text, style));
       return;
     }
     if (number == 0) {
@@ -344,12 +343,6 @@ void CQR_HTML_Output::EndDocument() {
   HtmlReplacePair(page, "#Q7QRHeader", headerHtml);
   HtmlReplacePair(page, "#Q7QRRow", rowsHtml);
 
-  if (pathRefused_) {
-    platform::Log(platform::LogLevel::kError,
-                  "the report's HTML page has a path no file can be made of: nothing is written");
-    language::SetOK(0);
-    return;
-  }
   std::string path;
   if (documentPath.GetLength() > 0) {
     std::vector<char> bytes(size_t(documentPath.GetLength()) * 2 + 1, '\0');
@@ -369,8 +362,8 @@ void CQR_HTML_Output::EndDocument() {
     if (!HtmlEndsWithNoCase(path, ".html")) path += ".html";
     documentPath.FromCString(path.c_str(), kCharSetMacRoman);
   }
-  const OSErr err = WriteFileReplacingInOneStep(path, kHtmlFileType, shell::kApplicationCreator,
-                                                PageBytes(page));
+  const OSErr err =
+      WriteFileReplacingInOneStep(path, kHtmlFileType, shell::kApplicationCreator, PageBytes(page));
   if (err != noErr) {
     platform::Logf(platform::LogLevel::kError,
                    "the report's HTML page could not be written (error %d): the old file stays",

@@ -39,10 +39,10 @@ inline constexpr SInt16 kQRHTMLSaveDialog = 14902;
 
 class CQR_HTML_Output : public CQR_Output {
  public:
-  // path: empty asks the user at EndDocument; otherwise placed by the
-  // language's rule for a method's path (a bare name in the database's
-  // folder, a colon path as it stands). The template starts as the
-  // default one when the resource is there.
+  // path: empty asks the user at EndDocument; a full path (a colon outside
+  // two-byte characters) stands, a bare name goes into the database's
+  // folder. The template starts as the default one when the resource is
+  // there.
   CQR_HTML_Output(CQR_Document* document, const CUniString& path);
 
   // False when the template is empty (after loading the default again):
@@ -87,8 +87,7 @@ class CQR_HTML_Output : public CQR_Output {
   // The cell section filled with the text ("&nbsp;" when empty) and style.
   CUniString FillCell(const CUniString& section, const CUniString& text,
                       const CQR_FontInfo& style) const;
-  bool running_ = false;        // between a BeginDocument that answered true and EndDocument
-  bool pathRefused_ = false;    // a path was given that no file can be made of
+  bool running_ = false;  // between a BeginDocument that answered true and EndDocument
 };
 
 // The text of data as it goes into the page: the escapes above.

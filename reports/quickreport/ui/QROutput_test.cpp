@@ -667,7 +667,7 @@ TEST_F(QROutputChunkTest, OutpChunksThatGiveNoOutput) {
   } cases[] = {
       {"unknown kind", kindOnly(2600)},
       {"the recording kind of the tests", kindOnly(9901)},
-      {"a kind not built yet", kindOnly(2504)},
+      {"an HTML output without its template", kindOnly(2504)},
       {"a file output without its delimiters",
        [](forms::CIFF_File& file) {
          EXPECT_EQ(file.WriteLong(2501), forms::kIFFOk);
