@@ -180,7 +180,8 @@ TEST_F(QRHTMLOutputTest, CellSectionsTakeTheCellsOfTheirColumns) {
     const char* row;
     std::string want;
   } cases[] = {
-      {"one unnumbered section", "<tr><!--#Q7QRCol--><td><!--#Q7QRData--></td><!--/#Q7QRCol--></tr>",
+      {"one unnumbered section",
+       "<tr><!--#Q7QRCol--><td><!--#Q7QRData--></td><!--/#Q7QRCol--></tr>",
        "<tr><td>a</td><td>b</td><td>c</td></tr>"},
       {"column 2 numbered, the others before the unnumbered one",
        "<tr><!--#Q7QRCol;2--><td id=\"two\"><!--#Q7QRData--></td><!--/#Q7QRCol-->"
@@ -190,8 +191,7 @@ TEST_F(QRHTMLOutputTest, CellSectionsTakeTheCellsOfTheirColumns) {
        "<tr><!--#Q7QRCol;3--><td><!--#Q7QRData--></td><!--/#Q7QRCol--></tr>",
        "<tr><td>c</td></tr>"},
       {"no cell section", "<tr><td>fixed</td></tr>", "<tr><td>fixed</td></tr>"},
-      {"a section without its data marker",
-       "<tr><!--#Q7QRCol--><td>x</td><!--/#Q7QRCol--></tr>",
+      {"a section without its data marker", "<tr><!--#Q7QRCol--><td>x</td><!--/#Q7QRCol--></tr>",
        "<tr><td>x</td><td>x</td><td>x</td></tr>"},
       {"a marker with two numbers is no marker",
        "<tr><!--#Q7QRCol;1;2--><!--#Q7QRCol--><i><!--#Q7QRData--></i><!--/#Q7QRCol--></tr>",
@@ -219,7 +219,9 @@ TEST_F(QRHTMLOutputTest, ValuesAreEscapedAndJoined) {
       {"an empty text", {""}, "&nbsp;"},
       {"no values at all", {}, "&nbsp;"},
       {"only missing values", {"#nil"}, "&nbsp;"},
-      {"a line feed and a carriage return", {"one\ntwo\rthree\r\nfour"}, "one<br>two<br>three<br>four"},
+      {"a line feed and a carriage return",
+       {"one\ntwo\rthree\r\nfour"},
+       "one<br>two<br>three<br>four"},
       {"two values of one record", {"Ada", "#nil", "Bea"}, "Ada<br>Bea"},
       {"markup", {"a<b & \"c\" > 'd'"}, "a&#60;b &#38; &#34;c&#34; &#62; &#39;d&#39;"},
       {"a marker in the data", {"<!--#Q7QRCol-->"}, "&#60;!--#Q7QRCol--&#62;"},
@@ -227,8 +229,9 @@ TEST_F(QRHTMLOutputTest, ValuesAreEscapedAndJoined) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CQR_HTML_Output output(document_.get(), Uni("values.html"));
-    output.SetTemplate(Uni("<!--#Q7QRRow-->(<!--#Q7QRCol;1--><!--#Q7QRData--><!--/#Q7QRCol-->)"
-                           "<!--/#Q7QRRow-->"));
+    output.SetTemplate(
+        Uni("<!--#Q7QRRow-->(<!--#Q7QRCol;1--><!--#Q7QRData--><!--/#Q7QRCol-->)"
+            "<!--/#Q7QRRow-->"));
     Run(output, {}, {{1, {c.values}}, {1, {}}});
     EXPECT_EQ(ReadFile(Posix("values.html")), "(" + c.want + ")");
   }
@@ -253,7 +256,9 @@ TEST_F(QRHTMLOutputTest, DefaultTemplateParsesToTheReportsCells) {
   CQR_HTML_Output output(document_.get(), Uni("page.html"));
   ASSERT_FALSE(output.GetTemplate().IsEmpty());
   Run(output, {"Name", "Amount", "Note"},
-      {{1, {{"Ada"}, {"#12.5"}, {"x"}}}, {1, {{"Bob"}, {"#3"}, {""}}}, {2, {{"All"}, {"#15.5"}, {}}}});
+      {{1, {{"Ada"}, {"#12.5"}, {"x"}}},
+       {1, {{"Bob"}, {"#3"}, {""}}},
+       {2, {{"All"}, {"#15.5"}, {}}}});
   const std::string page = ReadFile(Posix("page.html"));
   EXPECT_NE(page.find("charset=UTF-8\""), std::string::npos);
   EXPECT_NE(page.find("Page #p"), std::string::npos);
@@ -265,17 +270,24 @@ TEST_F(QRHTMLOutputTest, DefaultTemplateParsesToTheReportsCells) {
   EXPECT_EQ(ParsedRows(Posix("page.html")),
             "bg=;font=;color=;face=;text= | bg=;font=;color=;face=;text= | "
             "bg=;font=;color=;face=;text=Page #p\n"
-            "bg=#ffffff;" + plain + "text=Name | bg=#ffffff;" + font +
-                ";color=#ff0000;face=I;text=Amount | bg=#ffffff;" + plain + "text=Note\n"
-            "bg=#c0e0ff;" + font + ";color=#000000;face=B,U;text=Ada | bg=#ffffff;" + plain +
-                "text=12.5 | bg=#ffffff;" + plain + "text=x\n"
-            "bg=#ffffff;" + font + ";color=#000000;face=B,U;text=Bob | bg=#ffffff;" + plain +
-                "text=3 | bg=#ffffff;" + plain + "text=\n"
-            "bg=#ffffff;" + plain + "text=All | bg=#ffffff;" + plain + "text=15.5 | bg=#ffffff;" +
-                plain + "text=\n"
-            "bg=;font=;color=;face=;text=Caf\xC3\xA9 & co | bg=;font=;color=;face=;text= | "
-            "bg=;font=;color=;face=;text=\n"
-            "TAGS b,body,font,head,html,i,meta,table,td,th,title,tr,u\n");
+            "bg=#ffffff;" +
+                plain + "text=Name | bg=#ffffff;" + font +
+                ";color=#ff0000;face=I;text=Amount | bg=#ffffff;" + plain +
+                "text=Note\n"
+                "bg=#c0e0ff;" +
+                font + ";color=#000000;face=B,U;text=Ada | bg=#ffffff;" + plain +
+                "text=12.5 | bg=#ffffff;" + plain +
+                "text=x\n"
+                "bg=#ffffff;" +
+                font + ";color=#000000;face=B,U;text=Bob | bg=#ffffff;" + plain +
+                "text=3 | bg=#ffffff;" + plain +
+                "text=\n"
+                "bg=#ffffff;" +
+                plain + "text=All | bg=#ffffff;" + plain + "text=15.5 | bg=#ffffff;" + plain +
+                "text=\n"
+                "bg=;font=;color=;face=;text=Caf\xC3\xA9 & co | bg=;font=;color=;face=;text= | "
+                "bg=;font=;color=;face=;text=\n"
+                "TAGS b,body,font,head,html,i,meta,table,td,th,title,tr,u\n");
 }
 
 // Data that holds markup (a value with a script element, a font name with
@@ -294,8 +306,9 @@ TEST_F(QRHTMLOutputTest, MarkupInDataAddsNoElement) {
   EXPECT_NE(rows.find("font=T'\"><script>;color=#000000;face=;text=<b>bold</b>\n"),
             std::string::npos)
       << rows;
-  EXPECT_NE(rows.find("font=Q7\" onmouseover=\"x;color=#000000;face=;text=<script>alert(1)</script>"),
-            std::string::npos)
+  EXPECT_NE(
+      rows.find("font=Q7\" onmouseover=\"x;color=#000000;face=;text=<script>alert(1)</script>"),
+      std::string::npos)
       << rows;
   EXPECT_NE(rows.find("TAGS body,font,head,html,meta,table,td,th,title,tr\n"), std::string::npos)
       << rows;
@@ -384,8 +397,9 @@ TEST_F(QRHTMLOutputTest, PagePathsAndTheSaveDialog) {
     script.Expect(platform::QuestionKind::kFileDialog, "",
                   platform::Answer{noErr, 0, Colon(chosen)});
     CQR_HTML_Output output(document_.get(), CUniString());
-    output.SetTemplate(Uni("<!--#Q7QRRow--><!--#Q7QRCol--><!--#Q7QRData--><!--/#Q7QRCol-->"
-                           "<!--/#Q7QRRow-->"));
+    output.SetTemplate(
+        Uni("<!--#Q7QRRow--><!--#Q7QRCol--><!--#Q7QRData--><!--/#Q7QRCol-->"
+            "<!--/#Q7QRRow-->"));
     Run(output, {"A"}, {{1, {{"1"}}}});
     const std::string name = std::strcmp(chosen, "chosen") == 0 ? "chosen.html" : chosen;
     EXPECT_EQ(ReadFile(Posix(name)), "1");
