@@ -49,8 +49,8 @@ class NoEditorOwner : public QRDocumentOwner {
   void ShowEditorForKind(SInt32) override {}
 };
 
-Chart* gChart = nullptr;     // the running case's record
-SInt32 gChartAnswer = 0;     // what message 27 answers
+Chart* gChart = nullptr;  // the running case's record
+SInt32 gChartAnswer = 0;  // what message 27 answers
 
 std::vector<std::string> Texts(const LangValue* array) {
   std::vector<std::string> out;
@@ -93,7 +93,10 @@ class QRGraphOutputTest : public language::test::ProcessLanguageFixture {
       if (ExternalAreaEvent.what == shell::kAreaCreate) state->areaReference = 55;
     };
     shell::GraphHooks().findChartRoutine = [](StringPtr name, SInt16* resId) {
-      std::memcpy(name, "\x05" "Chart", 6);
+      std::memcpy(name,
+                  "\x05"
+                  "Chart",
+                  6);
       *resId = 600;
       return true;
     };
@@ -244,11 +247,16 @@ TEST_F(QRGraphOutputTest, ReportsThatGiveNoGraphAreRefused) {
     SInt32 aggregated;  // the column given a sum, -1 none
     const char* message;
   } cases[] = {
-      {"no sort entry: no break level", {"[Sales]Region", "[Sales]Amount"}, false, 1,
+      {"no sort entry: no break level",
+       {"[Sales]Region", "[Sales]Amount"},
+       false,
+       1,
        "needs a break level"},
-      {"no aggregated column", {"[Sales]Region", "[Sales]Amount"}, true, -1,
-       "with a subtotal"},
-      {"no column to label the categories", {"[Sales]Amount", "[Sales]Amount"}, true, 1,
+      {"no aggregated column", {"[Sales]Region", "[Sales]Amount"}, true, -1, "with a subtotal"},
+      {"no column to label the categories",
+       {"[Sales]Amount", "[Sales]Amount"},
+       true,
+       1,
        "name its categories"},
   };
   for (const auto& c : cases) {
@@ -258,9 +266,8 @@ TEST_F(QRGraphOutputTest, ReportsThatGiveNoGraphAreRefused) {
     if (c.sorted) document_->SetSortOrder({1});
     if (c.aggregated >= 0) document_->SetBreakFunctions(c.aggregated, 0, kQRAggregateSum);
     std::vector<std::string> logged;
-    platform::SetLogSink([&](platform::LogLevel, std::string_view text) {
-      logged.emplace_back(text);
-    });
+    platform::SetLogSink(
+        [&](platform::LogLevel, std::string_view text) { logged.emplace_back(text); });
     platform::test::ScriptedResponder script;
     script.Expect(platform::QuestionKind::kAlert, c.message, platform::ItemAnswer(1));
     ProcessOKValue() = 1;
@@ -342,9 +349,8 @@ TEST_F(QRGraphOutputTest, NoChartMadeIsAFailure) {
     if (!c.module) shell::GraphHooks().findChartRoutine = nullptr;
     gChartAnswer = c.answer;
     std::vector<std::string> logged;
-    platform::SetLogSink([&](platform::LogLevel, std::string_view text) {
-      logged.emplace_back(text);
-    });
+    platform::SetLogSink(
+        [&](platform::LogLevel, std::string_view text) { logged.emplace_back(text); });
     ProcessOKValue() = 1;
     CQR_Graph_Output output(document_.get());
     RunList(output, {{{{"North", "#1"}}, {"", "#1"}}});
