@@ -237,6 +237,25 @@ TEST_F(QRHTMLOutputTest, ValuesAreEscapedAndJoined) {
   }
 }
 
+// A column that hides repeated values shows a value on the first body line
+// and hides it on the lines after, where the computation says it repeats.
+TEST_F(QRHTMLOutputTest, RepeatedValuesShowOnTheFirstBodyLineOnly) {
+  CQR_HTML_Output output(document_.get(), Uni("repeated.html"));
+  output.SetTemplate(
+      Uni("<!--#Q7QRRow-->[<!--#Q7QRCol--><!--#Q7QRData-->;<!--/#Q7QRCol-->]"
+          "<!--/#Q7QRRow-->"));
+  ASSERT_TRUE(output.BeginDocument());
+  for (int line = 0; line < 3; ++line) {
+    output.BeginLine(kQRLineKindDetail);
+    auto* values = new CGenValueArray;
+    values->Append(std::unique_ptr<VValue>(Txt("Ada").Clone()));
+    output.PutCell(values, document_->Column(0), kQRCellKindDetail, true);
+    output.EndLine();
+  }
+  output.EndDocument();
+  EXPECT_EQ(ReadFile(Posix("repeated.html")), "[Ada;][&nbsp;;][&nbsp;;]");
+}
+
 // The default template from the application's resources, read back by two
 // HTML parsers: a title row and one row per line, the first body row in the
 // alternate colour and the second in the background colour, the styles'
@@ -381,6 +400,20 @@ TEST_F(QRHTMLOutputTest, PagePathsAndTheSaveDialog) {
     EXPECT_EQ(DestinationOfOutput(&output, &path), kQRDestinationHTML);
     EXPECT_EQ(TextOf(path), c.want);
   }
+  // The language's destination code 5 with its path argument.
+  VText argument = Txt("dest.html");
+  std::unique_ptr<CQR_Output> made =
+      NewOutputForDestination(document_.get(), kQRDestinationHTML, &argument);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->GetKind(), kQROutputHTML);
+  VText path;
+  made->GetDocumentPath(path);
+  EXPECT_EQ(TextOf(path), Colon("dest.html"));
+  made = MakeQuickReportOutput(document_.get(), kQROutputHTML);
+  ASSERT_NE(made, nullptr);
+  made->GetDocumentPath(path);
+  EXPECT_EQ(path.GetLength(), 0);
+  EXPECT_FALSE(made->GetTemplate().IsEmpty()) << "the default template";
   {
     SCOPED_TRACE("cancelled");
     platform::test::ScriptedResponder script;
