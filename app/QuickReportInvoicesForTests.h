@@ -72,8 +72,8 @@ inline std::unique_ptr<quickreport::CQR_Document> DressedInvoiceReport(
   QRBorderSet boxed;
   for (QRBorder& border : boxed.borders) border = QRBorder{kQRBorderOne, 0, 0, 0};
   for (SInt32 i = 0; i < doc->Count(); ++i) {
-    for (SInt16 code : {SInt16(kQRLineTitle), SInt16(kQRLineDetail), SInt16(1),
-                        SInt16(kQRLineGrandTotal)})
+    for (SInt16 code :
+         {SInt16(kQRLineTitle), SInt16(kQRLineDetail), SInt16(1), SInt16(kQRLineGrandTotal)})
       doc->SetBorders(i, code, boxed);
     CQR_FontInfo detail;
     if (doc->GetFontInfo(i, kQRStyleDetail, detail)) {

@@ -8,7 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "reports/quickreport/QRDocument.h"
-#include "reports/quickreport/ui/QRFormattingContext.h"
+#include "reports/quickreport/ui/QRFormatContext.h"
 #include "shell/ui/Alerts.h"
 #include "shell/ui/GraphWindows.h"
 

@@ -21,7 +21,7 @@
 #include "platform/Resources.h"
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/QRFontInfo.h"
-#include "reports/quickreport/ui/QRFormattingContext.h"
+#include "reports/quickreport/ui/QRFormatContext.h"
 #include "reports/quickreport/ui/QRReplacedFile.h"
 #include "shell/ApplicationGlobals.h"
 

@@ -24,9 +24,10 @@
 #include "platform/Log.h"
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/ui/CEnvironmentRestorer.h"
-#include "reports/quickreport/ui/QRFormattingContext.h"
+#include "reports/quickreport/ui/QRFormatContext.h"
 #include "reports/quickreport/ui/QRGraphOutput.h"
 #include "reports/quickreport/ui/QRHTMLOutput.h"
+#include "reports/quickreport/ui/QRPrinterOutput.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 
@@ -329,9 +330,10 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
     case kQROutputHTML: return std::make_unique<CQR_HTML_Output>(document, CUniString());
     case kQROutputGraph: return std::make_unique<CQR_Graph_Output>(document);
     // ---- (end of the HTML and graph outputs)
-    default:
-      // The printer and preview outputs are not built yet.
-      return nullptr;
+    // ---- The printer and preview output (QRPrinterOutput.h).
+    case kQROutputPrinter: return std::make_unique<CQR_Printer_Output>(document, false);
+    // ---- end of the printer output's block.
+    default: return nullptr;
   }
 }
 
@@ -348,6 +350,13 @@ std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt
       }
       return std::make_unique<CQR_HTML_Output>(document, path);
     }
+    // ---- The printer output: "*" prints without the print dialog.
+    case kQRDestinationPrinter: {
+      const bool noDialog = argument != nullptr && argument->GetLength() == 1 &&
+                            argument->GetUniChar(1) == UniChar('*');
+      return std::make_unique<CQR_Printer_Output>(document, noDialog);
+    }
+    // ---- end of the printer output's block.
     case kQRDestinationSpreadsheet:
       if (!IsSpreadsheetPlugInAvailable()) return nullptr;
       return std::make_unique<CQR_TesseraOutput>(document);

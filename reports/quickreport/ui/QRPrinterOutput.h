@@ -131,16 +131,15 @@ class CQR_Printer_Output : public CQR_Output {
   void DrawHeaderFooter(bool header);
   // The same band drawn by any painter into band (a preview of the band:
   // the header and footer dialog's), pageNumber standing for "#p".
-  static void DrawHeaderFooter(CReportPainter& painter, const CQR_Document& document,
-                               bool header, const VRect& band, SInt32 pageNumber);
+  static void DrawHeaderFooter(CReportPainter& painter, const CQR_Document& document, bool header,
+                               const VRect& band, SInt32 pageNumber);
   // Measures (draw false) or draws one buffered cell; index is its place in
   // the line. *width and *height receive the measure.
-  void RenderCell(CQR_CellBuffer& buffer, SInt32 index, bool draw, SInt32* width,
-                  SInt32* height);
+  void RenderCell(CQR_CellBuffer& buffer, SInt32 index, bool draw, SInt32* width, SInt32* height);
 
-  CReportPrintSession* session = nullptr;  // owned; nil outside a run
-  PrintRecord printRecord = nullptr;       // owned
-  CReportPainter* painter = nullptr;       // the session's
+  CReportPrintSession* session = nullptr;                             // owned; nil outside a run
+  PrintRecord printRecord = nullptr;                                  // owned
+  CReportPainter* painter = nullptr;                                  // the session's
   std::vector<std::unique_ptr<CQR_CellBuffer>>* lineCells = nullptr;  // owned; nil: no line
   RectArray borderRuns;
   SInt32 lineTop = 0;
@@ -158,7 +157,9 @@ class CQR_Printer_Output : public CQR_Output {
  private:
   void DeleteSession();
   void DropLine();
-  void DrawCellBorders(const CQR_CellBuffer& buffer, const VRect& cell, bool drewValue);
+  void DrawCellBorders(const CQR_CellBuffer& buffer, SInt32 index, const VRect& cell,
+                       bool drewValue);
+  void DrawVerticalEdges(const CQR_CellBuffer& buffer, SInt32 index, const VRect& cell);
 };
 
 // The printer output with the process's preview switch on while it lives.
@@ -171,9 +172,5 @@ class CQR_PrinterPreviewOutput : public CQR_Printer_Output {
 
   UInt8 savedPreviewSwitch = 0;
 };
-
-// The painter's justification (0 left, 1 centre, 2 right) of a report
-// alignment code: -1 and 9 right, 1 and 11 centre, others left.
-SInt16 PrinterJustification(SInt16 code);
 
 }  // namespace quickreport

@@ -1,6 +1,7 @@
-// The context a report's cell is formatted in: the process's own, never a
-// form dialog's. The outputs that format values (the file, HTML and graph
-// outputs) hold one around each formatting call.
+// What every output that writes a cell's values as text formats them in:
+// the process's own context. A report computed inside a form dialog (or
+// with another structure's context in place) would otherwise format its
+// values with the dialog's variables.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -10,8 +11,7 @@
 namespace quickreport {
 
 // The three flags that put a form dialog's variables (and another
-// structure's context) in place are cleared for the object's life and put
-// back after it.
+// structure's context) in place, cleared while it lives and put back after.
 class OwnContextForFormatting {
  public:
   OwnContextForFormatting() : process_(shell::CurrentProcessRecord()) {
