@@ -24,7 +24,9 @@ SInt32 CallChart(SInt32 selector, std::initializer_list<SInt32> values,
   for (SInt32& v : args) pointers.push_back(&v);
   for (void* p : extra) pointers.push_back(p);
   SInt32 result = 0;
-  gHooks.chartEntryPoint(selector, pointers.data(), nullptr, &result);
+  // An error (unimpErr: nothing in the module serves the selector) means
+  // the module did nothing, whatever the result cell holds.
+  if (gHooks.chartEntryPoint(selector, pointers.data(), nullptr, &result) != noErr) return 0;
   return result;
 }
 

@@ -40,8 +40,9 @@ void OpenGraphWindowKind100(SInt32 first, SInt32 second, SInt32 third);
 // to 6 of the chart module's message 27, in a graph window of the kind (1
 // a list report's categories, 100 a cross table's rows). Answers the chart
 // the module made (message 27's result): 0 when no window opened (no chart
-// routine) or when the module made no chart, which the caller reports as a
-// failure, never as a chart drawn.
+// routine), when the module answered an error (unimpErr: it serves no chart
+// command yet) or made no chart, which the caller reports as a failure,
+// never as a chart drawn.
 SInt32 OpenGraphWindowOfArrays(const void* first, const void* second, const void* third,
                                SInt32 kind);
 inline SInt32 OpenGraphWindowKind1(const void* first, const void* second, const void* third) {

@@ -49,8 +49,9 @@ class NoEditorOwner : public QRDocumentOwner {
   void ShowEditorForKind(SInt32) override {}
 };
 
-Chart* gChart = nullptr;  // the running case's record
-SInt32 gChartAnswer = 0;  // what message 27 answers
+Chart* gChart = nullptr;    // the running case's record
+SInt32 gChartAnswer = 0;    // what message 27 answers in its result cell
+OSErr gChartError = noErr;  // and as its error
 
 std::vector<std::string> Texts(const LangValue* array) {
   std::vector<std::string> out;
@@ -112,10 +113,11 @@ class QRGraphOutputTest : public language::test::ProcessLanguageFixture {
       for (SInt32 i = 1; i <= reals->array.count; ++i)
         gChart->values.push_back(GetArrayElementAsReal(reals, i));
       *result = gChartAnswer;
-      return noErr;
+      return gChartError;
     };
     gChart = &chart_;
     gChartAnswer = 7;
+    gChartError = noErr;
     ProcessOKValue() = 1;
     document_ = std::make_unique<CQR_Document>(&owner_, 1);
   }
@@ -332,9 +334,10 @@ TEST_F(QRGraphOutputTest, ACrossTableChartsItsBodyOnly) {
 }
 
 // No chart drawn is a failure, never a success: without the chart module
-// (no chart routine, so no window), or with a module that makes no chart,
-// the run ends with OK 0 and the log says why; a run abandoned shows
-// nothing.
+// (no chart routine, so no window), with a module that makes no chart or
+// one that answers it serves no chart command (unimpErr, whatever its
+// result cell holds), the run ends with OK 0 and the log says why; a run
+// abandoned shows nothing.
 TEST_F(QRGraphOutputTest, NoChartMadeIsAFailure) {
   Columns({"[Sales]Region", "[Sales]Amount"});
   document_->SetSortOrder({1});
@@ -343,11 +346,15 @@ TEST_F(QRGraphOutputTest, NoChartMadeIsAFailure) {
     const char* what;
     bool module;
     SInt32 answer;
-  } cases[] = {{"no chart module", false, 0}, {"the module makes no chart", true, 0}};
+    OSErr error;
+  } cases[] = {{"the module makes no chart", true, 0, noErr},
+               {"the module serves no chart command: its error", true, 7, unimpErr},
+               {"no chart module", false, 0, noErr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.module) shell::GraphHooks().findChartRoutine = nullptr;
     gChartAnswer = c.answer;
+    gChartError = c.error;
     std::vector<std::string> logged;
     platform::SetLogSink(
         [&](platform::LogLevel, std::string_view text) { logged.emplace_back(text); });
@@ -360,6 +367,7 @@ TEST_F(QRGraphOutputTest, NoChartMadeIsAFailure) {
     EXPECT_NE(logged[0].find("made no chart"), std::string::npos) << logged[0];
   }
   gChartAnswer = 7;
+  gChartError = noErr;
   chart_ = Chart{};
   ProcessOKValue() = 1;
   CQR_Graph_Output output(document_.get());
