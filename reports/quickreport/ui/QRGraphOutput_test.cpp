@@ -248,12 +248,19 @@ TEST_F(QRGraphOutputTest, ReportsThatGiveNoGraphAreRefused) {
     bool sorted;
     SInt32 aggregated;  // the column given a sum, -1 none
     const char* message;
+    SInt16 breakLevels = 0;  // forced, as a damaged document may hold; 0 as made
   } cases[] = {
       {"no sort entry: no break level",
        {"[Sales]Region", "[Sales]Amount"},
        false,
        1,
        "needs a break level"},
+      {"break levels without a sort entry",
+       {"[Sales]Region", "[Sales]Amount"},
+       false,
+       1,
+       "to be sorted",
+       2},
       {"no aggregated column", {"[Sales]Region", "[Sales]Amount"}, true, -1, "with a subtotal"},
       {"no column to label the categories",
        {"[Sales]Amount", "[Sales]Amount"},
@@ -267,6 +274,7 @@ TEST_F(QRGraphOutputTest, ReportsThatGiveNoGraphAreRefused) {
     Columns(c.columns);
     if (c.sorted) document_->SetSortOrder({1});
     if (c.aggregated >= 0) document_->SetBreakFunctions(c.aggregated, 0, kQRAggregateSum);
+    if (c.breakLevels != 0) document_->breakLevelCount = c.breakLevels;
     std::vector<std::string> logged;
     platform::SetLogSink(
         [&](platform::LogLevel, std::string_view text) { logged.emplace_back(text); });
