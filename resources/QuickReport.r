@@ -54,3 +54,41 @@ resource 'STR#' (14910, "Border lines") {
   "Dotted"          # 5
   "Grey"            # 6
 }
+# ---- The HTML and graph outputs.
+# The HTML output's default page: every marker the output fills. The page
+# header's and footer's three texts stand in a table of their own above
+# and below the report's table.
+resource 'TEXT' (14900, "Report page") {
+  string "<!DOCTYPE html>\n"
+  string "<html>\n<head>\n"
+  string "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=<!--#Q7QRCharSet-->\">\n"
+  string "<title>Quick report</title>\n"
+  string "</head>\n<body>\n"
+  string "<table width=\"100%\" class=\"q7header\"><tr>\n"
+  string "<td align=\"left\"><!--#Q7QRlHeader--><!--/#Q7QRlHeader--></td>\n"
+  string "<td align=\"center\"><!--#Q7QRcHeader--><!--/#Q7QRcHeader--></td>\n"
+  string "<td align=\"right\"><!--#Q7QRrHeader--><!--/#Q7QRrHeader--></td>\n"
+  string "</tr></table>\n"
+  string "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" class=\"q7report\">\n"
+  string "<!--#Q7QRHeader--><tr><!--#Q7QRCol--><th bgcolor=\"<!--#Q7QRBgcolor-->\">"
+  string "<!--#Q7QRFont--><!--#Q7QRFace--><!--#Q7QRData--><!--/#Q7QRFace--><!--/#Q7QRFont-->"
+  string "</th><!--/#Q7QRCol--></tr>\n<!--/#Q7QRHeader-->"
+  string "<!--#Q7QRRow--><tr><!--#Q7QRCol--><td bgcolor=\"<!--#Q7QRBgcolor-->\">"
+  string "<!--#Q7QRFont--><!--#Q7QRFace--><!--#Q7QRData--><!--/#Q7QRFace--><!--/#Q7QRFont-->"
+  string "</td><!--/#Q7QRCol--></tr>\n<!--/#Q7QRRow-->"
+  string "</table>\n"
+  string "<table width=\"100%\" class=\"q7footer\"><tr>\n"
+  string "<td align=\"left\"><!--#Q7QRlFooter--><!--/#Q7QRlFooter--></td>\n"
+  string "<td align=\"center\"><!--#Q7QRcFooter--><!--/#Q7QRcFooter--></td>\n"
+  string "<td align=\"right\"><!--#Q7QRrFooter--><!--/#Q7QRrFooter--></td>\n"
+  string "</tr></table>\n"
+  string "</body>\n</html>\n"
+}
+# Why the graph output refuses a report (items 9 to 12).
+resource 'STR#' (138, "Report graphs") {
+  @9 "A graph needs a column of texts, dates or times to name its categories."
+  "A graph needs at least one column with a subtotal."
+  "A graph needs the report to be sorted."
+  "A graph needs a break level: sort the report and add a subtotal."
+}
+# ---- (end of the HTML and graph outputs)
