@@ -25,3 +25,6 @@ resource 'FOQ7' (21012, "RuntimeInfos") { form "forms/RuntimeInfos.form" }
 # button is the default one.
 resource 'FOQ7' (21030, "Print_Progress") { form "forms/Print_Progress.form" }
 resource 'FOQ7' (21031, "Print_Preview") { form "forms/Print_Preview.form" }
+
+# The quick report's header and footer dialog.
+resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.form" }
