@@ -35,8 +35,7 @@ constexpr const char* kFontMenu = "arFont402";
 constexpr const char* kSizeMenu = "arSize403";
 constexpr const char* kPlain = "cbFace404";
 // Bold, italic, underline, outline, shadow: "cbFace405" .. "cbFace409".
-constexpr const char* kFaces[5] = {"cbFace405", "cbFace406", "cbFace407", "cbFace408",
-                                   "cbFace409"};
+constexpr const char* kFaces[5] = {"cbFace405", "cbFace406", "cbFace407", "cbFace408", "cbFace409"};
 constexpr UInt8 kFaceBits[5] = {1, 2, 4, 8, 16};
 constexpr const char* kFrame = "bWithFrame";
 constexpr const char* kPreview = "vPreview";

@@ -111,7 +111,9 @@ class CQR_DialHeadersFooters : public VDialQ7 {
   VText* ShownTexts() { return editingHeader ? headerTexts : footerTexts; }
   CQR_FontInfo& ShownStyle() { return editingHeader ? headerStyle : footerStyle; }
   SInt32& ShownHeight() { return editingHeader ? headerHeight : footerHeight; }
-  std::unique_ptr<VPicture>& ShownPicture() { return editingHeader ? headerPicture : footerPicture; }
+  std::unique_ptr<VPicture>& ShownPicture() {
+    return editingHeader ? headerPicture : footerPicture;
+  }
   SInt32& ShownAlign() { return editingHeader ? headerPictureAlign : footerPictureAlign; }
 
   // The names the font pop-up shows, and the size element 0 holds while the
