@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "framework/system/QuickTimePictures.h"
+#include "framework/system/VFile.h"
 #include "framework/system/VImageData.h"
 #include "framework/system/VPicture.h"
 #include "framework/system/VShape.h"
@@ -188,6 +190,18 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     handled = true;
   } else if (Is(name, kPicture)) {
     handled = true;
+  } else if (Is(name, kDiscover)) {
+    // The open dialog for a picture file (the daemon cancels it); a file
+    // read as a picture goes into the picture variable, which the reading
+    // back below takes.
+    std::unique_ptr<VFile> file(ChoosePictureFile(GetWindow()));
+    if (file) {
+      VPicture picture(new VPictData);
+      if (picture.GetImageData()->ImportFromFile(file.get()) == 0 &&
+          picture.GetImageData()->HasData())
+        SetPictureFromShape(kPicture, &picture);
+    }
+    handled = true;
   } else if (Is(name, "bAutoHeight")) {
     if (const std::unique_ptr<VPicture>& picture = ShownPicture()) {
       SetReal(kHeight, QRPointsToUnit(picture->GetHeight(), units));
@@ -222,6 +236,9 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
 
 void CQR_DialHeadersFooters::OnAccepted() {
   ReadBackPart();
+  // The box as it stands is what the user accepts, whether or not its
+  // click reached the dialog as an event.
+  withFrame = GetLong(kFrame) != 0 ? 1 : 0;
   for (SInt16 part = 0; part < 3; ++part) {
     document->SetHeaderFooterText(true, part, headerTexts[part]);
     document->SetHeaderFooterText(false, part, footerTexts[part]);

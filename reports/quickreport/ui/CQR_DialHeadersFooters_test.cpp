@@ -32,6 +32,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/Printing.h"
@@ -93,8 +94,8 @@ std::string Bands(const CQR_Document& d) {
     VPicture* picture = nullptr;
     d.GetHeaderFooterPicture(header, &align, &picture);
     out += (header ? "header " : "footer ") +
-           std::to_string(header ? d.headerHeight : d.footerHeight) + " [" + Utf8(texts[0]) +
-           "|" + Utf8(texts[1]) + "|" + Utf8(texts[2]) + "] " + Utf8(s.fontName) + " " +
+           std::to_string(header ? d.headerHeight : d.footerHeight) + " [" + Utf8(texts[0]) + "|" +
+           Utf8(texts[1]) + "|" + Utf8(texts[2]) + "] " + Utf8(s.fontName) + " " +
            std::to_string(s.fontNumber) + " " + std::to_string(s.fontSize) + " " +
            std::to_string(s.style) + " picture " + (picture ? "yes" : "no") + " " +
            std::to_string(align) + "\n";
@@ -115,8 +116,7 @@ class HeaderFooterDialogTest : public test::QRScreenTest {
     // The arrays as the form keeps them, by name and element.
     host_->On(228, [this](HostParamBlock* b) { arrays_[HostBlockName(b)].clear(); });
     host_->On(229, [this](HostParamBlock* b) {
-      arrays_[HostBlockName(b)][b->longs[1]] =
-          hosttest::HostCall::Pascal(b->text, sizeof b->text);
+      arrays_[HostBlockName(b)][b->longs[1]] = hosttest::HostCall::Pascal(b->text, sizeof b->text);
     });
     // The picture a variable holds, handed back as the host hands it.
     host_->On(205, [this](HostParamBlock* b) {
@@ -157,8 +157,8 @@ class HeaderFooterDialogTest : public test::QRScreenTest {
   // A step that first looks at the form (`look`), then sets variables and
   // ends with an object event on `object`.
   void Press(const std::string& object, std::map<std::string, SInt32> longs = {},
-             std::map<std::string, std::string> texts = {}, std::map<std::string, double> reals = {},
-             std::function<void(Record&)> look = {}) {
+             std::map<std::string, std::string> texts = {},
+             std::map<std::string, double> reals = {}, std::function<void(Record&)> look = {}) {
     Step step;
     step.object = object;
     step.during = [longs, texts, reals, look](Record& r) {
@@ -200,9 +200,8 @@ class HeaderFooterDialogTest : public test::QRScreenTest {
 TEST_F(HeaderFooterDialogTest, SwitchingToTheFooterAndBackKeepsTheEditsOfBoth) {
   std::map<std::string, std::string> shownFooter, shownHeader;
   Press("tEditWhat", {{"tEditWhat", 2}}, {{"vLeft", "Header edited"}});
-  Press(
-      "tEditWhat", {{"tEditWhat", 1}}, {{"vCenter", "Footer edited"}}, {},
-      [&shownFooter](Record& r) { shownFooter = r.texts; });
+  Press("tEditWhat", {{"tEditWhat", 1}}, {{"vCenter", "Footer edited"}}, {},
+        [&shownFooter](Record& r) { shownFooter = r.texts; });
   Close(true, [&shownHeader](Record& r) { shownHeader = r.texts; });
   CQR_DialHeadersFooters dialog(nullptr, document_.get());
   ASSERT_TRUE(dialog.Run());
@@ -315,13 +314,13 @@ TEST_F(HeaderFooterDialogTest, ASizeNotInTheTableIsShownFirstAndKept) {
     document_->headerStyle.fontSize = c.size;
     SInt32 selected = -5;
     std::string element0 = "none";
-    Press(
-        "arSize403", c.chosen >= 0 ? std::map<std::string, SInt32>{{"arSize403", c.chosen}}
-                                   : std::map<std::string, SInt32>{},
-        {}, {}, [&](Record& r) {
-          selected = r.longs["arSize403"];
-          element0 = arrays_["arSize403"][0];
-        });
+    Press("arSize403",
+          c.chosen >= 0 ? std::map<std::string, SInt32>{{"arSize403", c.chosen}}
+                        : std::map<std::string, SInt32>{},
+          {}, {}, [&](Record& r) {
+            selected = r.longs["arSize403"];
+            element0 = arrays_["arSize403"][0];
+          });
     Close(true);
     CQR_DialHeadersFooters dialog(nullptr, document_.get());
     ASSERT_TRUE(dialog.Run());
@@ -509,6 +508,29 @@ TEST_F(HeaderFooterDialogTest, AutoHeightTakesThePicturesHeight) {
     ASSERT_TRUE(dialog.Run());
     EXPECT_EQ(document_->headerHeight, withPicture ? 48 : 30);
   }
+}
+
+// The picture button asks for a picture file (the button is hidden, so
+// only the dialog's own code reaches it); a cancelled file dialog leaves
+// the band's picture as it was.
+TEST_F(HeaderFooterDialogTest, ACancelledPictureFileDialogKeepsThePicture) {
+  document_->headerPicture = SmallPicture(10);
+  // The host is told around the file dialog.
+  host_->On(147);
+  host_->On(148);
+  bool hidden = false;
+  Press("bImgDiscover", {}, {}, {}, [this, &hidden](Record&) {
+    for (const hosttest::HostCall* c : host_->CallsOf(232))
+      if (c->Name() == "bImgDiscover" && c->in.longs[1] == 0) hidden = true;
+  });
+  Close(true);
+  platform::test::ScriptedResponder responder;
+  responder.Expect(platform::QuestionKind::kFileDialog, "FGET 9000", platform::CancelAnswer());
+  CQR_DialHeadersFooters dialog(nullptr, document_.get());
+  ASSERT_TRUE(dialog.Run());
+  EXPECT_TRUE(hidden);
+  ASSERT_NE(document_->headerPicture, nullptr);
+  EXPECT_EQ(document_->headerPicture->GetHeight(), 10);
 }
 
 // The page miniature: the paper framed, grey lines at the bands' edges,
