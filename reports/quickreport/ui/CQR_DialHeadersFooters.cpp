@@ -390,11 +390,16 @@ void CQR_DialHeadersFooters::DrawPreview() {
                       ? dynamic_cast<CQR_Printer_Output*>(document->output.get())
                       : nullptr;
   if (printer == nullptr) return;
-  VRect paper, printable;
-  printer->GetPageGeometry(paper, printable);
-  if (paper.GetWidth() <= 0 || paper.GetHeight() <= 0) return;
-  VPictureRecorder recorder(paper.GetLeft(), paper.GetTop(), paper.GetWidth(), paper.GetHeight());
-  DrawPreviewInto(recorder, paper, printable);
+  // The paper does not change while the dialog is up: its session is
+  // opened once, not at every edit.
+  if (!hasGeometry_) {
+    printer->GetPageGeometry(paper_, printable_);
+    hasGeometry_ = true;
+  }
+  if (paper_.GetWidth() <= 0 || paper_.GetHeight() <= 0) return;
+  VPictureRecorder recorder(paper_.GetLeft(), paper_.GetTop(), paper_.GetWidth(),
+                            paper_.GetHeight());
+  DrawPreviewInto(recorder, paper_, printable_);
   std::unique_ptr<VPicture> picture(recorder.CloseToPicture());
   if (picture)
     SetPictureFromShape(kPreview, picture.get());

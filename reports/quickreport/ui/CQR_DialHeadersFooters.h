@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/VUniString.h"
+#include "framework/system/VShape.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
 #include "platform/MacTypes.h"
 #include "reports/quickreport/QRFontInfo.h"
@@ -23,7 +24,6 @@
 class VFrame;
 class VPainter;
 class VPicture;
-class VRect;
 
 namespace quickreport {
 
@@ -120,6 +120,9 @@ class CQR_DialHeadersFooters : public VDialQ7 {
   // shown style's size is not in the table (0: none).
   std::vector<VStr<63>> fontNames_;
   SInt16 extraSize_ = 0;
+  // The printer output's paper and printable rectangle, asked once.
+  VRect paper_, printable_;
+  bool hasGeometry_ = false;
 };
 
 }  // namespace quickreport
