@@ -86,8 +86,7 @@ TEST_F(QuickReportHeaderFooterServerTest, APersonsAnswersSetTheBandsAndTheDaemon
   ASSERT_FALSE(gOut.empty());
   platform::test::ScriptedResponder script;
   platform::sim::ExpectQuestionCall(
-      platform::QuestionKind::kModalDialog, kQRHeadersFootersForm,
-      [](const platform::Question& q) {
+      platform::QuestionKind::kModalDialog, kQRHeadersFootersForm, [](const platform::Question& q) {
         std::ostringstream out;
         out << q.source << " default " << q.defaultItem << " cancel " << q.cancelItem << "\n";
         if (CQR_DialHeadersFooters* dialog = OpenDialog()) {
