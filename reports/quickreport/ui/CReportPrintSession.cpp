@@ -13,12 +13,16 @@
 namespace quickreport {
 
 SInt32 PointsToThousandthsCm(double points) {
+  // Whole points (every rectangle of a print record) convert exactly: in
+  // floating point 18 points would come out as 634.99..., a thousandth short.
+  const double whole = std::trunc(points);
+  if (whole == points && std::fabs(whole) < 1e9) return SInt32(SInt64(whole) * 2540 / 72);
   return SInt32(std::trunc(points * 2.54 / 72.0 * 1000.0));
 }
 
 SInt32 ThousandthsCmToPoints(SInt32 thousandths) {
-  const float inCm = float(thousandths) / 1000.0f;
-  return SInt32(std::trunc(double(inCm) * 72.0 / 2.54));
+  // Exact, truncated toward zero: 635 is 18 points, not 17.99.
+  return SInt32(SInt64(thousandths) * 72 / 2540);
 }
 
 CReportPrintSession::CReportPrintSession(PrintRecord record) { ComputePageInfo(record); }

@@ -23,11 +23,11 @@ namespace quickreport {
 
 class CReportPainter;
 
-// p points as thousandths of a centimetre (p x 2.54 / 72 x 1000, computed in
-// double precision and truncated toward zero).
+// p points as thousandths of a centimetre: p x 2.54 / 72 x 1000 truncated
+// toward zero, exact for whole points (Letter's 612 is 21590, 18 is 635).
 SInt32 PointsToThousandthsCm(double points);
-// The inverse the printer output measures with: trunc((x / 1000) x 72 / 2.54),
-// the division by 1000 in single precision.
+// The inverse the printer output lays pages out with: x x 72 / 2540
+// truncated toward zero, exact (635 is 18 points again).
 SInt32 ThousandthsCmToPoints(SInt32 thousandths);
 
 // GetPageInfo's 50-byte record, host order (nothing stores it).

@@ -82,8 +82,7 @@ void PaintBackground(CReportPainter& painter, const VRect& rect, SInt32 colour) 
   VPainter& port = painter.GetPainter();
   port.SetFillColorRGB(colour);
   port.SetFillPattern(kPainterPatternSolid);
-  port.FillRectCoords(rect.GetLeft(), rect.GetTop(), rect.GetLeft() + rect.GetWidth(),
-                      rect.GetTop() + rect.GetHeight());
+  port.FillRect(rect);
 }
 
 VRect Inner(const VRect& outer) {
@@ -284,9 +283,10 @@ void CQR_Printer_Output::DrawHeaderFooter(bool header) {
   if (painter == nullptr) return;
   const SInt32 height = header ? document->headerHeight : document->footerHeight;
   if (height <= 0) return;
-  const VRect band(printArea.GetLeft(),
-                   header ? printArea.GetTop() : printArea.GetTop() + printArea.GetHeight() - height,
-                   printArea.GetWidth(), height);
+  const VRect band(
+      printArea.GetLeft(),
+      header ? printArea.GetTop() : printArea.GetTop() + printArea.GetHeight() - height,
+      printArea.GetWidth(), height);
   painter->PushClip();
   painter->ClipToRect(printArea, true);
   DrawHeaderFooter(*painter, *document, header, band, pageNumber);
@@ -323,8 +323,8 @@ void CQR_Printer_Output::DrawHeaderFooter(CReportPainter& painter, const CQR_Doc
 
 void CQR_Printer_Output::BeginTitleLine() { titleHeight = 0; }
 
-void CQR_Printer_Output::PutColumnTitle(VString* title, CQR_Column* column, SInt32 kind,
-                                        bool first, bool last) {
+void CQR_Printer_Output::PutColumnTitle(VString* title, CQR_Column* column, SInt32 kind, bool first,
+                                        bool last) {
   if (painter == nullptr || !pageOpen || title == nullptr || column == nullptr) return;
   const SInt32 width = column->hidden ? 0 : ColumnWidth(*column);
   const VRect cell(column->left + printArea.GetLeft(), lineTop, width, column->titleHeight);
@@ -460,11 +460,10 @@ void CQR_Printer_Output::RenderCell(CQR_CellBuffer& buffer, SInt32, bool draw, S
   if (index >= 0) (void)document->GetFontInfo(index, code, style);
   SInt16 justification = index >= 0 ? document->CellJustification(index, code) : 0;
   if (justification == kQRJustifyAuto)
-    justification = ResolveJustification(kQRJustifyAuto, column->dataRef != nullptr
-                                                              ? column->dataRef->GetValueType()
-                                                              : UInt8(0));
-  const SInt32 altColour = style.altBackColor == kQRNoAltColor ? style.backColor
-                                                               : style.altBackColor;
+    justification = ResolveJustification(
+        kQRJustifyAuto, column->dataRef != nullptr ? column->dataRef->GetValueType() : UInt8(0));
+  const SInt32 altColour =
+      style.altBackColor == kQRNoAltColor ? style.backColor : style.altBackColor;
   // 4. Rectangles.
   const VRect outer(buffer.left + printArea.GetLeft(), lineTop, buffer.width, lineHeight);
   const VRect inner = Inner(outer);
@@ -493,9 +492,9 @@ void CQR_Printer_Output::RenderCell(CQR_CellBuffer& buffer, SInt32, bool draw, S
         w = givenWidth;
       }
       if (draw)
-        DrawReportPictureInRect(print, picture.get(), mode,
-                                VRect(inner.GetLeft(), inner.GetTop() + i * band, inner.GetWidth(),
-                                      band));
+        DrawReportPictureInRect(
+            print, picture.get(), mode,
+            VRect(inner.GetLeft(), inner.GetTop() + i * band, inner.GetWidth(), band));
     } else {
       VText text;
       {
