@@ -301,7 +301,9 @@ void CQR_DialHeadersFooters::ShowPart() {
   SetLong(kUnits, units + 1);
   ShowHeight();
   const VText* texts = ShownTexts();
-  for (SInt16 part = 0; part < 3; ++part) SetText(kTexts[part], texts[part]);
+  // Long texts: a band's text may be longer than a string variable holds,
+  // and an unchanged one must come back whole.
+  for (SInt16 part = 0; part < 3; ++part) SetLongText(kTexts[part], texts[part], 0);
   SetEnterable(kPicture, true);
   if (ShownPicture())
     SetPictureFromShape(kPicture, ShownPicture().get());
@@ -354,11 +356,7 @@ void CQR_DialHeadersFooters::ReadBackPart() {
   }
   ShownPicture().reset(GetPicture(kPicture));
   VText* texts = ShownTexts();
-  for (SInt16 part = 0; part < 3; ++part) {
-    VStr<255> text;
-    GetText(kTexts[part], text);
-    texts[part].AssignString(text);
-  }
+  for (SInt16 part = 0; part < 3; ++part) GetLongText(kTexts[part], texts[part]);
   CQR_FontInfo& style = ShownStyle();
   const SInt32 font = GetLong(kFontMenu);
   if (font >= 1 && size_t(font) <= fontNames_.size()) {
@@ -379,10 +377,10 @@ void CQR_DialHeadersFooters::ReadBackPart() {
 }
 
 void CQR_DialHeadersFooters::AppendCode(const char* textObject, const char* code) {
-  VStr<255> text;
-  GetText(textObject, text);
+  VText text;
+  GetLongText(textObject, text);
   text.AppendCString(code, kCharSetMacRoman);
-  SetText(textObject, text);
+  SetLongText(textObject, text, 0);
 }
 
 void CQR_DialHeadersFooters::DrawPreview() {

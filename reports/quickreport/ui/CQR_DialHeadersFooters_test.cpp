@@ -164,7 +164,7 @@ class HeaderFooterDialogTest : public test::QRScreenTest {
     step.during = [longs, texts, reals, look](Record& r) {
       if (look) look(r);
       for (const auto& [name, value] : longs) r.longs[name] = value;
-      for (const auto& [name, value] : texts) r.texts[name] = value;
+      for (const auto& [name, value] : texts) SetLongText(r, name, value);
       for (const auto& [name, value] : reals) r.reals[name] = value;
     };
     toolkit_->AddStep(std::move(step));
@@ -179,6 +179,19 @@ class HeaderFooterDialogTest : public test::QRScreenTest {
     toolkit_->AddStep(std::move(step));
   }
   Record& Form() { return *toolkit_->LastRecord(); }
+  // The band texts are long text variables: the host keeps their handles.
+  static void SetLongText(Record& r, const std::string& name, const std::string& value) {
+    Handle h = NewHandle(Size(value.size()));
+    ASSERT_NE(h, nullptr);
+    std::memcpy(*h, value.data(), value.size());
+    if (auto it = r.longTexts.find(name); it != r.longTexts.end()) DisposeHandle(it->second);
+    r.longTexts[name] = h;
+  }
+  static std::map<std::string, std::string> LongTexts(const Record& r) {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, h] : r.longTexts) out[name] = std::string(*h, size_t(GetHandleSize(h)));
+    return out;
+  }
   // The formats "vHeight" was given, in order.
   std::vector<std::string> HeightFormats() const {
     std::vector<std::string> out;
@@ -201,8 +214,8 @@ TEST_F(HeaderFooterDialogTest, SwitchingToTheFooterAndBackKeepsTheEditsOfBoth) {
   std::map<std::string, std::string> shownFooter, shownHeader;
   Press("tEditWhat", {{"tEditWhat", 2}}, {{"vLeft", "Header edited"}});
   Press("tEditWhat", {{"tEditWhat", 1}}, {{"vCenter", "Footer edited"}}, {},
-        [&shownFooter](Record& r) { shownFooter = r.texts; });
-  Close(true, [&shownHeader](Record& r) { shownHeader = r.texts; });
+        [&shownFooter](Record& r) { shownFooter = LongTexts(r); });
+  Close(true, [&shownHeader](Record& r) { shownHeader = LongTexts(r); });
   CQR_DialHeadersFooters dialog(nullptr, document_.get());
   ASSERT_TRUE(dialog.Run());
 
@@ -222,6 +235,22 @@ TEST_F(HeaderFooterDialogTest, SwitchingToTheFooterAndBackKeepsTheEditsOfBoth) {
   EXPECT_EQ(Utf8(document_->footerTexts[1]), "Footer edited");
   EXPECT_EQ(document_->headerHeight, 30);
   EXPECT_EQ(document_->footerHeight, 20);
+}
+
+// A band's text longer than a string variable holds (300 characters)
+// comes back whole from a dialog that did not change it, and a code is
+// appended at its very end.
+TEST_F(HeaderFooterDialogTest, ALongBandTextComesBackWhole) {
+  document_->headerTexts[0].AssignString(VText(VStr<255>("")));
+  for (int i = 0; i < 300; ++i) document_->headerTexts[0].AppendChar('x', kCharSetMacRoman);
+  document_->headerTexts[2].AssignString(document_->headerTexts[0]);
+  Press("tCodeRight", {{"tCodeRight", 1}});
+  Close(true);
+  CQR_DialHeadersFooters dialog(nullptr, document_.get());
+  ASSERT_TRUE(dialog.Run());
+  EXPECT_EQ(document_->headerTexts[0].GetLength(), 300);
+  EXPECT_EQ(document_->headerTexts[2].GetLength(), 302);
+  EXPECT_EQ(document_->headerTexts[2].GetUniChar(302), UniChar('P'));
 }
 
 // A height typed in a unit is stored in points, rounded; switching the unit
