@@ -92,8 +92,8 @@ TEST_F(QuickReportHeaderFooterServerTest, APersonsAnswersSetTheBandsAndTheDaemon
         if (CQR_DialHeadersFooters* dialog = OpenDialog()) {
           std::unique_ptr<VPicture> preview(dialog->GetPicture("vPreview"));
           out << "preview " << (preview != nullptr ? "drawn" : "none") << "\n";
-          dialog->SetText("vLeft", Mac("Invoices "));
-          dialog->SetText("vRight", Mac("#D"));
+          dialog->SetLongText("vLeft", Mac("Invoices "), 0);
+          dialog->SetLongText("vRight", Mac("#D"), 0);
           dialog->SetReal("vHeight", 40);
           dialog->SetLong("cbFace405", 1);
           dialog->SetLong("bWithFrame", 0);
@@ -113,7 +113,7 @@ TEST_F(QuickReportHeaderFooterServerTest, APersonsAnswersSetTheBandsAndTheDaemon
                                         // comes with the pop-up's click).
                                         dialog->SetLong("tEditWhat", 2);
                                         dialog->OnObjectEvent(Mac("tEditWhat"), 1);
-                                        dialog->SetText("vCenter", Mac("Printed #D"));
+                                        dialog->SetLongText("vCenter", Mac("Printed #D"), 0);
                                         dialog->SetReal("vHeight", 18);
                                       }
                                       return platform::ItemAnswer(kOkItem);
