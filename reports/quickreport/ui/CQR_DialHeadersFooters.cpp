@@ -203,9 +203,9 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     }
     handled = true;
   } else if (Is(name, "bAutoHeight")) {
-    if (const std::unique_ptr<VPicture>& picture = ShownPicture()) {
+    if (const std::unique_ptr<VPicture>& picture = ShownPicture())
       SetReal(kHeight, QRPointsToUnit(picture->GetHeight(), units));
-    }
+    handled = true;
   }
   for (SInt16 part = 0; part < 3 && !handled; ++part) {
     if (Is(name, kCodeMenus[part])) {
