@@ -315,6 +315,11 @@ TEST_F(ScrapTest, FlavoursGoInAndComeBackAndAnAbsentOneGivesNil) {
   back = data;
   EXPECT_EQ(ChartGetScrap(MakeOSType("styl"), &back), noScrapFlavorErr);
   EXPECT_EQ(back, nullptr);
+  // No memory for the copy: the memory error and nil.
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_EQ(ChartGetScrap(MakeOSType("TEXT"), &back), memFullErr);
+  EXPECT_EQ(back, nullptr);
+  platform::sim::FailAllocationAfter(0);
   ChartDisposeHandle(&data);
   platform::sim::ResetScrap();
 }

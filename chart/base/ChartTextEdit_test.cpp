@@ -152,6 +152,21 @@ TEST_F(ChartTextEditTest, AlignmentZeroIsStoredFlushLeftAndReportedAsZero) {
   EXPECT_EQ(ChartTEGetAlignment(&area_, te), teFlushRight);
 }
 
+TEST_F(ChartTextEditTest, ThePointOfAnOffsetStandsOnItsLinesBottomVerticalInTheHighHalf) {
+  TEHandle te = Record("ab\rcd");
+  const SInt32 first = ChartTEGetPoint(&area_, 0, te);
+  const SInt32 second = ChartTEGetPoint(&area_, 3, te);
+  const SInt16 lineHeight = SInt16(TEGetHeight(0, 0, te));
+  ASSERT_GT(lineHeight, 0);
+  EXPECT_EQ(SInt16(first >> 16), 10 + lineHeight);
+  EXPECT_EQ(SInt16(first & 0xFFFF), 10);
+  EXPECT_EQ(SInt16(second >> 16), 10 + 2 * lineHeight);
+  EXPECT_EQ(SInt16(second & 0xFFFF), 10);
+  const Point third = TEGetPoint(4, te);
+  EXPECT_GT(third.h, 10);
+  EXPECT_EQ(third.v, 10 + 2 * lineHeight);
+}
+
 TEST_F(ChartTextEditTest, AOneRunScrapStylesTheRangeAndKeepsTheSelection) {
   TEHandle te = Record("abcdefgh");
   TESetSelect(1, 2, te);
