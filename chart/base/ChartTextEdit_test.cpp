@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/base/ChartUtilitiesTestSupport.h"
+#include "platform/Endian.h"
 #include "platform/draw/TextEditTestFixture.h"
 
 namespace chart::test {
@@ -191,6 +192,22 @@ TEST_F(ChartTextEditTest, AOneRunScrapStylesTheRangeAndKeepsTheSelection) {
   TEGetStyle(3, &got, &h, &a, te);
   EXPECT_NE(got.tsSize, 20);
   DisposeHandle(scrap);
+
+  // A scrap of several runs goes to TextEdit whole, invisibly: the rectangles
+  // come back as they were.
+  TESetSelect(0, 3, te);
+  StScrpHandle two = TEGetStyleScrapHandle(te);
+  ASSERT_NE(two, nullptr);
+  ASSERT_EQ(platform::ReadBE16(*two), 3);  // plain, red, plain
+  const Rect dest = (*te)->destRect;
+  ChartTEUseStyleScrap(&area_, false, 4, 7, two, te);
+  EXPECT_EQ((*te)->destRect.left, dest.left);
+  EXPECT_EQ((*te)->destRect.top, dest.top);
+  TEGetStyle(5, &got, &h, &a, te);
+  EXPECT_EQ(got.tsSize, 20);
+  TEGetStyle(4, &got, &h, &a, te);
+  EXPECT_NE(got.tsSize, 20);
+  DisposeHandle(two);
 
   TEHandle gone = Record("x");
   records_.pop_back();
