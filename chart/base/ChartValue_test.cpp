@@ -253,7 +253,9 @@ TEST_F(ChartValueTest, FormattingGoesThroughTheHostOrCopiesTextsWithoutAFormat) 
     Handle text = reinterpret_cast<Handle>(1);
     const SInt16 err = ChartHostFormatValue(v, 0, 0, with != nullptr ? f : nullptr, &text);
     *out = Text(text);
-    if (err != noErr) EXPECT_EQ(text, nullptr);
+    if (err != noErr) {
+      EXPECT_EQ(text, nullptr);
+    }
     DisposeHandle(err == noErr ? text : nullptr);
     return err;
   };
@@ -359,8 +361,7 @@ TEST_F(ChartValueTest, FormattingFillsOnlyTheFieldsTheHostReadsForEachType) {
        }},
       {"integer", integer, [](const HostParamBlock& b) { EXPECT_EQ(b.shortArgument, -3); }},
       {"longint", longint, [](const HostParamBlock& b) { EXPECT_EQ(b.pointer, 123456); }},
-      {"alpha", alpha,
-       [](const HostParamBlock& b) { EXPECT_EQ(Text(b.text), "abc"); }},
+      {"alpha", alpha, [](const HostParamBlock& b) { EXPECT_EQ(Text(b.text), "abc"); }},
       {"boolean", boolean,
        [](const HostParamBlock& b) {
          EXPECT_EQ(b.longs[0], kChartValueInteger);
@@ -377,14 +378,21 @@ TEST_F(ChartValueTest, FormattingFillsOnlyTheFieldsTheHostReadsForEachType) {
     DisposeHandle(text);
     ASSERT_EQ(seen.size(), 1u);
     const HostParamBlock& b = seen[0];
-    EXPECT_EQ(b.longs[0], c.value.type == kChartValueBoolean ? kChartValueInteger : c.value.type);
+    EXPECT_EQ(b.longs[0],
+              c.value.type == kChartValueBoolean ? SInt16(kChartValueInteger) : c.value.type);
     EXPECT_EQ(Text(b.text2), std::string(81, 'f'));
     EXPECT_EQ(b.internalCall, 1);
     c.check(b);
     // Every field a type does not name stays zero.
-    if (c.value.type != kChartValueAlpha) EXPECT_EQ(b.text[0], 0);
-    if (c.value.type != kChartValueReal) EXPECT_EQ(b.real.value, 0);
-    if (c.value.type != kChartValueDate) EXPECT_EQ(b.date.year, 0);
+    if (c.value.type != kChartValueAlpha) {
+      EXPECT_EQ(b.text[0], 0);
+    }
+    if (c.value.type != kChartValueReal) {
+      EXPECT_EQ(b.real.value, 0);
+    }
+    if (c.value.type != kChartValueDate) {
+      EXPECT_EQ(b.date.year, 0);
+    }
     EXPECT_EQ(b.handleOrPtr, nullptr);
     EXPECT_EQ(b.tableNumber, 0);
   }
