@@ -7,6 +7,7 @@
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/base/ChartModuleResources.h"
 #include "platform/DateTimeUtils.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Script.h"
@@ -69,6 +70,9 @@ void StartUp(void** cell) {
   if (NewTSMDocument(1, kinds, &gChartGlobals->tsmDocument, 0) != noErr)
     gChartGlobals->tsmDocument = nullptr;
   ChartModuleInit();
+  platform::Logf(platform::LogLevel::kInfo, "the chart module is started (host %d, commands %s)",
+                 int(gChartGlobals->hostVersion),
+                 gChartGlobals->commandsEnabled ? "enabled" : "ignored");
 }
 
 void ShutDown(void** cell) {
@@ -84,6 +88,7 @@ void ShutDown(void** cell) {
   HUnlock(h);
   DisposeHandle(h);
   *cell = nullptr;
+  platform::Logf(platform::LogLevel::kInfo, "the chart module is shut down");
 }
 
 bool DoesNothing(SInt32 selector) {
@@ -91,24 +96,23 @@ bool DoesNothing(SInt32 selector) {
          selector > kChartSelLastCommand;
 }
 
-void RunSelector(SInt32 selector, void* object, SInt32* result) {
+// Runs the selector through its member of the table; whether one ran.
+bool RunSelector(SInt32 selector, void* object, SInt32* result) {
   if (selector == kChartSelAreaEvent) {
-    if (gSelectors.areaEvent != nullptr) {
-      gLastCallServed = true;
-      gSelectors.areaEvent(object);
-    }
-  } else if (selector < 0) {
-    if (gSelectors.pictureQuery != nullptr) {
-      gLastCallServed = true;
-      gSelectors.pictureQuery(selector, object, result);
-    }
-  } else if (gChartGlobals->commandsEnabled) {
-    gChartGlobals->commandSource = 2;
-    if (gSelectors.runCommand != nullptr) {
-      gLastCallServed = true;
-      gSelectors.runCommand(selector, object, result);
-    }
+    if (gSelectors.areaEvent == nullptr) return false;
+    gSelectors.areaEvent(object);
+    return true;
   }
+  if (selector < 0) {
+    if (gSelectors.pictureQuery == nullptr) return false;
+    gSelectors.pictureQuery(selector, object, result);
+    return true;
+  }
+  if (!gChartGlobals->commandsEnabled) return false;
+  gChartGlobals->commandSource = 2;
+  if (gSelectors.runCommand == nullptr) return false;
+  gSelectors.runCommand(selector, object, result);
+  return true;
 }
 
 // The area's own blocks that no document code of the module has taken over
@@ -174,7 +178,9 @@ void ChartEntryPoint(SInt32 selector, void* object, void** globalsCell, SInt32* 
   gChartGlobals->callerWindow = WindowOfCurrentPort();
   gChartGlobals->depth = SInt16(gChartGlobals->depth + 1);
   const ChartAreaHandle callersArea = gChartGlobals->currentArea;
-  RunSelector(selector, object, result);
+  // A nested call answers for itself: the outer one's answer is set last.
+  const bool served = RunSelector(selector, object, result);
+  gLastCallServed = served;
   // A nested call may have run anything (even the module's end): the cell
   // says whether the globals are still there.
   gChartGlobals = GlobalsOf(globalsCell);

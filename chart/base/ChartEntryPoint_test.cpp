@@ -284,12 +284,14 @@ TEST_F(ChartEntryTest, ANestedCallGivesTheOuterAreaBackUnlessItClosedIt) {
         EXPECT_TRUE(ChartSelectArea(outer));
         Call(51);
         seenAfterInner = gChartGlobals->currentArea;
+        Call(0);  // a nested call that does nothing answers for itself alone
       } else {
         EXPECT_TRUE(ChartSelectArea(other));
         if (c.closeOuter) UnlinkAndDispose(outer);
       }
     };
     Call(50);
+    EXPECT_TRUE(ChartLastCallServed());
     EXPECT_EQ(depths, (std::vector<SInt16>{1, 2}));
     EXPECT_EQ(seenAfterInner, c.currentAfter);
     EXPECT_EQ(Globals()->depth, 0);

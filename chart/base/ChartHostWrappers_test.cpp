@@ -12,6 +12,7 @@
 #include "chart/base/ChartGlobals.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/system/ScriptedHostForTests.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/draw/Pictures.h"
@@ -625,6 +626,42 @@ TEST_F(ChartHostWrappersTest, ZeroTerminatedNamesEndWithinTheirField) {
   EXPECT_EQ(form.text[255], 0);
   EXPECT_EQ(form.name[0], 81);
   EXPECT_EQ(HostBlockName(&host.calls[1].block), std::string(255, 'v'));
+}
+
+// The field under a point: a table of 0 or below asks for the table too
+// (49) and takes the host's answer; a table given asks within it (48) and
+// keeps the caller's. This host serves neither, so a host that does is
+// scripted.
+TEST_F(ChartHostWrappersTest, FieldAtPointChoosesItsSelectorByTheTableGiven) {
+  struct Case {
+    SInt16 table;
+    SInt32 selector;
+    SInt16 tableAfter, field;
+  };
+  const Case cases[] = {{0, 49, 3, 4}, {-2, 49, 3, 4}, {5, 48, 5, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    hosttest::ScriptedHost host;
+    host.On(49, [](HostParamBlock* b) {
+      b->tableNumber = 3;
+      b->fieldNumber = 4;
+    });
+    host.On(48, [](HostParamBlock* b) {
+      b->tableNumber = 8;
+      b->fieldNumber = 6;
+    });
+    SInt16 table = c.table, field = 0;
+    EXPECT_EQ(ChartHostFieldAtPoint(Point{40, 30}, &table, &field), 0);
+    ASSERT_EQ(host.Calls().size(), 1u);
+    const hosttest::HostCall& call = host.Calls()[0];
+    EXPECT_EQ(call.selector, c.selector);
+    EXPECT_TRUE(call.internal);
+    EXPECT_EQ(call.in.tableNumber, c.table);
+    EXPECT_EQ(call.in.longs[0], 30);  // horizontal
+    EXPECT_EQ(call.in.longs[1], 40);  // vertical
+    EXPECT_EQ(table, c.tableAfter);
+    EXPECT_EQ(field, c.field);
+  }
 }
 
 // A dialog's passes: false until the host says the dialog is finished, each

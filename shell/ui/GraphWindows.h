@@ -10,11 +10,14 @@
 
 namespace shell {
 
-// The chart plug-in's entry point and area routine. Installed nowhere yet: the chart plug-in is not
-// shipped. Empty: the chart commands answer 0 and open nothing.
+// The chart plug-in's entry point and area routine. app/ChartServices.cpp
+// installs the entry point; the area routine is installed nowhere yet (the
+// chart area code is not built). Empty: the chart commands answer 0 and open
+// nothing.
 struct GraphWindowHooks {
   // The chart module's entry point: (selector, argument pointers, the global
-  // record holder, out result) -> error.
+  // record holder, out result) -> error. unimpErr, with the result left as
+  // it was, says the module did nothing: a chart command made no chart.
   OSErr (*chartEntryPoint)(SInt32 selector, void** arguments, void* globals,
                            SInt32* result) = nullptr;
   // The chart plug-in's area routine: its name and resource id.
