@@ -30,7 +30,7 @@ SInt16 ChartPluginNumber() {
 OSErr CallChartForGraphWindow(SInt32 selector, void** arguments, void* globals, SInt32* result) {
   if (globals != nullptr) {
     ChartEntryPoint(selector, arguments, static_cast<void**>(globals), result);
-    return ChartLastCallServed() ? noErr : OSErr(unimpErr);
+    return ChartLastCallServed() ? OSErr(noErr) : OSErr(unimpErr);
   }
   const SInt16 plugin = ChartPluginNumber();
   if (plugin == 0) return unimpErr;
@@ -41,7 +41,7 @@ OSErr CallChartForGraphWindow(SInt32 selector, void** arguments, void* globals, 
     ChartEntryPoint(selector, arguments, &entry->data, result);
     served = ChartLastCallServed();
   });
-  return served ? noErr : OSErr(unimpErr);
+  return served ? OSErr(noErr) : OSErr(unimpErr);
 }
 
 void InstallChartServices() {

@@ -146,6 +146,49 @@ TEST_F(DrawingStateTest, LineWidthsBecomeFractionsOfWholePixels) {
   }
 }
 
+// Frames in document coordinates land on the pixels of their corners, the
+// pen offset taken off so a wide pen stays centred on the edge.
+TEST_F(DrawingStateTest, FramesInDocumentCoordinatesDrawOnTheirCornerPixels) {
+  auto black = [](SInt16 h, SInt16 v) {
+    RGBColor c;
+    GetCPixel(h, v, &c);
+    return c.red == 0 && c.green == 0 && c.blue == 0;
+  };
+  const Rect all{0, 0, 40, 40};
+  ChartSetOrigin(area(), 0, 40);  // the document's origin at the bottom left
+  ChartSetPenWidth(area(), 1024);
+  ChartForeBlack();
+  const ChartDocRect r{30 * 1024, 5 * 1024, 10 * 1024, 25 * 1024};
+  for (int pass = 0; pass < 2; ++pass) {
+    EraseRect(&all);
+    if (pass == 0) {
+      ChartFrameDocRect(area(), r);
+    } else {
+      ChartFrameDocRectPixels(area(), r);
+    }
+    // Top 30 points up is pixel row 10, bottom row 30; left column 5, right 25.
+    EXPECT_TRUE(black(5, 10)) << pass;
+    EXPECT_TRUE(black(25, 10)) << pass;
+    EXPECT_TRUE(black(25, 30)) << pass;
+    EXPECT_TRUE(black(5, 30)) << pass;
+    EXPECT_TRUE(black(15, 10)) << pass;
+    EXPECT_FALSE(black(15, 20)) << pass;
+  }
+  // A rectangle of no height is one line.
+  EraseRect(&all);
+  ChartFrameDocRectPixels(area(), ChartDocRect{20 * 1024, 5 * 1024, 20 * 1024, 25 * 1024});
+  EXPECT_TRUE(black(15, 20));
+  EXPECT_FALSE(black(15, 21));
+  // A 3-pixel pen is centred: its offset of 1 moves the drawing up and left.
+  EraseRect(&all);
+  ChartSetPenWidth(area(), 3 * 1024);
+  ChartMoveToDoc(area(), 10 * 1024, 20 * 1024);
+  ChartLineToDoc(area(), 10 * 1024, 20 * 1024);
+  EXPECT_TRUE(black(9, 19));
+  EXPECT_TRUE(black(11, 21));
+  EXPECT_FALSE(black(12, 22));
+}
+
 TEST_F(DrawingStateTest, ThePictureLineWidthIsALongCommentOfTheFraction) {
   const Rect frame{0, 0, 10, 10};
   PenState after{};

@@ -133,6 +133,10 @@ Ptr ChartMethodParam(SInt16 index, Handle* params) {
   return **params + Size(index) * kChartMethodParamSize;
 }
 
+HostValueImage* ChartMethodParamValue(SInt16 index, Handle* params) {
+  return reinterpret_cast<HostValueImage*>(ChartMethodParam(index, params));
+}
+
 void ChartBlockMove(const void* source, void* destination, Size length) {
   if (source && destination && length > 0) BlockMove(source, destination, length);
 }

@@ -13,6 +13,7 @@
 // freed once is never freed again through the same reference.
 #pragma once
 
+#include "framework/system/HostCallback.h"
 #include "platform/MacTypes.h"
 
 // The usability rule above.
@@ -55,13 +56,18 @@ void ChartDisposeHandle(T*** h) {
 // Removes count bytes at offset.
 [[nodiscard]] OSErr ChartHandleDelete(Size offset, Size count, Handle h);
 
-// The method-parameter handle of the host's method call: n + 1 entries of
-// 260 bytes, entry 0 the result (its type byte 5), entries 1..n the
-// parameters. Each entry: a type byte, a byte the host clears, the value.
-inline constexpr Size kChartMethodParamSize = 260;
+// The method-parameter handle of the host's method call (selector 118):
+// n + 1 entries, entry 0 the result (its type byte 5, undefined), entries
+// 1..n the parameters. Each entry is the host's value image
+// (framework/system/HostCallback.h, docs/formats/plugin-interface.md): a
+// type byte, a byte the host clears, then the value's fields. The image is
+// the host's layout, not a 260-byte record of the module's own, so that the
+// host reads the values where it keeps them.
+inline constexpr Size kChartMethodParamSize = Size(sizeof(HostValueImage));
 [[nodiscard]] OSErr ChartNewMethodParams(SInt16 count, Handle* out);
 // The address of entry i; i is not checked (the caller made the handle).
 Ptr ChartMethodParam(SInt16 index, Handle* params);
+HostValueImage* ChartMethodParamValue(SInt16 index, Handle* params);
 
 // BlockMove only when both pointers are non-nil and length > 0.
 void ChartBlockMove(const void* source, void* destination, Size length);

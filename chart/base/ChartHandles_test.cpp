@@ -149,14 +149,18 @@ TEST_F(HandlesTest, CopiesAreNewBlocksAndFailuresGiveNil) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), liveHandles_);
 }
 
-TEST_F(HandlesTest, MethodParametersAreEntriesOf260BytesWithTheResultTyped) {
+// The host's method call reads the handle as value images, one per entry.
+TEST_F(HandlesTest, MethodParametersAreTheHostsValueImagesWithTheResultTyped) {
   Handle params = nullptr;
   ASSERT_EQ(ChartNewMethodParams(3, &params), noErr);
   ASSERT_NE(params, nullptr);
-  EXPECT_EQ(GetHandleSize(params), 4 * 260);
-  EXPECT_EQ(*ChartMethodParam(0, &params), 5);
-  EXPECT_EQ(ChartMethodParam(2, &params) - *params, 520);
-  for (Size i = 1; i < 4 * 260; ++i) ASSERT_EQ((*params)[i], 0) << i;
+  EXPECT_EQ(GetHandleSize(params), Size(4 * sizeof(HostValueImage)));
+  EXPECT_EQ(ChartMethodParamValue(0, &params)->type, 5);
+  EXPECT_EQ(ChartMethodParam(2, &params) - *params, Size(2 * sizeof(HostValueImage)));
+  ChartMethodParamValue(1, &params)->type = 9;
+  ChartMethodParamValue(1, &params)->longint = 42;
+  EXPECT_EQ(reinterpret_cast<const HostValueImage*>(*params)[1].longint, 42);
+  for (Size i = 1; i < Size(sizeof(HostValueImage)); ++i) ASSERT_EQ((*params)[i], 0) << i;
   ChartDisposeHandle(&params);
   platform::sim::FailAllocationAfter(1);
   EXPECT_EQ(ChartNewMethodParams(1, &params), memFullErr);
@@ -315,6 +319,11 @@ TEST_F(ScrapTest, FlavoursGoInAndComeBackAndAnAbsentOneGivesNil) {
   back = data;
   EXPECT_EQ(ChartGetScrap(MakeOSType("styl"), &back), noScrapFlavorErr);
   EXPECT_EQ(back, nullptr);
+  // No memory for the copy: the memory error and nil.
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_EQ(ChartGetScrap(MakeOSType("TEXT"), &back), memFullErr);
+  EXPECT_EQ(back, nullptr);
+  platform::sim::FailAllocationAfter(0);
   ChartDisposeHandle(&data);
   platform::sim::ResetScrap();
 }

@@ -84,7 +84,9 @@ TEST(ChartHostBlockTest, EveryNameIsTheDocumentedMember) {
     const bool array = std::string(c.member).find('[') != std::string::npos;
     EXPECT_EQ(c.offset, found->second.offset + (array ? c.element * c.width : 0));
     // Each fills its member (the real's 16 bytes hold the double first).
-    if (!array && c.width != 0) EXPECT_EQ(c.width, found->second.width);
+    if (!array && c.width != 0) {
+      EXPECT_EQ(c.width, found->second.width);
+    }
   }
   // The long names of the program's own callers: the 256 bytes at 4008.
   EXPECT_EQ(at(epLongName(b)), size_t(4008));

@@ -230,7 +230,7 @@ void ChartTEUseStyleScrap(ChartArea* area, bool draw, SInt32 start, SInt32 end, 
     ChartTESetRangeStyle(area, draw, start, last, &style, style.tsFace, te);
     return;
   }
-  TEWrapped(te, false, false, [&] {
+  TEWrapped(te, false, !draw, [&] {
     TEUseStyleScrap(start, end, styles, draw, te);
     TECalText(te);
   });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/base/ChartUtilitiesTestSupport.h"
+#include "platform/Endian.h"
 #include "platform/draw/TextEditTestFixture.h"
 
 namespace chart::test {
@@ -152,6 +153,21 @@ TEST_F(ChartTextEditTest, AlignmentZeroIsStoredFlushLeftAndReportedAsZero) {
   EXPECT_EQ(ChartTEGetAlignment(&area_, te), teFlushRight);
 }
 
+TEST_F(ChartTextEditTest, ThePointOfAnOffsetStandsOnItsLinesBottomVerticalInTheHighHalf) {
+  TEHandle te = Record("ab\rcd");
+  const SInt32 first = ChartTEGetPoint(&area_, 0, te);
+  const SInt32 second = ChartTEGetPoint(&area_, 3, te);
+  const SInt16 lineHeight = SInt16(TEGetHeight(0, 0, te));
+  ASSERT_GT(lineHeight, 0);
+  EXPECT_EQ(SInt16(first >> 16), 10 + lineHeight);
+  EXPECT_EQ(SInt16(first & 0xFFFF), 10);
+  EXPECT_EQ(SInt16(second >> 16), 10 + 2 * lineHeight);
+  EXPECT_EQ(SInt16(second & 0xFFFF), 10);
+  const Point third = TEGetPoint(4, te);
+  EXPECT_GT(third.h, 10);
+  EXPECT_EQ(third.v, 10 + 2 * lineHeight);
+}
+
 TEST_F(ChartTextEditTest, AOneRunScrapStylesTheRangeAndKeepsTheSelection) {
   TEHandle te = Record("abcdefgh");
   TESetSelect(1, 2, te);
@@ -176,6 +192,22 @@ TEST_F(ChartTextEditTest, AOneRunScrapStylesTheRangeAndKeepsTheSelection) {
   TEGetStyle(3, &got, &h, &a, te);
   EXPECT_NE(got.tsSize, 20);
   DisposeHandle(scrap);
+
+  // A scrap of several runs goes to TextEdit whole, invisibly: the rectangles
+  // come back as they were.
+  TESetSelect(0, 3, te);
+  StScrpHandle two = TEGetStyleScrapHandle(te);
+  ASSERT_NE(two, nullptr);
+  ASSERT_EQ(platform::ReadBE16(*two), 3);  // plain, red, plain
+  const Rect dest = (*te)->destRect;
+  ChartTEUseStyleScrap(&area_, false, 4, 7, two, te);
+  EXPECT_EQ((*te)->destRect.left, dest.left);
+  EXPECT_EQ((*te)->destRect.top, dest.top);
+  TEGetStyle(5, &got, &h, &a, te);
+  EXPECT_EQ(got.tsSize, 20);
+  TEGetStyle(4, &got, &h, &a, te);
+  EXPECT_NE(got.tsSize, 20);
+  DisposeHandle(two);
 
   TEHandle gone = Record("x");
   records_.pop_back();

@@ -253,7 +253,9 @@ TEST_F(ChartValueTest, FormattingGoesThroughTheHostOrCopiesTextsWithoutAFormat) 
     Handle text = reinterpret_cast<Handle>(1);
     const SInt16 err = ChartHostFormatValue(v, 0, 0, with != nullptr ? f : nullptr, &text);
     *out = Text(text);
-    if (err != noErr) EXPECT_EQ(text, nullptr);
+    if (err != noErr) {
+      EXPECT_EQ(text, nullptr);
+    }
     DisposeHandle(err == noErr ? text : nullptr);
     return err;
   };
@@ -308,6 +310,106 @@ TEST_F(ChartValueTest, FormattingGoesThroughTheHostOrCopiesTextsWithoutAFormat) 
   ASSERT_EQ(format(text, "###", &out), noErr);
   EXPECT_EQ(out, std::string(81, 't'));
   DisposeHandle(text.text.handle);
+}
+
+// What selector 47 is handed for each type: the value in its type's field,
+// the format in epName (81 characters at most), the date or time format
+// number in epLong2; nothing else. The answer is read within epName.
+TEST_F(ChartValueTest, FormattingFillsOnlyTheFieldsTheHostReadsForEachType) {
+  static std::vector<HostParamBlock> seen;
+  seen.clear();
+  plugins::SetHostSelector(47, [](HostParamBlock* b) {
+    seen.push_back(*b);
+    // A length byte beyond the field: the answer stops at its 81 bytes.
+    b->text2[0] = 255;
+    std::memset(b->text2 + 1, 'r', sizeof b->text2 - 1);
+  });
+  const std::string longFormat(100, 'f');
+  Str255 format;
+  SetText(format, longFormat);
+  struct Case {
+    const char* what;
+    ChartValue value;
+    std::function<void(const HostParamBlock&)> check;
+  };
+  ChartValue real, date, time, integer, longint, alpha, boolean;
+  real.type = kChartValueReal;
+  real.real = 1.25;
+  date.type = kChartValueDate;
+  date.date = {5, 6, 2007};
+  time.type = kChartValueTime;
+  time.longint = 3600;
+  integer.type = kChartValueInteger;
+  integer.integer = -3;
+  longint.type = kChartValueLongint;
+  longint.longint = 123456;
+  alpha.type = kChartValueAlpha;
+  SetText(alpha.alpha, "abc");
+  boolean.type = kChartValueBoolean;
+  boolean.boolean = 1;
+  const Case cases[] = {
+      {"real", real, [](const HostParamBlock& b) { EXPECT_EQ(b.real.value, 1.25); }},
+      {"date", date,
+       [](const HostParamBlock& b) {
+         EXPECT_EQ(b.date.year, 2007);
+         EXPECT_EQ(b.longs[1], 7);  // the date format number
+       }},
+      {"time", time,
+       [](const HostParamBlock& b) {
+         EXPECT_EQ(b.pointer, 3600);
+         EXPECT_EQ(b.longs[1], 9);  // the time format number
+       }},
+      {"integer", integer, [](const HostParamBlock& b) { EXPECT_EQ(b.shortArgument, -3); }},
+      {"longint", longint, [](const HostParamBlock& b) { EXPECT_EQ(b.pointer, 123456); }},
+      {"alpha", alpha, [](const HostParamBlock& b) { EXPECT_EQ(Text(b.text), "abc"); }},
+      {"boolean", boolean,
+       [](const HostParamBlock& b) {
+         EXPECT_EQ(b.longs[0], kChartValueInteger);
+         EXPECT_EQ(b.shortArgument, 1);
+         EXPECT_EQ(b.longs[1], 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    Handle text = nullptr;
+    ASSERT_EQ(ChartHostFormatValue(c.value, 7, 9, format, &text), noErr);
+    EXPECT_EQ(Text(text), std::string(81, 'r'));
+    DisposeHandle(text);
+    ASSERT_EQ(seen.size(), 1u);
+    const HostParamBlock& b = seen[0];
+    EXPECT_EQ(b.longs[0],
+              c.value.type == kChartValueBoolean ? SInt16(kChartValueInteger) : c.value.type);
+    EXPECT_EQ(Text(b.text2), std::string(81, 'f'));
+    EXPECT_EQ(b.internalCall, 1);
+    c.check(b);
+    // Every field a type does not name stays zero.
+    if (c.value.type != kChartValueAlpha) {
+      EXPECT_EQ(b.text[0], 0);
+    }
+    if (c.value.type != kChartValueReal) {
+      EXPECT_EQ(b.real.value, 0);
+    }
+    if (c.value.type != kChartValueDate) {
+      EXPECT_EQ(b.date.year, 0);
+    }
+    EXPECT_EQ(b.handleOrPtr, nullptr);
+    EXPECT_EQ(b.tableNumber, 0);
+  }
+}
+
+// Texts the host writes are read within their fields, whatever their
+// length bytes say.
+TEST_F(ChartValueTest, AnAlphaValueIsReadWithinItsField) {
+  plugins::SetHostSelector(17, [](HostParamBlock* b) {
+    b->longs[0] = kChartValueAlpha;
+    b->text2[0] = 200;
+    std::memset(b->text2 + 1, 'a', sizeof b->text2 - 1);
+  });
+  ChartValue v;
+  ASSERT_EQ(ChartHostGetFieldValue(1, 1, &v), noErr);
+  EXPECT_EQ(v.type, kChartValueAlpha);
+  EXPECT_EQ(Text(v.alpha), std::string(80, 'a'));
 }
 
 TEST_F(ChartValueTest, NamesOfTablesAndFieldsForTheUser) {
