@@ -20,9 +20,9 @@ void ResetQuickReportUiState() {
   state.package.reset();
 }
 
-CQuickReportPackage& GetQuickReportPackage() {
+QRPackageState& GetQuickReportPackage() {
   QRUiState& state = QuickReportUiState();
-  if (!state.package) state.package = std::make_unique<CQuickReportPackage>();
+  if (!state.package) state.package = std::make_unique<QRPackageState>();
   return *state.package;
 }
 

@@ -17,9 +17,9 @@ class VComputingPainter;
 
 namespace quickreport {
 
-// A report area as the language's area references name it. Only pointers
-// are kept here: the areas themselves are the report editor's.
-class CQR_ReportArea;
+// A report area: the report editor window (CQR_BuilderPlugin.h). Only
+// pointers are kept here: the windows add and remove themselves.
+class CQR_BuilderPlugin;
 
 constexpr SInt16 kQRAggregateIconCount = 6;
 // Icon k is 'cicn' kQRFirstAggregateIcon + k of the application's resources.
@@ -27,11 +27,14 @@ constexpr SInt16 kQRFirstAggregateIcon = 14933;
 // The longest callback method name the package keeps.
 constexpr SInt32 kQRCallbackNameLength = 63;
 
-// The quick report package: the report areas open in editors (filled by the
-// report commands' area registry; empty until an editor registers one) and
-// the method the package calls back.
-struct CQuickReportPackage {
-  std::vector<const CQR_ReportArea*> openEditors;
+// What the quick report package (CQuickReportPackage, reports/quickreport/
+// package/ui/QRPackage.h) shares with the editor windows below it: the
+// report areas open in editors (each window adds itself when made and
+// removes itself when deleted), the window that has the package's focus,
+// and the package-wide method the editors offer their commands to.
+struct QRPackageState {
+  std::vector<CQR_BuilderPlugin*> openEditors;
+  CQR_BuilderPlugin* currentEditor = nullptr;
   VStr<kQRCallbackNameLength> callbackMethodName;
 };
 
@@ -43,14 +46,14 @@ struct QRUiState {
 
   std::array<std::unique_ptr<VIcon>, kQRAggregateIconCount> aggregateIcons;
   std::unique_ptr<VComputingPainter> measurePainter;
-  std::unique_ptr<CQuickReportPackage> package;
+  std::unique_ptr<QRPackageState> package;
 };
 
 QRUiState& QuickReportUiState();
 // Deletes every entry; the next use makes it again.
 void ResetQuickReportUiState();
 
-// The package, made on first use.
-CQuickReportPackage& GetQuickReportPackage();
+// The package's shared state, made on first use.
+QRPackageState& GetQuickReportPackage();
 
 }  // namespace quickreport
