@@ -422,16 +422,14 @@ const QRTextMeasure* ReportPainterMeasure() {
   return &measure;
 }
 
-CQR_BuilderPlugin* FindQuickReportArea(const QRPackageState& package, const void* area) {
+const CQR_ReportArea* FindQuickReportArea(const CQuickReportPackage& package,
+                                          const CQR_ReportArea* area) {
   if (area == nullptr) return nullptr;
-  // Compared as addresses only: a reference that names no open window is
-  // never followed.
-  for (CQR_BuilderPlugin* open : package.openEditors)
-    if (static_cast<const void*>(open) == area) return open;
-  return nullptr;
+  const auto& open = package.openEditors;
+  return std::find(open.begin(), open.end(), area) != open.end() ? area : nullptr;
 }
 
-void SetReportCallbackMethodName(QRPackageState& package, const VString& name) {
+void SetReportCallbackMethodName(CQuickReportPackage& package, const VString& name) {
   const std::vector<UniChar> units = UnitsOf(name);
   const SInt32 kept = std::min<SInt32>(SInt32(units.size()), kQRCallbackNameLength);
   package.callbackMethodName.FromUniText(units.data(), 0, kept, nullptr);

@@ -132,8 +132,9 @@ class QRPainterMeasure : public QRTextMeasure {
 const QRTextMeasure* ReportPainterMeasure();
 
 // The area when it is one of the package's open report areas, else null.
-CQR_BuilderPlugin* FindQuickReportArea(const QRPackageState& package, const void* area);
+const CQR_ReportArea* FindQuickReportArea(const CQuickReportPackage& package,
+                                          const CQR_ReportArea* area);
 // Keeps at most 63 characters of the name.
-void SetReportCallbackMethodName(QRPackageState& package, const VString& name);
+void SetReportCallbackMethodName(CQuickReportPackage& package, const VString& name);
 
 }  // namespace quickreport

@@ -357,8 +357,8 @@ TEST_F(ReportTextTest, ThePrintPainterClipsMeasuresAndDraws) {
 }
 
 TEST_F(ReportTextTest, ThePackageFindsOnlyItsOpenAreas) {
-  QRPackageState& package = GetQuickReportPackage();
-  auto* area = reinterpret_cast<CQR_BuilderPlugin*>(&package);
+  CQuickReportPackage& package = GetQuickReportPackage();
+  const auto* area = reinterpret_cast<const CQR_ReportArea*>(&package);
   EXPECT_EQ(FindQuickReportArea(package, area), nullptr) << "no editor registered one";
   EXPECT_EQ(FindQuickReportArea(package, nullptr), nullptr);
   package.openEditors.push_back(area);

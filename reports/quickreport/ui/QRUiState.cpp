@@ -20,9 +20,9 @@ void ResetQuickReportUiState() {
   state.package.reset();
 }
 
-QRPackageState& GetQuickReportPackage() {
+CQuickReportPackage& GetQuickReportPackage() {
   QRUiState& state = QuickReportUiState();
-  if (!state.package) state.package = std::make_unique<QRPackageState>();
+  if (!state.package) state.package = std::make_unique<CQuickReportPackage>();
   return *state.package;
 }
 

@@ -6,23 +6,30 @@
 // frame that shows an area in the form editor (CQR_BuilderDP) with its
 // document manager (CQR_BuilderDPDM: a BLOB field named after the area).
 //
-// The open editors and the package-wide callback method name are kept in
-// reports/quickreport/ui's QRPackageState (GetQuickReportPackage), so the
-// editor windows, a library below this one, add and remove themselves.
+// The open editors, the current one and the package-wide callback method
+// name are kept in reports/quickreport/ui's package state (QRUiState.h,
+// GetQuickReportPackage), so the editor windows, a library below this one,
+// add and remove themselves. The package's classes are in a namespace of
+// their own because that state keeps the package's name there.
 #pragma once
 
 #include "reports/quickreport/package/ui/VQ7_Package.h"
 #include "reports/quickreport/ui/QRUiState.h"
 
 namespace quickreport {
-
 class CQR_BuilderPlugin;
+}
+
+namespace quickreport::package {
+
+// The state the editor windows share with the package.
+using QRPackageState = ::quickreport::CQuickReportPackage;
 
 // The package's resources.
 enum : SInt16 {
   kQRPackageResourceId = 14900,
   kQRDesignIconId = 14901,
-  kQRPackageStringsId = 14903,     // item 4: the unloading warning
+  kQRPackageStringsId = 14903,       // item 4: the unloading warning
   kQRStorageDescriptionsId = 11000,  // items 1 to 7: the storage states
 };
 constexpr SInt16 kQRUnloadWarningItem = 4;
@@ -78,4 +85,4 @@ class CQR_BuilderDP : public VQ7_DesignPlugIn {
   VQ7_PlugInDocMgr* NewDocMgr() override;
 };
 
-}  // namespace quickreport
+}  // namespace quickreport::package

@@ -13,9 +13,9 @@
 //   answer 0, false or an empty text);
 // - break levels are 0-based, 0 to the break count - 1, the last being the
 //   grand total;
-// - line codes (QRLineCode below);
+// - line codes (QRLineCode of QRDocument.h, and the page bands below);
 // - border bits (QRBorderBits below);
-// - window elements and options (QRWindowElement, QRReportOption below).
+// - options (QRReportOption below).
 // No operation reports an error: the command layer checks its arguments and
 // sets OK.
 #pragma once
@@ -25,8 +25,9 @@
 
 #include "framework/core/CUniString.h"
 #include "framework/core/VUniString.h"
-#include "platform/Memory.h"
 #include "platform/MacTypes.h"
+#include "platform/Memory.h"
+#include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/QRFontInfo.h"
 
 namespace quickreport {
@@ -37,14 +38,11 @@ class CQR_Output;
 // The area every operation works on: the report editor window.
 using QRArea = CQR_BuilderPlugin;
 
-// Line codes of the break-line and style operations.
-enum QRLineCode : SInt16 {
-  kQRLineTitle = -1,
-  kQRLineDetail = -2,
-  kQRLineGrandTotal = -3,
-  // n >= 1: break level n.
-  kQRLinePageHeader = -4,  // style operations only
-  kQRLinePageFooter = -5,  // style operations only
+// The style operations' line codes beyond the document's (QRLineCode of
+// QRDocument.h): the page header and footer.
+enum : SInt16 {
+  kQRLinePageHeader = -4,
+  kQRLinePageFooter = -5,
 };
 
 // Border selection bits.
@@ -55,17 +53,6 @@ enum QRBorderBits : SInt32 {
   kQRBorderBitBottom = 8,
   kQRBorderBitInnerVertical = 16,
   kQRBorderBitInnerHorizontal = 32,
-};
-
-// Window elements of Get/SetQuickReportElementShown.
-enum QRWindowElement : SInt32 {
-  kQRElementStatusBar = 1,
-  kQRElementToolBar14903 = 2,
-  kQRElementToolBar14905 = 3,
-  kQRElementToolBar14901 = 4,
-  kQRElementToolBar14902 = 5,
-  kQRElementToolBar14904 = 6,
-  kQRElementContextualMenus = 7,
 };
 
 // Options of Get/SetQuickReportOption.
@@ -141,8 +128,7 @@ SInt16 GetQuickReportBreakSpacing(const QRArea& area, SInt16 level);
 // Line codes -4 and -5 name the page header and footer (the index is not
 // used); -1, -2, -3 and n >= 1 the title, detail, grand total and break n
 // styles; codes below -5 name none (get answers false).
-bool GetQuickReportCellStyle(const QRArea& area, SInt32 index, SInt16 lineCode,
-                             CQR_FontInfo& out);
+bool GetQuickReportCellStyle(const QRArea& area, SInt32 index, SInt16 lineCode, CQR_FontInfo& out);
 void SetQuickReportCellStyle(QRArea& area, SInt32 index, SInt16 lineCode,
                              const CQR_FontInfo& style);
 // Every border the bits select takes the line kind and, unless colour is
@@ -209,11 +195,9 @@ void GetQuickReportSelection(const QRArea& area, SInt32* left, SInt32* top, SInt
 // count; a cross selection takes left and top (1 to 3) only. The area
 // redraws.
 void SetQuickReportSelection(QRArea& area, SInt32 left, SInt32 top, SInt32 right, SInt32 bottom);
-// Elements 1 to 6: shown or not; 7: the contextual menus flag; others -1.
-// (Setting them, and showing the editor that fits a kind, are the window's
-// own: SetQuickReportElementShown and ShowQuickReportEditorForKind,
-// reports/quickreport/ui/CQR_BuilderPlugin.h.)
-SInt8 GetQuickReportElementShown(const QRArea& area, SInt32 element);
+// (The window elements' shown flags, and showing the editor that fits a
+// kind, are the window's own: CQR_BuilderPlugin::GetQuickReportElementShown,
+// SetQuickReportElementShown and ShowQuickReportEditorForKind.)
 // Option 1: the print dialog flag (0 or 1); 2: the ruler unit; others -1.
 SInt32 GetQuickReportOption(const QRArea& area, SInt32 option);
 // Option 1 stores 0 or 1; option 2 takes 0 to 2 only (a change redraws);

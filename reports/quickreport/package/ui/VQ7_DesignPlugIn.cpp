@@ -1,5 +1,6 @@
 // The design-time side of the plug-in framework: the frame that shows an
 // area in the form editor, its document manager and its properties box.
+#include <algorithm>
 #include <cstring>
 
 #include "framework/system/FrameworkGlobals.h"
@@ -7,9 +8,10 @@
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VPainter.h"
+#include "platform/Memory.h"
 #include "reports/quickreport/package/ui/VQ7_Package.h"
 
-namespace quickreport {
+namespace quickreport::package {
 
 namespace {
 
@@ -161,7 +163,7 @@ SInt32 VQ7_DesignPlugIn::StorageState() {
 }
 
 void VQ7_DesignPlugIn::BuildDescription(VString& out, VResourceFile* resources, SInt32 state) {
-  out.SetEmpty();
+  out.SetEmpty(false);
   if (isVariable) out.AppendUniChar(kVariableMark);
   out.AppendString(objectName);
   if (state == 0) return;
@@ -208,10 +210,9 @@ void VQ7_DesignPlugIn::HandleDesignEvent(const PackageAreaCall& call) {
       GetGWorld(&port, &device);
       if (port != nullptr) {
         VScreenPainter painter(port);
-        painter.SetLookHandler(SInt16(Framework().engine != nullptr
-                                          ? Framework().engine->GetDefaultLook()
-                                          : -1));
-        painter.SetOrigin(-GetLeft(), -GetTop());
+        painter.SetLookHandler(
+            SInt16(Framework().engine != nullptr ? Framework().engine->GetDefaultLook() : -1));
+        painter.PushOrigin(GetLeft(), GetTop());
         Draw(&painter);
       }
       event.message = kPackageReplyDrawn;
@@ -238,4 +239,4 @@ void VQ7_DesignPlugIn::HandleDesignEvent(const PackageAreaCall& call) {
   }
 }
 
-}  // namespace quickreport
+}  // namespace quickreport::package

@@ -5,7 +5,7 @@
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/controls/commands/VPlugIn.h"
 
-namespace quickreport {
+namespace quickreport::package {
 
 PackageAreaCall ReadPackageAreaCall(void* block) {
   PackageAreaCall call;
@@ -166,4 +166,4 @@ void VQ7_Package::DispatchAreaEvent(VFrame* frame, const PackageAreaCall& call) 
   ForgetVanishedFocus();
 }
 
-}  // namespace quickreport
+}  // namespace quickreport::package

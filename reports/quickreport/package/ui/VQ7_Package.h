@@ -21,7 +21,7 @@
 class VResourceFile;
 class VString;
 
-namespace quickreport {
+namespace quickreport::package {
 
 // The host messages a package hears.
 enum : SInt32 {
@@ -214,4 +214,4 @@ class VQ7_Package : public VObject {
   void ForgetVanishedFocus();
 };
 
-}  // namespace quickreport
+}  // namespace quickreport::package
