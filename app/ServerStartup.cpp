@@ -61,6 +61,9 @@
 #include "app/QueryRequestServices.h"
 #include "app/QuickReportMeasureServices.h"
 #include "app/QuickReportOutputServices.h"
+// -- the quick report areas --
+#include "app/QuickReportAreaServices.h"
+// -- end of the quick report areas --
 #include "app/RecordRequestServices.h"
 #include "app/RemoteProgressServices.h"
 #include "app/RuntimeExplorerServices.h"
@@ -528,6 +531,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the quick report's outputs --
   InstallQuickReportOutputServices();
   // -- end of the quick report's outputs --
+  // -- the quick report areas --
+  InstallQuickReportAreaServices();
+  // -- end of the quick report areas --
   InstallDebugLoggerSteps();
   // -- the appearance manager and its bridges --
   InstallAppearanceServices();
@@ -591,6 +597,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   const int exitCode = RunServerSession(options);
 
   StopNetworkServices();
+  // -- the quick report areas --
+  RemoveQuickReportAreaServices();
+  // -- end of the quick report areas --
   RemoveBackupModule();
   RemoveBackupRestore();
   RemovePrintingServices();

@@ -54,3 +54,20 @@ resource 'STR#' (14910, "Border lines") {
   "Dotted"          # 5
   "Grey"            # 6
 }
+
+# ---- The quick report plug-in package.
+# What the form editor shows after a report area's name: where its document
+# is stored, by state (1 to 7); "$" receives the field's name (1 to 4) or
+# the name such a field would have (5 to 7).
+resource 'STR#' (11000, "Plug-in area storage") {
+  "stored in the field $"                                    # 1
+  "the field $ holds neither pictures nor BLOBs"             # 2
+  "the field $ is not a picture field"                       # 3
+  "the field $ is not a BLOB field"                          # 4
+  "add a picture or BLOB field named $ to store it"          # 5
+  "add a picture field named $ to store it"                  # 6
+  "add a BLOB field named $ to store it"                     # 7
+}
+# The properties command of an area whose package has no properties box.
+resource 'STR ' (14900, "NoProperties") { "This area has no properties to set." }
+# ---- End of the quick report plug-in package.
