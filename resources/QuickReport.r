@@ -54,3 +54,17 @@ resource 'STR#' (14910, "Border lines") {
   "Dotted"          # 5
   "Grey"            # 6
 }
+
+# The header and footer dialog's pop-ups: the band edited (1, 2), the units
+# of its height (3 to 5: points, centimetres, inches) and the codes the
+# code menus append (6 to 8: page number, time, date).
+resource 'STR#' (14911, "Header and footer dialog") {
+  "Header"          # 1
+  "Footer"          # 2
+  "Points"          # 3
+  "Centimetres"     # 4
+  "Inches"          # 5
+  "Page number"     # 6
+  "Time"            # 7
+  "Date"            # 8
+}
