@@ -59,9 +59,8 @@ constexpr const char* kQRDragFlavor = "__Quick_Report__";
 
 // The tool bar frame ids in shown-flag order: flag i is toggled by command
 // 2050 + i. The close message of the first reports 14900.
-constexpr std::array<SInt16, 5> kQRToolBarIds = {kQRToolBarMain, kQRToolBarStyles,
-                                                 kQRToolBarFormats, kQRToolBarAggregates,
-                                                 kQRToolBarColumns};
+constexpr std::array<SInt16, 5> kQRToolBarIds = {
+    kQRToolBarMain, kQRToolBarStyles, kQRToolBarFormats, kQRToolBarAggregates, kQRToolBarColumns};
 constexpr SInt16 kQRToolBarMainCloseId = 14900;
 
 // The command numbers the enabled table covers: 0 to 3006.
@@ -156,6 +155,10 @@ class CQR_BuilderPlugin : public VPlugIn,
   bool HasNoDock() const { return noDock != 0; }
   bool IsToolBarFlagSet(SInt32 index) const;
   bool IsStatusBarFlagSet() const { return statusBarShown != 0; }
+  // The number methods name the area by: given by the report commands'
+  // area registry (0 until it registers the window); the callback method
+  // receives it.
+  void SetAreaReference(SInt32 reference) { areaReference = reference; }
   // Replaces the document (the report commands' load and new): an open
   // in-place edit ends without storing into the old one.
   void ReplaceDocument(std::unique_ptr<CQR_Document> document);
@@ -203,6 +206,7 @@ class CQR_BuilderPlugin : public VPlugIn,
   std::array<UInt8, kQRCommandTableSize> commandEnabled{};
   // The value object commands 1 to 6 share.
   VObject* sharedEditValue = nullptr;
+  SInt32 areaReference = 0;
 };
 
 }  // namespace quickreport

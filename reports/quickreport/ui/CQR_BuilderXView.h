@@ -161,8 +161,7 @@ class CQR_BuilderXView : public CQR_BuilderView {
   void GetCellRect(SInt32 index, VRect* out);
   // A click at a point of the view's content (the ruler included), for
   // the frame's clicks and for callers without one.
-  void HandleClickAt(const VPoint& point, bool editingAllowed, bool secondClick,
-                     bool doubleClick);
+  void HandleClickAt(const VPoint& point, bool editingAllowed, bool secondClick, bool doubleClick);
   // The selection rule of a click on cell index (-1: outside).
   void SelectCell(SInt32 index);
   // Message 3001: the editor's text into the first selected cell.
