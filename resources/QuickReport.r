@@ -436,7 +436,6 @@ resource 'XBUT' (14977, "Sort") {
   byte 0
 }
 
-# The value command 1005 (second background colour) targets: item 1.
-resource 'STR#' (14903, "Quick report editor values") {
-  "Second background colour"  # 1
-}
+# The value command 1005 (second background colour) targets is item 1 of
+# 'STR#' 14903 (resources/ErrorTexts.r), whose other items are the report
+# commands' error texts.

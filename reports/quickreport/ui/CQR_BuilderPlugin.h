@@ -40,7 +40,7 @@ class CQR_BuilderListView;
 class CQR_BuilderXView;
 
 // The window's application resources: 'XCOM', 'XKEY' and 'XDOK' 14900; the
-// five tool bars (their 'XTBR' ids are their frame ids); 'STR#' 14903, whose
+// five tool bars (their 'XBAR' ids are their frame ids); 'STR#' 14903, whose
 // first item is the second background colour's value.
 enum : SInt16 {
   kQRBuilderCommandsId = 14900,
