@@ -29,3 +29,5 @@ resource 'FOQ7' (21031, "Print_Preview") { form "forms/Print_Preview.form" }
 # The quick report's borders and break spacing dialogs.
 resource 'FOQ7' (21045, "NQR Borders") { form "forms/NQR_Borders.form" }
 resource 'FOQ7' (21046, "NQR Break Properties") { form "forms/NQR_BreakProperties.form" }
+# The quick report's header and footer dialog.
+resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.form" }

@@ -16,7 +16,6 @@ class VMenu;
 namespace quickreport {
 
 class CQR_BuilderListView;
-class CQR_BuilderXView;
 
 class CQR_BuilderListView : public CQR_BuilderView {
  public:
@@ -104,9 +103,9 @@ class CQR_BuilderListView : public CQR_BuilderView {
 // The view's grid shows the new width: the dragger draws nothing.
 class CQR_ColResizeDragger : public VDragger {
  public:
-  // Exactly one of listView and crossView is set.
-  CQR_ColResizeDragger(CQR_BuilderListView* listView, CQR_BuilderXView* crossView,
-                       CQR_BuilderWindowLink* window, const VClic* click);
+  // A drag in a list view (listView set, crossView none) or in a cross
+  // view (crossView set): the view the click came to.
+  CQR_ColResizeDragger(CQR_BuilderView* view, CQR_BuilderWindowLink* window, const VClic* click);
 
   // -- VDragger slots (the begin, track-to, show-feedback and end of the
   // resize) --
@@ -123,14 +122,16 @@ class CQR_ColResizeDragger : public VDragger {
   void TrackTo(const VPoint& point);
 
   SInt32 GetColumn() const { return column; }
+  CQR_BuilderWindowLink* GetWindowLink() const { return window; }
   SInt16 GetCurrentWidth() const { return currentWidth; }
   SInt16 GetStartingWidth() const { return startingWidth; }
 
  private:
-  CQR_BuilderView* View() const;
+  CQR_BuilderView* View() const { return listView != nullptr ? listView : crossView; }
 
   CQR_BuilderListView* listView = nullptr;
-  CQR_BuilderXView* crossView = nullptr;
+  // The cross-table view (CQR_BuilderXView) as the builder view it is.
+  CQR_BuilderView* crossView = nullptr;
   CQR_BuilderWindowLink* window = nullptr;
   VPoint currentPoint;
   VPoint anchor;

@@ -40,7 +40,7 @@ class CQR_BuilderListView;
 class CQR_BuilderXView;
 
 // The window's application resources: 'XCOM', 'XKEY' and 'XDOK' 14900; the
-// five tool bars (their 'XTBR' ids are their frame ids); 'STR#' 14903, whose
+// five tool bars (their 'XBAR' ids are their frame ids); 'STR#' 14903, whose
 // first item is the second background colour's value.
 enum : SInt16 {
   kQRBuilderCommandsId = 14900,
@@ -155,6 +155,10 @@ class CQR_BuilderPlugin : public VPlugIn,
   bool HasNoDock() const { return noDock != 0; }
   bool IsToolBarFlagSet(SInt32 index) const;
   bool IsStatusBarFlagSet() const { return statusBarShown != 0; }
+  // The number methods name the area by: given by the report commands'
+  // area registry (0 until it registers the window); the callback method
+  // receives it.
+  void SetAreaReference(SInt32 reference) { areaReference = reference; }
   // Replaces the document (the report commands' load and new): an open
   // in-place edit ends without storing into the old one.
   void ReplaceDocument(std::unique_ptr<CQR_Document> document);
@@ -202,6 +206,7 @@ class CQR_BuilderPlugin : public VPlugIn,
   std::array<UInt8, kQRCommandTableSize> commandEnabled{};
   // The value object commands 1 to 6 share.
   VObject* sharedEditValue = nullptr;
+  SInt32 areaReference = 0;
 };
 
 }  // namespace quickreport

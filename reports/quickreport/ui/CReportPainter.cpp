@@ -10,6 +10,25 @@
 
 namespace quickreport {
 
+namespace {
+
+// Each operation draws in the painter's port and leaves the port that was
+// current before it current again: the printer output draws between the
+// steps of a job that may have another port current.
+class KeepCurrentPort {
+ public:
+  KeepCurrentPort() { GetGWorld(&port_, &device_); }
+  ~KeepCurrentPort() { SetGWorld(port_, device_); }
+  KeepCurrentPort(const KeepCurrentPort&) = delete;
+  KeepCurrentPort& operator=(const KeepCurrentPort&) = delete;
+
+ private:
+  CGrafPtr port_ = nullptr;
+  GDHandle device_ = nullptr;
+};
+
+}  // namespace
+
 CReportPainter::CReportPainter(VPainter& painter) : fPainter(&painter) {}
 
 CReportPainter::~CReportPainter() {
@@ -18,6 +37,7 @@ CReportPainter::~CReportPainter() {
 }
 
 bool CReportPainter::ClipToRect(const VRect& rect, bool intersect) {
+  const KeepCurrentPort keep;
   fPainter->ClipToRect(rect, intersect);
   if (!intersect) return rect.GetWidth() > 0 && rect.GetHeight() > 0;
   fPainter->SetCurrentPort();
@@ -30,17 +50,20 @@ bool CReportPainter::ClipToRect(const VRect& rect, bool intersect) {
 }
 
 void CReportPainter::PushClip() {
+  const KeepCurrentPort keep;
   fPainter->SaveClip(false);
   ++fClipDepth;
 }
 
 void CReportPainter::PopClip() {
+  const KeepCurrentPort keep;
   if (fClipDepth <= 0) return;
   fPainter->RestoreClip();
   --fClipDepth;
 }
 
 void CReportPainter::SetLineWidth(double points) {
+  const KeepCurrentPort keep;
   fLineWidth = points;
   // Hairlines keep their fraction (the print port makes them thin); other
   // widths are whole points.
@@ -48,16 +71,19 @@ void CReportPainter::SetLineWidth(double points) {
 }
 
 void CReportPainter::SetBorderPen(const QRBorder& border) {
+  const KeepCurrentPort keep;
   if (ApplyBorderPen(*fPainter, border)) fLineWidth = fPainter->GetLineWidth();
 }
 
 void CReportPainter::DrawBorderSet(SInt32 h, SInt32 v, SInt32 width, SInt32 height,
                                    const QRBorderSet& borders, UInt16 edges) {
+  const KeepCurrentPort keep;
   DrawReportBorders(*fPainter, h, v, width, height, borders, edges);
   fLineWidth = fPainter->GetLineWidth();
 }
 
 void CReportPainter::MeasureText(const VString& text, SInt32* width, SInt32* height) {
+  const KeepCurrentPort keep;
   SInt32 wrap = *width == 0 ? 32000 : *width;
   std::vector<SInt32> lines;
   BreakTextIntoLines(*fPainter, text, wrap, lines);
@@ -77,6 +103,7 @@ void CReportPainter::MeasureText(const VString& text, SInt32* width, SInt32* hei
 
 void CReportPainter::DrawTextBox(const VString& text, SInt32 h, SInt32 v, SInt32 width,
                                  SInt32 height, SInt16 justification) {
+  const KeepCurrentPort keep;
   fPainter->SetTextColorRGB(textColor);
   const SInt16 align = justification == 1 ? 1 : justification == 2 ? 2 : 0;
   DrawReportText(*fPainter, text, align, 0, h, v, width, height);
@@ -104,11 +131,13 @@ constexpr SInt16 kPainterStretched = 5;
 }  // namespace
 
 void CReportPainter::DrawPictureCell(VPicture* picture) {
+  const KeepCurrentPort keep;
   if (picture == nullptr || picture->GetImageData() == nullptr) return;
   DrawPictureAt(*fPainter, *picture, VRect(*picture), kPictureDisplayDefault);
 }
 
 void CReportPainter::DrawPictureInRect(VPicture* picture, const VRect& rect) {
+  const KeepCurrentPort keep;
   if (picture == nullptr || picture->GetImageData() == nullptr) return;
   if (rect.GetWidth() <= 0 || rect.GetHeight() <= 0) return;
   DrawPictureAt(*fPainter, *picture, rect, kPainterStretched);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "framework/system/VImageData.h"
 #include "framework/system/VPicture.h"
 #include "framework/system/VShape.h"
 #include "framework/ui/views/VPictureRecorder.h"
@@ -129,6 +130,44 @@ TEST_F(ReportPainterTest, PrintedCellsMatchTheGolden) {
   EXPECT_EQ(print.GetClipDepth(), 0);
   platform::draw::test::ExpectPortMatchesGolden(world_, "print-painter-cells",
                                                 test::kQRGoldenFolder);
+}
+
+// A text of more than 81 characters is drawn whole, a picture whose bytes
+// are no picture draws nothing, and each operation leaves the port that
+// was current before it current again.
+TEST_F(ReportPainterTest, LongTextsWholeDamagedPicturesNotAndThePortPutBack) {
+  VPainter& painter = MakeWorld(600, 40);
+  CReportPainter print(painter);
+  GWorldPtr other = nullptr;
+  const Rect bounds{0, 0, 10, 10};
+  ASSERT_EQ(NewGWorld(&other, 32, &bounds, nullptr, nullptr, 0), noErr);
+  SetGWorld(other, nullptr);
+  std::string long82(81, 'a');
+  long82 += 'b';
+  VText text;
+  text.FromCString(long82.c_str(), kCharSetMacRoman);
+  print.DrawTextBox(text, 0, 0, 600, 20, 0);
+  CGrafPtr current = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&current, &device);
+  EXPECT_EQ(current, other) << "the port before the drawing is current again";
+  const std::vector<Drawn> drawn = DrawnTexts();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].text, long82);
+  SInt32 width = 0, height = 0;
+  print.MeasureText(text, &width, &height);
+  EXPECT_EQ(width, 81 * 6 + 7);
+  GetGWorld(&current, &device);
+  EXPECT_EQ(current, other);
+
+  const char garbage[] = "not a picture at all, just some bytes";
+  VPicture damaged(new VPictData(garbage, SInt32(sizeof garbage)));
+  damaged.SetSize(20, 20);
+  platform::sim::ClearPortDrawLog(world_);
+  print.DrawPictureInRect(&damaged, VRect(0, 0, 20, 20));
+  print.DrawPictureCell(&damaged);
+  EXPECT_EQ(Pixel(5, 5), kWhite);
+  DisposeGWorld(other);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "framework/system/PrintRecords.h"
 #include "framework/system/PrintedPagesForTests.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
 #include "platform/CommandOutputForTests.h"
 #include "platform/DateTimeUtils.h"
@@ -25,6 +26,7 @@
 #include "reports/quickreport/ui/CReportPainter.h"
 #include "reports/quickreport/ui/CReportPrintSession.h"
 #include "reports/quickreport/ui/QROutput.h"
+#include "reports/quickreport/ui/QRReportText.h"
 #include "reports/quickreport/ui/QRUiTestSupport.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
@@ -469,6 +471,13 @@ TEST_F(QRPrinterOutputTest, MakersGeometryAndThePreviewSwitch) {
     EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before + 1);
   }
   EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before);
+
+  // The preview run puts the document's own output back, and the switch.
+  document_->SetOutput(std::make_unique<CQR_Printer_Output>(document_.get(), true));
+  const CQR_Output* own = document_->output.get();
+  document_->ComputeToPreview();
+  EXPECT_EQ(document_->output.get(), own);
+  EXPECT_EQ(process_.printPreview[0] + process_.printPreview[1], before);
 }
 
 // ---- The report print session
@@ -539,7 +548,9 @@ TEST_F(ReportPrintSessionTest, JobsGiveOutPagesUntilCancelled) {
     ASSERT_NE(painter, nullptr);
     EXPECT_EQ(session.jobOpen, 1);
     for (int page = 1; page <= 3; ++page) {
-      if (page > 1) ASSERT_TRUE(session.NewPage());
+      if (page > 1) {
+        ASSERT_TRUE(session.NewPage());
+      }
       ApplyReportFont(painter->GetPainter(), CQR_FontInfo());
       VStr<32> text;
       text.FromCString(("sheet " + std::to_string(page)).c_str(), kCharSetMacRoman);
