@@ -134,8 +134,8 @@ VQ7_DesignPlugIn* CQuickReportPackage::NewDesignPlugIn(SInt32 routine,
 
 // ---- The design frame.
 
-CQR_BuilderDP::CQR_BuilderDP(const PackageAreaCall& call, const VString& areaName,
-                             bool isVariable, SInt16 table)
+CQR_BuilderDP::CQR_BuilderDP(const PackageAreaCall& call, const VString& areaName, bool isVariable,
+                             SInt16 table)
     : VQ7_DesignPlugIn(call, areaName, isVariable, table) {
   iconId = kQRDesignIconId;
 }

@@ -7,7 +7,6 @@
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VImageData.h"
 #include "framework/system/VPicture.h"
-#include "plugins/loading/PluginTable.h"
 #include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/QROutput.h"
 #include "reports/quickreport/ui/CQR_BLVColumnArray.h"
@@ -23,9 +22,7 @@ namespace {
 
 // Every area has a document; the window makes it with itself.
 CQR_Document& Doc(QRArea& area) { return *area.GetDocument(); }
-const CQR_Document& Doc(const QRArea& area) {
-  return *const_cast<QRArea&>(area).GetDocument();
-}
+const CQR_Document& Doc(const QRArea& area) { return *const_cast<QRArea&>(area).GetDocument(); }
 
 bool ValidColumn(const QRArea& area, SInt32 index) { return Doc(area).Column(index) != nullptr; }
 
@@ -56,15 +53,6 @@ constexpr BorderBit kBorderBits[] = {
     {kQRBorderBitInnerHorizontal, kQRBorderInnerHorizontal},
 };
 
-struct SpreadsheetAnswer {
-  bool known = false;
-  bool available = false;
-};
-SpreadsheetAnswer& Spreadsheet() {
-  static SpreadsheetAnswer answer;
-  return answer;
-}
-
 }  // namespace
 
 // ---- Document structure.
@@ -93,9 +81,7 @@ void DeleteQuickReportColumn(QRArea& area, SInt32 index) { Doc(area).DeleteColum
 
 SInt16 GetQuickReportBreakCount(const QRArea& area) { return SInt16(Doc(area).GetSortCount()); }
 
-const std::vector<SInt16>& GetQuickReportSortList(const QRArea& area) {
-  return Doc(area).sortList;
-}
+const std::vector<SInt16>& GetQuickReportSortList(const QRArea& area) { return Doc(area).sortList; }
 
 void SetQuickReportSortOrder(QRArea& area, const std::vector<SInt16>& list) {
   Doc(area).SetSortOrder(list);
@@ -226,8 +212,7 @@ SInt16 GetQuickReportBreakSpacing(const QRArea& area, SInt16 level) {
 
 // ---- Styles and borders.
 
-bool GetQuickReportCellStyle(const QRArea& area, SInt32 index, SInt16 lineCode,
-                             CQR_FontInfo& out) {
+bool GetQuickReportCellStyle(const QRArea& area, SInt32 index, SInt16 lineCode, CQR_FontInfo& out) {
   const CQR_Document& document = Doc(area);
   if (lineCode == kQRLinePageHeader || lineCode == kQRLinePageFooter) {
     document.GetHeaderFooterFont(lineCode == kQRLinePageHeader, out);
@@ -354,16 +339,6 @@ CUniString GetQuickReportTemplate(const QRArea& area) {
 
 void RunQuickReport(QRArea& area) { Doc(area).Compute(); }
 
-bool IsSpreadsheetPlugInAvailable() {
-  SpreadsheetAnswer& answer = Spreadsheet();
-  if (!answer.known) {
-    answer.known = true;
-    for (const plugins::PluginEntry& entry : plugins::PluginTable().entries)
-      if (entry.pluginId == kQRSpreadsheetPluginId && entry.inUse != 0) answer.available = true;
-  }
-  return answer.available;
-}
-
 // ---- Stored documents.
 
 SInt32 LoadQuickReportFromHandle(QRArea& area, Handle handle) {
@@ -412,8 +387,7 @@ void GetQuickReportSelection(const QRArea& area, SInt32* left, SInt32* top, SInt
   *bottom = s.lastRow;
 }
 
-void SetQuickReportSelection(QRArea& area, SInt32 left, SInt32 top, SInt32 right,
-                             SInt32 bottom) {
+void SetQuickReportSelection(QRArea& area, SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
   if (IsCross(area)) {
     CQR_BuilderXView* cross = area.GetCrossView();
     if (cross == nullptr || left < 1 || left > 3 || top < 1 || top > 3) return;
@@ -478,7 +452,5 @@ SInt32 GetQuickReportDropPosition(QRArea& area) {
 void RedrawQuickReport(QRArea& area) {
   if (area.HasDock()) area.Invalidate(1);
 }
-
-void ResetQuickReportInterfaceState() { Spreadsheet() = SpreadsheetAnswer{}; }
 
 }  // namespace quickreport

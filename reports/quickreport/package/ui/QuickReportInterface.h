@@ -61,9 +61,6 @@ enum QRReportOption : SInt32 {
   kQROptionRulerUnit = 2,
 };
 
-// The plug-in whose presence makes destination 3 (spreadsheet) usable.
-constexpr SInt16 kQRSpreadsheetPluginId = 13000;
-
 // ---- Document structure (list reports unless said otherwise).
 
 SInt16 GetQuickReportColumnCount(const QRArea& area);
@@ -168,9 +165,8 @@ void SetQuickReportTemplate(QRArea& area, const CUniString& text);
 CUniString GetQuickReportTemplate(const QRArea& area);
 // Computes the report to its output.
 void RunQuickReport(QRArea& area);
-// Whether plug-in 13000 is loaded and enabled; looked up once, the answer
-// kept until ResetQuickReportInterfaceState.
-bool IsSpreadsheetPlugInAvailable();
+// (Whether destination 3 is usable is the outputs' own:
+// IsSpreadsheetPlugInAvailable, reports/quickreport/ui/QROutput.h.)
 
 // ---- Stored documents.
 
@@ -207,8 +203,5 @@ void EndQuickReportCellEditing(QRArea& area);
 SInt32 GetQuickReportDropPosition(QRArea& area);
 // Nothing without a dock.
 void RedrawQuickReport(QRArea& area);
-
-// Forgets the spreadsheet plug-in's answer (tests; the end of the program).
-void ResetQuickReportInterfaceState();
 
 }  // namespace quickreport

@@ -18,14 +18,15 @@
 #include "framework/system/VSystem.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 #include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/package/ui/QRAreaRegistry.h"
 #include "reports/quickreport/ui/CQR_BuilderPlugin.h"
 #include "reports/quickreport/ui/CQR_BuilderXView.h"
+#include "reports/quickreport/ui/QROutput.h"
 #include "reports/quickreport/ui/QRRecordingOutputForTests.h"
 #include "reports/quickreport/ui/QRReportText.h"
 #include "reports/quickreport/ui/QRUiTestSupport.h"
-#include "platform/ProcessGlobals.h"
 #include "shell/TaskUser.h"
 
 namespace quickreport {
@@ -52,7 +53,6 @@ class QuickReportInterfaceTest : public test::QRScreenTestOn<LanguageAndFramewor
   }
   void TearDown() override {
     ResetQuickReportAreas();
-    ResetQuickReportInterfaceState();
     OpenTableStructures().Clear();
     QRScreenTestOn::TearDown();
   }
@@ -251,18 +251,24 @@ TEST_F(QuickReportInterfaceTest, CrossSelectionCells) {
 
 TEST_F(QuickReportInterfaceTest, ListSelectionIsCheckedAgainstTheGrid) {
   QRArea& area = NewArea();
-  SetQuickReportSelection(area, 1, 0, 2, 1);
+  SetQuickReportSelection(area, 1, 1, 2, 2);
   SInt32 l = 0, t = 0, r = 0, b = 0;
   GetQuickReportSelection(area, &l, &t, &r, &b);
-  EXPECT_EQ(std::vector<SInt32>({l, t, r, b}), std::vector<SInt32>({1, 0, 2, 1}));
+  EXPECT_EQ(std::vector<SInt32>({l, t, r, b}), std::vector<SInt32>({1, 1, 2, 2}));
   // Refused: right before left, bottom past the rows, right past the columns.
   const std::vector<std::vector<SInt32>> refused = {
-      {2, 0, 1, 0}, {1, 0, 1, 400}, {1, 0, 40, 0}, {-2, 0, 1, 0}};
+      {2, 1, 1, 1}, {1, 1, 1, 400}, {1, 1, 40, 1}, {-2, 1, 1, 1}, {1, 2, 1, 1}};
   for (const auto& s : refused) {
     SetQuickReportSelection(area, s[0], s[1], s[2], s[3]);
     GetQuickReportSelection(area, &l, &t, &r, &b);
-    EXPECT_EQ(std::vector<SInt32>({l, t, r, b}), std::vector<SInt32>({1, 0, 2, 1}));
+    EXPECT_EQ(std::vector<SInt32>({l, t, r, b}), std::vector<SInt32>({1, 1, 2, 2}))
+        << s[0] << " " << s[1] << " " << s[2] << " " << s[3];
   }
+  // A first row of 0 takes whole columns: the grid widens it to its last row.
+  SetQuickReportSelection(area, 1, 0, 1, 0);
+  GetQuickReportSelection(area, &l, &t, &r, &b);
+  EXPECT_EQ(t, 0);
+  EXPECT_GT(b, 0);
 }
 
 TEST_F(QuickReportInterfaceTest, BandsAndTheirPictures) {
