@@ -91,8 +91,7 @@ TEST_F(PackageTest, TheEntryMakesThePackageCountsClientsAndDeletesIt) {
 
   const SInt32 messages[] = {kPackageMsgClientStarts, kPackageMsgClientStarts,
                              kPackageMsgClientEnds, kPackageMsgProcessStarts, -77};
-  for (SInt32 message : messages)
-    QuickReportPluginEntry(message, nullptr, &slot, &result);
+  for (SInt32 message : messages) QuickReportPluginEntry(message, nullptr, &slot, &result);
   EXPECT_EQ(package->processCount, 1);
 
   // Another plug-in's data slot is left alone.
@@ -115,9 +114,7 @@ class RecordingPackage : public VQ7_Package {
   int designFrames = 0;
   int lastHooks = 0;
 
-  void SendAreaEvent(VFrame* frame, UInt16 what, UInt32) override {
-    sent.push_back({frame, what});
-  }
+  void SendAreaEvent(VFrame* frame, UInt16 what, UInt32) override { sent.push_back({frame, what}); }
   bool IsLiveArea(VFrame* frame) override {
     return std::find(live.begin(), live.end(), frame) != live.end();
   }
@@ -144,8 +141,9 @@ TEST_F(PackageTest, ClickingASecondAreaMovesTheFocusOnce) {
   click(&first);
   package.sent.clear();
   click(&second);
-  EXPECT_EQ(package.sent, (std::vector<std::pair<VFrame*, UInt16>>{
-                              {&first, kPackageEventFocusTaken}, {&second, kPackageEventFocusGiven}}));
+  EXPECT_EQ(package.sent,
+            (std::vector<std::pair<VFrame*, UInt16>>{{&first, kPackageEventFocusTaken},
+                                                     {&second, kPackageEventFocusGiven}}));
   EXPECT_EQ(package.focusedArea, &second);
   package.sent.clear();
   click(&second);
@@ -191,9 +189,9 @@ TEST_F(PackageTest, RoutineOneRoutesEventsByCode) {
 
   // Form-editor events go to a design frame of their own; 604 to the last
   // hook; 605 to nothing.
-  const UInt16 codes[] = {kPackageEventDesignDraw,  kPackageEventProperties,
-                          kPackageEventRelease,     kPackageEventDesignQuery,
-                          kPackageEventLastHook,    kPackageEventDesignResize};
+  const UInt16 codes[] = {kPackageEventDesignDraw, kPackageEventProperties,
+                          kPackageEventRelease,    kPackageEventDesignQuery,
+                          kPackageEventLastHook,   kPackageEventDesignResize};
   for (UInt16 what : codes) {
     Call design(what, 0, 0);
     package.CallRoutine(kPackageAreaRoutine, design.slots, nullptr);
@@ -273,9 +271,16 @@ TEST_F(DesignFrameTest, TheDescriptionSaysWhereTheDocumentIsStored) {
       {"Report", false, {{"Report_", 2}}, 4, "Report: the field Report_ is not a BLOB field"},
       {"Report", false, {{"Name", 0}}, 7, "Report: add a BLOB field named Report_ to store it"},
       // The last field of the name wins.
-      {"Report", false, {{"Report_", 2}, {"Report_", 30}}, 1, "Report: stored in the field Report_"},
+      {"Report",
+       false,
+       {{"Report_", 2}, {"Report_", 30}},
+       1,
+       "Report: stored in the field Report_"},
       // "<>" is not shown; a variable is bound to no field and shows a lozenge.
-      {"<>Report", true, {{"Report_", 30}}, 7,
+      {"<>Report",
+       true,
+       {{"Report_", 30}},
+       7,
        "\xD7Report: add a BLOB field named Report_ to store it"},
   };
   for (const Case& c : cases) {
