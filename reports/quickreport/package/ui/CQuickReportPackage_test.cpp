@@ -17,6 +17,7 @@
 #include "framework/system/HostCallback.h"
 #include "framework/system/VMacResFile.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/ResponderTestSupport.h"
 #include "reports/quickreport/package/ui/QRAreaRegistry.h"
 #include "reports/quickreport/ui/CQR_BuilderPlugin.h"
 #include "reports/quickreport/ui/QRUiTestSupport.h"
@@ -221,6 +222,35 @@ TEST_F(PackageTest, ATabKeyGoesToTheEditorNotToTheFrame) {
   UnregisterFormQuickReportArea(editor);
   delete editor;
   EXPECT_FALSE(package.IsLiveArea(editor));
+}
+
+TEST_F(PackageTest, UnloadingWithEditorsOpenWarnsAndUnloadsAllTheSame) {
+  void* slot = nullptr;
+  QuickReportPluginEntry(kPackageMsgLoad, nullptr, &slot, nullptr);
+  VStr<32> name;
+  name.FromCString("Area", kCharSetMacRoman);
+  auto* editor = new CQR_BuilderPlugin(name, nullptr);
+  bool alertsDuringWarning = true;
+  {
+    platform::test::ScriptedResponder script;
+    script.ExpectThenCall(
+        platform::QuestionKind::kAlert, "still open",
+        [&](const platform::Question&) { alertsDuringWarning = QuickReportAlertsAllowed(); });
+    QuickReportPluginEntry(kPackageMsgUnload, nullptr, &slot, nullptr);
+  }
+  EXPECT_FALSE(alertsDuringWarning) << "the flag is cleared while the warning is up";
+  EXPECT_TRUE(QuickReportAlertsAllowed()) << "and restored after it";
+  EXPECT_EQ(TheQuickReportPackage(), nullptr) << "a warning, not a refusal";
+  EXPECT_EQ(slot, nullptr);
+  delete editor;
+
+  // Without editors nothing is asked.
+  QuickReportPluginEntry(kPackageMsgLoad, nullptr, &slot, nullptr);
+  {
+    platform::test::ScriptedResponder script;
+    QuickReportPluginEntry(kPackageMsgUnload, nullptr, &slot, nullptr);
+  }
+  EXPECT_EQ(TheQuickReportPackage(), nullptr);
 }
 
 // ---- The design frame.
