@@ -88,6 +88,9 @@ SInt32 NewOffscreenQuickReportArea(SInt16 table) {
   entry.number = NextNumber();
   entry.process = CurrentQuickReportProcess();
   entry.area = area;
+  // The number is what the window passes its callback method, so the
+  // method can work on it through the report commands.
+  area->SetAreaReference(entry.number);
   Registry().entries.push_back(entry);
   return entry.number;
 }
@@ -100,11 +103,13 @@ SInt32 RegisterFormQuickReportArea(CQR_BuilderPlugin* area) {
   entry.process = CurrentQuickReportProcess();
   entry.area = area;
   entry.inForm = true;
+  area->SetAreaReference(entry.number);
   Registry().entries.push_back(entry);
   return entry.number;
 }
 
 void UnregisterFormQuickReportArea(CQR_BuilderPlugin* area) {
+  if (IsQuickReportAreaInForm(area)) area->SetAreaReference(0);
   RemoveEntries([area](const AreaEntry& e) { return e.inForm && e.area == area; });
 }
 
