@@ -201,6 +201,47 @@ TEST_F(PackageTest, RoutineOneRoutesEventsByCode) {
   EXPECT_EQ(package.lastHooks, 1);
 }
 
+TEST_F(PackageTest, AFormsCreationCallMakesOneEditorAndItsCloseDeletesIt) {
+  void* slot = nullptr;
+  QuickReportPluginEntry(kPackageMsgLoad, nullptr, &slot, nullptr);
+  CQuickReportPackage& package = *TheQuickReportPackage();
+  struct Case {
+    UInt32 message;
+    UInt16 modifiers;
+    SInt16 mode;
+    bool makes;
+  };
+  // The gate's creation call (mode 0, the host's record in the message),
+  // and an init with no record but modifiers, make an editor; an init event
+  // sent as a plain event does not.
+  const Case cases[] = {{41, 0, 0, true}, {0, 1, 1, true}, {0, 0, 1, false}, {41, 0, 1, false}};
+  for (const Case& c : cases) {
+    Call init(kAreaKindInit, c.message, 0);
+    init.event.modifiers = c.modifiers;
+    init.mode = c.mode;
+    init.state = {0, 0, 0, 0, 0, 100, 200};
+    package.CallRoutine(kPackageAreaRoutine, init.slots, nullptr);
+    const SInt32 number = init.state.areaReference;
+    EXPECT_EQ(number != 0, c.makes) << c.message << " " << c.modifiers << " " << c.mode;
+    if (number == 0) continue;
+    VFrame* frame = package.FrameOfReference(number);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(GetQuickReportPackage().openEditors.size(), 1u);
+
+    // A second init for the same area goes to its editor.
+    Call again(kAreaKindInit, c.message, number);
+    again.mode = c.mode;
+    package.CallRoutine(kPackageAreaRoutine, again.slots, nullptr);
+    EXPECT_EQ(GetQuickReportPackage().openEditors.size(), 1u);
+
+    Call close(kAreaKindClose, kAreaCloseForced, number);
+    close.mode = 2;
+    package.CallRoutine(kPackageAreaRoutine, close.slots, nullptr);
+    EXPECT_EQ(package.FrameOfReference(number), nullptr);
+    EXPECT_TRUE(GetQuickReportPackage().openEditors.empty()) << "deleted after its close";
+  }
+}
+
 TEST_F(PackageTest, ATabKeyGoesToTheEditorNotToTheFrame) {
   void* slot = nullptr;
   QuickReportPluginEntry(kPackageMsgLoad, nullptr, &slot, nullptr);
