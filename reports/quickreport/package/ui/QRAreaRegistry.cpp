@@ -41,7 +41,24 @@ SInt32 NextNumber() {
   return ++r.lastNumber;
 }
 
+// A form's editor window that was deleted without its close event (its
+// form went first) has left the package's open editors: its entry is
+// dropped before any lookup, so no number names a window that is gone.
+void ForgetVanishedFormAreas() {
+  const auto& open = GetQuickReportPackage().openEditors;
+  std::vector<AreaEntry>& entries = Registry().entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&open](const AreaEntry& e) {
+                                 if (!e.inForm) return false;
+                                 for (const CQR_ReportArea* area : open)
+                                   if (CQR_BuilderPlugin::FromArea(area) == e.area) return false;
+                                 return true;
+                               }),
+                entries.end());
+}
+
 AreaEntry* EntryOfNumber(SInt32 number) {
+  ForgetVanishedFormAreas();
   if (number <= 0) return nullptr;
   for (AreaEntry& e : Registry().entries)
     if (e.number == number) return &e;
@@ -49,6 +66,7 @@ AreaEntry* EntryOfNumber(SInt32 number) {
 }
 
 AreaEntry* EntryOfArea(const CQR_BuilderPlugin* area) {
+  ForgetVanishedFormAreas();
   if (area == nullptr) return nullptr;
   for (AreaEntry& e : Registry().entries)
     if (e.area == area) return &e;
@@ -147,7 +165,10 @@ void ReleaseProcessQuickReportAreas(shell::taskuser* process) {
   RemoveEntries([process](const AreaEntry& e) { return e.process == process; });
 }
 
-SInt32 CountQuickReportAreas() { return SInt32(Registry().entries.size()); }
+SInt32 CountQuickReportAreas() {
+  ForgetVanishedFormAreas();
+  return SInt32(Registry().entries.size());
+}
 
 void ResetQuickReportAreas() {
   RemoveEntries([](const AreaEntry&) { return true; });

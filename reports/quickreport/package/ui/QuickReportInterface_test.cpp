@@ -420,6 +420,13 @@ TEST_F(QuickReportInterfaceTest, AFormsAreaIsNotDeletedByNumber) {
   EXPECT_EQ(FindProcessQuickReportArea(number), nullptr);
   EXPECT_EQ(QuickReportAreaNumber(form.get()), 0);
   EXPECT_EQ(form->GetAreaReference(), 0);
+
+  // A form's window deleted without its close event leaves no number behind.
+  auto gone = std::make_unique<CQR_BuilderPlugin>(name, nullptr);
+  const SInt32 goneNumber = RegisterFormQuickReportArea(gone.get());
+  gone.reset();
+  EXPECT_EQ(FindProcessQuickReportArea(goneNumber), nullptr);
+  EXPECT_EQ(CountQuickReportAreas(), 0);
 }
 
 }  // namespace
