@@ -76,7 +76,7 @@ AreaEntry* EntryOfArea(const CQR_BuilderPlugin* area) {
 // Takes the entries the predicate selects out of the registry first, then
 // deletes the offscreen ones: a window's destructor may reach the registry.
 template <typename Predicate>
-void RemoveEntries(Predicate selects) {
+void RemoveEntries(Predicate selects, bool formAreasToo = false) {
   std::vector<AreaEntry>& entries = Registry().entries;
   std::vector<AreaEntry> taken;
   for (auto it = entries.begin(); it != entries.end();) {
@@ -88,7 +88,7 @@ void RemoveEntries(Predicate selects) {
     }
   }
   for (AreaEntry& e : taken)
-    if (!e.inForm) delete e.area;
+    if (!e.inForm || formAreasToo) delete e.area;
 }
 
 }  // namespace
@@ -162,7 +162,11 @@ QRAreaDeletion DeleteQuickReportArea(SInt32 number) {
 }
 
 void ReleaseProcessQuickReportAreas(shell::taskuser* process) {
-  RemoveEntries([process](const AreaEntry& e) { return e.process == process; });
+  // The process's windows are gone, and with them the form areas they
+  // closed; a form area still open here has no form left to close it, and
+  // goes with the offscreen ones.
+  ForgetVanishedFormAreas();
+  RemoveEntries([process](const AreaEntry& e) { return e.process == process; }, true);
 }
 
 SInt32 CountQuickReportAreas() {

@@ -427,6 +427,13 @@ TEST_F(QuickReportInterfaceTest, AFormsAreaIsNotDeletedByNumber) {
   gone.reset();
   EXPECT_EQ(FindProcessQuickReportArea(goneNumber), nullptr);
   EXPECT_EQ(CountQuickReportAreas(), 0);
+
+  // One its form left open when the process ended goes with the process.
+  auto* left = new CQR_BuilderPlugin(name, nullptr);
+  RegisterFormQuickReportArea(left);
+  ReleaseProcessQuickReportAreas(CurrentQuickReportProcess());
+  EXPECT_EQ(CountQuickReportAreas(), 0);
+  EXPECT_EQ(GetQuickReportPackage().openEditors.size(), 1u) << "only the unnumbered one is left";
 }
 
 }  // namespace
