@@ -70,7 +70,10 @@ class CgiScriptsEndToEnd : public ::testing::Test {
     return {run.out.substr(cut + 1), run.out.substr(0, cut)};
   }
 
-  WebServerHarness web_{"web-cgi = yes\nweb-cgi-seconds = 1\nweb-max-body = 100000\n"};
+  // The flooding script must outrun the time limit by the limit on its
+  // output, which a loaded machine's sanitizer build reads slowly: three
+  // seconds leave it room while the hanging script still ends soon.
+  WebServerHarness web_{"web-cgi = yes\nweb-cgi-seconds = 3\nweb-max-body = 100000\n"};
 };
 
 TEST_F(CgiScriptsEndToEnd, ShAndPythonScriptsAnswerCurl) {
