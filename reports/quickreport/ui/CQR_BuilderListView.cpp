@@ -96,8 +96,7 @@ bool CQR_BuilderListView::ContextualClick(VClic* clic) {
   HandleClick(clic, false, &column, &row);
   CQR_Document* document = GetDocument();
   if (document == nullptr) return true;
-  const SInt16 zone =
-      grid.HitTest(clic->GetX(), clic->GetY() - GetRulerHeight(), &column, &row);
+  const SInt16 zone = grid.HitTest(clic->GetX(), clic->GetY() - GetRulerHeight(), &column, &row);
   RunContextualMenu(clic, zone, column, row);
   return true;
 }
@@ -135,8 +134,8 @@ void CQR_BuilderListView::HandleClick(VClic* clic, bool editingAllowed, SInt32* 
                 outColumn, outRow);
 }
 
-void CQR_BuilderListView::HandleClickAt(const VPoint& point, bool editingAllowed,
-                                        bool doubleClick, SInt32* outColumn, SInt32* outRow) {
+void CQR_BuilderListView::HandleClickAt(const VPoint& point, bool editingAllowed, bool doubleClick,
+                                        SInt32* outColumn, SInt32* outRow) {
   CQR_Document* document = GetDocument();
   *outColumn = *outRow = -1;
   if (document == nullptr) return;
@@ -270,8 +269,8 @@ void CQR_BuilderListView::DrawDropMarker(SInt32 position) {
   ReleasePainter();
 }
 
-void CQR_BuilderListView::DrawDragFeedback(VDragger* /*dragger*/, const VPoint& point,
-                                           SInt32 phase, VPainter* /*painter*/, void* /*data*/) {
+void CQR_BuilderListView::DrawDragFeedback(VDragger* /*dragger*/, const VPoint& point, SInt32 phase,
+                                           VPainter* /*painter*/, void* /*data*/) {
   if (phase == 1) {
     if (markerPosition != 0) DrawDropMarker(markerPosition);
     markerPosition = 0;
@@ -426,8 +425,8 @@ void CQR_BuilderListView::DoFormulaCommand(SInt32 command) {
   // An empty tokenized formula: a header of 24 zero bytes.
   Handle tokens = NewHandleClear(24);
   const bool accepted =
-      tokens != nullptr && language::EditFormulaTokens(tokens, document->tableNumber, 3,
-                                                       GetFormulaEditorFlag());
+      tokens != nullptr &&
+      language::EditFormulaTokens(tokens, document->tableNumber, 3, GetFormulaEditorFlag());
   if (tokens != nullptr) DisposeHandle(tokens);
   // The editor of this program never accepts, so there is no text to set.
   ProcessOKValue() = accepted ? 1 : 0;
@@ -558,7 +557,8 @@ void CQR_BuilderListView::DoAutoFormat() {
   // dialog runs through the Responder like every other.
   class AutoFormatDialog : public VDialQ7 {
    public:
-    AutoFormatDialog(VFrame* owner, SInt32 area) : VDialQ7(owner, "NQR_Formatting", true), area_(area) {}
+    AutoFormatDialog(VFrame* owner, SInt32 area)
+        : VDialQ7(owner, "NQR_Formatting", true), area_(area) {}
     bool OnLoad() override {
       SetLong("nqr_area", area_);
       return true;
@@ -582,8 +582,8 @@ bool CQR_BuilderListView::DoCommand(SInt32 command, intptr_t param) {
   if (IsAggregateCommand(command)) {
     if (selection.IsEmpty()) return false;
     DoAggregateCommand(command);
-  } else if ((command >= kQRCmdBold && command <= kQRCmdStdDeviation) ||
-             command == kQRCmdFont || command == kQRCmdTextColor || command == kQRCmdBackColor ||
+  } else if ((command >= kQRCmdBold && command <= kQRCmdStdDeviation) || command == kQRCmdFont ||
+             command == kQRCmdTextColor || command == kQRCmdBackColor ||
              command == kQRCmdAltBackColor ||
              (command >= kQRCmdSizeFirst && command <= kQRCmdSizeLast)) {
     if (selection.IsEmpty()) return false;
@@ -630,10 +630,10 @@ void CQR_BuilderListView::UpdateCommands() {
   SetCommandState(kQRCmdAutoFormat, hasData);
   for (SInt32 c = 100; c <= 103; ++c) SetCommandState(c, true);
   static constexpr SInt32 kStyleCommands[] = {
-      kQRCmdBold,        kQRCmdItalic,     kQRCmdUnderline, kQRCmdJustifyLeft,
-      kQRCmdJustifyCenter, kQRCmdJustifyRight, kQRCmdPlain,   kQRCmdJustifyDefault,
-      kQRCmdFont,        kQRCmdSize,       kQRCmdTextColor, kQRCmdBackColor,
-      kQRCmdAltBackColor, kQRCmdBorders};
+      kQRCmdBold,          kQRCmdItalic,       kQRCmdUnderline, kQRCmdJustifyLeft,
+      kQRCmdJustifyCenter, kQRCmdJustifyRight, kQRCmdPlain,     kQRCmdJustifyDefault,
+      kQRCmdFont,          kQRCmdSize,         kQRCmdTextColor, kQRCmdBackColor,
+      kQRCmdAltBackColor,  kQRCmdBorders};
   for (SInt32 c : kStyleCommands) SetCommandState(c, any);
   for (SInt32 c = kQRCmdSizeFirst; c <= kQRCmdSizeLast; ++c) SetCommandMark(c, false);
 
@@ -729,8 +729,7 @@ void CQR_BuilderListView::UpdateCommands() {
 
 // ---- the contextual menu
 
-void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 column,
-                                            SInt32 row) {
+void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 column, SInt32 row) {
   if (window == nullptr || !window->GetContextualMenusShown()) return;
   if (zone == kBLVHitLeftEdge || zone == kBLVHitRightEdge) return;
   // The menu is the window's text menu 14906; its items stand for the

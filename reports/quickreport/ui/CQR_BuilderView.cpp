@@ -140,7 +140,8 @@ void CQR_BuilderView::SetCommandState(SInt32 command, bool enabled) {
 
 void CQR_BuilderView::SetCommandMark(SInt32 command, bool marked) {
   VCommand* c = window != nullptr ? window->FindWindowCommand(command) : nullptr;
-  if (c != nullptr && (c->GetLongValue() != 0) != marked) c->SetLongValue(nullptr, marked ? 1 : 0, 1);
+  if (c != nullptr && (c->GetLongValue() != 0) != marked)
+    c->SetLongValue(nullptr, marked ? 1 : 0, 1);
 }
 
 void CQR_BuilderView::SetCommandEnabledAndMark(SInt32 command, bool enabled, bool marked) {
@@ -197,12 +198,8 @@ bool CQR_BuilderView::DoCommand(SInt32 command, intptr_t /*param*/) {
       Invalidate(kInvalPending);
       break;
     }
-    case kQRCmdSave:
-      document->SaveFile();
-      break;
-    case kQRCmdSaveAs:
-      document->SaveAs();
-      break;
+    case kQRCmdSave: document->SaveFile(); break;
+    case kQRCmdSaveAs: document->SaveAs(); break;
     case kQRCmdRevert:
       EndCellEditing();
       document->Revert();
@@ -227,9 +224,7 @@ bool CQR_BuilderView::DoCommand(SInt32 command, intptr_t /*param*/) {
         return false;
       document->ComputeToPreview();
       break;
-    case kQRCmdRun:
-      document->Compute();
-      break;
+    case kQRCmdRun: document->Compute(); break;
     default:
       if (command >= kQRCmdOutputPrinter && command <= kQRCmdOutputHTML) {
         SetOutputKind(command);
