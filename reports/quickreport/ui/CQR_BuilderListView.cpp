@@ -5,6 +5,8 @@
 #include <string>
 
 #include "framework/core/VUniString.h"
+#include "framework/ui/controls/menus/VMenuItem.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/controls/text/VTeTextZone.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
@@ -729,17 +731,78 @@ void CQR_BuilderListView::UpdateCommands() {
 
 // ---- the contextual menu
 
+std::vector<SInt32> CQR_BuilderListView::ContextualMenuCommands(SInt32 zone, SInt32 column,
+                                                                SInt32 row) {
+  std::vector<SInt32> items;
+  const bool hasData = grid.GetColumnCount() > 1;
+  const bool inside = zone == kBLVHitInside && column >= 0 && row >= 0;
+  bool styleItems = false;
+  if (!inside) {
+    items = {kQRCmdAppendColumn};
+  } else if (column >= 1 && row >= 1) {
+    items = {-kQRCmdSum,     -kQRCmdAverage, -kQRCmdMaximum,
+             -kQRCmdMinimum, -kQRCmdCount,   -kQRCmdStdDeviation};
+    styleItems = true;
+  } else if (column == 0 && row >= 1) {
+    items = {kQRCmdAppendColumn};
+    if (hasData) {
+      items.push_back(-kQRCmdHideLines);
+      if (BLVRowLineCode(*GetDocument(), row) > 0) items.push_back(kQRCmdBreakProperties);
+    }
+    styleItems = hasData;
+  } else if (column == 0) {
+    items = {kQRCmdAppendColumn};
+    styleItems = hasData;
+  } else {
+    items = {kQRCmdInsertColumn,  kQRCmdEditFormula, kQRCmdDeleteColumns, -kQRCmdHide, 0,
+             -kQRCmdRepeatValues, -kQRCmdAutoWidth};
+    styleItems = true;
+  }
+  if (styleItems) {
+    items.push_back(0);
+    for (SInt32 c :
+         {kQRCmdFont, kQRCmdSize, kQRCmdTextMenu2, kQRCmdTextMenu1, kQRCmdTextColor, kQRCmdBorders})
+      items.push_back(c);
+  }
+  return items;
+}
+
 void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 column, SInt32 row) {
   if (window == nullptr || !window->GetContextualMenusShown()) return;
   if (zone == kBLVHitLeftEdge || zone == kBLVHitRightEdge) return;
-  // The menu is the window's text menu 14906; its items stand for the
-  // commands of the place clicked, whose states UpdateCommands just set.
-  (void)column;
-  (void)row;
-  PopUpMenu(window->GetMenuFile(), kQRMenuContextual, clic->GetX(), clic->GetY(), false);
+  CQR_Document* document = GetDocument();
+  if (document == nullptr) return;
+  if (column == 0 && row >= 1) {
+    // The line's item and 2602 show whether the line is hidden.
+    const bool hidden = document->IsLineHidden(BLVRowLineCode(*document, row));
+    SetCommandMark(kQRCmdHideLines, hidden);
+    SetCommandMark(kQRCmdHide, hidden);
+  }
+  // The window's text menu 14906 with the items of the place clicked: a
+  // negative number is a markable item, 0 a line. Items show their
+  // command's name and state; the window leaves out what it lacks.
+  VPainter* painter = GetPainter();
+  auto* menu = new VTextMenu(this, painter, 0, window->GetMenuFile(), kQRMenuContextual);
+  if (painter != nullptr) ReleasePainter();
+  for (SInt32 item : ContextualMenuCommands(zone, column, row)) {
+    if (item == 0) {
+      new VMenuItemLine(menu, 0);
+      continue;
+    }
+    const SInt32 number = item < 0 ? -item : item;
+    VCommand* command = window->FindWindowCommand(number);
+    if (command == nullptr) continue;
+    VStr<255> name;
+    command->GetName(name);
+    Str255 text;
+    name.ToPString(text, 255, kCharSetMacRoman);
+    new VMenuItemText(menu, number, window->GetMenuFile(), text, 0, item < 0, 0);
+  }
+  SInt32 h = 0, v = 0;
+  GetScreenOrigin(&h, &v);
+  menu->PopUpAt(h + clic->GetX() - GetScrollH(), v + clic->GetY() - GetScrollV(), false);
+  menu->Release();
 }
-
-void CQR_BuilderListView::AddFormatItems(VMenu*, SInt32) {}
 
 // ---- CQR_ColResizeDragger
 

@@ -52,10 +52,11 @@ class TestWindow : public CQR_BuilderWindowLink {
   TestWindow() : commands(nullptr, 0) {
     VStr<15> name;
     name.FromCString("cmd", kCharSetMacRoman);
-    for (SInt32 n : {500, 501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 1000,
-                     1001, 1002, 1003, 1004, 1005, 2000, 2001, 2002, 2003, 2004, 2005, 2006, 2007,
-                     2008, 2050, 2051, 2052, 2053, 2054, 2500, 2501, 2502, 2503, 2504, 2600, 2601,
-                     2602, 2603, 2604, 2605, 2606, 2607, 2608, 2609, 2610, 3002, 3003, 3006})
+    for (SInt32 n :
+         {500,  501,  502,  503,  504,  505,  506,  507,  508,  509,  510,  511,  512,  513,
+          1000, 1001, 1002, 1003, 1004, 1005, 2000, 2001, 2002, 2003, 2004, 2005, 2006, 2007,
+          2008, 2050, 2051, 2052, 2053, 2054, 2500, 2501, 2502, 2503, 2504, 2600, 2601, 2602,
+          2603, 2604, 2605, 2606, 2607, 2608, 2609, 2610, 3002, 3003, 3006})
       commands.AddCommand(n, name);
     for (SInt32 n = kQRCmdSizeFirst; n <= kQRCmdSizeLast; ++n) commands.AddCommand(n, name);
   }
@@ -337,10 +338,13 @@ TEST_F(BuilderListViewTest, DraggingAColumnEdgeFollowsTheMouseWithinItsBand) {
     SInt16 width;
   };
   const Step steps[] = {
-      {-5, 0, SInt16(start - 5)},  {-400, 0, 10},         // never below 10
-      {-400, -20, start},                                 // 20 above: back to the start
-      {-400, -19, 10},             {-7, 19, SInt16(start - 7)},
-      {12, 20, start},             {12, 3, SInt16(start + 12)},
+      {-5, 0, SInt16(start - 5)},
+      {-400, 0, 10},       // never below 10
+      {-400, -20, start},  // 20 above: back to the start
+      {-400, -19, 10},
+      {-7, 19, SInt16(start - 7)},
+      {12, 20, start},
+      {12, 3, SInt16(start + 12)},
   };
   for (const Step& s : steps) {
     dragger.TrackTo(VPoint(edge.GetX() + s.dh, edge.GetY() + s.dv));
@@ -407,6 +411,40 @@ TEST_F(BuilderListViewTest, TheHelpTipUnderTheMouse) {
   // Any other frame gives none.
   VFrame plain;
   EXPECT_EQ(plain.GetHelpId(VPoint(1, 1)), 0);
+}
+
+// ---- the contextual menu
+
+TEST_F(BuilderListViewTest, TheContextualMenuOffersTheCommandsOfThePlaceClicked) {
+  Open({"Name", "City"});
+  const std::vector<SInt32> style = {0, 1000, 1001, 1007, 1006, 1002, 2609};
+  auto with = [](std::vector<SInt32> items, const std::vector<SInt32>& tail) {
+    items.insert(items.end(), tail.begin(), tail.end());
+    return items;
+  };
+  struct Case {
+    const char* what;
+    SInt16 zone;
+    SInt32 column, row;
+    std::vector<SInt32> items;
+  };
+  const SInt32 breakRow = kBLVRowFirstBreak;
+  const Case cases[] = {
+      {"outside", kBLVHitOutside, -1, -1, {2608}},
+      {"a data cell", kBLVHitInside, 1, kBLVRowDetail,
+       with({-506, -507, -509, -508, -510, -513}, style)},
+      {"the titles' header", kBLVHitInside, 0, kBLVRowTitles, with({2608, -2607}, style)},
+      {"a break's header", kBLVHitInside, 0, breakRow, with({2608, -2607, 2610}, style)},
+      {"the references' header", kBLVHitInside, 0, kBLVRowReferences, with({2608}, style)},
+      {"a reference", kBLVHitInside, 2, kBLVRowReferences,
+       with({2600, 2603, 2601, -2602, 0, -2604, -2605}, style)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(view_->ContextualMenuCommands(c.zone, c.column, c.row), c.items) << c.what;
+  // Without a data column the headers offer the new column alone.
+  Send(kQRCmdNew);
+  EXPECT_EQ(view_->ContextualMenuCommands(kBLVHitInside, 0, kBLVRowTitles),
+            std::vector<SInt32>{2608});
 }
 
 // ---- commands
@@ -550,11 +588,11 @@ TEST_F(BuilderListViewTest, DialogsAndTheFormulaEditorEndWithNothingChanged) {
   struct Case {
     SInt32 column, row, command;
   };
-  for (const Case c : {Case{1, kBLVRowTitles, kQRCmdBorders},
-                       Case{0, kBLVRowFirstBreak, kQRCmdBreakProperties},
-                       Case{1, kBLVRowReferences, kQRCmdInsertColumn},
-                       Case{1, kBLVRowReferences, kQRCmdEditFormula},
-                       Case{1, kBLVRowReferences, kQRCmdAppendColumn}}) {
+  for (const Case c :
+       {Case{1, kBLVRowTitles, kQRCmdBorders}, Case{0, kBLVRowFirstBreak, kQRCmdBreakProperties},
+        Case{1, kBLVRowReferences, kQRCmdInsertColumn},
+        Case{1, kBLVRowReferences, kQRCmdEditFormula},
+        Case{1, kBLVRowReferences, kQRCmdAppendColumn}}) {
     ClickCell(c.column, c.row, false);
     ProcessOKValue() = 1;
     Send(c.command);
