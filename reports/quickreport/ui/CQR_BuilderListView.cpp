@@ -84,7 +84,7 @@ void CQR_BuilderListView::Draw(VPainter* painter) {
   SyncGrid();
   grid.DrawGrid(*document, *painter, &ruler, &selection, GetWidth(), GetHeight(), GetScrollH(),
                 GetScrollV());
-  if (markerPosition != 0) DrawDropMarker(markerPosition);
+  if (markerPosition != 0) DrawDropMarker(markerPosition, painter);
 }
 
 bool CQR_BuilderListView::Click(VClic* clic) {
@@ -242,8 +242,8 @@ SInt32 CQR_BuilderListView::DropPositionAt(const VPoint& point) {
   return grid.GetDropPosition(point.GetX() + GetScrollH());
 }
 
-void CQR_BuilderListView::DrawDropMarker(SInt32 position) {
-  VPainter* painter = GetPainter();
+void CQR_BuilderListView::DrawDropMarker(SInt32 position, VPainter* drawing) {
+  VPainter* painter = drawing != nullptr ? drawing : GetPainter();
   if (painter == nullptr) return;
   const SInt32 count = grid.GetColumnCount();
   const SInt32 top = GetScrollV(), height = GetHeight();
@@ -268,7 +268,7 @@ void CQR_BuilderListView::DrawDropMarker(SInt32 position) {
   }
   painter->SetDrawingMode(mode);
   painter->SetLineWidth(1);
-  ReleasePainter();
+  if (drawing == nullptr) ReleasePainter();
 }
 
 void CQR_BuilderListView::DrawDragFeedback(VDragger* /*dragger*/, const VPoint& point, SInt32 phase,

@@ -92,8 +92,9 @@ class CQR_BuilderListView : public CQR_BuilderView {
   void DoAutoFormat();
   // Whether exactly one grid column (1 and up) is selected.
   bool OneColumnSelected() const;
-  // Draws (or, drawn again, erases) the drop marker of a position.
-  void DrawDropMarker(SInt32 position);
+  // Draws (or, drawn again, erases) the drop marker of a position, in the
+  // painter given or, without one, the view's own.
+  void DrawDropMarker(SInt32 position, VPainter* painter = nullptr);
 
   CQR_BLVColumnArray grid;
 };

@@ -27,6 +27,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/ui/Windows.h"
 #include "reports/quickreport/ui/QROutput.h"
 #include "reports/quickreport/ui/QRRecordingOutputForTests.h"
@@ -400,6 +401,22 @@ TEST_F(BuilderListViewTest, AFieldDraggedOverAColumnShowsWhereItWouldGo) {
   EXPECT_EQ(view_->GetMarkerPosition(), 0);
   EXPECT_EQ(view_->GetDropPosition(), -3);
   EXPECT_EQ(view_->GetDropPosition(), -3);
+}
+
+// The view as it draws itself: the grid under the ruler, a selected title,
+// and the insertion line of a drag before the second column.
+TEST_F(BuilderListViewTest, TheViewWithADropMarkerMatchesTheGolden) {
+  Open({"Name", "City"});
+  ClickCell(2, kBLVRowTitles, false);
+  VRect second;
+  view_->GetGrid().GetCellRect(2, kBLVRowTitles, &second);
+  view_->DrawDragFeedback(nullptr, VPoint(second.GetLeft() + 1, 20), 2, nullptr, nullptr);
+  ASSERT_EQ(view_->GetMarkerPosition(), 2);
+  VPainter& painter = MakeWorld(160, 110);
+  view_->ResizeTo(160, 110, false);
+  view_->Draw(&painter);
+  platform::draw::test::ExpectPortMatchesGolden(world_, "list-view-drop-marker",
+                                                test::kQRGoldenFolder);
 }
 
 TEST_F(BuilderListViewTest, TheHelpTipUnderTheMouse) {
