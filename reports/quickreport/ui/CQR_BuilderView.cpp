@@ -47,8 +47,11 @@ CQR_BuilderView::CQR_BuilderView(VView* parent, CQR_BuilderWindowLink* link, con
 CQR_BuilderView::~CQR_BuilderView() = default;
 
 SInt16 CQR_BuilderView::GetRulerHeight() {
+  // The ruler measures its font once; after that no painter is needed (a
+  // drawing session in progress lends none).
+  if (ruler.GetMeasuredHeight() > 0) return ruler.GetMeasuredHeight();
   VPainter* painter = GetPainter();
-  if (painter == nullptr) return ruler.GetLineHeight() > 0 ? SInt16(ruler.GetLineHeight() + 4) : 0;
+  if (painter == nullptr) return 0;
   const SInt16 height = ruler.GetHeight(*painter);
   ReleasePainter();
   return height;
