@@ -6,6 +6,7 @@
 
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/menus/VMenuItem.h"
+#include "framework/ui/controls/menus/VMenuItemSub.h"
 #include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/controls/text/VTeTextZone.h"
 #include "framework/ui/views/VClic.h"
@@ -15,6 +16,7 @@
 #include "language/core/FormulaEditor.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/ui/CQRBreakSpacingDialog.h"
 #include "reports/quickreport/ui/CQRCellBorderDialog.h"
@@ -780,10 +782,11 @@ void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 col
   }
   // The window's text menu 14906 with the items of the place clicked: a
   // negative number is a markable item, 0 a line. Items show their
-  // command's name and state; the window leaves out what it lacks.
+  // command's name and state; the window leaves out what it lacks. The
+  // painter lends the menu its look and is given back before it shows.
+  VResourceFile* file = window->GetMenuFile();
   VPainter* painter = GetPainter();
-  auto* menu = new VTextMenu(this, painter, 0, window->GetMenuFile(), kQRMenuContextual);
-  if (painter != nullptr) ReleasePainter();
+  auto* menu = new VTextMenu(this, painter, 0, file, kQRMenuContextual);
   for (SInt32 item : ContextualMenuCommands(zone, column, row)) {
     if (item == 0) {
       new VMenuItemLine(menu, 0);
@@ -796,12 +799,110 @@ void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 col
     command->GetName(name);
     Str255 text;
     name.ToPString(text, 255, kCharSetMacRoman);
-    new VMenuItemText(menu, number, window->GetMenuFile(), text, 0, item < 0, 0);
+    switch (number) {
+      case kQRCmdFont: new VMenuItemSubFont(menu, number, file, text, 0, 1); break;
+      case kQRCmdSize:
+        new VMenuItemSubText(menu, painter, number, file, text, 0, kQRMenuSizes);
+        break;
+      case kQRCmdTextMenu1:
+        new VMenuItemSubText(menu, painter, number, file, text, 0, kQRMenuText1);
+        break;
+      case kQRCmdTextMenu2:
+        new VMenuItemSubText(menu, painter, number, file, text, 0, kQRMenuText2);
+        break;
+      case kQRCmdTextColor: new VMenuItemSubColor(menu, number, file, text, 0); break;
+      default: new VMenuItemText(menu, number, file, text, 0, item < 0, 0); break;
+    }
   }
+  // A data or reference cell: the formats its column's values take.
+  SInt32 formatCommands = 0;
+  if (zone == kBLVHitInside && column >= 1 && row >= 0) {
+    const std::vector<QRFormatChoice> formats =
+        GetFormatChoices(document->GetColumnValueType(column - 1));
+    if (!formats.empty()) {
+      Str255 title;
+      title[0] = 0;
+      auto* item = new VMenuItemSubText(menu, painter, kQRCmdSize, file, title, 0, kQRMenuFormats);
+      VMenu* sub = item->CreateSubMenu(painter);
+      for (const QRFormatChoice& choice : formats) {
+        const SInt32 number = kQRCmdFormatFirst + formatCommands;
+        if (number > kQRCmdFormatLast) break;
+        VCommand* command = window->AddWindowCommand(number, choice.text);
+        if (command == nullptr) continue;
+        command->SetStringValue(nullptr, choice.value, 0);
+        ++formatCommands;
+        if (sub != nullptr) {
+          Str255 text;
+          choice.text.ToPString(text, 255, kCharSetMacRoman);
+          new VMenuItemText(sub, number, file, text, 0, false, 0);
+        }
+      }
+    }
+  }
+  if (painter != nullptr) ReleasePainter();
   SInt32 h = 0, v = 0;
   GetScreenOrigin(&h, &v);
   menu->PopUpAt(h + clic->GetX() - GetScrollH(), v + clic->GetY() - GetScrollV(), false);
   menu->Release();
+  // The format commands lived for this menu only.
+  for (SInt32 i = 0; i < formatCommands; ++i) window->RemoveWindowCommand(kQRCmdFormatFirst + i);
+}
+
+std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType) {
+  // The format list of a kind of value, and whether an item stands for its
+  // number (one character of that code) or for its text.
+  SInt16 list = 0;
+  SInt32 most = 32767;
+  bool numbered = true;
+  switch (valueType) {
+    case 0:
+    case 2:
+    case 18:
+    case 21:
+    case 24:
+      list = 156;
+      numbered = false;
+      break;
+    case 1:
+    case 8:
+    case 9:
+    case 14:
+    case 15:
+    case 16:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+      list = 74;
+      numbered = false;
+      break;
+    case 3:
+    case 10:
+    case 19:
+      list = 75;
+      most = 6;
+      break;
+    case 4:
+    case 17: list = 73; break;
+    case 11: list = 148; break;
+    default: return {};
+  }
+  std::vector<QRFormatChoice> out;
+  const SInt16 count = StringListCount(list);
+  for (SInt16 i = 1; i <= count && i <= most; ++i) {
+    Str255 item;
+    GetIndString(item, list, i);
+    if (item[0] == 0) break;  // a list ends at its first empty item
+    QRFormatChoice choice;
+    choice.text.FromPStringInCharSet(item, kCharSetMacRoman);
+    if (numbered)
+      choice.value.FromUniChar(UniChar(i));
+    else
+      choice.value.AssignString(choice.text);
+    out.push_back(choice);
+  }
+  return out;
 }
 
 // ---- CQR_ColResizeDragger
