@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/structure/DatabaseProperties.h"
+#include "engine/structure/PseudoResources.h"
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/menus/VMenuItem.h"
 #include "framework/ui/controls/menus/VMenuItemSub.h"
@@ -15,6 +17,7 @@
 #include "framework/ui/views/VPainter.h"
 #include "language/core/FormulaEditor.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "reports/quickreport/QRBorders.h"
@@ -62,6 +65,28 @@ constexpr SInt32 kNoAltColorValue = SInt32(0xFF000001);
 // height, and never goes below the minimum.
 constexpr SInt32 kResizeVerticalSlop = 20;
 constexpr SInt16 kMinimumColumnWidth = 10;
+
+// The names of the structure's named formats ('STQ7' 0) as they are
+// stored: a structure without the resource has none, and nothing is made
+// for it (opening a menu writes nothing). Counts and lengths are held to
+// the bytes there.
+std::vector<std::string> StructureFormatNames() {
+  std::vector<std::string> names;
+  Handle h = GetPseudoResource(kStylesType, 0, true);
+  if (h == nullptr) return names;
+  const SInt64 size = GetHandleSize(h);
+  if (size < 2) return names;
+  const auto* bytes = reinterpret_cast<const UInt8*>(*h);
+  const SInt64 fit = (size - 2) / kStyleEntryBytes;
+  const SInt64 count =
+      std::min<SInt64>(std::max<SInt16>(SInt16(platform::ReadBE16(bytes)), 0), fit);
+  for (SInt64 i = 0; i < count; ++i) {
+    const UInt8* entry = bytes + 2 + i * kStyleEntryBytes;
+    const size_t length = std::min<size_t>(entry[0], 31);
+    names.emplace_back(reinterpret_cast<const char*>(entry + 1), length);
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -818,7 +843,7 @@ void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 col
   SInt32 formatCommands = 0;
   if (zone == kBLVHitInside && column >= 1 && row >= 0) {
     const std::vector<QRFormatChoice> formats =
-        GetFormatChoices(document->GetColumnValueType(column - 1));
+        GetFormatChoices(document->GetColumnValueType(column - 1), StructureFormatNames());
     if (!formats.empty()) {
       Str255 title;
       title[0] = 0;
@@ -848,7 +873,8 @@ void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 col
   for (SInt32 i = 0; i < formatCommands; ++i) window->RemoveWindowCommand(kQRCmdFormatFirst + i);
 }
 
-std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType) {
+std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType,
+                                             const std::vector<std::string>& customNames) {
   // The format list of a kind of value, and whether an item stands for its
   // number (one character of that code) or for its text.
   SInt16 list = 0;
@@ -889,6 +915,14 @@ std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType) {
     default: return {};
   }
   std::vector<QRFormatChoice> out;
+  if (!numbered)
+    for (const std::string& name : customNames) {
+      QRFormatChoice choice;
+      const std::string text = "|" + name;
+      choice.text.FromCString(text.c_str(), kCharSetMacRoman);
+      choice.value.AssignString(choice.text);
+      out.push_back(choice);
+    }
   const SInt16 count = StringListCount(list);
   for (SInt16 i = 1; i <= count && i <= most; ++i) {
     Str255 item;

@@ -7,6 +7,7 @@
 // break spacing) with their enabling and marks.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "framework/core/VUniString.h"
@@ -24,10 +25,13 @@ struct QRFormatChoice {
   VStr<255> text;
   VStr<255> value;
 };
-// The formats a column's values of the type take, in menu order: the
-// application's list of text, number, picture (at most 6), date or time
-// formats; none for other types.
-std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType);
+// The formats a column's values of the type take, in menu order: for texts
+// and numbers first the structure's own named formats (customNames, each
+// shown and set as "|" and its name), then the application's list of
+// text, number, picture (at most 6), date or time formats; none for other
+// types.
+std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType,
+                                             const std::vector<std::string>& customNames);
 
 class CQR_BuilderListView : public CQR_BuilderView {
  public:

@@ -511,7 +511,7 @@ TEST_F(BuilderListViewTest, TheFormatMenuFollowsTheValueType) {
       {6, 0, "", {}},  // booleans take no format menu
   };
   for (const Case& c : cases) {
-    const std::vector<QRFormatChoice> choices = GetFormatChoices(c.type);
+    const std::vector<QRFormatChoice> choices = GetFormatChoices(c.type, {});
     ASSERT_EQ(choices.size(), c.count) << int(c.type);
     if (choices.empty()) continue;
     EXPECT_EQ(Str(choices[0].text), c.firstText);
@@ -521,7 +521,14 @@ TEST_F(BuilderListViewTest, TheFormatMenuFollowsTheValueType) {
     EXPECT_EQ(value, c.firstValue) << int(c.type);
   }
   // The last picture format chosen gives the code 5.
-  EXPECT_EQ(GetFormatChoices(3).back().value.GetUniChar(1), 5);
+  EXPECT_EQ(GetFormatChoices(3, {}).back().value.GetUniChar(1), 5);
+  // The structure's named formats come first for texts and numbers alone.
+  const std::vector<QRFormatChoice> named = GetFormatChoices(1, {"Money", "Code"});
+  ASSERT_EQ(named.size(), 9u);
+  EXPECT_EQ(Str(named[0].text), "|Money");
+  EXPECT_EQ(Str(named[1].value), "|Code");
+  EXPECT_EQ(Str(named[2].text), "###,###,##0");
+  EXPECT_EQ(GetFormatChoices(4, {"Money"}).size(), 8u);
 }
 
 // ---- commands
