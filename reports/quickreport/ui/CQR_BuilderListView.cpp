@@ -200,7 +200,7 @@ void CQR_BuilderListView::HandleClickAt(const VPoint& point, bool editingAllowed
     VRect rect;
     GetEditorRect(column, row, &rect);
     PlaceCellEditor(rect);
-    VStr<255> text;
+    VText text;
     cell->GetText(*document, column, row, text);
     cellEditor->SetText(text, true);
     cellEditor->SelectAll();
@@ -240,7 +240,7 @@ void CQR_BuilderListView::StoreEditedText() {
   selection.GetFirst(&column, &row);
   CQR_BLVCell* cell = grid.Cell(column, row);
   if (cell == nullptr) return;
-  VStr<255> text;
+  VText text;
   cellEditor->GetText(text, true);
   cell->SetText(*document, column, row, text);
   SyncGrid();

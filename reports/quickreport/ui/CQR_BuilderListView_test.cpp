@@ -171,10 +171,13 @@ class BuilderListViewTest : public test::QRScreenTestOn<LanguageAndFramework> {
   }
   // Sends a command as a menu item or tool bar button does.
   void Send(SInt32 command) { view_->HandleMessage(nullptr, command, 0); }
-  // Types a character into the editor's zone, as the keyboard target.
+  // A key pressed in the window: a platform key event, read through the
+  // keyboard layout, goes to whatever holds the window's keyboard target.
   void Type(char c) {
-    ASSERT_NE(view_->GetCellEditor()->GetZone(), nullptr);
-    view_->GetCellEditor()->GetZone()->HandleKey(VKeySwitch(UniChar(c), 0, false, false, false));
+    EventRecord event{};
+    event.what = keyDown;
+    event.message = UInt32(UInt8(c));
+    window_->HandleKey(VKeySwitch(event, false));
   }
   static std::string Str(const VString& s) {
     char buf[256];
