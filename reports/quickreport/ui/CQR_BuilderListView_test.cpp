@@ -253,6 +253,26 @@ TEST_F(BuilderListViewTest, ASecondClickOnATitleEditsItAndTypingGoesIntoTheDocum
   EXPECT_EQ(Title(1), "ab\rc");
 }
 
+// In a view too narrow for the cell, the editor scrolls it into view and
+// is cut at the visible edge; a scroll ends the edit.
+TEST_F(BuilderListViewTest, TheEditorOfACellBeyondTheVisibleEdgeScrollsToIt) {
+  Open({"Name", "City", "Amount"});
+  VRect cell;
+  view_->GetGrid().GetCellRect(3, kBLVRowTitles, &cell);
+  const SInt32 width = cell.GetLeft() + cell.GetWidth() / 2;
+  view_->ResizeTo(width, 200, false);
+  view_->UpdateCommands();
+  ClickCell(3, kBLVRowTitles);
+  ClickCell(3, kBLVRowTitles);
+  CQR_CellEditor* editor = view_->GetCellEditor();
+  ASSERT_TRUE(editor->GetOwnVisible());
+  EXPECT_EQ(view_->GetScrollH(), cell.GetLeft() + 2);
+  EXPECT_EQ(editor->GetLeft(), cell.GetLeft() + 2);
+  EXPECT_LE(editor->GetLeft() + editor->GetWidth(), view_->GetScrollH() + width);
+  view_->ScrollContentBy(nullptr, -10, 0);
+  EXPECT_FALSE(editor->GetOwnVisible());
+}
+
 TEST_F(BuilderListViewTest, SecondClicksThatDoNotEditAndClicksOutside) {
   Open({"Name", "Photo"});
   CQR_CellEditor* editor = view_->GetCellEditor();
