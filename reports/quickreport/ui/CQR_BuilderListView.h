@@ -7,15 +7,31 @@
 // break spacing) with their enabling and marks.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "framework/core/VUniString.h"
 #include "framework/ui/views/VDragger.h"
 #include "reports/quickreport/ui/CQR_BLVColumnArray.h"
 #include "reports/quickreport/ui/CQR_BuilderView.h"
 
-class VMenu;
-
 namespace quickreport {
 
 class CQR_BuilderListView;
+
+// One item of the format menu: the text shown and the format it sets (the
+// text itself, or one character whose code is the item's number).
+struct QRFormatChoice {
+  VStr<255> text;
+  VStr<255> value;
+};
+// The formats a column's values of the type take, in menu order: for texts
+// and numbers first the structure's own named formats (customNames, each
+// shown and set as "|" and its name), then the application's list of
+// text, number, picture (at most 6), date or time formats; none for other
+// types.
+std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType,
+                                             const std::vector<std::string>& customNames);
 
 class CQR_BuilderListView : public CQR_BuilderView {
  public:
@@ -65,6 +81,9 @@ class CQR_BuilderListView : public CQR_BuilderView {
   // The drop position of a point of the view (its own coordinates, the
   // ruler included), as the drop feedback computes it.
   SInt32 DropPositionAt(const VPoint& point);
+  // The contextual menu's items for a place (a hit zone, column and row):
+  // command numbers, negative for a markable item, 0 for a line.
+  std::vector<SInt32> ContextualMenuCommands(SInt32 zone, SInt32 column, SInt32 row);
   // The cell rectangle where the editor goes (content coordinates).
   void GetEditorRect(SInt32 column, SInt32 row, VRect* out);
 
@@ -75,8 +94,6 @@ class CQR_BuilderListView : public CQR_BuilderView {
  protected:
   // The contextual menu for the click's place.
   void RunContextualMenu(VClic* clic, SInt32 zone, SInt32 column, SInt32 row);
-  // The format menu items for a column's value type, added to menu.
-  void AddFormatItems(VMenu* menu, SInt32 gridColumn);
   // Commands of the table.
   void DoStyleCommand(SInt32 command);
   void DoAggregateCommand(SInt32 command);
@@ -91,8 +108,9 @@ class CQR_BuilderListView : public CQR_BuilderView {
   void DoAutoFormat();
   // Whether exactly one grid column (1 and up) is selected.
   bool OneColumnSelected() const;
-  // Draws (or, drawn again, erases) the drop marker of a position.
-  void DrawDropMarker(SInt32 position);
+  // Draws (or, drawn again, erases) the drop marker of a position, in the
+  // painter given or, without one, the view's own.
+  void DrawDropMarker(SInt32 position, VPainter* painter = nullptr);
 
   CQR_BLVColumnArray grid;
 };

@@ -47,8 +47,11 @@ CQR_BuilderView::CQR_BuilderView(VView* parent, CQR_BuilderWindowLink* link, con
 CQR_BuilderView::~CQR_BuilderView() = default;
 
 SInt16 CQR_BuilderView::GetRulerHeight() {
+  // The ruler measures its font once; after that no painter is needed (a
+  // drawing session in progress lends none).
+  if (ruler.GetMeasuredHeight() > 0) return ruler.GetMeasuredHeight();
   VPainter* painter = GetPainter();
-  if (painter == nullptr) return ruler.GetLineHeight() > 0 ? SInt16(ruler.GetLineHeight() + 4) : 0;
+  if (painter == nullptr) return 0;
   const SInt16 height = ruler.GetHeight(*painter);
   ReleasePainter();
   return height;
@@ -86,6 +89,11 @@ void CQR_BuilderView::DrawDragFeedback(VDragger*, const VPoint&, SInt32, VPainte
 bool CQR_BuilderView::CanAcceptDrag(VDragger*, void*) { return false; }
 void CQR_BuilderView::ReceiveDrop(VDragger*, const VPoint&, void*) {}
 SInt32 CQR_BuilderView::GetHelpId(const VPoint&) { return 0; }
+
+VCommand* CQR_BuilderView::FindCommand(SInt32 number) {
+  VCommand* command = window != nullptr ? window->FindWindowCommand(number) : nullptr;
+  return command != nullptr ? command : VScrolledView::FindCommand(number);
+}
 
 void CQR_BuilderView::ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) {
   VScrolledView::ScrollContentBy(painter, dh, dv);
