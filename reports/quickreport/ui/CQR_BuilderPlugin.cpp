@@ -5,10 +5,10 @@
 
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
+#include "framework/core/VValue.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VHandleStream.h"
-#include "framework/core/VValue.h"
 #include "framework/ui/controls/bars/VStatusBar.h"
 #include "framework/ui/controls/bars/VToolBar.h"
 #include "framework/ui/views/VCommand.h"
@@ -87,7 +87,8 @@ CQR_BuilderPlugin::CQR_BuilderPlugin(const VString& name, AreaSetupRecord* setup
   // has no table 0 and takes the first.
   SInt16 table = 1;
   const SInt16 windowTable = table;
-  document = std::make_unique<CQR_Document>(this, announcedTable > 0 ? announcedTable : windowTable);
+  document =
+      std::make_unique<CQR_Document>(this, announcedTable > 0 ? announcedTable : windowTable);
   document->SetMeasure(ReportPainterMeasure());
   if (announcedDocument != nullptr) {
     VHandleStream stream(&announcedDocument);
@@ -128,7 +129,8 @@ void CQR_BuilderPlugin::BuildWithoutDock() {
   if (VResourceFile* app = Framework().resFile) LoadCommands(app, kQRBuilderCommandsId);
   listView = new CQR_BuilderListView(nullptr, this);
   crossView = new CQR_BuilderXView(nullptr, this);
-  for (SInt32 c = kQRCmdToolBarFirst; c <= kQRCmdToolBarLast; ++c) SetCommandEnabled(c, false, false);
+  for (SInt32 c = kQRCmdToolBarFirst; c <= kQRCmdToolBarLast; ++c)
+    SetCommandEnabled(c, false, false);
 }
 
 void CQR_BuilderPlugin::BuildWithDock() {
@@ -143,7 +145,8 @@ void CQR_BuilderPlugin::BuildWithDock() {
     if (sharedEditValue == nullptr) sharedEditValue = new VStr<4>();
     command->SetValue(nullptr, static_cast<VValue*>(sharedEditValue), false, 0);
   }
-  for (SInt32 c = kQRBarCommandsFirst; c <= kQRBarCommandsLast; ++c) SetCommandEnabled(c, true, false);
+  for (SInt32 c = kQRBarCommandsFirst; c <= kQRBarCommandsLast; ++c)
+    SetCommandEnabled(c, true, false);
 
   listScroller = new VViewScroller(this, true, true, false);
   listView = new CQR_BuilderListView(listScroller, this);
@@ -326,14 +329,15 @@ bool CQR_BuilderPlugin::RunCallbackHook(SInt32 command) {
   CQuickReportPackage& package = GetQuickReportPackage();
   if (callbackMethodName.GetLength() == 0 && package.callbackMethodName.GetLength() == 0)
     return false;
-  if (callbackMethodName.GetLength() == 1 && callbackMethodName.GetUniChar(1) == kQRCallbackToForm) {
+  if (callbackMethodName.GetLength() == 1 &&
+      callbackMethodName.GetUniChar(1) == kQRCallbackToForm) {
     package.pendingAreaCommand = command;
     package.pendingAreaAction = kQRPendingAreaActionCommand;
     return true;
   }
-  const VString& method =
-      callbackMethodName.GetLength() > 0 ? static_cast<const VString&>(callbackMethodName)
-                                         : static_cast<const VString&>(package.callbackMethodName);
+  const VString& method = callbackMethodName.GetLength() > 0
+                              ? static_cast<const VString&>(callbackMethodName)
+                              : static_cast<const VString&>(package.callbackMethodName);
   // Only a method of the structure is called: the name never becomes
   // anything but a call, and a name that names none is ignored once per
   // command with a line in the log, the command then running as without
@@ -342,10 +346,10 @@ bool CQR_BuilderPlugin::RunCallbackHook(SInt32 command) {
   method.ToPString(pname, 255, kCharSetMacRoman);
   language::ProjectMethodListState& methods = language::ProjectMethodList();
   if (language::FindMethodByName(methods.table, methods.count, pname, true) == 0) {
-    platform::Log(platform::LogLevel::kWarning,
-                  "Quick report: the callback method \"" + CallbackLogText(method) +
-                      "\" is not a method of the database; command " + std::to_string(command) +
-                      " runs without it");
+    platform::Log(platform::LogLevel::kWarning, "Quick report: the callback method \"" +
+                                                    CallbackLogText(method) +
+                                                    "\" is not a method of the database; command " +
+                                                    std::to_string(command) + " runs without it");
     return false;
   }
   VStr<255> call;

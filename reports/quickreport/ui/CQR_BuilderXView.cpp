@@ -5,9 +5,9 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/VIcon.h"
 #include "framework/system/VSystem.h"
+#include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
-#include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Resources.h"
@@ -37,7 +37,7 @@ const QRTextMeasure& XMeasureOf(const CQR_Document& document) {
 
 // The text of a style measured as the report draws it.
 void XMeasureInStyle(const CQR_Document& document, SInt32 column, SInt16 code, const VString& text,
-                    SInt32* width, SInt32* height) {
+                     SInt32* width, SInt32* height) {
   CQR_FontInfo style;
   document.GetFontInfo(column, code, style);
   VPainter& painter = GetReportMeasurePainter();
@@ -47,7 +47,7 @@ void XMeasureInStyle(const CQR_Document& document, SInt32 column, SInt16 code, c
 
 // What every cross cell draws first: its style's background over the cell.
 void XDrawCellBackground(VPainter& painter, const CQR_FontInfo& style, const CQR_BLVCell& cell,
-                        SInt32 left, SInt32 top) {
+                         SInt32 left, SInt32 top) {
   painter.SetFillPattern(kXSolidPattern);
   const SInt32 innerHeight = cell.height - 1;
   if (style.altBackColor >= 0) {
@@ -65,7 +65,8 @@ void XDrawCellBackground(VPainter& painter, const CQR_FontInfo& style, const CQR
 
 // A cell's text in its style, at (left + 2, top + dy, width - 4, height - 3).
 void XDrawStyledCell(const CQR_Document& document, VPainter& painter, const CQR_BLVCell& cell,
-                    SInt32 styleColumn, SInt16 code, const VString& text, SInt32 left, SInt32 top) {
+                     SInt32 styleColumn, SInt16 code, const VString& text, SInt32 left,
+                     SInt32 top) {
   CQR_FontInfo style;
   document.GetFontInfo(styleColumn, code, style);
   XDrawCellBackground(painter, style, cell, left, top);
@@ -567,8 +568,7 @@ SInt32 CQR_BuilderXView::GetHelpId(const VPoint& point) {
   const SInt16 zone = HitTest(VPoint(point.GetX(), point.GetY() - GetRulerHeight()), &index);
   if (zone == kBLVHitLeftEdge || zone == kBLVHitRightEdge) return kQRHelpColumnEdge;
   if (zone == kBLVHitInside && IsCellSelected(index) &&
-      (index == kXCellColumnTotalTitle || index == kXCellCrossing ||
-       index == kXCellRowTotalTitle))
+      (index == kXCellColumnTotalTitle || index == kXCellCrossing || index == kXCellRowTotalTitle))
     return kQRHelpEditableCell;
   return 0;
 }
@@ -718,13 +718,11 @@ void CQR_BuilderXView::DoFontCommand(SInt32 command, intptr_t) {
           style.fontSize = SInt16(sizeCommand - kQRCmdSizeFirst);
         break;
     }
-    cellChanged = cellChanged && (style.style != before.style ||
-                                  style.justification != before.justification ||
-                                  style.fontNumber != before.fontNumber ||
-                                  style.fontSize != before.fontSize ||
-                                  style.textColor != before.textColor ||
-                                  style.backColor != before.backColor ||
-                                  style.altBackColor != before.altBackColor);
+    cellChanged = cellChanged &&
+                  (style.style != before.style || style.justification != before.justification ||
+                   style.fontNumber != before.fontNumber || style.fontSize != before.fontSize ||
+                   style.textColor != before.textColor || style.backColor != before.backColor ||
+                   style.altBackColor != before.altBackColor);
     if (cellChanged) {
       cell.SetFont(*document, i % 3, i / 3, style);
       changed = true;
@@ -738,8 +736,8 @@ void CQR_BuilderXView::DoAggregateCommand(SInt32 command) {
   const UInt8 bit = XAggregateBitOf(command);
   if (document == nullptr || bit == 0) return;
   const bool set = GetCommandLong(command) != 0;
-  for (SInt32 index : {SInt32(kXCellCrossing), SInt32(kXCellRowTotals),
-                       SInt32(kXCellColumnTotals)}) {
+  for (SInt32 index :
+       {SInt32(kXCellCrossing), SInt32(kXCellRowTotals), SInt32(kXCellColumnTotals)}) {
     if (!IsCellSelected(index)) continue;
     const auto& cell = static_cast<const CQR_XBreakCell&>(*cells[size_t(index)]);
     const SInt16 level = SInt16(cell.line);
@@ -884,8 +882,8 @@ void CQR_BuilderXView::UpdateCommands() {
 
   bool aggregateCell = false;
   UInt8 common = 0xFF;
-  for (SInt32 index : {SInt32(kXCellCrossing), SInt32(kXCellRowTotals),
-                       SInt32(kXCellColumnTotals)}) {
+  for (SInt32 index :
+       {SInt32(kXCellCrossing), SInt32(kXCellRowTotals), SInt32(kXCellColumnTotals)}) {
     if (!IsCellSelected(index)) continue;
     const auto& cell = static_cast<const CQR_XBreakCell&>(*cells[size_t(index)]);
     common &= document->GetBreakFunctions(cell.documentColumn, SInt16(cell.line));
@@ -899,9 +897,9 @@ void CQR_BuilderXView::UpdateCommands() {
   SetCommandState(kQRCmdBorders, any);
   SetCommandState(kQRCmdBreakProperties, false);
   SetCommandState(kQRCmdAutoFormat, true);
-  for (SInt32 command : {SInt32(kQRCmdInsertColumn), SInt32(kQRCmdDeleteColumns),
-                         SInt32(kQRCmdHide), SInt32(kQRCmdRepeatValues), SInt32(kQRCmdMoveLeft),
-                         SInt32(kQRCmdMoveRight)})
+  for (SInt32 command :
+       {SInt32(kQRCmdInsertColumn), SInt32(kQRCmdDeleteColumns), SInt32(kQRCmdHide),
+        SInt32(kQRCmdRepeatValues), SInt32(kQRCmdMoveLeft), SInt32(kQRCmdMoveRight)})
     SetCommandState(command, false);
   SetCommandMark(kQRCmdHide, false);
   SetCommandMark(kQRCmdRepeatValues, false);
