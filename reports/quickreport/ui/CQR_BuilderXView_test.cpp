@@ -133,16 +133,13 @@ TEST_F(CrossEditorTest, AClickSelectsByTheCrossRules) {
     std::set<SInt32> selected;
   };
   const std::vector<Case> cases = {
-      {kXCellCrossing, {4}},
-      {kXCellCorner, {1, 2, 3, 4, 5, 6, 7, 8}},
-      {kXCellColumnTotals, {7, 8}},
-      {kXCellGrandTotal, {7, 8}},
-      {kXCellRowTotalTitle, {6}},
-      {-1, {}},
+      {kXCellCrossing, {4}},        {kXCellCorner, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {kXCellColumnTotals, {7, 8}}, {kXCellGrandTotal, {7, 8}},
+      {kXCellRowTotalTitle, {6}},   {-1, {}},
   };
   for (const Case& c : cases) {
-    const VPoint point = c.clicked >= 0 ? CenterOf(view, c.clicked)
-                                        : VPoint(view.GetTotalWidth() + 50, 5);
+    const VPoint point =
+        c.clicked >= 0 ? CenterOf(view, c.clicked) : VPoint(view.GetTotalWidth() + 50, 5);
     view.HandleClickAt(point, false, false, false);
     EXPECT_EQ(Selected(view), c.selected) << "clicked " << c.clicked;
   }
@@ -249,11 +246,11 @@ TEST_F(CrossEditorTest, InnerBordersFollowTheSelectedBox) {
     bool vertical, horizontal;
   };
   const std::vector<Case> cases = {
-      {kXCellCorner, true, true},           // cells 1 to 8
-      {kXCellColumnSource, true, false},    // column 1 of row 0
-      {kXCellCrossing, true, true},         // the middle
-      {kXCellColumnTotals, true, false},    // columns 1 and 2 of row 2
-      {kXCellRowSource, false, true},       // column 0 of row 1
+      {kXCellCorner, true, true},         // cells 1 to 8
+      {kXCellColumnSource, true, false},  // column 1 of row 0
+      {kXCellCrossing, true, true},       // the middle
+      {kXCellColumnTotals, true, false},  // columns 1 and 2 of row 2
+      {kXCellRowSource, false, true},     // column 0 of row 1
   };
   for (const Case& c : cases) {
     view.HandleClickAt(CenterOf(view, c.clicked), false, false, false);
@@ -271,8 +268,8 @@ TEST_F(CrossEditorTest, DropsGoOnlyOnTheThreeSources) {
     SInt32 position;
   };
   const std::vector<Case> cases = {
-      {kXCellColumnSource, -1}, {kXCellRowSource, -2},      {kXCellCrossing, -3},
-      {kXCellColumnTotalTitle, 0}, {kXCellRowTotals, 0},    {kXCellGrandTotal, 0},
+      {kXCellColumnSource, -1},    {kXCellRowSource, -2}, {kXCellCrossing, -3},
+      {kXCellColumnTotalTitle, 0}, {kXCellRowTotals, 0},  {kXCellGrandTotal, 0},
   };
   for (const Case& c : cases) {
     view.DrawDragFeedback(nullptr, CenterOf(view, c.index), 3, nullptr, nullptr);

@@ -1,0 +1,262 @@
+// The report editor window made without a setup record, as the report
+// command and offscreen report areas make it: the package's open editors,
+// the announced document loaded once, the command table switching commands
+// off whoever sends them, the tool bar commands refused, and the callback
+// hook (a method called with the area and the command, "_" handing the
+// command to the form, a name that names no method ignored with a line in
+// the log).
+#include "reports/quickreport/ui/CQR_BuilderPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/system/HostCallback.h"
+#include "framework/system/VHandleStream.h"
+#include "language/core/MethodLookup.h"
+#include "platform/Endian.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "reports/quickreport/ui/CQR_BuilderListView.h"
+#include "reports/quickreport/ui/CQR_BuilderXView.h"
+#include "reports/quickreport/ui/QRBuilderTestSupport.h"
+#include "reports/quickreport/ui/QRReportText.h"
+
+namespace quickreport {
+namespace {
+
+class EditorWindowTest : public test::QRBuilderTest {
+ protected:
+  void SetUp() override {
+    QRBuilderTest::SetUp();
+    // The host evaluates the callback's call text: it is recorded.
+    FakeHost::Instance().handlers[kHostSelEvaluateText] = [this](HostParamBlock* block) {
+      Handle text = static_cast<Handle>(block->handleOrPtr);
+      evaluated_.emplace_back(*text, size_t(GetHandleSize(text)));
+    };
+    platform::SetLogSink([this](platform::LogLevel, std::string_view line) {
+      logged_.emplace_back(line);
+    });
+  }
+  void TearDown() override {
+    platform::SetLogSink(nullptr);
+    language::ProjectMethodListState& methods = language::ProjectMethodList();
+    if (methods.table != nullptr) {
+      language::BuildMethodIndex(false);
+      DisposeHandle(methods.table);
+      methods.table = nullptr;
+      methods.count = 0;
+    }
+    QRBuilderTest::TearDown();
+  }
+
+  // The structure's method list holds one method of that name.
+  static void DefineMethod(const char* name) {
+    language::ProjectMethodListState& methods = language::ProjectMethodList();
+    methods.table = NewHandleClear(language::kMethodEntrySize);
+    methods.count = 1;
+    UInt8* entry = reinterpret_cast<UInt8*>(*methods.table);
+    entry[0] = UInt8(std::strlen(name));
+    std::memcpy(entry + 1, name, std::strlen(name));
+    platform::WriteBE16(entry + language::kMethodEntryCodeId, 9001);
+    language::BuildMethodIndex(true);
+  }
+
+  // A list report of [T]City with its title cell selected, the bold
+  // command's value set.
+  CQR_BuilderPlugin& MakeListWindowWithTitleSelected() {
+    CQR_BuilderPlugin& window = MakeWindow();
+    window.GetDocument()->InsertColumn(0, Text("[T]City"));
+    CQR_BuilderListView& list = *window.GetListView();
+    list.SyncGrid();
+    list.GetSelection().SetCell(1, 1);
+    list.GetSelection().ApplyToCells(list.GetGrid());
+    CommandWithValue(kQRCmdBold, 1);
+    return window;
+  }
+  bool TitleIsBold() {
+    CQR_FontInfo style;
+    EXPECT_TRUE(window_->GetDocument()->GetFontInfo(0, kQRStyleTitle, style));
+    return (style.style & 1) != 0;
+  }
+
+  std::vector<std::string> evaluated_;
+  std::vector<std::string> logged_;
+};
+
+TEST_F(EditorWindowTest, AWindowIsAnOpenEditorOfThePackageUntilItGoes) {
+  CQR_BuilderPlugin& window = MakeWindow();
+  CQuickReportPackage& package = GetQuickReportPackage();
+  ASSERT_EQ(package.openEditors.size(), 1u);
+  EXPECT_EQ(CQR_BuilderPlugin::FromArea(package.openEditors[0]), &window);
+  EXPECT_EQ(FindQuickReportArea(package, package.openEditors[0]), package.openEditors[0]);
+  package.currentEditor = package.openEditors[0];
+  window_.reset();
+  EXPECT_TRUE(package.openEditors.empty());
+  EXPECT_EQ(package.currentEditor, nullptr);
+  EXPECT_EQ(CQR_BuilderPlugin::FromArea(nullptr), nullptr);
+}
+
+TEST_F(EditorWindowTest, AWindowWithoutSetupRecordHasNoDockAndRefusesTheToolBars) {
+  CQR_BuilderPlugin& window = MakeWindow();
+  EXPECT_TRUE(window.HasNoDock());
+  EXPECT_EQ(window.GetListScroller(), nullptr);
+  EXPECT_EQ(window.GetCrossScroller(), nullptr);
+  ASSERT_NE(window.GetListView(), nullptr);
+  ASSERT_NE(window.GetCrossView(), nullptr);
+  EXPECT_EQ(window.GetListView()->GetCellEditor(), nullptr);
+  EXPECT_EQ(window.GetCrossView()->GetCellEditor(), nullptr);
+  for (SInt32 index = 0; index < 5; ++index) EXPECT_EQ(window.GetToolBar(index), nullptr);
+  for (SInt32 command = kQRCmdToolBarFirst; command <= kQRCmdToolBarLast; ++command) {
+    EXPECT_FALSE(window.IsCommandEnabled(command)) << command;
+    EXPECT_EQ(window.HandleMessage(&window, command, 0), 0) << command;
+    EXPECT_FALSE(window.DoCommand(command)) << command;
+  }
+  // The elements stay as they were: there is nothing to show.
+  window.SetQuickReportElementShown(kQRElementFirstToolBar, false);
+  EXPECT_TRUE(window.IsToolBarFlagSet(0));
+  window.SetQuickReportElementShown(kQRElementContextualMenus, false);
+  EXPECT_TRUE(window.GetContextualMenusShown());
+  EXPECT_EQ(window.GetQuickReportElementShown(99), -1);
+  // Numbers outside the commands are not the window's.
+  EXPECT_FALSE(window.DoCommand(0));
+  EXPECT_FALSE(window.DoCommand(10000));
+  EXPECT_FALSE(window.IsCommandEnabled(-1));
+  EXPECT_FALSE(window.IsCommandEnabled(kQRCommandTableSize));
+}
+
+TEST_F(EditorWindowTest, TheViewFollowsTheDocumentsKind) {
+  CQR_BuilderPlugin& window = MakeWindow();
+  EXPECT_EQ(window.GetCurrentView(), window.GetListView());
+  window.GetDocument()->SetReportKind(kQRCrossTable);
+  EXPECT_EQ(window.GetCurrentView(), window.GetCrossView());
+  window.GetDocument()->SetReportKind(kQRListReport);
+  EXPECT_EQ(window.GetCurrentView(), window.GetListView());
+}
+
+TEST_F(EditorWindowTest, ACommandSwitchedOffIsDroppedWhoeverSendsIt) {
+  CQR_BuilderPlugin& window = MakeListWindowWithTitleSelected();
+  window.SetCommandEnabled(kQRCmdBold, false, false);
+  EXPECT_FALSE(window.IsCommandEnabled(kQRCmdBold));
+  // A tool bar button sends the command up to the window as a message.
+  EXPECT_EQ(window.HandleMessage(nullptr, kQRCmdBold, 0), 0);
+  EXPECT_FALSE(TitleIsBold());
+
+  window.SetCommandEnabled(kQRCmdBold, true, false);
+  CommandWithValue(kQRCmdBold, 1);
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdBold, 0), 0);
+  EXPECT_TRUE(TitleIsBold());
+}
+
+TEST_F(EditorWindowTest, TheCallbackMethodTakesTheCommandWithTheAreaAndItsNumber) {
+  DefineMethod("QR_Hook");
+  CQR_BuilderPlugin& window = MakeListWindowWithTitleSelected();
+  window.SetAreaReference(7);
+  window.SetCallbackMethodName(Text("QR_Hook"));
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdBold, 0), 0);
+  EXPECT_EQ(evaluated_, std::vector<std::string>{"QR_Hook(7;500)"});
+  // The method handled it: the editor did nothing more.
+  EXPECT_FALSE(TitleIsBold());
+  EXPECT_TRUE(logged_.empty());
+}
+
+TEST_F(EditorWindowTest, ThePackagesCallbackServesAWindowWithoutOne) {
+  DefineMethod("QR_All");
+  CQR_BuilderPlugin& window = MakeListWindowWithTitleSelected();
+  window.SetAreaReference(3);
+  SetReportCallbackMethodName(GetQuickReportPackage(), Text("QR_All"));
+  EXPECT_TRUE(window.RunCallbackHook(kQRCmdRun));
+  EXPECT_EQ(evaluated_, std::vector<std::string>{"QR_All(3;2008)"});
+  // The window's own name comes first.
+  DefineMethod("QR_Own");
+  window.SetCallbackMethodName(Text("QR_Own"));
+  EXPECT_TRUE(window.RunCallbackHook(kQRCmdRun));
+  EXPECT_EQ(evaluated_.back(), "QR_Own(3;2008)");
+}
+
+TEST_F(EditorWindowTest, ACallbackNameOfNoMethodIsLoggedAndTheCommandRuns) {
+  CQR_BuilderPlugin& window = MakeListWindowWithTitleSelected();
+  // A name that is an expression rather than a method is never evaluated.
+  window.SetCallbackMethodName(Text("QR_Gone;DELETE RECORD"));
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdBold, 0), 0);
+  EXPECT_TRUE(evaluated_.empty());
+  EXPECT_TRUE(TitleIsBold());
+  ASSERT_EQ(logged_.size(), 1u);
+  EXPECT_NE(logged_[0].find("QR_Gone;DELETE RECORD"), std::string::npos) << logged_[0];
+  EXPECT_NE(logged_[0].find("500"), std::string::npos) << logged_[0];
+}
+
+TEST_F(EditorWindowTest, TheUnderscoreHandsTheCommandToTheFormsAreaEvent) {
+  CQR_BuilderPlugin& window = MakeListWindowWithTitleSelected();
+  window.SetCallbackMethodName(Text("_"));
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdBold, 0), 0);
+  CQuickReportPackage& package = GetQuickReportPackage();
+  EXPECT_EQ(package.pendingAreaAction, kQRPendingAreaActionCommand);
+  EXPECT_EQ(package.pendingAreaCommand, kQRCmdBold);
+  EXPECT_TRUE(evaluated_.empty());
+  EXPECT_FALSE(TitleIsBold());
+}
+
+TEST_F(EditorWindowTest, TheCallbackNameKeeps63Characters) {
+  CQR_BuilderPlugin& window = MakeWindow();
+  window.SetCallbackMethodName(Text(std::string(70, 'm').c_str()));
+  EXPECT_EQ(window.GetCallbackMethodName().GetLength(), kQRWindowCallbackNameLength);
+}
+
+TEST_F(EditorWindowTest, AnAnnouncedDocumentIsLoadedIntoTheNextWindowOnly) {
+  // A stored cross table of three sources, in a handle.
+  Handle stored = nullptr;
+  {
+    CQR_Document model(nullptr, 1);
+    model.SetReportKind(kQRCrossTable);
+    model.SetColumnSource(0, Text("[T]City"));
+    model.SetColumnSource(1, Text("[T]Name"));
+    model.SetColumnSource(2, Text("[T]Amount"));
+    VHandleStream stream(&stored);
+    ASSERT_EQ(model.Save(stream), 0);
+  }
+  ASSERT_NE(stored, nullptr);
+  CQuickReportPackage& package = GetQuickReportPackage();
+  package.nextTable = 1;
+  package.nextDocument = stored;
+
+  CQR_BuilderPlugin& first = MakeWindow();
+  EXPECT_EQ(first.GetDocument()->reportKind, kQRCrossTable);
+  EXPECT_EQ(first.GetDocument()->Count(), 3);
+  VStr<255> source;
+  first.GetDocument()->GetColumnSourceText(1, source, false);
+  EXPECT_EQ(Std(source), "[T]Name");
+  EXPECT_EQ(first.GetCurrentView(), first.GetCrossView());
+  EXPECT_EQ(package.nextTable, -1);
+  EXPECT_EQ(package.nextDocument, nullptr);
+  EXPECT_EQ(package.nextOwnerDialog, nullptr);
+
+  CQR_BuilderPlugin second(Text("QR2"), nullptr);
+  EXPECT_EQ(second.GetDocument()->reportKind, kQRListReport);
+  EXPECT_EQ(second.GetDocument()->Count(), 0);
+  DisposeHandle(stored);
+}
+
+TEST_F(EditorWindowTest, AReplacedDocumentTakesNothingFromAnOpenEdit) {
+  CQR_BuilderPlugin& window = MakeWindow();
+  window.GetDocument()->InsertColumn(0, Text("[T]City"));
+  auto replacement = std::make_unique<CQR_Document>(nullptr, 1);
+  replacement->InsertColumn(0, Text("[T]Name"));
+  CQR_Document* fresh = replacement.get();
+  window.ReplaceDocument(std::move(replacement));
+  EXPECT_EQ(window.GetDocument(), fresh);
+  EXPECT_EQ(fresh->owner, &window);
+  EXPECT_EQ(window.GetListView()->GetEditedDocument(), nullptr);
+  EXPECT_EQ(window.GetCrossView()->GetEditedDocument(), nullptr);
+  // The views work on the new document.
+  window.GetListView()->SyncGrid();
+  VStr<255> source;
+  fresh->GetColumnSourceText(0, source, false);
+  EXPECT_EQ(Std(source), "[T]Name");
+  EXPECT_EQ(window.GetListView()->GetGrid().GetColumnCount(), 2);
+}
+
+}  // namespace
+}  // namespace quickreport
