@@ -15,6 +15,13 @@
 
 #include "framework/system/HostCallback.h"
 #include "framework/system/VHandleStream.h"
+#include "framework/ui/controls/bars/VToolBar.h"
+#include "framework/ui/controls/commands/ComponentHostForTests.h"
+#include "framework/ui/controls/text/VTeTextEditor.h"
+#include "framework/ui/views/VCursor.h"
+#include "framework/ui/views/VViewScroller.h"
+#include "framework/ui/views/VWindow.h"
+#include "framework/ui/views/looks/FrameworkLooks.h"
 #include "language/core/MethodLookup.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
@@ -36,9 +43,8 @@ class EditorWindowTest : public test::QRBuilderTest {
       Handle text = static_cast<Handle>(block->handleOrPtr);
       evaluated_.emplace_back(*text, size_t(GetHandleSize(text)));
     };
-    platform::SetLogSink([this](platform::LogLevel, std::string_view line) {
-      logged_.emplace_back(line);
-    });
+    platform::SetLogSink(
+        [this](platform::LogLevel, std::string_view line) { logged_.emplace_back(line); });
   }
   void TearDown() override {
     platform::SetLogSink(nullptr);
@@ -256,6 +262,174 @@ TEST_F(EditorWindowTest, AReplacedDocumentTakesNothingFromAnOpenEdit) {
   fresh->GetColumnSourceText(0, source, false);
   EXPECT_EQ(Std(source), "[T]Name");
   EXPECT_EQ(window.GetListView()->GetGrid().GetColumnCount(), 2);
+}
+
+// The window as a form's area makes it: in a shown framework window, with
+// the dock built from the application's resources.
+class DockedEditorWindowTest : public EditorWindowTest {
+ protected:
+  void SetUp() override {
+    EditorWindowTest::SetUp();
+    // The framework again, now that the application's resources are
+    // open: the host's environment names them, so the window's command
+    // table, shortcuts and dock are read from them.
+    const SInt16 app = appResFile_;
+    FakeHost::Instance().handlers[kHostSelEnvironment] = [app](HostParamBlock* block) {
+      block->answer = app;
+    };
+    // The fixture's own international manager is put back over the
+    // framework's new one.
+    Framework().intlMgr = savedIntl_;
+    TermFramework();
+    InstallFrameworkViewsHooks();
+    InstallFrameworkLookHooks();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+    savedIntl_ = Framework().intlMgr;
+    Framework().intlMgr = intl_;
+    frame_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
+    frame_->MoveTo(40, 60, false);
+    frame_->ResizeTo(480, 320, false);
+    frame_->SetVisible(true);
+    host_ = std::make_unique<controls::test::ComponentHost>(frame_->GetWindowRef(),
+                                                            Rect{10, 10, 300, 470}, "vReport");
+  }
+  void TearDown() override {
+    window_.reset();
+    host_.reset();
+    frame_.reset();
+    EditorWindowTest::TearDown();
+  }
+  CQR_BuilderPlugin& MakeDockedWindow() {
+    window_ = host_->Make<CQR_BuilderPlugin>(controls::test::ComponentHost::InitEvent(1, 0, 0),
+                                             Text("vReport"));
+    return *window_;
+  }
+  SInt32 MarkOf(SInt32 command) {
+    VCommand* c = window_->FindWindowCommand(command);
+    return c != nullptr ? c->GetLongValue() : -1;
+  }
+
+  std::unique_ptr<VWindow> frame_;
+  std::unique_ptr<controls::test::ComponentHost> host_;
+};
+
+TEST_F(DockedEditorWindowTest, TheDockHoldsFiveToolBarsMarkedShown) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  EXPECT_FALSE(window.HasNoDock());
+  ASSERT_NE(window.GetListScroller(), nullptr);
+  ASSERT_NE(window.GetCrossScroller(), nullptr);
+  EXPECT_NE(window.GetListView()->GetCellEditor(), nullptr);
+  EXPECT_EQ(window.GetMainView(), window.GetListScroller());
+  EXPECT_FALSE(window.GetCrossScroller()->GetOwnVisible());
+  for (SInt32 i = 0; i < 5; ++i) {
+    ASSERT_NE(window.GetToolBar(i), nullptr) << i;
+    EXPECT_EQ(MarkOf(kQRCmdToolBarFirst + i), 1) << i;
+    EXPECT_EQ(window.GetQuickReportElementShown(kQRElementFirstToolBar + i), 1) << i;
+  }
+  EXPECT_TRUE(window.HasStatusBar());
+  // The second background colour's command targets its value list.
+  VCommand* altColor = window.FindWindowCommand(kQRCmdAltBackColor);
+  ASSERT_NE(altColor, nullptr);
+  EXPECT_NE(altColor->GetTarget(), nullptr);
+}
+
+TEST_F(DockedEditorWindowTest, AToolBarClosedByItsBoxIsUnmarkedAndItsCommandShowsItAgain) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  const SInt32 formats = 2;  // tool bar 14902, command 2052
+  window.GetToolBar(formats)->SetVisible(false);
+  EXPECT_NE(window.HandleMessage(nullptr, kPlugInMsgDoCommand, kQRToolBarFormats), 0);
+  EXPECT_FALSE(window.IsToolBarFlagSet(formats));
+  EXPECT_EQ(MarkOf(kQRCmdToolBarFirst + formats), 0);
+  // The other bars keep theirs.
+  EXPECT_EQ(MarkOf(kQRCmdToolBarFirst + 1), 1);
+
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdToolBarFirst + formats, 0), 0);
+  EXPECT_TRUE(window.IsToolBarFlagSet(formats));
+  EXPECT_TRUE(window.GetToolBar(formats)->IsVisible());
+  EXPECT_EQ(MarkOf(kQRCmdToolBarFirst + formats), 1);
+
+  // The close of the first bar is reported as 14900.
+  EXPECT_NE(window.HandleMessage(nullptr, kPlugInMsgDoCommand, kQRToolBarMainCloseId), 0);
+  EXPECT_EQ(MarkOf(kQRCmdToolBarFirst), 0);
+}
+
+TEST_F(DockedEditorWindowTest, ToolBarCommandsObeyTheTableAndTheHook) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  window.SetCommandEnabled(kQRCmdToolBarFirst + 3, false, false);
+  EXPECT_EQ(window.HandleMessage(nullptr, kQRCmdToolBarFirst + 3, 0), 0);
+  EXPECT_TRUE(window.IsToolBarFlagSet(3));
+
+  window.SetCallbackMethodName(Text("_"));
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdToolBarFirst + 1, 0), 0);
+  EXPECT_TRUE(window.IsToolBarFlagSet(1));
+  EXPECT_EQ(GetQuickReportPackage().pendingAreaCommand, kQRCmdToolBarFirst + 1);
+
+  // The report commands' elements show and hide the same bars.
+  window.SetCallbackMethodName(Text(""));
+  window.SetQuickReportElementShown(kQRElementFirstToolBar + 4, false);
+  EXPECT_FALSE(window.GetToolBar(4)->IsVisible());
+  EXPECT_EQ(MarkOf(kQRCmdToolBarLast), 0);
+  window.SetQuickReportElementShown(kQRElementStatusBar, false);
+  EXPECT_EQ(window.GetQuickReportElementShown(kQRElementStatusBar), 0);
+}
+
+TEST_F(DockedEditorWindowTest, TheScrollerOfTheKindsViewIsTheMainView) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  window.GetDocument()->SetReportKind(kQRCrossTable);
+  EXPECT_EQ(window.GetMainView(), window.GetCrossScroller());
+  EXPECT_TRUE(window.GetCrossScroller()->GetOwnVisible());
+  EXPECT_FALSE(window.GetListScroller()->GetOwnVisible());
+  window.GetDocument()->SetReportKind(kQRListReport);
+  EXPECT_EQ(window.GetMainView(), window.GetListScroller());
+  EXPECT_FALSE(window.GetCrossScroller()->GetOwnVisible());
+}
+
+TEST_F(DockedEditorWindowTest, AnEditStoresIntoItsDocumentAndNeverIntoOneReplaced) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  CQR_Document& doc = *window.GetDocument();
+  doc.SetReportKind(kQRCrossTable);
+  doc.SetColumnSource(0, Text("[T]City"));
+  doc.SetColumnSource(1, Text("[T]Name"));
+  doc.SetColumnSource(2, Text("[T]Amount"));
+  CQR_BuilderXView& view = *window.GetCrossView();
+  view.Layout();
+  VRect rect;
+  view.GetCellRect(kXCellColumnTotalTitle, &rect);
+  const VPoint title(rect.GetLeft() + 4, rect.GetTop() + 4);
+  // The first click selects, the second edits.
+  view.HandleClickAt(title, true, true, false);
+  EXPECT_FALSE(view.GetCellEditor()->GetOwnVisible());
+  view.HandleClickAt(title, true, true, false);
+  ASSERT_TRUE(view.GetCellEditor()->GetOwnVisible());
+  EXPECT_EQ(view.GetEditedDocument(), &doc);
+  view.GetCellEditor()->SetText(Text("All cities"), true);
+  view.HandleMessage(view.GetCellEditor(), kQRCmdEditorChanged, 0);
+  view.Idle(false);
+  VStr<255> text;
+  doc.GetBreakText(2, 0, text);
+  EXPECT_EQ(Std(text), "All cities");
+
+  // The callback method replaces the document while the edit is open.
+  DefineMethod("QR_Load");
+  window.SetCallbackMethodName(Text("QR_Load"));
+  CQR_Document* fresh = nullptr;
+  FakeHost::Instance().handlers[kHostSelEvaluateText] = [&](HostParamBlock*) {
+    auto replacement = std::make_unique<CQR_Document>(nullptr, 1);
+    replacement->SetReportKind(kQRCrossTable);
+    fresh = replacement.get();
+    window.ReplaceDocument(std::move(replacement));
+  };
+  view.GetCellEditor()->SetText(Text("Typed late"), true);
+  view.HandleMessage(view.GetCellEditor(), kQRCmdEditorChanged, 0);
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdRun, 0), 0);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(window.GetDocument(), fresh);
+  EXPECT_FALSE(view.GetCellEditor()->GetOwnVisible());
+  // The late text goes nowhere: not into the new document's cells.
+  view.Idle(false);
+  view.HandleMessage(&view, kQRCmdStoreEditedText, 0);
+  fresh->GetBreakText(2, 0, text);
+  EXPECT_EQ(Std(text), "");
 }
 
 }  // namespace
