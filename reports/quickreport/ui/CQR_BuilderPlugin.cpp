@@ -362,8 +362,13 @@ bool CQR_BuilderPlugin::RunCallbackHook(SInt32 command) {
   number.FromLong(command);
   AppendText(call, number);
   AppendText(call, LanguageSymbol(8));
-  if (Framework().engine != nullptr) delete Framework().engine->EvaluateText(call);
-  return true;
+  // The method answers whether it handled the command: true, and the
+  // editor does nothing further.
+  if (Framework().engine == nullptr) return false;
+  VValue* answer = Framework().engine->EvaluateText(call);
+  const bool handled = answer != nullptr && answer->GetBoolean();
+  delete answer;
+  return handled;
 }
 
 // ---- Drags.

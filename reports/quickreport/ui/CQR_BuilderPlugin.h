@@ -126,7 +126,8 @@ class CQR_BuilderPlugin : public VPlugIn,
   // The flag of 0 .. 3006; false outside.
   bool IsCommandEnabled(SInt32 command) const override;
   // Offers the command to the database's callback method (the window's, or
-  // the package's when the window has none): true when it was taken (the
+  // the package's when the window has none), called with the area
+  // reference and the command: true when the method answered true (the
   // caller then does nothing more). A name that names no method is logged
   // and the command runs as without a hook.
   bool RunCallbackHook(SInt32 command) override;

@@ -42,6 +42,9 @@ class EditorWindowTest : public test::QRBuilderTest {
     FakeHost::Instance().handlers[kHostSelEvaluateText] = [this](HostParamBlock* block) {
       Handle text = static_cast<Handle>(block->handleOrPtr);
       evaluated_.emplace_back(*text, size_t(GetHandleSize(text)));
+      auto* result = static_cast<HostValueImage*>(block->longAddresses[0]);
+      result->type = 6;  // a boolean: the method's answer
+      result->boolean = methodAnswers_ ? 1 : 0;
     };
     platform::SetLogSink(
         [this](platform::LogLevel, std::string_view line) { logged_.emplace_back(line); });
@@ -90,6 +93,7 @@ class EditorWindowTest : public test::QRBuilderTest {
 
   std::vector<std::string> evaluated_;
   std::vector<std::string> logged_;
+  bool methodAnswers_ = true;
 };
 
 TEST_F(EditorWindowTest, AWindowIsAnOpenEditorOfThePackageUntilItGoes) {
@@ -166,6 +170,12 @@ TEST_F(EditorWindowTest, TheCallbackMethodTakesTheCommandWithTheAreaAndItsNumber
   // The method handled it: the editor did nothing more.
   EXPECT_FALSE(TitleIsBold());
   EXPECT_TRUE(logged_.empty());
+  // A method answering false lets the editor carry the command out.
+  methodAnswers_ = false;
+  CommandWithValue(kQRCmdBold, 1);
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdBold, 0), 0);
+  EXPECT_EQ(evaluated_.size(), 2u);
+  EXPECT_TRUE(TitleIsBold());
 }
 
 TEST_F(EditorWindowTest, ThePackagesCallbackServesAWindowWithoutOne) {
@@ -413,7 +423,10 @@ TEST_F(DockedEditorWindowTest, AnEditStoresIntoItsDocumentAndNeverIntoOneReplace
   DefineMethod("QR_Load");
   window.SetCallbackMethodName(Text("QR_Load"));
   CQR_Document* fresh = nullptr;
-  FakeHost::Instance().handlers[kHostSelEvaluateText] = [&](HostParamBlock*) {
+  FakeHost::Instance().handlers[kHostSelEvaluateText] = [&](HostParamBlock* block) {
+    auto* result = static_cast<HostValueImage*>(block->longAddresses[0]);
+    result->type = 6;
+    result->boolean = 1;
     auto replacement = std::make_unique<CQR_Document>(nullptr, 1);
     replacement->SetReportKind(kQRCrossTable);
     fresh = replacement.get();
