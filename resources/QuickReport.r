@@ -439,3 +439,36 @@ resource 'XBUT' (14977, "Sort") {
 # The value command 1005 (second background colour) targets is item 1 of
 # 'STR#' 14903 (resources/ErrorTexts.r), whose other items are the report
 # commands' error texts.
+
+# ---- The report editor's menus (reports/quickreport/ui/CQR_BuilderListView.h).
+# The contextual menu (14906) gets its items by the place clicked, the
+# format menu (14910) its formats by the column's value type; both start
+# empty. The size menu's items send the size commands (2300 + the size);
+# the two text menus (1006, 1007) are kept for the application's items.
+resource 'XMNU' (14906, "Report editor") {
+  pstring 32 "Report"  long 0  word 0
+}
+
+resource 'XMNU' (14907, "Report sizes") {
+  pstring 32 "Size"  long 1001  word 8
+  pstring 32 "9"   word 0 0  long 2309  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "10"  word 0 0  long 2310  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "12"  word 0 0  long 2312  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "14"  word 0 0  long 2314  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "18"  word 0 0  long 2318  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "24"  word 0 0  long 2324  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "36"  word 0 0  long 2336  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "48"  word 0 0  long 2348  string "TEXT"  byte 0x80 0  word 0
+}
+
+resource 'XMNU' (14908, "Report text menu 1") {
+  pstring 32 "Text"  long 1006  word 0
+}
+
+resource 'XMNU' (14909, "Report text menu 2") {
+  pstring 32 "Text"  long 1007  word 0
+}
+
+resource 'XMNU' (14910, "Report formats") {
+  pstring 32 "Format"  long 1001  word 0
+}

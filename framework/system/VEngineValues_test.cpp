@@ -432,3 +432,45 @@ TEST_F(VEngineValuesTest, FieldAndVariableValuesGoThroughTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text the host is asked to evaluate reaches it as Mac Roman bytes in
+// a handle; the answer image becomes a value, and a refusal an empty text.
+TEST_F(VEngineValuesTest, TextIsEvaluatedByTheHost) {
+  std::string asked;
+  struct Case {
+    const char* what;
+    UInt8 type;
+    SInt16 error;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a boolean", 6, 0, "1"}, {"a longint", 9, 0, "42"},
+      {"a real", 1, 0, "2.5"},  {"an alpha", 0, 0, "ab"},
+      {"an error", 9, 54, ""},  {"a kind without a value here", 5, 0, ""},
+  };
+  for (const Case& c : cases) {
+    host().handlers[kHostSelEvaluateText] = [&](HostParamBlock* block) {
+      Handle text = static_cast<Handle>(block->handleOrPtr);
+      asked.assign(*text, size_t(GetHandleSize(text)));
+      auto* image = static_cast<HostValueImage*>(block->longAddresses[0]);
+      image->type = c.type;
+      image->boolean = 1;
+      image->longint = 42;
+      image->real = 2.5;
+      image->string[0] = 2;
+      image->string[1] = 'a';
+      image->string[2] = 'b';
+      block->error = c.error;
+    };
+    VStr<63> text;
+    text.FromCString("Method(3;500)", kCharSetMacRoman);
+    std::unique_ptr<VValue> value(Framework().engine->EvaluateText(text));
+    ASSERT_NE(value, nullptr) << c.what;
+    EXPECT_EQ(asked, "Method(3;500)") << c.what;
+    EXPECT_EQ(Text(*value), c.answer) << c.what;
+  }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "framework/core/VUniString.h"
+#include "framework/ui/controls/menus/VMenuItem.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/controls/text/VTeTextZone.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
@@ -82,7 +84,7 @@ void CQR_BuilderListView::Draw(VPainter* painter) {
   SyncGrid();
   grid.DrawGrid(*document, *painter, &ruler, &selection, GetWidth(), GetHeight(), GetScrollH(),
                 GetScrollV());
-  if (markerPosition != 0) DrawDropMarker(markerPosition);
+  if (markerPosition != 0) DrawDropMarker(markerPosition, painter);
 }
 
 bool CQR_BuilderListView::Click(VClic* clic) {
@@ -96,8 +98,7 @@ bool CQR_BuilderListView::ContextualClick(VClic* clic) {
   HandleClick(clic, false, &column, &row);
   CQR_Document* document = GetDocument();
   if (document == nullptr) return true;
-  const SInt16 zone =
-      grid.HitTest(clic->GetX(), clic->GetY() - GetRulerHeight(), &column, &row);
+  const SInt16 zone = grid.HitTest(clic->GetX(), clic->GetY() - GetRulerHeight(), &column, &row);
   RunContextualMenu(clic, zone, column, row);
   return true;
 }
@@ -135,8 +136,8 @@ void CQR_BuilderListView::HandleClick(VClic* clic, bool editingAllowed, SInt32* 
                 outColumn, outRow);
 }
 
-void CQR_BuilderListView::HandleClickAt(const VPoint& point, bool editingAllowed,
-                                        bool doubleClick, SInt32* outColumn, SInt32* outRow) {
+void CQR_BuilderListView::HandleClickAt(const VPoint& point, bool editingAllowed, bool doubleClick,
+                                        SInt32* outColumn, SInt32* outRow) {
   CQR_Document* document = GetDocument();
   *outColumn = *outRow = -1;
   if (document == nullptr) return;
@@ -241,8 +242,8 @@ SInt32 CQR_BuilderListView::DropPositionAt(const VPoint& point) {
   return grid.GetDropPosition(point.GetX() + GetScrollH());
 }
 
-void CQR_BuilderListView::DrawDropMarker(SInt32 position) {
-  VPainter* painter = GetPainter();
+void CQR_BuilderListView::DrawDropMarker(SInt32 position, VPainter* drawing) {
+  VPainter* painter = drawing != nullptr ? drawing : GetPainter();
   if (painter == nullptr) return;
   const SInt32 count = grid.GetColumnCount();
   const SInt32 top = GetScrollV(), height = GetHeight();
@@ -267,11 +268,11 @@ void CQR_BuilderListView::DrawDropMarker(SInt32 position) {
   }
   painter->SetDrawingMode(mode);
   painter->SetLineWidth(1);
-  ReleasePainter();
+  if (drawing == nullptr) ReleasePainter();
 }
 
-void CQR_BuilderListView::DrawDragFeedback(VDragger* /*dragger*/, const VPoint& point,
-                                           SInt32 phase, VPainter* /*painter*/, void* /*data*/) {
+void CQR_BuilderListView::DrawDragFeedback(VDragger* /*dragger*/, const VPoint& point, SInt32 phase,
+                                           VPainter* /*painter*/, void* /*data*/) {
   if (phase == 1) {
     if (markerPosition != 0) DrawDropMarker(markerPosition);
     markerPosition = 0;
@@ -426,8 +427,8 @@ void CQR_BuilderListView::DoFormulaCommand(SInt32 command) {
   // An empty tokenized formula: a header of 24 zero bytes.
   Handle tokens = NewHandleClear(24);
   const bool accepted =
-      tokens != nullptr && language::EditFormulaTokens(tokens, document->tableNumber, 3,
-                                                       GetFormulaEditorFlag());
+      tokens != nullptr &&
+      language::EditFormulaTokens(tokens, document->tableNumber, 3, GetFormulaEditorFlag());
   if (tokens != nullptr) DisposeHandle(tokens);
   // The editor of this program never accepts, so there is no text to set.
   ProcessOKValue() = accepted ? 1 : 0;
@@ -558,7 +559,8 @@ void CQR_BuilderListView::DoAutoFormat() {
   // dialog runs through the Responder like every other.
   class AutoFormatDialog : public VDialQ7 {
    public:
-    AutoFormatDialog(VFrame* owner, SInt32 area) : VDialQ7(owner, "NQR_Formatting", true), area_(area) {}
+    AutoFormatDialog(VFrame* owner, SInt32 area)
+        : VDialQ7(owner, "NQR_Formatting", true), area_(area) {}
     bool OnLoad() override {
       SetLong("nqr_area", area_);
       return true;
@@ -582,8 +584,8 @@ bool CQR_BuilderListView::DoCommand(SInt32 command, intptr_t param) {
   if (IsAggregateCommand(command)) {
     if (selection.IsEmpty()) return false;
     DoAggregateCommand(command);
-  } else if ((command >= kQRCmdBold && command <= kQRCmdStdDeviation) ||
-             command == kQRCmdFont || command == kQRCmdTextColor || command == kQRCmdBackColor ||
+  } else if ((command >= kQRCmdBold && command <= kQRCmdStdDeviation) || command == kQRCmdFont ||
+             command == kQRCmdTextColor || command == kQRCmdBackColor ||
              command == kQRCmdAltBackColor ||
              (command >= kQRCmdSizeFirst && command <= kQRCmdSizeLast)) {
     if (selection.IsEmpty()) return false;
@@ -630,10 +632,10 @@ void CQR_BuilderListView::UpdateCommands() {
   SetCommandState(kQRCmdAutoFormat, hasData);
   for (SInt32 c = 100; c <= 103; ++c) SetCommandState(c, true);
   static constexpr SInt32 kStyleCommands[] = {
-      kQRCmdBold,        kQRCmdItalic,     kQRCmdUnderline, kQRCmdJustifyLeft,
-      kQRCmdJustifyCenter, kQRCmdJustifyRight, kQRCmdPlain,   kQRCmdJustifyDefault,
-      kQRCmdFont,        kQRCmdSize,       kQRCmdTextColor, kQRCmdBackColor,
-      kQRCmdAltBackColor, kQRCmdBorders};
+      kQRCmdBold,          kQRCmdItalic,       kQRCmdUnderline, kQRCmdJustifyLeft,
+      kQRCmdJustifyCenter, kQRCmdJustifyRight, kQRCmdPlain,     kQRCmdJustifyDefault,
+      kQRCmdFont,          kQRCmdSize,         kQRCmdTextColor, kQRCmdBackColor,
+      kQRCmdAltBackColor,  kQRCmdBorders};
   for (SInt32 c : kStyleCommands) SetCommandState(c, any);
   for (SInt32 c = kQRCmdSizeFirst; c <= kQRCmdSizeLast; ++c) SetCommandMark(c, false);
 
@@ -729,18 +731,78 @@ void CQR_BuilderListView::UpdateCommands() {
 
 // ---- the contextual menu
 
-void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 column,
-                                            SInt32 row) {
-  if (window == nullptr || !window->GetContextualMenusShown()) return;
-  if (zone == kBLVHitLeftEdge || zone == kBLVHitRightEdge) return;
-  // The menu is the window's text menu 14906; its items stand for the
-  // commands of the place clicked, whose states UpdateCommands just set.
-  (void)column;
-  (void)row;
-  PopUpMenu(window->GetMenuFile(), kQRMenuContextual, clic->GetX(), clic->GetY(), false);
+std::vector<SInt32> CQR_BuilderListView::ContextualMenuCommands(SInt32 zone, SInt32 column,
+                                                                SInt32 row) {
+  std::vector<SInt32> items;
+  const bool hasData = grid.GetColumnCount() > 1;
+  const bool inside = zone == kBLVHitInside && column >= 0 && row >= 0;
+  bool styleItems = false;
+  if (!inside) {
+    items = {kQRCmdAppendColumn};
+  } else if (column >= 1 && row >= 1) {
+    items = {-kQRCmdSum,     -kQRCmdAverage, -kQRCmdMaximum,
+             -kQRCmdMinimum, -kQRCmdCount,   -kQRCmdStdDeviation};
+    styleItems = true;
+  } else if (column == 0 && row >= 1) {
+    items = {kQRCmdAppendColumn};
+    if (hasData) {
+      items.push_back(-kQRCmdHideLines);
+      if (BLVRowLineCode(*GetDocument(), row) > 0) items.push_back(kQRCmdBreakProperties);
+    }
+    styleItems = hasData;
+  } else if (column == 0) {
+    items = {kQRCmdAppendColumn};
+    styleItems = hasData;
+  } else {
+    items = {kQRCmdInsertColumn,  kQRCmdEditFormula, kQRCmdDeleteColumns, -kQRCmdHide, 0,
+             -kQRCmdRepeatValues, -kQRCmdAutoWidth};
+    styleItems = true;
+  }
+  if (styleItems) {
+    items.push_back(0);
+    for (SInt32 c :
+         {kQRCmdFont, kQRCmdSize, kQRCmdTextMenu2, kQRCmdTextMenu1, kQRCmdTextColor, kQRCmdBorders})
+      items.push_back(c);
+  }
+  return items;
 }
 
-void CQR_BuilderListView::AddFormatItems(VMenu*, SInt32) {}
+void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 column, SInt32 row) {
+  if (window == nullptr || !window->GetContextualMenusShown()) return;
+  if (zone == kBLVHitLeftEdge || zone == kBLVHitRightEdge) return;
+  CQR_Document* document = GetDocument();
+  if (document == nullptr) return;
+  if (column == 0 && row >= 1) {
+    // The line's item and 2602 show whether the line is hidden.
+    const bool hidden = document->IsLineHidden(BLVRowLineCode(*document, row));
+    SetCommandMark(kQRCmdHideLines, hidden);
+    SetCommandMark(kQRCmdHide, hidden);
+  }
+  // The window's text menu 14906 with the items of the place clicked: a
+  // negative number is a markable item, 0 a line. Items show their
+  // command's name and state; the window leaves out what it lacks.
+  VPainter* painter = GetPainter();
+  auto* menu = new VTextMenu(this, painter, 0, window->GetMenuFile(), kQRMenuContextual);
+  if (painter != nullptr) ReleasePainter();
+  for (SInt32 item : ContextualMenuCommands(zone, column, row)) {
+    if (item == 0) {
+      new VMenuItemLine(menu, 0);
+      continue;
+    }
+    const SInt32 number = item < 0 ? -item : item;
+    VCommand* command = window->FindWindowCommand(number);
+    if (command == nullptr) continue;
+    VStr<255> name;
+    command->GetName(name);
+    Str255 text;
+    name.ToPString(text, 255, kCharSetMacRoman);
+    new VMenuItemText(menu, number, window->GetMenuFile(), text, 0, item < 0, 0);
+  }
+  SInt32 h = 0, v = 0;
+  GetScreenOrigin(&h, &v);
+  menu->PopUpAt(h + clic->GetX() - GetScrollH(), v + clic->GetY() - GetScrollV(), false);
+  menu->Release();
+}
 
 // ---- CQR_ColResizeDragger
 

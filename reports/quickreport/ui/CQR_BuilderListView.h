@@ -7,11 +7,11 @@
 // break spacing) with their enabling and marks.
 #pragma once
 
+#include <vector>
+
 #include "framework/ui/views/VDragger.h"
 #include "reports/quickreport/ui/CQR_BLVColumnArray.h"
 #include "reports/quickreport/ui/CQR_BuilderView.h"
-
-class VMenu;
 
 namespace quickreport {
 
@@ -65,6 +65,9 @@ class CQR_BuilderListView : public CQR_BuilderView {
   // The drop position of a point of the view (its own coordinates, the
   // ruler included), as the drop feedback computes it.
   SInt32 DropPositionAt(const VPoint& point);
+  // The contextual menu's items for a place (a hit zone, column and row):
+  // command numbers, negative for a markable item, 0 for a line.
+  std::vector<SInt32> ContextualMenuCommands(SInt32 zone, SInt32 column, SInt32 row);
   // The cell rectangle where the editor goes (content coordinates).
   void GetEditorRect(SInt32 column, SInt32 row, VRect* out);
 
@@ -75,8 +78,6 @@ class CQR_BuilderListView : public CQR_BuilderView {
  protected:
   // The contextual menu for the click's place.
   void RunContextualMenu(VClic* clic, SInt32 zone, SInt32 column, SInt32 row);
-  // The format menu items for a column's value type, added to menu.
-  void AddFormatItems(VMenu* menu, SInt32 gridColumn);
   // Commands of the table.
   void DoStyleCommand(SInt32 command);
   void DoAggregateCommand(SInt32 command);
@@ -91,8 +92,9 @@ class CQR_BuilderListView : public CQR_BuilderView {
   void DoAutoFormat();
   // Whether exactly one grid column (1 and up) is selected.
   bool OneColumnSelected() const;
-  // Draws (or, drawn again, erases) the drop marker of a position.
-  void DrawDropMarker(SInt32 position);
+  // Draws (or, drawn again, erases) the drop marker of a position, in the
+  // painter given or, without one, the view's own.
+  void DrawDropMarker(SInt32 position, VPainter* painter = nullptr);
 
   CQR_BLVColumnArray grid;
 };

@@ -47,8 +47,11 @@ CQR_BuilderView::CQR_BuilderView(VView* parent, CQR_BuilderWindowLink* link, con
 CQR_BuilderView::~CQR_BuilderView() = default;
 
 SInt16 CQR_BuilderView::GetRulerHeight() {
+  // The ruler measures its font once; after that no painter is needed (a
+  // drawing session in progress lends none).
+  if (ruler.GetMeasuredHeight() > 0) return ruler.GetMeasuredHeight();
   VPainter* painter = GetPainter();
-  if (painter == nullptr) return ruler.GetLineHeight() > 0 ? SInt16(ruler.GetLineHeight() + 4) : 0;
+  if (painter == nullptr) return 0;
   const SInt16 height = ruler.GetHeight(*painter);
   ReleasePainter();
   return height;
@@ -140,7 +143,8 @@ void CQR_BuilderView::SetCommandState(SInt32 command, bool enabled) {
 
 void CQR_BuilderView::SetCommandMark(SInt32 command, bool marked) {
   VCommand* c = window != nullptr ? window->FindWindowCommand(command) : nullptr;
-  if (c != nullptr && (c->GetLongValue() != 0) != marked) c->SetLongValue(nullptr, marked ? 1 : 0, 1);
+  if (c != nullptr && (c->GetLongValue() != 0) != marked)
+    c->SetLongValue(nullptr, marked ? 1 : 0, 1);
 }
 
 void CQR_BuilderView::SetCommandEnabledAndMark(SInt32 command, bool enabled, bool marked) {
@@ -197,12 +201,8 @@ bool CQR_BuilderView::DoCommand(SInt32 command, intptr_t /*param*/) {
       Invalidate(kInvalPending);
       break;
     }
-    case kQRCmdSave:
-      document->SaveFile();
-      break;
-    case kQRCmdSaveAs:
-      document->SaveAs();
-      break;
+    case kQRCmdSave: document->SaveFile(); break;
+    case kQRCmdSaveAs: document->SaveAs(); break;
     case kQRCmdRevert:
       EndCellEditing();
       document->Revert();
@@ -227,9 +227,7 @@ bool CQR_BuilderView::DoCommand(SInt32 command, intptr_t /*param*/) {
         return false;
       document->ComputeToPreview();
       break;
-    case kQRCmdRun:
-      document->Compute();
-      break;
+    case kQRCmdRun: document->Compute(); break;
     default:
       if (command >= kQRCmdOutputPrinter && command <= kQRCmdOutputHTML) {
         SetOutputKind(command);

@@ -51,7 +51,7 @@ SInt16 CRulerView::GetHeight(VPainter& painter) {
     SetRulerFont(painter);
     fLineHeight = painter.GetLineHeight();
   }
-  return SInt16(fLineHeight + 5);
+  return GetMeasuredHeight();
 }
 
 void CRulerView::Draw(VPainter& painter, const VRect& rect, SInt32 leftOffset, SInt16 unit) {

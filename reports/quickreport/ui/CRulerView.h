@@ -30,6 +30,8 @@ class CRulerView : public VObject {
 
   SInt16 GetDigitWidth() const { return fDigitWidth; }
   SInt16 GetLineHeight() const { return fLineHeight; }
+  // The height once the font was measured (GetHeight); 0 before.
+  SInt16 GetMeasuredHeight() const { return fLineHeight > 0 ? SInt16(fLineHeight + 5) : 0; }
 
  private:
   void SetRulerFont(VPainter& painter);
