@@ -133,6 +133,12 @@ class CQR_BuilderPlugin : public VPlugIn,
   bool RunCallbackHook(SInt32 command) override;
   // Commands 2050 .. 2054 marked with the five shown flags.
   void UpdateToolBarMarks();
+  // The sort command (1004) of a list report: the column of the command's
+  // value (1-based, negative descending), else the list's first selected
+  // column, joins the end of the sort order, which gives the report a
+  // break level more. False when there is no such column or it is sorted
+  // on already.
+  bool DoSortCommand();
   // Elements 1 to 6 shown or hidden (the dock lays itself out again), 7 the
   // contextual menus; nothing without a dock.
   void SetQuickReportElementShown(SInt32 element, bool shown);

@@ -215,6 +215,35 @@ TEST_F(EditorWindowTest, TheUnderscoreHandsTheCommandToTheFormsAreaEvent) {
   EXPECT_FALSE(TitleIsBold());
 }
 
+TEST_F(EditorWindowTest, TheSortCommandAddsABreakLevelOnAColumn) {
+  CQR_BuilderPlugin& window = MakeWindow();
+  CQR_Document& doc = *window.GetDocument();
+  doc.InsertColumn(0, Text("[T]City"));
+  doc.InsertColumn(1, Text("[T]Name"));
+  doc.InsertColumn(2, Text("[T]Amount"));
+  CQR_BuilderListView& list = *window.GetListView();
+  list.SyncGrid();
+  const SInt32 levels = doc.breakLevelCount;
+  // The selected column, ascending.
+  list.GetSelection().SetCell(2, 1);
+  EXPECT_NE(window.HandleMessage(nullptr, kQRCmdSortOrder, 0), 0);
+  ASSERT_EQ(doc.GetSortCount(), 1);
+  EXPECT_EQ(doc.GetSortEntry(0), 2);
+  EXPECT_EQ(doc.breakLevelCount, levels + 1);
+  // Sorted on already: nothing more.
+  EXPECT_FALSE(window.DoSortCommand());
+  EXPECT_EQ(doc.GetSortCount(), 1);
+  // The command's value names a column of its own, here descending.
+  CommandWithValue(kQRCmdSortOrder, -1);
+  EXPECT_TRUE(window.DoSortCommand());
+  ASSERT_EQ(doc.GetSortCount(), 2);
+  EXPECT_EQ(doc.GetSortEntry(1), -1);
+  // A column the report does not have is refused.
+  CommandWithValue(kQRCmdSortOrder, 9);
+  EXPECT_FALSE(window.DoSortCommand());
+  EXPECT_EQ(doc.GetSortCount(), 2);
+}
+
 TEST_F(EditorWindowTest, TheCallbackNameKeeps63Characters) {
   CQR_BuilderPlugin& window = MakeWindow();
   window.SetCallbackMethodName(Text(std::string(70, 'm').c_str()));
