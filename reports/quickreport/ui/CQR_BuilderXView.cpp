@@ -1,10 +1,13 @@
 #include "reports/quickreport/ui/CQR_BuilderXView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/core/VUniString.h"
 #include "framework/system/VIcon.h"
 #include "framework/system/VSystem.h"
+#include "framework/ui/controls/menus/VMenuItem.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
@@ -466,7 +469,49 @@ bool CQR_BuilderXView::Click(VClic* clic) {
 bool CQR_BuilderXView::ContextualClick(VClic* clic) {
   if (clic == nullptr) return true;
   HandleClickAt(*clic, false, false, false);
+  SInt32 index = -1;
+  HitTest(VPoint(clic->GetX(), clic->GetY() - GetRulerHeight()), &index);
+  RunContextualMenu(clic, index);
   return true;
+}
+
+void CQR_BuilderXView::RunContextualMenu(VClic* clic, SInt32 index) {
+  if (window == nullptr || !window->GetContextualMenusShown() || index < 1) return;
+  // The items of the place clicked: a negative number is a markable item,
+  // 0 a line. The window leaves out what its table lacks.
+  std::vector<SInt32> items = {-SInt32(kQRCmdAutoWidth)};
+  if (XSourceColumnOfCell(index) >= 0) items.push_back(kQRCmdEditFormula);
+  items.push_back(0);
+  if (index == kXCellCrossing || index == kXCellRowTotals || index == kXCellColumnTotals) {
+    for (SInt32 command :
+         {kQRCmdSum, kQRCmdAverage, kQRCmdMaximum, kQRCmdMinimum, kQRCmdCount, kQRCmdStdDeviation})
+      items.push_back(-command);
+    items.push_back(0);
+  }
+  for (SInt32 command :
+       {kQRCmdFont, kQRCmdSize, kQRCmdTextMenu2, kQRCmdTextMenu1, kQRCmdTextColor, kQRCmdBorders})
+    items.push_back(command);
+  VPainter* painter = GetPainter();
+  auto* menu = new VTextMenu(this, painter, 0, window->GetMenuFile(), kQRMenuContextual);
+  if (painter != nullptr) ReleasePainter();
+  for (SInt32 item : items) {
+    if (item == 0) {
+      new VMenuItemLine(menu, 0);
+      continue;
+    }
+    const SInt32 number = item < 0 ? -item : item;
+    VCommand* command = window->FindWindowCommand(number);
+    if (command == nullptr) continue;
+    VStr<255> name;
+    command->GetName(name);
+    Str255 text;
+    name.ToPString(text, 255, kCharSetMacRoman);
+    new VMenuItemText(menu, number, window->GetMenuFile(), text, 0, item < 0, 0);
+  }
+  SInt32 h = 0, v = 0;
+  GetScreenOrigin(&h, &v);
+  menu->PopUpAt(h + clic->GetX() - GetScrollH(), v + clic->GetY() - GetScrollV(), false);
+  menu->Release();
 }
 
 void CQR_BuilderXView::HandleClickAt(const VPoint& point, bool editingAllowed, bool secondClick,
