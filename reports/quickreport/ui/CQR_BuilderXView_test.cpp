@@ -12,6 +12,7 @@
 
 #include "framework/system/VShape.h"
 #include "language/core/VariableAccess.h"
+#include "platform/draw/GoldenImages.h"
 #include "reports/quickreport/ui/QRBuilderTestSupport.h"
 
 namespace quickreport {
@@ -301,6 +302,28 @@ TEST_F(CrossEditorTest, ColumnCommandsOfTheListAreAcceptedAndChangeNothing) {
   VStr<255> source;
   doc.GetColumnSourceText(2, source, false);
   EXPECT_EQ(Std(source), "[T]Amount");
+}
+
+TEST_F(CrossEditorTest, TheCrossGridMatchesTheGolden) {
+  CQR_BuilderXView& view = MakeView();
+  CQR_Document& doc = *view.GetDocument();
+  // Aggregates in the crossing and the row totals (the grand total then
+  // shows), titles of both totals, the crossing selected.
+  doc.SetBreakFunctions(1, 1, kQRAggregateSum | kQRAggregateCount);
+  doc.SetBreakFunctions(2, 1, kQRAggregateSum);
+  doc.SetBreakText(2, 0, Text("All"));
+  doc.SetBreakText(0, 2, Text("Total"));
+  view.HandleClickAt(CenterOf(view, kXCellCrossing), false, false, false);
+  VPainter& painter = MakeWorld(200, 110);
+  view.Draw(&painter);
+  platform::draw::test::ExpectPortMatchesGolden(world_, "cross-grid", test::kQRGoldenFolder);
+
+  // Nothing is drawn while the document loads.
+  MakeWorld(200, 110);
+  doc.loading = 1;
+  view.Draw(painter_.get());
+  doc.loading = 0;
+  EXPECT_TRUE(platform::sim::PortDrawLog(world_).empty());
 }
 
 }  // namespace
