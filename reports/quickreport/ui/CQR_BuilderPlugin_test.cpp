@@ -474,5 +474,46 @@ TEST_F(DockedEditorWindowTest, AnEditStoresIntoItsDocumentAndNeverIntoOneReplace
   EXPECT_EQ(Std(text), "");
 }
 
+TEST_F(DockedEditorWindowTest, ShowingKeepsWhatTheFlagsHidAndTheLoadingFlag) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  window.SetQuickReportElementShown(kQRElementFirstToolBar + 2, false);
+  window.SetQuickReportElementShown(kQRElementStatusBar, false);
+  window.SetVisible(false);
+  window.SetVisible(true);
+  EXPECT_FALSE(window.GetToolBar(2)->IsVisible());
+  EXPECT_TRUE(window.GetToolBar(1)->IsVisible());
+  EXPECT_EQ(window.GetQuickReportElementShown(kQRElementStatusBar), 0);
+  EXPECT_FALSE(window.GetCrossScroller()->GetOwnVisible());
+  EXPECT_EQ(window.GetDocument()->loading, 0);
+  // A document loading stays so.
+  window.GetDocument()->loading = 1;
+  window.SetVisible(true);
+  EXPECT_EQ(window.GetDocument()->loading, 1);
+  window.GetDocument()->loading = 0;
+}
+
+TEST_F(DockedEditorWindowTest, ADragOverTheWindowReachesTheViewUnderIt) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  window.GetDocument()->InsertColumn(0, Text("[T]City"));
+  window.GetDocument()->InsertColumn(1, Text("[T]Name"));
+  CQR_BuilderListView& list = *window.GetListView();
+  list.SyncGrid();
+  VRect cell;
+  list.GetGrid().GetCellRect(2, 1, &cell);
+  const VPoint inView(cell.GetLeft() + cell.GetWidth() / 2,
+                      cell.GetTop() + list.GetRulerHeight() + 2);
+  SInt32 wh = 0, wv = 0, vh = 0, vv = 0;
+  window.GetOrigin(&wh, &wv);
+  list.GetOrigin(&vh, &vv);
+  const VPoint inWindow(inView.GetX() + vh - wh, inView.GetY() + vv - wv);
+  window.DrawDragFeedback(nullptr, inWindow, 3, nullptr, nullptr);
+  EXPECT_EQ(list.GetShownDragPosition(), list.DropPositionAt(inView));
+  EXPECT_EQ(list.GetShownDragPosition(), -2);
+  // Over the tool bars no view hears of it.
+  window.DrawDragFeedback(nullptr, VPoint(2, 2), 1, nullptr, nullptr);
+  EXPECT_EQ(list.GetShownDragPosition(), -2);
+  EXPECT_EQ(window.GetDragDropProperties()->FindFlavor(Text(kQRDragFlavor)) >= 0, true);
+}
+
 }  // namespace
 }  // namespace quickreport
