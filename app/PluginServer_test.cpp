@@ -49,6 +49,10 @@ class PluginServerTest : public apptest::MethodsServerFixture {
            "SET PLUGIN ACCESS(15100;\"Sales\")\n<>vSetOK:=OK\n"
            "<>vGroup:=PLUGIN ACCESS(15100)\n"
            "SET PLUGIN ACCESS(4711;\"Sales\")\n<>vUnknownOK:=OK\n";
+    // ChartCommand calls a command of the chart module by its name, which
+    // tokenizes as the built-in's command 13.
+    std::ofstream(dir_ + "/methods/ChartCommand.txt")
+        << "<>vChartText:=\"none\"\n<>vChartError:=CT_GetLastError(<>vChartText)\n";
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
   }
   void TearDown() override {
@@ -128,6 +132,26 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
       << shown.str();
   EXPECT_NE(std::find(command, record.end(), "process-ends " + process), record.end())
       << shown.str();
+}
+
+// The chart module is the built-in plug-in 14500 with its code: it hears the
+// start (its globals built over the host, version 2053) and, at the quit,
+// the end; a method calling one of its commands by name ends without an
+// error, though no command does anything yet; the sanitizer build exits 0
+// with nothing leaked.
+TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTheQuit) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  EXPECT_NE(Log().find("the chart module is started (host 2053, commands enabled)"),
+            std::string::npos)
+      << Log();
+  const apptest::CliOutcome run = Cli({"run", "ChartCommand"});
+  ASSERT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  EXPECT_EQ(Log().find("the chart module is shut down"), std::string::npos) << Log();
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+  const std::string log = Log();
+  harness_.reset();
+  EXPECT_NE(log.find("the chart module is shut down"), std::string::npos) << log;
 }
 
 // The access commands work on the registry of the running server: its

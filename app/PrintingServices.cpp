@@ -82,8 +82,10 @@ void InstallPrintingServices() {
       shell::ProcessEndStep::kEndPrintJob,
       [](shell::taskuser* process, SInt16) { reports::EndProcessPrintJob(process); });
   shell::SetQuitStep(shell::QuitStep::kEndPrintJob, [](bool) { reports::EndPrintJobAtQuit(); });
-  // A plug-in that takes the print job (558, 556) shares the session.
+  // A plug-in that takes the print job (558, 556) shares the session, and
+  // gives it back with the job (557).
   plugins::PrintSessionHooks().retain = RetainPrintSession;
+  plugins::PrintSessionHooks().release = ReleasePrintSession;
   // -- end of the print job's block --
 }
 

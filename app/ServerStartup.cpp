@@ -16,6 +16,7 @@
 #include "app/BackupModuleServices.h"
 #include "app/BackupRestoreServices.h"
 #include "app/CacheFlushSettings.h"
+#include "app/ChartServices.h"
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
@@ -61,6 +62,9 @@
 #include "app/QueryRequestServices.h"
 #include "app/QuickReportMeasureServices.h"
 #include "app/QuickReportOutputServices.h"
+// -- the quick report areas --
+#include "app/QuickReportAreaServices.h"
+// -- end of the quick report areas --
 #include "app/RecordRequestServices.h"
 #include "app/RemoteProgressServices.h"
 #include "app/RuntimeExplorerServices.h"
@@ -528,6 +532,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the quick report's outputs --
   InstallQuickReportOutputServices();
   // -- end of the quick report's outputs --
+  // -- the quick report areas --
+  InstallQuickReportAreaServices();
+  // -- end of the quick report areas --
   InstallDebugLoggerSteps();
   // -- the appearance manager and its bridges --
   InstallAppearanceServices();
@@ -549,6 +556,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   ConnectDatabaseOpening();
   ConnectOpeningSteps();
   InstallCodeModuleServices();
+  // -- the chart module: the built-in plug-in 14500's code, the graph windows' entry --
+  InstallChartServices();
+  // -- end of the chart module --
   InstallPluginLoadingServices();
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
@@ -591,6 +601,12 @@ int RunServer(const shell::CommandLine& commandLine) {
   const int exitCode = RunServerSession(options);
 
   StopNetworkServices();
+  // -- the chart module --
+  RemoveChartServices();
+  // -- end of the chart module --
+  // -- the quick report areas --
+  RemoveQuickReportAreaServices();
+  // -- end of the quick report areas --
   RemoveBackupModule();
   RemoveBackupRestore();
   RemovePrintingServices();

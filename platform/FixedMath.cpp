@@ -1,5 +1,6 @@
 #include "platform/FixedMath.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -80,6 +81,16 @@ Fract FracSinQuarter(Fixed x, int quarterTurns) {
 
 Fract FracSin(Fixed x) { return FracSinQuarter(x, 0); }
 Fract FracCos(Fixed x) { return FracSinQuarter(x, 1); }
+
+Fixed X2Fix(double x) {
+  if (std::isnan(x)) return 0;
+  const double scaled = std::nearbyint(x * 65536.0);
+  if (scaled >= 2147483647.0) return std::numeric_limits<Fixed>::max();
+  if (scaled <= -2147483648.0) return std::numeric_limits<Fixed>::min();
+  return Fixed(scaled);
+}
+
+double Fix2X(Fixed x) { return double(x) / 65536.0; }
 
 Fixed FixMul(Fixed a, Fixed b) { return MulShift(a, b, 16); }
 Fixed FixDiv(Fixed a, Fixed b) { return DivShift(a, b, 16); }

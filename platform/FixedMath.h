@@ -8,6 +8,9 @@
 constexpr Fixed kFixed1 = 0x00010000;
 constexpr Fract kFract1 = 0x40000000;
 
+// A real as a Fixed, rounded to nearest and saturated; and back.
+Fixed X2Fix(double x);
+double Fix2X(Fixed x);
 Fixed FixMul(Fixed a, Fixed b);
 Fixed FixDiv(Fixed a, Fixed b);
 Fixed FixRatio(SInt16 numer, SInt16 denom);

@@ -103,6 +103,8 @@ OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* size, vo
   return noErr;
 }
 
+OSStatus LoadScrap() { return noErr; }
+
 namespace platform::sim {
 
 void ResetScrap() { IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail"); }

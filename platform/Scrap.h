@@ -35,6 +35,8 @@ enum : OSStatus {
 OSStatus GetCurrentScrap(ScrapRef* scrap);
 // Empties the scrap and starts a new generation.
 OSStatus ClearCurrentScrap();
+// Brings the scrap into memory: it always is here, so noErr.
+OSStatus LoadScrap();
 // Adds a flavour. A type already held is refused (duplicateScrapFlavorErr):
 // a scrap is cleared before it is filled again. Flags other than the two
 // masks, a negative size or missing data are refused.

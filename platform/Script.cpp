@@ -117,6 +117,8 @@ SInt16 gSysDirection = 0;
 
 SInt16 GetSysDirection() { return gSysDirection; }
 
+SInt32 GetScriptManagerVariable(SInt16 selector) { return selector == smEnabled ? 1 : 0; }
+
 SInt32 VisibleLength(const void* textPtr, SInt32 textLength) {
   if (!textPtr || textLength <= 0) return 0;
   const auto* text = static_cast<const UInt8*>(textPtr);

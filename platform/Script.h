@@ -30,6 +30,10 @@ SInt16 CharacterByteType(const void* textBuf, SInt16 textOffset, ScriptCode scri
 // The script the system runs in: smRoman unless a double-byte one is set.
 ScriptCode GetSystemScript();
 
+// Script Manager variables: smEnabled (4) the enabled scripts, one here
+// (the Roman script); other selectors answer 0.
+enum : SInt16 { smEnabled = 4 };
+SInt32 GetScriptManagerVariable(SInt16 selector);
 // The system's line direction: 0 left to right (a server's), -1 right to left.
 SInt16 GetSysDirection();
 // Length of the text without its trailing blanks (spaces and tabs).

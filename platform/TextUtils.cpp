@@ -104,6 +104,12 @@ void UpperString(StringPtr theString, Boolean diacSensitive) {
          diacSensitive ? Tables().upper : Tables().primary);
 }
 
+StringHandle NewString(ConstStr255Param theString) {
+  Handle h = NewHandle(Size(theString[0]) + 1);
+  if (h) std::memcpy(*h, theString, size_t(theString[0]) + 1);
+  return reinterpret_cast<StringHandle>(h);
+}
+
 void NumToString(SInt32 theNum, StringPtr theString) {
   char digits[12];
   UInt32 magnitude = theNum < 0 ? 0u - UInt32(theNum) : UInt32(theNum);

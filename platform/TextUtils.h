@@ -39,6 +39,10 @@ void UppercaseStripDiacritics(Ptr textPtr, SInt16 len, ScriptCode script);
 // too unless diacSensitive.
 void UpperString(StringPtr theString, Boolean diacSensitive);
 
+// A new handle holding the string, its length byte included; nil when
+// memory is short (MemError).
+StringHandle NewString(ConstStr255Param theString);
+
 // Decimal text of a number: a minus sign for negatives, no grouping.
 void NumToString(SInt32 theNum, StringPtr theString);
 // An optional sign then decimal digits; reading stops at the first other

@@ -3,9 +3,369 @@
 # cursors and icons. The wording and the images are ours.
 
 # -- the entry point, the globals and the commands' names --
+# The language commands of the chart module, item n for command n: each
+# name with its parameters' and result's letters (see plugins/loading/
+# PluginTable.h), so methods tokenize them. The first parameter of an area
+# command is the area's reference (-1 the default area).
+resource 'STR#' (14500, "Chart commands") {
+  "_Q7 Chart"  # 1: the chart area (the module's area events)
+  "CT_OpenDocument(&L;&S;&I)"  # 2
+  "CT_SaveDocument(&L;&S;&S;&I)"  # 3
+  "CT_NewDocument(&L)"  # 4
+  "CT_LoadFromField(&L;&I;&I)"  # 5
+  "CT_CopyArea(&L;&L;&I)"  # 6
+  "CT_LoadFromPicture(&L;&P)"  # 7
+  "CT_StoreInField(&L;&L;&I;&I;&I)"  # 8
+  "CT_GetPicture(&L;&L):P"  # 9
+  "CT_NewOffscreenArea:L"  # 10
+  "CT_DisposeOffscreenArea(&L)"  # 11
+  "CT_GetDocumentRect(&L;&I;&8;&8;&8;&8)"  # 12
+  "CT_GetLastError(&S):L"  # 13
+  "CT_SetErrorMethod(&S)"  # 14
+  "CT_SetEventMask(&L;&L)"  # 15
+  "CT_SetEventMethod(&S)"  # 16
+  "CT_GetLastEvent(&L):L"  # 17
+  "CT_SetCommandMethod(&L;&S)"  # 18
+  "CT_DoMenuItem(&L;&L)"  # 19
+  "CT_GetMenuItem(&L;&L;&I;&I;&S)"  # 20
+  "CT_UseMenuMasks(&L;&I)"  # 21
+  "CT_EnableMenuItem(&L;&L;&I)"  # 22
+  "CT_GetDisplayOption(&L;&I):L"  # 23
+  "CT_SetDisplayOption(&L;&I;&I)"  # 24
+  "CT_SetAreaFlags(&L;&I;&I)"  # 25
+  "CT_ChartFromFieldList(&L;&I;&I;&I;&I;&I;&Y):L"  # 26
+  "CT_ChartFromArrays(&L;&I;&I;&Y;&Y;&Y):L"  # 27
+  "CT_ChartFromFields(&L;&I;&I;&I;&I;&I;&I;&I;&I):L"  # 28
+  "CT_UpdateChart(&L;&L;&I)"  # 29
+  "CT_GetAxisLabels(&L;&I;&I;&I;&S;&I)"  # 30
+  "CT_SetAxisLabels(&L;&I;&I;&I;&S;&I)"  # 31
+  "CT_SetAxisLineFlag(&L;&I;&I;&I)"  # 32
+  "CT_GetAxisOptions(&L;&I;&I;&I;&8;&I)"  # 33
+  "CT_SetAxisOptions(&L;&I;&I;&I;&8;&I)"  # 34
+  "CT_SetPartLine(&L;&I;&L;&I;&L;&8)"  # 35
+  "CT_SetPartFill(&L;&I;&L;&I;&L)"  # 36
+  "CT_SetPartText(&L;&I;&L;&I;&I;&I;&L)"  # 37
+  "CT_GetLegend(&L;&I;&I;&I;&I;&I;&I;&I)"  # 38
+  "CT_SetLegend(&L;&I;&I;&I;&I;&I;&I;&I)"  # 39
+  "CT_GetValueScale(&L;&I;&I;&I;&I;&8;&8;&8;&8)"  # 40
+  "CT_SetValueScale(&L;&I;&I;&I;&I;&8;&8;&8;&8)"  # 41
+  "CT_GetDateScale(&L;&I;&I;&I;&I;&D;&D;&I;&I;&I;&I)"  # 42
+  "CT_SetDateScale(&L;&I;&I;&I;&I;&D;&D;&I;&I;&I;&I)"  # 43
+  "CT_GetAxisTitle(&L;&I;&I;&I;&S)"  # 44
+  "CT_SetAxisTitle(&L;&I;&I;&I;&S)"  # 45
+  "CT_GetTypeOffsets(&L;&I;&I)"  # 46
+  "CT_SetTypeOffsets(&L;&I;&I)"  # 47
+  "CT_GetViewAngles(&L;&8;&8)"  # 48
+  "CT_SetViewAngles(&L;&8;&8)"  # 49
+  "CT_GetSelectedPart(&L;&I;&L)"  # 50
+  "CT_PublishObjects(&L;&L;&S)"  # 51
+  "CT_Unpublish(&L;&S)"  # 52
+  "CT_Subscribe(&L;&S):L"  # 53
+  "CT_RemoveSubscription(&L;&S)"  # 54
+  "CT_AddToPublication(&L;&L;&S)"  # 55
+  "CT_Print(&L;&I;&I)"  # 56
+  "CT_PrintMerge(&L;&I;&I;&I)"  # 57
+  "CT_NewText(&L;&8;&8;&8;&8;&T):L"  # 58
+  "CT_NewLine(&L;&8;&8;&8;&8;&I):L"  # 59
+  "CT_NewRoundRect(&L;&8;&8;&8;&8;&8):L"  # 60
+  "CT_NewOval(&L;&8;&8;&8;&8):L"  # 61
+  "CT_NewPolygon(&L;&Y;&Y):L"  # 62
+  "CT_NewPicture(&L;&P;&8;&8):L"  # 63
+  "CT_GetGroupMember(&L;&L;&I):L"  # 64
+  "CT_GetObjectType(&L;&L):L"  # 65
+  "CT_GetObjectValue(&L;&L):L"  # 66
+  "CT_SetObjectValue(&L;&L;&L)"  # 67
+  "CT_GetObjectRect(&L;&L;&8;&8;&8;&8)"  # 68
+  "CT_GetTextAttributes(&L;&L;&I;&I;&I;&L;&I)"  # 69
+  "CT_SetTextAttributes(&L;&L;&I;&I;&I;&L;&I)"  # 70
+  "CT_GetLineAttributes(&L;&L;&I;&L;&8)"  # 71
+  "CT_SetLineAttributes(&L;&L;&I;&L;&8)"  # 72
+  "CT_GetFillAttributes(&L;&L;&I;&L)"  # 73
+  "CT_SetFillAttributes(&L;&L;&I;&L)"  # 74
+  "CT_SelectObjects(&L;&L;&I)"  # 75
+  "CT_MoveObjects(&L;&L;&8;&8)"  # 76
+  "CT_ResizeObjects(&L;&L;&8;&8)"  # 77
+  "CT_PackColour(&L;&L;&L):L"  # 78
+  "CT_UnpackColour(&L;&L;&L;&L)"  # 79
+  "CT_PaletteColour(&I):L"  # 80
+  "CT_NearestPaletteIndex(&L):L"  # 81
+  "CT_PutPictureOnClipboard(&P)"  # 82
+  "CT_GetPictureFromClipboard:P"  # 83
+  "CT_GetFontName(&I):S"  # 84
+  "CT_GetFontNumber(&S):L"  # 85
+  "CT_GetTypeOptions(&L;&Y)"  # 86
+  "CT_SetTypeOptions(&L;&Y)"  # 87
+  "CT_CountObjects(&L;&L):L"  # 88
+  "CT_GetPartLine(&L;&I;&L;&I;&L;&8)"  # 89
+  "CT_GetPartFill(&L;&I;&L;&I;&L)"  # 90
+  "CT_GetPartText(&L;&I;&L;&I;&I;&I;&L)"  # 91
+  "CT_GetChartType(&L;&L):L"  # 92
+  "CT_SetChartType(&L;&L;&I)"  # 93
+  "CT_GetEntryText(&L;&I):T"  # 94
+  "CT_SetEntryText(&L;&I;&T)"  # 95
+  "CT_GetPartPicture(&L;&I;&L):P"  # 96
+  "CT_SetPartPicture(&L;&I;&L;&P)"  # 97
+  "CT_SetPieOption(&L;&I;&I)"  # 98
+  "CT_AlignObjects(&L;&L;&I;&I)"  # 99
+  "CT_GetTextSelection(&L;&I;&I)"  # 100
+  "CT_SetTextSelection(&L;&L;&I;&I)"  # 101
+  "CT_InsertFieldReference(&L;&L;&I;&I;&I;&I;&S)"  # 102
+  "CT_InsertReference(&L;&L;&I;&I;&S;&S)"  # 103
+  "CT_GetPreferences(&L;&I;&I;&I;&I)"  # 104
+  "CT_SetPreferences(&L;&I;&I;&I;&I)"  # 105
+  "CT_GetDocumentSize(&L;&8;&8)"  # 106
+  "CT_SetDocumentSize(&L;&8;&8)"  # 107
+  "CT_GetValueDisplay(&L;&I;&I;&I;&S)"  # 108
+  "CT_SetValueDisplay(&L;&I;&I;&I;&S)"  # 109
+  "CT_GetInnerRect(&L;&I;&I;&I;&I)"  # 110
+  "CT_SetInnerRect(&L;&I;&I;&I;&I)"  # 111
+  "CT_GetXScale(&L;&I;&I;&I;&I;&8;&8;&8;&8)"  # 112
+  "CT_SetXScale(&L;&I;&I;&I;&I;&8;&8;&8;&8)"  # 113
+  "CT_GetXDateScale(&L;&I;&I;&I;&I;&D;&D;&I;&I;&I;&I)"  # 114
+  "CT_SetXDateScale(&L;&I;&I;&I;&I;&D;&D;&I;&I;&I;&I)"  # 115
+  "CT_GetFormatTexts(&L;&I;&I;&I;&I;&S;&S;&S)"  # 116
+  "CT_SetFormatTexts(&L;&I;&I;&I;&I;&S;&S;&S)"  # 117
+  "CT_SetLineAttributesArrays(&L;&Y;&Y;&Y;&Y)"  # 118
+  "CT_SetFillAttributesArrays(&L;&Y;&Y;&Y)"  # 119
+  "CT_SetDocumentAccess(&L;&L;&L)"  # 120
+  "CT_GetDocumentAccess(&L;&L;&L)"  # 121
+  @500 "CT_CreateChartDialog(&L;&I):L"
+}
+
+# The module's drawing preferences: the flag word (0x1000: the large
+# placeholder only in an area large enough for it), the suffix of a chart
+# window's title, a spare word.
+resource 'DPRF' (14500, "Chart preferences") { word 0x1000 pstring 16 "(CT)" word 0 }
+# The area menu bar's style: height, font (1: the application font), size,
+# title spacing and baseline offset (-1: taken from the font), a spare word,
+# the face (bold) and a spare byte.
+resource 'MSTL' (14500, "Chart menu style") { word -1 1 9 -1 -1 0 byte 1 0 }
+# The new areas' defaults: the default chart is saved through the host and
+# asked of the host first.
+resource 'Tmpl' (14500, "Chart area defaults") { byte 1 1 }
 
 # -- the end of the entry point's block --
 
 # -- the utilities: texts, alerts, questions, cursors, the progress dialog --
+
+# Messages and questions of the chart module (AskUserIndexed takes one by
+# its item; item 4 opens the note shown when areas made by commands were
+# still open at shut-down, item 5 a document that could not be read).
+resource 'STR#' (14510, "Chart messages") {
+  "Save the changes to the chart document?"                      # 1
+  "Replace the existing chart document?"                         # 2
+  "Discard the changes to the chart document?"                   # 3
+  "Chart areas opened by commands were still open and have been closed."  # 4
+  "The chart document could not be read. Error: "                # 5
+  "Printing the chart..."                                        # 6
+}
+
+# The system's file, memory and clipboard errors as ShowModuleError names
+# them: item 1 is the prefix of a code without a text of its own (its
+# number follows).
+resource 'STR#' (14520, "Chart system errors") {
+  "An error occurred: "  # 1
+  "The name is not a valid file name."  # 2
+  "The folder is full."  # 3
+  "The disk is full."  # 4
+  "A file with that name already exists."  # 5
+  "The end of the file was reached."  # 6
+  "The file is locked."  # 7
+  "The file was not found."  # 8
+  "The file is already open."  # 9
+  "The file could not be renamed."  # 10
+  "The disk could not be read or written."  # 11
+  "The disk is not readable here."  # 12
+  "The file is already open with write permission."  # 13
+  "Too many files are open."  # 14
+  "The volume is locked."  # 15
+  "The file is busy."  # 16
+  "There is no permission to write the file."  # 17
+  "The disk is write-protected."  # 18
+  "The file is already open for writing."  # 19
+  "There is not enough memory."  # 20
+  "The clipboard holds nothing of that kind."  # 21
+}
+
+# The chart module's own codes 1 to 66, item n for code n.
+resource 'STR#' (14521, "Chart errors") {
+  "The chart area is not open."  # 1
+  "The text object cannot hold the whole text."  # 2
+  "There is no menu item with that number."  # 3
+  "That menu item is disabled."  # 4
+  "No link or published item has that name."  # 5
+  "There is no table with that number."  # 6
+  "There is no field with that number, or it is the area's own storage field."  # 7
+  "No picture could be made."  # 8
+  "The argument is not valid."  # 9
+  "The value is out of range."  # 10
+  "The object reference is not valid."  # 11
+  "No object has that number."  # 12
+  "The object is not of the kind the command needs."  # 13
+  "The member index is outside the group."  # 14
+  "Nothing is selected."  # 15
+  "The document holds no objects."  # 16
+  "The file is not a chart document."  # 17
+  "The chart document was made by an older version and cannot be read."  # 18
+  "The chart document was made by a newer version and cannot be read."  # 19
+  "Cancelled."  # 20
+  "The published item is neither a picture nor a text table."  # 21
+  "The object is already part of that publication."  # 22
+  "The change would put an object outside the document."  # 23
+  "The operation cannot be done now."  # 24
+  "An image row is too wide."  # 25
+  "A list cannot hold more than 32,700 objects."  # 26
+  "The category array is empty."  # 27
+  "There are more than 32,767 categories or values."  # 28
+  "The series or value array is empty or does not match the categories."  # 29
+  "There are more than 32,767 series."  # 30
+  "That chart type is not available here."  # 31
+  "The size option must be 1, 2 or 3."  # 32
+  "That field cannot label a chart."  # 33
+  "The value must be a number or a date, and a step must be above 0."  # 34
+  "The arrays have the wrong type or different sizes."  # 35
+  "The objects hold different values for that attribute."  # 36
+  "That name is already published."  # 37
+  "The text is empty."  # 38
+  "The rectangle is too small, too large or outside the document."  # 39
+  "The corner size must be between 0 and 100 points."  # 40
+  "A colour component must be between 0 and 65,535."  # 41
+  "The colour is not valid."  # 42
+  "The palette index is outside the palette."  # 43
+  "The clipboard holds no picture."  # 44
+  "Every setting was asked to stay as it is."  # 45
+  "No text object is being edited."  # 46
+  "That axis is not valid for the chart."  # 47
+  "The line selector must be 0 or 1."  # 48
+  "A polygon needs 3 to 32,760 points."  # 49
+  "The command cannot be used here."  # 50
+  "The command cannot be used here."  # 51
+  "None of the objects has that attribute."  # 52
+  "The full path of the file would be longer than 255 characters."  # 53
+  "The field is not a picture or BLOB field."  # 54
+  "The chart type does not have that property."  # 55
+  "A column of the text table is not numeric."  # 56
+  "The text is not a table."  # 57
+  "The text range is not valid."  # 58
+  "The area has no print record."  # 59
+  "The hidden window of a new area could not be made."  # 60
+  "No colour palette is available."  # 61
+  "That display option does not exist."  # 62
+  "The command cannot be used here."  # 63
+  "No font has that name or number."  # 64
+  "The selection is empty."  # 65
+  "The operation failed."  # 66
+}
+
+# The character list: 1 the check mark of the module's menus, 3 a spare,
+# 4 and 5 the brackets around a table name in field labels, 6 and 7 the
+# brackets of a field reference.
+resource 'CHR#' (14510, "Chart characters") {
+  word 7
+  byte 0x12 0x20 0x20 0x5B 0x5D 0x5B 0x5D
+}
+
+# The cursors of the seven tools, in tool order: selection, text, line,
+# rectangle, rounded rectangle, oval, polygon.
+resource 'CURS' (14500, "Chart selection tool") {
+  word 0x8000 0xC000 0xE000 0xF000 0xF800 0xFC00 0xFE00 0xFF00   # image
+  word 0xF800 0xD800 0x9800 0x0C00 0x0C00 0x0600 0x0600 0x0000
+  word 0x8000 0xC000 0xE000 0xF000 0xF800 0xFC00 0xFE00 0xFF00   # mask
+  word 0xF800 0xD800 0x9800 0x0C00 0x0C00 0x0600 0x0600 0x0000
+  word 1 1   # hot spot v, h
+}
+
+resource 'CURS' (14501, "Chart text tool") {
+  word 0xEE00 0x1000 0x1000 0x1000 0x1000 0x1000 0x1000 0x1000   # image
+  word 0x1000 0x1000 0x1000 0x1000 0x1000 0x1000 0xEE00 0x0000
+  word 0xEE00 0x1000 0x1000 0x1000 0x1000 0x1000 0x1000 0x1000   # mask
+  word 0x1000 0x1000 0x1000 0x1000 0x1000 0x1000 0xEE00 0x0000
+  word 8 3   # hot spot v, h
+}
+
+resource 'CURS' (14502, "Chart line tool") {
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # image
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # mask
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 6 6   # hot spot v, h
+}
+
+resource 'CURS' (14503, "Chart rectangle tool") {
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # image
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # mask
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 6 6   # hot spot v, h
+}
+
+resource 'CURS' (14504, "Chart rounded rectangle tool") {
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # image
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # mask
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 6 6   # hot spot v, h
+}
+
+resource 'CURS' (14505, "Chart oval tool") {
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # image
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # mask
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 6 6   # hot spot v, h
+}
+
+resource 'CURS' (14506, "Chart polygon tool") {
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # image
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0200 0xFFF8 0x0200   # mask
+  word 0x0200 0x0200 0x0200 0x0200 0x0200 0x0000 0x0000 0x0000
+  word 6 6   # hot spot v, h
+}
+
+# The note shown once at shut-down when areas made by commands were left
+# open: its text is 'STR#' 14510 item 4.
+resource 'ALRT' (14536, "Chart areas closed") {
+  word 0 0 110 380        # bounds
+  word 14536              # items
+  word 0x5555             # stages: OK is the default at every stage
+}
+
+resource 'DITL' (14536, "Chart areas closed") {
+  word 1                  # two items
+  # 1: OK
+  long 0
+  word 78 298 98 366
+  byte 4                  # button
+  pstring "OK"
+  # 2: the message (the first text of the alert)
+  long 0
+  word 12 64 66 366
+  byte 136                # static text, disabled
+  pstring "^0"
+}
+
+# The progress dialog shown while a chart prints.
+resource 'DLOG' (14514, "Chart printing") {
+  word 0 0 80 300         # bounds
+  word 1                  # procID: a modal box
+  byte 0 0                # invisible until shown
+  byte 0 0                # no close box
+  long 0                  # refCon
+  word 14514              # items
+  pstring ""              # no title
+}
+
+resource 'DITL' (14514, "Chart printing") {
+  word 0                  # one item
+  # 1: the message
+  long 0
+  word 16 20 64 280
+  byte 136                # static text, disabled
+  pstring "Printing the chart..."
+}
+
+# The zoom box of an area's menu bar.
+resource 'cicn' (9054, "ChartZoomBox") { png "images/ChartZoomBox.png" }
 
 # -- the end of the utilities' block --

@@ -131,4 +131,6 @@ resource 'STR#' (14903, "Report error texts") {
   "Second background colour"                                             # 1
   "There is no report area with that number."                         # 2: 9850
   "Parameter %i of the report command is out of range."                 # 3: 9851-9869
+  # 4: the quick report package unloaded while report editors are open.
+  "Quick report editors are still open; they close with the database."  # 4
 }

@@ -1,8 +1,6 @@
-# The built-in plug-in registrations' command names: the chart module
-# (14500, required) and the quick report (14900); both are plug-in areas.
-resource 'STR#' (14500, "Chart commands") {
-  "_Q7 Chart"
-}
+# The built-in plug-in registrations' command names: the quick report
+# (14900), a plug-in area. The chart module's (14500, required) are in
+# Chart.r.
 resource 'STR#' (14900, "Quick report commands") {
   "_Q7 Quick Report"
 }

@@ -54,6 +54,44 @@ resource 'STR#' (14910, "Border lines") {
   "Dotted"          # 5
   "Grey"            # 6
 }
+# ---- The HTML and graph outputs.
+# The HTML output's default page: every marker the output fills. The page
+# header's and footer's three texts stand in a table of their own above
+# and below the report's table.
+resource 'TEXT' (14900, "Report page") {
+  string "<!DOCTYPE html>\n"
+  string "<html>\n<head>\n"
+  string "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=<!--#Q7QRCharSet-->\">\n"
+  string "<title>Quick report</title>\n"
+  string "</head>\n<body>\n"
+  string "<table width=\"100%\" class=\"q7header\"><tr>\n"
+  string "<td align=\"left\"><!--#Q7QRlHeader--><!--/#Q7QRlHeader--></td>\n"
+  string "<td align=\"center\"><!--#Q7QRcHeader--><!--/#Q7QRcHeader--></td>\n"
+  string "<td align=\"right\"><!--#Q7QRrHeader--><!--/#Q7QRrHeader--></td>\n"
+  string "</tr></table>\n"
+  string "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" class=\"q7report\">\n"
+  string "<!--#Q7QRHeader--><tr><!--#Q7QRCol--><th bgcolor=\"<!--#Q7QRBgcolor-->\">"
+  string "<!--#Q7QRFont--><!--#Q7QRFace--><!--#Q7QRData--><!--/#Q7QRFace--><!--/#Q7QRFont-->"
+  string "</th><!--/#Q7QRCol--></tr>\n<!--/#Q7QRHeader-->"
+  string "<!--#Q7QRRow--><tr><!--#Q7QRCol--><td bgcolor=\"<!--#Q7QRBgcolor-->\">"
+  string "<!--#Q7QRFont--><!--#Q7QRFace--><!--#Q7QRData--><!--/#Q7QRFace--><!--/#Q7QRFont-->"
+  string "</td><!--/#Q7QRCol--></tr>\n<!--/#Q7QRRow-->"
+  string "</table>\n"
+  string "<table width=\"100%\" class=\"q7footer\"><tr>\n"
+  string "<td align=\"left\"><!--#Q7QRlFooter--><!--/#Q7QRlFooter--></td>\n"
+  string "<td align=\"center\"><!--#Q7QRcFooter--><!--/#Q7QRcFooter--></td>\n"
+  string "<td align=\"right\"><!--#Q7QRrFooter--><!--/#Q7QRrFooter--></td>\n"
+  string "</tr></table>\n"
+  string "</body>\n</html>\n"
+}
+# Why the graph output refuses a report (items 9 to 12).
+resource 'STR#' (138, "Report graphs") {
+  @9 "A graph needs a column of texts, dates or times to name its categories."
+  "A graph needs at least one column with a subtotal."
+  "A graph needs the report to be sorted."
+  "A graph needs a break level: sort the report and add a subtotal."
+}
+# ---- (end of the HTML and graph outputs)
 
 # The header and footer dialog's pop-ups: the band edited (1, 2), the units
 # of its height (3 to 5: points, centimetres, inches) and the codes the
@@ -67,6 +105,39 @@ resource 'STR#' (14911, "Header and footer dialog") {
   "Page number"     # 6
   "Time"            # 7
   "Date"            # 8
+}
+
+# ---- The report editor's menus (reports/quickreport/ui/CQR_BuilderListView.h).
+# The contextual menu (14906) gets its items by the place clicked, the
+# format menu (14910) its formats by the column's value type; both start
+# empty. The size menu's items send the size commands (2300 + the size);
+# the two text menus (1006, 1007) are kept for the application's items.
+resource 'XMNU' (14906, "Report editor") {
+  pstring 32 "Report"  long 0  word 0
+}
+
+resource 'XMNU' (14907, "Report sizes") {
+  pstring 32 "Size"  long 1001  word 8
+  pstring 32 "9"   word 0 0  long 2309  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "10"  word 0 0  long 2310  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "12"  word 0 0  long 2312  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "14"  word 0 0  long 2314  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "18"  word 0 0  long 2318  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "24"  word 0 0  long 2324  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "36"  word 0 0  long 2336  string "TEXT"  byte 0x80 0  word 0
+  pstring 32 "48"  word 0 0  long 2348  string "TEXT"  byte 0x80 0  word 0
+}
+
+resource 'XMNU' (14908, "Report text menu 1") {
+  pstring 32 "Text"  long 1006  word 0
+}
+
+resource 'XMNU' (14909, "Report text menu 2") {
+  pstring 32 "Text"  long 1007  word 0
+}
+
+resource 'XMNU' (14910, "Report formats") {
+  pstring 32 "Format"  long 1001  word 0
 }
 
 # ---- The quick report editor window (reports/quickreport/ui/CQR_BuilderPlugin.h).
@@ -440,35 +511,19 @@ resource 'XBUT' (14977, "Sort") {
 # 'STR#' 14903 (resources/ErrorTexts.r), whose other items are the report
 # commands' error texts.
 
-# ---- The report editor's menus (reports/quickreport/ui/CQR_BuilderListView.h).
-# The contextual menu (14906) gets its items by the place clicked, the
-# format menu (14910) its formats by the column's value type; both start
-# empty. The size menu's items send the size commands (2300 + the size);
-# the two text menus (1006, 1007) are kept for the application's items.
-resource 'XMNU' (14906, "Report editor") {
-  pstring 32 "Report"  long 0  word 0
+# ---- The quick report plug-in package.
+# What the form editor shows after a report area's name: where its document
+# is stored, by state (1 to 7); "$" receives the field's name (1 to 4) or
+# the name such a field would have (5 to 7).
+resource 'STR#' (11000, "Plug-in area storage") {
+  "stored in the field $"                                    # 1
+  "the field $ holds neither pictures nor BLOBs"             # 2
+  "the field $ is not a picture field"                       # 3
+  "the field $ is not a BLOB field"                          # 4
+  "add a picture or BLOB field named $ to store it"          # 5
+  "add a picture field named $ to store it"                  # 6
+  "add a BLOB field named $ to store it"                     # 7
 }
-
-resource 'XMNU' (14907, "Report sizes") {
-  pstring 32 "Size"  long 1001  word 8
-  pstring 32 "9"   word 0 0  long 2309  string "TEXT"  byte 0x80 0  word 0
-  pstring 32 "10"  word 0 0  long 2310  string "TEXT"  byte 0x80 0  word 0
-  pstring 32 "12"  word 0 0  long 2312  string "TEXT"  byte 0x80 0  word 0
-  pstring 32 "14"  word 0 0  long 2314  string "TEXT"  byte 0x80 0  word 0
-  pstring 32 "18"  word 0 0  long 2318  string "TEXT"  byte 0x80 0  word 0
-  pstring 32 "24"  word 0 0  long 2324  string "TEXT"  byte 0x80 0  word 0
-  pstring 32 "36"  word 0 0  long 2336  string "TEXT"  byte 0x80 0  word 0
-  pstring 32 "48"  word 0 0  long 2348  string "TEXT"  byte 0x80 0  word 0
-}
-
-resource 'XMNU' (14908, "Report text menu 1") {
-  pstring 32 "Text"  long 1006  word 0
-}
-
-resource 'XMNU' (14909, "Report text menu 2") {
-  pstring 32 "Text"  long 1007  word 0
-}
-
-resource 'XMNU' (14910, "Report formats") {
-  pstring 32 "Format"  long 1001  word 0
-}
+# The properties command of an area whose package has no properties box.
+resource 'STR ' (14900, "NoProperties") { "This area has no properties to set." }
+# ---- End of the quick report plug-in package.

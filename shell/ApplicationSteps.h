@@ -52,6 +52,9 @@ enum class ProcessEndStep {
   kDisposeNamedSets,
   kCloseOpenDocument,
   kDisposeProcessWindows,  // document commands, window list, web group objects
+  // The process's offscreen quick report areas, and the numbers of the
+  // form areas it showed (after its windows went, with their areas).
+  kReleaseQuickReportAreas,
   kClearStructureEditMarks,
   kReleaseTableContexts,  // sort criteria, current records, selections, user sets
   kReleaseWebGroup,

@@ -166,6 +166,12 @@ SInt16 GetSysFont() { return kSansFamily; }
 SInt16 GetAppFont() { return kSansFamily; }
 SInt16 GetDefFontSize() { return 12; }
 
+namespace {
+bool gFractEnable = false;
+}  // namespace
+void SetFractEnable(bool fractEnable) { gFractEnable = fractEnable; }
+bool GetFractEnable() { return gFractEnable; }
+
 namespace platform::sim {
 
 void RegisterFontFamily(SInt16 number, const std::string& name, const std::string& typeSystemName) {
@@ -184,6 +190,7 @@ void ResetFonts() {
   gAdded.clear();
   gLastLookUp = LastFamilyLookUp{};
   gEveryFamilyWithTestFont = false;
+  gFractEnable = false;
 }
 
 void RegisterTestFont() { RegisterFontFamily(kTestFontFamily, "Q7 Test Font"); }

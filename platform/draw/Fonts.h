@@ -84,6 +84,11 @@ SInt16 GetSysFont();
 SInt16 GetAppFont();
 // The default text size in points.
 SInt16 GetDefFontSize();
+// Fractional glyph widths: accepted and changing nothing, since every width
+// is a whole pixel of the bundled faces; GetFractEnable answers what was
+// last set.
+void SetFractEnable(bool fractEnable);
+bool GetFractEnable();
 
 namespace platform::sim {
 // Adds a family after the table's (replacing an added one of the same

@@ -38,6 +38,9 @@ struct OpaqueGrafPtr {
   SInt16 txSize = 0;
   Style txFace = 0;
   SInt16 txMode = srcCopy + 1;  // srcOr
+  // Extra width of each space, kept for the port's callers (the bundled
+  // faces draw blanks at their own advance).
+  Fixed spExtra = 0;
   // Colours.
   RGBColor rgbFgColor{0, 0, 0};
   RGBColor rgbBkColor{0xFFFF, 0xFFFF, 0xFFFF};

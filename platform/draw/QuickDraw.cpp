@@ -496,6 +496,10 @@ SInt16 GetPortTextFont(CGrafPtr port) { return port ? port->txFont : SInt16(0); 
 SInt16 GetPortTextSize(CGrafPtr port) { return port ? port->txSize : SInt16(0); }
 Style GetPortTextFace(CGrafPtr port) { return port ? port->txFace : Style(0); }
 SInt16 GetPortTextMode(CGrafPtr port) { return port ? port->txMode : SInt16(srcOr); }
+void SpaceExtra(Fixed extra) {
+  if (gCurrent) gCurrent->spExtra = extra;
+}
+Fixed GetPortSpExtra(CGrafPtr port) { return port ? port->spExtra : 0; }
 
 namespace {
 

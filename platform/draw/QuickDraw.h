@@ -401,6 +401,10 @@ SInt16 GetPortTextFont(CGrafPtr port);
 SInt16 GetPortTextSize(CGrafPtr port);
 Style GetPortTextFace(CGrafPtr port);
 SInt16 GetPortTextMode(CGrafPtr port);
+// The port's extra space per blank, kept as set (drawing does not widen
+// blanks).
+void SpaceExtra(Fixed extra);
+Fixed GetPortSpExtra(CGrafPtr port);
 
 // Points between the current port's local coordinates and global ones: a
 // port with an owner (a window's) has the owner's global origin at local

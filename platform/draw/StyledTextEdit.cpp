@@ -611,6 +611,15 @@ SInt32 TEGetHeight(SInt32 endLine, SInt32 startLine, TEHandle hTE) {
   return height;
 }
 
+Point TEGetPoint(SInt16 offset, TEHandle hTE) {
+  if (!hTE) return Point{0, 0};
+  const TERec& te = **hTE;
+  const SInt16 at = std::clamp<SInt16>(offset, 0, te.teLength);
+  Point pt = platform::TEPointOfOffset(at, hTE);
+  pt.v = SInt16(pt.v + platform::te::LineHeight(te, platform::te::LineOf(te, at)));
+  return pt;
+}
+
 SInt16 TEGetLineHeight(SInt32 line, TEHandle hTE) {
   if (!hTE || line < 0 || line >= (*hTE)->nLines) return 0;
   return SInt16(platform::te::LineHeight(**hTE, line));

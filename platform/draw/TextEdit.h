@@ -238,6 +238,9 @@ void TEStylePaste(TEHandle hTE);
 // The style scrap kept with the TextEdit scrap; null when the scrap text
 // came without styles. Do not dispose.
 StScrpHandle TEGetScrapStyles();
+// The local point of an offset at the bottom of its line, as the caret
+// stands: h its left edge, v its line's top plus the line's height.
+Point TEGetPoint(SInt16 offset, TEHandle hTE);
 // Sum of the heights of lines startLine..endLine (0-based, clamped).
 SInt32 TEGetHeight(SInt32 endLine, SInt32 startLine, TEHandle hTE);
 // The height and ascent of one line (0-based); 0 past the last line.

@@ -16,7 +16,7 @@ TEST(HostSelectorCoverageTest, TheHostsOwnFamiliesAreServed) {
     std::vector<SInt32> selectors;
   };
   const Family families[] = {
-      {"processes, print job, freeze", {85, 94, 104, 120, 135, 158, 177, 443, 444, 556, 558}},
+      {"processes, print job, freeze", {85, 94, 104, 120, 135, 158, 177, 443, 444, 556, 557, 558}},
       {"plug-in table, hooks, environment, locations",
        {56, 64, 115, 137, 166, 169, 170, 171, 183, 532}},
       {"resources", {310, 311, 312, 313, 314, 317, 318, 319, 320, 321,

@@ -180,6 +180,15 @@ void TakeAndSharePrintJob(HostParamBlock* block) {
     ShareSession(block);
 }
 
+// 557: the session 556 shared goes back, and the job with it, when the
+// caller holds the job (outside a process: when no process holds it, as 556
+// then shared it); another owner's job and session stay.
+void ReleaseSharedPrintJob(HostParamBlock*) {
+  if (LiveOwner() != shell::GetCurrentProcessNumber()) return;
+  if (gPrintSession.release != nullptr) gPrintSession.release();
+  SetPrintJobOwner(0);
+}
+
 // ---- Outside calls (135): the forms that answer them are not built yet.
 
 void OutsideCall(HostParamBlock*) {
@@ -309,6 +318,7 @@ void RegisterProcessServices(
   add(105, ReleasePrintJob);
   add(558, TryTakeAndSharePrintJob);
   add(556, TakeAndSharePrintJob);
+  add(557, ReleaseSharedPrintJob);
   add(135, OutsideCall);
   add(177, WebSessionLife);
   add(443, FreezeDatabase);

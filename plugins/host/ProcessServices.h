@@ -25,11 +25,13 @@ void RegisterProcessServices(
 // holder (reports/printing/PrintJob.h), whoever took it.
 SInt16 PrintJobOwner();
 void SetPrintJobOwner(SInt16 n);
-// The printing session that 558 and 556 share with the new owner.
-// Installed by app/PrintingServices.cpp (RetainPrintSession). While it is
-// empty, nothing is retained.
+// The printing session that 558 and 556 share with the new owner, and that
+// 557 gives back. Installed by app/PrintingServices.cpp (RetainPrintSession,
+// ReleasePrintSession). While a member is empty, nothing is retained or
+// released.
 struct PrintSessionHookTable {
   void (*retain)() = nullptr;
+  void (*release)() = nullptr;
 };
 PrintSessionHookTable& PrintSessionHooks();
 

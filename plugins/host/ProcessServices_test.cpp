@@ -280,6 +280,54 @@ TEST_F(ProcessServicesTest, SharingThePrintSession) {
   }
 }
 
+int gReleased = 0;
+
+// 557 gives back the session 556 shared, and the job with it, only from the
+// process that holds the job.
+TEST_F(ProcessServicesTest, GivingTheSharedPrintSessionBack) {
+  gRetained = gReleased = 0;
+  PrintSessionHooks() = {[] { ++gRetained; }, [] { ++gReleased; }};
+  struct Step {
+    SInt16 owner;
+    int retained, released;
+  };
+  std::vector<Step> steps;
+  const auto note = [&steps] { steps.push_back({PrintJobOwner(), gRetained, gReleased}); };
+  int stage = 0;
+  int runsA = 0, runsB = 0;
+  const SInt16 a = StartOfKind(shell::kLanguageProcessKind, &runsA, [&] {
+    if (stage == 0) {
+      (void)Serve(556);  // taken and shared
+      note();
+      stage = 1;
+    } else if (stage == 2) {
+      (void)Serve(557);  // the holder gives both back
+      note();
+      (void)Serve(557);  // nothing held any more
+      note();
+      stage = 3;
+    }
+  });
+  StartOfKind(shell::kLanguageProcessKind, &runsB, [&] {
+    if (stage == 1) {
+      (void)Serve(557);  // not the holder: nothing changes
+      note();
+      stage = 2;
+    }
+  });
+  Walk(4);
+  PrintSessionHooks() = {};
+  SetPrintJobOwner(0);
+  ASSERT_EQ(steps.size(), 4u);
+  const Step expected[] = {{a, 1, 0}, {a, 1, 0}, {0, 1, 1}, {0, 1, 1}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(steps[i].owner, expected[i].owner);
+    EXPECT_EQ(steps[i].retained, expected[i].retained);
+    EXPECT_EQ(steps[i].released, expected[i].released);
+  }
+}
+
 // The plug-ins' print job is the program's: a plug-in holding it keeps a
 // process that prints waiting, and one that prints makes 120 answer busy.
 TEST_F(ProcessServicesTest, APluginsPrintJobIsTheProgramsPrintJob) {

@@ -75,6 +75,10 @@ const DisplayNameRegistration* FieldList(SInt16 table) {
   return r != nullptr && r->fieldCount >= 0 ? r : nullptr;
 }
 
+// 301: value1 1 when the user is shown a structure of the list's own
+// (the numbering 302, 303, 382 and 383 translate), else 0.
+void UserStructureService(HostParamBlock* block) { block->longs[0] = Registered().empty() ? 0 : 1; }
+
 // 302 and 303: a position in the list becomes the table it names.
 bool PositionToTable(HostParamBlock* block) {
   const std::vector<SInt16>& list = Registered();
@@ -186,6 +190,7 @@ void NameSelectionService(HostParamBlock* block) {
 void RegisterStructureSelectors(const std::function<void(SInt32, HostService)>& add) {
   add(112, UserNamesService);
   add(145, GroupNamesService);
+  add(301, UserStructureService);
   add(302, TableOfPositionService);
   add(303, FieldOfPositionService);
   add(353, RelationService);

@@ -73,6 +73,14 @@ TEST_F(StructureSelectorsTest, UserAndGroupNamesFirstTableThenSecond) {
 }
 
 TEST_F(StructureSelectorsTest, RegisteredPositionsAndStructureNumbers) {
+  // 301 says whether a registered structure is shown.
+  const auto shown = [this] {
+    HostParamBlock b;
+    b.longs[0] = 7;
+    EXPECT_EQ(Call(301, b), 0);
+    return b.longs[0];
+  };
+  EXPECT_EQ(shown(), 0);
   // Without registrations nothing changes.
   for (SInt32 s : {302, 303, 382, 383}) {
     HostParamBlock b;
@@ -90,6 +98,7 @@ TEST_F(StructureSelectorsTest, RegisteredPositionsAndStructureNumbers) {
   DisplayNameRegistration* r = FindOrAddDisplayNameRegistration(Structure(), 0);
   r->fieldCount = 2;
   r->fields = {{kLongint, "Count"}, {kAlpha, "Name"}};
+  EXPECT_EQ(shown(), 1);
 
   struct Case {
     SInt32 selector;

@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginTable.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
@@ -100,10 +101,10 @@ bool RegisterBuiltIn(const char* name, SInt16 id, SInt16 entryKind, bool inUse, 
   r.pluginId = id;
   r.namesListId = id;
   r.entryKind = entryKind;
-  // No code of the chart or quick report module is part of this program
-  // yet: both are registered without an entry, as the name-only
-  // registration is, so their commands tokenize and refuse to run.
-  r.entry = nullptr;
+  // The module's code, when app/ gave it (BuiltInEntries.h); without it the
+  // registration is made without an entry, as the name-only one is, so its
+  // commands tokenize and refuse to run.
+  r.entry = BuiltInEntry(id);
   const SInt16 number = RegisterPlugin(r);
   if (number <= 0) return false;
   PluginEntry* entry = PluginAt(number);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/PluginRoutines.h"
 #include "platform/Responder.h"
+#include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginTestSupport.h"
 #include "server/clients/SemaphoreRequests.h"
 #include "shell/ErrorReporting.h"
@@ -110,6 +112,37 @@ TEST_F(PluginLoaderTest, LoadingEmptiesTheFreeProcedureSlot) {
   PluginTable().freeProcedure = &left;
   ASSERT_EQ(LoadPlugins(), noErr);
   EXPECT_EQ(PluginTable().freeProcedure, nullptr);
+}
+
+// The code of a built-in module comes from the table app/ fills before the
+// loading; its commands come from the application's list whether or not it
+// has code, each at its own number.
+TEST_F(PluginLoaderTest, ABuiltInTakesItsEntryFromTheTableOfBuiltInEntries) {
+  const PluginEntryPoint chart = [](SInt32, void*, void**, SInt32*) {};
+  struct Given {
+    ~Given() { SetBuiltInEntry(kChartPluginId, nullptr); }
+  } given;
+  SetBuiltInEntry(kChartPluginId, chart);
+  ASSERT_EQ(LoadPlugins(), noErr);
+  ASSERT_GE(CountPlugins(), 3);
+  EXPECT_EQ(PluginAt(1)->pluginId, kChartPluginId);
+  EXPECT_EQ(PluginAt(1)->entry, chart);
+  EXPECT_EQ(PluginAt(3)->pluginId, kQuickReportPluginId);
+  EXPECT_EQ(PluginAt(3)->entry, nullptr);
+  // Command 13 of the chart module and the last one, 500, by their names.
+  const auto routine = [](const char* name) {
+    Str255 pascal;
+    pascal[0] = UInt8(std::strlen(name));
+    std::memcpy(pascal + 1, name, pascal[0]);
+    return language::FindPluginRoutineByName(pascal, false);
+  };
+  EXPECT_EQ(routine("CT_GetLastError"), PluginAt(1)->firstRoutine + 13);
+  EXPECT_EQ(routine("CT_CreateChartDialog"), PluginAt(1)->firstRoutine + 500);
+  ReleasePlugins();
+  SetBuiltInEntry(kChartPluginId, nullptr);
+  EXPECT_EQ(BuiltInEntry(kChartPluginId), nullptr);
+  ASSERT_EQ(LoadPlugins(), noErr);
+  EXPECT_EQ(PluginAt(1)->entry, nullptr);
 }
 
 TEST_F(PluginLoaderTest, WithoutTheChartCommandsTheLoadingFailsAndSaysSo) {

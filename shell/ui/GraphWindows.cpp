@@ -15,14 +15,18 @@ namespace {
 
 GraphWindowHooks gHooks;
 
-SInt32 CallChart(SInt32 selector, std::initializer_list<SInt32> values, void* extra = nullptr) {
+// Each value goes by address, then the extra pointers as they are.
+SInt32 CallChart(SInt32 selector, std::initializer_list<SInt32> values,
+                 std::initializer_list<void*> extra = {}) {
   if (!gHooks.chartEntryPoint) return 0;
   std::vector<SInt32> args(values);
   std::vector<void*> pointers;
   for (SInt32& v : args) pointers.push_back(&v);
-  if (extra) pointers.push_back(extra);
+  for (void* p : extra) pointers.push_back(p);
   SInt32 result = 0;
-  gHooks.chartEntryPoint(selector, pointers.data(), nullptr, &result);
+  // An error (unimpErr: nothing in the module serves the selector) means
+  // the module did nothing, whatever the result cell holds.
+  if (gHooks.chartEntryPoint(selector, pointers.data(), nullptr, &result) != noErr) return 0;
   return result;
 }
 
@@ -73,10 +77,14 @@ Rect GraphWindowRect(const SInt16* size, SInt16 n) {
   return r;
 }
 
-void OpenGraphWindow(SInt32 first, SInt32 second, SInt32 third, SInt32 kind) {
+namespace {
+
+// Opens the window and makes its chart; the chart's first three sources
+// are either three numbers (arrays null) or three arrays by address.
+SInt32 OpenGraphWindowWith(const SInt32 numbers[3], const void* const arrays[3], SInt32 kind) {
   Str255 name = {0};
   SInt16 resourceId = 0;
-  if (!gHooks.findChartRoutine || !gHooks.findChartRoutine(name, &resourceId)) return;
+  if (!gHooks.findChartRoutine || !gHooks.findChartRoutine(name, &resourceId)) return 0;
   SInt16 size[2];
   bool sized = false;
   Handle h = GetResource(kGraphWindowSizeResType, resourceId);
@@ -88,20 +96,39 @@ void OpenGraphWindow(SInt32 first, SInt32 second, SInt32 third, SInt32 kind) {
   const Rect r = GraphWindowRect(sized ? size : nullptr, CountExternalWindows());
   static const unsigned char kNoTitle[1] = {0};
   WindowRef window = OpenExternalWindow(name, &r, kNoTitle, 8, true);
-  if (!window) return;
+  if (!window) return 0;
   ++GraphWindowsOpened;
   const ExternalWindowEntry* entry = GetExternalWindowEntry(FindExternalWindowIndex(window));
   const SInt32 area = entry ? entry->areaReference : 0;
   SInt32 chartType = kind, option = 0;
   MapGraphType(&chartType, &option);
-  const SInt32 chart = CallChart(27, {area, chartType, 2, first, second, third});
-  if (chart == 0) return;
+  // The module reads the arrays and never changes them.
+  const SInt32 chart = arrays == nullptr
+                           ? CallChart(27, {area, chartType, 2, numbers[0], numbers[1], numbers[2]})
+                           : CallChart(27, {area, chartType, 2},
+                                       {const_cast<void*>(arrays[0]), const_cast<void*>(arrays[1]),
+                                        const_cast<void*>(arrays[2])});
+  if (chart == 0) return 0;
   CallChart(105, {area, -1, -1, -1, 0});
   if (option != 0) {
     SInt32 colors[4] = {0, option, 100, 50};
-    CallChart(87, {area, chart}, colors);
+    CallChart(87, {area, chart}, {colors});
   }
   if (kind == 6) CallChart(109, {area, chart, 1, 2, 0, 0});
+  return chart;
+}
+
+}  // namespace
+
+void OpenGraphWindow(SInt32 first, SInt32 second, SInt32 third, SInt32 kind) {
+  const SInt32 numbers[3] = {first, second, third};
+  (void)OpenGraphWindowWith(numbers, nullptr, kind);
+}
+
+SInt32 OpenGraphWindowOfArrays(const void* first, const void* second, const void* third,
+                               SInt32 kind) {
+  const void* const arrays[3] = {first, second, third};
+  return OpenGraphWindowWith(nullptr, arrays, kind);
 }
 
 void OpenGraphWindowKind1(SInt32 first, SInt32 second, SInt32 third) {

@@ -10,11 +10,14 @@
 
 namespace shell {
 
-// The chart plug-in's entry point and area routine. Installed nowhere yet: the chart plug-in is not
-// shipped. Empty: the chart commands answer 0 and open nothing.
+// The chart plug-in's entry point and area routine. app/ChartServices.cpp
+// installs the entry point; the area routine is installed nowhere yet (the
+// chart area code is not built). Empty: the chart commands answer 0 and open
+// nothing.
 struct GraphWindowHooks {
   // The chart module's entry point: (selector, argument pointers, the global
-  // record holder, out result) -> error.
+  // record holder, out result) -> error. unimpErr, with the result left as
+  // it was, says the module did nothing: a chart command made no chart.
   OSErr (*chartEntryPoint)(SInt32 selector, void** arguments, void* globals,
                            SInt32* result) = nullptr;
   // The chart plug-in's area routine: its name and resource id.
@@ -34,6 +37,23 @@ void SetUpGraphArea(SInt32 areaReference);
 void OpenGraphWindow(SInt32 first, SInt32 second, SInt32 third, SInt32 kind);
 void OpenGraphWindowKind1(SInt32 first, SInt32 second, SInt32 third);
 void OpenGraphWindowKind100(SInt32 first, SInt32 second, SInt32 third);
+
+// The quick report's graph output: three arrays of the language (opaque
+// here; the chart module reads them) handed by address as the arguments 4
+// to 6 of the chart module's message 27, in a graph window of the kind (1
+// a list report's categories, 100 a cross table's rows). Answers the chart
+// the module made (message 27's result): 0 when no window opened (no chart
+// routine), when the module answered an error (unimpErr: it serves no chart
+// command yet) or made no chart, which the caller reports as a failure,
+// never as a chart drawn.
+SInt32 OpenGraphWindowOfArrays(const void* first, const void* second, const void* third,
+                               SInt32 kind);
+inline SInt32 OpenGraphWindowKind1(const void* first, const void* second, const void* third) {
+  return OpenGraphWindowOfArrays(first, second, third, 1);
+}
+inline SInt32 OpenGraphWindowKind100(const void* first, const void* second, const void* third) {
+  return OpenGraphWindowOfArrays(first, second, third, 100);
+}
 // Where a graph window goes: by the 'WNDX' size (width, height; null when
 // there is none) and the number of external windows open.
 Rect GraphWindowRect(const SInt16* size, SInt16 externalWindows);

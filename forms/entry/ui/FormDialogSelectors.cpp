@@ -380,6 +380,16 @@ void Timer(HostParamBlock* b) {
     context->lastTimerTick = b->longs[2] != 0 ? b->longs[2] : SInt32(TickCount());
 }
 
+// 214: byte 8 1 when the length-prefixed `text` names what the block's
+// variable name names, by the variable-name comparison (whole names, up to
+// 255 bytes, both ways).
+void CompareNames(HostParamBlock* b) {
+  Str255 text, name;
+  BlockText(b, text);
+  ToPascal(HostBlockName(b), 255, name);
+  b->byte8 = CompareVariableNames(text, name) == kCompareEqual ? 1 : 0;
+}
+
 void PushContext(HostParamBlock* b) {
   FormDialogRecord* record = Target(b);
   if (record == nullptr) return;
@@ -511,11 +521,14 @@ void StringArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
 void TableNames(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   FillTableNamesArray(t, n, b->longs[3] == kShownStructure);
 }
+// 225: the excluded field types come as 235's do, a zero-terminated string
+// at value2 (or none).
 void FieldNames(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   const SInt16 number = b->tableNumber;
   // A table number outside a byte names no table (the routine takes a byte).
   FillFieldNamesArray(t, n, number >= 1 && number <= 255 ? UInt8(number) : UInt8(0),
-                      b->longs[3] == kShownStructure, nullptr);
+                      b->longs[3] == kShownStructure,
+                      static_cast<const char*>(b->longAddresses[1]));
 }
 // 241: the text block is read up to the length given and never past the
 // handle's end.
@@ -958,6 +971,7 @@ constexpr Served kSelectors[] = {
     {233, GotoPage},
     {234, CurrentPage},
     {409, Timer},
+    {214, CompareNames},
     {215, PushContext},
     {216, PopContext},
     // Variables of a variable table.

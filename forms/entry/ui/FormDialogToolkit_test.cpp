@@ -1929,6 +1929,38 @@ TEST_F(FormDialogSelectorsTest, VariablesAndArraysByNameReadAndWriteTheDialogsTa
 // Names and texts from a plug-in are read within their fields: a name with
 // no terminator in its 82 bytes is cut there (and to a variable name's 31
 // characters); a text's length byte never reads past the text area.
+// 214 needs no dialog: the text and the name compare as variable names,
+// whole, whichever area the name comes in.
+TEST_F(FormDialogSelectorsTest, NamesCompareAsVariableNames) {
+  const std::string longName(255, 'n');
+  struct Case {
+    std::string text;
+    std::string name;
+    bool internal;
+    UInt8 equal;
+  };
+  const Case cases[] = {
+      {"vColor", "vColor", false, 1},  {"vColor", "vColors", false, 0},
+      {"vColors", "vColor", false, 0}, {"vColor", "vColor", true, 1},
+      {longName, longName, true, 1},   {longName, longName.substr(0, 254) + "m", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.name);
+    HostParamBlock b;
+    Text(&b, c.text);
+    if (c.internal)
+      std::memcpy(b.name, c.name.data(), c.name.size());
+    else
+      Name(&b, c.name.c_str());
+    b.byte8 = 7;
+    ASSERT_EQ(selectors_.count(214), 1u);
+    b.internalCall = c.internal ? 1 : 0;
+    selectors_[214](&b);
+    EXPECT_EQ(b.error, 0);
+    EXPECT_EQ(b.byte8, c.equal);
+  }
+}
+
 TEST_F(FormDialogSelectorsTest, NamesAndTextsAreReadWithinTheirFields) {
   AddForm("Bounded", Buttons());
   FormDialogRecord* d = Open("Bounded", 0);
@@ -2225,6 +2257,21 @@ TEST_F(FormDialogSelectorsTest, StructureListsAreBuiltSelectedReadBackAndDispose
     EXPECT_EQ(intptr_t(read.handleOrPtr), 0x77);
     EXPECT_EQ(On(263, d, "vTables", [](HostParamBlock* b) { b->tableNumber = 1; }).error, 4003);
   }
+  // 225's array of a table's field names leaves out the invisible fields
+  // and the types listed as 235's are.
+  const auto fieldNames = [&](const char* excluded) {
+    On(225, d, "aFields", [=](HostParamBlock* b) {
+      b->tableNumber = 1;
+      b->longAddresses[1] = const_cast<char*>(excluded);
+    });
+    std::vector<std::string> names;
+    const SInt32 count = On(242, d, "aFields").longs[1];
+    for (SInt32 i = 1; i <= count; ++i)
+      names.push_back(TextOf(On(218, d, "aFields", [i](HostParamBlock* b) { b->longs[1] = i; })));
+    return names;
+  };
+  EXPECT_EQ(fieldNames(nullptr), (std::vector<std::string>{"Name", "Photo", "Age"}));
+  EXPECT_EQ(fieldNames(pictures.c_str()), (std::vector<std::string>{"Name", "Age"}));
   // A reference that names no dialog answers -1.
   EXPECT_EQ(On(235, reinterpret_cast<FormDialogRecord*>(uintptr_t(0x40)), "vTables").error, -1);
 }

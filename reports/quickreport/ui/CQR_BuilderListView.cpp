@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/structure/DatabaseProperties.h"
+#include "engine/structure/PseudoResources.h"
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/menus/VMenuItem.h"
+#include "framework/ui/controls/menus/VMenuItemSub.h"
 #include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/controls/text/VTeTextZone.h"
 #include "framework/ui/views/VClic.h"
@@ -14,7 +17,9 @@
 #include "framework/ui/views/VPainter.h"
 #include "language/core/FormulaEditor.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/ui/CQRBreakSpacingDialog.h"
 #include "reports/quickreport/ui/CQRCellBorderDialog.h"
@@ -60,6 +65,28 @@ constexpr SInt32 kNoAltColorValue = SInt32(0xFF000001);
 // height, and never goes below the minimum.
 constexpr SInt32 kResizeVerticalSlop = 20;
 constexpr SInt16 kMinimumColumnWidth = 10;
+
+// The names of the structure's named formats ('STQ7' 0) as they are
+// stored: a structure without the resource has none, and nothing is made
+// for it (opening a menu writes nothing). Counts and lengths are held to
+// the bytes there.
+std::vector<std::string> StructureFormatNames() {
+  std::vector<std::string> names;
+  Handle h = GetPseudoResource(kStylesType, 0, true);
+  if (h == nullptr) return names;
+  const SInt64 size = GetHandleSize(h);
+  if (size < 2) return names;
+  const auto* bytes = reinterpret_cast<const UInt8*>(*h);
+  const SInt64 fit = (size - 2) / kStyleEntryBytes;
+  const SInt64 count =
+      std::min<SInt64>(std::max<SInt16>(SInt16(platform::ReadBE16(bytes)), 0), fit);
+  for (SInt64 i = 0; i < count; ++i) {
+    const UInt8* entry = bytes + 2 + i * kStyleEntryBytes;
+    const size_t length = std::min<size_t>(entry[0], 31);
+    names.emplace_back(reinterpret_cast<const char*>(entry + 1), length);
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -173,7 +200,7 @@ void CQR_BuilderListView::HandleClickAt(const VPoint& point, bool editingAllowed
     VRect rect;
     GetEditorRect(column, row, &rect);
     PlaceCellEditor(rect);
-    VStr<255> text;
+    VText text;
     cell->GetText(*document, column, row, text);
     cellEditor->SetText(text, true);
     cellEditor->SelectAll();
@@ -213,7 +240,7 @@ void CQR_BuilderListView::StoreEditedText() {
   selection.GetFirst(&column, &row);
   CQR_BLVCell* cell = grid.Cell(column, row);
   if (cell == nullptr) return;
-  VStr<255> text;
+  VText text;
   cellEditor->GetText(text, true);
   cell->SetText(*document, column, row, text);
   SyncGrid();
@@ -780,10 +807,11 @@ void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 col
   }
   // The window's text menu 14906 with the items of the place clicked: a
   // negative number is a markable item, 0 a line. Items show their
-  // command's name and state; the window leaves out what it lacks.
+  // command's name and state; the window leaves out what it lacks. The
+  // painter lends the menu its look and is given back before it shows.
+  VResourceFile* file = window->GetMenuFile();
   VPainter* painter = GetPainter();
-  auto* menu = new VTextMenu(this, painter, 0, window->GetMenuFile(), kQRMenuContextual);
-  if (painter != nullptr) ReleasePainter();
+  auto* menu = new VTextMenu(this, painter, 0, file, kQRMenuContextual);
   for (SInt32 item : ContextualMenuCommands(zone, column, row)) {
     if (item == 0) {
       new VMenuItemLine(menu, 0);
@@ -796,12 +824,119 @@ void CQR_BuilderListView::RunContextualMenu(VClic* clic, SInt32 zone, SInt32 col
     command->GetName(name);
     Str255 text;
     name.ToPString(text, 255, kCharSetMacRoman);
-    new VMenuItemText(menu, number, window->GetMenuFile(), text, 0, item < 0, 0);
+    switch (number) {
+      case kQRCmdFont: new VMenuItemSubFont(menu, number, file, text, 0, 1); break;
+      case kQRCmdSize:
+        new VMenuItemSubText(menu, painter, number, file, text, 0, kQRMenuSizes);
+        break;
+      case kQRCmdTextMenu1:
+        new VMenuItemSubText(menu, painter, number, file, text, 0, kQRMenuText1);
+        break;
+      case kQRCmdTextMenu2:
+        new VMenuItemSubText(menu, painter, number, file, text, 0, kQRMenuText2);
+        break;
+      case kQRCmdTextColor: new VMenuItemSubColor(menu, number, file, text, 0); break;
+      default: new VMenuItemText(menu, number, file, text, 0, item < 0, 0); break;
+    }
   }
+  // A data or reference cell: the formats its column's values take.
+  SInt32 formatCommands = 0;
+  if (zone == kBLVHitInside && column >= 1 && row >= 0) {
+    const std::vector<QRFormatChoice> formats =
+        GetFormatChoices(document->GetColumnValueType(column - 1), StructureFormatNames());
+    if (!formats.empty()) {
+      Str255 title;
+      title[0] = 0;
+      auto* item = new VMenuItemSubText(menu, painter, kQRCmdSize, file, title, 0, kQRMenuFormats);
+      VMenu* sub = item->CreateSubMenu(painter);
+      for (const QRFormatChoice& choice : formats) {
+        const SInt32 number = kQRCmdFormatFirst + formatCommands;
+        if (number > kQRCmdFormatLast) break;
+        VCommand* command = window->AddWindowCommand(number, choice.text);
+        if (command == nullptr) continue;
+        command->SetStringValue(nullptr, choice.value, 0);
+        ++formatCommands;
+        if (sub != nullptr) {
+          Str255 text;
+          choice.text.ToPString(text, 255, kCharSetMacRoman);
+          new VMenuItemText(sub, number, file, text, 0, false, 0);
+        }
+      }
+    }
+  }
+  if (painter != nullptr) ReleasePainter();
   SInt32 h = 0, v = 0;
   GetScreenOrigin(&h, &v);
   menu->PopUpAt(h + clic->GetX() - GetScrollH(), v + clic->GetY() - GetScrollV(), false);
   menu->Release();
+  // The format commands lived for this menu only.
+  for (SInt32 i = 0; i < formatCommands; ++i) window->RemoveWindowCommand(kQRCmdFormatFirst + i);
+}
+
+std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType,
+                                             const std::vector<std::string>& customNames) {
+  // The format list of a kind of value, and whether an item stands for its
+  // number (one character of that code) or for its text.
+  SInt16 list = 0;
+  SInt32 most = 32767;
+  bool numbered = true;
+  switch (valueType) {
+    case 0:
+    case 2:
+    case 18:
+    case 21:
+    case 24:
+      list = 156;
+      numbered = false;
+      break;
+    case 1:
+    case 8:
+    case 9:
+    case 14:
+    case 15:
+    case 16:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+      list = 74;
+      numbered = false;
+      break;
+    case 3:
+    case 10:
+    case 19:
+      list = 75;
+      most = 6;
+      break;
+    case 4:
+    case 17: list = 73; break;
+    case 11: list = 148; break;
+    default: return {};
+  }
+  std::vector<QRFormatChoice> out;
+  if (!numbered)
+    for (const std::string& name : customNames) {
+      QRFormatChoice choice;
+      const std::string text = "|" + name;
+      choice.text.FromCString(text.c_str(), kCharSetMacRoman);
+      choice.value.AssignString(choice.text);
+      out.push_back(choice);
+    }
+  const SInt16 count = StringListCount(list);
+  for (SInt16 i = 1; i <= count && i <= most; ++i) {
+    Str255 item;
+    GetIndString(item, list, i);
+    if (item[0] == 0) break;  // a list ends at its first empty item
+    QRFormatChoice choice;
+    choice.text.FromPStringInCharSet(item, kCharSetMacRoman);
+    if (numbered)
+      choice.value.FromUniChar(UniChar(i));
+    else
+      choice.value.AssignString(choice.text);
+    out.push_back(choice);
+  }
+  return out;
 }
 
 // ---- CQR_ColResizeDragger

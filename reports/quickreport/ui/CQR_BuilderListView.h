@@ -7,8 +7,10 @@
 // break spacing) with their enabling and marks.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "framework/core/VUniString.h"
 #include "framework/ui/views/VDragger.h"
 #include "reports/quickreport/ui/CQR_BLVColumnArray.h"
 #include "reports/quickreport/ui/CQR_BuilderView.h"
@@ -16,6 +18,20 @@
 namespace quickreport {
 
 class CQR_BuilderListView;
+
+// One item of the format menu: the text shown and the format it sets (the
+// text itself, or one character whose code is the item's number).
+struct QRFormatChoice {
+  VStr<255> text;
+  VStr<255> value;
+};
+// The formats a column's values of the type take, in menu order: for texts
+// and numbers first the structure's own named formats (customNames, each
+// shown and set as "|" and its name), then the application's list of
+// text, number, picture (at most 6), date or time formats; none for other
+// types.
+std::vector<QRFormatChoice> GetFormatChoices(UInt8 valueType,
+                                             const std::vector<std::string>& customNames);
 
 class CQR_BuilderListView : public CQR_BuilderView {
  public:

@@ -16,6 +16,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
+#include "framework/ui/VSystemFonts.h"
 #include "framework/ui/controls/text/VTeTextZone.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
@@ -28,6 +29,7 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "reports/quickreport/ui/QROutput.h"
 #include "reports/quickreport/ui/QRRecordingOutputForTests.h"
@@ -70,7 +72,7 @@ class TestWindow : public CQR_BuilderWindowLink {
   bool HasDock() const override { return true; }
   bool IsToolBarShown(SInt32 index) const override { return index == 1; }
   bool IsCommandEnabled(SInt32) const override { return true; }
-  bool GetContextualMenusShown() const override { return false; }
+  bool GetContextualMenusShown() const override { return contextualMenus; }
   VCommand* FindWindowCommand(SInt32 n) override { return commands.GetCommand(n); }
   VCommand* AddWindowCommand(SInt32 n, const VString& name) override {
     return commands.AddCommand(n, name);
@@ -100,6 +102,7 @@ class TestWindow : public CQR_BuilderWindowLink {
   CQR_Document* document = nullptr;
   std::vector<SInt32> offered;
   std::function<bool(SInt32)> onHook;
+  bool contextualMenus = false;
 };
 
 // A document owner that lets every output compute.
@@ -128,6 +131,8 @@ class BuilderListViewTest : public test::QRScreenTestOn<LanguageAndFramework> {
     link_.reset();
     document_.reset();
     OpenTableStructures().Clear();
+    // The font submenu of a contextual menu made the font name lists.
+    framework_ui::ResetForTests();
     platform::sim::ResetInputState();
     platform::sim::ResetWindows();
     QRScreenTestOn::TearDown();
@@ -166,10 +171,13 @@ class BuilderListViewTest : public test::QRScreenTestOn<LanguageAndFramework> {
   }
   // Sends a command as a menu item or tool bar button does.
   void Send(SInt32 command) { view_->HandleMessage(nullptr, command, 0); }
-  // Types a character into the editor's zone, as the keyboard target.
+  // A key pressed in the window: a platform key event, read through the
+  // keyboard layout, goes to whatever holds the window's keyboard target.
   void Type(char c) {
-    ASSERT_NE(view_->GetCellEditor()->GetZone(), nullptr);
-    view_->GetCellEditor()->GetZone()->HandleKey(VKeySwitch(UniChar(c), 0, false, false, false));
+    EventRecord event{};
+    event.what = keyDown;
+    event.message = UInt32(UInt8(c));
+    window_->HandleKey(VKeySwitch(event, false));
   }
   static std::string Str(const VString& s) {
     char buf[256];
@@ -243,6 +251,26 @@ TEST_F(BuilderListViewTest, ASecondClickOnATitleEditsItAndTypingGoesIntoTheDocum
   ClickCell(1, kBLVRowTitles);
   EXPECT_FALSE(editor->GetOwnVisible());
   EXPECT_EQ(Title(1), "ab\rc");
+}
+
+// In a view too narrow for the cell, the editor scrolls it into view and
+// is cut at the visible edge; a scroll ends the edit.
+TEST_F(BuilderListViewTest, TheEditorOfACellBeyondTheVisibleEdgeScrollsToIt) {
+  Open({"Name", "City", "Amount"});
+  VRect cell;
+  view_->GetGrid().GetCellRect(3, kBLVRowTitles, &cell);
+  const SInt32 width = cell.GetLeft() + cell.GetWidth() / 2;
+  view_->ResizeTo(width, 200, false);
+  view_->UpdateCommands();
+  ClickCell(3, kBLVRowTitles);
+  ClickCell(3, kBLVRowTitles);
+  CQR_CellEditor* editor = view_->GetCellEditor();
+  ASSERT_TRUE(editor->GetOwnVisible());
+  EXPECT_EQ(view_->GetScrollH(), cell.GetLeft() + 2);
+  EXPECT_EQ(editor->GetLeft(), cell.GetLeft() + 2);
+  EXPECT_LE(editor->GetLeft() + editor->GetWidth(), view_->GetScrollH() + width);
+  view_->ScrollContentBy(nullptr, -10, 0);
+  EXPECT_FALSE(editor->GetOwnVisible());
 }
 
 TEST_F(BuilderListViewTest, SecondClicksThatDoNotEditAndClicksOutside) {
@@ -462,6 +490,68 @@ TEST_F(BuilderListViewTest, TheContextualMenuOffersTheCommandsOfThePlaceClicked)
   Send(kQRCmdNew);
   EXPECT_EQ(view_->ContextualMenuCommands(kBLVHitInside, 0, kBLVRowTitles),
             std::vector<SInt32>{2608});
+}
+
+// A right click on a break cell, then the menu's second item: the
+// average, marked by the choice, goes onto the cell; the format commands
+// made for the menu are gone afterwards.
+TEST_F(BuilderListViewTest, ChoosingFromTheContextualMenuRunsTheCommand) {
+  Open({"Name", "Amount"});
+  link_->contextualMenus = true;
+  MenuID id = 1;
+  while (GetMenuHandle(id)) ++id;
+  platform::sim::MenuChoices().push_back(SInt32(id) << 16 | 2);
+  VClic clic;
+  const VPoint at = CellCentre(2, kBLVRowFirstBreak);
+  clic.Set(at.GetX(), at.GetY());
+  clic.SetContextual(true);
+  view_->ContextualClick(&clic);
+  EXPECT_TRUE(view_->GetSelection().IsSingleCell(2, kBLVRowFirstBreak));
+  EXPECT_FALSE(view_->GetCellEditor()->GetOwnVisible());
+  EXPECT_EQ(link_->offered, std::vector<SInt32>{kQRCmdAverage});
+  EXPECT_EQ(document_->GetBreakFunctions(1, 0) & 2, 2);
+  EXPECT_EQ(link_->FindWindowCommand(kQRCmdFormatFirst), nullptr);
+  platform::sim::ResetMenus();
+}
+
+// The format menu by the column's value type: texts and numbers set the
+// item's text, pictures (six at most), dates and times the item's number.
+TEST_F(BuilderListViewTest, TheFormatMenuFollowsTheValueType) {
+  struct Case {
+    UInt8 type;
+    size_t count;
+    std::string firstText;
+    std::vector<UniChar> firstValue;
+  };
+  auto units = [](const std::string& t) { return std::vector<UniChar>(t.begin(), t.end()); };
+  const Case cases[] = {
+      {0, 3, "(###) ###-####", units("(###) ###-####")},
+      {1, 7, "###,###,##0", units("###,###,##0")},
+      {9, 7, "###,###,##0", units("###,###,##0")},
+      {3, 5, "Truncated (centered)", {1}},
+      {4, 8, "Numeric Date", {1}},
+      {11, 5, "HH:MM:SS", {1}},
+      {6, 0, "", {}},  // booleans take no format menu
+  };
+  for (const Case& c : cases) {
+    const std::vector<QRFormatChoice> choices = GetFormatChoices(c.type, {});
+    ASSERT_EQ(choices.size(), c.count) << int(c.type);
+    if (choices.empty()) continue;
+    EXPECT_EQ(Str(choices[0].text), c.firstText);
+    std::vector<UniChar> value;
+    for (SInt32 i = 1; i <= choices[0].value.GetLength(); ++i)
+      value.push_back(choices[0].value.GetUniChar(i));
+    EXPECT_EQ(value, c.firstValue) << int(c.type);
+  }
+  // The last picture format chosen gives the code 5.
+  EXPECT_EQ(GetFormatChoices(3, {}).back().value.GetUniChar(1), 5);
+  // The structure's named formats come first for texts and numbers alone.
+  const std::vector<QRFormatChoice> named = GetFormatChoices(1, {"Money", "Code"});
+  ASSERT_EQ(named.size(), 9u);
+  EXPECT_EQ(Str(named[0].text), "|Money");
+  EXPECT_EQ(Str(named[1].value), "|Code");
+  EXPECT_EQ(Str(named[2].text), "###,###,##0");
+  EXPECT_EQ(GetFormatChoices(4, {"Money"}).size(), 8u);
 }
 
 // ---- commands

@@ -90,6 +90,11 @@ bool CQR_BuilderView::CanAcceptDrag(VDragger*, void*) { return false; }
 void CQR_BuilderView::ReceiveDrop(VDragger*, const VPoint&, void*) {}
 SInt32 CQR_BuilderView::GetHelpId(const VPoint&) { return 0; }
 
+VCommand* CQR_BuilderView::FindCommand(SInt32 number) {
+  VCommand* command = window != nullptr ? window->FindWindowCommand(number) : nullptr;
+  return command != nullptr ? command : VScrolledView::FindCommand(number);
+}
+
 void CQR_BuilderView::ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) {
   VScrolledView::ScrollContentBy(painter, dh, dv);
   EndCellEditing();

@@ -177,6 +177,9 @@ class CQR_BuilderView : public VScrolledView, public CQR_BorderDialogOwner {
   bool CanAcceptDrag(VDragger* drag, void* data) override;
   void ReceiveDrop(VDragger* dragger, const VPoint& point, void* data) override;
   SInt32 GetHelpId(const VPoint& point) override;
+  // The window's command table first, so that menus and controls in the
+  // view find the editor's commands.
+  VCommand* FindCommand(SInt32 number) override;
   // -- VScrolledView: a scroll ends cell editing --
   void ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) override;
 

@@ -2,15 +2,20 @@
 
 #include <cmath>
 
+#include "forms/layout/ui/StaticObjectDrawing.h"
 #include "framework/system/VPicture.h"
 #include "framework/system/VShape.h"
 #include "framework/ui/views/VPainter.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "reports/quickreport/ui/QRReportText.h"
 
 namespace quickreport {
 
 namespace {
+
+constexpr SInt16 kHairlineComment = 182;
 
 // Each operation draws in the painter's port and leaves the port that was
 // current before it current again: the printer output draws between the
@@ -65,21 +70,62 @@ void CReportPainter::PopClip() {
 void CReportPainter::SetLineWidth(double points) {
   const KeepCurrentPort keep;
   fLineWidth = points;
-  // Hairlines keep their fraction (the print port makes them thin); other
-  // widths are whole points.
-  fPainter->SetLineWidth(points == 0.25 || points == 0.5 ? points : std::trunc(points));
+  // A PostScript printer draws lines thinner than the one-point pen when
+  // picture comment 182 names the fraction; the comment goes out only when
+  // the kind of line changes, and a whole width ends the hairline.
+  const UInt8 hairline = points == 0.25 ? kQuarterPoint : points == 0.5 ? kHalfPoint : kNoHairline;
+  if (hairline != fHairline) {
+    fPainter->SetCurrentPort();
+    if (hairline == kQuarterPoint) {
+      forms::BeginHairline();
+    } else if (hairline == kHalfPoint) {
+      if (Handle data = NewHandle(4)) {
+        // A Point as stored: vertical, then horizontal.
+        platform::WriteBE16(reinterpret_cast<UInt8*>(*data), 1);
+        platform::WriteBE16(reinterpret_cast<UInt8*>(*data) + 2, 2);
+        PicComment(kHairlineComment, 4, data);
+        DisposeHandle(data);
+      }
+    } else {
+      forms::EndHairline();
+    }
+    fHairline = hairline;
+  }
+  // Hairlines keep their fraction on the page (the print port makes them
+  // thin); other widths are whole points.
+  fPainter->SetLineWidth(hairline != kNoHairline ? points : std::trunc(points));
 }
 
 void CReportPainter::SetBorderPen(const QRBorder& border) {
   const KeepCurrentPort keep;
-  if (ApplyBorderPen(*fPainter, border)) fLineWidth = fPainter->GetLineWidth();
+  static constexpr double kWidths[] = {0.25, 0.5, 1, 2};
+  if (border.kind >= kQRBorderDotted && border.kind <= kQRBorderTwo)
+    SetLineWidth(kWidths[border.kind - kQRBorderDotted]);
+  // The pattern and the colour bytes of the kind; other kinds keep the pen.
+  (void)ApplyBorderPen(*fPainter, border);
 }
 
 void CReportPainter::DrawBorderSet(SInt32 h, SInt32 v, SInt32 width, SInt32 height,
                                    const QRBorderSet& borders, UInt16 edges) {
   const KeepCurrentPort keep;
-  DrawReportBorders(*fPainter, h, v, width, height, borders, edges);
-  fLineWidth = fPainter->GetLineWidth();
+  // Edge by edge, in the drawing order, so that each line's width goes
+  // through SetLineWidth and its hairline comment.
+  static const struct {
+    UInt16 flag;
+    int border;
+  } kOrder[] = {{kQREdgeTop, kQRBorderTop},
+                {kQREdgeBottom, kQRBorderBottom},
+                {kQREdgeInnerHorizontal, kQRBorderInnerHorizontal},
+                {kQREdgeLeft, kQRBorderLeft},
+                {kQREdgeRight, kQRBorderRight},
+                {kQREdgeInnerVertical, kQRBorderInnerVertical}};
+  for (const auto& edge : kOrder) {
+    if ((edges & edge.flag) == 0) continue;
+    const QRBorder& border = borders.borders[edge.border];
+    if (border.kind == kQRBorderNone || border.kind == kQRBorderMixed) continue;
+    SetBorderPen(border);
+    DrawReportBorders(*fPainter, h, v, width, height, borders, edge.flag);
+  }
 }
 
 void CReportPainter::MeasureText(const VString& text, SInt32* width, SInt32* height) {

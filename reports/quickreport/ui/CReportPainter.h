@@ -46,7 +46,9 @@ class CReportPainter : public VObject {
   void PopClip();
   SInt32 GetClipDepth() const { return fClipDepth; }
 
-  // Widths 0.25, 0.5, 1 and 2 points (others in whole points).
+  // Widths 0.25, 0.5, 1 and 2 points (others in whole points); the two
+  // fractions are sent as picture comment 182 (h 4, v 1 and h 2, v 1) for a
+  // PostScript printer, and a whole width after them ends the hairline.
   void SetLineWidth(double points);
   double GetLineWidth() const { return fLineWidth; }
   // The width of the border's kind (1 to 4; others keep the width) and its
@@ -78,6 +80,9 @@ class CReportPainter : public VObject {
   VPainter* fPainter;
   double fLineWidth = 1.0;
   SInt32 fClipDepth = 0;
+  // The hairline picture comment last sent (SetLineWidth).
+  enum : UInt8 { kNoHairline, kQuarterPoint, kHalfPoint };
+  UInt8 fHairline = kNoHairline;
 };
 
 }  // namespace quickreport

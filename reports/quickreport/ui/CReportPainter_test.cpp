@@ -170,5 +170,42 @@ TEST_F(ReportPainterTest, LongTextsWholeDamagedPicturesNotAndThePortPutBack) {
   DisposeGWorld(other);
 }
 
+// Hairline widths go to the page as picture comment 182 with the fraction's
+// point (h 4 or 2, v 1), once per change of kind; a whole width ends them
+// with (1, 1). Borders set their widths the same way.
+TEST_F(ReportPainterTest, HairlinesAreSentAsPictureComments) {
+  MakeWorld(60, 60);
+  static std::vector<std::pair<SInt16, SInt16>>* seen = nullptr;
+  std::vector<std::pair<SInt16, SInt16>> comments;
+  seen = &comments;
+  CQDProcs procs;
+  SetStdCProcs(&procs);
+  procs.commentProc = [](SInt16 kind, SInt16 size, Handle data) {
+    if (kind == 182 && size == 4 && data != nullptr && *data != nullptr) {
+      const auto* p = reinterpret_cast<const UInt8*>(*data);
+      seen->push_back({SInt16(p[2] << 8 | p[3]), SInt16(p[0] << 8 | p[1])});
+    }
+    StdComment(kind, size, data);
+  };
+  SetPortGrafProcs(world_, &procs);
+  CReportPainter print(*painter_);
+  print.SetLineWidth(0.25);
+  print.SetLineWidth(0.25);
+  print.SetLineWidth(0.5);
+  print.SetLineWidth(2);
+  print.SetLineWidth(1);
+  using P = std::pair<SInt16, SInt16>;
+  EXPECT_EQ(comments, (std::vector<P>{{4, 1}, {2, 1}, {1, 1}}));
+  comments.clear();
+  QRBorderSet borders;
+  borders.borders[kQRBorderTop] = {kQRBorderGrey, 0, 0, 0};
+  borders.borders[kQRBorderBottom] = {kQRBorderOne, 0, 0, 0};
+  print.DrawBorderSet(5, 5, 40, 40, borders, kQREdgeTop | kQREdgeBottom);
+  EXPECT_EQ(comments, (std::vector<P>{{2, 1}, {1, 1}}));
+  EXPECT_EQ(print.GetLineWidth(), 1.0);
+  SetPortGrafProcs(world_, nullptr);
+  seen = nullptr;
+}
+
 }  // namespace
 }  // namespace quickreport

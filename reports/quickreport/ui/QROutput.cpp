@@ -25,6 +25,8 @@
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/ui/CEnvironmentRestorer.h"
 #include "reports/quickreport/ui/QRFormatContext.h"
+#include "reports/quickreport/ui/QRGraphOutput.h"
+#include "reports/quickreport/ui/QRHTMLOutput.h"
 #include "reports/quickreport/ui/QRPrinterOutput.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
@@ -336,12 +338,14 @@ std::unique_ptr<CQR_Output> MakeQuickReportOutput(CQR_Document* document, SInt32
   switch (kind) {
     case kQROutputFile: return std::make_unique<CQR_FileOutput>(document, nullptr);
     case kQROutputSpreadsheet: return std::make_unique<CQR_TesseraOutput>(document);
+    // ---- The HTML and graph outputs.
+    case kQROutputHTML: return std::make_unique<CQR_HTML_Output>(document, CUniString());
+    case kQROutputGraph: return std::make_unique<CQR_Graph_Output>(document);
+    // ---- (end of the HTML and graph outputs)
     // ---- The printer and preview output (QRPrinterOutput.h).
     case kQROutputPrinter: return std::make_unique<CQR_Printer_Output>(document, false);
     // ---- end of the printer output's block.
-    default:
-      // The printer, preview, HTML and graph outputs are not built yet.
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -349,6 +353,15 @@ std::unique_ptr<CQR_Output> NewOutputForDestination(CQR_Document* document, SInt
                                                     const VString* argument) {
   switch (destination) {
     case kQRDestinationFile: return std::make_unique<CQR_FileOutput>(document, argument);
+    case kQRDestinationHTML: {
+      CUniString path;
+      if (argument != nullptr && argument->GetLength() > 0) {
+        std::vector<UniChar> units(size_t(argument->GetLength()) + 1, 0);
+        path.FromUniChars(argument->ToUniBuffer(units.data(), 0, SInt32(units.size())),
+                          units.data());
+      }
+      return std::make_unique<CQR_HTML_Output>(document, path);
+    }
     // ---- The printer output: "*" prints without the print dialog.
     case kQRDestinationPrinter: {
       const bool noDialog = argument != nullptr && argument->GetLength() == 1 &&

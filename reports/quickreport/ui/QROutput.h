@@ -2,8 +2,8 @@
 // (kind 2501) and the spreadsheet destination (kind 2503), and how outputs
 // are made from a kind code or from the language's destination code. The
 // interface and its calling order are reports/quickreport/QROutput.h; the
-// printer, preview, HTML and graph outputs join MakeQuickReportOutput when
-// they are built.
+// HTML and graph outputs are QRHTMLOutput.h and QRGraphOutput.h, the
+// printer and preview outputs QRPrinterOutput.h.
 #pragma once
 
 #include <memory>

@@ -667,7 +667,12 @@ TEST_F(QROutputChunkTest, OutpChunksThatGiveNoOutput) {
   } cases[] = {
       {"unknown kind", kindOnly(2600)},
       {"the recording kind of the tests", kindOnly(9901)},
-      {"a kind not built yet", kindOnly(2504)},
+      {"an HTML output without its template", kindOnly(2504)},
+      {"an HTML template longer than its chunk",
+       [](forms::CIFF_File& file) {
+         for (SInt32 word : {2504, 0x7FFFFFF0, 2}) EXPECT_EQ(file.WriteLong(word), forms::kIFFOk);
+         EXPECT_EQ(file.WriteShort(0x41), forms::kIFFOk);
+       }},
       {"a file output without its delimiters",
        [](forms::CIFF_File& file) {
          EXPECT_EQ(file.WriteLong(2501), forms::kIFFOk);

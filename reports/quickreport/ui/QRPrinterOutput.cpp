@@ -441,7 +441,7 @@ void CQR_Printer_Output::EndLine() {
   reports::PrintJob().progressState = SInt16(std::clamp<SInt32>(lineTop, -32768, 32767));
 }
 
-void CQR_Printer_Output::RenderCell(CQR_CellBuffer& buffer, SInt32, bool draw, SInt32* width,
+void CQR_Printer_Output::RenderCell(CQR_CellBuffer& buffer, SInt32 index, bool draw, SInt32* width,
                                     SInt32* height) {
   const SInt32 givenWidth = *width;
   *width = 0;
@@ -454,11 +454,11 @@ void CQR_Printer_Output::RenderCell(CQR_CellBuffer& buffer, SInt32, bool draw, S
   const SInt32 n = values != nullptr ? values->Count() : 0;
   if (n == 0 && !draw) return;
   // 3. The cell's style.
-  const SInt32 index = ColumnIndex(*document, column);
+  const SInt32 columnIndex = ColumnIndex(*document, column);
   const SInt16 code = StyleCode(buffer.kind);
   CQR_FontInfo style = buffer.kind == kQRCellKindDetail ? column->dataStyle : CQR_FontInfo();
-  if (index >= 0) (void)document->GetFontInfo(index, code, style);
-  SInt16 justification = index >= 0 ? document->CellJustification(index, code) : 0;
+  if (columnIndex >= 0) (void)document->GetFontInfo(columnIndex, code, style);
+  SInt16 justification = columnIndex >= 0 ? document->CellJustification(columnIndex, code) : 0;
   if (justification == kQRJustifyAuto)
     justification = ResolveJustification(
         kQRJustifyAuto, column->dataRef != nullptr ? column->dataRef->GetValueType() : UInt8(0));
@@ -515,11 +515,11 @@ void CQR_Printer_Output::RenderCell(CQR_CellBuffer& buffer, SInt32, bool draw, S
   // 7. The measure.
   *width = widest + 4;
   *height = n > 0 ? total + 3 : 0;
-  if (draw) DrawCellBorders(buffer, outer, n > 0);
+  if (draw) DrawCellBorders(buffer, index, outer, n > 0);
 }
 
-void CQR_Printer_Output::DrawCellBorders(const CQR_CellBuffer& buffer, const VRect& cell,
-                                         bool drewValue) {
+void CQR_Printer_Output::DrawCellBorders(const CQR_CellBuffer& buffer, SInt32 index,
+                                         const VRect& cell, bool drewValue) {
   const SInt16 left = SInt16(std::clamp<SInt32>(cell.GetLeft(), -32768, 32767));
   const SInt32 found = borderRuns.FindLastWithLeft(left);
   const SInt32 w = cell.GetWidth(), h = cell.GetHeight();
@@ -537,8 +537,7 @@ void CQR_Printer_Output::DrawCellBorders(const CQR_CellBuffer& buffer, const VRe
     separator.borders[kQRBorderTop] = buffer.borders.borders[kQRBorderInnerHorizontal];
     painter->DrawBorderSet(cell.GetLeft(), cell.GetTop(), w, h, separator, kQREdgeTop);
   }
-  painter->DrawBorderSet(cell.GetLeft(), cell.GetTop(), w, h, buffer.borders,
-                         kQREdgeLeft | kQREdgeRight);
+  DrawVerticalEdges(buffer, index, cell);
   previousColumn = buffer.column;
   const auto pin = [](SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); };
   if (found < 0) {
@@ -554,6 +553,40 @@ void CQR_Printer_Output::DrawCellBorders(const CQR_CellBuffer& buffer, const VRe
     run.bottom = pin(cell.GetTop() + h);
     run.borders = buffer.borders;
   }
+}
+
+void CQR_Printer_Output::DrawVerticalEdges(const CQR_CellBuffer& buffer, SInt32 index,
+                                           const VRect& cell) {
+  const SInt32 l = cell.GetLeft(), t = cell.GetTop(), w = cell.GetWidth(), h = cell.GetHeight();
+  const CQR_Column* crossColumn = document->Column(1);
+  const CQR_Column* totalsColumn = document->Column(2);
+  if (document->reportKind != kQRCrossTable ||
+      (buffer.column != crossColumn && buffer.column != totalsColumn)) {
+    painter->DrawBorderSet(l, t, w, h, buffer.borders, kQREdgeLeft | kQREdgeRight);
+    return;
+  }
+  if (buffer.column == crossColumn) {
+    // The cross cells of a row are one band: the first opens it with its
+    // outer left edge, the others are parted by their inner vertical entry,
+    // the line's last cell closes it.
+    const bool firstCross = previousColumn != crossColumn;
+    QRBorderSet edges = buffer.borders;
+    if (!firstCross) edges.borders[kQRBorderLeft] = buffer.borders.borders[kQRBorderInnerVertical];
+    UInt16 flags = kQREdgeLeft;
+    if (lineCells != nullptr && size_t(index) + 1 == lineCells->size()) flags |= kQREdgeRight;
+    painter->DrawBorderSet(l, t, w, h, edges, flags);
+    return;
+  }
+  // The totals column: first the edge the cross cells before it would close
+  // with, in their column's borders for the line, then its own sides.
+  QRBorderSet before = DefaultBorders();
+  if (previousColumn != nullptr &&
+      previousColumn->GetBorders(BorderLineCode(buffer.kind), before)) {
+    QRBorderSet edge = before;
+    edge.borders[kQRBorderLeft] = before.borders[kQRBorderRight];
+    painter->DrawBorderSet(l, t, w, h, edge, kQREdgeLeft);
+  }
+  painter->DrawBorderSet(l, t, w, h, buffer.borders, kQREdgeLeft | kQREdgeRight);
 }
 
 // ---- Settings and dialogs

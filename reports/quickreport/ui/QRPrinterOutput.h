@@ -157,7 +157,9 @@ class CQR_Printer_Output : public CQR_Output {
  private:
   void DeleteSession();
   void DropLine();
-  void DrawCellBorders(const CQR_CellBuffer& buffer, const VRect& cell, bool drewValue);
+  void DrawCellBorders(const CQR_CellBuffer& buffer, SInt32 index, const VRect& cell,
+                       bool drewValue);
+  void DrawVerticalEdges(const CQR_CellBuffer& buffer, SInt32 index, const VRect& cell);
 };
 
 // The printer output with the process's preview switch on while it lives.

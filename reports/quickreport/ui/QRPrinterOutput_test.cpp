@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,6 +217,7 @@ TEST_F(QRPrinterOutputTest, PagesCarryTheirBandsTitlesAndTheChosenRange) {
   AddColumn("Item", 200);
   document_->headerHeight = 20;
   document_->footerHeight = 20;
+  document_->headerTexts[0].FromCString("at #h", kCharSetMacRoman);
   document_->headerTexts[2].FromCString("Page #p", kCharSetMacRoman);
   document_->footerTexts[0].FromCString("#d", kCharSetMacRoman);
   UInt32 now = 0;
@@ -248,6 +250,8 @@ TEST_F(QRPrinterOutputTest, PagesCarryTheirBandsTitlesAndTheChosenRange) {
       const std::string& text = pages[p];
       EXPECT_NE(text.find("Page " + std::to_string(p + 1)), std::string::npos) << text;
       EXPECT_NE(text.find(longDateText), std::string::npos) << text;
+      EXPECT_TRUE(std::regex_search(text, std::regex("at [0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+          << text;
       const size_t title = text.find("Item");
       ASSERT_NE(title, std::string::npos) << text;
       // The rows of the page follow the title, in order, from where the
@@ -341,6 +345,86 @@ TEST_F(QRPrinterOutputTest, BorderRunsMakeOneBoxPerRunOfDetails) {
   EXPECT_TRUE(red(Pixel(image, x, kInset + 16 + 16 + 8 + 16 * 2))) << "a separator above line 4";
   EXPECT_FALSE(red(Pixel(image, x, kInset + 16 + 16 + 8 + 16))) << "none above the repeat";
   EXPECT_TRUE(red(Pixel(image, x + 60, kInset + 16 + 16 + 8 + 16))) << "the amount's is there";
+}
+
+// A cross table's row: the row header boxed, the cross cells one band
+// parted by their inner vertical entry (red), the totals cell closing the
+// band with the cross column's outer right edge before its own sides.
+TEST_F(QRPrinterOutputTest, CrossCellsArePartedByTheirInnerVerticalBorders) {
+  document_->reportKind = kQRCrossTable;
+  document_->breakLevelCount = 3;
+  CQR_Column& rows = AddColumn("", 60);
+  CQR_Column& cross = AddColumn("", 40);
+  CQR_Column& totals = AddColumn("", 50);
+  QRBorderSet band;
+  for (QRBorder& border : band.borders) border = QRBorder{kQRBorderOne, 0, 0, 0};
+  band.borders[kQRBorderInnerVertical] = QRBorder{kQRBorderOne, 0xFF, 0, 0};
+  for (CQR_Column* column : {&rows, &cross, &totals}) {
+    column->InsertBreakLine(2, -1);
+    column->SetBorders(2, band);
+  }
+  CQR_Printer_Output output(document_.get(), true);
+  ASSERT_TRUE(output.BeginDocument());
+  ASSERT_TRUE(output.BeginPage());
+  output.BeginTitleLine();
+  output.EndTitleLine();
+  output.BeginLine(kQRLineKindDetail);
+  rows.left = 0;
+  output.PutCell(Values("north"), &rows, kQRCellKindCrossBody, false);
+  for (int i = 0; i < 3; ++i) {
+    cross.left = 60 + 40 * i;
+    output.PutCell(Values(std::to_string(i + 1)), &cross, kQRCellKindCrossBody, false);
+  }
+  totals.left = 180;
+  output.PutCell(Values("6"), &totals, kQRCellKindCrossBody, false);
+  output.EndLine();
+  output.EndPage();
+  output.EndDocument();
+  EXPECT_NE(PageTexts().at(0).find("north"), std::string::npos);
+
+  platform::RGBImage image;
+  ASSERT_NO_FATAL_FAILURE(PageImage(1, &image));
+  // poppler smooths the page image a little: colours are told apart by
+  // their halves.
+  const auto red = [](UInt32 rgb) { return (rgb >> 16) > 0xC0 && ((rgb >> 8) & 0xFF) < 0x80; };
+  const auto dark = [](UInt32 rgb) { return (rgb >> 16) < 0x80 && ((rgb >> 8) & 0xFF) < 0x80; };
+  const int y = kInset + 8;
+  struct Edge {
+    int x;
+    bool isRed;
+  } edges[] = {{60, false}, {100, true}, {140, true}, {180, false}, {230, false}};
+  for (const Edge& e : edges) {
+    const UInt32 pixel = Pixel(image, kInset + e.x, y);
+    EXPECT_TRUE(e.isRed ? red(pixel) : dark(pixel)) << "at " << e.x << ": " << std::hex << pixel;
+  }
+}
+
+// The printable area in page coordinates (0, 0 the printer's printable
+// corner, 18 points in from the paper's): margins of 0 or more inset it on
+// every side once; negative ones are measured from the paper's edges.
+TEST_F(QRPrinterOutputTest, DocumentMarginsInsetThePrintableArea) {
+  struct Case {
+    SInt16 left, top, right, bottom;
+    SInt32 areaLeft, areaTop, areaWidth, areaHeight;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0, 576, 756},
+      {10, 20, 30, 40, 10, 20, 536, 696},
+      {-36, -36, -36, -36, 18, 18, 540, 720},
+      {-18, 0, 0, -18, 0, -18, 594, 774},
+  };
+  for (const Case& c : cases) {
+    document_->marginLeft = c.left;
+    document_->marginTop = c.top;
+    document_->marginRight = c.right;
+    document_->marginBottom = c.bottom;
+    CQR_Printer_Output output(document_.get(), true);
+    ASSERT_TRUE(output.BeginDocument());
+    EXPECT_EQ(output.printArea.GetLeft(), c.areaLeft) << c.left;
+    EXPECT_EQ(output.printArea.GetTop(), c.areaTop) << c.top;
+    EXPECT_EQ(output.printArea.GetWidth(), c.areaWidth) << c.left << " " << c.right;
+    EXPECT_EQ(output.printArea.GetHeight(), c.areaHeight) << c.top << " " << c.bottom;
+    output.EndDocument();
+  }
 }
 
 // Text wider than its column: one word is cut where it no longer fits, two

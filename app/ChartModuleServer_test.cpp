@@ -1,0 +1,82 @@
+// The chart module inside the running server: q7server's plug-in loading
+// registers "Q7 Chart" with the module's entry point, which heard the start
+// and built its globals over the real host (read here through the module's
+// test accessor), and the graph windows' entry tells when the module did
+// nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/ChartServices.h"
+#include "app/InProcessServerForTests.h"
+#include "chart/base/ChartEntryPoint.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
+#include "plugins/loading/PluginTable.h"
+#include "shell/ui/GraphWindows.h"
+
+namespace {
+
+class ChartModuleServerTest : public apptest::InProcessServerWithOutputFixture {};
+
+TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLearnWhatItDid) {
+  gOut = platform::test::MakeTempFolder("q7chart.");
+  ASSERT_FALSE(gOut.empty());
+  Body() = [] {
+    std::ostringstream facts;
+    plugins::PluginEntry* chart = nullptr;
+    for (SInt16 n = 1; n <= plugins::CountPlugins(); ++n)
+      if (plugins::PluginAt(n)->pluginId == plugins::kChartPluginId) chart = plugins::PluginAt(n);
+    facts << "registered " << (chart != nullptr) << "\n";
+    if (chart == nullptr) {
+      std::ofstream(gOut + "/facts.txt") << facts.str();
+      return;
+    }
+    facts << "entry " << (chart->entry == &ChartEntryPoint) << "\n";
+    const ChartGlobals* g = ChartGlobalsInCell(&chart->data);
+    facts << "globals " << (g != nullptr) << "\n";
+    if (g != nullptr) {
+      facts << "host " << g->hostVersion << " commands " << int(g->commandsEnabled) << "\n";
+      facts << "tools";
+      for (const ChartTool& tool : g->tools) facts << " " << tool.cursorId << "/" << int(tool.kind);
+      facts << "\n";
+      Handle prefs = GetResource('DPRF', 14500);
+      facts << "prefs read "
+            << (prefs != nullptr && GetHandleSize(prefs) == kChartDrawPrefsSize &&
+                std::memcmp(*prefs, g->drawPrefs, kChartDrawPrefsSize) == 0)
+            << "\n";
+    }
+    // No code of the module serves a chart command yet: the graph window's
+    // call answers unimpErr and leaves the result as it was.
+    facts << "graph entry "
+          << (shell::GraphHooks().chartEntryPoint == &app::CallChartForGraphWindow) << "\n";
+    SInt32 area = 0, type = 2, size = 2, values = 0;
+    void* arguments[4] = {&area, &type, &size, &values};
+    SInt32 result = 0;
+    const OSErr none = shell::GraphHooks().chartEntryPoint(27, arguments, nullptr, &result);
+    facts << "unserved " << none << " result " << result << "\n";
+    // Once a command is served, the window hears noErr and the answer.
+    ChartSelectors().runCommand = [](SInt32 command, void*, SInt32* out) { *out = command + 1; };
+    const OSErr served = shell::GraphHooks().chartEntryPoint(27, arguments, nullptr, &result);
+    ChartSelectors().runCommand = nullptr;
+    facts << "served " << served << " result " << result << "\n";
+    std::ofstream(gOut + "/facts.txt") << facts.str();
+  };
+  ASSERT_EQ(RunMethodInProcess("quick-report-methods", ""), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/facts.txt"),
+            "registered 1\n"
+            "entry 1\n"
+            "globals 1\n"
+            "host 2053 commands 1\n"
+            "tools 14500/0 14501/0 14502/2 14503/1 14504/1 14505/1 14506/2\n"
+            "prefs read 1\n"
+            "graph entry 1\n"
+            "unserved -4 result 0\n"
+            "served 0 result 28\n");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "app/ChartServices.h"
+
+#include "chart/base/ChartEntryPoint.h"
+#include "plugins/loading/BuiltInEntries.h"
+#include "plugins/loading/PluginCalling.h"
+#include "plugins/loading/PluginTable.h"
+#include "shell/ui/GraphWindows.h"
+
+namespace app {
+namespace {
+
+// The registration that holds the chart module's code, the last one with
+// its id (0 when the module is not loaded).
+SInt16 ChartPluginNumber() {
+  for (SInt16 n = plugins::CountPlugins(); n >= 1; --n) {
+    const plugins::PluginEntry* entry = plugins::PluginAt(n);
+    if (entry != nullptr && entry->pluginId == plugins::kChartPluginId &&
+        entry->entry == &ChartEntryPoint)
+      return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The signal the graph windows read, written down in ChartServices.h: a
+// selector no code of the module serves answers unimpErr with the result
+// cell untouched, so a chart command made no chart; the module answers
+// noErr only when it ran the selector.
+OSErr CallChartForGraphWindow(SInt32 selector, void** arguments, void* globals, SInt32* result) {
+  if (globals != nullptr) {
+    ChartEntryPoint(selector, arguments, static_cast<void**>(globals), result);
+    return ChartLastCallServed() ? OSErr(noErr) : OSErr(unimpErr);
+  }
+  const SInt16 plugin = ChartPluginNumber();
+  if (plugin == 0) return unimpErr;
+  bool served = false;
+  plugins::CallWithPluginState(plugin, [&] {
+    plugins::PluginEntry* entry = plugins::PluginAt(plugin);
+    if (entry == nullptr) return;
+    ChartEntryPoint(selector, arguments, &entry->data, result);
+    served = ChartLastCallServed();
+  });
+  return served ? OSErr(noErr) : OSErr(unimpErr);
+}
+
+void InstallChartServices() {
+  plugins::SetBuiltInEntry(plugins::kChartPluginId, &ChartEntryPoint);
+  shell::GraphHooks().chartEntryPoint = &CallChartForGraphWindow;
+}
+
+void RemoveChartServices() {
+  plugins::SetBuiltInEntry(plugins::kChartPluginId, nullptr);
+  shell::GraphHooks().chartEntryPoint = nullptr;
+}
+
+}  // namespace app
