@@ -14,6 +14,7 @@
 #include "framework/ui/views/VPainter.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Resources.h"
+#include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/QRDataRefs.h"
 #include "reports/quickreport/ui/CQRCellBorderDialog.h"
 #include "reports/quickreport/ui/CQR_BuilderListView.h"
@@ -812,15 +813,39 @@ void CQR_BuilderXView::DoAutoWidthCommand(SInt32) {
 
 void CQR_BuilderXView::DoBordersCommand() {
   CQR_Document* document = GetDocument();
-  SInt32 minColumn = 3, minRow = 3;
+  SInt32 minColumn = 3, maxColumn = -1, minRow = 3, maxRow = -1;
   for (SInt32 i = 0; i < kXCellCount; ++i)
     if (IsCellSelected(i)) {
       minColumn = std::min(minColumn, i % 3);
+      maxColumn = std::max(maxColumn, i % 3);
       minRow = std::min(minRow, i / 3);
+      maxRow = std::max(maxRow, i / 3);
     }
-  if (document == nullptr || minColumn > 2) return;
-  // The box's borders are those of (grid column, line code row + 1).
-  EditCellBorders(*document, minColumn, SInt16(minRow + 1), this);
+  if (document == nullptr || maxColumn < 0) return;
+  // The box over the selected cells: cell (grid column i, grid row j) has
+  // the borders of (document column i, line code j + 1). The dialog shows
+  // their merge; what it leaves mixed keeps each cell's own.
+  QRBorderSet merged;
+  if (!document->GetBorders(minColumn, SInt16(minRow + 1), merged)) return;
+  for (SInt32 c = minColumn; c <= maxColumn; ++c)
+    for (SInt32 r = minRow; r <= maxRow; ++r) {
+      QRBorderSet other;
+      if (document->GetBorders(c, SInt16(r + 1), other)) MergeBorderSets(merged, other);
+    }
+  CQRCellBorderDialog dialog(this, merged);
+  const bool accepted = dialog.Run();
+  ProcessOKValue() = accepted ? 1 : 0;
+  SetOKVariable();
+  if (!accepted) return;
+  const QRBorderSet chosen = dialog.resultBorders;
+  for (SInt32 c = minColumn; c <= maxColumn; ++c)
+    for (SInt32 r = minRow; r <= maxRow; ++r) {
+      QRBorderSet cellBorders;
+      if (!document->GetBorders(c, SInt16(r + 1), cellBorders)) continue;
+      for (int i = 0; i < kQRBorderCount; ++i)
+        if (chosen.borders[i].kind != kQRBorderMixed) cellBorders.borders[i] = chosen.borders[i];
+      document->SetBorders(c, SInt16(r + 1), cellBorders);
+    }
   Invalidate(kInvalPending);
 }
 

@@ -13,6 +13,7 @@
 #include "framework/system/VShape.h"
 #include "language/core/VariableAccess.h"
 #include "platform/draw/GoldenImages.h"
+#include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/ui/QRBuilderTestSupport.h"
 
 namespace quickreport {
@@ -302,6 +303,20 @@ TEST_F(CrossEditorTest, ColumnCommandsOfTheListAreAcceptedAndChangeNothing) {
   VStr<255> source;
   doc.GetColumnSourceText(2, source, false);
   EXPECT_EQ(Std(source), "[T]Amount");
+}
+
+TEST_F(CrossEditorTest, TheBordersDialogCancelledChangesNoCellOfTheBox) {
+  CQR_BuilderXView& view = MakeView();
+  CQR_Document& doc = *view.GetDocument();
+  QRBorderSet before;
+  ASSERT_TRUE(doc.GetBorders(1, 2, before));
+  view.HandleClickAt(CenterOf(view, kXCellCorner), false, false, false);
+  ProcessOKValue() = 1;
+  EXPECT_TRUE(view.DoCommand(kQRCmdBorders, 0));
+  EXPECT_EQ(ProcessOKValue(), 0);
+  QRBorderSet after;
+  ASSERT_TRUE(doc.GetBorders(1, 2, after));
+  EXPECT_TRUE(SameBorderSets(before, after));
 }
 
 TEST_F(CrossEditorTest, TheCrossGridMatchesTheGolden) {
