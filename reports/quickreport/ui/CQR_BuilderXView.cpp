@@ -18,6 +18,7 @@
 #include "reports/quickreport/QRDataRefs.h"
 #include "reports/quickreport/ui/CQRCellBorderDialog.h"
 #include "reports/quickreport/ui/CQR_BuilderListView.h"
+#include "reports/quickreport/ui/CQR_BuilderPlugin.h"
 #include "reports/quickreport/ui/QRReportText.h"
 
 namespace quickreport {
@@ -894,10 +895,15 @@ bool CQR_BuilderXView::DoCommand(SInt32 command, intptr_t param) {
     }
     case kQRCmdBorders: DoBordersCommand(); break;
     case kQRCmdAutoFormat:
-      // The automatic formatting dialog is the Responder's: a cancel (the
-      // daemon's answer) changes nothing.
-      ProcessOKValue() = 0;
-      SetOKVariable();
+      // The automatic formatting is one dialog for both editors, the list
+      // view's (it formats through the report commands, whatever the kind).
+      if (auto* plugin = dynamic_cast<CQR_BuilderPlugin*>(window);
+          plugin != nullptr && plugin->GetListView() != nullptr) {
+        plugin->GetListView()->DoCommand(kQRCmdAutoFormat, param);
+      } else {
+        ProcessOKValue() = 0;
+        SetOKVariable();
+      }
       break;
     case kQRCmdInsertColumn:
     case kQRCmdDeleteColumns:

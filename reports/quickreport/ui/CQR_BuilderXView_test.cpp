@@ -305,7 +305,7 @@ TEST_F(CrossEditorTest, ColumnCommandsOfTheListAreAcceptedAndChangeNothing) {
   EXPECT_EQ(Std(source), "[T]Amount");
 }
 
-TEST_F(CrossEditorTest, TheBordersDialogCancelledChangesNoCellOfTheBox) {
+TEST_F(CrossEditorTest, TheBordersAndFormattingDialogsCancelledChangeNothing) {
   CQR_BuilderXView& view = MakeView();
   CQR_Document& doc = *view.GetDocument();
   QRBorderSet before;
@@ -317,6 +317,11 @@ TEST_F(CrossEditorTest, TheBordersDialogCancelledChangesNoCellOfTheBox) {
   QRBorderSet after;
   ASSERT_TRUE(doc.GetBorders(1, 2, after));
   EXPECT_TRUE(SameBorderSets(before, after));
+
+  // The automatic formatting's dialog, cancelled, leaves OK 0 as well.
+  ProcessOKValue() = 1;
+  EXPECT_TRUE(view.DoCommand(kQRCmdAutoFormat, 0));
+  EXPECT_EQ(ProcessOKValue(), 0);
 }
 
 TEST_F(CrossEditorTest, TheCrossGridMatchesTheGolden) {
