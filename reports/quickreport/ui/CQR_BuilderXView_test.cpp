@@ -14,6 +14,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/draw/GoldenImages.h"
 #include "reports/quickreport/QRBorders.h"
+#include "reports/quickreport/ui/CQR_BuilderListView.h"
 #include "reports/quickreport/ui/QRBuilderTestSupport.h"
 
 namespace quickreport {
@@ -126,6 +127,36 @@ TEST_F(CrossEditorTest, RowsTakeTheirTallestCellAndTheHitTestFindsCellsAndEdges)
   VRect none;
   view.GetCellRect(kXCellCount, &none);
   EXPECT_EQ(none.GetWidth(), 0);
+
+  // The help tip: a column edge, or the inside of a selected title or
+  // crossing cell.
+  EXPECT_EQ(view.GetHelpId(VPoint(w0 - 1, view.GetRulerHeight() + 1)), kQRHelpColumnEdge);
+  EXPECT_EQ(view.GetHelpId(CenterOf(view, kXCellColumnTotalTitle)), 0);
+  view.HandleClickAt(CenterOf(view, kXCellColumnTotalTitle), false, false, false);
+  EXPECT_EQ(view.GetHelpId(CenterOf(view, kXCellColumnTotalTitle)), kQRHelpEditableCell);
+  view.HandleClickAt(CenterOf(view, kXCellColumnSource), false, false, false);
+  EXPECT_EQ(view.GetHelpId(CenterOf(view, kXCellColumnSource)), 0);
+}
+
+TEST_F(CrossEditorTest, AColumnEdgeDraggedResizesTheCrossColumn) {
+  CQR_BuilderXView& view = MakeView();
+  CQR_Document& doc = *view.GetDocument();
+  const SInt32 w0 = view.GetColumnWidth(0), w1 = view.GetColumnWidth(1);
+  const VPoint edge(w0 + w1 - 1, view.GetRulerHeight() + 2);
+  ASSERT_EQ(view.GetResizeColumn(edge), 1);
+  CQR_ColResizeDragger dragger(&view, window_.get(), nullptr);
+  dragger.BeginAt(edge);
+  dragger.TrackTo(VPoint(edge.GetX() + 12, edge.GetY()));
+  EXPECT_EQ(view.GetColumnWidth(1), w1 + 12);
+  EXPECT_EQ(doc.GetColumnWidth(1), w1 + 12);
+  EXPECT_FALSE(doc.IsAutoWidth(1));
+  // Far above the edge the width goes back to where it started.
+  dragger.TrackTo(VPoint(edge.GetX() + 12, edge.GetY() - 30));
+  EXPECT_EQ(view.GetColumnWidth(1), w1);
+  // Never below 10.
+  dragger.TrackTo(VPoint(edge.GetX() - 500, edge.GetY()));
+  EXPECT_EQ(view.GetColumnWidth(1), 10);
+  EXPECT_EQ(view.GetTotalWidth(), w0 + 10 + view.GetColumnWidth(2));
 }
 
 TEST_F(CrossEditorTest, AClickSelectsByTheCrossRules) {
