@@ -392,6 +392,26 @@ TEST_F(DockedEditorWindowTest, AToolBarClosedByItsBoxIsUnmarkedAndItsCommandShow
   EXPECT_EQ(MarkOf(kQRCmdToolBarFirst), 0);
 }
 
+TEST_F(DockedEditorWindowTest, ABoldButtonOfACommandSwitchedOffChangesNothing) {
+  CQR_BuilderPlugin& window = MakeDockedWindow();
+  window.GetDocument()->InsertColumn(0, Text("[T]City"));
+  CQR_BuilderListView& list = *window.GetListView();
+  list.SyncGrid();
+  list.GetSelection().SetCell(1, 1);
+  list.GetSelection().ApplyToCells(list.GetGrid());
+  CommandWithValue(kQRCmdBold, 1);
+  window.SetCommandEnabled(kQRCmdBold, false, false);
+  // The styles bar's button sends its command up through the bar.
+  VToolBar* styles = window.GetToolBar(1);
+  ASSERT_NE(styles, nullptr);
+  EXPECT_EQ(styles->HandleMessage(styles, kQRCmdBold, 0), 0);
+  EXPECT_FALSE(TitleIsBold());
+  window.SetCommandEnabled(kQRCmdBold, true, false);
+  CommandWithValue(kQRCmdBold, 1);
+  EXPECT_NE(styles->HandleMessage(styles, kQRCmdBold, 0), 0);
+  EXPECT_TRUE(TitleIsBold());
+}
+
 TEST_F(DockedEditorWindowTest, ToolBarCommandsObeyTheTableAndTheHook) {
   CQR_BuilderPlugin& window = MakeDockedWindow();
   window.SetCommandEnabled(kQRCmdToolBarFirst + 3, false, false);
