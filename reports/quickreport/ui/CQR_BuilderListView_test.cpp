@@ -730,6 +730,29 @@ TEST_F(BuilderListViewTest, TheOutputKindCommandsReplaceTheOutput) {
     for (SInt32 other = kQRCmdOutputPrinter; other <= kQRCmdOutputHTML; ++other)
       EXPECT_EQ(link_->Marked(other), other == kind) << kind << " " << other;
   }
+  // The printer output has headers and footers: their dialog is offered,
+  // and refused here it changes nothing.
+  view_->UpdateCommands();
+  EXPECT_TRUE(link_->Enabled(kQRCmdHeadersFooters));
+  VStr<255> header;
+  document_->GetHeaderFooterText(true, 0, header);
+  ProcessOKValue() = 1;
+  Send(kQRCmdHeadersFooters);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  VStr<255> headerAfter;
+  document_->GetHeaderFooterText(true, 0, headerAfter);
+  EXPECT_EQ(Str(headerAfter), Str(header));
+  Send(kQRCmdOutputFile);
+  EXPECT_FALSE(link_->Enabled(kQRCmdHeadersFooters));
+  // Saving needs a change; reverting a file too.
+  document_->modified = 0;
+  view_->UpdateCommands();
+  EXPECT_FALSE(link_->Enabled(kQRCmdSave));
+  EXPECT_FALSE(link_->Enabled(kQRCmdRevert));
+  document_->SetColumnTitle(0, Text("Who"));
+  view_->UpdateCommands();
+  EXPECT_TRUE(link_->Enabled(kQRCmdSave));
+  EXPECT_FALSE(link_->Enabled(kQRCmdRevert)) << "no file to go back to";
   // A new report empties the document and the selection.
   ClickCell(1, kBLVRowTitles, false);
   Send(kQRCmdNew);
