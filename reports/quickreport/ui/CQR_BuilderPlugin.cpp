@@ -1,7 +1,9 @@
 #include "reports/quickreport/ui/CQR_BuilderPlugin.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
@@ -276,6 +278,31 @@ bool CQR_BuilderPlugin::DoCommand(SInt32 command) {
   return view != nullptr && view->DoCommand(command, 0);
 }
 
+bool CQR_BuilderPlugin::DoSortCommand() {
+  if (document == nullptr || document->reportKind != kQRListReport) return false;
+  // The column: the command's value (1-based, negative descending), else
+  // the first selected column of the list, ascending.
+  SInt32 entry = 0;
+  if (VCommand* sort = FindCommand(kQRCmdSortOrder)) entry = sort->GetLongValue();
+  if (entry == 0 && listView != nullptr && !listView->GetSelection().IsEmpty()) {
+    SInt32 column = 0, row = 0;
+    listView->GetSelection().GetFirst(&column, &row);
+    entry = column;
+  }
+  if (entry == 0 || std::abs(entry) > document->Count()) return false;
+  std::vector<SInt16> entries;
+  for (SInt32 i = 0; i < document->GetSortCount(); ++i) {
+    const SInt16 e = document->GetSortEntry(i);
+    if (std::abs(e) == std::abs(entry)) return false;
+    entries.push_back(e);
+  }
+  entries.push_back(SInt16(entry));
+  listView->EndCellEditing();
+  document->SetSortOrder(entries);
+  listView->Invalidate(kInvalPending);
+  return true;
+}
+
 SInt32 CQR_BuilderPlugin::ToolBarIndexOfCloseId(intptr_t id) {
   if (id == kQRToolBarMainCloseId) return 0;
   for (size_t i = 0; i < kQRToolBarIds.size(); ++i)
@@ -301,6 +328,10 @@ SInt32 CQR_BuilderPlugin::HandleMessage(VFrame* sender, SInt32 message, intptr_t
     if (message >= kQRCmdToolBarFirst && message <= kQRCmdToolBarLast) {
       if (noDock != 0) return 0;
       if (!RunCallbackHook(message)) DoCommand(message);
+      return 1;
+    }
+    if (message == kQRCmdSortOrder) {
+      if (!RunCallbackHook(message)) DoSortCommand();
       return 1;
     }
     CQR_BuilderView* view = GetCurrentView();
@@ -362,8 +393,13 @@ bool CQR_BuilderPlugin::RunCallbackHook(SInt32 command) {
   number.FromLong(command);
   AppendText(call, number);
   AppendText(call, LanguageSymbol(8));
-  if (Framework().engine != nullptr) delete Framework().engine->EvaluateText(call);
-  return true;
+  // The method answers whether it handled the command: true, and the
+  // editor does nothing further.
+  if (Framework().engine == nullptr) return false;
+  VValue* answer = Framework().engine->EvaluateText(call);
+  const bool handled = answer != nullptr && answer->GetBoolean();
+  delete answer;
+  return handled;
 }
 
 // ---- Drags.

@@ -126,12 +126,19 @@ class CQR_BuilderPlugin : public VPlugIn,
   // The flag of 0 .. 3006; false outside.
   bool IsCommandEnabled(SInt32 command) const override;
   // Offers the command to the database's callback method (the window's, or
-  // the package's when the window has none): true when it was taken (the
+  // the package's when the window has none), called with the area
+  // reference and the command: true when the method answered true (the
   // caller then does nothing more). A name that names no method is logged
   // and the command runs as without a hook.
   bool RunCallbackHook(SInt32 command) override;
   // Commands 2050 .. 2054 marked with the five shown flags.
   void UpdateToolBarMarks();
+  // The sort command (1004) of a list report: the column of the command's
+  // value (1-based, negative descending), else the list's first selected
+  // column, joins the end of the sort order, which gives the report a
+  // break level more. False when there is no such column or it is sorted
+  // on already.
+  bool DoSortCommand();
   // Elements 1 to 6 shown or hidden (the dock lays itself out again), 7 the
   // contextual menus; nothing without a dock.
   void SetQuickReportElementShown(SInt32 element, bool shown);

@@ -1,19 +1,24 @@
 #include "reports/quickreport/ui/CQR_BuilderXView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/core/VUniString.h"
 #include "framework/system/VIcon.h"
 #include "framework/system/VSystem.h"
+#include "framework/ui/controls/menus/VMenuItem.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Resources.h"
+#include "reports/quickreport/QRBorders.h"
 #include "reports/quickreport/QRDataRefs.h"
 #include "reports/quickreport/ui/CQRCellBorderDialog.h"
 #include "reports/quickreport/ui/CQR_BuilderListView.h"
+#include "reports/quickreport/ui/CQR_BuilderPlugin.h"
 #include "reports/quickreport/ui/QRReportText.h"
 
 namespace quickreport {
@@ -466,7 +471,49 @@ bool CQR_BuilderXView::Click(VClic* clic) {
 bool CQR_BuilderXView::ContextualClick(VClic* clic) {
   if (clic == nullptr) return true;
   HandleClickAt(*clic, false, false, false);
+  SInt32 index = -1;
+  HitTest(VPoint(clic->GetX(), clic->GetY() - GetRulerHeight()), &index);
+  RunContextualMenu(clic, index);
   return true;
+}
+
+void CQR_BuilderXView::RunContextualMenu(VClic* clic, SInt32 index) {
+  if (window == nullptr || !window->GetContextualMenusShown() || index < 1) return;
+  // The items of the place clicked: a negative number is a markable item,
+  // 0 a line. The window leaves out what its table lacks.
+  std::vector<SInt32> items = {-SInt32(kQRCmdAutoWidth)};
+  if (XSourceColumnOfCell(index) >= 0) items.push_back(kQRCmdEditFormula);
+  items.push_back(0);
+  if (index == kXCellCrossing || index == kXCellRowTotals || index == kXCellColumnTotals) {
+    for (SInt32 command :
+         {kQRCmdSum, kQRCmdAverage, kQRCmdMaximum, kQRCmdMinimum, kQRCmdCount, kQRCmdStdDeviation})
+      items.push_back(-command);
+    items.push_back(0);
+  }
+  for (SInt32 command :
+       {kQRCmdFont, kQRCmdSize, kQRCmdTextMenu2, kQRCmdTextMenu1, kQRCmdTextColor, kQRCmdBorders})
+    items.push_back(command);
+  VPainter* painter = GetPainter();
+  auto* menu = new VTextMenu(this, painter, 0, window->GetMenuFile(), kQRMenuContextual);
+  if (painter != nullptr) ReleasePainter();
+  for (SInt32 item : items) {
+    if (item == 0) {
+      new VMenuItemLine(menu, 0);
+      continue;
+    }
+    const SInt32 number = item < 0 ? -item : item;
+    VCommand* command = window->FindWindowCommand(number);
+    if (command == nullptr) continue;
+    VStr<255> name;
+    command->GetName(name);
+    Str255 text;
+    name.ToPString(text, 255, kCharSetMacRoman);
+    new VMenuItemText(menu, number, window->GetMenuFile(), text, 0, item < 0, 0);
+  }
+  SInt32 h = 0, v = 0;
+  GetScreenOrigin(&h, &v);
+  menu->PopUpAt(h + clic->GetX() - GetScrollH(), v + clic->GetY() - GetScrollV(), false);
+  menu->Release();
 }
 
 void CQR_BuilderXView::HandleClickAt(const VPoint& point, bool editingAllowed, bool secondClick,
@@ -767,15 +814,39 @@ void CQR_BuilderXView::DoAutoWidthCommand(SInt32) {
 
 void CQR_BuilderXView::DoBordersCommand() {
   CQR_Document* document = GetDocument();
-  SInt32 minColumn = 3, minRow = 3;
+  SInt32 minColumn = 3, maxColumn = -1, minRow = 3, maxRow = -1;
   for (SInt32 i = 0; i < kXCellCount; ++i)
     if (IsCellSelected(i)) {
       minColumn = std::min(minColumn, i % 3);
+      maxColumn = std::max(maxColumn, i % 3);
       minRow = std::min(minRow, i / 3);
+      maxRow = std::max(maxRow, i / 3);
     }
-  if (document == nullptr || minColumn > 2) return;
-  // The box's borders are those of (grid column, line code row + 1).
-  EditCellBorders(*document, minColumn, SInt16(minRow + 1), this);
+  if (document == nullptr || maxColumn < 0) return;
+  // The box over the selected cells: cell (grid column i, grid row j) has
+  // the borders of (document column i, line code j + 1). The dialog shows
+  // their merge; what it leaves mixed keeps each cell's own.
+  QRBorderSet merged;
+  if (!document->GetBorders(minColumn, SInt16(minRow + 1), merged)) return;
+  for (SInt32 c = minColumn; c <= maxColumn; ++c)
+    for (SInt32 r = minRow; r <= maxRow; ++r) {
+      QRBorderSet other;
+      if (document->GetBorders(c, SInt16(r + 1), other)) MergeBorderSets(merged, other);
+    }
+  CQRCellBorderDialog dialog(this, merged);
+  const bool accepted = dialog.Run();
+  ProcessOKValue() = accepted ? 1 : 0;
+  SetOKVariable();
+  if (!accepted) return;
+  const QRBorderSet chosen = dialog.resultBorders;
+  for (SInt32 c = minColumn; c <= maxColumn; ++c)
+    for (SInt32 r = minRow; r <= maxRow; ++r) {
+      QRBorderSet cellBorders;
+      if (!document->GetBorders(c, SInt16(r + 1), cellBorders)) continue;
+      for (int i = 0; i < kQRBorderCount; ++i)
+        if (chosen.borders[i].kind != kQRBorderMixed) cellBorders.borders[i] = chosen.borders[i];
+      document->SetBorders(c, SInt16(r + 1), cellBorders);
+    }
   Invalidate(kInvalPending);
 }
 
@@ -824,10 +895,15 @@ bool CQR_BuilderXView::DoCommand(SInt32 command, intptr_t param) {
     }
     case kQRCmdBorders: DoBordersCommand(); break;
     case kQRCmdAutoFormat:
-      // The automatic formatting dialog is the Responder's: a cancel (the
-      // daemon's answer) changes nothing.
-      ProcessOKValue() = 0;
-      SetOKVariable();
+      // The automatic formatting is one dialog for both editors, the list
+      // view's (it formats through the report commands, whatever the kind).
+      if (auto* plugin = dynamic_cast<CQR_BuilderPlugin*>(window);
+          plugin != nullptr && plugin->GetListView() != nullptr) {
+        plugin->GetListView()->DoCommand(kQRCmdAutoFormat, param);
+      } else {
+        ProcessOKValue() = 0;
+        SetOKVariable();
+      }
       break;
     case kQRCmdInsertColumn:
     case kQRCmdDeleteColumns:

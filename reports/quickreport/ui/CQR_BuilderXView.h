@@ -21,6 +21,7 @@
 
 #include "platform/MacTypes.h"
 #include "reports/quickreport/ui/CQR_BLVCell.h"
+#include "reports/quickreport/ui/CQR_BLVColumnArray.h"
 #include "reports/quickreport/ui/CQR_BuilderView.h"
 
 namespace quickreport {
