@@ -124,7 +124,9 @@ QuickReportArea QRArea(CommandArgs* args) {
 SInt16 QRColumns(QuickReportArea area) {
   return QRHooks().columnCount ? QRHooks().columnCount(area) : 0;
 }
-SInt16 QRBreaks(QuickReportArea area) { return QRHooks().breakCount ? QRHooks().breakCount(area) : 0; }
+SInt16 QRBreaks(QuickReportArea area) {
+  return QRHooks().breakCount ? QRHooks().breakCount(area) : 0;
+}
 bool QRIsCross(QuickReportArea area) { return GetReportKind(area) == kQRCrossKind; }
 
 // The cell rows of the column commands (767, 768): 1 to 3 in a cross
@@ -174,7 +176,7 @@ void QRSetCrossFlags(CommandArgs* args, SInt32 row) {
 
 // 759 and 760's common checks: column, row code, attribute.
 bool QRStyleCellValid(CommandArgs* args, QuickReportArea area, SInt32 column, SInt32 row,
-                    SInt32 attribute) {
+                      SInt32 attribute) {
   if (!((column >= 1 && column <= QRColumns(area)) || row < -3))
     return QRFail(args, kErrQuickReportRange);
   if (!QRRowCodeValid(area, row, true)) return QRFail(args, kErrQuickReportRow);
@@ -269,8 +271,7 @@ void GetSelectedCells(QuickReportArea area, SInt32* left, SInt32* top, SInt32* r
   *left = *top = *right = *bottom = -1;
   if (QRHooks().selection) QRHooks().selection(area, left, top, right, bottom);
 }
-void SelectReportCells(QuickReportArea area, SInt32 left, SInt32 top, SInt32 right,
-                       SInt32 bottom) {
+void SelectReportCells(QuickReportArea area, SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
   if (QRHooks().setSelection) QRHooks().setSelection(area, left, top, right, bottom);
 }
 std::string GetColumnSourceText(QuickReportArea area, SInt32 index) {
@@ -331,7 +332,8 @@ void Command745(CommandArgs* args, const CommandConstants&) {
   QuickReportArea area = QRArea(args);
   if (area == nullptr) return;
   const SInt32 kind = QRNumber(args, 2);
-  if (kind < kQROutputPrinter || kind > kQROutputHtml) return void(QRFail(args, kErrQuickReportRange));
+  if (kind < kQROutputPrinter || kind > kQROutputHtml)
+    return void(QRFail(args, kErrQuickReportRange));
   const bool named = QRGiven(args, 3) && (kind == kQROutputFile || kind == kQROutputHtml);
   const std::string document = named ? QRText(args, 3) : std::string();
   if (!QRHooks().setOutput || !QRHooks().setOutput(area, kind, named ? &document : nullptr))
@@ -383,7 +385,8 @@ void Command749(CommandArgs* args, const CommandConstants&) {
 
 void Command750(CommandArgs* args, const CommandConstants&) {
   QuickReportArea area = QRArea(args);
-  if (area != nullptr && QRHooks().setHtmlTemplate) QRHooks().setHtmlTemplate(area, QRText(args, 2));
+  if (area != nullptr && QRHooks().setHtmlTemplate)
+    QRHooks().setHtmlTemplate(area, QRText(args, 2));
 }
 
 void Command751(CommandArgs* args, const CommandConstants&) {
@@ -418,11 +421,13 @@ void Command752(CommandArgs* args, const CommandConstants&) {
 void Command753(CommandArgs* args, const CommandConstants&) {
   QuickReportArea area = QRArea(args);
   if (area == nullptr) return;
-  const std::vector<SInt16> list = QRHooks().sortList ? QRHooks().sortList(area) : std::vector<SInt16>{};
+  const std::vector<SInt16> list =
+      QRHooks().sortList ? QRHooks().sortList(area) : std::vector<SInt16>{};
   const SInt32 n = SInt32(list.size());
   LangValue columns;
   if (!PrepareNumberArrayArgument(*args, 2, n, &columns)) {
-    for (SInt32 e = 0; e < n; ++e) SetArrayNumberElement(&columns, e + 1, std::abs(list[size_t(e)]));
+    for (SInt32 e = 0; e < n; ++e)
+      SetArrayNumberElement(&columns, e + 1, std::abs(list[size_t(e)]));
     StoreArrayArgument(*args, 2, &columns);
   }
   if (!QRGiven(args, 3) || shell::LanguageErrorCode() != 0) return;
@@ -435,8 +440,8 @@ void Command753(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command754(CommandArgs* args, const CommandConstants&) {
-  const QuickReportDeletion done =
-      QRHooks().deleteArea ? QRHooks().deleteArea(QRNumber(args, 1)) : QuickReportDeletion::kUnknown;
+  const QuickReportDeletion done = QRHooks().deleteArea ? QRHooks().deleteArea(QRNumber(args, 1))
+                                                        : QuickReportDeletion::kUnknown;
   if (done == QuickReportDeletion::kUnknown) QRFail(args, kErrNoQuickReportArea);
   if (done == QuickReportDeletion::kInForm) QRFail(args, kErrNotOffscreenArea);
 }
@@ -479,7 +484,8 @@ void Command765(CommandArgs* args, const CommandConstants&) {
     const SInt32 width = QRNumber(args, 6);
     h.setColumnWidth(area, index, width < 0 ? -1 : SInt16(std::min<SInt32>(width, 32767)));
   }
-  if (h.setRepeatValues) h.setRepeatValues(area, index, !QRGiven(args, 7) || QRNumber(args, 7) != 0);
+  if (h.setRepeatValues)
+    h.setRepeatValues(area, index, !QRGiven(args, 7) || QRNumber(args, 7) != 0);
   if (h.setColumnFormat) h.setColumnFormat(area, index, QRText(args, 8));
   RedrawReportArea(area);
 }
@@ -604,9 +610,10 @@ void Command760(CommandArgs* args, const CommandConstants&) {
     case 5: v = (style.style & kQRUnderlineBit) != 0; break;
     case 6: v = QRSwapRedBlue(style.textColor); break;
     case 7:
-      v = style.justification == 10 ? 1 : style.justification == 11 ? 2
-          : style.justification == 9                                 ? 3
-                                                                     : 0;
+      v = style.justification == 10   ? 1
+          : style.justification == 11 ? 2
+          : style.justification == 9  ? 3
+                                      : 0;
       break;
     case 8: v = QRSwapRedBlue(style.backColor); break;
     default: v = style.altBackColor == -1 ? -1 : QRSwapRedBlue(style.altBackColor); break;
@@ -619,7 +626,8 @@ void Command761(CommandArgs* args, const CommandConstants&) {
   if (area == nullptr) return;
   const SInt32 level = QRNumber(args, 2);
   if (level < 1 || level > QRBreaks(area)) return void(QRFail(args, kErrQuickReportRange));
-  SetBreakSetting(area, SInt16(level), SInt16(std::clamp<SInt32>(QRNumber(args, 3), -32768, 32767)));
+  SetBreakSetting(area, SInt16(level),
+                  SInt16(std::clamp<SInt32>(QRNumber(args, 3), -32768, 32767)));
 }
 
 void Command762(CommandArgs* args, const CommandConstants&) {
@@ -669,7 +677,8 @@ void Command771(CommandArgs* args, const CommandConstants&) {
   Handle bytes = GetArgumentHandle(*args, 2, kBlobType, &buffer);
   if (bytes == nullptr) {
     const LangValue* value = ArgumentValue(*args, 2);
-    if (value == nullptr || value->type != kBlobType) return void(QRFail(args, kErrQuickReportRange));
+    if (value == nullptr || value->type != kBlobType)
+      return void(QRFail(args, kErrQuickReportRange));
   }
   // A damaged document is reported, never taken for a loaded one.
   Handle empty = bytes == nullptr ? NewHandle(0) : nullptr;
@@ -771,9 +780,10 @@ void Command792(CommandArgs* args, const CommandConstants&) {
     return void(QRFail(args, kErrQuickReportRange));
   std::string value;
   const bool withValue = args->count == 3;
-  const UInt8 state = QRHooks().editorCommandState
-                          ? QRHooks().editorCommandState(area, command, withValue ? &value : nullptr)
-                          : 0;
+  const UInt8 state =
+      QRHooks().editorCommandState
+          ? QRHooks().editorCommandState(area, command, withValue ? &value : nullptr)
+          : 0;
   QRResult(args, state);
   if (!withValue || GetArgumentVariable(*args, 3) == nullptr) return;
   if (std::find(std::begin(kQRColourCommands), std::end(kQRColourCommands), command) !=
@@ -842,7 +852,8 @@ void Command798(CommandArgs* args, const CommandConstants&) {
   const SInt32 column = QRNumber(args, 2), row = QRNumber(args, 3);
   if (!QRBorderCellValid(args, area, column, row)) return;
   const SInt32 bit = QRNumber(args, 4);
-  if (bit < 1 || bit > 32 || (bit & (bit - 1)) != 0) return void(QRFail(args, kErrQuickReportChoice));
+  if (bit < 1 || bit > 32 || (bit & (bit - 1)) != 0)
+    return void(QRFail(args, kErrQuickReportChoice));
   if (GetArgumentVariable(*args, 5) == nullptr) return;
   const bool withColour = args->count >= 6;
   if (withColour && GetArgumentVariable(*args, 6) == nullptr) return;
@@ -877,20 +888,17 @@ void RegisterQuickReportCommands() {
     SInt16 number;
     CommandRoutine routine;
   } routines[] = {
-      {735, Command735}, {736, Command736}, {737, Command737}, {738, Command738},
-      {739, Command739}, {740, Command737}, {741, Command737}, {742, Command742},
-      {743, Command743}, {744, Command744}, {745, Command745}, {746, Command746},
-      {747, Command747}, {748, Command748}, {749, Command749}, {750, Command750},
-      {751, Command751}, {752, Command752}, {753, Command753}, {754, Command754},
-      {755, Command755}, {756, Command756}, {757, Command757}, {758, Command758},
-      {759, Command759}, {760, Command760}, {761, Command761}, {762, Command762},
-      {763, Command763}, {764, Command764}, {765, Command765}, {766, Command766},
-      {767, Command767}, {768, Command768}, {769, Command769}, {770, Command770},
-      {771, Command771}, {772, Command772}, {773, Command773}, {774, Command774},
-      {775, Command775}, {776, Command776}, {790, Command790}, {791, Command791},
-      {792, Command792}, {793, Command793}, {794, Command794}, {795, Command795},
-      {796, Command796}, {797, Command797}, {798, Command798}, {197, Command197},
-      {216, Command197},
+      {735, Command735}, {736, Command736}, {737, Command737}, {738, Command738}, {739, Command739},
+      {740, Command737}, {741, Command737}, {742, Command742}, {743, Command743}, {744, Command744},
+      {745, Command745}, {746, Command746}, {747, Command747}, {748, Command748}, {749, Command749},
+      {750, Command750}, {751, Command751}, {752, Command752}, {753, Command753}, {754, Command754},
+      {755, Command755}, {756, Command756}, {757, Command757}, {758, Command758}, {759, Command759},
+      {760, Command760}, {761, Command761}, {762, Command762}, {763, Command763}, {764, Command764},
+      {765, Command765}, {766, Command766}, {767, Command767}, {768, Command768}, {769, Command769},
+      {770, Command770}, {771, Command771}, {772, Command772}, {773, Command773}, {774, Command774},
+      {775, Command775}, {776, Command776}, {790, Command790}, {791, Command791}, {792, Command792},
+      {793, Command793}, {794, Command794}, {795, Command795}, {796, Command796}, {797, Command797},
+      {798, Command798}, {197, Command197}, {216, Command197},
   };
   for (const auto& r : routines) RegisterCommandRoutine(r.number, r.routine);
 }

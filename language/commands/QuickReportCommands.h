@@ -24,13 +24,13 @@ namespace language::commands {
 
 // The errors of the quick report commands.
 enum : SInt16 {
-  kErrNoQuickReportArea = 9850,      // the number names no area of this process
-  kErrNotOffscreenArea = 9851,       // 754 on an area a form shows
-  kErrQuickReportRange = 9852,       // column, kind, flag, output, table, level, part
-  kErrQuickReportRow = 9853,         // row code, empty formula, directions not an array
-  kErrQuickReportChoice = 9854,      // attribute or border choice
-  kErrQuickReportValue = 9855,       // attribute value or line value
-  kErrSelectionNotEmpty = 51,        // 216 with records selected
+  kErrNoQuickReportArea = 9850,  // the number names no area of this process
+  kErrNotOffscreenArea = 9851,   // 754 on an area a form shows
+  kErrQuickReportRange = 9852,   // column, kind, flag, output, table, level, part
+  kErrQuickReportRow = 9853,     // row code, empty formula, directions not an array
+  kErrQuickReportChoice = 9854,  // attribute or border choice
+  kErrQuickReportValue = 9855,   // attribute value or line value
+  kErrSelectionNotEmpty = 51,    // 216 with records selected
 };
 
 // A real rounded to the nearest 32-bit integer, halves away from zero;
@@ -59,8 +59,7 @@ bool GetRowHidden(QuickReportArea area, SInt16 lineCode);
 void SetRowHidden(QuickReportArea area, SInt16 lineCode, bool flag);
 void GetSelectedCells(QuickReportArea area, SInt32* left, SInt32* top, SInt32* right,
                       SInt32* bottom);
-void SelectReportCells(QuickReportArea area, SInt32 left, SInt32 top, SInt32 right,
-                       SInt32 bottom);
+void SelectReportCells(QuickReportArea area, SInt32 left, SInt32 top, SInt32 right, SInt32 bottom);
 std::string GetColumnSourceText(QuickReportArea area, SInt32 index);
 // The document read from / written into a handle: 0 or the error.
 SInt32 ReadReportDocument(QuickReportArea area, Handle bytes);
