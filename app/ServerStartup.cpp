@@ -62,6 +62,9 @@
 #include "app/QueryRequestServices.h"
 #include "app/QuickReportMeasureServices.h"
 #include "app/QuickReportOutputServices.h"
+// -- the quick report areas --
+#include "app/QuickReportAreaServices.h"
+// -- end of the quick report areas --
 #include "app/RecordRequestServices.h"
 #include "app/RemoteProgressServices.h"
 #include "app/RuntimeExplorerServices.h"
@@ -529,6 +532,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the quick report's outputs --
   InstallQuickReportOutputServices();
   // -- end of the quick report's outputs --
+  // -- the quick report areas --
+  InstallQuickReportAreaServices();
+  // -- end of the quick report areas --
   InstallDebugLoggerSteps();
   // -- the appearance manager and its bridges --
   InstallAppearanceServices();
@@ -598,6 +604,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the chart module --
   RemoveChartServices();
   // -- end of the chart module --
+  // -- the quick report areas --
+  RemoveQuickReportAreaServices();
+  // -- end of the quick report areas --
   RemoveBackupModule();
   RemoveBackupRestore();
   RemovePrintingServices();

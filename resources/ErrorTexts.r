@@ -124,8 +124,13 @@ resource 'STR#' (600, "Form variable error texts") {
 }
 
 # The report commands' codes: 9850 (item 2), and 9851 to 9869 (item 3, %i
-# receiving the number of the parameter at fault: the code less 9850).
+# receiving the number of the parameter at fault: the code less 9850). Item
+# 1 is the report editor's: the value its second background colour command
+# targets (reports/quickreport/ui/CQR_BuilderPlugin.cpp).
 resource 'STR#' (14903, "Report error texts") {
-  @2 "There is no report area with that number."                         # 2: 9850
+  "Second background colour"                                             # 1
+  "There is no report area with that number."                         # 2: 9850
   "Parameter %i of the report command is out of range."                 # 3: 9851-9869
+  # 4: the quick report package unloaded while report editors are open.
+  "Quick report editors are still open; they close with the database."  # 4
 }

@@ -51,6 +51,9 @@ enum class ProcessEndStep {
   kReleaseConnectionPlugins,
   kDisposeNamedSets,
   kCloseOpenDocument,
+  // The process's offscreen quick report areas, and the numbers of the
+  // form areas it showed (before its windows go).
+  kReleaseQuickReportAreas,
   kDisposeProcessWindows,  // document commands, window list, web group objects
   kClearStructureEditMarks,
   kReleaseTableContexts,  // sort criteria, current records, selections, user sets

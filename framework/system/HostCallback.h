@@ -356,6 +356,7 @@ enum : SInt32 {
   kHostSelSetFieldValue = 18,
   kHostSelGetVariable = 19,
   kHostSelSetVariable = 20,
+  kHostSelEvaluateText = 31,
   kHostSelCountSubrecords = 36,
   kHostSelFormatReal = 47,
   kHostSelFindField = 50,

@@ -77,6 +77,10 @@ class VEngine : public VObject {
   // The name's prefix (mode 10) picks process or interprocess variables.
   VValue* GetVariableValue(ConstStringPtr name, SInt16 mode);
   bool SetVariableValue(const VValue& value, ConstStringPtr name, SInt16 mode, UInt8 b);
+  // The text (as Mac Roman) evaluated by the host as an expression of the
+  // language (selector 31): a new value the caller deletes, an empty text
+  // value when the host reports an error or the expression gives nothing.
+  VValue* EvaluateText(const VString& text);
 
   // Conversions between framework values and host variable records.
   // The host type a value of the kind becomes; 5 (undefined) for none.

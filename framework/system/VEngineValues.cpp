@@ -585,6 +585,56 @@ VValue* VEngine::GetFieldValue(SInt16 table, SInt16 field, SInt32 flags) {
   return block.error == 0 ? ValueFromHostVariable(&block.variable, true) : nullptr;
 }
 
+namespace {
+
+// The value of an evaluation's image (the language's value layout, reals as
+// doubles for an internal call). Kinds without a framework value here give
+// null; handles the image holds are the caller's and are disposed.
+VValue* ValueOfEvaluatedImage(HostValueImage& image) {
+  VValue* value = nullptr;
+  switch (image.type) {
+    case 0: {  // alpha
+      auto* s = new VStr<255>;
+      s->FromPStringInCharSet(image.string, kCharSetMacRoman);
+      value = s;
+      break;
+    }
+    case 1: value = new VReal(image.real); break;
+    case 6: value = new VBoolean(image.boolean != 0); break;
+    case 8: value = new VLong(image.integer); break;
+    case 9:
+    case 11: value = new VLong(image.longint); break;
+    default: break;
+  }
+  if (image.handle != nullptr && (image.type == 2 || image.type == 10 || image.type == 30))
+    DisposeHandle(image.handle);
+  return value;
+}
+
+}  // namespace
+
+VValue* VEngine::EvaluateText(const VString& text) {
+  // Mac Roman takes at most one byte a character.
+  const SInt32 room = text.GetLength() + 1;
+  std::vector<char> bytes(size_t(room), 0);
+  const SInt32 length = text.ToBlock(bytes.data(), room, kCharSetMacRoman);
+  Handle copy = NewHandle(length);
+  if (copy == nullptr) return new VStr<1>();
+  if (length > 0) std::memcpy(*copy, bytes.data(), size_t(length));
+  HostValueImage result{};
+  result.type = 5;  // undefined until the host writes the answer
+  HostParamBlock block;
+  block.handleOrPtr = copy;
+  block.longAddresses[0] = &result;
+  CallHost(kHostSelEvaluateText, &block);
+  DisposeHandle(copy);
+  VValue* value = block.error == 0 ? ValueOfEvaluatedImage(result) : nullptr;
+  if (block.error != 0 && result.handle != nullptr &&
+      (result.type == 2 || result.type == 10 || result.type == 30))
+    DisposeHandle(result.handle);
+  return value != nullptr ? value : new VStr<1>();
+}
+
 bool VEngine::SetFieldValue(const VValue& value, SInt16 table, SInt16 field, bool virtualOrder) {
   const SInt32 type = GetFieldType(table, field, virtualOrder);
   if (type < 0) return false;

@@ -460,6 +460,8 @@ bool VFrame::WantsStillDownTracking() { return false; }
 void VFrame::MouseDragged(VClic*) {}
 bool VFrame::HandlesEditCommands() { return false; }
 
+SInt32 VFrame::GetHelpId(const VPoint& /*point*/) { return 0; }
+
 void VFrame::GetDefaultText(VString& out) {
   out.SetEmpty(false);
   if (VResourceFile* file = Framework().ownResFile) file->GetString(out, kFrameTextsList, 1);

@@ -221,6 +221,9 @@ class VFrame : public VObject {
   // Whether the frame supplies its own undo and redo state; false in the
   // base.
   virtual bool HandlesEditCommands();
+  // The help-tip identifier of what lies under the point (the frame's
+  // coordinates); 0 in the base: no tip.
+  virtual SInt32 GetHelpId(const VPoint& point);
 
   // -- non-virtual --
   // The edit commands the frame can do now (kEditBit... of VCommandMgr.h)

@@ -63,7 +63,9 @@ enum : SInt16 {
 
 constexpr SInt32 kLongestBand = 32767;
 
-bool Is(const VString& name, const char* wanted) { return name.CompareCStringExact(wanted) == 0; }
+bool IsFormObject(const VString& name, const char* wanted) {
+  return name.CompareCStringExact(wanted) == 0;
+}
 
 VStr<255> ListText(SInt16 item) {
   Str255 text = {0};
@@ -163,7 +165,7 @@ bool CQR_DialHeadersFooters::OnLoad() {
 }
 
 void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/) {
-  if (Is(name, kEditWhat)) {
+  if (IsFormObject(name, kEditWhat)) {
     const bool header = GetLong(kEditWhat) != 2;
     if (header != (editingHeader != 0)) {
       ReadBackPart();
@@ -173,7 +175,7 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     return;
   }
   bool handled = false;
-  if (Is(name, kUnits)) {
+  if (IsFormObject(name, kUnits)) {
     const SInt32 item = GetLong(kUnits);
     if (item >= 1 && item <= 3) {
       // The height typed so far, in the unit it was typed in.
@@ -182,15 +184,15 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     }
     ShowHeight();
     handled = true;
-  } else if (Is(name, kFrame)) {
+  } else if (IsFormObject(name, kFrame)) {
     withFrame = GetLong(kFrame) != 0 ? 1 : 0;
     handled = true;
-  } else if (Is(name, kPlain)) {
+  } else if (IsFormObject(name, kPlain)) {
     for (const char* face : kFaces) SetLong(face, 0);
     handled = true;
-  } else if (Is(name, kPicture)) {
+  } else if (IsFormObject(name, kPicture)) {
     handled = true;
-  } else if (Is(name, kDiscover)) {
+  } else if (IsFormObject(name, kDiscover)) {
     // The open dialog for a picture file (the daemon cancels it); a file
     // read as a picture goes into the picture variable, which the reading
     // back below takes.
@@ -202,13 +204,13 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
         SetPictureFromShape(kPicture, &picture);
     }
     handled = true;
-  } else if (Is(name, "bAutoHeight")) {
+  } else if (IsFormObject(name, "bAutoHeight")) {
     if (const std::unique_ptr<VPicture>& picture = ShownPicture())
       SetReal(kHeight, QRPointsToUnit(picture->GetHeight(), units));
     handled = true;
   }
   for (SInt16 part = 0; part < 3 && !handled; ++part) {
-    if (Is(name, kCodeMenus[part])) {
+    if (IsFormObject(name, kCodeMenus[part])) {
       const SInt32 item = GetLong(kCodeMenus[part]);
       if (item >= 1 && item <= 3) AppendCode(kTexts[part], kMenuCodes[item - 1]);
       // The menu shows its title again, not the code last chosen.
@@ -217,19 +219,20 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     }
     for (SInt16 k = 0; k < 3 && !handled; ++k) {
       const std::string button = std::string(kCodeMenus[part]) + char('1' + k);
-      if (Is(name, button.c_str())) {
+      if (IsFormObject(name, button.c_str())) {
         AppendCode(kTexts[part], kButtonCodes[k]);
         handled = true;
       }
     }
   }
   for (SInt32 position = 0; position < 3 && !handled; ++position) {
-    if (Is(name, kAlignButtons[position]) || Is(name, kAlignVariables[position])) {
+    if (IsFormObject(name, kAlignButtons[position]) ||
+        IsFormObject(name, kAlignVariables[position])) {
       ShownAlign() = position;
       handled = true;
     }
   }
-  if (!Is(name, kPlain)) SetLong(kPlain, 0);
+  if (!IsFormObject(name, kPlain)) SetLong(kPlain, 0);
   ReadBackPart();
   DrawPreview();
 }

@@ -20,6 +20,8 @@ class VSplitPart : public VFrame {
  public:
   bool IsHorizontal() const { return fHorizontal; }
   SInt32 GetHelpId() const { return fHelpId; }
+  // The whole part gives its one tip.
+  SInt32 GetHelpId(const VPoint& /*point*/) override { return fHelpId; }
 
  protected:
   VSplitPart(VView* parent, bool horizontal);
