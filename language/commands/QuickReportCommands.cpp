@@ -334,7 +334,9 @@ void Command745(CommandArgs* args, const CommandConstants&) {
   const SInt32 kind = QRNumber(args, 2);
   if (kind < kQROutputPrinter || kind > kQROutputHtml)
     return void(QRFail(args, kErrQuickReportRange));
-  const bool named = QRGiven(args, 3) && (kind == kQROutputFile || kind == kQROutputHtml);
+  // The document of a file or HTML output, "*" for a printer without
+  // its dialog.
+  const bool named = QRGiven(args, 3);
   const std::string document = named ? QRText(args, 3) : std::string();
   if (!QRHooks().setOutput || !QRHooks().setOutput(area, kind, named ? &document : nullptr))
     return void(QRFail(args, kErrQuickReportRange));

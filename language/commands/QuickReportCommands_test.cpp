@@ -85,7 +85,7 @@ void Reshape(FakeReport& r) {
 FakeCell* Cell(QuickReportArea a, SInt32 i, SInt32 row) {
   FakeColumn* c = Col(a, i);
   return c != nullptr && row >= 0 && row < SInt32(c->cells.size()) ? &c->cells[size_t(row)]
-                                                                     : nullptr;
+                                                                   : nullptr;
 }
 
 // The document as the fake stores it: the kind, then each column's title
@@ -200,8 +200,7 @@ void InstallFakePackage() {
       if (colour != -1) b.second = colour;
     }
   };
-  h.border = [](QuickReportArea a, SInt32 i, SInt16 code, SInt32 bit, UInt8* line,
-                SInt32* colour) {
+  h.border = [](QuickReportArea a, SInt32 i, SInt16 code, SInt32 bit, UInt8* line, SInt32* colour) {
     auto it = R(a).borders.find({i, code, bit});
     *line = it != R(a).borders.end() ? it->second.first : 1;
     *colour = it != R(a).borders.end() ? it->second.second : 0;
@@ -266,8 +265,7 @@ void InstallFakePackage() {
     (a != nullptr ? R(a).reportText : gPackage.defaultReportText) = t;
   };
   h.selection = [](QuickReportArea a, SInt32* l, SInt32* t, SInt32* r, SInt32* b) {
-    *l = R(a).selection[0], *t = R(a).selection[1], *r = R(a).selection[2],
-    *b = R(a).selection[3];
+    *l = R(a).selection[0], *t = R(a).selection[1], *r = R(a).selection[2], *b = R(a).selection[3];
   };
   h.setSelection = [](QuickReportArea a, SInt32 l, SInt32 t, SInt32 r, SInt32 b) {
     R(a).selection[0] = l, R(a).selection[1] = t, R(a).selection[2] = r, R(a).selection[3] = b;
@@ -530,7 +528,8 @@ TEST_F(QuickReportCommandsTest, ColumnPropertiesRoundTrip) {
   for (const char* v : {"vHidden", "vWidth", "vRepeated"}) Put(v, MakeLongint(-99));
   ASSERT_EQ(Run("QUICK REPORT SET COLUMN(a;2;\"Total\";\"[Invoices]Total\";1;-7;0;\"3\")"), 0);
   EXPECT_EQ(r.columns[1].width, -1);
-  ASSERT_EQ(Run("QUICK REPORT GET COLUMN(a;2;vTitle;vFormula;vHidden;vWidth;vRepeated;vFormat)"), 0);
+  ASSERT_EQ(Run("QUICK REPORT GET COLUMN(a;2;vTitle;vFormula;vHidden;vWidth;vRepeated;vFormat)"),
+            0);
   EXPECT_EQ(TextOf(Get("vTitle")), "Total");
   EXPECT_EQ(TextOf(Get("vFormula")), "[Invoices]Total");
   EXPECT_EQ(Number("vHidden"), 1);
@@ -539,14 +538,16 @@ TEST_F(QuickReportCommandsTest, ColumnPropertiesRoundTrip) {
   EXPECT_EQ(Number("vFormat"), 3) << "a one-character format reads back as its number";
 
   ASSERT_EQ(Run("QUICK REPORT SET COLUMN(a;1;\"Name\";\"\";0;120;1;\"###\")"), 0);
-  ASSERT_EQ(Run("QUICK REPORT GET COLUMN(a;1;vTitle;vFormula;vHidden;vWidth;vRepeated;vFormat)"), 0);
+  ASSERT_EQ(Run("QUICK REPORT GET COLUMN(a;1;vTitle;vFormula;vHidden;vWidth;vRepeated;vFormat)"),
+            0);
   EXPECT_EQ(TextOf(Get("vFormula")), "c1") << "an empty formula keeps the source";
   EXPECT_EQ(Number("vWidth"), 120);
   EXPECT_EQ(Number("vRepeated"), 1);
   EXPECT_EQ(TextOf(Get("vFormat")), "###");
 
   EXPECT_EQ(Run("QUICK REPORT SET COLUMN(a;3;\"x\")"), 9852);
-  EXPECT_EQ(Run("QUICK REPORT GET COLUMN(a;0;vTitle;vFormula;vHidden;vWidth;vRepeated;vFormat)"), 9852);
+  EXPECT_EQ(Run("QUICK REPORT GET COLUMN(a;0;vTitle;vFormula;vHidden;vWidth;vRepeated;vFormat)"),
+            9852);
   Put("n", MakeLongint(0));
   ASSERT_EQ(Run("n:=QUICK REPORT NUMBER OF COLUMNS(a)"), 0);
   EXPECT_EQ(Number("n"), 2);
@@ -617,9 +618,19 @@ TEST_F(QuickReportCommandsTest, TextStyleAttributes) {
   const struct {
     SInt32 attribute, value, readBack;
   } values[] = {
-      {1, 3, 3},  {2, 9, 9},   {3, 1, 1},     {4, 5, 1},       {5, 0, 0},
-      {7, 3, 3},  {7, 1, 1},   {7, 2, 2},     {7, 0, 0},       {6, 0x0000FF, 0x0000FF},
-      {8, 0x123456, 0x123456}, {9, -5, -1},   {9, 0xABCDEF, 0xABCDEF},
+      {1, 3, 3},
+      {2, 9, 9},
+      {3, 1, 1},
+      {4, 5, 1},
+      {5, 0, 0},
+      {7, 3, 3},
+      {7, 1, 1},
+      {7, 2, 2},
+      {7, 0, 0},
+      {6, 0x0000FF, 0x0000FF},
+      {8, 0x123456, 0x123456},
+      {9, -5, -1},
+      {9, 0xABCDEF, 0xABCDEF},
   };
   for (const auto& c : values) {
     SCOPED_TRACE(c.attribute);
@@ -696,9 +707,11 @@ TEST_F(QuickReportCommandsTest, BordersByMask) {
   }
   EXPECT_TRUE(r.borders.empty());
   ASSERT_EQ(Run("QUICK REPORT SET BORDERS(a;2;-1;5;3;255)"), 0);  // bits 1 and 4, red
-  ASSERT_EQ(Run("QUICK REPORT SET BORDERS(a;2;-1;4;2)"), 0);       // bit 4 keeps its colour
-  EXPECT_EQ(r.borders[std::make_tuple(1, SInt16(-1), 1)], std::make_pair(UInt8(3), SInt32(0xFF0000)));
-  EXPECT_EQ(r.borders[std::make_tuple(1, SInt16(-1), 4)], std::make_pair(UInt8(2), SInt32(0xFF0000)));
+  ASSERT_EQ(Run("QUICK REPORT SET BORDERS(a;2;-1;4;2)"), 0);      // bit 4 keeps its colour
+  EXPECT_EQ(r.borders[std::make_tuple(1, SInt16(-1), 1)],
+            std::make_pair(UInt8(3), SInt32(0xFF0000)));
+  EXPECT_EQ(r.borders[std::make_tuple(1, SInt16(-1), 4)],
+            std::make_pair(UInt8(2), SInt32(0xFF0000)));
   ASSERT_EQ(Run("QUICK REPORT GET BORDERS(a;2;-1;4;line;colour)"), 0);
   EXPECT_EQ(Number("line"), 2);
   EXPECT_EQ(Number("colour"), 255);

@@ -10,13 +10,6 @@
 // report's (-1 title, -2 detail, -3 grand total, n >= 1 break n, -4 and -5
 // the page header and footer); the commands convert the language's numbers
 // and check their ranges before calling. Texts are the language's bytes.
-//
-// app/QuickReportServices.cpp installs every member
-// (InstallQuickReportServices). Empty members: findArea answers no area (so
-// every command that names one raises 9850), newOffscreenArea answers 0,
-// deleteArea answers unknown, getters answer 0, false, -1 or an empty text,
-// setters change nothing, setOutput refuses (9852), runReport and
-// runReportDocument run nothing.
 #pragma once
 
 #include <string>
@@ -45,6 +38,12 @@ struct QuickReportTextStyle {
   SInt32 altBackColor = -1;
 };
 
+// app/QuickReportServices.cpp installs every member
+// (InstallQuickReportServices). Empty members: findArea answers no area (so
+// every command that names one raises 9850), newOffscreenArea answers 0,
+// deleteArea answers unknown, getters answer 0, false, -1 or an empty text,
+// setters change nothing, setOutput refuses (9852), runReport and
+// runReportDocument run nothing.
 struct QuickReportHooks {
   // --- Areas.
   // A new offscreen area owned by the running process; its number (> 0),
