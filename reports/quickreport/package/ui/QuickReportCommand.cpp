@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "framework/system/PrintRecords.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/CommandParams.h"
 #include "platform/Files.h"
 #include "platform/VolumeFolderIds.h"
+#include "reports/printing/PrintJob.h"
+#include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/QRDocumentFile.h"
+#include "reports/quickreport/QROutput.h"
 #include "reports/quickreport/package/ui/QRAreaRegistry.h"
 #include "reports/quickreport/package/ui/QuickReportInterface.h"
 #include "reports/quickreport/ui/CQR_BuilderPlugin.h"
@@ -80,6 +84,18 @@ OSErr ReadWholeFork(const FSRef& ref, Handle* out) {
   return noErr;
 }
 
+// A stored document keeps its page settings, not where it was printed: a
+// printer output prints where the process's print record says (the PDF
+// destination of the print options in the server).
+void TakeProcessPrintDestination(CQR_BuilderPlugin& area) {
+  CQR_Output* output = area.GetDocument() != nullptr ? area.GetDocument()->output.get() : nullptr;
+  PrintRecord job = reports::JobPrintRecord();
+  PrintRecord record = output != nullptr ? output->GetPrintRecord() : nullptr;
+  if (job == nullptr || record == nullptr || record == job) return;
+  (void)SetPrintDestinationPath(record, GetPrintDestinationPath(job));
+  (void)SetPrintDestinationKind(record, GetPrintDestinationKind(job));
+}
+
 }  // namespace
 
 bool OpenReportDocumentFile(ConstStr255Param name, Handle record) {
@@ -138,6 +154,7 @@ bool RunReportDocumentRecord(SInt16 table, Handle* record) {
       if (bytes != nullptr && LoadQuickReportFromHandle(*area, bytes) == 0) {
         if (table > 0) SetQuickReportTable(*area, table);
         SetQuickReportOption(*area, kQROptionShowPrintDialog, 0);
+        TakeProcessPrintDestination(*area);
         // OK 1 unless the output says otherwise.
         language::SetOK(1);
         RunQuickReport(*area);
