@@ -92,7 +92,9 @@ void InstallHooks(QuickReportHooks& h) {
   h.insertColumn = [](QuickReportArea a, SInt32 position, const std::string& source) {
     quickreport::InsertQuickReportColumn(A(a), position, ToV(source));
   };
-  h.deleteColumn = [](QuickReportArea a, SInt32 i) { quickreport::DeleteQuickReportColumn(A(a), i); };
+  h.deleteColumn = [](QuickReportArea a, SInt32 i) {
+    quickreport::DeleteQuickReportColumn(A(a), i);
+  };
   h.sortList = [](QuickReportArea a) { return quickreport::GetQuickReportSortList(A(a)); };
   h.setSortList = [](QuickReportArea a, const std::vector<SInt16>& list) {
     quickreport::SetQuickReportSortOrder(A(a), list);
@@ -191,8 +193,9 @@ void InstallHooks(QuickReportHooks& h) {
                     SInt32 colour) {
     quickreport::SetQuickReportBorders(A(a), i, code, mask, line, colour);
   };
-  h.border = [](QuickReportArea a, SInt32 i, SInt16 code, SInt32 bit, UInt8* line,
-                SInt32* colour) { quickreport::GetQuickReportBorders(A(a), i, code, bit, line, colour); };
+  h.border = [](QuickReportArea a, SInt32 i, SInt16 code, SInt32 bit, UInt8* line, SInt32* colour) {
+    quickreport::GetQuickReportBorders(A(a), i, code, bit, line, colour);
+  };
 
   // Page header and footer.
   h.pageText = [](QuickReportArea a, bool header, SInt16 part, std::string& out) {
@@ -287,7 +290,8 @@ void InstallHooks(QuickReportHooks& h) {
 
 void InstallQuickReportServices() {
   InstallHooks(language::commands::GetQuickReportHooks());
-  plugins::SetBuiltInEntry(plugins::kQuickReportPluginId, &quickreport::package::QuickReportPluginEntry);
+  plugins::SetBuiltInEntry(plugins::kQuickReportPluginId,
+                           &quickreport::package::QuickReportPluginEntry);
 }
 
 void RemoveQuickReportServices() {
