@@ -465,7 +465,8 @@ TEST_F(HierarchicalListServerTest, PrintLabelsLaysTheCustomersOnSheetsOfLabels) 
 // A method the clerk runs builds the invoices' quick report in an offscreen area and runs
 // it to a text file, an HTML page and a PDF, stores it as a report document
 // that QUICK REPORT prints without a dialog, and deletes the area, whose
-// number then names nothing (9850). Each customer's subtotal is the sum of
+// number then names nothing (9850); CHECK EMPTY SELECTION raises 51 only
+// while records are selected. Each customer's subtotal is the sum of
 // its invoices' amounts as MakeListingInvoices made them.
 TEST_F(HierarchicalListServerTest, QuickReportCommandsMakeTextHtmlAndPdfReports) {
   ASSERT_NE(harness_, nullptr);
@@ -474,7 +475,7 @@ TEST_F(HierarchicalListServerTest, QuickReportCommandsMakeTextHtmlAndPdfReports)
   ASSERT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
   for (const char* ok : {"<>vQRTextOK", "<>vQRHtmlOK", "<>vQRPrintOK", "<>vQRStoredOK"})
     EXPECT_EQ(Value(ok), "1\n") << ok << Log();
-  EXPECT_EQ(Value("<>vErrors"), "9850;\n") << Log();
+  EXPECT_EQ(Value("<>vErrors"), "9850;51;\n") << Log();
   std::vector<std::string> sums;
   for (int customer = 1; customer <= 7; ++customer) {
     int sum = 0;
