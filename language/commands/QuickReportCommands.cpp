@@ -15,6 +15,7 @@
 #include "language/core/DisplayTexts.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
+#include "language/core/RuntimeErrors.h"
 #include "language/core/TokensToText.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
