@@ -302,24 +302,6 @@ TEST_F(HierarchicalListServerTest, AListSavedAsAChoiceListComesBackAndOtherClien
 
 // -- printing through forms: the sample's [Invoices] on paper --
 
-// The pages pdftotext -layout reads from the PDF at `path`, each as its
-// non-blank lines; none when there is no such file.
-std::vector<std::vector<std::string>> PdfTextPages(const std::string& path) {
-  std::vector<std::vector<std::string>> pages;
-  if (!std::filesystem::exists(path)) return pages;
-  const std::string text = platform::test::CommandOutput("pdftotext -layout '" + path + "' -");
-  std::stringstream all(text);
-  std::string page;
-  while (std::getline(all, page, '\f')) {
-    std::vector<std::string> lines;
-    std::stringstream in(page);
-    for (std::string line; std::getline(in, line);)
-      if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
-    if (!lines.empty()) pages.push_back(lines);
-  }
-  return pages;
-}
-
 // PRINT SELECTION with `*` prints the sorted selection through "Listing"
 // without asking: a header with the page number on every page, each
 // invoice once, each customer's total after its last invoice and the grand
@@ -331,7 +313,7 @@ TEST_F(HierarchicalListServerTest, PrintSelectionLaysTheListingFormDownItsPages)
   RunToItsEnd("PrintListing");
   EXPECT_EQ(Value("<>vListingDestinationOK"), "1\n");
   EXPECT_EQ(Value("<>vListingOK"), "1\n") << Log();
-  const auto pages = PdfTextPages(harness_->folder() + "/Listing.pdf");
+  const auto pages = framework::test::PdfTextPages(harness_->folder() + "/Listing.pdf");
   ASSERT_GE(pages.size(), 2u) << Log();
   // Line by line, in reading order: the invoices (their number leads the
   // line) and the totals.
@@ -389,7 +371,7 @@ TEST_F(HierarchicalListServerTest, PrintSelectionLaysTheListingFormDownItsPages)
   EXPECT_EQ(Value("<>vFirstBandHeight"), "40\n");
   EXPECT_EQ(Value("<>vSecondBandHeight"), "20\n");
   EXPECT_EQ(Value("<>vBandsOK"), "1\n");
-  const auto bands = PdfTextPages(harness_->folder() + "/Listing bands.pdf");
+  const auto bands = framework::test::PdfTextPages(harness_->folder() + "/Listing bands.pdf");
   ASSERT_EQ(bands.size(), 2u) << Log();
   EXPECT_NE(bands[0].front().find("Invoice listing"), std::string::npos);
   EXPECT_NE(bands[1].front().find("End of listing page"), std::string::npos);
@@ -409,7 +391,7 @@ TEST_F(HierarchicalListServerTest, PrintLabelsLaysTheCustomersOnSheetsOfLabels) 
   RunToItsEnd("PrintAddressLabels");
   EXPECT_EQ(Value("<>vAddressDestinationOK"), "1\n");
   EXPECT_EQ(Value("<>vAddressLabelsOK"), "1\n") << Log();
-  const auto sheets = PdfTextPages(harness_->folder() + "/Address labels.pdf");
+  const auto sheets = framework::test::PdfTextPages(harness_->folder() + "/Address labels.pdf");
   ASSERT_EQ(sheets.size(), 2u) << Log();
   const std::regex name(R"(Cust(9[0-9][0-9]))");
   std::vector<int> printed;

@@ -229,6 +229,15 @@ class InProcessServerWithOutputFixture : public InProcessServerFixture {
     gOut.clear();
   }
   static inline std::string gOut;
+  // Sends what the server logs from here on (a test body's own lines too,
+  // which the fixture's log does not receive) to "log.txt" in the case's
+  // folder; OutputLog reads it back.
+  static void LogIntoOutputFolder() {
+    platform::SetLogSink([](platform::LogLevel, std::string_view line) {
+      std::ofstream(gOut + "/log.txt", std::ios::app) << line << "\n";
+    });
+  }
+  static std::string OutputLog() { return platform::test::ReadWholeFile(gOut + "/log.txt"); }
 };
 
 // An interprocess variable of the in-process server as text, read inside a

@@ -52,8 +52,8 @@ TEST_F(QuickReportCommandsServerTest, AMethodBuildsRunsStoresAndDeletesAReport) 
     EXPECT_NE(text.find(sum), std::string::npos) << sum << "\n" << text;
   // The stored document, printed without a dialog into the PDF the print
   // options name: the same rows, and the page number in the footer.
-  const std::string pdf = platform::test::CommandOutput("pdftotext -layout '" + dir_ +
-                                                        "/invoices-stored.pdf' - 2>&1");
+  const std::string pdf =
+      platform::test::CommandOutput("pdftotext -layout '" + dir_ + "/invoices-stored.pdf' - 2>&1");
   for (const char* cell : {"Customer", "45.75", "30.75", "38.25", "22.75", "Page 1"})
     EXPECT_NE(pdf.find(cell), std::string::npos) << cell << "\n" << pdf;
   const std::string page = platform::test::ReadWholeFile(dir_ + "/invoices-cmd.html");

@@ -114,9 +114,7 @@ TEST_F(QuickReportDialogsServerTest, APersonsAnswersSetTheDocumentAndTheDaemonsL
         return platform::ItemAnswer(kOkItem);
       });
   Body() = [] {
-    platform::SetLogSink([](platform::LogLevel, std::string_view line) {
-      std::ofstream(gOut + "/log.txt", std::ios::app) << line << "\n";
-    });
+    LogIntoOutputFolder();
     std::ostringstream out;
     apptest::NoCommandsOwner owner;
     std::unique_ptr<CQR_Document> doc = apptest::InvoiceReport(&owner);
@@ -155,7 +153,7 @@ TEST_F(QuickReportDialogsServerTest, APersonsAnswersSetTheDocumentAndTheDaemonsL
   EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/borders-objects.txt"), "");
   EXPECT_TRUE(std::ifstream(gOut + "/spacing-objects.txt").good());
   EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/spacing-objects.txt"), "");
-  const std::string log = platform::test::ReadWholeFile(gOut + "/log.txt");
+  const std::string log = OutputLog();
   for (const char* asked : {"dialog (NQR Borders): ", "dialog (NQR Break Properties): "}) {
     const size_t at = log.rfind(asked);
     ASSERT_NE(at, std::string::npos) << asked << "\n" << log;

@@ -119,9 +119,7 @@ TEST_F(QuickReportHeaderFooterServerTest, APersonsAnswersSetTheBandsAndTheDaemon
                                       return platform::ItemAnswer(kOkItem);
                                     });
   Body() = [] {
-    platform::SetLogSink([](platform::LogLevel, std::string_view line) {
-      std::ofstream(gOut + "/log.txt", std::ios::app) << line << "\n";
-    });
+    LogIntoOutputFolder();
     std::ostringstream out;
     apptest::NoCommandsOwner owner;
     std::unique_ptr<CQR_Document> doc = apptest::InvoiceReport(&owner);
@@ -153,10 +151,10 @@ TEST_F(QuickReportHeaderFooterServerTest, APersonsAnswersSetTheBandsAndTheDaemon
             "header 40 [Invoices #P||#D] style 1 picture 8x6 at 1\n"
             "footer 18 [|Printed #D|] style 0\n"
             "frame 0\n")
-      << log_ << platform::test::ReadWholeFile(gOut + "/log.txt");
+      << log_ << OutputLog();
   EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/question.txt"),
             "NQR Headers Footers default 2 cancel 2\npreview drawn\n");
-  const std::string log = platform::test::ReadWholeFile(gOut + "/log.txt");
+  const std::string log = OutputLog();
   const size_t at = log.rfind("dialog (NQR Headers Footers): ");
   ASSERT_NE(at, std::string::npos) << log;
   EXPECT_NE(log.find("-> cancelled (no one to answer)", at), std::string::npos) << log;

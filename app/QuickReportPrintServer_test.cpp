@@ -18,6 +18,7 @@
 #include "app/InProcessServerForTests.h"
 #include "app/QuickReportInvoicesForTests.h"
 #include "framework/system/PrintRecords.h"
+#include "framework/system/PrintedPagesForTests.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VHandleStream.h"
 #include "language/core/VariableAccess.h"
@@ -36,22 +37,6 @@
 namespace quickreport_print_server_test {
 
 using namespace quickreport;
-
-// The pages pdftotext -layout reads from the PDF, each as its lines.
-std::vector<std::vector<std::string>> PdfTextPages(const std::string& path) {
-  std::vector<std::vector<std::string>> pages;
-  const std::string text = platform::test::CommandOutput("pdftotext -layout '" + path + "' -");
-  std::stringstream all(text);
-  std::string page;
-  while (std::getline(all, page, '\f')) {
-    std::vector<std::string> lines;
-    std::stringstream in(page);
-    for (std::string line; std::getline(in, line);)
-      if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
-    if (!lines.empty()) pages.push_back(lines);
-  }
-  return pages;
-}
 
 size_t CountIn(const std::vector<std::vector<std::string>>& pages, const std::string& word) {
   size_t count = 0;
@@ -217,7 +202,7 @@ TEST_F(QuickReportPrintServerTest, TheInvoicesPrintIntoAPdfAndTheDocumentSavesAn
   // One page per customer and the grand total's: each with its titles and
   // its number, the footer's date; each customer's invoices and one
   // subtotal (the invoice count and the amounts' sum).
-  const auto pages = PdfTextPages(gOut + "/invoices.pdf");
+  const auto pages = framework::test::PdfTextPages(gOut + "/invoices.pdf");
   ASSERT_GE(pages.size(), 3u) << log_;
   const std::string date = platform::test::ReadWholeFile(gOut + "/date.txt");
   ASSERT_FALSE(date.empty());

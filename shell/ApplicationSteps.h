@@ -51,10 +51,10 @@ enum class ProcessEndStep {
   kReleaseConnectionPlugins,
   kDisposeNamedSets,
   kCloseOpenDocument,
-  // The process's offscreen quick report areas, and the numbers of the
-  // form areas it showed (before its windows go).
-  kReleaseQuickReportAreas,
   kDisposeProcessWindows,  // document commands, window list, web group objects
+  // The process's offscreen quick report areas, and the numbers of the
+  // form areas it showed (after its windows went, with their areas).
+  kReleaseQuickReportAreas,
   kClearStructureEditMarks,
   kReleaseTableContexts,  // sort criteria, current records, selections, user sets
   kReleaseWebGroup,

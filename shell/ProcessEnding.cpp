@@ -59,8 +59,8 @@ void EndProcess(SInt16 slot) {
   RunProcessEndStep(ProcessEndStep::kReleaseConnectionPlugins, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kDisposeNamedSets, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kCloseOpenDocument, ctx, slot);
-  RunProcessEndStep(ProcessEndStep::kReleaseQuickReportAreas, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kDisposeProcessWindows, ctx, slot);
+  RunProcessEndStep(ProcessEndStep::kReleaseQuickReportAreas, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kClearStructureEditMarks, ctx, slot);
   ForgetProcessResListeners();
   RunProcessEndStep(ProcessEndStep::kReleaseTableContexts, ctx, slot);

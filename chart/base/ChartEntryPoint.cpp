@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "chart/base/ChartDevices.h"
 #include "chart/base/ChartDrawingState.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
@@ -192,19 +193,8 @@ void ChartEntryPoint(SInt32 selector, void* object, void** globalsCell, SInt32* 
 void ChartModuleInit() {
   ChartGlobals* g = gChartGlobals;
   if (g == nullptr) return;
-  g->colorQD = 1;
-  g->usePalette = 1;
-  g->eventSeen = 1;
-  g->reserved1 = 1;
-  g->useTempMemory = 0;
-  g->enabledScripts = SInt16(GetScriptManagerVariable(smEnabled));
-  g->decimalPoint = '.';
-  g->dateOrder = 0;
-  if (Handle itl0 = GetIntlResource(0); itl0 != nullptr && *itl0 != nullptr) {
-    const Intl0Rec* numbers = reinterpret_cast<const Intl0Rec*>(*itl0);
-    g->decimalPoint = UInt8(numbers->decimalPt);
-    g->dateOrder = numbers->dateOrder;
-  }
+  ChartInitDisplayGlobals(g);
+  // The screen the module places its windows on lies below the menu bar.
   g->screenRect = GetMainScreenBounds();
   g->commandSource = 0;
   ChartHostEnvironment();

@@ -11,6 +11,7 @@
 
 #include "chart/base/ChartCallHost.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "platform/DateTimeUtils.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
@@ -189,6 +190,21 @@ TEST_F(ChartEntryTest, StartUpBuildsTheGlobalsFromTheHostAndTheModulesResources)
   // A host from 1104 on keeps an error table per process: a count of 0.
   ASSERT_NE(g->lastErrors, nullptr);
   EXPECT_EQ(GetHandleSize(g->lastErrors), 4);
+}
+
+// The separator and the date order follow the system's number format
+// record, whatever it holds when the module starts.
+TEST_F(ChartEntryTest, StartUpTakesTheSeparatorAndDateOrderOfTheNumberFormat) {
+  Handle itl0 = GetIntlResource(0);
+  ASSERT_NE(itl0, nullptr);
+  Intl0Rec* numbers = reinterpret_cast<Intl0Rec*>(*itl0);
+  numbers->decimalPt = ',';
+  numbers->dateOrder = dmy;
+  StartUp();
+  platform::sim::ResetIntlResources();
+  ASSERT_NE(Globals(), nullptr);
+  EXPECT_EQ(Globals()->decimalPoint, ',');
+  EXPECT_EQ(Globals()->dateOrder, dmy);
 }
 
 // Commands that must do nothing: the result cell keeps what the host put

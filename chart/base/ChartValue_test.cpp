@@ -11,6 +11,9 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "language/core/LangValue.h"
 #include "platform/Memory.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
+#include "platform/ui/Windows.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/RecordSelectorsTestSupport.h"
 
@@ -162,6 +165,57 @@ TEST_F(ChartValueTest, SetFieldValueStoresTextsAndPicturesAndUsesTheHandleUp) {
   EXPECT_EQ(Text(kept), "kept");
   DisposeHandle(kept);
   platform::sim::SetMoveOnResize(false);
+}
+
+// The host may draw while it stores a field: it finds the module's window
+// as the port, clipped to the whole window; the caller's port and the
+// window's own clip come back after.
+TEST_F(ChartValueTest, SetFieldValueDrawsInTheModulesWindowAndPutsThePortBack) {
+  GrafPtr original = nullptr;
+  GetPort(&original);
+  const Rect frame = {40, 40, 140, 240};
+  WindowRef window = NewCWindow(nullptr, &frame, reinterpret_cast<ConstStr255Param>("\x05Chart"),
+                                false, 0, nullptr, false, 0);
+  ASSERT_NE(window, nullptr);
+  globals_.callerWindow = window;
+  SetPortWindowPort(window);
+  const Rect small = {1, 2, 3, 4};
+  ClipRect(&small);
+  GWorldPtr other = nullptr;
+  const Rect world = {0, 0, 8, 8};
+  ASSERT_EQ(NewGWorld(&other, 32, &world, nullptr, nullptr, 0), noErr);
+  SetGWorld(other, nullptr);
+  static GrafPtr seenPort;
+  static Rect seenClip;
+  plugins::SetHostSelector(18, [](HostParamBlock* b) {
+    GetPort(&seenPort);
+    RgnHandle clip = NewRgn();
+    GetClip(clip);
+    GetRegionBounds(clip, &seenClip);
+    DisposeRgn(clip);
+    b->error = 4003;  // the handle stays the caller's
+  });
+  Handle value = NewText("x");
+  EXPECT_EQ(ChartHostSetFieldValue(people_, recordtest::kPicture, value), 4003);
+  DisposeHandle(value);
+  EXPECT_EQ(seenPort, GrafPtr(GetWindowPort(window)));
+  Rect bounds;
+  GetPortBounds(GetWindowPort(window), &bounds);
+  EXPECT_EQ(std::memcmp(&seenClip, &bounds, sizeof bounds), 0);
+  GrafPtr now = nullptr;
+  GetPort(&now);
+  EXPECT_EQ(now, GrafPtr(other));
+  SetPortWindowPort(window);
+  RgnHandle clip = NewRgn();
+  GetClip(clip);
+  Rect kept;
+  GetRegionBounds(clip, &kept);
+  DisposeRgn(clip);
+  EXPECT_EQ(std::memcmp(&kept, &small, sizeof small), 0);
+  SetPort(original);
+  DisposeWindow(window);
+  DisposeGWorld(other);
+  globals_.callerWindow = nullptr;
 }
 
 TEST_F(ChartValueTest, FormulasTokenizeAndEvaluateForTheCurrentRecord) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/system/PrintRecords.h"
 #include "platform/CFString.h"
@@ -106,6 +108,24 @@ inline void ExpectPdfTextAndFrame(const std::string& pdfPath, const std::string&
   EXPECT_EQ(x, left) << "the rectangle's top left corner";
   EXPECT_EQ(y, top);
   EXPECT_TRUE(IsDarkOnPage(page, right, bottom)) << "its bottom right corner";
+}
+
+// The pages pdftotext -layout reads from the PDF at `path`, each as its
+// non-blank lines; none when there is no such file.
+inline std::vector<std::vector<std::string>> PdfTextPages(const std::string& path) {
+  std::vector<std::vector<std::string>> pages;
+  if (!std::filesystem::exists(path)) return pages;
+  const std::string text = platform::test::CommandOutput("pdftotext -layout '" + path + "' -");
+  std::stringstream all(text);
+  std::string page;
+  while (std::getline(all, page, '\f')) {
+    std::vector<std::string> lines;
+    std::stringstream in(page);
+    for (std::string line; std::getline(in, line);)
+      if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
+    if (!lines.empty()) pages.push_back(lines);
+  }
+  return pages;
 }
 
 }  // namespace framework::test

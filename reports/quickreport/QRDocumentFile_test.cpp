@@ -919,6 +919,17 @@ class QRDocumentFilesTest : public QRDocumentFileTest {
   std::string Colon(const std::string& name) const {
     return platform::ColonPathFromPosix(folder_.Path(name));
   }
+  // The files a save writes before they take the old file's place (hidden
+  // ones too): none is left after a save.
+  std::vector<std::string> WrittenFilesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 7 && name.compare(name.size() - 7, 7, ".saving") == 0)
+        names.push_back(name);
+    }
+    return names;
+  }
   static Bytes FileBytes(const std::string& posix) {
     std::ifstream in(posix, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -945,7 +956,7 @@ TEST_F(QRDocumentFilesTest, SavingWritesATypedFileInOneStep) {
   OSType creator = 0;
   EXPECT_EQ(TypeOf(Colon("Sales.q7qr"), &creator), kQRDocumentFileType);
   EXPECT_EQ(creator, OSType('Q706'));
-  EXPECT_FALSE(std::filesystem::exists(folder_.Path("Sales.q7qr.saving")));
+  EXPECT_EQ(WrittenFilesLeft(), std::vector<std::string>{});
   // The extension types a file that has no Finder information.
   EXPECT_EQ(Framework().system->GetTypeForExtension(kQRDocumentExtension), kQRDocumentFileType);
 }
@@ -963,7 +974,7 @@ TEST_F(QRDocumentFilesTest, ASaveThatFailsLeavesTheOldFile) {
   platform::sim::ResetFileHooks();
   EXPECT_EQ(FileBytes(folder_.Path("Sales.q7qr")), before);
   EXPECT_EQ(doc_->modified, 1);
-  EXPECT_FALSE(std::filesystem::exists(folder_.Path("Sales.q7qr.saving")));
+  EXPECT_EQ(WrittenFilesLeft(), std::vector<std::string>{});
 }
 
 TEST_F(QRDocumentFilesTest, SaveAsAsksAndKeepsTheOldFileWhenNoneIsChosen) {

@@ -7,6 +7,7 @@
 // cancelled dialog changes nothing.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "framework/core/VString.h"
 #include "framework/system/FrameworkGlobals.h"
@@ -14,21 +15,22 @@
 #include "framework/system/VFile.h"
 #include "framework/system/VFileStream.h"
 #include "framework/system/VFolder.h"
+#include "framework/system/VHandleStream.h"
 #include "framework/system/VSystem.h"
 #include "language/commands/CommandPaths.h"
 #include "language/commands/DocumentDialogs.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/QRDocumentFile.h"
+#include "reports/quickreport/QRReplacedFile.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace quickreport {
 
 namespace {
 
-// The suffix of the file a save writes before it takes the old one's place.
-constexpr const char* kSavingSuffix = ".saving";
 // The application's folder where a report named without a folder is looked
 // for when the database's folder has none.
 constexpr SInt32 kReportFolderKind = 3;
@@ -42,41 +44,28 @@ void PublishDocumentPath(const VFile& file) {
   language::commands::SetDocumentVariable(path);
 }
 
-OSErr SyncWrittenFile(const FSRef& ref) {
-  SInt16 fork = 0;
-  OSErr err = FSOpenFork(ref, fsRdPerm, &fork);
-  if (err != noErr) return err;
-  err = FSFlushFork(fork);
-  if (OSErr closed = FSCloseFork(fork); err == noErr) err = closed;
-  return err;
-}
-
-// Writes the document beside target and moves it over target: 0, or the
-// first failure (the old file then stays, and the written one goes).
+// Writes the document beside target and moves it over target in one step:
+// 0, or the first failure (the old file then stays, and the written one
+// goes).
 SInt32 WriteDocumentFile(CQR_Document& document, VFile& target) {
   const std::string path = target.GetPath();
-  VFile written(path + kSavingSuffix, kQRDocumentFileType, shell::kApplicationCreator);
-  SInt32 err = written.Create(true);
-  if (err == kFileNoError) err = written.Close(true);
-  if (err == kFileNoError) {
-    VFileStream stream(&written);
+  Handle bytes = nullptr;
+  SInt32 err = 0;
+  {
+    VHandleStream stream(&bytes);
     err = document.Save(stream);
   }
-  FSRef from, to;
-  if (err == 0 && (!written.GetPosixPath(&from.posixPath) || !target.GetPosixPath(&to.posixPath)))
-    err = fnfErr;
-  // The bytes are durable before they take the old file's place, and the
-  // move is durable once the folder is synced.
-  if (err == 0) err = SyncWrittenFile(from);
-  if (err == 0) err = FSReplaceObject(from, to);
-  if (err == 0) err = FSSyncParentFolder(to);
-  if (err != 0) {
+  if (err == 0 && bytes == nullptr) err = memFullErr;
+  if (err == 0) {
+    HLock(bytes);
+    err = WriteFileReplacingInOneStep(path, kQRDocumentFileType, shell::kApplicationCreator,
+                                      std::string_view(*bytes, size_t(GetHandleSize(bytes))));
+  }
+  if (bytes != nullptr) DisposeHandle(bytes);
+  if (err != 0)
     platform::Logf(platform::LogLevel::kError,
                    "The quick report document %s could not be saved (error %d)", path.c_str(),
                    int(err));
-    written.ResetStatus();
-    (void)written.Delete();
-  }
   target.ResetStatus();
   return err;
 }

@@ -11,6 +11,7 @@
 #include "language/core/VariableAccess.h"
 #include "reports/quickreport/ui/CQRBorderChooser.h"
 #include "reports/quickreport/ui/CQRBorderViewer.h"
+#include "reports/quickreport/ui/QRDialogNames.h"
 
 namespace quickreport {
 
@@ -40,8 +41,6 @@ constexpr Preset kPresets[] = {
     {"bRow", {true, false, true, true, true, true}},
 };
 
-bool Is(const VString& name, const char* wanted) { return name.CompareCStringExact(wanted) == 0; }
-
 SInt32 SystemColor(UInt32 kind) { return SInt32(UInt32(GetSystemColor(kind))); }
 
 }  // namespace
@@ -61,8 +60,8 @@ CQRCellBorderDialog::~CQRCellBorderDialog() {
 
 VObject* CQRCellBorderDialog::NewAreaFrame(const VString& areaName, DialogAreaParams* params) {
   if (params == nullptr) return nullptr;
-  const bool isChooser = Is(areaName, kQRBordersChooserArea);
-  if (!isChooser && !Is(areaName, kQRBordersPreviewArea)) return nullptr;
+  const bool isChooser = IsObjectNamed(areaName, kQRBordersChooserArea);
+  if (!isChooser && !IsObjectNamed(areaName, kQRBordersPreviewArea)) return nullptr;
   EventRecord event{};
   AreaSetupRecord setup = DialogAreaSetup(*params, event);
   auto* component = new VPlugIn(this, areaName, &setup);
@@ -152,7 +151,7 @@ void CQRCellBorderDialog::ApplyPreset(const bool current[kQRBorderCount]) {
 }
 
 void CQRCellBorderDialog::OnObjectEvent(const VString& objectName, SInt16 /*page*/) {
-  if (Is(objectName, kQRBordersColors)) {
+  if (IsObjectNamed(objectName, kQRBordersColors)) {
     const SInt32 entry = GetLong(kQRBordersColors);
     if (entry >= 1 && entry <= SInt32(std::size(kMenuColors))) {
       currentColor = SystemColor(kMenuColors[entry - 1]);
@@ -163,22 +162,22 @@ void CQRCellBorderDialog::OnObjectEvent(const VString& objectName, SInt16 /*page
     ShowColor();
     return;
   }
-  if (Is(objectName, "bRestore")) {
+  if (IsObjectNamed(objectName, "bRestore")) {
     (void)OnLoad();
     return;
   }
-  if (Is(objectName, "bOK")) {
+  if (IsObjectNamed(objectName, "bOK")) {
     CopyBorderSet(resultBorders, previewBorders);
     return;
   }
   for (const Preset& preset : kPresets)
-    if (Is(objectName, preset.name)) {
+    if (IsObjectNamed(objectName, preset.name)) {
       ApplyPreset(preset.current);
       ShowPreview();
       return;
     }
   for (int i = 0; i < kQRBorderCount; ++i)
-    if (Is(objectName, kBoxes[i])) {
+    if (IsObjectNamed(objectName, kBoxes[i])) {
       previewBorders.borders[i] =
           GetLong(kBoxes[i]) == 1 ? CurrentLine() : resultBorders.borders[i];
       ShowPreview();

@@ -20,6 +20,7 @@
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/QROutput.h"
 #include "reports/quickreport/ui/CReportPainter.h"
+#include "reports/quickreport/ui/QRDialogNames.h"
 #include "reports/quickreport/ui/QRPrinterOutput.h"
 
 namespace quickreport {
@@ -62,10 +63,6 @@ enum : SInt16 {
 };
 
 constexpr SInt32 kLongestBand = 32767;
-
-bool IsFormObject(const VString& name, const char* wanted) {
-  return name.CompareCStringExact(wanted) == 0;
-}
 
 VStr<255> ListText(SInt16 item) {
   Str255 text = {0};
@@ -165,7 +162,7 @@ bool CQR_DialHeadersFooters::OnLoad() {
 }
 
 void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/) {
-  if (IsFormObject(name, kEditWhat)) {
+  if (IsObjectNamed(name, kEditWhat)) {
     const bool header = GetLong(kEditWhat) != 2;
     if (header != (editingHeader != 0)) {
       ReadBackPart();
@@ -175,7 +172,7 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     return;
   }
   bool handled = false;
-  if (IsFormObject(name, kUnits)) {
+  if (IsObjectNamed(name, kUnits)) {
     const SInt32 item = GetLong(kUnits);
     if (item >= 1 && item <= 3) {
       // The height typed so far, in the unit it was typed in.
@@ -184,15 +181,15 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     }
     ShowHeight();
     handled = true;
-  } else if (IsFormObject(name, kFrame)) {
+  } else if (IsObjectNamed(name, kFrame)) {
     withFrame = GetLong(kFrame) != 0 ? 1 : 0;
     handled = true;
-  } else if (IsFormObject(name, kPlain)) {
+  } else if (IsObjectNamed(name, kPlain)) {
     for (const char* face : kFaces) SetLong(face, 0);
     handled = true;
-  } else if (IsFormObject(name, kPicture)) {
+  } else if (IsObjectNamed(name, kPicture)) {
     handled = true;
-  } else if (IsFormObject(name, kDiscover)) {
+  } else if (IsObjectNamed(name, kDiscover)) {
     // The open dialog for a picture file (the daemon cancels it); a file
     // read as a picture goes into the picture variable, which the reading
     // back below takes.
@@ -204,13 +201,13 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
         SetPictureFromShape(kPicture, &picture);
     }
     handled = true;
-  } else if (IsFormObject(name, "bAutoHeight")) {
+  } else if (IsObjectNamed(name, "bAutoHeight")) {
     if (const std::unique_ptr<VPicture>& picture = ShownPicture())
       SetReal(kHeight, QRPointsToUnit(picture->GetHeight(), units));
     handled = true;
   }
   for (SInt16 part = 0; part < 3 && !handled; ++part) {
-    if (IsFormObject(name, kCodeMenus[part])) {
+    if (IsObjectNamed(name, kCodeMenus[part])) {
       const SInt32 item = GetLong(kCodeMenus[part]);
       if (item >= 1 && item <= 3) AppendCode(kTexts[part], kMenuCodes[item - 1]);
       // The menu shows its title again, not the code last chosen.
@@ -219,20 +216,20 @@ void CQR_DialHeadersFooters::OnObjectEvent(const VString& name, SInt16 /*page*/)
     }
     for (SInt16 k = 0; k < 3 && !handled; ++k) {
       const std::string button = std::string(kCodeMenus[part]) + char('1' + k);
-      if (IsFormObject(name, button.c_str())) {
+      if (IsObjectNamed(name, button.c_str())) {
         AppendCode(kTexts[part], kButtonCodes[k]);
         handled = true;
       }
     }
   }
   for (SInt32 position = 0; position < 3 && !handled; ++position) {
-    if (IsFormObject(name, kAlignButtons[position]) ||
-        IsFormObject(name, kAlignVariables[position])) {
+    if (IsObjectNamed(name, kAlignButtons[position]) ||
+        IsObjectNamed(name, kAlignVariables[position])) {
       ShownAlign() = position;
       handled = true;
     }
   }
-  if (!IsFormObject(name, kPlain)) SetLong(kPlain, 0);
+  if (!IsObjectNamed(name, kPlain)) SetLong(kPlain, 0);
   ReadBackPart();
   DrawPreview();
 }

@@ -21,8 +21,8 @@
 #include "platform/Resources.h"
 #include "reports/quickreport/QRDocument.h"
 #include "reports/quickreport/QRFontInfo.h"
+#include "reports/quickreport/QRReplacedFile.h"
 #include "reports/quickreport/ui/QRFormatContext.h"
-#include "reports/quickreport/ui/QRReplacedFile.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace quickreport {

@@ -86,3 +86,8 @@ class CQR_BuilderDP : public VQ7_DesignPlugIn {
 };
 
 }  // namespace quickreport::package
+
+namespace quickreport {
+// The entry as the program's wiring names it.
+using package::QuickReportPluginEntry;
+}  // namespace quickreport

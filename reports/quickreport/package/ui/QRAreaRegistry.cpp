@@ -41,7 +41,24 @@ SInt32 NextNumber() {
   return ++r.lastNumber;
 }
 
+// A form's editor window that was deleted without its close event (its
+// form went first) has left the package's open editors: its entry is
+// dropped before any lookup, so no number names a window that is gone.
+void ForgetVanishedFormAreas() {
+  const auto& open = GetQuickReportPackage().openEditors;
+  std::vector<AreaEntry>& entries = Registry().entries;
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&open](const AreaEntry& e) {
+                                 if (!e.inForm) return false;
+                                 for (const CQR_ReportArea* area : open)
+                                   if (CQR_BuilderPlugin::FromArea(area) == e.area) return false;
+                                 return true;
+                               }),
+                entries.end());
+}
+
 AreaEntry* EntryOfNumber(SInt32 number) {
+  ForgetVanishedFormAreas();
   if (number <= 0) return nullptr;
   for (AreaEntry& e : Registry().entries)
     if (e.number == number) return &e;
@@ -49,6 +66,7 @@ AreaEntry* EntryOfNumber(SInt32 number) {
 }
 
 AreaEntry* EntryOfArea(const CQR_BuilderPlugin* area) {
+  ForgetVanishedFormAreas();
   if (area == nullptr) return nullptr;
   for (AreaEntry& e : Registry().entries)
     if (e.area == area) return &e;
@@ -58,7 +76,7 @@ AreaEntry* EntryOfArea(const CQR_BuilderPlugin* area) {
 // Takes the entries the predicate selects out of the registry first, then
 // deletes the offscreen ones: a window's destructor may reach the registry.
 template <typename Predicate>
-void RemoveEntries(Predicate selects) {
+void RemoveEntries(Predicate selects, bool formAreasToo = false) {
   std::vector<AreaEntry>& entries = Registry().entries;
   std::vector<AreaEntry> taken;
   for (auto it = entries.begin(); it != entries.end();) {
@@ -70,7 +88,7 @@ void RemoveEntries(Predicate selects) {
     }
   }
   for (AreaEntry& e : taken)
-    if (!e.inForm) delete e.area;
+    if (!e.inForm || formAreasToo) delete e.area;
 }
 
 }  // namespace
@@ -88,6 +106,9 @@ SInt32 NewOffscreenQuickReportArea(SInt16 table) {
   entry.number = NextNumber();
   entry.process = CurrentQuickReportProcess();
   entry.area = area;
+  // The number is what the window passes its callback method, so the
+  // method can work on it through the report commands.
+  area->SetAreaReference(entry.number);
   Registry().entries.push_back(entry);
   return entry.number;
 }
@@ -100,11 +121,13 @@ SInt32 RegisterFormQuickReportArea(CQR_BuilderPlugin* area) {
   entry.process = CurrentQuickReportProcess();
   entry.area = area;
   entry.inForm = true;
+  area->SetAreaReference(entry.number);
   Registry().entries.push_back(entry);
   return entry.number;
 }
 
 void UnregisterFormQuickReportArea(CQR_BuilderPlugin* area) {
+  if (IsQuickReportAreaInForm(area)) area->SetAreaReference(0);
   RemoveEntries([area](const AreaEntry& e) { return e.inForm && e.area == area; });
 }
 
@@ -139,10 +162,17 @@ QRAreaDeletion DeleteQuickReportArea(SInt32 number) {
 }
 
 void ReleaseProcessQuickReportAreas(shell::taskuser* process) {
-  RemoveEntries([process](const AreaEntry& e) { return e.process == process; });
+  // The process's windows are gone, and with them the form areas they
+  // closed; a form area still open here has no form left to close it, and
+  // goes with the offscreen ones.
+  ForgetVanishedFormAreas();
+  RemoveEntries([process](const AreaEntry& e) { return e.process == process; }, true);
 }
 
-SInt32 CountQuickReportAreas() { return SInt32(Registry().entries.size()); }
+SInt32 CountQuickReportAreas() {
+  ForgetVanishedFormAreas();
+  return SInt32(Registry().entries.size());
+}
 
 void ResetQuickReportAreas() {
   RemoveEntries([](const AreaEntry&) { return true; });

@@ -60,8 +60,8 @@ bool IsQuickReportAreaInForm(const CQR_BuilderPlugin* area);
 // Deletes an offscreen area of the running process.
 QRAreaDeletion DeleteQuickReportArea(SInt32 number);
 
-// The process-end step: deletes the process's offscreen areas and forgets
-// its form areas.
+// The process-end step, after the process's windows went: deletes the
+// process's offscreen areas and any form area of it still open.
 void ReleaseProcessQuickReportAreas(shell::taskuser* process);
 
 // Areas numbered now (all processes).

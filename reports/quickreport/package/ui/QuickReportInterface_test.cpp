@@ -358,7 +358,9 @@ TEST_F(QuickReportInterfaceTest, AreaNumbersNameAreasOfTheirOwnProcessOnly) {
   const SInt32 first = NewOffscreenQuickReportArea(1);
   const SInt32 second = NewOffscreenQuickReportArea(1);
   EXPECT_NE(first, second);
-  EXPECT_NE(FindProcessQuickReportArea(first), nullptr);
+  ASSERT_NE(FindProcessQuickReportArea(first), nullptr);
+  EXPECT_EQ(FindProcessQuickReportArea(first)->GetAreaReference(), first)
+      << "the window's callback gets the number the commands take";
   EXPECT_EQ(FindProcessQuickReportArea(0), nullptr);
   EXPECT_EQ(FindProcessQuickReportArea(second + 100), nullptr);
 
@@ -410,12 +412,28 @@ TEST_F(QuickReportInterfaceTest, AFormsAreaIsNotDeletedByNumber) {
   auto form = std::make_unique<CQR_BuilderPlugin>(name, nullptr);
   const SInt32 number = RegisterFormQuickReportArea(form.get());
   EXPECT_EQ(RegisterFormQuickReportArea(form.get()), number) << "one number per area";
+  EXPECT_EQ(form->GetAreaReference(), number);
   EXPECT_TRUE(IsQuickReportAreaInForm(form.get()));
   EXPECT_EQ(DeleteQuickReportArea(number), QRAreaDeletion::kInForm);
   EXPECT_EQ(FindProcessQuickReportArea(number), form.get());
   UnregisterFormQuickReportArea(form.get());
   EXPECT_EQ(FindProcessQuickReportArea(number), nullptr);
   EXPECT_EQ(QuickReportAreaNumber(form.get()), 0);
+  EXPECT_EQ(form->GetAreaReference(), 0);
+
+  // A form's window deleted without its close event leaves no number behind.
+  auto gone = std::make_unique<CQR_BuilderPlugin>(name, nullptr);
+  const SInt32 goneNumber = RegisterFormQuickReportArea(gone.get());
+  gone.reset();
+  EXPECT_EQ(FindProcessQuickReportArea(goneNumber), nullptr);
+  EXPECT_EQ(CountQuickReportAreas(), 0);
+
+  // One its form left open when the process ended goes with the process.
+  auto* left = new CQR_BuilderPlugin(name, nullptr);
+  RegisterFormQuickReportArea(left);
+  ReleaseProcessQuickReportAreas(CurrentQuickReportProcess());
+  EXPECT_EQ(CountQuickReportAreas(), 0);
+  EXPECT_EQ(GetQuickReportPackage().openEditors.size(), 1u) << "only the unnumbered one is left";
 }
 
 }  // namespace

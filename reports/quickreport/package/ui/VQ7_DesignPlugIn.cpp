@@ -112,7 +112,7 @@ VQ7_DesignPlugIn::VQ7_DesignPlugIn(const PackageAreaCall& call, const VString& a
   // An interprocess variable's "<>" is not shown.
   if (objectName.GetLength() >= 2 && objectName.GetUniChar(1) == '<' &&
       objectName.GetUniChar(2) == '>')
-    objectName.Replace(VStr<1>(), 0, 2);
+    objectName.Replace(VStr<1>(), 1, 2);
 }
 
 VQ7_DesignPlugIn::~VQ7_DesignPlugIn() { delete docMgr; }

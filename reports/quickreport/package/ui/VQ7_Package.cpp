@@ -83,11 +83,18 @@ void VQ7_Package::CallRoutine(SInt32 routine, void* block, SInt32* result) {
     case kAreaKindInit:
     // The creation record of 602 is the host's; the gate passes no pointer
     // in a 32-bit message, so 602 is taken as 16 is.
-    case kPackageEventCreate:
-      if (call.event->message == 0 && call.event->modifiers != 0) {
+    case kPackageEventCreate: {
+      // Our form areas start with the gate's creation call (mode 0), whose
+      // message names the host's area record; an area that has its frame
+      // already is not made twice.
+      const bool creation = call.mode != nullptr && *call.mode == 0;
+      if (VFrame* existing = FrameOfReference(reference)) {
+        DispatchAreaEvent(existing, call);
+      } else if ((call.event->message == 0 && call.event->modifiers != 0) || creation) {
         if (VFrame* frame = NewAreaFrame(routine, call)) DispatchAreaEvent(frame, call);
       }
       break;
+    }
     case kAreaKindClose:
     case kPackageEventClose:
       if (VFrame* frame = FrameOfReference(reference)) {

@@ -1,4 +1,4 @@
-#include "reports/quickreport/ui/QRReplacedFile.h"
+#include "reports/quickreport/QRReplacedFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +18,7 @@ std::string WrittenPathBeside(const std::string& target) {
   const std::string folder =
       colon == std::string::npos ? std::string() : target.substr(0, colon + 1);
   const std::string name = colon == std::string::npos ? target : target.substr(colon + 1);
-  return folder + "." + name + "-" + std::to_string(++counter) + ".q7page";
+  return folder + "." + name + "-" + std::to_string(++counter) + ".saving";
 }
 
 OSErr WriteWholeFile(const FSRef& ref, std::string_view bytes) {
