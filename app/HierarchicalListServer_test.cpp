@@ -498,7 +498,7 @@ TEST_F(HierarchicalListServerTest, QuickReportCommandsMakeTextHtmlAndPdfReports)
   // The printed report and the stored one: the same rows, page numbers.
   for (const char* pdf : {"/qr-invoices.pdf", "/qr-stored.pdf"}) {
     SCOPED_TRACE(pdf);
-    const auto pages = PdfTextPages(folder + pdf);
+    const auto pages = framework::test::PdfTextPages(folder + pdf);
     ASSERT_GE(pages.size(), 2u) << Log();
     std::string all;
     for (size_t p = 0; p < pages.size(); ++p) {
