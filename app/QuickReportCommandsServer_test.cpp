@@ -4,14 +4,17 @@
 // sum), runs it into a text file and an HTML page of the database's folder,
 // keeps it in a BLOB that a second area loads, writes the BLOB as a report
 // document that QUICK REPORT runs without a dialog, deletes both areas and
-// is refused the numbers afterwards (9850).
+// is refused the numbers afterwards (9850). The quick report's built-in
+// registration has its entry.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/InProcessServerForTests.h"
 #include "platform/CommandOutputForTests.h"
 #include "platform/TestTempFolder.h"
+#include "plugins/loading/PluginTable.h"
 
 namespace quickreport_commands_server_test {
 
@@ -26,8 +29,18 @@ TEST_F(QuickReportCommandsServerTest, AMethodBuildsRunsStoresAndDeletesAReport) 
                             {"vQRRunOK", "vQRColumns", "vQRDestination", "vQRBlobStored",
                              "vQRLoadedColumns", "vQRHtmlOK", "vQRStoredOK", "vQRErrors"},
                             gOut + "/results.txt");
+    // The built-in registration of the quick report has its code, so its
+    // area routine no longer refuses to run (-9949).
+    bool withCode = false;
+    for (SInt16 n = 1; n <= plugins::CountPlugins(); ++n) {
+      const plugins::PluginEntry* entry = plugins::PluginAt(n);
+      if (entry != nullptr && entry->pluginId == plugins::kQuickReportPluginId)
+        withCode = entry->entry != nullptr;
+    }
+    std::ofstream(gOut + "/plugin.txt") << "14900 with code " << withCode << "\n";
   };
   ASSERT_EQ(RunMethodInProcess("quick-report-methods", ""), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/plugin.txt"), "14900 with code 1\n");
   // The file output keeps its document as the full path of the database's
   // folder.
   std::string results = platform::test::ReadWholeFile(gOut + "/results.txt");
