@@ -139,5 +139,35 @@ TEST_F(QuickReportCommandTest, TheRunReleasesEveryRecord) {
   EXPECT_EQ(record, nullptr) << "no record for a missing file";
 }
 
+// Whichever request for memory fails along the way (the record first),
+// what was loaded is released by the run and nothing is left behind.
+TEST_F(QuickReportCommandTest, NoMemoryLeavesNothingBehind) {
+  Str255 name;
+  P(File("stored.q7qr", "the document's bytes"), name);
+  // A first load and run, so that what the program keeps (the DOCUMENT
+  // variable, the file-type table, an area's shared pieces) is there
+  // before counting.
+  Handle record = nullptr;
+  ASSERT_TRUE(LoadReportDocumentRecord(name, 1, &record));
+  (void)RunReportDocumentRecord(1, &record);
+  const SInt32 handles = platform::sim::LiveHandleCount();
+  for (SInt32 failing = 1; failing <= 6; ++failing) {
+    SCOPED_TRACE(failing);
+    platform::sim::FailAllocationAfter(failing);
+    const bool loaded = LoadReportDocumentRecord(name, 1, &record);
+    platform::sim::FailAllocationAfter(0);
+    if (failing == 1) EXPECT_FALSE(loaded) << "no record, nothing loaded";
+    EXPECT_EQ(loaded, record != nullptr);
+    (void)RunReportDocumentRecord(1, &record);
+    EXPECT_EQ(record, nullptr);
+  }
+  // A last whole run puts back what a failed request left out of the
+  // program's own state (the DOCUMENT variable's text); nothing more is
+  // alive than after the first.
+  ASSERT_TRUE(LoadReportDocumentRecord(name, 1, &record));
+  (void)RunReportDocumentRecord(1, &record);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
+}
+
 }  // namespace
 }  // namespace quickreport
