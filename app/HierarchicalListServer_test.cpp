@@ -443,4 +443,72 @@ TEST_F(HierarchicalListServerTest, PrintLabelsLaysTheCustomersOnSheetsOfLabels) 
 
 // -- end of label printing --
 
+// -- the quick report commands --
+// A method the clerk runs builds the invoices' quick report in an offscreen area and runs
+// it to a text file, an HTML page and a PDF, stores it as a report document
+// that QUICK REPORT prints without a dialog, and deletes the area, whose
+// number then names nothing (9850); CHECK EMPTY SELECTION raises 51 only
+// while records are selected. Each customer's subtotal is the sum of
+// its invoices' amounts as MakeListingInvoices made them.
+TEST_F(HierarchicalListServerTest, QuickReportCommandsMakeTextHtmlAndPdfReports) {
+  ASSERT_NE(harness_, nullptr);
+  // As the sample's clerk, a user who designs nothing.
+  const CliOutcome run = CliAs("Clerk", {"run", "QuickReportInvoices"});
+  ASSERT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  for (const char* ok : {"<>vQRTextOK", "<>vQRHtmlOK", "<>vQRPrintOK", "<>vQRStoredOK"})
+    EXPECT_EQ(Value(ok), "1\n") << ok << Log();
+  EXPECT_EQ(Value("<>vErrors"), "9850;51;\n") << Log();
+  std::vector<std::string> sums;
+  for (int customer = 1; customer <= 7; ++customer) {
+    int sum = 0;
+    for (int i = 1; i <= 120; ++i)
+      if ((i - 1) % 7 + 1 == customer) sum += i;
+    sums.push_back(std::to_string(sum));
+  }
+  const std::string folder = harness_->folder();
+  std::string text;
+  {
+    std::ifstream in(folder + "/qr-invoices.txt", std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  // The text file: a title line, 120 lines and a subtotal line per customer
+  // (the grand total's row sums nothing), each ended by a carriage return.
+  std::vector<std::string> lines;
+  for (size_t from = 0, at; (at = text.find('\r', from)) != std::string::npos; from = at + 1)
+    lines.push_back(text.substr(from, at - from));
+  ASSERT_EQ(lines.size(), 1u + 120u + 7u) << text;
+  EXPECT_EQ(lines[0], "Customer\tNumber\tAmount");
+  std::vector<std::string> subtotals;
+  for (const std::string& line : lines)
+    if (line.rfind("\t\t", 0) == 0) subtotals.push_back(line.substr(2));
+  EXPECT_EQ(subtotals, sums) << text;
+
+  // The page, read by Python's parser: the same subtotals in their rows.
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string parsed = platform::test::CommandOutput(
+      std::string("python3 '") + source + "/reports/quickreport/ui/testdata/html_cells.py' '" +
+      folder + "/qr-invoices.html' 2>&1");
+  ASSERT_EQ(parsed.find("MISMATCH"), std::string::npos) << parsed;
+  for (const std::string& sum : sums)
+    EXPECT_NE(parsed.find(";text=" + sum + "\n"), std::string::npos) << sum << "\n" << parsed;
+
+  // The printed report and the stored one: the same rows, page numbers.
+  for (const char* pdf : {"/qr-invoices.pdf", "/qr-stored.pdf"}) {
+    SCOPED_TRACE(pdf);
+    const auto pages = framework::test::PdfTextPages(folder + pdf);
+    ASSERT_GE(pages.size(), 2u) << Log();
+    std::string all;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      for (const std::string& line : pages[p]) all += line + "\n";
+      EXPECT_NE(all.find("Page " + std::to_string(p + 1)), std::string::npos) << all;
+    }
+    for (const std::string& sum : sums)
+      EXPECT_TRUE(std::regex_search(all, std::regex("\\s" + sum + "\\s"))) << sum << "\n" << all;
+  }
+}
+// -- end of the quick report commands --
+
 }  // namespace

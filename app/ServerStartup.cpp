@@ -64,6 +64,9 @@
 #include "app/QuickReportOutputServices.h"
 // -- the quick report areas --
 #include "app/QuickReportAreaServices.h"
+// -- the quick report commands --
+#include "app/QuickReportServices.h"
+// -- end of the quick report commands --
 // -- end of the quick report areas --
 #include "app/RecordRequestServices.h"
 #include "app/RemoteProgressServices.h"
@@ -535,6 +538,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the quick report areas --
   InstallQuickReportAreaServices();
   // -- end of the quick report areas --
+  // -- the quick report commands --
+  InstallQuickReportServices();
+  // -- end of the quick report commands --
   InstallDebugLoggerSteps();
   // -- the appearance manager and its bridges --
   InstallAppearanceServices();
@@ -607,6 +613,9 @@ int RunServer(const shell::CommandLine& commandLine) {
   // -- the quick report areas --
   RemoveQuickReportAreaServices();
   // -- end of the quick report areas --
+  // -- the quick report commands --
+  RemoveQuickReportServices();
+  // -- end of the quick report commands --
   RemoveBackupModule();
   RemoveBackupRestore();
   RemovePrintingServices();

@@ -53,4 +53,8 @@ void RegisterPrintOptionCommands();
 void RegisterPrintingCommands();
 // -- end of the printing commands --
 
+// -- the quick report commands (QuickReportCommands.cpp) --
+void RegisterQuickReportCommands();
+// -- end of the quick report commands --
+
 }  // namespace language::commands

@@ -8,6 +8,7 @@
 #include "language/commands/PrintOptionCommands.h"
 #include "language/commands/PrintingHooks.h"
 #include "language/commands/ProcessCommands.h"
+#include "language/commands/QuickReportHooks.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/UserCommands.h"
@@ -66,6 +67,9 @@ void RegisterLanguageCommands() {
   // -- end of the printing commands --
   // Print options and printers.
   RegisterPrintOptionCommands();
+  // -- the quick report commands --
+  RegisterQuickReportCommands();
+  // -- end of the quick report commands --
 }
 
 void ResetForTests() {
@@ -84,6 +88,9 @@ void ResetForTests() {
   // -- end of the printing commands --
   // Print options and printers.
   ResetPrintOptionsForTests();
+  // -- the quick report commands --
+  GetQuickReportHooks() = QuickReportHooks{};
+  // -- end of the quick report commands --
 }
 
 }  // namespace language::commands
