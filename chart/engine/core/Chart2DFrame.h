@@ -17,7 +17,7 @@
 // non-zero sideways (categories down the side, values across).
 #pragma once
 
-#include "chart/engine/draw/ChartAttributes.h"
+#include "chart/engine/core/ChartRecord.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
@@ -27,7 +27,7 @@ struct ChartArea;
 // A field inside a stored block: the block's handle and the field's offset.
 // A reference with a nil block is "none".
 struct ChartFieldRef {
-  Handle block = nullptr;
+  ChartRecordHandle block = nullptr;
   SInt32 offset = 0;
   explicit operator bool() const { return block != nullptr; }
 };
@@ -93,23 +93,23 @@ struct ChartScaleDesc {
 // *overlap (when given) when neighbours overlap. `which` is 0 for the value
 // labels.
 using ChartMeasureLabelsProc = void (*)(ChartArea* area, SInt16 which, UInt8* overlap,
-                                        Rect* outRect, Handle chart);
+                                        Rect* outRect, ChartRecordHandle chart);
 
 // Sets the record's length for a type (bytes past the 2D block cleared).
 // On a Memory Manager error the record is left as it was.
-[[nodiscard]] OSErr InitChart2D(ChartArea* area, Handle chart, Size length);
+[[nodiscard]] OSErr InitChart2D(ChartArea* area, ChartRecordHandle chart, Size length);
 // dataMin and dataMax from the series (by valueScaleKind: logarithms for a
 // logarithmic chart, over the positive values only).
-void ComputeDataRange(ChartArea* area, SInt16 stackMode, Handle chart);
-void GetScaleDescriptor(Handle chart, ChartScaleDesc* desc);
+void ComputeDataRange(ChartArea* area, SInt16 stackMode, ChartRecordHandle chart);
+void GetScaleDescriptor(ChartRecordHandle chart, ChartScaleDesc* desc);
 // The value scale into the fields desc refers to (nil: the standard one).
 // outRect (may be nil) is cleared, then holds the labels' union. length is
 // the axis's pixels; minPixels the smallest distance of two major ticks
 // when the labels are hidden.
 void ComputeAxisScale(ChartArea* area, ChartMeasureLabelsProc measureLabels, Rect* outRect,
-                      SInt16 length, SInt16 minPixels, Handle chart, ChartScaleDesc* desc);
+                      SInt16 length, SInt16 minPixels, ChartRecordHandle chart, ChartScaleDesc* desc);
 // Widens an empty scale by one unit; 1 when it acted.
-UInt8 FixEmptyScale(Handle chart, ChartScaleDesc* desc);
+UInt8 FixEmptyScale(ChartRecordHandle chart, ChartScaleDesc* desc);
 // The power of ten below the data's largest magnitude (0.1 for none).
 void RoundScaleRange(const ChartScaleDesc* desc, double* magnitude);
 
@@ -123,7 +123,7 @@ enum : SInt16 {
   kChartPartTitle0 = 32,
   kChartPartTitle1 = 64,
 };
-void ChartPartsRect(ChartArea* area, SInt16 mask, Rect* out, Handle chart);
+void ChartPartsRect(ChartArea* area, SInt16 mask, Rect* out, ChartRecordHandle chart);
 // The room a frame line takes outside a rectangle: 1 for kind 0 or a pen
 // under 3 pixels, else (w - 1) / 2 + 1.
 SInt16 LineOutset(ChartArea* area, const ChartLine& line);
@@ -131,7 +131,7 @@ SInt16 LineOutset(ChartArea* area, const ChartLine& line);
 void OutsetForLine(ChartArea* area, const Rect& rect, Rect* out, const ChartLine& line);
 // Places the title of axis 0 or 1 beside its reference and answers its
 // extent across the axis; an empty title takes no room (0).
-SInt16 LayoutAxisTitle(ChartArea* area, SInt16 orientation, SInt16 axis, Handle chart);
+SInt16 LayoutAxisTitle(ChartArea* area, SInt16 orientation, SInt16 axis, ChartRecordHandle chart);
 // Place a text block (its position byte first, its Rect at 18) beside the
 // reference: below or above it (Sideways, answers the height) or left or
 // right of it (Upright, answers the width).
@@ -141,20 +141,20 @@ SInt16 PlaceBlockUpright(ChartArea* area, SInt16 gap, ChartFieldRef block, const
                          const Rect& reference);
 void GrowForTextBlock(ChartArea* area, SInt16 orientation, ChartFieldRef block, Rect* r);
 void OuterMargins(ChartArea* area, SInt16 orientation, SInt16* horizontal, SInt16* vertical,
-                  Handle chart);
+                  ChartRecordHandle chart);
 // 1 with the plot's new size when the chart must be laid out again to fit
 // its bounds (never below 10 x 10); 0 otherwise.
 UInt8 FitPlotToBounds(ChartArea* area, SInt16 orientation, SInt16* width, SInt16* height,
-                      Handle chart);
+                      ChartRecordHandle chart);
 // 0 for empty bounds; else the sizes of totalRect and bounds, 1 when they
 // differ.
 UInt8 BoundsDiffer(ChartArea* area, SInt16* totalWidth, SInt16* totalHeight, SInt16* boundsWidth,
-                   SInt16* boundsHeight, Handle chart);
+                   SInt16* boundsHeight, ChartRecordHandle chart);
 
 // Moving the cached geometry (plot, total, the axes and their blocks);
 // legendRect is relative to the plot and stays.
-void OffsetChart2D(ChartArea* area, SInt16 orientation, SInt16 dh, SInt16 dv, Handle chart);
-void OffsetChart3D(ChartArea* area, SInt16 dh, SInt16 dv, Handle chart);
+void OffsetChart2D(ChartArea* area, SInt16 orientation, SInt16 dh, SInt16 dv, ChartRecordHandle chart);
+void OffsetChart3D(ChartArea* area, SInt16 dh, SInt16 dv, ChartRecordHandle chart);
 // The projection block (Chart3DProjection) moved by (dh, dv) in 16.16.
 void OffsetProjection(ChartArea* area, SInt16 dh, SInt16 dv, ChartFieldRef projection);
 
@@ -163,21 +163,21 @@ void ClipToRect(ChartArea* area, const Rect& rect, RgnHandle region);
 
 // Messages 30 and 31: the depth offsets (h, v); an offset is taken only in
 // -100 to 100.
-void GetChartDepthValues(ChartArea* area, Point* pair, Handle chart);
-void SetChartDepthValues(ChartArea* area, Point pair, Handle chart);
+void GetChartDepthValues(ChartArea* area, Point* pair, ChartRecordHandle chart);
+void SetChartDepthValues(ChartArea* area, Point pair, ChartRecordHandle chart);
 
 // Message 13's data: the series table, the categories and the series
 // titles.
 struct ChartDataHandles {
-  Handle series = nullptr;
-  Handle categories = nullptr;
-  Handle seriesTitles = nullptr;
+  ChartLabelTableHandle series = nullptr;
+  ChartValueTableHandle categories = nullptr;
+  ChartValueTableHandle seriesTitles = nullptr;
 };
 // 27 (and nothing changed) when the categories hold fewer than
 // minCategories values; else the old tables are disposed and the new ones
 // taken.
 [[nodiscard]] OSErr ReplaceChartData(ChartArea* area, SInt16 minCategories,
-                                     const ChartDataHandles* data, Handle chart);
+                                     const ChartDataHandles* data, ChartRecordHandle chart);
 
 // Guards of the pixel arithmetic: a double clamped into the 16-bit range
 // (NaN gives 0) before it reaches a platform call.
