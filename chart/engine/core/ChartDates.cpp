@@ -1,10 +1,10 @@
 #include "chart/engine/core/ChartDates.h"
 
-#include "chart/base/ChartGlobals.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "chart/base/ChartGlobals.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ void ChartDayToDate(SInt32 dayNumber, SInt16* day, SInt16* month, SInt16* year) 
 
 SInt32 ChartDateAdd(SInt32 dayNumber, SInt16 unit, SInt32 count) {
   if (unit == kChartDateUnitDays) return ClampDay(std::int64_t(dayNumber) + count);
-  if (unit == kChartDateUnitWeeks) return ClampDay(std::int64_t(dayNumber) + 7 * std::int64_t(count));
+  if (unit == kChartDateUnitWeeks)
+    return ClampDay(std::int64_t(dayNumber) + 7 * std::int64_t(count));
   std::int64_t months = unit == kChartDateUnitMonths ? count : 0;
   std::int64_t years = unit == kChartDateUnitMonths ? 0 : count;
   std::int64_t d = 0, m = 0, y = 0;

@@ -1,10 +1,10 @@
 #include "chart/engine/core/ChartMessages.h"
 
-#include "chart/base/ChartHandles.h"
-#include "chart/engine/core/Chart2DFrame.h"
-
 #include <array>
 #include <cstring>
+
+#include "chart/base/ChartHandles.h"
+#include "chart/engine/core/Chart2DFrame.h"
 
 namespace {
 
@@ -47,12 +47,17 @@ OSErr SendAtOffset(ChartArea* area, SInt32 message, ChartMessageArg argument,
   return err;
 }
 
+SInt32 gEngineInits = 0;
+
 }  // namespace
 
 void InitChartEngine() {
+  ++gEngineInits;
   TypeTable().fill(nullptr);
   PieExplosion() = nullptr;
 }
+
+SInt32 ChartEngineInitCount() { return gEngineInits; }
 
 void InstallChartType(UInt8 type, ChartTypeHandler handler) { TypeTable()[type] = handler; }
 
@@ -288,7 +293,8 @@ OSErr GetChartDepth(ChartArea* area, SInt16* dh, SInt16* dv, ChartRecordHandle c
   ChartDepthArg arg;
   if (dh) arg.dh = *dh;
   if (dv) arg.dv = *dv;
-  const OSErr err = SendChartMessage(area, kChartMsgGetDepth, ChartMessageArg(&arg), nullptr, chart);
+  const OSErr err =
+      SendChartMessage(area, kChartMsgGetDepth, ChartMessageArg(&arg), nullptr, chart);
   if (err == noErr) {
     if (dh) *dh = arg.dh;
     if (dv) *dv = arg.dv;
@@ -301,8 +307,8 @@ OSErr SetChartDepth(ChartArea* area, SInt16 dh, SInt16 dv, ChartRecordHandle cha
   return SendChartMessage(area, kChartMsgSetDepth, ChartMessageArg(&arg), nullptr, chart);
 }
 
-OSErr GetChartValueLabels(ChartArea* area, SInt16* placement, SInt16* content,
-                          SInt16* orientation, StringPtr format, ChartRecordHandle chart) {
+OSErr GetChartValueLabels(ChartArea* area, SInt16* placement, SInt16* content, SInt16* orientation,
+                          StringPtr format, ChartRecordHandle chart) {
   ChartValueLabelsArg arg;
   arg.format = format;
   const OSErr err =

@@ -1,5 +1,8 @@
 #include "chart/engine/core/ChartRecord.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartStrings.h"
 #include "chart/base/ChartValue.h"
@@ -8,9 +11,6 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
-
-#include <cmath>
-#include <cstring>
 
 using namespace chartrec;
 using platform::ReadBE16;
@@ -556,8 +556,7 @@ OSErr MakeSampleData(ChartArea* area, ChartLabelTableHandle* series,
   return noErr;
 }
 
-OSErr NewSampleChart(ChartArea* area, UInt8 chartType, const Rect& bounds,
-                     ChartRecordHandle* out) {
+OSErr NewSampleChart(ChartArea* area, UInt8 chartType, const Rect& bounds, ChartRecordHandle* out) {
   *out = nullptr;
   ChartLabelTableHandle series = nullptr;
   ChartValueTableHandle categories = nullptr;
@@ -828,23 +827,15 @@ SInt16 ChartValueEntrySize(ChartArea*, SInt16 valueType, SInt16 alphaLength) {
   switch (valueType) {
     case kChartValueTypeAlpha:
       return SInt16(alphaLength < 0 ? 1 : (alphaLength > 255 ? 256 : alphaLength + 1));
-    case kChartValueTypeReal:
-      return 8;
-    case kChartValueTypeText:
-      return 6;
-    case kChartValueTypePicture:
-      return 4;
-    case kChartValueTypeDate:
-      return 6;
-    case kChartValueTypeBoolean:
-      return 1;
-    case kChartValueTypeInteger:
-      return 2;
+    case kChartValueTypeReal: return 8;
+    case kChartValueTypeText: return 6;
+    case kChartValueTypePicture: return 4;
+    case kChartValueTypeDate: return 6;
+    case kChartValueTypeBoolean: return 1;
+    case kChartValueTypeInteger: return 2;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      return 4;
-    default:
-      return 0;
+    case kChartValueTypeTime: return 4;
+    default: return 0;
   }
 }
 
@@ -868,14 +859,12 @@ SInt16 ChartValueTableType(ChartValueTableHandle table) {
                                                      : SInt16(-1);
 }
 SInt16 ChartValueTableEntrySize(ChartValueTableHandle table) {
-  return Fits(AsHandle(table), 0, kValueTableHeader)
-             ? SInt16(ReadBE16(Bytes(AsHandle(table)) + 2))
-             : SInt16(0);
+  return Fits(AsHandle(table), 0, kValueTableHeader) ? SInt16(ReadBE16(Bytes(AsHandle(table)) + 2))
+                                                     : SInt16(0);
 }
 SInt32 ChartValueTableCount(ChartValueTableHandle table) {
-  return Fits(AsHandle(table), 0, kValueTableHeader)
-             ? SInt32(ReadBE32(Bytes(AsHandle(table)) + 4))
-             : SInt32(0);
+  return Fits(AsHandle(table), 0, kValueTableHeader) ? SInt32(ReadBE32(Bytes(AsHandle(table)) + 4))
+                                                     : SInt32(0);
 }
 
 namespace {
@@ -906,9 +895,7 @@ void SetChartValue(ChartArea*, SInt32 index, const ChartTableValue& value,
       std::memcpy(e + 1, value.alpha + 1, length);
       break;
     }
-    case kChartValueTypeReal:
-      WriteBEDouble(e, value.real);
-      break;
+    case kChartValueTypeReal: WriteBEDouble(e, value.real); break;
     case kChartValueTypeText:
       WriteBE16(e, UInt16(value.textLength));
       WriteBE32(e + 2, 0);
@@ -923,18 +910,11 @@ void SetChartValue(ChartArea*, SInt32 index, const ChartTableValue& value,
       WriteBE16(e + 2, UInt16(value.month));
       WriteBE16(e + 4, UInt16(value.year));
       break;
-    case kChartValueTypeBoolean:
-      e[0] = value.boolean;
-      break;
-    case kChartValueTypeInteger:
-      WriteBE16(e, UInt16(value.integer));
-      break;
+    case kChartValueTypeBoolean: e[0] = value.boolean; break;
+    case kChartValueTypeInteger: WriteBE16(e, UInt16(value.integer)); break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      WriteBE32(e, UInt32(value.longint));
-      break;
-    default:
-      break;
+    case kChartValueTypeTime: WriteBE32(e, UInt32(value.longint)); break;
+    default: break;
   }
 }
 
@@ -951,33 +931,22 @@ Ptr GetChartValue(ChartArea*, SInt32 index, ChartTableValue* value, ChartValueTa
       std::memcpy(value->alpha + 1, e + 1, length);
       break;
     }
-    case kChartValueTypeReal:
-      value->real = ReadBEDouble(e);
-      break;
+    case kChartValueTypeReal: value->real = ReadBEDouble(e); break;
     case kChartValueTypeText:
       value->textLength = SInt16(ReadBE16(e));
       value->handle = ChartGetSlot(AsHandle(table), offset + 2);
       break;
-    case kChartValueTypePicture:
-      value->handle = ChartGetSlot(AsHandle(table), offset);
-      break;
+    case kChartValueTypePicture: value->handle = ChartGetSlot(AsHandle(table), offset); break;
     case kChartValueTypeDate:
       value->day = SInt16(ReadBE16(e));
       value->month = SInt16(ReadBE16(e + 2));
       value->year = SInt16(ReadBE16(e + 4));
       break;
-    case kChartValueTypeBoolean:
-      value->boolean = e[0];
-      break;
-    case kChartValueTypeInteger:
-      value->integer = SInt16(ReadBE16(e));
-      break;
+    case kChartValueTypeBoolean: value->boolean = e[0]; break;
+    case kChartValueTypeInteger: value->integer = SInt16(ReadBE16(e)); break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      value->longint = SInt32(ReadBE32(e));
-      break;
-    default:
-      break;
+    case kChartValueTypeTime: value->longint = SInt32(ReadBE32(e)); break;
+    default: break;
   }
   return reinterpret_cast<Ptr>(e);
 }
@@ -988,25 +957,13 @@ double ChartValueAsNumber(ChartArea* area, SInt16 scaleKind, SInt32 index,
   if (!GetChartValue(area, index, &v, table)) return 0.0;
   double number = 0.0;
   switch (ChartValueTableType(table)) {
-    case kChartValueTypeReal:
-      number = v.real;
-      break;
-    case kChartValueTypeDate:
-      number = ChartDateToDay(v.day, v.month, v.year);
-      break;
-    case kChartValueTypeInteger:
-      number = v.integer;
-      break;
+    case kChartValueTypeReal: number = v.real; break;
+    case kChartValueTypeDate: number = ChartDateToDay(v.day, v.month, v.year); break;
+    case kChartValueTypeInteger: number = v.integer; break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      number = v.longint;
-      break;
-    case kChartValueTypeBoolean:
-      number = v.boolean;
-      break;
-    default:
-      number = 0.0;
-      break;
+    case kChartValueTypeTime: number = v.longint; break;
+    case kChartValueTypeBoolean: number = v.boolean; break;
+    default: number = 0.0; break;
   }
   if (!std::isfinite(number)) number = 0.0;
   if (scaleKind == 1) return number > 0.0 ? std::log10(number) : 0.0;
@@ -1192,34 +1149,16 @@ ChartValue AsHostValue(ChartArea* area, SInt32 index, ChartValueTableHandle tabl
   if (!GetChartValue(area, index, &v, table)) return value;
   value.type = ChartValueTableType(table);
   switch (value.type) {
-    case kChartValueTypeAlpha:
-      std::memcpy(value.alpha, v.alpha, size_t(v.alpha[0]) + 1);
-      break;
-    case kChartValueTypeReal:
-      value.real = v.real;
-      break;
-    case kChartValueTypeText:
-      value.text.handle = v.handle;
-      break;
-    case kChartValueTypePicture:
-      value.handle = v.handle;
-      break;
-    case kChartValueTypeDate:
-      value.date = HostDate{v.day, v.month, v.year};
-      break;
-    case kChartValueTypeBoolean:
-      value.boolean = v.boolean;
-      break;
-    case kChartValueTypeInteger:
-      value.integer = v.integer;
-      break;
+    case kChartValueTypeAlpha: std::memcpy(value.alpha, v.alpha, size_t(v.alpha[0]) + 1); break;
+    case kChartValueTypeReal: value.real = v.real; break;
+    case kChartValueTypeText: value.text.handle = v.handle; break;
+    case kChartValueTypePicture: value.handle = v.handle; break;
+    case kChartValueTypeDate: value.date = HostDate{v.day, v.month, v.year}; break;
+    case kChartValueTypeBoolean: value.boolean = v.boolean; break;
+    case kChartValueTypeInteger: value.integer = v.integer; break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      value.longint = v.longint;
-      break;
-    default:
-      value.type = kChartValueNone;
-      break;
+    case kChartValueTypeTime: value.longint = v.longint; break;
+    default: value.type = kChartValueNone; break;
   }
   return value;
 }
@@ -1302,8 +1241,8 @@ void SetDisplayFormat(ChartArea* area, ConstStr255Param formatText, ChartRecordH
 
 void LabelOptionsToDocument(ChartRecordHandle chart) {
   if (!Fits(AsHandle(chart), kLabelOptions, kLabelOptionsSize)) return;
-  for (const auto& [place, copy] : {std::pair{kLabelFormat, kLabelFormatCopy},
-                                   std::pair{kLabelFormat2, kLabelFormat2Copy}}) {
+  for (const auto& [place, copy] :
+       {std::pair{kLabelFormat, kLabelFormatCopy}, std::pair{kLabelFormat2, kLabelFormat2Copy}}) {
     Str255 text = {0};
     ChartFormatHandleText(ChartGetHandleField(chart, kLabelOptions + place), text);
     UInt8* stored = Bytes(AsHandle(chart)) + kLabelOptions + copy;
@@ -1321,9 +1260,8 @@ void LabelOptionsFromDocument(ChartArea* area, ChartRecordHandle chart) {
     return;
   }
   DisposeLabelOptionTexts(chart);
-  for (const auto& [triple, copy] :
-       {std::pair{kLabelFormatTriple, kLabelFormatCopy},
-        std::pair{kLabelFormat2Triple, kLabelFormat2Copy}}) {
+  for (const auto& [triple, copy] : {std::pair{kLabelFormatTriple, kLabelFormatCopy},
+                                     std::pair{kLabelFormat2Triple, kLabelFormat2Copy}}) {
     ChartSetByte(chart, triple.dateIndex, 0);
     ChartSetByte(chart, triple.timeIndex, 0);
     Str255 text = {0};
