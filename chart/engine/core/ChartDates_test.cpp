@@ -31,14 +31,9 @@ TEST(ChartDatesTest, DayNumbersOfTheBlockCalendar) {
     SInt32 day;
   };
   const Case cases[] = {
-      {{1, 1, 1}, 367},
-      {{1, 3, 4}, 1461 + 60 + 1},
-      {{31, 12, 3}, 1461},
-      {{1, 1, 4}, 1462},
+      {{1, 1, 1}, 367},  {{1, 3, 4}, 1461 + 60 + 1}, {{31, 12, 3}, 1461}, {{1, 1, 4}, 1462},
       {{1, 1, 0}, 1},  // year 0: not a date
-      {{0, 5, 2000}, 1},
-      {{3, 0, 2000}, 1},
-      {{-1, 1, 2000}, 1},
+      {{0, 5, 2000}, 1}, {{3, 0, 2000}, 1},          {{-1, 1, 2000}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.date.day) + "/" + std::to_string(c.date.month) + "/" +
@@ -89,8 +84,7 @@ TEST(ChartDatesTest, StepsByUnit) {
       {"unit 9 steps by years", ChartDateAdd(jan31, 9, 1), "31/1/2004"},
       {"- 14 months", ChartDateSubtract(ChartDateToDay(15, 1, 2005), kChartDateUnitMonths, 14),
        "15/11/2003"},
-      {"- 1 month over the year", ChartDateSubtract(jan31, kChartDateUnitMonths, 1),
-       "31/12/2002"},
+      {"- 1 month over the year", ChartDateSubtract(jan31, kChartDateUnitMonths, 1), "31/12/2002"},
       {"- 2 years", ChartDateSubtract(jan31, kChartDateUnitYears, 2), "31/1/2001"},
   };
   for (const Case& c : cases) {

@@ -33,8 +33,8 @@ class ChartRecordTest : public ChartEngineTest {
                                    ChartValueTableHandle titles = nullptr,
                                    UInt8 type = kChartTypeColumn) {
     ChartRecordHandle chart = nullptr;
-    EXPECT_EQ(NewChartRecord(nullptr, type, 2, Rect{0, 0, 200, 300}, 0, 0, 0, 0, series,
-                             categories, titles, &chart),
+    EXPECT_EQ(NewChartRecord(nullptr, type, 2, Rect{0, 0, 200, 300}, 0, 0, 0, 0, series, categories,
+                             titles, &chart),
               noErr);
     return chart;
   }
@@ -47,8 +47,8 @@ TEST_F(ChartRecordTest, NewChartsTakeTheDefaultsOfTheirClass) {
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(ChartRecordLength(chart), kChartRecord2DBase);
   // The type saw its start-up, the layout and the bounds, in that order.
-  EXPECT_EQ(type_.Messages(), (std::vector<SInt32>{kChartMsgInit, kChartMsgLayout,
-                                                   kChartMsgBoundsChanged}));
+  EXPECT_EQ(type_.Messages(),
+            (std::vector<SInt32>{kChartMsgInit, kChartMsgLayout, kChartMsgBoundsChanged}));
   EXPECT_EQ(type_.sent[0].argument, 0);  // no saved options
 
   struct Field {
@@ -126,8 +126,8 @@ TEST_F(ChartRecordTest, NewChartsTakeTheDefaultsOfTheirClass) {
 
 TEST_F(ChartRecordTest, ThreeDChartsAndDateSeries) {
   // 3D: the longer record, the view angles, major grids on all three axes.
-  ChartRecordHandle chart = NewColumnChart(SeriesOf({IntegerTable({1, 2})}), nullptr, nullptr,
-                                           kChartType3DColumn);
+  ChartRecordHandle chart =
+      NewColumnChart(SeriesOf({IntegerTable({1, 2})}), nullptr, nullptr, kChartType3DColumn);
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(ChartRecordLength(chart), kChartRecord3DBase);
   EXPECT_EQ(ChartGetByte(chart, kIs2D), 0);
@@ -194,8 +194,8 @@ TEST_F(ChartRecordTest, CreationAndCopyUnderEveryFailedAllocation) {
     SCOPED_TRACE("creation, allocation " + std::to_string(n));
     platform::sim::FailAllocationAfter(n);
     ChartRecordHandle chart = nullptr;
-    const OSErr err = NewChartRecord(nullptr, kChartTypeColumn, 2, Rect{0, 0, 50, 50}, 0, 0, 0,
-                                     0, series, nullptr, titles, &chart);
+    const OSErr err = NewChartRecord(nullptr, kChartTypeColumn, 2, Rect{0, 0, 50, 50}, 0, 0, 0, 0,
+                                     series, nullptr, titles, &chart);
     platform::sim::ResetMemoryHooks();
     if (err == noErr) {
       made = true;
@@ -237,7 +237,8 @@ TEST_F(ChartRecordTest, CreationAndCopyUnderEveryFailedAllocation) {
     EXPECT_EQ(platform::sim::LiveBlockBytes(), withSource);
     EXPECT_EQ(BytesOf(AsHandle(source)), before);
     EXPECT_EQ(HandleText(ChartGetHandleField(source, kLabelOptions + kLabelFormat)),
-              std::string("\x05" "fmt#0"));
+              std::string("\x05"
+                          "fmt#0"));
   }
   EXPECT_TRUE(copied);
   DisposeChartRecord(nullptr, &source);
@@ -295,11 +296,16 @@ TEST_F(ChartRecordTest, ValueTablesByType) {
     SInt16 alphaLength;
     SInt16 size;
   };
-  const Case sizes[] = {{kChartValueTypeAlpha, 20, 21}, {kChartValueTypeReal, 0, 8},
-                        {kChartValueTypeText, 0, 6},    {kChartValueTypePicture, 0, 4},
-                        {kChartValueTypeDate, 0, 6},    {kChartValueTypeBoolean, 0, 1},
-                        {kChartValueTypeInteger, 0, 2}, {kChartValueTypeLongint, 0, 4},
-                        {kChartValueTypeTime, 0, 4},    {5, 0, 0},
+  const Case sizes[] = {{kChartValueTypeAlpha, 20, 21},
+                        {kChartValueTypeReal, 0, 8},
+                        {kChartValueTypeText, 0, 6},
+                        {kChartValueTypePicture, 0, 4},
+                        {kChartValueTypeDate, 0, 6},
+                        {kChartValueTypeBoolean, 0, 1},
+                        {kChartValueTypeInteger, 0, 2},
+                        {kChartValueTypeLongint, 0, 4},
+                        {kChartValueTypeTime, 0, 4},
+                        {5, 0, 0},
                         {30, 0, 0}};
   for (const Case& c : sizes) {
     SCOPED_TRACE(c.type);

@@ -1,0 +1,371 @@
+#include "chart/engine/core/ChartRecordBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "chart/base/ChartHandles.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "platform/Endian.h"
+#include "platform/Extended80.h"
+#include "platform/Memory.h"
+
+using namespace chartrec;
+
+namespace {
+
+// Where the header's multi-byte fields lie, for reading the other order.
+struct FieldSpan {
+  Size offset;
+  Size width;  // 2, 4 or 10 (a real)
+};
+
+constexpr FieldSpan kHeaderFields[] = {
+    {kSelection, 4},     {kBounds, 2},         {kBounds + 2, 2},    {kBounds + 4, 2},
+    {kBounds + 6, 2},    {kTotalRect, 2},      {kTotalRect + 2, 2}, {kTotalRect + 4, 2},
+    {kTotalRect + 6, 2}, {kPlotRect, 2},       {kPlotRect + 2, 2},  {kPlotRect + 4, 2},
+    {kPlotRect + 6, 2},  {kSourceTable, 2},    {kCategoryField, 2}, {kSeriesField, 2},
+    {kValueField, 2},    {kDataMin, 10},       {kDataMax, 10},      {kScaleMin, 10},
+    {kScaleMax, 10},     {kMinorUnit, 2},      {kMinorStep, 10},    {kMajorUnit, 2},
+    {kMajorStep, 10},    {kUnitsToPixels, 10}, {kRecordVersion, 4},
+};
+
+constexpr Size kRealFields[] = {kDataMin,   kDataMax,   kScaleMin,     kScaleMax,
+                                kMinorStep, kMajorStep, kUnitsToPixels};
+
+void Reverse(UInt8* p, Size width) { std::reverse(p, p + width); }
+
+OSErr ToHandle(const std::vector<UInt8>& bytes, Handle* out) {
+  *out = NewHandle(Size(bytes.size()));
+  if (!*out) return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  if (!bytes.empty()) std::memcpy(**out, bytes.data(), bytes.size());
+  return noErr;
+}
+
+void Append16(std::vector<UInt8>* v, SInt16 value) {
+  v->push_back(UInt8(UInt16(value) >> 8));
+  v->push_back(UInt8(value));
+}
+void Append32(std::vector<UInt8>* v, SInt32 value) {
+  for (int shift = 24; shift >= 0; shift -= 8) v->push_back(UInt8(UInt32(value) >> shift));
+}
+void AppendHandle(std::vector<UInt8>* v, Handle h) {
+  if (!h || !*h) {
+    Append32(v, -1);
+    return;
+  }
+  const Size size = GetHandleSize(h);
+  Append32(v, size);
+  v->insert(v->end(), reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + size);
+}
+
+// A reader over a block that never passes its end.
+struct Reader {
+  const UInt8* p;
+  Size left;
+  bool swapped;
+  bool Take(Size n, const UInt8** at) {
+    if (n < 0 || n > left) return false;
+    *at = p;
+    p += n;
+    left -= n;
+    return true;
+  }
+  bool Read16(SInt16* v) {
+    const UInt8* at = nullptr;
+    if (!Take(2, &at)) return false;
+    *v = SInt16(swapped ? platform::ReadLE16(at) : platform::ReadBE16(at));
+    return true;
+  }
+  bool Read32(SInt32* v) {
+    const UInt8* at = nullptr;
+    if (!Take(4, &at)) return false;
+    *v = SInt32(swapped ? platform::ReadLE32(at) : platform::ReadBE32(at));
+    return true;
+  }
+  // int32 length (-1: none) and the bytes, into a new handle.
+  bool ReadHandle(Handle* out, OSErr* err) {
+    *out = nullptr;
+    SInt32 length = 0;
+    if (!Read32(&length)) return false;
+    if (length == -1) return true;
+    const UInt8* at = nullptr;
+    if (length < 0 || !Take(length, &at)) return false;
+    *out = NewHandle(length);
+    if (!*out) {
+      *err = MemError() != noErr ? MemError() : OSErr(memFullErr);
+      return false;
+    }
+    if (length > 0) std::memcpy(**out, at, size_t(length));
+    return true;
+  }
+};
+
+// Turns the entries of a value table around, by type.
+void SwapValueEntries(UInt8* entries, SInt16 type, SInt16 size, SInt32 count) {
+  for (SInt32 i = 0; i < count; ++i) {
+    UInt8* e = entries + Size(i) * size;
+    switch (type) {
+      case kChartValueTypeReal: Reverse(e, 8); break;
+      case kChartValueTypeDate:
+        Reverse(e, 2);
+        Reverse(e + 2, 2);
+        Reverse(e + 4, 2);
+        break;
+      case kChartValueTypeText:
+      case kChartValueTypeInteger: Reverse(e, 2); break;
+      case kChartValueTypeLongint:
+      case kChartValueTypeTime: Reverse(e, 4); break;
+      default: break;
+    }
+  }
+}
+
+void SwapFill(UInt8* f) {
+  Reverse(f + 2, 4);
+  if (f[0] != 2) Reverse(f + 6, 2);
+}
+
+void SwapAttributeEntry(ChartAttributeKind kind, UInt8* e) {
+  switch (kind) {
+    case ChartAttributeKind::kFill: SwapFill(e); break;
+    case ChartAttributeKind::kLine:
+      SwapFill(e);
+      Reverse(e + kFillSize, 2);
+      break;
+    case ChartAttributeKind::kTextStyle:
+      Reverse(e, 2);
+      Reverse(e + 2, 2);
+      Reverse(e + 4, 2);
+      Reverse(e + 6, 4);
+      break;
+  }
+}
+
+Size AttributeEntrySize(ChartAttributeKind kind) {
+  switch (kind) {
+    case ChartAttributeKind::kFill: return kFillSize;
+    case ChartAttributeKind::kLine: return kLineSize;
+    case ChartAttributeKind::kTextStyle: return kTextStyleSize;
+  }
+  return kFillSize;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+OSErr WriteChartHeaderBlock(ChartRecordHandle chart, Handle* out) {
+  *out = nullptr;
+  if (ChartRecordLength(chart) < kChartRecord2DBase) return paramErr;
+  LabelOptionsToDocument(chart);
+  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*AsHandle(chart)),
+                           reinterpret_cast<UInt8*>(*AsHandle(chart)) + kChartHeaderBlockSize);
+  for (Size place : {kLabelOptions + kLabelFormat, kLabelOptions + kLabelFormat2})
+    std::memset(bytes.data() + place, 0, 4);
+  for (Size real : kRealFields) {
+    const extended80 x = platform::DoubleToX80(platform::ReadBEDouble(bytes.data() + real));
+    std::memcpy(bytes.data() + real, x.bytes, 10);
+  }
+  return ToHandle(bytes, out);
+}
+
+OSErr ReadChartHeaderBlock(ChartArea* area, const void* bytes, Size length, bool swapped,
+                           ChartRecordHandle chart) {
+  if (!bytes || (length != kChartHeaderBlockSize && length != kChartOldHeaderBlockSize))
+    return kChartErrBadBlock;
+  if (ChartRecordLength(chart) < kChartRecord2DBase) return paramErr;
+  UInt8 block[kChartHeaderBlockSize] = {};
+  std::memcpy(block, bytes, size_t(length));
+  if (swapped) {
+    for (const FieldSpan& f : kHeaderFields) {
+      if (f.offset + f.width <= length) Reverse(block + f.offset, f.width);
+    }
+  }
+  for (Size real : kRealFields) {
+    extended80 x;
+    std::memcpy(x.bytes, block + real, 10);
+    double value = platform::X80ToDouble(x);
+    platform::WriteBEDouble(block + real, value);
+    block[real + 8] = 0;
+    block[real + 9] = 0;
+  }
+  if (length == kChartOldHeaderBlockSize) {
+    block[kCategoryLabelInterval] = 1;
+    block[kSeriesLabelInterval] = 1;
+  }
+  DisposeLabelOptionTexts(chart);
+  std::memcpy(*AsHandle(chart), block, size_t(length == kChartOldHeaderBlockSize ? 128 : length));
+  for (Size place : {kLabelOptions + kLabelFormat, kLabelOptions + kLabelFormat2})
+    ChartSetHandleField(chart, place, nullptr);
+  if (length == kChartOldHeaderBlockSize) {
+    InitLabelOptions(chart);
+  } else {
+    LabelOptionsFromDocument(area, chart);
+  }
+  return noErr;
+}
+
+// ---------------------------------------------------------------------------
+
+OSErr WriteChartValueTableBlock(ChartValueTableHandle table, Handle* out) {
+  *out = nullptr;
+  if (!table || GetHandleSize(AsHandle(table)) < kValueTableHeader) return paramErr;
+  const Size size = GetHandleSize(AsHandle(table));
+  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*AsHandle(table)),
+                           reinterpret_cast<UInt8*>(*AsHandle(table)) + size);
+  const SInt16 type = ChartValueTableType(table);
+  const SInt32 count = ChartValueTableCount(table);
+  if (type == kChartValueTypeText) {
+    for (SInt32 i = 1; i <= count; ++i) {
+      ChartTableValue v;
+      GetChartValue(nullptr, i, &v, table);
+      AppendHandle(&bytes, v.handle);
+    }
+  }
+  return ToHandle(bytes, out);
+}
+
+OSErr ReadChartValueTableBlock(ChartArea* area, const void* bytes, Size length, bool swapped,
+                               ChartValueTableHandle* out, Size* used) {
+  *out = nullptr;
+  if (used) *used = 0;
+  Reader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
+  SInt16 type = 0, size = 0;
+  SInt32 count = 0;
+  if (!r.Read16(&type) || !r.Read16(&size) || !r.Read32(&count)) return kChartErrBadBlock;
+  // The entry size must be the one the type gives (an alpha entry 1 to 256).
+  const bool sizeOk = type == kChartValueTypeAlpha
+                          ? (size >= 1 && size <= kChartMaxTextEntrySize)
+                          : (size == ChartValueEntrySize(area, type, 0) && size > 0);
+  if (!sizeOk || count < 0 || count > r.left / size) return kChartErrBadBlock;
+  const UInt8* entries = nullptr;
+  if (!r.Take(Size(count) * size, &entries)) return kChartErrBadBlock;
+  ChartValueTableHandle table = nullptr;
+  OSErr err = NewChartValueTable(area, SInt16(type == kChartValueTypeAlpha ? size - 1 : 0), type,
+                                 count, &table);
+  if (err != noErr) return err;
+  UInt8* into = reinterpret_cast<UInt8*>(*AsHandle(table)) + kValueTableHeader;
+  if (count > 0) std::memcpy(into, entries, size_t(count) * size_t(size));
+  if (swapped) SwapValueEntries(into, type, size, count);
+  // Handle places hold 0 whatever the document carried.
+  for (SInt32 i = 0; i < count; ++i) {
+    if (type == kChartValueTypeText) std::memset(into + Size(i) * size + 2, 0, 4);
+    if (type == kChartValueTypePicture) std::memset(into + Size(i) * size, 0, 4);
+  }
+  if (type == kChartValueTypeText) {
+    for (SInt32 i = 1; i <= count; ++i) {
+      Handle text = nullptr;
+      err = noErr;
+      if (!r.ReadHandle(&text, &err)) {
+        DisposeChartValueTable(area, &table);
+        return err != noErr ? err : OSErr(kChartErrBadBlock);
+      }
+      ChartTableValue v;
+      GetChartValue(area, i, &v, table);
+      v.handle = text;
+      SetChartValue(area, i, v, table);
+    }
+  }
+  *out = table;
+  if (used) *used = length - r.left;
+  return noErr;
+}
+
+// ---------------------------------------------------------------------------
+
+OSErr WriteChartLabelTableBlock(ChartLabelTableHandle table, Handle* out) {
+  *out = nullptr;
+  if (!table) return paramErr;
+  std::vector<UInt8> bytes;
+  const SInt16 count = ChartLabelTableCount(table);
+  Append16(&bytes, count);
+  for (SInt16 i = 1; i <= count; ++i) {
+    const ChartSeriesEntry e = GetSeriesEntry(table, i);
+    Append16(&bytes, e.source);
+    AppendHandle(&bytes, e.formula);
+    Handle values = nullptr;
+    if (e.values) {
+      const OSErr err = WriteChartValueTableBlock(e.values, &values);
+      if (err != noErr) return err;
+    }
+    AppendHandle(&bytes, values);
+    if (values) DisposeHandle(values);
+  }
+  return ToHandle(bytes, out);
+}
+
+OSErr ReadChartLabelTableBlock(ChartArea* area, const void* bytes, Size length, bool swapped,
+                               ChartLabelTableHandle* out, Size* used) {
+  *out = nullptr;
+  if (used) *used = 0;
+  Reader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
+  SInt16 count = 0;
+  // Each series takes at least 10 bytes (source and two lengths).
+  if (!r.Read16(&count) || count < 0 || count > r.left / 10) return kChartErrBadBlock;
+  ChartLabelTableHandle table = nullptr;
+  OSErr err = NewChartLabelTable(area, count, &table);
+  if (err != noErr) return err;
+  for (SInt16 i = 1; i <= count; ++i) {
+    ChartSeriesEntry entry;
+    SInt32 valuesLength = 0;
+    const UInt8* values = nullptr;
+    err = noErr;
+    bool ok = r.Read16(&entry.source) && r.ReadHandle(&entry.formula, &err);
+    if (ok) ok = r.Read32(&valuesLength);
+    if (ok && valuesLength != -1) {
+      ok = valuesLength >= 0 && r.Take(valuesLength, &values);
+      Size taken = 0;
+      if (ok) {
+        err = ReadChartValueTableBlock(area, values, valuesLength, swapped, &entry.values, &taken);
+        ok = err == noErr && taken == valuesLength;
+      }
+    }
+    SetSeriesEntry(table, i, entry);
+    if (!ok) {
+      DisposeChartLabelTable(area, &table);
+      return err != noErr ? err : OSErr(kChartErrBadBlock);
+    }
+  }
+  *out = table;
+  if (used) *used = length - r.left;
+  return noErr;
+}
+
+// ---------------------------------------------------------------------------
+
+OSErr WriteChartAttributeTableBlock(Handle table, Handle* out) {
+  *out = nullptr;
+  if (!table || !*table) return paramErr;
+  Handle copy = table;
+  const OSErr err = HandToHand(&copy);
+  if (err != noErr) return err;
+  *out = copy;
+  return noErr;
+}
+
+OSErr ReadChartAttributeTableBlock(ChartAttributeKind kind, const void* bytes, Size length,
+                                   bool swapped, Handle* out, Size* used) {
+  *out = nullptr;
+  if (used) *used = 0;
+  Reader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
+  const Size entrySize = AttributeEntrySize(kind);
+  SInt16 count = 0;
+  const UInt8* entries = nullptr;
+  if (!r.Read16(&count) || count < 0 || count > r.left / entrySize ||
+      !r.Take(count * entrySize, &entries))
+    return kChartErrBadBlock;
+  Handle table = ChartNewLockedHandle(kAttributeTableHeader + count * entrySize);
+  if (!table) return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  ChartForgetSlots(table);
+  UInt8* into = reinterpret_cast<UInt8*>(*table);
+  platform::WriteBE16(into, UInt16(count));
+  if (count > 0) std::memcpy(into + kAttributeTableHeader, entries, size_t(count * entrySize));
+  if (swapped) {
+    for (SInt16 i = 0; i < count; ++i)
+      SwapAttributeEntry(kind, into + kAttributeTableHeader + i * entrySize);
+  }
+  *out = table;
+  if (used) *used = length - r.left;
+  return noErr;
+}
