@@ -9,6 +9,7 @@
 #include "chart/base/ChartHandles.h"
 #include "chart/engine/core/ChartDates.h"
 #include "chart/engine/core/ChartEngineTestSupport.h"
+#include "framework/system/AppResourcesFixture.h"
 #include "platform/Memory.h"
 
 namespace chart::test {
@@ -511,6 +512,43 @@ TEST_F(ChartRecordTest, SampleDataAndSampleCharts) {
     ExpectNothingLeft();
   }
   ExpectNothingLeft();
+}
+
+// The standard formats come from the application's resources.
+class ChartDisplayFormatTest : public AppResourcesTest {};
+
+TEST_F(ChartDisplayFormatTest, StandardDatesAndTimesSetTheirFormatNumbers) {
+  ChartRecordHandle chart = nullptr;
+  ChartLabelTableHandle series = nullptr;
+  ASSERT_EQ(NewChartLabelTable(nullptr, 1, &series), noErr);
+  ASSERT_EQ(NewChartRecord(nullptr, kChartTypeColumn, 2, Rect{0, 0, 10, 10}, 0, 0, 0, 0, series,
+                           nullptr, nullptr, &chart),
+            noErr);
+  struct Case {
+    std::string text;
+    SInt16 index;
+    UInt8 date;
+    UInt8 time;
+  };
+  const Case cases[] = {
+      {"###,##0.00", 2, 0, 0}, {"Short", 19, 1, 0},       {"Abbr: Month Day", 24, 6, 0},
+      {"HH:MM:SS", 25, 0, 1},  {"HH:MM AM/PM", 29, 0, 5}, {"#.##x", 0, 0, 0},
+      {"short", 0, 0, 0},  // the bytes must be equal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Str255 text = {UInt8(c.text.size())};
+    std::memcpy(text + 1, c.text.data(), c.text.size());
+    EXPECT_EQ(StandardFormatIndex(nullptr, text), c.index);
+    const ChartFormatTriple triple = ChartTextBlockFormatTriple(kAxisLabels2D);
+    SetDisplayFormat(nullptr, text, chart, triple);
+    EXPECT_EQ(ChartGetByte(chart, triple.dateIndex), c.date);
+    EXPECT_EQ(ChartGetByte(chart, triple.timeIndex), c.time);
+    Str255 stored = {0};
+    ChartFormatHandleText(ChartGetHandleField(chart, triple.text), stored);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(stored + 1), stored[0]), c.text);
+  }
+  DisposeChartRecord(nullptr, &chart);
 }
 
 }  // namespace
