@@ -145,13 +145,13 @@ inline constexpr Size kTipMode = 2;
 inline constexpr Size kValueMode = 3;
 inline constexpr Size kLabelDateFormat = 4;
 inline constexpr Size kLabelTimeFormat = 5;
-inline constexpr Size kLabelFormat = 6;         // handle place
-inline constexpr Size kLabelFormatCopy = 10;    // Str31
+inline constexpr Size kLabelFormat = 6;       // handle place
+inline constexpr Size kLabelFormatCopy = 10;  // Str31
 inline constexpr Size kLabelDateFormat2 = 42;
 inline constexpr Size kLabelTimeFormat2 = 43;
-inline constexpr Size kLabelFormat2 = 44;       // handle place
-inline constexpr Size kLabelFormat2Copy = 48;   // Str31
-inline constexpr Size kHoverMethod = 80;        // Str15
+inline constexpr Size kLabelFormat2 = 44;      // handle place
+inline constexpr Size kLabelFormat2Copy = 48;  // Str31
+inline constexpr Size kHoverMethod = 80;       // Str15
 inline constexpr Size kLabelOptionsSize = 96;
 
 // Inside ChartLegend (relative to kLegend).
@@ -217,8 +217,8 @@ struct ChartFill {
   UInt8 kind = 0;  // 0 nothing painted, 1 plain (value non-zero: ink), 2 own pattern
   UInt8 spare = 0;
   SInt32 color = 0;
-  SInt16 value = 0;         // kind 1; the engine writes 10000 for solid
-  UInt8 pattern[8] = {};    // kind 2 (the first two bytes are value's bytes)
+  SInt16 value = 0;       // kind 1; the engine writes 10000 for solid
+  UInt8 pattern[8] = {};  // kind 2 (the first two bytes are value's bytes)
 };
 struct ChartLine {
   ChartFill fill;
@@ -277,7 +277,9 @@ inline bool ChartIs2D(ChartRecordHandle c) { return ChartGetByte(c, chartrec::kI
 inline Rect GetChartBoundsRect(ChartRecordHandle c) { return ChartGetRect(c, chartrec::kBounds); }
 inline Rect GetChartPlotRect(ChartRecordHandle c) { return ChartGetRect(c, chartrec::kPlotRect); }
 inline Rect GetChartTotalRect(ChartRecordHandle c) { return ChartGetRect(c, chartrec::kTotalRect); }
-inline SInt32 GetChartSelectionId(ChartRecordHandle c) { return ChartGet32(c, chartrec::kSelection); }
+inline SInt32 GetChartSelectionId(ChartRecordHandle c) {
+  return ChartGet32(c, chartrec::kSelection);
+}
 inline Handle GetChartSeriesFills(ChartRecordHandle c) {
   return ChartGetHandleField(c, chartrec::kSeriesFills);
 }
@@ -291,8 +293,7 @@ inline ChartValueTableHandle GetChartCategories(ChartRecordHandle c) {
   return reinterpret_cast<ChartValueTableHandle>(ChartGetHandleField(c, chartrec::kCategories));
 }
 inline ChartValueTableHandle GetChartSeriesTitles(ChartRecordHandle c) {
-  return reinterpret_cast<ChartValueTableHandle>(
-      ChartGetHandleField(c, chartrec::kSeriesTitles));
+  return reinterpret_cast<ChartValueTableHandle>(ChartGetHandleField(c, chartrec::kSeriesTitles));
 }
 inline Handle GetChartLegendEntries(ChartRecordHandle c) {
   return ChartGetHandleField(c, chartrec::kLegend + chartrec::kLegendEntries);
@@ -454,6 +455,9 @@ inline constexpr ChartFormatTriple ChartTextBlockFormatTriple(Size block) {
 inline constexpr SInt16 kChartStandardFormatCount = 29;
 inline constexpr SInt16 kChartFormatsStrId = 14511;
 SInt16 StandardFormatIndex(ChartArea* area, ConstStr255Param formatText);
+// The text of a format handle (a length byte and the characters, as
+// SetDisplayFormat stores it); empty for nil; never past the block.
+void ChartFormatHandleText(Handle h, StringPtr text);
 void SetDisplayFormat(ChartArea* area, ConstStr255Param formatText, ChartRecordHandle chart,
                       const ChartFormatTriple& triple);
 void LabelOptionsToDocument(ChartRecordHandle chart);
