@@ -50,14 +50,14 @@ class ChartDrawingTest : public ::testing::Test {
     const Rect bounds{0, 0, height, width};
     EXPECT_EQ(NewGWorld(&world_, depth, &bounds, nullptr, nullptr, 0), noErr);
     SetGWorld(world_, nullptr);
-    TextFont(platform::kTestFontFamily);
+    TextFont(kTestFontFamily);
     TextSize(12);
     EraseRect(&bounds);
     return world_;
   }
   // The test font at 12, plain, in black.
   static void ApplyTestStyle() {
-    TextFont(platform::kTestFontFamily);
+    TextFont(kTestFontFamily);
     TextSize(12);
     TextFace(0);
     const RGBColor black{0, 0, 0};

@@ -49,7 +49,7 @@ ChartLabelStyle LabelStyle(UInt8 orientation, UInt8 placement = 2) {
   ChartLabelStyle s;
   s.placement = placement;
   s.orientation = orientation;
-  s.textStyle.font = platform::kTestFontFamily;
+  s.textStyle.font = kTestFontFamily;
   s.textStyle.size = 12;
   s.textStyle.face = 0;
   s.textStyle.color = 0;
@@ -410,7 +410,7 @@ TEST_F(PrimitivesTest, RecordedPicturesCarryTheLineWidthAndTextComments) {
     area()->saveFileRef = c.saveFileRef;
     area()->outputKind = c.outputKind;
     const std::vector<UInt8> rotated = platform::test::RecordPictureBytes(frame, [&] {
-      TextFont(platform::kTestFontFamily);
+      TextFont(kTestFontFamily);
       TextSize(12);
       ChartDrawRotatedText(area(), 1, Fix(32), Fix(32), 9, 30, 12, 5, bytes);
     });
