@@ -109,8 +109,8 @@ ChartRecordHandle MakeChart(ChartArea* area) {
   entry.values = values;
   if (AppendSeriesEntry(area, entry, series) != noErr) std::exit(1);
   ChartRecordHandle chart = nullptr;
-  if (NewChartRecord(area, kChartTypeColumn, 1, Rect{0, 0, 0, 0}, 0, 0, 0, 0, series,
-                     categories, titles, &chart) != noErr) {
+  if (NewChartRecord(area, kChartTypeColumn, 1, Rect{0, 0, 0, 0}, 0, 0, 0, 0, series, categories,
+                     titles, &chart) != noErr) {
     std::fprintf(stderr, "chart_bench: no chart\n");
     std::exit(1);
   }

@@ -133,8 +133,8 @@ TEST_F(FrameTest, LogarithmicScalesCountDecadesAndSkipValuesAtOrBelowZero) {
   } cases[] = {
       {{1, 10, 1000}, kChartScaleLog, 0, 3},
       {{-5, 0, 100, 1000}, kChartScaleLog, 2, 3},
-      {{-5, 0, 100}, kChartScaleLog, 2, 3},       // one decade: widened by one
-      {{-5, 0, -1}, kChartScaleLinear, -5, 0},    // nothing positive: linear
+      {{-5, 0, 100}, kChartScaleLog, 2, 3},     // one decade: widened by one
+      {{-5, 0, -1}, kChartScaleLinear, -5, 0},  // nothing positive: linear
   };
   for (const Case& c : cases) {
     ChartValueTableHandle t = nullptr;
@@ -149,8 +149,8 @@ TEST_F(FrameTest, LogarithmicScalesCountDecadesAndSkipValuesAtOrBelowZero) {
     ChartSetByte(chart_, cr::kValueScaleKind, kChartScaleLog);
     ComputeDataRange(area(), kChartSideBySide, chart_);
     ComputeAxisScale(area(), nullptr, nullptr, 300, 20, chart_, nullptr);
-    for (Size f : {cr::kScaleMin, cr::kScaleMax, cr::kMajorStep, cr::kMinorStep,
-                   cr::kUnitsToPixels, cr::kDataMin, cr::kDataMax})
+    for (Size f : {cr::kScaleMin, cr::kScaleMax, cr::kMajorStep, cr::kMinorStep, cr::kUnitsToPixels,
+                   cr::kDataMin, cr::kDataMax})
       EXPECT_TRUE(std::isfinite(Real(f)));
     EXPECT_DOUBLE_EQ(Real(cr::kScaleMin), c.min);
     EXPECT_DOUBLE_EQ(Real(cr::kScaleMax), c.max);
@@ -170,7 +170,8 @@ struct OverlapScript {
 };
 OverlapScript gScript;
 void ScriptedMeasure(ChartArea*, SInt16, UInt8* overlap, Rect* outRect, ChartRecordHandle chart) {
-  gScript.steps.emplace_back(ChartGet16(chart, cr::kMajorUnit), ChartGetReal(chart, cr::kMajorStep));
+  gScript.steps.emplace_back(ChartGet16(chart, cr::kMajorUnit),
+                             ChartGetReal(chart, cr::kMajorStep));
   if (overlap) *overlap = gScript.calls < gScript.overlapping ? 1 : 0;
   ++gScript.calls;
   if (outRect) *outRect = Rect{0, 0, 10, 20};
@@ -187,7 +188,9 @@ TEST_F(FrameTest, DateScalesStepThroughTheTableWhileLabelsOverlap) {
     std::vector<std::pair<SInt16, double>> steps;
   } cases[] = {
       {may3, may28, 0, {{kChartUnitDays, 1}}},
-      {jan2001, feb2004, 3,
+      {jan2001,
+       feb2004,
+       3,
        {{kChartUnitWeeks, 1}, {kChartUnitWeeks, 2}, {kChartUnitMonths, 1}, {kChartUnitMonths, 2}}},
   };
   for (const Case& c : cases) {
@@ -218,11 +221,14 @@ TEST_F(FrameTest, MinorDateStepsFollowTheMajorStep) {
     double step;
     SInt16 minorUnit;
     double minorStep;
-  } cases[] = {{kChartUnitYears, 1, kChartUnitMonths, 2}, {kChartUnitYears, 10, kChartUnitYears, 2},
-               {kChartUnitYears, 7, kChartUnitYears, 1},  {kChartUnitMonths, 6, kChartUnitMonths, 2},
+  } cases[] = {{kChartUnitYears, 1, kChartUnitMonths, 2},
+               {kChartUnitYears, 10, kChartUnitYears, 2},
+               {kChartUnitYears, 7, kChartUnitYears, 1},
+               {kChartUnitMonths, 6, kChartUnitMonths, 2},
                {kChartUnitDays, 11, kChartUnitDays, 11},
                // A step of no whole unit is raised to one before stepping.
-               {kChartUnitDays, 0.25, kChartUnitDays, 1}, {kChartUnitWeeks, -3, kChartUnitWeeks, 1}};
+               {kChartUnitDays, 0.25, kChartUnitDays, 1},
+               {kChartUnitWeeks, -3, kChartUnitWeeks, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     Make({DateTable(area(), {ChartDateToDay(1, 1, 1980), ChartDateToDay(1, 1, 2020)})});
@@ -369,8 +375,8 @@ TEST_F(FrameTest, OffsetsMoveTheCachedGeometryButNotTheLegend) {
   Make({RealTable(area(), {1, 2})});
   ChartSetRect(chart_, cr::kPlotRect, Rect{0, 0, 100, 100});
   ChartSetRect(chart_, cr::kLegend + cr::kLegendRect, Rect{5, 5, 15, 25});
-  ChartSet16(chart_, cr::kAxes2D + cr::kAxisPosition, 100);                   // category axis
-  ChartSet16(chart_, cr::kAxes2D + cr::kAxisSize + cr::kAxisPosition, 0);     // value axis
+  ChartSet16(chart_, cr::kAxes2D + cr::kAxisPosition, 100);                // category axis
+  ChartSet16(chart_, cr::kAxes2D + cr::kAxisSize + cr::kAxisPosition, 0);  // value axis
   OffsetChart2D(area(), 0, 7, -3, chart_);
   EXPECT_EQ(GetChartPlotRect(chart_).left, 7);
   EXPECT_EQ(GetChartPlotRect(chart_).top, -3);

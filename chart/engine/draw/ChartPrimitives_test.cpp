@@ -64,8 +64,8 @@ TEST_F(PrimitivesTest, LineWidthsBecomeWholePixelsOfAtLeastOne) {
   struct Case {
     SInt16 width;
     SInt16 pixels;
-  } cases[] = {{256, 1},  {767, 1},  {768, 1},  {1280, 1},  {1536, 1},   {1792, 2},
-               {0, 1},    {-1, 1},   {-300, 1}, {3072, 3},  {4096, 4},   {-4096, 1}};
+  } cases[] = {{256, 1}, {767, 1}, {768, 1},  {1280, 1}, {1536, 1}, {1792, 2},
+               {0, 1},   {-1, 1},  {-300, 1}, {3072, 3}, {4096, 4}, {-4096, 1}};
   World(16, 16);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -140,10 +140,10 @@ TEST_F(PrimitivesTest, PlainFillsPaintTheBackgroundForZeroAndInkForAnyOtherNumbe
   struct Case {
     UInt8 kind;
     SInt16 number;
-    bool ink;     // the style's colour
-    bool painted; // anything at all
-  } cases[] = {{1, 0, false, true}, {1, 10000, true, true}, {1, 7, true, true},
-               {0, 10000, false, false}};
+    bool ink;      // the style's colour
+    bool painted;  // anything at all
+  } cases[] = {
+      {1, 0, false, true}, {1, 10000, true, true}, {1, 7, true, true}, {0, 10000, false, false}};
   const RGBColor green{0, 0xFFFF, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -209,15 +209,15 @@ TEST_F(PrimitivesTest, RotatedTextMeasuresItsLineAcrossAndTwoMorePixelsAlong) {
     World(64, 64);
     ApplyTestStyle();
     Rect measured;
-    ChartDrawValueText(area(), false, LabelStyle(orientation), Rect{0, 0, 64, 64},
-                       kChartNoMaxWidth, Fix(32), Fix(32), 9, 12, Alpha(text), &measured);
+    ChartDrawValueText(area(), false, LabelStyle(orientation), Rect{0, 0, 64, 64}, kChartNoMaxWidth,
+                       Fix(32), Fix(32), 9, 12, Alpha(text), &measured);
     EXPECT_EQ(measured.right - measured.left, 12);
     EXPECT_EQ(measured.bottom - measured.top, 42);
     EXPECT_EQ(measured.top, 32 - 21);
     EXPECT_EQ(InkBounds().right, 0);  // measuring draws nothing
     Rect drawn;
-    ChartDrawValueText(area(), true, LabelStyle(orientation), Rect{0, 0, 64, 64},
-                       kChartNoMaxWidth, Fix(32), Fix(32), 9, 12, Alpha(text), &drawn);
+    ChartDrawValueText(area(), true, LabelStyle(orientation), Rect{0, 0, 64, 64}, kChartNoMaxWidth,
+                       Fix(32), Fix(32), 9, 12, Alpha(text), &drawn);
     EXPECT_EQ(drawn.bottom - drawn.top, 44);
     EXPECT_EQ(drawn.left, measured.left);
     const Rect ink = InkBounds();
@@ -234,8 +234,8 @@ TEST_F(PrimitivesTest, PrintingBuildsRotatedTextAtThePrintersResolution) {
     double resolution;
     OSStatus error;
     SInt16 expected;
-  } cases[] = {{600, noErr, 600}, {300, noErr, 300}, {72, noErr, 72}, {0, -1, 360},
-               {1e9, noErr, 360}};
+  } cases[] = {
+      {600, noErr, 600}, {300, noErr, 300}, {72, noErr, 72}, {0, -1, 360}, {1e9, noErr, 360}};
   for (const Case& c : cases) {
     platform::draw::SetPrinterResolutionForTests(c.resolution, c.resolution / 2, c.error);
     EXPECT_EQ(ChartTextResolution(area()), c.expected);
@@ -245,8 +245,7 @@ TEST_F(PrimitivesTest, PrintingBuildsRotatedTextAtThePrintersResolution) {
   ApplyTestStyle();
   const std::string text = "BBBBBBBB";
   // 44 pixels along at 600 dpi: 366 bitmap pixels, 43 back at 72 dpi.
-  const SInt16 h = ChartDrawRotatedText(area(), 1, Fix(32), Fix(32), 9, 42, 12,
-                                        SInt16(text.size()),
+  const SInt16 h = ChartDrawRotatedText(area(), 1, Fix(32), Fix(32), 9, 42, 12, SInt16(text.size()),
                                         reinterpret_cast<const UInt8*>(text.data()));
   EXPECT_EQ(h, 43);
   const Rect ink = InkBounds();
@@ -362,12 +361,12 @@ TEST_F(PrimitivesTest, MeasuringALabelGivesTheRectangleDrawingUses) {
     const Fixed cv = c.centred ? Fix(30) : kChartNoCentre;
     const Rect box{10, 10, 90, 80};
     Rect measured;
-    ChartDrawValueText(area(), false, LabelStyle(c.orientation, c.placement), box,
-                       kChartNoMaxWidth, ch, cv, 9, 13, Alpha("Q7 ab"), &measured);
+    ChartDrawValueText(area(), false, LabelStyle(c.orientation, c.placement), box, kChartNoMaxWidth,
+                       ch, cv, 9, 13, Alpha("Q7 ab"), &measured);
     EXPECT_EQ(InkBounds().right, 0);
     Rect drawn;
-    ChartDrawValueText(area(), true, LabelStyle(c.orientation, c.placement), box,
-                       kChartNoMaxWidth, ch, cv, 9, 13, Alpha("Q7 ab"), &drawn);
+    ChartDrawValueText(area(), true, LabelStyle(c.orientation, c.placement), box, kChartNoMaxWidth,
+                       ch, cv, 9, 13, Alpha("Q7 ab"), &drawn);
     EXPECT_EQ(measured.top, drawn.top);
     EXPECT_EQ(measured.left, drawn.left);
     EXPECT_EQ(measured.right, drawn.right);
@@ -395,8 +394,7 @@ TEST_F(PrimitivesTest, RecordedPicturesCarryTheLineWidthAndTextComments) {
   EXPECT_EQ(PictureCommentKinds(lines), (std::vector<SInt16>{182, 182}));
   // The last says 1/1, and the pen is back to 1 x 1.
   const std::vector<UInt8> oneToOne = {0x00, 0xA1, 0x00, 0xB6, 0x00, 0x04, 0x00, 0x01, 0x00, 0x01};
-  EXPECT_NE(std::search(lines.begin(), lines.end(), oneToOne.begin(), oneToOne.end()),
-            lines.end());
+  EXPECT_NE(std::search(lines.begin(), lines.end(), oneToOne.begin(), oneToOne.end()), lines.end());
 
   const std::string text = "Chart";
   const auto* bytes = reinterpret_cast<const UInt8*>(text.data());
@@ -419,9 +417,8 @@ TEST_F(PrimitivesTest, RecordedPicturesCarryTheLineWidthAndTextComments) {
   // The TextBegin data: left, no flip, 270 degrees, one line, 270 as Fixed.
   area()->saveFileRef = 1;
   area()->outputKind = 0;
-  const std::vector<UInt8> begun = platform::test::RecordPictureBytes(frame, [&] {
-    ChartDrawRotatedText(area(), 1, Fix(32), Fix(32), 9, 30, 12, 5, bytes);
-  });
+  const std::vector<UInt8> begun = platform::test::RecordPictureBytes(
+      frame, [&] { ChartDrawRotatedText(area(), 1, Fix(32), Fix(32), 9, 30, 12, 5, bytes); });
   const std::vector<UInt8> textBegin = {0x00, 0xA1, 0x00, 0x96, 0x00, 0x0C, 0x01, 0x00,
                                         0x01, 0x0E, 0x01, 0x00, 0x01, 0x0E, 0x00, 0x00};
   EXPECT_NE(std::search(begun.begin(), begun.end(), textBegin.begin(), textBegin.end()),
