@@ -140,6 +140,10 @@ void ShowChartLegend(ChartArea* area, UInt8 shown, ChartRecordHandle chart) {
   SendChartMessage(area, kChartMsgLayoutParts, 0, nullptr, chart);
 }
 
+void MarkChartNew(ChartArea* area, UInt8 value, ChartRecordHandle chart) {
+  ShowChartLegend(area, value, chart);
+}
+
 void LayoutChartParts(ChartArea* area, ChartRecordHandle chart) {
   SendChartMessage(area, kChartMsgLayoutParts, 0, nullptr, chart);
 }

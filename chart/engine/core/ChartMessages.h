@@ -205,6 +205,9 @@ OSErr SetChartData(ChartArea* area, ChartLabelTableHandle series, ChartValueTabl
                    ChartValueTableHandle seriesTitles, ChartRecordHandle chart);
 void ShowChartLegend(ChartArea* area, UInt8 shown, ChartRecordHandle chart);
 void LayoutChartParts(ChartArea* area, ChartRecordHandle chart);
+// The module's name for the same two steps: the value into byte 226 (the
+// legend's shown byte), then message 14.
+void MarkChartNew(ChartArea* area, UInt8 value, ChartRecordHandle chart);
 bool IsChartHorizontal(ChartArea* area, ChartRecordHandle chart);
 OSErr HitTestChart(ChartArea* area, SInt32* id, Point where, ChartRecordHandle chart);
 SInt32 GetChartLine(ChartArea* area, SInt16 kind, SInt32 number, ChartLine* line,

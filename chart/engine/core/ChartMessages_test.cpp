@@ -192,11 +192,13 @@ TEST_F(ChartMessagesTest, WrappersCarryTheirArgumentsAndResults) {
   EXPECT_EQ(ChartUnpackPoint(type_.sent.back().argument).v, 10);
   EXPECT_EQ(ChartUnpackPoint(type_.sent.back().argument).h, 20);
 
-  // The legend: shown, then message 14.
+  // The legend: shown, then message 14 (the module's MarkChartNew too).
   type_.sent.clear();
   ShowChartLegend(nullptr, 1, chart);
   EXPECT_EQ(ChartGetByte(chart, kLegend + kLegendShown), 1);
-  EXPECT_EQ(type_.Messages(), std::vector<SInt32>{kChartMsgLayoutParts});
+  MarkChartNew(nullptr, 0, chart);
+  EXPECT_EQ(ChartGetByte(chart, 226), 0);
+  EXPECT_EQ(type_.Messages(), (std::vector<SInt32>{kChartMsgLayoutParts, kChartMsgLayoutParts}));
 
   // From a document: 1 with the saved options, then 12; no 12 when 1 fails.
   type_.sent.clear();

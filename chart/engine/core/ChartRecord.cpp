@@ -1190,6 +1190,37 @@ OSErr UpdateLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles, Han
   return noErr;
 }
 
+void SetSeriesPaints(ChartArea* area, SInt16 patternCount, const Pattern* patterns,
+                     PaletteHandle palette) {
+  if (!area) return;
+  const SInt16 entries = palette ? CountPaletteEntries(palette) : SInt16(0);
+  const SInt16 count = palette ? SInt16(entries > 0 ? entries - 1 : 0)
+                               : SInt16(patterns && patternCount > 0 ? patternCount : 0);
+  if (!area->defaultSeriesFills) {
+    if (NewFillTable(area, count, &area->defaultSeriesFills) != noErr) return;
+  } else if (SetFillTableCount(area, count, area->defaultSeriesFills) != noErr) {
+    return;
+  }
+  for (SInt16 i = 1; i <= count; ++i) {
+    ChartFill fill;
+    if (palette) {
+      // Entries 2, 1, 3, 4 ...: the first two swapped, the palette's first
+      // entry (the background) left out.
+      const SInt16 entry = i == 1 ? 2 : (i == 2 ? 1 : i);
+      RGBColor color = {0, 0, 0};
+      GetEntryColor(palette, entry, &color);
+      fill.kind = 1;
+      fill.color = SInt32((color.red >> 8) | (color.green & 0xFF00) | ((color.blue >> 8) << 16));
+      fill.value = 10000;
+    } else {
+      fill.kind = 2;
+      fill.color = 0;
+      std::memcpy(fill.pattern, patterns[i - 1].pat, 8);
+    }
+    SetFillEntry(area->defaultSeriesFills, i, fill);
+  }
+}
+
 void SetLegendFills(ChartArea*, Handle fillTable, Handle legendEntries) {
   const SInt16 count = Count16(legendEntries);
   const SInt16 fills = Count16(fillTable);

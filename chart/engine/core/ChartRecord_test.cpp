@@ -412,6 +412,39 @@ TEST_F(ChartRecordTest, FillTablesGrowFromTheAreasDefaults) {
   ExpectNothingLeft();
 }
 
+TEST_F(ChartRecordTest, SeriesPaintsFromAPaletteOrFromPatterns) {
+  ChartArea area;
+  PaletteHandle palette = NewPalette(4);
+  const RGBColor colors[4] = {
+      {0xFFFF, 0xFFFF, 0xFFFF}, {0xFF00, 0, 0}, {0, 0xFF00, 0}, {0, 0, 0xFF00}};
+  for (SInt16 i = 0; i < 4; ++i) SetEntryColor(palette, i, &colors[i]);
+  SetSeriesPaints(&area, 0, nullptr, palette);
+  ASSERT_EQ(ChartAttributeCount(area.defaultSeriesFills), 3);
+  // Entries 2, 1, 3: green, red, blue; the first entry is left out.
+  const SInt32 expected[3] = {0x00FF00, 0x0000FF, 0xFF0000};
+  for (SInt16 i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const ChartFill fill = GetFillEntry(area.defaultSeriesFills, i);
+    EXPECT_EQ(fill.kind, 1);
+    EXPECT_EQ(fill.value, 10000);
+    EXPECT_EQ(fill.color, expected[i - 1]);
+  }
+  DisposePalette(palette);
+  const Pattern patterns[2] = {{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}},
+                               {{1, 2, 3, 4, 5, 6, 7, 8}}};
+  SetSeriesPaints(&area, 2, patterns, nullptr);
+  ASSERT_EQ(ChartAttributeCount(area.defaultSeriesFills), 2);
+  EXPECT_EQ(GetFillEntry(area.defaultSeriesFills, 2).kind, 2);
+  EXPECT_EQ(GetFillEntry(area.defaultSeriesFills, 2).pattern[7], 8);
+  // A table that cannot grow is left as it was.
+  platform::sim::FailAllocationAfter(1);
+  SetSeriesPaints(&area, 1, patterns, nullptr);
+  platform::sim::ResetMemoryHooks();
+  EXPECT_LE(ChartAttributeCount(area.defaultSeriesFills), 2);
+  DisposeHandleAndClear(nullptr, &area.defaultSeriesFills);
+  ExpectNothingLeft();
+}
+
 TEST_F(ChartRecordTest, LegendTextsFollowTheSeriesTitlesUnlessCustom) {
   ChartValueTableHandle titles = AlphaTable({"East", "West", "Mid"});
   Handle legend = nullptr;
