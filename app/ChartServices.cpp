@@ -2,6 +2,7 @@
 
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/engine/core/ChartMessages.h"
+#include "platform/Log.h"
 #include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
@@ -27,7 +28,10 @@ SInt16 ChartPluginNumber() {
 // The chart engine: its type table is emptied as the module starts, before
 // the module's own start-up; the type libraries fill it afterwards.
 void ChartModuleEntry(SInt32 selector, void* object, void** globalsCell, SInt32* result) {
-  if (selector == kChartSelStartUp) InitChartEngine();
+  if (selector == kChartSelStartUp) {
+    InitChartEngine();
+    platform::Logf(platform::LogLevel::kInfo, "the chart engine is started");
+  }
   ChartEntryPoint(selector, object, globalsCell, result);
 }
 
