@@ -7,19 +7,19 @@
 
 namespace {
 
-struct PStr {
-  explicit PStr(const std::string& s) {
+struct DateText {
+  explicit DateText(const std::string& s) {
     b[0] = UInt8(s.size());
     for (size_t i = 0; i < s.size(); ++i) b[i + 1] = UInt8(s[i]);
   }
   Str255 b;
 };
 
-struct Date {
+struct DateParts {
   SInt16 day, month, year;
 };
 
-std::string Show(SInt32 n) {
+std::string ShowDay(SInt32 n) {
   SInt16 d = 0, m = 0, y = 0;
   ChartDayToDate(n, &d, &m, &y);
   return std::to_string(d) + "/" + std::to_string(m) + "/" + std::to_string(y);
@@ -27,7 +27,7 @@ std::string Show(SInt32 n) {
 
 TEST(ChartDatesTest, DayNumbersOfTheBlockCalendar) {
   struct Case {
-    Date date;
+    DateParts date;
     SInt32 day;
   };
   const Case cases[] = {
@@ -40,10 +40,10 @@ TEST(ChartDatesTest, DayNumbersOfTheBlockCalendar) {
                  std::to_string(c.date.year));
     EXPECT_EQ(ChartDateToDay(c.date.day, c.date.month, c.date.year), c.day);
   }
-  EXPECT_EQ(Show(1461), "31/12/3");
-  EXPECT_EQ(Show(1462), "1/1/4");
-  EXPECT_EQ(Show(0), "1/1/0");
-  EXPECT_EQ(Show(-5), "1/1/0");
+  EXPECT_EQ(ShowDay(1461), "31/12/3");
+  EXPECT_EQ(ShowDay(1462), "1/1/4");
+  EXPECT_EQ(ShowDay(0), "1/1/0");
+  EXPECT_EQ(ShowDay(-5), "1/1/0");
   // 31 April is 1 May: the day is not compared with the month's length.
   EXPECT_EQ(ChartDateToDay(31, 4, 2001), ChartDateToDay(1, 5, 2001));
 }
@@ -51,17 +51,17 @@ TEST(ChartDatesTest, DayNumbersOfTheBlockCalendar) {
 TEST(ChartDatesTest, EveryYearDivisibleByFourIsALeapYear) {
   for (SInt32 year : {1900, 2000, 2100, 2004}) {
     SCOPED_TRACE(year);
-    EXPECT_EQ(Show(ChartDateToDay(29, 2, year)), "29/2/" + std::to_string(year));
+    EXPECT_EQ(ShowDay(ChartDateToDay(29, 2, year)), "29/2/" + std::to_string(year));
     EXPECT_EQ(ChartDateToDay(1, 3, year) - ChartDateToDay(28, 2, year), 2);
   }
-  EXPECT_EQ(Show(ChartDateToDay(29, 2, 2001)), "1/3/2001");
+  EXPECT_EQ(ShowDay(ChartDateToDay(29, 2, 2001)), "1/3/2001");
   // Every day of four centuries goes there and back.
   const SInt32 first = ChartDateToDay(1, 1, 1800);
   const SInt32 last = ChartDateToDay(31, 12, 2200);
   for (SInt32 n = first; n <= last; ++n) {
     SInt16 d = 0, m = 0, y = 0;
     ChartDayToDate(n, &d, &m, &y);
-    ASSERT_EQ(ChartDateToDay(d, m, y), n) << Show(n);
+    ASSERT_EQ(ChartDateToDay(d, m, y), n) << ShowDay(n);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(ChartDatesTest, StepsByUnit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Show(c.got), c.date);
+    EXPECT_EQ(ShowDay(c.got), c.date);
   }
   EXPECT_EQ(ChartDateSubtract(5, kChartDateUnitDays, 10), 1);
   EXPECT_EQ(ChartDateSubtract(5, kChartDateUnitWeeks, 1), 1);
@@ -116,7 +116,7 @@ TEST(ChartDatesTest, ParsesDigitsAndSlashesByTheDateOrder) {
     const char* text;
     SInt16 order;
     bool ok;
-    Date date;
+    DateParts date;
   };
   const Case cases[] = {
       {"31/12/99", 1, true, {31, 12, 1999}},
@@ -139,7 +139,7 @@ TEST(ChartDatesTest, ParsesDigitsAndSlashesByTheDateOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " order " + std::to_string(c.order));
-    PStr text(c.text);
+    DateText text(c.text);
     SInt16 d = -7, m = -7, y = -7;
     ASSERT_EQ(ChartParseDateText(text.b, c.order, &d, &m, &y), c.ok);
     if (!c.ok) continue;

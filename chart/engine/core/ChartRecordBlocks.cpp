@@ -15,12 +15,12 @@ using namespace chartrec;
 namespace {
 
 // Where the header's multi-byte fields lie, for reading the other order.
-struct FieldSpan {
+struct BlkFieldSpan {
   Size offset;
   Size width;  // 2, 4 or 10 (a real)
 };
 
-constexpr FieldSpan kHeaderFields[] = {
+constexpr BlkFieldSpan BlkkHeaderFields[] = {
     {kSelection, 4},     {kBounds, 2},         {kBounds + 2, 2},    {kBounds + 4, 2},
     {kBounds + 6, 2},    {kTotalRect, 2},      {kTotalRect + 2, 2}, {kTotalRect + 4, 2},
     {kTotalRect + 6, 2}, {kPlotRect, 2},       {kPlotRect + 2, 2},  {kPlotRect + 4, 2},
@@ -30,37 +30,37 @@ constexpr FieldSpan kHeaderFields[] = {
     {kMajorStep, 10},    {kUnitsToPixels, 10}, {kRecordVersion, 4},
 };
 
-constexpr Size kRealFields[] = {kDataMin,   kDataMax,   kScaleMin,     kScaleMax,
-                                kMinorStep, kMajorStep, kUnitsToPixels};
+constexpr Size BlkkRealFields[] = {kDataMin,   kDataMax,   kScaleMin,     kScaleMax,
+                                   kMinorStep, kMajorStep, kUnitsToPixels};
 
-void Reverse(UInt8* p, Size width) { std::reverse(p, p + width); }
+void BlkReverse(UInt8* p, Size width) { std::reverse(p, p + width); }
 
-OSErr ToHandle(const std::vector<UInt8>& bytes, Handle* out) {
+OSErr BlkToHandle(const std::vector<UInt8>& bytes, Handle* out) {
   *out = NewHandle(Size(bytes.size()));
   if (!*out) return MemError() != noErr ? MemError() : OSErr(memFullErr);
   if (!bytes.empty()) std::memcpy(**out, bytes.data(), bytes.size());
   return noErr;
 }
 
-void Append16(std::vector<UInt8>* v, SInt16 value) {
+void BlkAppend16(std::vector<UInt8>* v, SInt16 value) {
   v->push_back(UInt8(UInt16(value) >> 8));
   v->push_back(UInt8(value));
 }
-void Append32(std::vector<UInt8>* v, SInt32 value) {
+void BlkAppend32(std::vector<UInt8>* v, SInt32 value) {
   for (int shift = 24; shift >= 0; shift -= 8) v->push_back(UInt8(UInt32(value) >> shift));
 }
-void AppendHandle(std::vector<UInt8>* v, Handle h) {
+void BlkAppendHandle(std::vector<UInt8>* v, Handle h) {
   if (!h || !*h) {
-    Append32(v, -1);
+    BlkAppend32(v, -1);
     return;
   }
   const Size size = GetHandleSize(h);
-  Append32(v, size);
+  BlkAppend32(v, size);
   v->insert(v->end(), reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + size);
 }
 
 // A reader over a block that never passes its end.
-struct Reader {
+struct BlkReader {
   const UInt8* p;
   Size left;
   bool swapped;
@@ -102,47 +102,47 @@ struct Reader {
 };
 
 // Turns the entries of a value table around, by type.
-void SwapValueEntries(UInt8* entries, SInt16 type, SInt16 size, SInt32 count) {
+void BlkSwapValueEntries(UInt8* entries, SInt16 type, SInt16 size, SInt32 count) {
   for (SInt32 i = 0; i < count; ++i) {
     UInt8* e = entries + Size(i) * size;
     switch (type) {
-      case kChartValueTypeReal: Reverse(e, 8); break;
+      case kChartValueTypeReal: BlkReverse(e, 8); break;
       case kChartValueTypeDate:
-        Reverse(e, 2);
-        Reverse(e + 2, 2);
-        Reverse(e + 4, 2);
+        BlkReverse(e, 2);
+        BlkReverse(e + 2, 2);
+        BlkReverse(e + 4, 2);
         break;
       case kChartValueTypeText:
-      case kChartValueTypeInteger: Reverse(e, 2); break;
+      case kChartValueTypeInteger: BlkReverse(e, 2); break;
       case kChartValueTypeLongint:
-      case kChartValueTypeTime: Reverse(e, 4); break;
+      case kChartValueTypeTime: BlkReverse(e, 4); break;
       default: break;
     }
   }
 }
 
-void SwapFill(UInt8* f) {
-  Reverse(f + 2, 4);
-  if (f[0] != 2) Reverse(f + 6, 2);
+void BlkSwapFill(UInt8* f) {
+  BlkReverse(f + 2, 4);
+  if (f[0] != 2) BlkReverse(f + 6, 2);
 }
 
-void SwapAttributeEntry(ChartAttributeKind kind, UInt8* e) {
+void BlkSwapAttributeEntry(ChartAttributeKind kind, UInt8* e) {
   switch (kind) {
-    case ChartAttributeKind::kFill: SwapFill(e); break;
+    case ChartAttributeKind::kFill: BlkSwapFill(e); break;
     case ChartAttributeKind::kLine:
-      SwapFill(e);
-      Reverse(e + kFillSize, 2);
+      BlkSwapFill(e);
+      BlkReverse(e + kFillSize, 2);
       break;
     case ChartAttributeKind::kTextStyle:
-      Reverse(e, 2);
-      Reverse(e + 2, 2);
-      Reverse(e + 4, 2);
-      Reverse(e + 6, 4);
+      BlkReverse(e, 2);
+      BlkReverse(e + 2, 2);
+      BlkReverse(e + 4, 2);
+      BlkReverse(e + 6, 4);
       break;
   }
 }
 
-Size AttributeEntrySize(ChartAttributeKind kind) {
+Size BlkAttributeEntrySize(ChartAttributeKind kind) {
   switch (kind) {
     case ChartAttributeKind::kFill: return kFillSize;
     case ChartAttributeKind::kLine: return kLineSize;
@@ -163,11 +163,11 @@ OSErr WriteChartHeaderBlock(ChartRecordHandle chart, Handle* out) {
                            reinterpret_cast<UInt8*>(*AsHandle(chart)) + kChartHeaderBlockSize);
   for (Size place : {kLabelOptions + kLabelFormat, kLabelOptions + kLabelFormat2})
     std::memset(bytes.data() + place, 0, 4);
-  for (Size real : kRealFields) {
+  for (Size real : BlkkRealFields) {
     const extended80 x = platform::DoubleToX80(platform::ReadBEDouble(bytes.data() + real));
     std::memcpy(bytes.data() + real, x.bytes, 10);
   }
-  return ToHandle(bytes, out);
+  return BlkToHandle(bytes, out);
 }
 
 OSErr ReadChartHeaderBlock(ChartArea* area, const void* bytes, Size length, bool swapped,
@@ -178,11 +178,11 @@ OSErr ReadChartHeaderBlock(ChartArea* area, const void* bytes, Size length, bool
   UInt8 block[kChartHeaderBlockSize] = {};
   std::memcpy(block, bytes, size_t(length));
   if (swapped) {
-    for (const FieldSpan& f : kHeaderFields) {
-      if (f.offset + f.width <= length) Reverse(block + f.offset, f.width);
+    for (const BlkFieldSpan& f : BlkkHeaderFields) {
+      if (f.offset + f.width <= length) BlkReverse(block + f.offset, f.width);
     }
   }
-  for (Size real : kRealFields) {
+  for (Size real : BlkkRealFields) {
     extended80 x;
     std::memcpy(x.bytes, block + real, 10);
     double value = platform::X80ToDouble(x);
@@ -220,17 +220,17 @@ OSErr WriteChartValueTableBlock(ChartValueTableHandle table, Handle* out) {
     for (SInt32 i = 1; i <= count; ++i) {
       ChartTableValue v;
       GetChartValue(nullptr, i, &v, table);
-      AppendHandle(&bytes, v.handle);
+      BlkAppendHandle(&bytes, v.handle);
     }
   }
-  return ToHandle(bytes, out);
+  return BlkToHandle(bytes, out);
 }
 
 OSErr ReadChartValueTableBlock(ChartArea* area, const void* bytes, Size length, bool swapped,
                                ChartValueTableHandle* out, Size* used) {
   *out = nullptr;
   if (used) *used = 0;
-  Reader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
+  BlkReader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
   SInt16 type = 0, size = 0;
   SInt32 count = 0;
   if (!r.Read16(&type) || !r.Read16(&size) || !r.Read32(&count)) return kChartErrBadBlock;
@@ -247,7 +247,7 @@ OSErr ReadChartValueTableBlock(ChartArea* area, const void* bytes, Size length, 
   if (err != noErr) return err;
   UInt8* into = reinterpret_cast<UInt8*>(*AsHandle(table)) + kValueTableHeader;
   if (count > 0) std::memcpy(into, entries, size_t(count) * size_t(size));
-  if (swapped) SwapValueEntries(into, type, size, count);
+  if (swapped) BlkSwapValueEntries(into, type, size, count);
   // Handle places hold 0 whatever the document carried.
   for (SInt32 i = 0; i < count; ++i) {
     if (type == kChartValueTypeText) std::memset(into + Size(i) * size + 2, 0, 4);
@@ -279,27 +279,27 @@ OSErr WriteChartLabelTableBlock(ChartLabelTableHandle table, Handle* out) {
   if (!table) return paramErr;
   std::vector<UInt8> bytes;
   const SInt16 count = ChartLabelTableCount(table);
-  Append16(&bytes, count);
+  BlkAppend16(&bytes, count);
   for (SInt16 i = 1; i <= count; ++i) {
     const ChartSeriesEntry e = GetSeriesEntry(table, i);
-    Append16(&bytes, e.source);
-    AppendHandle(&bytes, e.formula);
+    BlkAppend16(&bytes, e.source);
+    BlkAppendHandle(&bytes, e.formula);
     Handle values = nullptr;
     if (e.values) {
       const OSErr err = WriteChartValueTableBlock(e.values, &values);
       if (err != noErr) return err;
     }
-    AppendHandle(&bytes, values);
+    BlkAppendHandle(&bytes, values);
     if (values) DisposeHandle(values);
   }
-  return ToHandle(bytes, out);
+  return BlkToHandle(bytes, out);
 }
 
 OSErr ReadChartLabelTableBlock(ChartArea* area, const void* bytes, Size length, bool swapped,
                                ChartLabelTableHandle* out, Size* used) {
   *out = nullptr;
   if (used) *used = 0;
-  Reader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
+  BlkReader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
   SInt16 count = 0;
   // Each series takes at least 10 bytes (source and two lengths).
   if (!r.Read16(&count) || count < 0 || count > r.left / 10) return kChartErrBadBlock;
@@ -348,8 +348,8 @@ OSErr ReadChartAttributeTableBlock(ChartAttributeKind kind, const void* bytes, S
                                    bool swapped, Handle* out, Size* used) {
   *out = nullptr;
   if (used) *used = 0;
-  Reader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
-  const Size entrySize = AttributeEntrySize(kind);
+  BlkReader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
+  const Size entrySize = BlkAttributeEntrySize(kind);
   SInt16 count = 0;
   const UInt8* entries = nullptr;
   if (!r.Read16(&count) || count < 0 || count > r.left / entrySize ||
@@ -363,7 +363,7 @@ OSErr ReadChartAttributeTableBlock(ChartAttributeKind kind, const void* bytes, S
   if (count > 0) std::memcpy(into + kAttributeTableHeader, entries, size_t(count * entrySize));
   if (swapped) {
     for (SInt16 i = 0; i < count; ++i)
-      SwapAttributeEntry(kind, into + kAttributeTableHeader + i * entrySize);
+      BlkSwapAttributeEntry(kind, into + kAttributeTableHeader + i * entrySize);
   }
   *out = table;
   if (used) *used = length - r.left;

@@ -14,7 +14,7 @@ namespace {
 using namespace chartrec;
 using Bytes = std::vector<UInt8>;
 
-Bytes Take(Handle* h) {
+Bytes TakeBlockBytes(Handle* h) {
   Bytes b(reinterpret_cast<UInt8*>(**h), reinterpret_cast<UInt8*>(**h) + GetHandleSize(*h));
   DisposeHandle(*h);
   *h = nullptr;
@@ -44,7 +44,7 @@ TEST_F(ChartRecordBlocksTest, TheHeaderBlockByteByByteInBothOrders) {
   SetDisplayFormat(nullptr, format, chart, kLabelFormatTriple);
   Handle block = nullptr;
   ASSERT_EQ(WriteChartHeaderBlock(chart, &block), noErr);
-  const Bytes bytes = Take(&block);
+  const Bytes bytes = TakeBlockBytes(&block);
   ASSERT_EQ(bytes.size(), 226u);
   // Written by hand from the layout.
   struct Expect {
@@ -101,7 +101,7 @@ TEST_F(ChartRecordBlocksTest, HeaderBlocksOfOtherLengths) {
   ChartRecordHandle chart = NewChart();
   Handle block = nullptr;
   ASSERT_EQ(WriteChartHeaderBlock(chart, &block), noErr);
-  Bytes bytes = Take(&block);
+  Bytes bytes = TakeBlockBytes(&block);
   bytes[126] = 5;
   bytes[127] = 6;
   bytes[130] = 2;  // labelShow
@@ -126,7 +126,7 @@ TEST_F(ChartRecordBlocksTest, ValueTablesByteByByteAndBack) {
   ChartValueTableHandle ints = IntegerTable({3, -2});
   Handle block = nullptr;
   ASSERT_EQ(WriteChartValueTableBlock(ints, &block), noErr);
-  const Bytes bytes = Take(&block);
+  const Bytes bytes = TakeBlockBytes(&block);
   EXPECT_EQ(bytes, (Bytes{0, 8, 0, 2, 0, 0, 0, 2, 0, 3, 0xFF, 0xFE}));
   const Bytes swapped{8, 0, 2, 0, 2, 0, 0, 0, 3, 0, 0xFE, 0xFF};
   for (bool other : {false, true}) {
@@ -150,7 +150,7 @@ TEST_F(ChartRecordBlocksTest, ValueTablesByteByByteAndBack) {
   std::memcpy(*v.handle, "Hi", 2);
   SetChartValue(nullptr, 1, v, texts);
   ASSERT_EQ(WriteChartValueTableBlock(texts, &block), noErr);
-  const Bytes text = Take(&block);
+  const Bytes text = TakeBlockBytes(&block);
   EXPECT_EQ(text, (Bytes{0, 2, 0, 6, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 'H', 'i'}));
   ChartValueTableHandle read = nullptr;
   ASSERT_EQ(
@@ -221,7 +221,7 @@ TEST_F(ChartRecordBlocksTest, SeriesAndAttributeTablesRoundTrip) {
   SetSeriesSource(nullptr, 2, 4, series);
   Handle block = nullptr;
   ASSERT_EQ(WriteChartLabelTableBlock(series, &block), noErr);
-  const Bytes bytes = Take(&block);
+  const Bytes bytes = TakeBlockBytes(&block);
   ChartLabelTableHandle read = nullptr;
   Size used = 0;
   ASSERT_EQ(
@@ -252,7 +252,7 @@ TEST_F(ChartRecordBlocksTest, SeriesAndAttributeTablesRoundTrip) {
   EXPECT_EQ(GetFillEntry(table, 2).pattern[7], 6);
   Handle again = nullptr;
   ASSERT_EQ(WriteChartAttributeTableBlock(table, &again), noErr);
-  EXPECT_EQ(Take(&again)[4], 0);  // written in this order: colour 0x000000FF
+  EXPECT_EQ(TakeBlockBytes(&again)[4], 0);  // written in this order: colour 0x000000FF
   DisposeHandleAndClear(nullptr, &table);
   ExpectNothingLeft();
 }

@@ -17,12 +17,12 @@ namespace {
 
 using namespace chartrec;
 
-std::vector<UInt8> BytesOf(Handle h) {
+std::vector<UInt8> RecordBytesOf(Handle h) {
   return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
                             reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
 }
 
-std::string HandleText(Handle h) {
+std::string RecordHandleText(Handle h) {
   if (!h) return "<nil>";
   return std::string(*h, size_t(GetHandleSize(h)));
 }
@@ -220,7 +220,7 @@ TEST_F(ChartRecordTest, CreationAndCopyUnderEveryFailedAllocation) {
             noErr);
   const UInt8 format[] = {5, 'f', 'm', 't', '#', '0'};
   SetDisplayFormat(nullptr, format, source, kLabelFormatTriple);
-  const std::vector<UInt8> before = BytesOf(AsHandle(source));
+  const std::vector<UInt8> before = RecordBytesOf(AsHandle(source));
   const SInt64 withSource = platform::sim::LiveBlockBytes();
   bool copied = false;
   for (SInt32 n = 1; n < 60 && !copied; ++n) {
@@ -236,8 +236,8 @@ TEST_F(ChartRecordTest, CreationAndCopyUnderEveryFailedAllocation) {
     }
     EXPECT_EQ(copy, nullptr);
     EXPECT_EQ(platform::sim::LiveBlockBytes(), withSource);
-    EXPECT_EQ(BytesOf(AsHandle(source)), before);
-    EXPECT_EQ(HandleText(ChartGetHandleField(source, kLabelOptions + kLabelFormat)),
+    EXPECT_EQ(RecordBytesOf(AsHandle(source)), before);
+    EXPECT_EQ(RecordHandleText(ChartGetHandleField(source, kLabelOptions + kLabelFormat)),
               std::string("\x05"
                           "fmt#0"));
   }
@@ -283,10 +283,10 @@ TEST_F(ChartRecordTest, CopiesOwnEveryHandleOfTheirOwn) {
   EXPECT_EQ(again.handle, a.handle);
 
   DisposeChartRecord(nullptr, &source);
-  EXPECT_EQ(HandleText(ChartGetHandleField(copy, kLabelOptions + kLabelFormat)),
+  EXPECT_EQ(RecordHandleText(ChartGetHandleField(copy, kLabelOptions + kLabelFormat)),
             std::string("\x04#.00"));
-  EXPECT_EQ(HandleText(ChartGetHandleField(copy, kAxisTitles2D + kTitleText)), "Sales");
-  EXPECT_EQ(HandleText(b.handle), "two");
+  EXPECT_EQ(RecordHandleText(ChartGetHandleField(copy, kAxisTitles2D + kTitleText)), "Sales");
+  EXPECT_EQ(RecordHandleText(b.handle), "two");
   DisposeChartRecord(nullptr, &copy);
   ExpectNothingLeft();
 }
@@ -460,9 +460,9 @@ TEST_F(ChartRecordTest, LegendTextsFollowTheSeriesTitlesUnlessCustom) {
 
   ASSERT_EQ(UpdateLegendTexts(nullptr, titles, legend), noErr);
   EXPECT_EQ(ChartAttributeCount(legend), 3);
-  EXPECT_EQ(HandleText(GetLegendEntry(legend, 1).text), "East");
-  EXPECT_EQ(HandleText(GetLegendEntry(legend, 2).text), "Mine");
-  EXPECT_EQ(HandleText(GetLegendEntry(legend, 3).text), "Mid");
+  EXPECT_EQ(RecordHandleText(GetLegendEntry(legend, 1).text), "East");
+  EXPECT_EQ(RecordHandleText(GetLegendEntry(legend, 2).text), "Mine");
+  EXPECT_EQ(RecordHandleText(GetLegendEntry(legend, 3).text), "Mid");
 
   Handle fills = nullptr;
   ASSERT_EQ(NewFillTable(nullptr, 2, &fills), noErr);
@@ -491,7 +491,7 @@ TEST_F(ChartRecordTest, LabelOptionsTravelInTheirStoredCopies) {
   // What a document holds: the copies, no handles.
   DisposeLabelOptionTexts(chart);
   LabelOptionsFromDocument(nullptr, chart);
-  EXPECT_EQ(HandleText(ChartGetHandleField(chart, kLabelOptions + kLabelFormat)),
+  EXPECT_EQ(RecordHandleText(ChartGetHandleField(chart, kLabelOptions + kLabelFormat)),
             std::string(1, char(31)) + longText.substr(0, 31));
   EXPECT_EQ(ChartGetHandleField(chart, kLabelOptions + kLabelFormat2), nullptr);
   // An older record gets the default label options instead.
