@@ -151,7 +151,188 @@ Size BlkAttributeEntrySize(ChartAttributeKind kind) {
   return kFillSize;
 }
 
+// The multi-byte fields of the small records, for reading the other order.
+void BlkSwapLine(UInt8* l) {
+  BlkSwapFill(l);
+  BlkReverse(l + kFillSize, 2);
+}
+void BlkSwapStyle(UInt8* s) { BlkSwapAttributeEntry(ChartAttributeKind::kTextStyle, s); }
+void BlkSwapRect(UInt8* r) {
+  for (int i = 0; i < 4; ++i) BlkReverse(r + 2 * i, 2);
+}
+void BlkSwapAxis(UInt8* a) {
+  BlkSwapLine(a + kAxisLine);
+  BlkReverse(a + kAxisPosition, 2);
+  BlkSwapRect(a + kAxisHitRect);
+}
+void BlkSwapTextBlock(UInt8* b) {
+  BlkSwapStyle(b + kTextBlockStyle);
+  BlkSwapRect(b + kTextBlockRect);
+}
+
+void BlkSwapLegend(UInt8* l) {
+  BlkSwapRect(l + kLegendRect);
+  BlkSwapLine(l + kLegendLine);
+  BlkSwapFill(l + kLegendFill);
+  BlkSwapStyle(l + kLegendStyle);
+  for (Size f : {kLegendMarginH, kLegendMarginV, kLegendSwatch}) BlkReverse(l + f, 2);
+}
+
+// b is the class block with byte 0 at record offset 334.
+void BlkSwapClassBlock(UInt8* b, bool is2D) {
+  auto at = [b](Size recordOffset) { return b + (recordOffset - kClassBlock); };
+  if (is2D) {
+    BlkReverse(at(kDepthH), 2);
+    BlkReverse(at(kDepthV), 2);
+    BlkSwapLine(at(kPlotLine));
+    BlkSwapFill(at(kPlotFill));
+    BlkReverse(at(kCrossValue), 10);
+    BlkReverse(at(kCrossCategory), 2);
+    for (int i = 0; i < 2; ++i) BlkSwapAxis(at(kAxes2D + i * kAxisSize));
+    for (int i = 0; i < 4; ++i) BlkSwapLine(at(kGrids2D + i * kGridStyleSize + 2));
+    for (int i = 0; i < 2; ++i) BlkSwapTextBlock(at(kAxisLabels2D + i * kAxisTextBlockSize));
+    for (int i = 0; i < 2; ++i) BlkSwapTextBlock(at(kAxisTitles2D + i * kAxisTitleSize));
+    return;
+  }
+  BlkReverse(at(kViewAngleH), 4);
+  BlkReverse(at(kViewAngleV), 4);
+  for (int i = 0; i < 3; ++i) BlkSwapAxis(at(kAxes3D + i * kAxisSize));
+  for (int i = 0; i < 6; ++i) BlkSwapLine(at(kGrids3D + i * kGridStyleSize + 2));
+  for (int i = 0; i < 3; ++i) BlkSwapTextBlock(at(kAxisLabels3D + i * kAxisTextBlockSize));
+  for (int i = 0; i < 3; ++i) BlkSwapTextBlock(at(kAxisTitles3D + i * kAxisTitleSize));
+  BlkReverse(at(kFaceStyleSeries), 2);
+  for (int i = 0; i < 3; ++i) {
+    BlkSwapLine(at(kWalls + i * kWallSize));
+    BlkSwapFill(at(kWalls + i * kWallSize + kLineSize));
+  }
+  // The projection is recomputed at each layout: its bytes are not read.
+}
+
+// The record offsets of the class block's places.
+void BlkZeroClassPlaces(UInt8* b, bool is2D) {
+  auto zero = [b](Size recordOffset) { std::memset(b + (recordOffset - kClassBlock), 0, 4); };
+  if (is2D) {
+    zero(kValueLabelFills);
+    zero(kValueLabelStyles);
+    zero(kValueLabelFormat);
+    for (int i = 0; i < 2; ++i) {
+      zero(kAxisLabels2D + i * kAxisTextBlockSize + kTextBlockFormat);
+      zero(kAxisTitles2D + i * kAxisTitleSize + kTextBlockFormat);
+      zero(kAxisTitles2D + i * kAxisTitleSize + kTitleText);
+    }
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    zero(kAxisLabels3D + i * kAxisTextBlockSize + kTextBlockFormat);
+    zero(kAxisTitles3D + i * kAxisTitleSize + kTextBlockFormat);
+    zero(kAxisTitles3D + i * kAxisTitleSize + kTitleText);
+  }
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+
+OSErr WriteChartLegendBlock(ChartRecordHandle chart, Handle* out) {
+  *out = nullptr;
+  if (ChartRecordLength(chart) < kChartRecord2DBase) return paramErr;
+  const UInt8* legend = reinterpret_cast<UInt8*>(*AsHandle(chart)) + kLegend;
+  std::vector<UInt8> bytes(legend, legend + kLegendSize);
+  std::memset(bytes.data() + kLegendEntries, 0, 4);
+  Handle entries = GetChartLegendEntries(chart);
+  const SInt16 count = ChartAttributeCount(entries);
+  BlkAppend16(&bytes, count);
+  for (SInt16 i = 1; i <= count; ++i) {
+    const UInt8* e =
+        reinterpret_cast<UInt8*>(*entries) + kAttributeTableHeader + (i - 1) * kLegendEntrySize;
+    bytes.insert(bytes.end(), e, e + kLegendEntryText);
+    BlkAppendHandle(&bytes, GetLegendEntry(entries, i).text);
+  }
+  return BlkToHandle(bytes, out);
+}
+
+OSErr ReadChartLegendBlock(ChartArea* area, const void* bytes, Size length, bool swapped,
+                           ChartRecordHandle chart, Size* used) {
+  if (used) *used = 0;
+  if (ChartRecordLength(chart) < kChartRecord2DBase) return paramErr;
+  BlkReader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
+  const UInt8* stored = nullptr;
+  SInt16 count = 0;
+  // Each entry takes at least its 16 bytes and a length.
+  if (!r.Take(kLegendSize, &stored) || !r.Read16(&count) || count < 0 ||
+      count > r.left / (kLegendEntryText + 4))
+    return kChartErrBadBlock;
+  Handle entries = nullptr;
+  OSErr err = NewLegendEntries(area, count, &entries);
+  if (err != noErr) return err;
+  for (SInt16 i = 1; i <= count; ++i) {
+    const UInt8* e = nullptr;
+    Handle text = nullptr;
+    err = noErr;
+    if (!r.Take(kLegendEntryText, &e) || !r.ReadHandle(&text, &err)) {
+      DisposeLegendEntries(area, &entries);
+      return err != noErr ? err : OSErr(kChartErrBadBlock);
+    }
+    UInt8 fill[kFillSize];
+    std::memcpy(fill, e, kFillSize);
+    if (swapped) BlkSwapFill(fill);
+    ChartLegendEntry entry;
+    entry.swatch = ReadChartFill(fill);
+    entry.customText = e[kLegendEntryCustomText];
+    entry.text = text;
+    SetLegendEntry(entries, i, entry);
+  }
+  UInt8 legend[kLegendSize];
+  std::memcpy(legend, stored, kLegendSize);
+  if (swapped) BlkSwapLegend(legend);
+  std::memset(legend + kLegendEntries, 0, 4);
+  Handle old = GetChartLegendEntries(chart);
+  ChartSetHandleField(chart, kLegend + kLegendEntries, nullptr);
+  DisposeLegendEntries(area, &old);
+  std::memcpy(reinterpret_cast<UInt8*>(*AsHandle(chart)) + kLegend, legend, kLegendSize);
+  ChartSetHandleField(chart, kLegend + kLegendEntries, entries);
+  if (used) *used = length - r.left;
+  return noErr;
+}
+
+OSErr WriteChartClassBlock(ChartRecordHandle chart, Handle* out) {
+  *out = nullptr;
+  const bool is2D = ChartIs2D(chart);
+  const Size end = is2D ? kChartRecord2DBase : kChartRecord3DBase;
+  if (ChartRecordLength(chart) < end) return paramErr;
+  const UInt8* block = reinterpret_cast<UInt8*>(*AsHandle(chart)) + kClassBlock;
+  std::vector<UInt8> bytes(block, block + (end - kClassBlock));
+  BlkZeroClassPlaces(bytes.data(), is2D);
+  if (is2D) {
+    UInt8* cross = bytes.data() + (kCrossValue - kClassBlock);
+    const extended80 x = platform::DoubleToX80(platform::ReadBEDouble(cross));
+    std::memcpy(cross, x.bytes, 10);
+  }
+  return BlkToHandle(bytes, out);
+}
+
+OSErr ReadChartClassBlock(const void* bytes, Size length, bool swapped, ChartRecordHandle chart) {
+  const bool is2D = ChartIs2D(chart);
+  const Size size = (is2D ? kChartRecord2DBase : kChartRecord3DBase) - kClassBlock;
+  if (!bytes || length != size) return kChartErrBadBlock;
+  if (ChartRecordLength(chart) < kClassBlock + size) return paramErr;
+  std::vector<UInt8> block(static_cast<const UInt8*>(bytes),
+                           static_cast<const UInt8*>(bytes) + size);
+  if (swapped) BlkSwapClassBlock(block.data(), is2D);
+  BlkZeroClassPlaces(block.data(), is2D);
+  if (is2D) {
+    UInt8* cross = block.data() + (kCrossValue - kClassBlock);
+    extended80 x;
+    std::memcpy(x.bytes, cross, 10);
+    platform::WriteBEDouble(cross, platform::X80ToDouble(x));
+    cross[8] = 0;
+    cross[9] = 0;
+  }
+  // The record's own handles stay: only the stored bytes are replaced.
+  UInt8* into = reinterpret_cast<UInt8*>(*AsHandle(chart)) + kClassBlock;
+  std::memcpy(into, block.data(), size_t(size));
+  return noErr;
+}
 
 // ---------------------------------------------------------------------------
 

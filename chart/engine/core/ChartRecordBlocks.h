@@ -23,6 +23,21 @@
 [[nodiscard]] OSErr ReadChartHeaderBlock(ChartArea* area, const void* bytes, Size length,
                                          bool swapped, ChartRecordHandle chart);
 
+// Legend: its 64 bytes (the entries' place 0), then the entries as int16
+// count and per entry its 16 bytes (swatch, customText, spare) and the
+// text as int32 length (-1 none) and bytes. Read into an existing record:
+// its old entries are disposed, the new ones take their place.
+[[nodiscard]] OSErr WriteChartLegendBlock(ChartRecordHandle chart, Handle* out);
+[[nodiscard]] OSErr ReadChartLegendBlock(ChartArea* area, const void* bytes, Size length,
+                                         bool swapped, ChartRecordHandle chart, Size* used);
+
+// The class block's fixed bytes as held (2D: 334 to 643, 3D: 334 to 937),
+// every place 0, the 2D crossing value in its extended form. Reading keeps the record's own handles
+// and needs a block of exactly the class's size.
+[[nodiscard]] OSErr WriteChartClassBlock(ChartRecordHandle chart, Handle* out);
+[[nodiscard]] OSErr ReadChartClassBlock(const void* bytes, Size length, bool swapped,
+                                        ChartRecordHandle chart);
+
 // Value table: its header and entries; a text table is followed by each
 // entry's characters (int32 length, then the bytes). A picture entry's
 // picture is not kept (its place reads back as nil). *used: the bytes read.

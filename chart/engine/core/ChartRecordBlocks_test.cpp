@@ -257,5 +257,99 @@ TEST_F(ChartRecordBlocksTest, SeriesAndAttributeTablesRoundTrip) {
   ExpectNothingLeft();
 }
 
+TEST_F(ChartRecordBlocksTest, TheLegendAndTheClassBlockInBothOrders) {
+  ChartRecordHandle chart = NewChart();
+  ChartSet16(chart, kLegend + kLegendMarginH, 12);
+  ChartSetRect(chart, kLegend + kLegendRect, Rect{1, 2, 3, 4});
+  Handle entries = GetChartLegendEntries(chart);
+  ASSERT_EQ(ResizeLegendEntries(nullptr, 2, entries), noErr);
+  ChartLegendEntry entry;
+  entry.swatch.kind = 1;
+  entry.swatch.color = 0x0000FF;
+  entry.swatch.value = 10000;
+  entry.customText = 1;
+  entry.text = NewHandle(3);
+  std::memcpy(*entry.text, "Top", 3);
+  SetLegendEntry(entries, 1, entry);
+  ChartSet16(chart, kDepthH, -7);
+  ChartSetReal(chart, kCrossValue, 2.5);
+  ChartSet16(chart, kAxes2D + kAxisSize + kAxisPosition, 321);
+
+  Handle block = nullptr;
+  ASSERT_EQ(WriteChartLegendBlock(chart, &block), noErr);
+  const Bytes legend = TakeBlockBytes(&block);
+  // 64 bytes, the count, entry 1 (16 bytes and its text), entry 2 (no text).
+  ASSERT_EQ(legend.size(), size_t(64 + 2 + 16 + 4 + 3 + 16 + 4));
+  EXPECT_EQ(Bytes(legend.begin() + 60, legend.begin() + 68), (Bytes{0, 0, 0, 0, 0, 2, 1, 0}));
+  EXPECT_EQ(Bytes(legend.begin() + 80, legend.begin() + 89),
+            (Bytes{1, 0, 0, 0, 0, 3, 'T', 'o', 'p'}));
+  ASSERT_EQ(WriteChartClassBlock(chart, &block), noErr);
+  const Bytes classBlock = TakeBlockBytes(&block);
+  ASSERT_EQ(classBlock.size(), size_t(644 - 334));
+  EXPECT_EQ(Bytes(classBlock.begin() + 2, classBlock.begin() + 4), (Bytes{0xFF, 0xF9}));
+  EXPECT_EQ(classBlock[388 - 334], 0x40);  // 2.5 as an extended: exponent 0x4000
+  EXPECT_EQ(classBlock[388 - 334 + 2], 0xA0);
+
+  // The other byte order, turned around by hand from the layout.
+  Bytes otherLegend = legend;
+  for (Size offset : {6, 8, 10, 12, 54, 56, 58})
+    std::swap(otherLegend[offset], otherLegend[offset + 1]);
+  for (Size fill : {14, 30}) {
+    std::reverse(otherLegend.begin() + fill + 2, otherLegend.begin() + fill + 6);
+    std::swap(otherLegend[fill + 6], otherLegend[fill + 7]);
+  }
+  std::swap(otherLegend[14 + 14], otherLegend[14 + 15]);  // the line's width
+  std::reverse(otherLegend.begin() + 44, otherLegend.begin() + 46);
+  std::reverse(otherLegend.begin() + 46, otherLegend.begin() + 48);
+  std::reverse(otherLegend.begin() + 48, otherLegend.begin() + 50);
+  std::reverse(otherLegend.begin() + 50, otherLegend.begin() + 54);
+  std::swap(otherLegend[64], otherLegend[65]);                               // count
+  std::reverse(otherLegend.begin() + 66 + 2, otherLegend.begin() + 66 + 6);  // swatch colour
+  std::swap(otherLegend[66 + 6], otherLegend[66 + 7]);
+  std::reverse(otherLegend.begin() + 82, otherLegend.begin() + 86);  // text length
+  std::reverse(otherLegend.begin() + 105, otherLegend.begin() + 109);
+  Bytes otherClass = classBlock;
+  std::swap(otherClass[2], otherClass[3]);
+  std::reverse(otherClass.begin() + (388 - 334), otherClass.begin() + (398 - 334));
+  const Size position = 400 + 30 + 18 - 334;
+  std::swap(otherClass[position], otherClass[position + 1]);
+
+  for (bool other : {false, true}) {
+    SCOPED_TRACE(other ? "other byte order" : "this byte order");
+    ChartRecordHandle read = NewChart();
+    const Bytes& l = other ? otherLegend : legend;
+    const Bytes& c = other ? otherClass : classBlock;
+    Size used = 0;
+    ASSERT_EQ(ReadChartLegendBlock(nullptr, l.data(), Size(l.size()), other, read, &used), noErr);
+    EXPECT_EQ(used, Size(l.size()));
+    EXPECT_EQ(ChartGet16(read, kLegend + kLegendMarginH), 12);
+    EXPECT_EQ(ChartGetRect(read, kLegend + kLegendRect).right, 4);
+    const ChartLegendEntry got = GetLegendEntry(GetChartLegendEntries(read), 1);
+    EXPECT_EQ(got.swatch.color, 0x0000FF);
+    EXPECT_EQ(got.swatch.value, 10000);
+    EXPECT_EQ(got.customText, 1);
+    ASSERT_NE(got.text, nullptr);
+    EXPECT_EQ(std::string(*got.text, 3), "Top");
+    EXPECT_EQ(GetLegendEntry(GetChartLegendEntries(read), 2).text, nullptr);
+    Handle labelFills = ChartGetHandleField(read, kValueLabelFills);
+    ASSERT_EQ(ReadChartClassBlock(c.data(), Size(c.size()), other, read), noErr);
+    EXPECT_EQ(ChartGet16(read, kDepthH), -7);
+    EXPECT_DOUBLE_EQ(ChartGetReal(read, kCrossValue), 2.5);
+    EXPECT_EQ(ChartGet16(read, kAxes2D + kAxisSize + kAxisPosition), 321);
+    EXPECT_EQ(ChartGetHandleField(read, kValueLabelFills), labelFills);  // its own handles stay
+    EXPECT_EQ(ReadChartClassBlock(c.data(), Size(c.size()) - 1, other, read), kChartErrBadBlock);
+    // A legend that claims more entries than it holds changes nothing.
+    Bytes damaged = l;
+    damaged[other ? 65 : 64] = 0x40;
+    EXPECT_EQ(
+        ReadChartLegendBlock(nullptr, damaged.data(), Size(damaged.size()), other, read, nullptr),
+        kChartErrBadBlock);
+    EXPECT_EQ(ChartAttributeCount(GetChartLegendEntries(read)), 2);
+    DisposeChartRecord(nullptr, &read);
+  }
+  DisposeChartRecord(nullptr, &chart);
+  ExpectNothingLeft();
+}
+
 }  // namespace
 }  // namespace chart::test
