@@ -280,7 +280,12 @@ TEST_F(PrimitivesTest, RotatedTextWithoutABitmapDrawsNothing) {
     platform::sim::FailAllocationAfter(failing);
     const SInt16 h = ChartDrawRotatedText(area(), 0, Fix(16), Fix(32), 9, 40, 12, 8, bytes);
     platform::sim::FailAllocationAfter(0);
-    if (h == 0) EXPECT_EQ(InkBounds().right, 0);
+    if (failing == 1) {
+      EXPECT_EQ(h, 0);  // the source bitmap itself
+    }
+    if (h == 0) {
+      EXPECT_EQ(InkBounds().right, 0);
+    }
     EXPECT_EQ(platform::sim::LivePtrCount(), pointers);
     EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
   }
@@ -370,8 +375,12 @@ TEST_F(PrimitivesTest, MeasuringALabelGivesTheRectangleDrawingUses) {
     EXPECT_EQ(measured.top, drawn.top);
     EXPECT_EQ(measured.left, drawn.left);
     EXPECT_EQ(measured.right, drawn.right);
-    if (c.orientation != kChartLabelReadsUp) EXPECT_EQ(measured.bottom, drawn.bottom);
-    if (c.placement == 1 && !c.centred) EXPECT_EQ(measured.right, box.right);
+    if (c.orientation != kChartLabelReadsUp) {
+      EXPECT_EQ(measured.bottom, drawn.bottom);
+    }
+    if (c.placement == 1 && !c.centred) {
+      EXPECT_EQ(measured.right, box.right);
+    }
     const Rect ink = InkBounds();
     EXPECT_GE(ink.left, drawn.left - 1);
     EXPECT_LE(ink.right, drawn.right + 1);
