@@ -5,6 +5,7 @@
 #include "framework/system/PrintRecords.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/CommandParams.h"
+#include "platform/CFString.h"
 #include "platform/Files.h"
 #include "platform/VolumeFolderIds.h"
 #include "reports/printing/PrintJob.h"
@@ -92,7 +93,10 @@ void TakeProcessPrintDestination(CQR_BuilderPlugin& area) {
   PrintRecord job = reports::JobPrintRecord();
   PrintRecord record = output != nullptr ? output->GetPrintRecord() : nullptr;
   if (job == nullptr || record == nullptr || record == job) return;
-  (void)SetPrintDestinationPath(record, GetPrintDestinationPath(job));
+  // The record keeps its own reference; the one the getter gives is ours.
+  CFStringRef path = GetPrintDestinationPath(job);
+  (void)SetPrintDestinationPath(record, path);
+  if (path != nullptr) CFRelease(path);
   (void)SetPrintDestinationKind(record, GetPrintDestinationKind(job));
 }
 
