@@ -430,6 +430,81 @@ TEST_F(FrameTest, DepthValuesOutsideTheirRangeAndTooFewCategoriesChangeNothing) 
   EXPECT_EQ(GetChartCategories(chart_), data.categories);
 }
 
+TEST_F(FrameTest, ATypesLengthClearsEverythingPastTheTwoDimensionalBlock) {
+  Make({RealTable(area(), {1, 2})});
+  ASSERT_EQ(InitChart2D(area(), chart_, 700), noErr);
+  EXPECT_EQ(ChartRecordLength(chart_), Size(700));
+  ChartSet32(chart_, 650, 0x12345678);
+  ChartSet16(chart_, cr::kDepthH, 7);
+  ASSERT_EQ(InitChart2D(area(), chart_, 700), noErr);
+  EXPECT_EQ(ChartGet32(chart_, 650), 0);
+  EXPECT_EQ(ChartGet16(chart_, cr::kDepthH), 7);  // the block before the tail stays
+  // Without memory the record keeps its length and its tail.
+  ChartSet32(chart_, 650, 99);
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_NE(InitChart2D(area(), chart_, 4000), noErr);
+  platform::sim::FailAllocationAfter(0);
+  EXPECT_EQ(ChartRecordLength(chart_), Size(700));
+  EXPECT_EQ(ChartGet32(chart_, 650), 99);
+}
+
+TEST_F(FrameTest, TextBlocksArePlacedBesideTheirReferenceByTheirPosition) {
+  Make({RealTable(area(), {1, 2})});
+  const Size block = cr::kAxisLabels2D;  // axis 0 labels
+  const ChartFieldRef ref{chart_, SInt32(block)};
+  const Rect measured{0, 0, 12, 40};
+  const Rect reference{20, 30, 120, 130};
+  struct Case {
+    UInt8 position;
+    bool sideways;
+    SInt16 answer;
+    Rect placed;
+  } cases[] = {
+      {1, true, 12, {124, 0, 136, 40}},  {2, true, 12, {4, 0, 16, 40}},
+      {0, true, 0, {0, 0, 0, 40}},       {1, false, 40, {0, -14, 12, 26}},
+      {2, false, 40, {0, 134, 12, 174}}, {0, false, 0, {0, 0, 12, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.position) + (c.sideways ? 10 : 0));
+    ChartSetByte(chart_, block + cr::kTextBlockPosition, c.position);
+    const SInt16 answer = c.sideways ? PlaceBlockSideways(area(), 4, ref, measured, reference)
+                                     : PlaceBlockUpright(area(), 4, ref, measured, reference);
+    EXPECT_EQ(answer, c.answer);
+    const Rect r = ChartGetRect(chart_, block + cr::kTextBlockRect);
+    EXPECT_EQ(r.top, c.placed.top);
+    EXPECT_EQ(r.left, c.placed.left);
+    EXPECT_EQ(r.bottom, c.placed.bottom);
+    EXPECT_EQ(r.right, c.placed.right);
+  }
+}
+
+// The margins around the plot: its frame, the labels below (upright) and a
+// title at the left (the value axis's title lies across the other way).
+TEST_F(FrameTest, OuterMarginsCountEveryShownBlockOutsideThePlot) {
+  Make({RealTable(area(), {1, 2})});
+  ChartSetRect(chart_, cr::kPlotRect, Rect{0, 0, 100, 200});
+  for (SInt16 i = 0; i < 2; ++i)
+    ChartSetLineAt(chart_, cr::kAxes2D + Size(i) * cr::kAxisSize + cr::kAxisLine, ChartLine{});
+  SInt16 h = 0;
+  SInt16 v = 0;
+  OuterMargins(area(), 0, &h, &v, chart_);
+  EXPECT_EQ(h, 2);  // the plot's 1-pixel frame on both sides
+  EXPECT_EQ(v, 2);
+  const Size labels0 = cr::kAxisLabels2D;
+  ChartSetByte(chart_, labels0 + cr::kTextBlockPosition, 1);
+  ChartSetRect(chart_, labels0 + cr::kTextBlockRect, Rect{104, 0, 118, 200});
+  const Size title1 = cr::kAxisTitles2D + cr::kAxisTitleSize;
+  ChartSetByte(chart_, title1 + cr::kTextBlockPosition, 1);
+  ChartSetRect(chart_, title1 + cr::kTextBlockRect, Rect{30, -30, 70, -16});
+  OuterMargins(area(), 0, &h, &v, chart_);
+  EXPECT_EQ(h, 30 + 1);
+  EXPECT_EQ(v, 1 + 18);
+  // A hidden block takes no room whatever its rectangle.
+  ChartSetByte(chart_, labels0 + cr::kTextBlockPosition, 0);
+  OuterMargins(area(), 0, &h, &v, chart_);
+  EXPECT_EQ(v, 2);
+}
+
 TEST_F(FrameTest, PixelCoordinatesAreClampedIntoSixteenBits) {
   EXPECT_EQ(ChartClampToPixel(std::nan("")), 0);
   EXPECT_EQ(ChartClampToPixel(1e300), 32767);

@@ -439,7 +439,8 @@ void ChartMeasureWrappedText(ChartArea*, SInt16* width, SInt16* height, SInt16 w
   if (!te) return;
   if (text && length > 0) TEInsert(text, length, te);
   TECalText(te);
-  if (height) *height = Clamp16(TEGetHeight(32767, 1, te));
+  // Every line from the first: the drawing layer counts lines from 0.
+  if (height) *height = Clamp16(TEGetHeight(32767, 0, te));
   if (width) {
     const TERec& record = **te;
     const SInt32 n = std::min<SInt32>(length, 32767);

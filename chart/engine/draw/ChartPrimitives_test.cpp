@@ -106,6 +106,44 @@ TEST_F(PrimitivesTest, ProbingDrawsSolidBlackLinesAtLeastThreePixelsWide) {
   }
 }
 
+// Probing fills too are solid black, and a fill sets the pen back to an
+// uncentred 1 x 1.
+TEST_F(PrimitivesTest, ProbingFillsAreSolidBlackWithAThinPen) {
+  area()->probeMode = 1;
+  World(16, 16);
+  ChartPenSize(area(), 4, 4);
+  ChartFillRectStyled(area(), Rect{2, 2, 10, 10}, Fill(2, kRed, 0));  // an empty own pattern
+  const RGBColor p = Pixel(5, 5);
+  EXPECT_EQ(p.red, 0);
+  EXPECT_EQ(p.green, 0);
+  EXPECT_EQ(p.blue, 0);
+  PenState pen;
+  GetPenState(&pen);
+  EXPECT_EQ(pen.pnSize.h, 1);
+  EXPECT_EQ(area()->penOffsetH, 0);
+  EXPECT_EQ(area()->penOffsetV, 0);
+}
+
+// The wrapped height is TextEdit's; the width its widest line and a space.
+TEST_F(PrimitivesTest, WrappedTextMeasuresItsWidestLinePlusASpace) {
+  World(8, 8);
+  ApplyTestStyle();
+  const std::string text = "BBBBBB BBBBBB BBBBBB";  // B is 5 wide, the space 6
+  SInt16 width = 0;
+  SInt16 height = 0;
+  ChartMeasureWrappedText(area(), &width, &height, 40, reinterpret_cast<const UInt8*>(text.data()),
+                          SInt32(text.size()));
+  EXPECT_EQ(height, 3 * 13);  // a word a line: two words are 66 wide
+  EXPECT_EQ(width, 36 + 6);   // "BBBBBB " and a space
+  // Without memory for the record: nothing measured.
+  platform::sim::FailAllocationAfter(1);
+  ChartMeasureWrappedText(area(), &width, &height, 40, reinterpret_cast<const UInt8*>(text.data()),
+                          SInt32(text.size()));
+  platform::sim::FailAllocationAfter(0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(width, 0);
+}
+
 // A thick pen is centred on the ideal point: its offset moves every point
 // up and left by (1 - width) >> 1.
 TEST_F(PrimitivesTest, ThickPensAreCentredOnTheirPoints) {
