@@ -32,10 +32,8 @@ bool IsKnownDepth(SInt16 depth) {
 UInt32 PixelAt(const UInt8* base, SInt32 rowBytes, SInt16 depth, SInt32 x, SInt32 y) {
   const UInt8* row = base + SInt64(y) * rowBytes;
   switch (depth) {
-    case 8:
-      return row[x];
-    case 16:
-      return UInt32(row[2 * x]) << 8 | row[2 * x + 1];
+    case 8: return row[x];
+    case 16: return UInt32(row[2 * x]) << 8 | row[2 * x + 1];
     case 32: {
       UInt32 v = 0;
       std::memcpy(&v, row + 4 * SInt64(x), 4);
@@ -52,16 +50,12 @@ UInt32 PixelAt(const UInt8* base, SInt32 rowBytes, SInt16 depth, SInt32 x, SInt3
 void SetPixelAt(UInt8* base, SInt32 rowBytes, SInt16 depth, SInt32 x, SInt32 y, UInt32 value) {
   UInt8* row = base + SInt64(y) * rowBytes;
   switch (depth) {
-    case 8:
-      row[x] = UInt8(value);
-      return;
+    case 8: row[x] = UInt8(value); return;
     case 16:
       row[2 * x] = UInt8(value >> 8);
       row[2 * x + 1] = UInt8(value);
       return;
-    case 32:
-      std::memcpy(row + 4 * SInt64(x), &value, 4);
-      return;
+    case 32: std::memcpy(row + 4 * SInt64(x), &value, 4); return;
     default: {
       const SInt64 bit = SInt64(x) * depth;
       const int shift = 8 - depth - int(bit % 8);
@@ -299,8 +293,7 @@ void DrawIntoOffscreenImage(ChartArea* area, ChartOffscreenImage* image, void* p
   }
 
   GWorldPtr world = nullptr;
-  if (NewGWorld(&world, depth, &image->imageBounds, nullptr, nullptr, 0) != noErr || !world)
-    return;
+  if (NewGWorld(&world, depth, &image->imageBounds, nullptr, nullptr, 0) != noErr || !world) return;
   LockOffscreenImage(area, image);
   CopyRows(*image, world, true);
   SetGWorld(world, nullptr);

@@ -76,9 +76,9 @@ TEST_F(OffscreenImageTest, RowsAreWholeWordsAndTooWideARowIsRefused) {
     OSErr error;
     SInt16 rowBytes;
   } cases[] = {
-      {1, 100, noErr, 14},  {8, 100, noErr, 100}, {32, 2048, 25, 0}, {8, 8190, noErr, 8190},
-      {8, 8191, 25, 0},     {1, 0, noErr, 2},     {1, 16, noErr, 2}, {1, 17, noErr, 4},
-      {32, 2047, noErr, 8188},
+      {1, 100, noErr, 14},    {8, 100, noErr, 100}, {32, 2048, 25, 0},
+      {8, 8190, noErr, 8190}, {8, 8191, 25, 0},     {1, 0, noErr, 2},
+      {1, 16, noErr, 2},      {1, 17, noErr, 4},    {32, 2047, noErr, 8188},
   };
   for (const Case& c : cases) {
     ChartOffscreenImage image;
@@ -108,7 +108,7 @@ TEST_F(OffscreenImageTest, TemporaryMemoryIsTakenWhenPreferredAndAllowedWithAFal
     OSErr error;
     UInt8 temp;
   } cases[] = {
-      {true, 1, 0, noErr, 1}, {true, 0, 0, noErr, 0},  {false, 1, 0, noErr, 0},
+      {true, 1, 0, noErr, 1},       {true, 0, 0, noErr, 0}, {false, 1, 0, noErr, 0},
       {true, 1, 1, noErr, 0},  // temporary memory refused: ordinary memory
       {false, 0, 1, memFullErr, 0},
   };
@@ -180,8 +180,8 @@ TEST_F(OffscreenImageTest, TurnedBoundsFollowTheAngle) {
   struct Case {
     SInt16 angle;
     SInt16 width, height;  // of the turned bounds
-  } cases[] = {{0, 40, 20}, {90, 20, 40}, {180, 40, 20}, {270, 20, 40}, {360, 40, 20},
-               {-90, 20, 40}, {30, 45, 37}};
+  } cases[] = {{0, 40, 20},   {90, 20, 40},  {180, 40, 20}, {270, 20, 40},
+               {360, 40, 20}, {-90, 20, 40}, {30, 45, 37}};
   for (const Case& c : cases) {
     ChartRotationSteps steps;
     RotationSteps(c.angle, 40, 20, &steps);
@@ -265,7 +265,7 @@ TEST_F(OffscreenImageTest, DeepPixelsKeepTheirValuesThroughATurn) {
     ASSERT_EQ(NewOffscreenImage(area(), false, depth, Rect{0, 0, 4, 8}, &source), noErr);
     auto* base = reinterpret_cast<UInt8*>(*source.pixels);
     if (depth == 4) {
-      base[0] = 0x5A;  // pixels 0 and 1 of row 0: 5 and 10
+      base[0] = 0x5A;                        // pixels 0 and 1 of row 0: 5 and 10
       base[source.rowBytes * 3 + 3] = 0x0F;  // pixel 7 of row 3: 15
     } else {
       std::memset(base, 0xFF, size_t(source.byteSize));
@@ -353,9 +353,9 @@ TEST_F(OffscreenImageTest, DrawingGoesIntoImagesOfOneBitOrTheScreensDepth) {
     // Drawn: the block's pixels differ from the erased corner's.
     const auto* base = reinterpret_cast<const UInt8*>(*image.pixels);
     const int bytes = c.imageDepth / 8;
-    const bool drawn = c.imageDepth == 1
-                           ? Bit(image, 3, 2) && !Bit(image, 0, 0)
-                           : std::memcmp(base, base + 2 * image.rowBytes + 3 * bytes, size_t(bytes));
+    const bool drawn =
+        c.imageDepth == 1 ? Bit(image, 3, 2) && !Bit(image, 0, 0)
+                          : std::memcmp(base, base + 2 * image.rowBytes + 3 * bytes, size_t(bytes));
     EXPECT_EQ(drawn, c.drawn) << c.screenDepth << "/" << c.imageDepth;
     if (c.imageDepth == 1) {
       EXPECT_TRUE(Bit(image, 3, 2));
