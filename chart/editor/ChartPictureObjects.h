@@ -5,8 +5,8 @@
 // rotated images share.
 #pragma once
 
-#include "chart/editor/ChartOffscreenImage.h"
 #include "chart/base/ChartGeometryTypes.h"
+#include "chart/editor/ChartOffscreenImage.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"

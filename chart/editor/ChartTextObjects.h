@@ -5,8 +5,8 @@
 // the block's bounds at 100 %.
 #pragma once
 
-#include "chart/editor/ChartOffscreenImage.h"
 #include "chart/base/ChartGeometryTypes.h"
+#include "chart/editor/ChartOffscreenImage.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/TextEdit.h"
 
