@@ -133,6 +133,9 @@ struct HeldPrintSheet {
   Boolean accepted = false;
 };
 bool gHoldPrintSheets = false;
+// The resolution the virtual printer answers (tests change it).
+PMResolution gPrinterResolution{72, 72};
+OSStatus gPrinterResolutionError = noErr;
 std::vector<HeldPrintSheet> gHeldPrintSheets;
 
 std::string PrintUtf8(CFStringRef text) {
@@ -754,6 +757,14 @@ OSStatus PMSessionSetCurrentPrinter(PMPrintSession session, CFStringRef printerI
 
 CFStringRef PMPrinterGetID(PMPrinter printer) { return printer ? printer->id : nullptr; }
 CFStringRef PMPrinterGetName(PMPrinter printer) { return printer ? printer->name : nullptr; }
+
+OSStatus PMGetPrinterResolution(PMPrinter, PMTag tag, PMResolution* resolution) {
+  if (!resolution) return kPMInvalidParameter;
+  if (tag != kPMMaxSquareResolution && tag != kPMMaxResolutionRange) return kPMInvalidParameter;
+  if (gPrinterResolutionError != noErr) return gPrinterResolutionError;
+  *resolution = gPrinterResolution;
+  return kPMNoError;
+}
 
 OSStatus PMServerCreatePrinterList(PMServer, std::vector<PMPrinter>* printers) {
   if (!printers) return kPMInvalidParameter;
@@ -1377,6 +1388,13 @@ void ResetPrintingForTests() {
   gPrintingPlaces = PrintingPlaceHooks{};
   gHoldPrintSheets = false;
   gHeldPrintSheets.clear();
+  gPrinterResolution = PMResolution{72, 72};
+  gPrinterResolutionError = noErr;
+}
+
+void SetPrinterResolutionForTests(double hRes, double vRes, OSStatus error) {
+  gPrinterResolution = PMResolution{hRes, vRes};
+  gPrinterResolutionError = error;
 }
 
 }  // namespace platform::draw

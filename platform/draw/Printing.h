@@ -193,6 +193,19 @@ OSStatus PMGetUnadjustedPaperRect(PMPageFormat format, PMRect* rect);
 // kPMInvalidParameter and the format stays as it was.
 OSStatus PMSetUnadjustedPaperRect(PMPageFormat format, const PMRect* rect);
 
+// The printer's resolutions. The virtual printer answers 72 x 72 for every
+// tag it knows (kPMMaxSquareResolution and kPMMaxResolutionRange; paramErr
+// for another tag or a nil out pointer) unless a test set another;
+// printer may be null for the current printer.
+struct PMResolution {
+  double hRes;
+  double vRes;
+};
+using PMTag = OSType;
+inline constexpr PMTag kPMMaxSquareResolution = 'mxsq';
+inline constexpr PMTag kPMMaxResolutionRange = 'mxrg';
+OSStatus PMGetPrinterResolution(PMPrinter printer, PMTag tag, PMResolution* resolution);
+
 // Flattening: a new handle the caller owns; unflattening makes a new object
 // (kPMInvalidParameter for a block that is not ours, memFullErr).
 OSStatus PMFlattenPrintSettings(PMPrintSettings settings, Handle* flat);
@@ -288,6 +301,10 @@ PrintingPlaceHooks& PrintingPlaces();
 // (session, validated objects, document, pages, end). The session's error.
 [[nodiscard]] OSStatus PrintWorldsAsPdf(const std::vector<GWorldPtr>& pages,
                                         std::string_view colonPath);
+
+// Tests: the resolution PMGetPrinterResolution answers (h, v), or its
+// failure when error is not 0; ResetPrintingForTests puts 72 x 72 back.
+void SetPrinterResolutionForTests(double hRes, double vRes, OSStatus error = noErr);
 
 // Tests: forgets every session, printer state and place hook.
 void ResetPrintingForTests();
