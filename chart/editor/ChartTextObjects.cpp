@@ -10,6 +10,7 @@
 #include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartPictureObjects.h"
 #include "platform/Endian.h"
 #include "platform/FixedMath.h"
@@ -305,30 +306,12 @@ void DrawTextObject(ChartArea* area, Handle object) {
   if (angle != 0) {
     ChartObjectSide* side = ChartObjectSidePart(object);
     if (side && !side->imageCache.pixels) {
-      ChartOffscreenImage plain;
-      const SInt16 depth = gChartGlobals ? gChartGlobals->displayDepth : 1;
-      if (RenderTextForRotation(area, object, depth, &plain)) {
-        ChartOffscreenImage turned;
-        RotateOffscreenImage(area, angle, plain.imageBounds, plain.imageBounds, &plain, &turned);
-        DisposeOffscreenImage(area, &plain);
-        side = ChartObjectSidePart(object);
-        side->imageCache = turned;
-      }
+      ChartOffscreenImage turned;
+      PrepareRotatedCache(area, &turned, object, RenderTextForRotation);
+      side = ChartObjectSidePart(object);
+      side->imageCache = turned;
     }
-    side = ChartObjectSidePart(object);
-    if (side && side->imageCache.pixels) {
-      const Rect& b = side->imageCache.imageBounds;
-      const SInt32 cx = (SInt32(zoomed.left) + zoomed.right) / 2;
-      const SInt32 cy = (SInt32(zoomed.top) + zoomed.bottom) / 2;
-      const SInt32 w = ChartDocDistToPixels(area, ChartLongToUnits(b.right - b.left));
-      const SInt32 h = ChartDocDistToPixels(area, ChartLongToUnits(b.bottom - b.top));
-      const Rect target{SInt16(cy - h / 2), SInt16(cx - w / 2), SInt16(cy - h / 2 + h),
-                        SInt16(cx - w / 2 + w)};
-      DrawOffscreenImage(area, &side->imageCache, b, target, srcCopy, nullptr);
-    } else {
-      EraseRect(&zoomed);
-      FrameRect(&zoomed);
-    }
+    DrawObjectCache(area, object);
     if (output) {
       RgnHandle saved = nullptr;
       ChartSaveClip(&saved);
@@ -338,8 +321,8 @@ void DrawTextObject(ChartArea* area, Handle object) {
       ChartRestoreClip(&saved);
     }
   } else if (r100.right - r100.left == zoomed.right - zoomed.left &&
-             r100.bottom - r100.top == zoomed.bottom - zoomed.top &&
-             r100.top == zoomed.top && r100.left == zoomed.left) {
+             r100.bottom - r100.top == zoomed.bottom - zoomed.top && r100.top == zoomed.top &&
+             r100.left == zoomed.left) {
     DrawTextEdit(area, r100, te);
   } else {
     // Another zoom: the text recorded at 100 % and drawn scaled.
