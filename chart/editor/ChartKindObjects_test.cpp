@@ -336,6 +336,41 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
   }
 }
 
+TEST_F(KindObjectsTest, OutlineModeFramesInBlackOnlyAndXorFeedbackErasesItself) {
+  // Pen kind 0 and a red fill: in outline mode still framed, black, unfilled.
+  Handle rect = Rect5(Box(40, 10, 20, 50), 0, 0, 1, 0x000000FF);
+  for (SInt16 angle : {SInt16(0), SInt16(30)}) {
+    SetObjectAngle(rect, angle);
+    World(32);
+    area()->outlineDepth = -1;
+    DrawRectObject(area(), rect);
+    area()->outlineDepth = 0;
+    int black = 0, red = 0;
+    for (SInt16 v = 0; v < 64; ++v)
+      for (SInt16 h = 0; h < 96; ++h) {
+        const RGBColor p = Pixel(h, v);
+        black += p.red == 0 && p.green == 0 && p.blue == 0;
+        red += p.red == 0xFFFF && p.green == 0;
+      }
+    EXPECT_GT(black, 40) << angle;
+    EXPECT_EQ(red, 0) << angle;
+
+    // Feedback in patXor drawn twice leaves the pixels as they were.
+    World(32);
+    platform::RGBImage before, after;
+    ASSERT_EQ(platform::draw::ReadPortImage(world_, &before), noErr);
+    area()->outlineDepth = -1;
+    PenMode(patXor);
+    DrawRectObject(area(), rect);
+    PenMode(patXor);
+    DrawRectObject(area(), rect);
+    area()->outlineDepth = 0;
+    PenNormal();
+    ASSERT_EQ(platform::draw::ReadPortImage(world_, &after), noErr);
+    EXPECT_TRUE(before.rgb == after.rgb) << angle;
+  }
+}
+
 TEST_F(KindObjectsTest, ClockwiseDegreesTurnTheAngleAround) {
   const std::pair<SInt16, SInt16> cases[] = {{0, 0},  {90, 270}, {359, 1},
                                              {-1, 1}, {360, 0},  {180, 180}};
