@@ -218,6 +218,7 @@ struct ChartArea {
   UInt8 dirty = 0;
   UInt8 replaced = 0;
   UInt8 linksToRefresh = 0;
+  UInt8 liveData = 0;  // 1: bound pictures show their picture, not a label (chart/editor)
   UInt8 drawingState[20] = {};
   UInt8 documentIOState[32] = {};
   UInt8 currentAttributes[22] = {};

@@ -315,8 +315,8 @@ void InsertFieldRef(ChartArea* area, bool redraw, Handle reference, SInt32 lengt
   if (!text->fieldRefs) text->fieldRefs = NewList();
   SetFieldRefTextStart(reference, Clamp16(start + 1));
   SetFieldRefTextLength(reference, Clamp16(length));
-  if (!text->fieldRefs || !InsertEntry(text->fieldRefs, InsertionIndex(text->fieldRefs, start),
-                                       reference)) {
+  if (!text->fieldRefs ||
+      !InsertEntry(text->fieldRefs, InsertionIndex(text->fieldRefs, start), reference)) {
     // The list could not take it: the text is still replaced, and the
     // reference, which nothing holds, is freed.
     ChartDisposeHandle(&reference);
@@ -451,8 +451,7 @@ void SetFieldRefSource(ChartArea*, SInt32 length, const void* bytes, Handle refe
   if (length > 0 && bytes)
     std::memcpy(*reference + kChartFieldRefHeaderSize, bytes, size_t(length));
   if (format > 0)
-    std::memcpy(*reference + kChartFieldRefHeaderSize + length, formatText.data(),
-                size_t(format));
+    std::memcpy(*reference + kChartFieldRefHeaderSize + length, formatText.data(), size_t(format));
 }
 
 namespace {
@@ -483,8 +482,8 @@ OSErr CopyFieldRefSource(ChartArea*, Handle reference, Handle* out) {
   *out = nullptr;
   if (!IsWholeFieldRef(reference)) return nilHandleErr;
   HLock(reference);
-  const OSErr err = PtrToHand(*reference + kChartFieldRefHeaderSize, out,
-                              Size(FieldRefSourceLength(reference)));
+  const OSErr err =
+      PtrToHand(*reference + kChartFieldRefHeaderSize, out, Size(FieldRefSourceLength(reference)));
   HUnlock(reference);
   return err;
 }

@@ -89,8 +89,8 @@ TEST_F(FieldRefsTest, ASelectionEdgeInsideAReferenceWidensOverIt) {
     SInt32 start, end;
     SInt32 wideStart, wideEnd;
   } cases[] = {
-      {7, 8, 5, 10}, {5, 10, 5, 10}, {4, 6, 4, 10}, {9, 12, 5, 12},
-      {10, 10, 10, 10}, {5, 5, 5, 5}, {6, 6, 5, 10}, {0, 16, 0, 16},
+      {7, 8, 5, 10},    {5, 10, 5, 10}, {4, 6, 4, 10}, {9, 12, 5, 12},
+      {10, 10, 10, 10}, {5, 5, 5, 5},   {6, 6, 5, 10}, {0, 16, 0, 16},
   };
   ChartTextParts* block = Block(kText, {Ref(6, 5)}, 0, 0);
   for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(FieldRefsTest, OverlapsAreFoundByIndex) {
   struct Case {
     SInt32 start, end;
     SInt16 first, last;
-  } cases[] = {{0, 2, 0, 0}, {0, 3, 1, 1}, {3, 7, 1, 2}, {4, 6, 0, 0},
+  } cases[] = {{0, 2, 0, 0},  {0, 3, 1, 1}, {3, 7, 1, 2}, {4, 6, 0, 0},
                {6, 10, 2, 2}, {5, 5, 0, 0}, {8, 3, 0, 0}};
   for (const Case& c : cases) {
     SInt16 first = -1, last = -1;
@@ -145,23 +145,62 @@ TEST_F(FieldRefsTest, EditsMoveKeepOrDropReferencesWhole) {
     std::vector<std::pair<int, int>> refs;
     bool refreshed;
   } cases[] = {
-      {"type before", 3, 3, [](ChartArea* a, ChartTextParts* p) { TypeCharInText(a, 'x', p); },
-       "abcxdeFIELDxyzuvw", {{7, 5}}, false},
-      {"type after", 12, 12, [](ChartArea* a, ChartTextParts* p) { TypeCharInText(a, 'x', p); },
-       "abcdeFIELDxyxzuvw", {{6, 5}}, false},
-      {"type over a part", 7, 8,
-       [](ChartArea* a, ChartTextParts* p) { TypeCharInText(a, 'x', p); }, "abcdexxyzuvw", {},
+      {"type before",
+       3,
+       3,
+       [](ChartArea* a, ChartTextParts* p) { TypeCharInText(a, 'x', p); },
+       "abcxdeFIELDxyzuvw",
+       {{7, 5}},
+       false},
+      {"type after",
+       12,
+       12,
+       [](ChartArea* a, ChartTextParts* p) { TypeCharInText(a, 'x', p); },
+       "abcdeFIELDxyxzuvw",
+       {{6, 5}},
+       false},
+      {"type over a part",
+       7,
+       8,
+       [](ChartArea* a, ChartTextParts* p) { TypeCharInText(a, 'x', p); },
+       "abcdexxyzuvw",
+       {},
        true},
-      {"backspace right after", 10, 10, [](ChartArea* a, ChartTextParts* p) { BackspaceInText(a, p); },
-       "abcdexyzuvw", {}, true},
-      {"backspace before", 3, 3, [](ChartArea* a, ChartTextParts* p) { BackspaceInText(a, p); },
-       "abdeFIELDxyzuvw", {{5, 5}}, false},
-      {"clear before", 0, 2, [](ChartArea* a, ChartTextParts* p) { ClearText(a, p); },
-       "cdeFIELDxyzuvw", {{4, 5}}, false},
-      {"cut across", 3, 6, [](ChartArea* a, ChartTextParts* p) { CutFromText(a, p); },
-       "abcxyzuvw", {}, true},
-      {"arrow into it", 4, 4, [](ChartArea* a, ChartTextParts* p) { KeyInText(a, 29, p); },
-       "abcdeFIELDxyzuvw", {{6, 5}}, false},
+      {"backspace right after",
+       10,
+       10,
+       [](ChartArea* a, ChartTextParts* p) { BackspaceInText(a, p); },
+       "abcdexyzuvw",
+       {},
+       true},
+      {"backspace before",
+       3,
+       3,
+       [](ChartArea* a, ChartTextParts* p) { BackspaceInText(a, p); },
+       "abdeFIELDxyzuvw",
+       {{5, 5}},
+       false},
+      {"clear before",
+       0,
+       2,
+       [](ChartArea* a, ChartTextParts* p) { ClearText(a, p); },
+       "cdeFIELDxyzuvw",
+       {{4, 5}},
+       false},
+      {"cut across",
+       3,
+       6,
+       [](ChartArea* a, ChartTextParts* p) { CutFromText(a, p); },
+       "abcxyzuvw",
+       {},
+       true},
+      {"arrow into it",
+       4,
+       4,
+       [](ChartArea* a, ChartTextParts* p) { KeyInText(a, 29, p); },
+       "abcdeFIELDxyzuvw",
+       {{6, 5}},
+       false},
   };
   for (const Case& c : cases) {
     area_.linksToRefresh = 0;
@@ -247,9 +286,10 @@ TEST_F(FieldRefsTest, DamagedReferencesAreDroppedAndTheTextKept) {
   Handle shortRecord = NewHandleClear(10);
   Handle badLengths = Ref(1, 1, "src");
   SetHandleSize(badLengths, 14 + 1);  // says 3 bytes of source, holds 1
-  std::vector<Handle> refs = {Ref(1, 2), Ref(2, 2) /* overlaps the first */, shortRecord,
-                              badLengths, Ref(8, 5) /* beyond a 10-character text */,
-                              Ref(0, 1) /* before the text */, Ref(9, 2)};
+  std::vector<Handle> refs = {
+      Ref(1, 2),  Ref(2, 2) /* overlaps the first */,         shortRecord,
+      badLengths, Ref(8, 5) /* beyond a 10-character text */, Ref(0, 1) /* before the text */,
+      Ref(9, 2)};
   Handle list = List(refs);
   EXPECT_EQ(DropDamagedFieldRefs(&area_, 10, &list), 5);
   ASSERT_NE(list, nullptr);

@@ -67,16 +67,11 @@ void DeepSetFlag(Handle object, Size offset, UInt8 bit, bool on) {
 // still shares the source's handles).
 OSErr DuplicateKindData(ChartArea* area, UInt8 kind, Handle copy) {
   switch (kind) {
-    case kChartTextObject:
-      return DuplicateTextData(area, copy);
-    case kChartPictureObject:
-      return DuplicatePictureData(area, copy);
-    case kChartGraphObject:
-      return DuplicateChartGraph(area, copy);
-    case kChartRotatedImageObject:
-      return DuplicateRotatedImage(area, copy);
-    case kChartPolygonObject:
-      return DuplicatePolygonData(area, copy);
+    case kChartTextObject: return DuplicateTextData(area, copy);
+    case kChartPictureObject: return DuplicatePictureData(area, copy);
+    case kChartGraphObject: return DuplicateChartGraph(area, copy);
+    case kChartRotatedImageObject: return DuplicateRotatedImage(area, copy);
+    case kChartPolygonObject: return DuplicatePolygonData(area, copy);
     case kChartGroupObject: {
       Handle members = nullptr;
       const OSErr err = DuplicateObjectArray(area, ObjectData(copy), &members);
@@ -84,28 +79,17 @@ OSErr DuplicateKindData(ChartArea* area, UInt8 kind, Handle copy) {
       SetObjectData(copy, members);
       return noErr;
     }
-    default:
-      return noErr;
+    default: return noErr;
   }
 }
 
 void DisposeKindData(ChartArea* area, Handle object) {
   switch (ObjectKind(object)) {
-    case kChartTextObject:
-      DisposeTextData(area, object);
-      break;
-    case kChartPictureObject:
-      DisposePictureData(area, object);
-      break;
-    case kChartGraphObject:
-      DisposeChartGraph(area, object);
-      break;
-    case kChartRotatedImageObject:
-      DisposeRotatedImage(area, object);
-      break;
-    case kChartPolygonObject:
-      DisposePolygonData(area, object);
-      break;
+    case kChartTextObject: DisposeTextData(area, object); break;
+    case kChartPictureObject: DisposePictureData(area, object); break;
+    case kChartGraphObject: DisposeChartGraph(area, object); break;
+    case kChartRotatedImageObject: DisposeRotatedImage(area, object); break;
+    case kChartPolygonObject: DisposePolygonData(area, object); break;
     case kChartGroupObject: {
       HLock(object);
       Handle members = ObjectData(object);
@@ -113,8 +97,7 @@ void DisposeKindData(ChartArea* area, Handle object) {
       SetObjectData(object, nullptr);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -438,8 +421,7 @@ OSErr NewChartObjectFromImage(ChartArea* area, const void* bytes, Size length, H
     }
   }
   std::memcpy(ChartObjectImage(h), image, size_t(fixed + linkLength));
-  ObjSet8(h, chartobj::kFlags,
-          UInt8(ObjectFlags(h) & ~(kChartObjSelected | kChartObjEditing)));
+  ObjSet8(h, chartobj::kFlags, UInt8(ObjectFlags(h) & ~(kChartObjSelected | kChartObjEditing)));
   ObjSet8(h, chartobj::kMarks, 0);
   *object = h;
   return noErr;
@@ -511,7 +493,9 @@ SInt16 CountMarked(ChartArea*, Handle array) {
   return count;
 }
 
-void SetObjectId(ChartArea*, SInt32 id, Handle object) { ObjSet32(object, chartobj::kObjectId, id); }
+void SetObjectId(ChartArea*, SInt32 id, Handle object) {
+  ObjSet32(object, chartobj::kObjectId, id);
+}
 
 void SetObjectsUserValue(ChartArea*, SInt32 value, Handle array) {
   const SInt16 n = ObjectArrayCount(array);
@@ -539,37 +523,20 @@ Handle FindObjectById(ChartArea* area, bool searchGroups, SInt32 id, Handle arra
 SInt16 ObjectTypeCode(ChartArea*, Handle object) {
   SInt16 code = 0;
   switch (ObjectKind(object)) {
-    case kChartTextObject:
-      code = 1;
-      break;
-    case kChartPictureObject:
-      code = 3;
-      break;
-    case kChartRotatedImageObject:
-      code = 4;
-      break;
-    case kChartGraphObject:
-      code = 5;
-      break;
-    case kChartRectObject:
-      code = 6;
-      break;
-    case kChartPolygonObject:
-      code = 7;
-      break;
+    case kChartTextObject: code = 1; break;
+    case kChartPictureObject: code = 3; break;
+    case kChartRotatedImageObject: code = 4; break;
+    case kChartGraphObject: code = 5; break;
+    case kChartRectObject: code = 6; break;
+    case kChartPolygonObject: code = 7; break;
     case kChartArcObject: {
       const SInt16 extent = ObjGet16(object, chartobj::kArcExtent);
       code = (extent == 360 || extent == -360) ? 8 : 9;
       break;
     }
-    case kChartLineObject:
-      code = 10;
-      break;
-    case kChartGroupObject:
-      code = 11;
-      break;
-    default:
-      return 0;
+    case kChartLineObject: code = 10; break;
+    case kChartGroupObject: code = 11; break;
+    default: return 0;
   }
   return ObjGet8(object, chartobj::kLinkLength) != 0 ? 2 : code;
 }
@@ -650,8 +617,7 @@ void ReleaseObjectImageCache(ChartArea* area, Handle object) {
       if (ChartObjectSide* side = ChartObjectSidePart(object))
         DisposeOffscreenImage(area, &side->imageCache);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

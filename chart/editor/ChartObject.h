@@ -156,8 +156,8 @@ struct ChartLinkRecord {
 // Accessors of one object. A handle too short for the offset reads 0 and is
 // not written; nil reads 0.
 ChartObjectSide* ChartObjectSidePart(Handle object);
-Ptr ChartObjectImage(Handle object);        // the stored image's first byte
-Size ChartObjectImageSize(Handle object);   // fixed part plus link record
+Ptr ChartObjectImage(Handle object);       // the stored image's first byte
+Size ChartObjectImageSize(Handle object);  // fixed part plus link record
 UInt8 ObjGet8(Handle object, Size offset);
 SInt16 ObjGet16(Handle object, Size offset);
 SInt32 ObjGet32(Handle object, Size offset);
@@ -251,8 +251,7 @@ void ObjectCenter(ChartArea* area, ChartDocPoint* point, Handle object);
 void ObjectExtent(ChartArea* area, SInt32* width, SInt32* height, Handle object);
 
 // Links.
-[[nodiscard]] OSErr AttachObjectLink(ChartArea* area, const ChartLinkRecord& link,
-                                     Handle object);
+[[nodiscard]] OSErr AttachObjectLink(ChartArea* area, const ChartLinkRecord& link, Handle object);
 [[nodiscard]] OSErr DetachObjectLink(ChartArea* area, Handle object);
 void GetObjectLink(ChartArea* area, ChartLinkRecord* link, Handle object);
 

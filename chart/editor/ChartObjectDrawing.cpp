@@ -36,7 +36,9 @@ void Comment(ChartArea* area, SInt16 kind) {
   if (IntoPicture(area)) PicComment(kind, 0, nullptr);
 }
 
-void FillPatternBytes(Pattern* p, UInt8 byte) { std::fill(std::begin(p->pat), std::end(p->pat), byte); }
+void FillPatternBytes(Pattern* p, UInt8 byte) {
+  std::fill(std::begin(p->pat), std::end(p->pat), byte);
+}
 
 // A point of the ellipse at an angle, through the area's transform.
 ChartDocPoint EllipsePoint(ChartArea* area, Handle object, SInt32 degrees) {
@@ -60,9 +62,10 @@ SInt16 ArcSegments(SInt16 extent) { return SInt16(std::max(1, 48 * std::abs(exte
 // The arc traced in segments through the transforms.
 void TraceArc(ChartArea* area, Handle object) {
   const SInt16 extent = ObjGet16(object, chartobj::kArcExtent);
-  ChartDrawArc(area, ObjGet32(object, chartobj::kArcCenterX), ObjGet32(object, chartobj::kArcCenterY),
-               ObjGet32(object, chartobj::kArcRadiusV), ObjGet32(object, chartobj::kArcRadiusH),
-               ObjGet16(object, chartobj::kArcStart), extent, ArcSegments(extent), false);
+  ChartDrawArc(area, ObjGet32(object, chartobj::kArcCenterX),
+               ObjGet32(object, chartobj::kArcCenterY), ObjGet32(object, chartobj::kArcRadiusV),
+               ObjGet32(object, chartobj::kArcRadiusH), ObjGet16(object, chartobj::kArcStart),
+               extent, ArcSegments(extent), false);
 }
 
 Rect ArcPixelRect(ChartArea* area, Handle object) {
@@ -98,8 +101,7 @@ ChartOffscreenImage* CacheOf(Handle object) {
     case kChartRotatedImageObject:
       if (ChartObjectSide* side = ChartObjectSidePart(object)) return &side->imageCache;
       return nullptr;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -111,30 +113,14 @@ ChartOffscreenImage* CacheOf(Handle object) {
 void DrawObject(ChartArea* area, Handle object) {
   if (object == nullptr || (ObjectFlags(object) & kChartObjHidden)) return;
   switch (ObjectKind(object)) {
-    case kChartTextObject:
-      DrawTextObject(area, object);
-      break;
-    case kChartPictureObject:
-      DrawPictureObject(area, object);
-      break;
-    case kChartGraphObject:
-      DrawChartObject(area, object);
-      break;
-    case kChartRotatedImageObject:
-      DrawRotatedImage(area, object);
-      break;
-    case kChartRectObject:
-      DrawRectObject(area, object);
-      break;
-    case kChartPolygonObject:
-      DrawPolygonObject(area, object);
-      break;
-    case kChartArcObject:
-      DrawArc(area, object);
-      break;
-    case kChartLineObject:
-      DrawLineObject(area, object);
-      break;
+    case kChartTextObject: DrawTextObject(area, object); break;
+    case kChartPictureObject: DrawPictureObject(area, object); break;
+    case kChartGraphObject: DrawChartObject(area, object); break;
+    case kChartRotatedImageObject: DrawRotatedImage(area, object); break;
+    case kChartRectObject: DrawRectObject(area, object); break;
+    case kChartPolygonObject: DrawPolygonObject(area, object); break;
+    case kChartArcObject: DrawArc(area, object); break;
+    case kChartLineObject: DrawLineObject(area, object); break;
     case kChartGroupObject: {
       Comment(area, kChartPicGroupBegin);
       Handle members = ObjectMembers(object);
@@ -143,8 +129,7 @@ void DrawObject(ChartArea* area, Handle object) {
       Comment(area, kChartPicGroupEnd);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -420,7 +405,9 @@ void CopyImageBits(ChartArea* area, bool bitmapComments, bool whiteInk, ChartOff
   if (bitmapComments) Comment(area, kChartPicBitmapBegin);
   PenState pen;
   GetPenState(&pen);
-  const SInt16 mode = whiteInk ? SInt16(srcBic) : pen.pnMode == patXor ? SInt16(srcXor) : SInt16(srcOr);
+  const SInt16 mode = whiteInk               ? SInt16(srcBic)
+                      : pen.pnMode == patXor ? SInt16(srcXor)
+                                             : SInt16(srcOr);
   LockOffscreenImage(area, image);
   DrawOffscreenImage(area, image, srcRect, dstRect, mode, maskRegion);
   UnlockOffscreenImage(area, image);
@@ -618,8 +605,8 @@ void DrawLineHandles(ChartArea* area, Handle object) {
   Point points[2];
   for (int i = 0; i < 2; ++i) {
     ChartDocPoint p;
-    ChartApplyTransform(area, ObjGetDocPoint(object, i == 0 ? chartobj::kLineStart : chartobj::kLineEnd),
-                        &p);
+    ChartApplyTransform(
+        area, ObjGetDocPoint(object, i == 0 ? chartobj::kLineStart : chartobj::kLineEnd), &p);
     points[i] = ToPixel(area, p);
   }
   PaintHandles(area, 2, points);
@@ -658,26 +645,15 @@ void DrawObjectHandles(ChartArea* area, SInt16 handleStyle, Handle object) {
     case kChartTextObject:
       if ((ObjectFlags(object) & kChartObjEditing) == 0) DrawBoxHandles(area, object);
       break;
-    case kChartGraphObject:
-      DrawChartObjectHandles(area, object);
-      break;
-    case kChartPolygonObject:
-      DrawPolygonHandles(area, object);
-      break;
-    case kChartArcObject:
-      DrawArcHandles(area, handleStyle, object);
-      break;
-    case kChartLineObject:
-      DrawLineHandles(area, object);
-      break;
+    case kChartGraphObject: DrawChartObjectHandles(area, object); break;
+    case kChartPolygonObject: DrawPolygonHandles(area, object); break;
+    case kChartArcObject: DrawArcHandles(area, handleStyle, object); break;
+    case kChartLineObject: DrawLineHandles(area, object); break;
     case kChartPictureObject:
     case kChartRotatedImageObject:
     case kChartRectObject:
-    case kChartGroupObject:
-      DrawBoxHandles(area, object);
-      break;
-    default:
-      break;
+    case kChartGroupObject: DrawBoxHandles(area, object); break;
+    default: break;
   }
   ChartSetAreaTransform(area, saved);
 }

@@ -25,9 +25,7 @@
 
 namespace {
 
-SInt32 Pin32(SInt64 v) {
-  return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX));
-}
+SInt32 Pin32(SInt64 v) { return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
 SInt32 Mid(SInt32 a, SInt32 b) { return SInt32((SInt64(a) + b) >> 1); }
 
 // origin + FixMul(v - origin, scale), in 64 bits.
@@ -80,9 +78,7 @@ ChartRecordHandle ChartOf(Handle object) {
 // The kind's own geometry moved with its bounds.
 void OffsetKindGeometry(Handle object, SInt32 dx, SInt32 dy) {
   switch (ObjectKind(object)) {
-    case kChartPolygonObject:
-      ChartOffsetPoints(dx, dy, ObjectData(object));
-      break;
+    case kChartPolygonObject: ChartOffsetPoints(dx, dy, ObjectData(object)); break;
     case kChartArcObject:
       ObjSet32(object, chartobj::kArcCenterY, ObjGet32(object, chartobj::kArcCenterY) + dy);
       ObjSet32(object, chartobj::kArcCenterX, ObjGet32(object, chartobj::kArcCenterX) + dx);
@@ -95,8 +91,7 @@ void OffsetKindGeometry(Handle object, SInt32 dx, SInt32 dy) {
         ObjSetDocPoint(object, at, p);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -187,12 +182,11 @@ bool ArcOutlineBounds(ChartArea* area, ChartDocRect* rect, Handle object) {
   Handle list = nullptr;
   bool made = false;
   if (ChartNewPointList(0, &list) == noErr) {
-    if (AppendArcPoints(area, ObjGet32(object, chartobj::kArcCenterX),
-                        ObjGet32(object, chartobj::kArcCenterY),
-                        ObjGet32(object, chartobj::kArcRadiusH),
-                        ObjGet32(object, chartobj::kArcRadiusV),
-                        ObjGet16(object, chartobj::kArcStart),
-                        ObjGet16(object, chartobj::kArcExtent), true, list) == noErr) {
+    if (AppendArcPoints(
+            area, ObjGet32(object, chartobj::kArcCenterX), ObjGet32(object, chartobj::kArcCenterY),
+            ObjGet32(object, chartobj::kArcRadiusH), ObjGet32(object, chartobj::kArcRadiusV),
+            ObjGet16(object, chartobj::kArcStart), ObjGet16(object, chartobj::kArcExtent), true,
+            list) == noErr) {
       ChartPointsBounds(rect, list);
       made = true;
     }
@@ -293,8 +287,8 @@ OSErr NewLineObject(ChartArea* area, const ChartDocPoint& p1, const ChartDocPoin
 void UpdateLineBounds(ChartArea*, Handle object) {
   const ChartDocPoint a = ObjGetDocPoint(object, chartobj::kLineStart);
   const ChartDocPoint b = ObjGetDocPoint(object, chartobj::kLineEnd);
-  ::SetObjectBounds(object, {std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y),
-                             std::max(a.x, b.x)});
+  ::SetObjectBounds(
+      object, {std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x)});
 }
 
 void LineRotatedBounds(ChartArea* area, ChartDocRect* rect, Handle object) {
@@ -361,8 +355,7 @@ void ArrowHeadPoints(ChartArea*, SInt16 width, const ChartDocPoint& from, const 
 // ---------------------------------------------------------------------------
 // Charts.
 
-OSErr NewChartGraphObject(ChartArea* area, const ChartDocRect& rect, Handle chart,
-                          Handle* object) {
+OSErr NewChartGraphObject(ChartArea* area, const ChartDocRect& rect, Handle chart, Handle* object) {
   if (const OSErr err = NewChartObject(area, kChartGraphObject, object); err != noErr) {
     auto record = reinterpret_cast<ChartRecordHandle>(chart);
     DisposeChartRecord(area, &record);
@@ -592,9 +585,7 @@ void ObjectDocBox(ChartArea* area, ChartDocRect* rect, Handle object) {
       ChartSetAreaTransform(area, saved);
       break;
     }
-    case kChartPolygonObject:
-      RotatedPolygonBounds(area, rect, object);
-      break;
+    case kChartPolygonObject: RotatedPolygonBounds(area, rect, object); break;
     case kChartArcObject: {
       ChartTransform saved;
       ChartGetAreaTransform(area, &saved);
@@ -603,21 +594,18 @@ void ObjectDocBox(ChartArea* area, ChartDocRect* rect, Handle object) {
       // unrotated, as the stored bounds are).
       Handle list = nullptr;
       if (ChartNewPointList(0, &list) == noErr) {
-        if (AppendArcPoints(area, ObjGet32(object, chartobj::kArcCenterX),
-                            ObjGet32(object, chartobj::kArcCenterY),
-                            ObjGet32(object, chartobj::kArcRadiusH),
-                            ObjGet32(object, chartobj::kArcRadiusV),
-                            ObjGet16(object, chartobj::kArcStart),
-                            ObjGet16(object, chartobj::kArcExtent), true, list) == noErr)
+        if (AppendArcPoints(
+                area, ObjGet32(object, chartobj::kArcCenterX),
+                ObjGet32(object, chartobj::kArcCenterY), ObjGet32(object, chartobj::kArcRadiusH),
+                ObjGet32(object, chartobj::kArcRadiusV), ObjGet16(object, chartobj::kArcStart),
+                ObjGet16(object, chartobj::kArcExtent), true, list) == noErr)
           ChartPointsBounds(rect, list);
         ChartDisposeHandle(&list);
       }
       ChartSetAreaTransform(area, saved);
       break;
     }
-    case kChartLineObject:
-      LineRotatedBounds(area, rect, object);
-      break;
+    case kChartLineObject: LineRotatedBounds(area, rect, object); break;
     default:  // a rotated chart: nothing
       break;
   }
@@ -693,8 +681,7 @@ void ObjectInvalBox(ChartArea* area, Rect* rect, Handle object) {
                  : ChartDocDistToPixels(area, width) / 2;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   GrowPixelRect(rect, grow);
 }
@@ -725,15 +712,9 @@ void FitPolygonBounds(ChartArea*, Handle object) {
 
 void RefitDerivedBounds(ChartArea* area, Handle object) {
   switch (ObjectKind(object)) {
-    case kChartPolygonObject:
-      FitPolygonBounds(area, object);
-      break;
-    case kChartArcObject:
-      UpdateArcBounds(area, object);
-      break;
-    case kChartLineObject:
-      UpdateLineBounds(area, object);
-      break;
+    case kChartPolygonObject: FitPolygonBounds(area, object); break;
+    case kChartArcObject: UpdateArcBounds(area, object); break;
+    case kChartLineObject: UpdateLineBounds(area, object); break;
     case kChartGroupObject: {
       ChartDocRect r;
       bool any = false;
@@ -741,8 +722,7 @@ void RefitDerivedBounds(ChartArea* area, Handle object) {
       if (any) ::SetObjectBounds(object, r);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -793,35 +773,25 @@ SInt32 ClampSide(SInt64 v) {
 
 void ApplyWidth(ChartDocRect* r, SInt16 anchor, SInt32 w) {
   switch (anchor) {
-    case 1:
-      r->right = Pin32(SInt64(r->left) + w);
-      break;
+    case 1: r->right = Pin32(SInt64(r->left) + w); break;
     case 2:
       r->left = Pin32(SInt64(Mid(r->left, r->right)) - (w >> 1));
       r->right = Pin32(SInt64(r->left) + w);
       break;
-    case 3:
-      r->left = Pin32(SInt64(r->right) - w);
-      break;
-    default:
-      break;
+    case 3: r->left = Pin32(SInt64(r->right) - w); break;
+    default: break;
   }
 }
 
 void ApplyHeight(ChartDocRect* r, SInt16 anchor, SInt32 h) {
   switch (anchor) {
-    case 1:
-      r->bottom = Pin32(SInt64(r->top) - h);
-      break;
+    case 1: r->bottom = Pin32(SInt64(r->top) - h); break;
     case 2:
       r->top = Pin32(SInt64(Mid(r->top, r->bottom)) + (h >> 1));
       r->bottom = Pin32(SInt64(r->top) - h);
       break;
-    case 3:
-      r->top = Pin32(SInt64(r->bottom) + h);
-      break;
-    default:
-      break;
+    case 3: r->top = Pin32(SInt64(r->bottom) + h); break;
+    default: break;
   }
 }
 
@@ -893,28 +863,19 @@ UInt32 ResizeObjects(ChartArea* area, bool absolute, SInt16 hAnchor, SInt16 vAnc
 
 void SetObjectBounds(ChartArea* area, const ChartDocRect& rect, Handle object) {
   switch (ObjectKind(object)) {
-    case kChartTextObject:
-      (void)SetTextObjectBounds(area, rect, object);
-      break;
+    case kChartTextObject: (void)SetTextObjectBounds(area, rect, object); break;
     case kChartPictureObject:
     case kChartRotatedImageObject:
       ::SetObjectBounds(object, rect);
       ReleaseObjectImageCache(area, object);
       break;
-    case kChartGraphObject:
-      (void)SetChartObjectBounds(area, false, rect, object);
-      break;
-    case kChartRectObject:
-      ::SetObjectBounds(object, rect);
-      break;
+    case kChartGraphObject: (void)SetChartObjectBounds(area, false, rect, object); break;
+    case kChartRectObject: ::SetObjectBounds(object, rect); break;
     case kChartPolygonObject:
     case kChartArcObject:
     case kChartLineObject:
-    case kChartGroupObject:
-      FitObjectToRect(area, rect, object);
-      break;
-    default:
-      break;
+    case kChartGroupObject: FitObjectToRect(area, rect, object); break;
+    default: break;
   }
 }
 
@@ -1014,8 +975,7 @@ void ScaleObjectAbout(ChartArea* area, SInt32 originX, SInt32 originY, Fixed sca
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1069,30 +1029,16 @@ UInt32 RotateObjects(ChartArea* area, bool absolute, SInt16 angle, Handle object
 
 void AlignReference(SInt16 hMode, SInt16 vMode, const ChartDocRect& rect, SInt32* x, SInt32* y) {
   switch (hMode) {
-    case 1:
-      *x = rect.left;
-      break;
-    case 2:
-      *x = Mid(rect.left, rect.right);
-      break;
-    case 3:
-      *x = rect.right;
-      break;
-    default:
-      *x = 0;
+    case 1: *x = rect.left; break;
+    case 2: *x = Mid(rect.left, rect.right); break;
+    case 3: *x = rect.right; break;
+    default: *x = 0;
   }
   switch (vMode) {
-    case 1:
-      *y = rect.top;
-      break;
-    case 2:
-      *y = Mid(rect.top, rect.bottom);
-      break;
-    case 3:
-      *y = rect.bottom;
-      break;
-    default:
-      *y = 0;
+    case 1: *y = rect.top; break;
+    case 2: *y = Mid(rect.top, rect.bottom); break;
+    case 3: *y = rect.bottom; break;
+    default: *y = 0;
   }
 }
 

@@ -51,8 +51,7 @@ bool ArcOutlineBounds(ChartArea* area, ChartDocRect* rect, Handle object);
 // the area's transform), plus the centre and the first point again for a
 // wedge (closeWedge and |extent| < 360).
 [[nodiscard]] OSErr AppendArcPoints(ChartArea* area, SInt32 cx, SInt32 cy, SInt32 rx, SInt32 ry,
-                                    SInt16 start, SInt16 extent, bool closeWedge,
-                                    Handle pointList);
+                                    SInt16 start, SInt16 extent, bool closeWedge, Handle pointList);
 bool IsFullOval(ChartArea* area, Handle object);
 // The angle handles (1 start, 2 end, tested end first) within tolerance
 // pixels of mousePoint; none for a full oval.
@@ -88,8 +87,7 @@ SInt16 SetChartObjectBounds(ChartArea* area, bool keepSize, const ChartDocRect& 
 void ScaleChartObject(ChartArea* area, SInt32 originX, SInt32 originY, Fixed scaleX, Fixed scaleY,
                       Handle object);
 bool RefitCharts(ChartArea* area, UInt8 mode, const ChartDocRect& rect, Handle array);
-UInt32 ChartFillToEngine(ChartArea* area, UInt32 changeBits, const ChartPaint& paint,
-                         Handle chart);
+UInt32 ChartFillToEngine(ChartArea* area, UInt32 changeBits, const ChartPaint& paint, Handle chart);
 UInt32 ChartPenToEngine(ChartArea* area, UInt32 changeBits, const ChartPen& pen, Handle chart);
 
 // ---------------------------------------------------------------------------
