@@ -197,13 +197,13 @@ TEST_F(ObjectGeometryTest, ResizingKeepsItsAnchorsAndLimits) {
       {"below a point", true, 1, 100, 0, 1024},
       {"beyond 7776 points", true, 1, 10000 * 1024, 0, 0x798000},
       {"about the centre", true, 2, 20480, -5120, 15360},
-      {"from the right", true, 3, 4096, 16384, 20480},
+      {"from the right", true, 3, 4096, 6144, 10240},
       {"a delta to nothing", false, 1, -50000, 0, 1024},
-      {"a negative width keeps the side", true, 1, -1, 0, 20480},
+      {"a negative width keeps the side", true, 1, -1, 0, 10240},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Handle box = Box({10240, 0, 0, 20480});
+    Handle box = Box({10240, 0, 0, 10240});
     const SInt32 height = c.absolute ? 10240 : 0;
     EXPECT_EQ(ResizeObject(area(), c.absolute, c.hAnchor, 1, c.width, height, box),
               kChartChangeBounds);

@@ -164,8 +164,9 @@ TEST_F(ChartObjectTest, ACopyHasIdZeroTheSameUserValueAndOwnMembers) {
   EXPECT_NE(members, ObjectMembers(group));
   ASSERT_EQ(ObjectArrayCount(members), 2);
   EXPECT_NE(ObjectArrayAt(members, 1), inner);
-  // Members keep their ids (only the copied object itself is renumbered).
-  EXPECT_EQ(ObjectId(ObjectArrayAt(members, 1)), 3);
+  // Every copy, members included, waits for the editing code's numbers.
+  EXPECT_EQ(ObjectId(ObjectArrayAt(members, 1)), 0);
+  EXPECT_EQ(ObjectId(inner), 3);
   // The group's bounds came from its members.
   ChartDocRect b;
   ObjectBounds(area(), &b, group);
