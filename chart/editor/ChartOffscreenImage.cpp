@@ -192,7 +192,7 @@ OSErr NewOffscreenImage(ChartArea*, bool preferTemp, SInt16 depth, const Rect& r
     pixels = ChartNewLockedHandle(Size(size));
     err = MemError();
   }
-  if (!pixels) return err != noErr ? err : memFullErr;
+  if (!pixels) return err != noErr ? err : OSErr(memFullErr);
   image->pixels = pixels;
   image->byteSize = SInt32(size);
   image->tempMemory = temp ? 1 : 0;

@@ -219,7 +219,9 @@ TEST_F(OffscreenImageTest, QuarterTurnsMoveEveryPixelExactly) {
     EXPECT_EQ(BlackCount(turned), BlackCount(source)) << c.angle;
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 40; ++x)
-        if (Bit(source, x, y)) ASSERT_TRUE(Bit(turned, c.tx(x, y), c.ty(x, y))) << c.angle;
+        if (Bit(source, x, y)) {
+          ASSERT_TRUE(Bit(turned, c.tx(x, y), c.ty(x, y))) << c.angle;
+        }
     DisposeOffscreenImage(area(), &turned);
   }
   DisposeOffscreenImage(area(), &source);

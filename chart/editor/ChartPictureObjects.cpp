@@ -101,7 +101,7 @@ OSErr NewPictureObject(ChartArea* area, PicHandle picture, const ChartDocRect& r
   const OSErr err = NewChartObject(area, kChartPictureObject, &h);
   if (err != noErr || !h) {
     if (picture) KillPicture(picture);
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   SetObjectBounds(h, rect);
   ObjSet8(h, chartobj::kFitToPicture, 1);  // the creation byte

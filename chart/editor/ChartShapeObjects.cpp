@@ -110,7 +110,7 @@ OSErr NewRectObject(ChartArea* area, const ChartDocRect& rect, SInt32 radius, Ha
   *object = nullptr;
   Handle h = nullptr;
   const OSErr err = NewChartObject(area, kChartRectObject, &h);
-  if (err != noErr || !h) return err != noErr ? err : memFullErr;
+  if (err != noErr || !h) return err != noErr ? err : OSErr(memFullErr);
   SetObjectBounds(h, rect);
   ObjSet32(h, chartobj::kCornerRadius, radius);
   ChartPen pen;
@@ -128,7 +128,7 @@ OSErr NewPolygonObject(ChartArea* area, Handle points, bool closed, Handle* obje
   const OSErr err = NewChartObject(area, kChartPolygonObject, &h);
   if (err != noErr || !h) {
     ChartDisposeHandle(&points);
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   ChartPen pen;
   pen.width = kQuarterPointPen;

@@ -76,7 +76,7 @@ OSErr NewTextObject(ChartArea* area, TEHandle textRecord, const ChartDocRect& re
   const OSErr err = NewChartObject(area, kChartTextObject, &h);
   if (err != noErr || !h) {
     ChartTEDispose(area, &textRecord);
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   SetObjectBounds(h, rect);
   ChartPen frame;
