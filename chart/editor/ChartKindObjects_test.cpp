@@ -191,11 +191,12 @@ TEST_F(KindObjectsTest, EveryKindCopiesWhatItOwnsAndAFailedCopyLeaksNothing) {
   ASSERT_EQ(NewPictureObject(area(), SmallPicture(), Box(20, 0, 10, 20), &picture), noErr);
   Keep(picture);
   Handle text = Text("Total 12", Box(60, 0, 40, 80));
-  ChartTextParts parts{reinterpret_cast<TEHandle>(ObjectData(text)), nullptr};
+  ChartTextParts parts = TextObjectParts(text);
   TESetSelect(6, 6, parts.textRecord);
   Handle ref = NewHandleClear(kChartFieldRefHeaderSize);
   InsertFieldRef(area(), false, ref, 2, "12", &parts);
-  ChartObjectSidePart(text)->fieldRefs = parts.fieldRefs;
+  StoreTextObjectParts(parts, text);
+  ASSERT_EQ(FieldRefCount(TextObjectParts(text).fieldRefs), 1);
   ChartObjectSidePart(picture)->imageCache = ChartOffscreenImage{};
   ASSERT_EQ(NewOffscreenImage(area(), false, 1, Rect{0, 0, 4, 4},
                               &ChartObjectSidePart(picture)->imageCache),

@@ -54,6 +54,29 @@ bool WriteTextBegin(ChartArea* area, Handle object, TEHandle te) {
   return true;
 }
 
+// TextCenter (154): the offset from the text's origin (character 0 on the
+// first baseline, where the pen is moved invisibly) to the block's centre.
+void WriteTextCenter(ChartArea* area, const Rect& r, TEHandle te) {
+  Handle data = ChartNewLockedHandle(8);
+  if (!data) return;
+  const SInt32 point = ChartTEGetPoint(area, 0, te);
+  const SInt16 h0 = SInt16(point & 0xFFFF);
+  SInt16 ascent = (**te).fontAscent;
+  if ((**te).styleRec && !(**te).styleRec->ascentTab.empty())
+    ascent = (**te).styleRec->ascentTab.front();
+  PenSize(0, 0);
+  MoveTo(h0, SInt16(r.top + ascent));
+  Line(0, 0);
+  PenSize(1, 1);
+  auto* b = reinterpret_cast<UInt8*>(*data);
+  const Fixed y = FixRatio(SInt16(r.bottom - r.top), 2) - ChartLongToFixed(ascent);
+  const Fixed x = FixRatio(SInt16(r.right - r.left), 2) - ChartLongToFixed(h0 - r.left);
+  platform::WriteBE32(b, UInt32(y));
+  platform::WriteBE32(b + 4, UInt32(x));
+  PicComment(154, 8, data);
+  ChartDisposeHandle(&data);
+}
+
 struct TextRender {
   TEHandle te;
   Rect r;
@@ -199,6 +222,19 @@ bool SetTextBeingEdited(ChartArea*, bool editing, Handle object) {
   return editing;
 }
 
+ChartTextParts TextObjectParts(Handle object) {
+  ChartTextParts parts;
+  if (ObjectKind(object) != kChartTextObject) return parts;
+  parts.textRecord = ObjectTextRecord(object);
+  if (ChartObjectSide* side = ChartObjectSidePart(object)) parts.fieldRefs = side->fieldRefs;
+  return parts;
+}
+
+void StoreTextObjectParts(const ChartTextParts& parts, Handle object) {
+  if (ObjectKind(object) != kChartTextObject) return;
+  if (ChartObjectSide* side = ChartObjectSidePart(object)) side->fieldRefs = parts.fieldRefs;
+}
+
 bool IsEditableText(Handle object) {
   return ObjectKind(object) == kChartTextObject && ObjectAngle(object) == 0 &&
          !(ObjectFlags(object) & kChartObjHidden);
@@ -317,6 +353,7 @@ void DrawTextObject(ChartArea* area, Handle object) {
       ChartSaveClip(&saved);
       const Rect none{0, 0, 0, 0};
       ClipRect(&none);
+      if (begun) WriteTextCenter(area, r100, te);
       DrawTextEdit(area, r100, te);
       ChartRestoreClip(&saved);
     }
