@@ -190,6 +190,21 @@ Handle TempNewHandle(Size byteCount, OSErr* resultCode) {
   return h;
 }
 
+void TempHLock(Handle h, OSErr* resultCode) {
+  HLock(h);
+  if (resultCode) *resultCode = MemError();
+}
+
+void TempHUnlock(Handle h, OSErr* resultCode) {
+  HUnlock(h);
+  if (resultCode) *resultCode = MemError();
+}
+
+void TempDisposeHandle(Handle h, OSErr* resultCode) {
+  DisposeHandle(h);
+  if (resultCode) *resultCode = MemError();
+}
+
 Handle NewEmptyHandle() {
   Handle h = TakeMaster();
   ++gLiveHandles;

@@ -32,6 +32,11 @@ OSErr MemError();
 Handle NewHandle(Size byteCount);
 Handle NewHandleClear(Size byteCount);
 Handle TempNewHandle(Size byteCount, OSErr* resultCode);
+// Temporary memory comes from the same handles and budget as the rest: its
+// lock, unlock and free are the ordinary ones, each answering MemError's code.
+void TempHLock(Handle h, OSErr* resultCode);
+void TempHUnlock(Handle h, OSErr* resultCode);
+void TempDisposeHandle(Handle h, OSErr* resultCode);
 // A handle whose master pointer is nil: no block until ReallocateHandle.
 Handle NewEmptyHandle();
 void DisposeHandle(Handle h);

@@ -218,6 +218,7 @@ struct ChartArea {
   UInt8 dirty = 0;
   UInt8 replaced = 0;
   UInt8 linksToRefresh = 0;
+  UInt8 liveData = 0;  // 1: bound pictures show their picture, not a label (chart/editor)
   UInt8 drawingState[20] = {};
   UInt8 documentIOState[32] = {};
   UInt8 currentAttributes[22] = {};
@@ -251,6 +252,11 @@ struct ChartArea {
   // The mapping to pixels, the transform and the pen width
   // (chart/base/ChartCoordinates.h, ChartDrawingState.h).
   ChartAreaCoordinates coords;
+  // What the drawing objects read and write of the area (chart/editor).
+  SInt32 defaultUserValue = 0;  // a new object's userValue
+  UInt32 redrawFlags = 0;       // bit 0: changed objects wait for a redraw; change bits
+  SInt8 outlineDepth = 0;       // below 0 while feedback is drawn: black outlines only
+  UInt8 handleStyle = 0;        // 3: arcs show their angle handles
 };
 
 // Makes the area current when its handle is in the chain (its drawing
