@@ -1,6 +1,6 @@
 // The chart module inside the running server: q7server's plug-in loading
-// registers "Q7 Chart" with the module's entry point, which heard the start
-// and built its globals over the real host (read here through the module's
+// registers "Q7 Chart" with the module's entry point, which heard the start,
+// started the chart engine and built its globals over the real host (read here through the module's
 // test accessor), and the graph windows' entry tells when the module did
 // nothing.
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include "app/ChartServices.h"
 #include "app/InProcessServerForTests.h"
 #include "chart/base/ChartEntryPoint.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
@@ -36,7 +38,15 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
       std::ofstream(gOut + "/facts.txt") << facts.str();
       return;
     }
-    facts << "entry " << (chart->entry == &ChartEntryPoint) << "\n";
+    facts << "entry " << (chart->entry == &app::ChartModuleEntry) << "\n";
+    // The module's start-up started the chart engine, and a chart can be
+    // made, laid out and disposed in the running server.
+    facts << "engine started " << (ChartEngineInitCount() >= 1) << "\n";
+    ChartRecordHandle sample = nullptr;
+    const OSErr made = NewSampleChart(nullptr, kChartType3DColumn, Rect{0, 0, 120, 160}, &sample);
+    facts << "sample chart " << made << " series "
+          << ChartLabelTableCount(sample ? GetChartSeries(sample) : nullptr) << "\n";
+    DisposeChartRecord(nullptr, &sample);
     const ChartGlobals* g = ChartGlobalsInCell(&chart->data);
     facts << "globals " << (g != nullptr) << "\n";
     if (g != nullptr) {
@@ -70,6 +80,8 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
   EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/facts.txt"),
             "registered 1\n"
             "entry 1\n"
+            "engine started 1\n"
+            "sample chart 0 series 3\n"
             "globals 1\n"
             "host 2053 commands 1\n"
             "tools 14500/0 14501/0 14502/2 14503/1 14504/1 14505/1 14506/2\n"

@@ -1,6 +1,8 @@
 #include "app/ChartServices.h"
 
 #include "chart/base/ChartEntryPoint.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "platform/Log.h"
 #include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
@@ -15,13 +17,23 @@ SInt16 ChartPluginNumber() {
   for (SInt16 n = plugins::CountPlugins(); n >= 1; --n) {
     const plugins::PluginEntry* entry = plugins::PluginAt(n);
     if (entry != nullptr && entry->pluginId == plugins::kChartPluginId &&
-        entry->entry == &ChartEntryPoint)
+        entry->entry == &ChartModuleEntry)
       return n;
   }
   return 0;
 }
 
 }  // namespace
+
+// The chart engine: its type table is emptied as the module starts, before
+// the module's own start-up; the type libraries fill it afterwards.
+void ChartModuleEntry(SInt32 selector, void* object, void** globalsCell, SInt32* result) {
+  if (selector == kChartSelStartUp) {
+    InitChartEngine();
+    platform::Logf(platform::LogLevel::kInfo, "the chart engine is started");
+  }
+  ChartEntryPoint(selector, object, globalsCell, result);
+}
 
 // The signal the graph windows read, written down in ChartServices.h: a
 // selector no code of the module serves answers unimpErr with the result
@@ -45,7 +57,7 @@ OSErr CallChartForGraphWindow(SInt32 selector, void** arguments, void* globals, 
 }
 
 void InstallChartServices() {
-  plugins::SetBuiltInEntry(plugins::kChartPluginId, &ChartEntryPoint);
+  plugins::SetBuiltInEntry(plugins::kChartPluginId, &ChartModuleEntry);
   shell::GraphHooks().chartEntryPoint = &CallChartForGraphWindow;
 }
 

@@ -9,6 +9,9 @@
 namespace app {
 
 void InstallChartServices();
+// The code of plug-in 14500: ChartEntryPoint, with the chart engine's
+// start-up (InitChartEngine) run at the module's start (selector -1).
+void ChartModuleEntry(SInt32 selector, void* object, void** globalsCell, SInt32* result);
 void RemoveChartServices();
 
 // The graph windows' call into the chart module (what

@@ -135,7 +135,8 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
 }
 
 // The chart module is the built-in plug-in 14500 with its code: it hears the
-// start (its globals built over the host, version 2053) and, at the quit,
+// start (the chart engine started first, then its globals built over the
+// host, version 2053) and, at the quit,
 // the end; a method calling one of its commands by name ends without an
 // error, though no command does anything yet; the sanitizer build exits 0
 // with nothing leaked.
@@ -144,6 +145,9 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
   EXPECT_NE(Log().find("the chart module is started (host 2053, commands enabled)"),
             std::string::npos)
       << Log();
+  const size_t engine = Log().find("the chart engine is started");
+  EXPECT_NE(engine, std::string::npos) << Log();
+  EXPECT_LT(engine, Log().find("the chart module is started")) << Log();
   const apptest::CliOutcome run = Cli({"run", "ChartCommand"});
   ASSERT_EQ(run.exit, 0) << run.err << Log();
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();

@@ -369,3 +369,60 @@ resource 'DITL' (14514, "Chart printing") {
 resource 'cicn' (9054, "ChartZoomBox") { png "images/ChartZoomBox.png" }
 
 # -- the end of the utilities' block --
+
+# -- the chart engine: options dialog titles and the standard display formats --
+
+# The window titles of the chart types' options dialogs.
+resource 'STR#' (14507, "Chart options dialog titles") {
+  "Area Chart Options"          # 1
+  "Column Chart Options"        # 2
+  "Picture Chart Options"       # 3
+  "Line Chart Options"          # 4
+  "Pie Chart Options"           # 5
+  "Polar Chart Options"         # 6
+  "Scatter Chart Options"       # 7
+  "3D Column Chart Options"     # 8
+  "3D Line Chart Options"       # 9
+  "3D Area Chart Options"       # 10
+  "3D Surface Chart Options"    # 11
+  "3D Triangle Chart Options"   # 12
+  "3D Spike Chart Options"      # 13
+  "3D View"                     # 14
+}
+
+# The standard display formats, offered in the format menus and recognised
+# in typed formats: items 1 to 18 number formats, 19 to 24 date formats
+# (date format numbers 1 to 6), 25 to 29 time formats (1 to 5).
+resource 'STR#' (14511, "Chart display formats") {
+  "###,##0"               # 1
+  "###,##0.00"            # 2
+  "##0"                   # 3
+  "##0.0"                 # 4
+  "##0.00"                # 5
+  "##0.000"               # 6
+  "-##0"                  # 7
+  "-##0.00"               # 8
+  "$###,##0"              # 9
+  "$###,##0.00"           # 10
+  "##0%"                  # 11
+  "##0.0%"                # 12
+  "##0.00%"               # 13
+  "0.0E+00"               # 14
+  "0.00E+00"              # 15
+  "(###,##0)"             # 16
+  "(###,##0.00)"          # 17
+  "&"                     # 18
+  "Short"                 # 19
+  "Abbreviated"           # 20
+  "Long"                  # 21
+  "MM/DD/YYYY"            # 22
+  "Month Day, Year"       # 23
+  "Abbr: Month Day"       # 24
+  "HH:MM:SS"              # 25
+  "HH:MM"                 # 26
+  "Hour Min Sec"          # 27
+  "Hour Min"              # 28
+  "HH:MM AM/PM"           # 29
+}
+
+# -- the end of the chart engine's block --

@@ -118,13 +118,14 @@ bool Covers(const Spans& spans, int x) {
   return span != spans.end() && x >= span->first;
 }
 
-void AppendBand(MacRegion& out, int top, int bottom, const Spans& spans) {
+// The spans are taken over (no copy of their storage).
+void AppendBand(MacRegion& out, int top, int bottom, Spans&& spans) {
   if (spans.empty() || top >= bottom) return;
   if (!out.bands.empty() && out.bands.back().bottom == top && out.bands.back().spans == spans) {
     out.bands.back().bottom = bottom;
     return;
   }
-  out.bands.push_back({top, bottom, spans});
+  out.bands.push_back({top, bottom, std::move(spans)});
 }
 
 // The same into a result whose first `used` bands are written so far: the
@@ -478,11 +479,13 @@ std::vector<RegionBand> RegionBands(RgnHandle rgn) {
 void SetRegionBands(RgnHandle rgn, std::vector<RegionBand> bands) {
   if (!rgn) return;
   MacRegion out;
+  out.bands.reserve(bands.size());
   for (auto& band : bands) {
     const int top = platform::PinCoordinate(band.top),
               bottom = platform::PinCoordinate(band.bottom);
     assert(out.bands.empty() || top >= out.bands.back().bottom || top >= bottom);
     Spans spans;
+    spans.reserve(band.spans.size());
     std::sort(band.spans.begin(), band.spans.end());
     for (const auto& s : band.spans) {
       const int l = platform::PinCoordinate(s.first), r = platform::PinCoordinate(s.second);

@@ -1,6 +1,7 @@
 #include "platform/draw/Shapes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -174,15 +175,24 @@ void ShapeFrame(const Shape& shape, Point penSize, RgnHandle out) {
 void LineArea(Point from, Point to, Point penSize, RgnHandle out) {
   SetEmptyRgn(out);
   if (penSize.h <= 0 || penSize.v <= 0) return;
-  std::map<int, std::vector<std::pair<int, int>>> rows;
   // Bresenham's walk over the major axis, so every point of the path is
-  // one step from the last.
-  int x = from.h, y = from.v;
+  // one step from the last. The walk moves one way in each direction and
+  // by at most one pixel a step, so the pen's spans over any row are one
+  // run: each row keeps its leftmost and rightmost pen position.
+  const int x0 = from.h, y0 = from.v;
+  const int top = std::min<int>(y0, to.v);
+  const int rowCount = std::abs(int(to.v) - y0) + penSize.v;
+  std::vector<std::pair<int, int>> runs(size_t(rowCount), {INT_MAX, INT_MIN});
+  int x = x0, y = y0;
   const int dx = std::abs(int(to.h) - x), dy = -std::abs(int(to.v) - y);
   const int sx = from.h < to.h ? 1 : -1, sy = from.v < to.v ? 1 : -1;
   int err = dx + dy;
   for (;;) {
-    for (int row = y; row < y + penSize.v; ++row) rows[row].emplace_back(x, x + penSize.h);
+    for (int row = y; row < y + penSize.v; ++row) {
+      std::pair<int, int>& run = runs[size_t(row - top)];
+      run.first = std::min(run.first, x);
+      run.second = std::max(run.second, x + penSize.h);
+    }
     if (x == to.h && y == to.v) break;
     const int twice = 2 * err;
     if (twice >= dy) {
@@ -195,8 +205,15 @@ void LineArea(Point from, Point to, Point penSize, RgnHandle out) {
     }
   }
   std::vector<RegionBand> bands;
-  bands.reserve(rows.size());
-  for (auto& [row, spans] : rows) bands.push_back({row, row + 1, std::move(spans)});
+  bands.reserve(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const int row = top + int(i);
+    if (!bands.empty() && bands.back().bottom == row && bands.back().spans.front() == runs[i]) {
+      bands.back().bottom = row + 1;  // the same run as the row above
+      continue;
+    }
+    bands.push_back({row, row + 1, {runs[i]}});
+  }
   SetRegionBands(out, std::move(bands));
 }
 

@@ -131,7 +131,8 @@ void LinearScale(ChartArea* area, ChartMeasureLabelsProc measure, Rect* outRect,
     const double step = UsableStep(ChartGetRealField(d->descMajorStep));
     if (!d->descAutoMajor) ChartSetRealField(d->descMajorStep, step);
     if (d->descAutoMax) ChartSetRealField(d->descScaleMax, step * std::ceil(d->descDataMax / step));
-    if (d->descAutoMin) ChartSetRealField(d->descScaleMin, step * std::floor(d->descDataMin / step));
+    if (d->descAutoMin)
+      ChartSetRealField(d->descScaleMin, step * std::floor(d->descDataMin / step));
     FixEmptyScale(c, d);
     StorePixelScale(*d, length);
     bool overlap = false;
@@ -248,7 +249,8 @@ void DateScale(ChartArea* area, ChartMeasureLabelsProc measure, Rect* outRect, S
     const SInt32 count = SInt32(std::min(whole, 2147483647.0));
     if (!d->descAutoMajor) ChartSetRealField(d->descMajorStep, count);
     if (d->descAutoMin)
-      ChartSetRealField(d->descScaleMin, std::max<SInt32>(1, ChartDateSubtract(bounds.lo, unit, count)));
+      ChartSetRealField(d->descScaleMin,
+                        std::max<SInt32>(1, ChartDateSubtract(bounds.lo, unit, count)));
     if (d->descAutoMax) {
       SInt32 day = TruncDay(ChartGetRealField(d->descScaleMin));
       while (day < bounds.hi) {
@@ -326,9 +328,10 @@ Rect MeasureAxisTitle(ChartArea* area, SInt16 orientation, SInt16 axis, ChartRec
   const Fixed middleH = Fixed((SInt32(plot.left) + plot.right) * 32768);
   const Fixed middleV = Fixed((SInt32(plot.top) + plot.bottom) * 32768);
   Rect extent{0, 0, 0, 0};
-  ChartDrawValueText(area, false, style, plot, kChartNoMaxWidth, vertical ? kChartNoCentre : middleH,
-                     vertical ? middleV : kChartNoCentre, info.ascent,
-                     SInt16(info.ascent + info.descent + info.leading), value, &extent);
+  ChartDrawValueText(area, false, style, plot, kChartNoMaxWidth,
+                     vertical ? kChartNoCentre : middleH, vertical ? middleV : kChartNoCentre,
+                     info.ascent, SInt16(info.ascent + info.descent + info.leading), value,
+                     &extent);
   ChartRestoreTextState(saved);
   RGBForeColor(&fore);
   return extent;
@@ -336,9 +339,7 @@ Rect MeasureAxisTitle(ChartArea* area, SInt16 orientation, SInt16 axis, ChartRec
 
 }  // namespace
 
-double ChartGetRealField(ChartFieldRef f) {
-  return f ? ChartGetReal(f.block, Size(f.offset)) : 0;
-}
+double ChartGetRealField(ChartFieldRef f) { return f ? ChartGetReal(f.block, Size(f.offset)) : 0; }
 void ChartSetRealField(ChartFieldRef f, double value) {
   if (f) ChartSetReal(f.block, Size(f.offset), value);
 }
@@ -382,7 +383,8 @@ void ComputeDataRange(ChartArea* area, SInt16 stackMode, ChartRecordHandle c) {
     hi = std::max(hi, v);
   };
   double first = 0;
-  if (n >= 1 && ScaleValue(area, readKind, 1, GetSeriesEntry(series, 1).values, &first)) take(first);
+  if (n >= 1 && ScaleValue(area, readKind, 1, GetSeriesEntry(series, 1).values, &first))
+    take(first);
   if (stackMode == kChartSideBySide) {
     for (SInt16 s = 1; s <= count; ++s) {
       ChartValueTableHandle values = GetSeriesEntry(series, s).values;
@@ -484,8 +486,7 @@ void RoundScaleRange(const ChartScaleDesc* d, double* magnitude) {
 }
 
 void ComputeAxisScale(ChartArea* area, ChartMeasureLabelsProc measureLabels, Rect* outRect,
-                      SInt16 length, SInt16 minPixels, ChartRecordHandle c,
-                      ChartScaleDesc* desc) {
+                      SInt16 length, SInt16 minPixels, ChartRecordHandle c, ChartScaleDesc* desc) {
   ChartScaleDesc standard;
   if (!desc) {
     GetScaleDescriptor(c, &standard);
@@ -630,7 +631,8 @@ SInt16 PlaceBlockUpright(ChartArea*, SInt16 gap, ChartFieldRef block, const Rect
 }
 
 void GrowForTextBlock(ChartArea*, SInt16 orientation, ChartFieldRef block, Rect* r) {
-  const Rect b = ChartGetRectField(ChartFieldRef{block.block, block.offset + SInt32(cr::kTextBlockRect)});
+  const Rect b =
+      ChartGetRectField(ChartFieldRef{block.block, block.offset + SInt32(cr::kTextBlockRect)});
   const UInt8 position = ChartGetByte(block.block, Size(block.offset) + cr::kTextBlockPosition);
   if (orientation != 0) {
     if (position == 1) r->left = std::min(r->left, b.left);
@@ -715,7 +717,8 @@ void OffsetChart2D(ChartArea*, SInt16 orientation, SInt16 dh, SInt16 dv, ChartRe
   for (SInt16 i = 0; i < 2; ++i) {
     const Size axis = Axis2D(i);
     const SInt16 by = AxisRunsVertically(orientation, i) ? dh : dv;
-    ChartSet16(c, axis + cr::kAxisPosition, Clamp16(SInt32(ChartGet16(c, axis + cr::kAxisPosition)) + by));
+    ChartSet16(c, axis + cr::kAxisPosition,
+               Clamp16(SInt32(ChartGet16(c, axis + cr::kAxisPosition)) + by));
     OffsetRectField(c, axis + cr::kAxisHitRect, dh, dv);
     OffsetRectField(c, Labels2D(i) + cr::kTextBlockRect, dh, dv);
     OffsetRectField(c, Title2D(i) + cr::kTextBlockRect, dh, dv);
@@ -729,7 +732,8 @@ void OffsetChart3D(ChartArea* area, SInt16 dh, SInt16 dv, ChartRecordHandle c) {
   for (SInt16 i = 0; i < 3; ++i) {
     const Size axis = Axis3D(i);
     const SInt16 by = i == 0 ? dh : dv;
-    ChartSet16(c, axis + cr::kAxisPosition, Clamp16(SInt32(ChartGet16(c, axis + cr::kAxisPosition)) + by));
+    ChartSet16(c, axis + cr::kAxisPosition,
+               Clamp16(SInt32(ChartGet16(c, axis + cr::kAxisPosition)) + by));
     OffsetRectField(c, axis + cr::kAxisHitRect, dh, dv);
     OffsetRectField(c, Labels3D(i) + cr::kTextBlockRect, dh, dv);
     OffsetRectField(c, Title3D(i) + cr::kTextBlockRect, dh, dv);
@@ -744,7 +748,7 @@ void OffsetProjection(ChartArea*, SInt16 dh, SInt16 dv, ChartFieldRef projection
     const SInt64 v = SInt64(ChartGet32(projection.block, base + at)) + (SInt64(by) << 16);
     ChartSet32(projection.block, base + at, SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)));
   };
-  add(4, dh);   // centre
+  add(4, dh);  // centre
   add(8, dv);
   add(36, dh);  // centre of rotation
   add(40, dv);

@@ -107,7 +107,8 @@ void GetScaleDescriptor(ChartRecordHandle chart, ChartScaleDesc* desc);
 // the axis's pixels; minPixels the smallest distance of two major ticks
 // when the labels are hidden.
 void ComputeAxisScale(ChartArea* area, ChartMeasureLabelsProc measureLabels, Rect* outRect,
-                      SInt16 length, SInt16 minPixels, ChartRecordHandle chart, ChartScaleDesc* desc);
+                      SInt16 length, SInt16 minPixels, ChartRecordHandle chart,
+                      ChartScaleDesc* desc);
 // Widens an empty scale by one unit; 1 when it acted.
 UInt8 FixEmptyScale(ChartRecordHandle chart, ChartScaleDesc* desc);
 // The power of ten below the data's largest magnitude (0.1 for none).
@@ -153,7 +154,8 @@ UInt8 BoundsDiffer(ChartArea* area, SInt16* totalWidth, SInt16* totalHeight, SIn
 
 // Moving the cached geometry (plot, total, the axes and their blocks);
 // legendRect is relative to the plot and stays.
-void OffsetChart2D(ChartArea* area, SInt16 orientation, SInt16 dh, SInt16 dv, ChartRecordHandle chart);
+void OffsetChart2D(ChartArea* area, SInt16 orientation, SInt16 dh, SInt16 dv,
+                   ChartRecordHandle chart);
 void OffsetChart3D(ChartArea* area, SInt16 dh, SInt16 dv, ChartRecordHandle chart);
 // The projection block (Chart3DProjection) moved by (dh, dv) in 16.16.
 void OffsetProjection(ChartArea* area, SInt16 dh, SInt16 dv, ChartFieldRef projection);

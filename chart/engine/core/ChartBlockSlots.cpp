@@ -6,7 +6,7 @@
 namespace {
 
 // Block -> (offset -> handle). The engine runs on the program's one thread.
-std::unordered_map<Handle, std::map<Size, Handle>>& Slots() {
+std::unordered_map<Handle, std::map<Size, Handle>>& ChartSlotTable() {
   static auto* slots = new std::unordered_map<Handle, std::map<Size, Handle>>();
   return *slots;
 }
@@ -15,7 +15,7 @@ std::unordered_map<Handle, std::map<Size, Handle>>& Slots() {
 
 Handle ChartGetSlot(Handle block, Size offset) {
   if (!block) return nullptr;
-  auto& slots = Slots();
+  auto& slots = ChartSlotTable();
   const auto it = slots.find(block);
   if (it == slots.end()) return nullptr;
   const auto place = it->second.find(offset);
@@ -24,7 +24,7 @@ Handle ChartGetSlot(Handle block, Size offset) {
 
 void ChartSetSlot(Handle block, Size offset, Handle h) {
   if (!block) return;
-  auto& slots = Slots();
+  auto& slots = ChartSlotTable();
   if (h) {
     slots[block][offset] = h;
     return;
@@ -36,11 +36,11 @@ void ChartSetSlot(Handle block, Size offset, Handle h) {
 }
 
 void ChartForgetSlots(Handle block) {
-  if (block) Slots().erase(block);
+  if (block) ChartSlotTable().erase(block);
 }
 
 void ChartForgetSlotsFrom(Handle block, Size from) {
-  auto& slots = Slots();
+  auto& slots = ChartSlotTable();
   const auto it = slots.find(block);
   if (it == slots.end()) return;
   it->second.erase(it->second.lower_bound(from), it->second.end());
@@ -48,7 +48,7 @@ void ChartForgetSlotsFrom(Handle block, Size from) {
 }
 
 void ChartShiftSlots(Handle block, Size from, Size delta) {
-  auto& slots = Slots();
+  auto& slots = ChartSlotTable();
   const auto it = slots.find(block);
   if (it == slots.end() || delta == 0) return;
   std::map<Size, Handle> moved;
@@ -65,4 +65,4 @@ void ChartShiftSlots(Handle block, Size from, Size delta) {
   if (it->second.empty()) slots.erase(it);
 }
 
-Size ChartSlotBlockCount() { return Size(Slots().size()); }
+Size ChartSlotBlockCount() { return Size(ChartSlotTable().size()); }

@@ -1,46 +1,46 @@
 #include "chart/engine/core/ChartDates.h"
 
-#include "chart/base/ChartGlobals.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
+#include "chart/base/ChartGlobals.h"
+
 namespace {
 
-constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr std::int64_t kBlockDays = 1461;
-constexpr std::int64_t kYearStart[4] = {0, 366, 731, 1096};
+constexpr int kChartMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr std::int64_t kChartBlockDays = 1461;
+constexpr std::int64_t kChartYearStart[4] = {0, 366, 731, 1096};
 
-SInt32 ClampDay(std::int64_t n) {
+SInt32 ClampDayNumber(std::int64_t n) {
   return SInt32(std::clamp<std::int64_t>(n, std::numeric_limits<SInt32>::min(),
                                          std::numeric_limits<SInt32>::max()));
 }
 
-int MonthLength(int month, std::int64_t year) {
-  return (month == 2 && year % 4 == 0) ? 29 : kMonthLength[month - 1];
+int ChartMonthLength(int month, std::int64_t year) {
+  return (month == 2 && year % 4 == 0) ? 29 : kChartMonthLength[month - 1];
 }
 
-std::int64_t DateToDay64(std::int64_t day, std::int64_t month, std::int64_t year) {
+std::int64_t ChartDateToDay64(std::int64_t day, std::int64_t month, std::int64_t year) {
   if (day <= 0 || month <= 0 || year <= 0) return 1;
   // Months beyond December count as the months of the years that follow.
   year += (month - 1) / 12;
   month = (month - 1) % 12 + 1;
-  std::int64_t n = (year / 4) * kBlockDays + kYearStart[year % 4];
-  for (int m = 1; m < month; ++m) n += MonthLength(m, year);
+  std::int64_t n = (year / 4) * kChartBlockDays + kChartYearStart[year % 4];
+  for (int m = 1; m < month; ++m) n += ChartMonthLength(m, year);
   return n + day;
 }
 
-void DayToDate64(std::int64_t n, std::int64_t* day, std::int64_t* month, std::int64_t* year) {
+void ChartDayToDate64(std::int64_t n, std::int64_t* day, std::int64_t* month, std::int64_t* year) {
   if (n <= 0) {
     *day = 1;
     *month = 1;
     *year = 0;
     return;
   }
-  const std::int64_t q = (n - 1) / kBlockDays;
+  const std::int64_t q = (n - 1) / kChartBlockDays;
   std::int64_t y = 4 * q;
-  std::int64_t r = n - kBlockDays * q;
+  std::int64_t r = n - kChartBlockDays * q;
   if (r > 366) {
     r -= 366;
     y += 1;
@@ -50,8 +50,8 @@ void DayToDate64(std::int64_t n, std::int64_t* day, std::int64_t* month, std::in
     }
   }
   int m = 1;
-  while (m < 12 && r > MonthLength(m, y)) {
-    r -= MonthLength(m, y);
+  while (m < 12 && r > ChartMonthLength(m, y)) {
+    r -= ChartMonthLength(m, y);
     ++m;
   }
   *day = r;
@@ -67,37 +67,38 @@ SInt16 ClampDateField(std::int64_t v) {
 }  // namespace
 
 SInt32 ChartDateToDay(SInt32 day, SInt32 month, SInt32 year) {
-  return ClampDay(DateToDay64(day, month, year));
+  return ClampDayNumber(ChartDateToDay64(day, month, year));
 }
 
 void ChartDayToDate(SInt32 dayNumber, SInt16* day, SInt16* month, SInt16* year) {
   std::int64_t d = 0, m = 0, y = 0;
-  DayToDate64(dayNumber, &d, &m, &y);
+  ChartDayToDate64(dayNumber, &d, &m, &y);
   if (day) *day = ClampDateField(d);
   if (month) *month = ClampDateField(m);
   if (year) *year = ClampDateField(y);
 }
 
 SInt32 ChartDateAdd(SInt32 dayNumber, SInt16 unit, SInt32 count) {
-  if (unit == kChartDateUnitDays) return ClampDay(std::int64_t(dayNumber) + count);
-  if (unit == kChartDateUnitWeeks) return ClampDay(std::int64_t(dayNumber) + 7 * std::int64_t(count));
+  if (unit == kChartDateUnitDays) return ClampDayNumber(std::int64_t(dayNumber) + count);
+  if (unit == kChartDateUnitWeeks)
+    return ClampDayNumber(std::int64_t(dayNumber) + 7 * std::int64_t(count));
   std::int64_t months = unit == kChartDateUnitMonths ? count : 0;
   std::int64_t years = unit == kChartDateUnitMonths ? 0 : count;
   std::int64_t d = 0, m = 0, y = 0;
-  DayToDate64(dayNumber, &d, &m, &y);
+  ChartDayToDate64(dayNumber, &d, &m, &y);
   m += months;
   if (m > 12) {
     y += (m - 1) / 12;
     m = (m - 1) % 12 + 1;
   }
   y += years;
-  return ClampDay(DateToDay64(d, m, y));
+  return ClampDayNumber(ChartDateToDay64(d, m, y));
 }
 
 SInt32 ChartDateSubtract(SInt32 dayNumber, SInt16 unit, SInt32 count) {
   if (unit == kChartDateUnitDays || unit == kChartDateUnitWeeks) {
     const std::int64_t step = unit == kChartDateUnitWeeks ? 7 * std::int64_t(count) : count;
-    return ClampDay(std::max<std::int64_t>(1, std::int64_t(dayNumber) - step));
+    return ClampDayNumber(std::max<std::int64_t>(1, std::int64_t(dayNumber) - step));
   }
   std::int64_t months = unit == kChartDateUnitMonths ? count : 0;
   std::int64_t years = unit == kChartDateUnitMonths ? 0 : count;
@@ -106,14 +107,14 @@ SInt32 ChartDateSubtract(SInt32 dayNumber, SInt16 unit, SInt32 count) {
     months = (months - 1) % 12 + 1;
   }
   std::int64_t d = 0, m = 0, y = 0;
-  DayToDate64(dayNumber, &d, &m, &y);
+  ChartDayToDate64(dayNumber, &d, &m, &y);
   m -= months;
   if (m < 1) {
     m += 12;
     years += 1;
   }
   y -= years;
-  return ClampDay(DateToDay64(d, m, y));
+  return ClampDayNumber(ChartDateToDay64(d, m, y));
 }
 
 bool ChartParseDateText(ConstStr255Param text, SInt16 dateOrder, SInt16* day, SInt16* month,

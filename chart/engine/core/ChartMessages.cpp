@@ -1,27 +1,27 @@
 #include "chart/engine/core/ChartMessages.h"
 
-#include "chart/base/ChartHandles.h"
-#include "chart/engine/core/Chart2DFrame.h"
-
 #include <array>
 #include <cstring>
 
+#include "chart/base/ChartHandles.h"
+#include "chart/engine/core/Chart2DFrame.h"
+
 namespace {
 
-std::array<ChartTypeHandler, 256>& TypeTable() {
+std::array<ChartTypeHandler, 256>& MsgTypeTable() {
   static std::array<ChartTypeHandler, 256> table{};
   return table;
 }
 
-ChartPieExplosionHandler& PieExplosion() {
+ChartPieExplosionHandler& MsgPieExplosion() {
   static ChartPieExplosionHandler handler = nullptr;
   return handler;
 }
 
 // Offsets the cached geometry by (dh, dv): the frame's fields, then the
 // type's through message 6.
-void OffsetGeometry(ChartArea* area, SInt16 dh, SInt16 dv, UInt8 orientation,
-                    ChartRecordHandle chart) {
+void MsgOffsetGeometry(ChartArea* area, SInt16 dh, SInt16 dv, UInt8 orientation,
+                       ChartRecordHandle chart) {
   if (ChartIs2D(chart)) {
     OffsetChart2D(area, orientation, dh, dv, chart);
   } else {
@@ -32,37 +32,42 @@ void OffsetGeometry(ChartArea* area, SInt16 dh, SInt16 dv, UInt8 orientation,
 
 // DrawChart and its two siblings: the offset is always undone, whatever the
 // message between answers.
-OSErr SendAtOffset(ChartArea* area, SInt32 message, ChartMessageArg argument,
-                   ChartMessageResult* result, SInt16 dh, SInt16 dv, ChartRecordHandle chart) {
+OSErr MsgSendAtOffset(ChartArea* area, SInt32 message, ChartMessageArg argument,
+                      ChartMessageResult* result, SInt16 dh, SInt16 dv, ChartRecordHandle chart) {
   const bool moved = dh != 0 || dv != 0;
   UInt8 orientation = 0;
   if (moved) {
     ChartMessageResult answer = 0;
     SendChartMessage(area, kChartMsgGetOrientation, 0, &answer, chart);
     orientation = answer != 0 ? 1 : 0;
-    OffsetGeometry(area, dh, dv, orientation, chart);
+    MsgOffsetGeometry(area, dh, dv, orientation, chart);
   }
   const OSErr err = SendChartMessage(area, message, argument, result, chart);
-  if (moved) OffsetGeometry(area, SInt16(-dh), SInt16(-dv), orientation, chart);
+  if (moved) MsgOffsetGeometry(area, SInt16(-dh), SInt16(-dv), orientation, chart);
   return err;
 }
+
+SInt32 gEngineInits = 0;
 
 }  // namespace
 
 void InitChartEngine() {
-  TypeTable().fill(nullptr);
-  PieExplosion() = nullptr;
+  ++gEngineInits;
+  MsgTypeTable().fill(nullptr);
+  MsgPieExplosion() = nullptr;
 }
 
-void InstallChartType(UInt8 type, ChartTypeHandler handler) { TypeTable()[type] = handler; }
+SInt32 ChartEngineInitCount() { return gEngineInits; }
 
-ChartTypeHandler ChartTypeHandlerFor(UInt8 type) { return TypeTable()[type]; }
+void InstallChartType(UInt8 type, ChartTypeHandler handler) { MsgTypeTable()[type] = handler; }
+
+ChartTypeHandler ChartTypeHandlerFor(UInt8 type) { return MsgTypeTable()[type]; }
 
 OSErr SendChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
                        ChartMessageResult* result, ChartRecordHandle chart) {
   if (result) *result = 0;
   if (!chart || !*chart || ChartRecordLength(chart) < 1) return noErr;
-  const ChartTypeHandler handler = TypeTable()[GetChartType(chart)];
+  const ChartTypeHandler handler = MsgTypeTable()[GetChartType(chart)];
   if (!handler) return noErr;
   return handler(area, message, argument, result, chart);
 }
@@ -75,19 +80,19 @@ OSErr DrawChart(ChartArea* area, UInt8 drawFlag, SInt16 dh, SInt16 dv, ChartReco
     saved = area->recordingPicture;
     area->recordingPicture = drawFlag;
   }
-  const OSErr err = SendAtOffset(area, kChartMsgDraw, drawFlag, nullptr, dh, dv, chart);
+  const OSErr err = MsgSendAtOffset(area, kChartMsgDraw, drawFlag, nullptr, dh, dv, chart);
   if (area) area->recordingPicture = saved;
   return err;
 }
 
 OSErr DrawChartSelection(ChartArea* area, SInt16 dh, SInt16 dv, ChartRecordHandle chart) {
-  return SendAtOffset(area, kChartMsgDrawSelection, 0, nullptr, dh, dv, chart);
+  return MsgSendAtOffset(area, kChartMsgDrawSelection, 0, nullptr, dh, dv, chart);
 }
 
 SInt32 TrackChartLegend(ChartArea* area, SInt16 dh, SInt16 dv, Point where,
                         ChartRecordHandle chart) {
   ChartMessageResult moved = 0;
-  SendAtOffset(area, kChartMsgTrackLegend, ChartPackPoint(where), &moved, dh, dv, chart);
+  MsgSendAtOffset(area, kChartMsgTrackLegend, ChartPackPoint(where), &moved, dh, dv, chart);
   return moved != 0 ? 1 : 0;
 }
 
@@ -133,6 +138,10 @@ OSErr SetChartData(ChartArea* area, ChartLabelTableHandle series, ChartValueTabl
 void ShowChartLegend(ChartArea* area, UInt8 shown, ChartRecordHandle chart) {
   ChartSetByte(chart, chartrec::kLegend + chartrec::kLegendShown, shown);
   SendChartMessage(area, kChartMsgLayoutParts, 0, nullptr, chart);
+}
+
+void MarkChartNew(ChartArea* area, UInt8 value, ChartRecordHandle chart) {
+  ShowChartLegend(area, value, chart);
 }
 
 void LayoutChartParts(ChartArea* area, ChartRecordHandle chart) {
@@ -195,9 +204,9 @@ SInt32 GetChartTextStyle(ChartArea* area, SInt16 kind, SInt32 number, ChartExter
 namespace {
 
 template <class Arg, class Record>
-SInt32 SendSet(ChartArea* area, SInt32 message, SInt16 kind, SInt32 number, SInt16 flags,
-               const Record& record, UInt8 useSelection, ChartRecordHandle chart,
-               Record Arg::*member) {
+SInt32 MsgSendSet(ChartArea* area, SInt32 message, SInt16 kind, SInt32 number, SInt16 flags,
+                  const Record& record, UInt8 useSelection, ChartRecordHandle chart,
+                  Record Arg::*member) {
   Arg arg;
   arg.flags = flags;
   arg.*member = record;
@@ -213,31 +222,31 @@ SInt32 SendSet(ChartArea* area, SInt32 message, SInt16 kind, SInt32 number, SInt
 
 SInt32 SetChartLine(ChartArea* area, SInt16 kind, SInt32 number, SInt16 flags,
                     const ChartLine& line, ChartRecordHandle chart) {
-  return SendSet(area, kChartMsgSetLine, kind, number, flags, line, 0, chart,
-                 &ChartSetLineArg::line);
+  return MsgSendSet(area, kChartMsgSetLine, kind, number, flags, line, 0, chart,
+                    &ChartSetLineArg::line);
 }
 SInt32 SetChartFill(ChartArea* area, SInt16 kind, SInt32 number, SInt16 flags,
                     const ChartFill& fill, ChartRecordHandle chart) {
-  return SendSet(area, kChartMsgSetFill, kind, number, flags, fill, 0, chart,
-                 &ChartSetFillArg::fill);
+  return MsgSendSet(area, kChartMsgSetFill, kind, number, flags, fill, 0, chart,
+                    &ChartSetFillArg::fill);
 }
 SInt32 SetChartTextStyle(ChartArea* area, SInt16 kind, SInt32 number, SInt16 flags,
                          const ChartExternalStyle& style, ChartRecordHandle chart) {
-  return SendSet(area, kChartMsgSetTextStyle, kind, number, flags, style, 0, chart,
-                 &ChartSetTextStyleArg::style);
+  return MsgSendSet(area, kChartMsgSetTextStyle, kind, number, flags, style, 0, chart,
+                    &ChartSetTextStyleArg::style);
 }
 SInt32 SetSelectionLine(ChartArea* area, SInt16 flags, const ChartLine& line,
                         ChartRecordHandle chart) {
-  return SendSet(area, kChartMsgSetLine, 0, 0, flags, line, 1, chart, &ChartSetLineArg::line);
+  return MsgSendSet(area, kChartMsgSetLine, 0, 0, flags, line, 1, chart, &ChartSetLineArg::line);
 }
 SInt32 SetSelectionFill(ChartArea* area, SInt16 flags, const ChartFill& fill,
                         ChartRecordHandle chart) {
-  return SendSet(area, kChartMsgSetFill, 0, 0, flags, fill, 1, chart, &ChartSetFillArg::fill);
+  return MsgSendSet(area, kChartMsgSetFill, 0, 0, flags, fill, 1, chart, &ChartSetFillArg::fill);
 }
 SInt32 SetSelectionTextStyle(ChartArea* area, SInt16 flags, const ChartExternalStyle& style,
                              ChartRecordHandle chart) {
-  return SendSet(area, kChartMsgSetTextStyle, 0, 0, flags, style, 1, chart,
-                 &ChartSetTextStyleArg::style);
+  return MsgSendSet(area, kChartMsgSetTextStyle, 0, 0, flags, style, 1, chart,
+                    &ChartSetTextStyleArg::style);
 }
 
 OSErr GetChartSelection(ChartArea* area, SInt16* kind, SInt32* number, ChartRecordHandle chart) {
@@ -288,7 +297,8 @@ OSErr GetChartDepth(ChartArea* area, SInt16* dh, SInt16* dv, ChartRecordHandle c
   ChartDepthArg arg;
   if (dh) arg.dh = *dh;
   if (dv) arg.dv = *dv;
-  const OSErr err = SendChartMessage(area, kChartMsgGetDepth, ChartMessageArg(&arg), nullptr, chart);
+  const OSErr err =
+      SendChartMessage(area, kChartMsgGetDepth, ChartMessageArg(&arg), nullptr, chart);
   if (err == noErr) {
     if (dh) *dh = arg.dh;
     if (dv) *dv = arg.dv;
@@ -301,8 +311,8 @@ OSErr SetChartDepth(ChartArea* area, SInt16 dh, SInt16 dv, ChartRecordHandle cha
   return SendChartMessage(area, kChartMsgSetDepth, ChartMessageArg(&arg), nullptr, chart);
 }
 
-OSErr GetChartValueLabels(ChartArea* area, SInt16* placement, SInt16* content,
-                          SInt16* orientation, StringPtr format, ChartRecordHandle chart) {
+OSErr GetChartValueLabels(ChartArea* area, SInt16* placement, SInt16* content, SInt16* orientation,
+                          StringPtr format, ChartRecordHandle chart) {
   ChartValueLabelsArg arg;
   arg.format = format;
   const OSErr err =
@@ -329,10 +339,10 @@ OSErr SetPictureChartItem(ChartArea* area, ChartPictureItemArg* item, ChartRecor
   return SendChartMessage(area, kChartMsgSetPictureItem, ChartMessageArg(item), nullptr, chart);
 }
 
-void InstallChartPieExplosion(ChartPieExplosionHandler handler) { PieExplosion() = handler; }
+void InstallChartPieExplosion(ChartPieExplosionHandler handler) { MsgPieExplosion() = handler; }
 
 OSErr SetChartPieExplosion(ChartArea* area, SInt16 wedge, SInt16 percentage,
                            ChartRecordHandle chart) {
-  if (GetChartType(chart) != kChartTypePie || !PieExplosion()) return kChartErrNotHandled;
-  return PieExplosion()(area, wedge, percentage, chart);
+  if (GetChartType(chart) != kChartTypePie || !MsgPieExplosion()) return kChartErrNotHandled;
+  return MsgPieExplosion()(area, wedge, percentage, chart);
 }

@@ -13,9 +13,9 @@
 // record, and results include new handles.
 #pragma once
 
-#include "chart/engine/core/ChartRecord.h"
-
 #include <cstdint>
+
+#include "chart/engine/core/ChartRecord.h"
 
 using ChartMessageArg = std::intptr_t;
 using ChartMessageResult = std::intptr_t;
@@ -74,6 +74,8 @@ using ChartTypeHandler = OSErr (*)(ChartArea* area, SInt32 message, ChartMessage
 
 // Empties the type table.
 void InitChartEngine();
+// How many times InitChartEngine ran in this process.
+SInt32 ChartEngineInitCount();
 // Installs (or, with nil, removes) the handler of a type byte.
 void InstallChartType(UInt8 type, ChartTypeHandler handler);
 ChartTypeHandler ChartTypeHandlerFor(UInt8 type);
@@ -163,8 +165,8 @@ struct ChartLabelOptionsArg {
   UInt8 second = 0;
   UInt8 tipMode = 0;
   UInt8 valueMode = 0;
-  StringPtr format = nullptr;   // Str255
-  StringPtr format2 = nullptr;  // Str255
+  StringPtr format = nullptr;       // Str255
+  StringPtr format2 = nullptr;      // Str255
   StringPtr hoverMethod = nullptr;  // Str15
 };
 // The picture chart's item record (its Part fills the meaning).
@@ -203,6 +205,9 @@ OSErr SetChartData(ChartArea* area, ChartLabelTableHandle series, ChartValueTabl
                    ChartValueTableHandle seriesTitles, ChartRecordHandle chart);
 void ShowChartLegend(ChartArea* area, UInt8 shown, ChartRecordHandle chart);
 void LayoutChartParts(ChartArea* area, ChartRecordHandle chart);
+// The module's name for the same two steps: the value into byte 226 (the
+// legend's shown byte), then message 14.
+void MarkChartNew(ChartArea* area, UInt8 value, ChartRecordHandle chart);
 bool IsChartHorizontal(ChartArea* area, ChartRecordHandle chart);
 OSErr HitTestChart(ChartArea* area, SInt32* id, Point where, ChartRecordHandle chart);
 SInt32 GetChartLine(ChartArea* area, SInt16 kind, SInt32 number, ChartLine* line,
@@ -233,8 +238,8 @@ SInt32 GetChartCommandMask(ChartArea* area, ChartRecordHandle chart);
 SInt32 UndoChartChange(ChartArea* area, ChartRecordHandle chart);
 OSErr GetChartDepth(ChartArea* area, SInt16* dh, SInt16* dv, ChartRecordHandle chart);
 OSErr SetChartDepth(ChartArea* area, SInt16 dh, SInt16 dv, ChartRecordHandle chart);
-OSErr GetChartValueLabels(ChartArea* area, SInt16* placement, SInt16* content,
-                          SInt16* orientation, StringPtr format, ChartRecordHandle chart);
+OSErr GetChartValueLabels(ChartArea* area, SInt16* placement, SInt16* content, SInt16* orientation,
+                          StringPtr format, ChartRecordHandle chart);
 OSErr SetChartValueLabels(ChartArea* area, SInt16 placement, SInt16 content, SInt16 orientation,
                           StringPtr format, ChartRecordHandle chart);
 OSErr GetPictureChartItem(ChartArea* area, ChartPictureItemArg* item, ChartRecordHandle chart);

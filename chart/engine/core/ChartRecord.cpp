@@ -1,5 +1,8 @@
 #include "chart/engine/core/ChartRecord.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartStrings.h"
 #include "chart/base/ChartValue.h"
@@ -8,9 +11,6 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
-
-#include <cmath>
-#include <cstring>
 
 using namespace chartrec;
 using platform::ReadBE16;
@@ -22,25 +22,25 @@ using platform::WriteBEDouble;
 
 namespace {
 
-OSErr LastMemError() {
+OSErr RecLastMemError() {
   const OSErr err = MemError();
   return err != noErr ? err : OSErr(memFullErr);
 }
 
-Size BlockSize(Handle h) { return (h && *h) ? GetHandleSize(h) : 0; }
+Size RecBlockSize(Handle h) { return (h && *h) ? GetHandleSize(h) : 0; }
 
-bool Fits(Handle h, Size offset, Size width) {
-  return offset >= 0 && width >= 0 && offset + width <= BlockSize(h);
+bool RecFits(Handle h, Size offset, Size width) {
+  return offset >= 0 && width >= 0 && offset + width <= RecBlockSize(h);
 }
 
-UInt8* Bytes(Handle h) { return reinterpret_cast<UInt8*>(*h); }
+UInt8* RecBytes(Handle h) { return reinterpret_cast<UInt8*>(*h); }
 
 // A new cleared block; nil and the error when memory is short. Any places a
 // freed block at the same address left are dropped.
-Handle NewBlock(Size size, OSErr* err) {
+Handle RecNewBlock(Size size, OSErr* err) {
   Handle h = ChartNewLockedHandle(size);
   if (!h) {
-    *err = LastMemError();
+    *err = RecLastMemError();
     return nullptr;
   }
   ChartForgetSlots(h);
@@ -48,51 +48,51 @@ Handle NewBlock(Size size, OSErr* err) {
   return h;
 }
 
-void FreeBlock(Handle* h) {
+void RecFreeBlock(Handle* h) {
   if (!h || !*h) return;
   ChartForgetSlots(*h);
   ChartDisposeHandle(h);
 }
 
-SInt16 Count16(Handle table) {
-  return Fits(table, 0, 2) ? SInt16(ReadBE16(Bytes(table))) : SInt16(0);
+SInt16 RecCount16(Handle table) {
+  return RecFits(table, 0, 2) ? SInt16(ReadBE16(RecBytes(table))) : SInt16(0);
 }
 
 // Grows or shrinks a {int16 count; entries} table; bytes added are cleared.
-OSErr SetTableCount(Handle table, SInt16 count, Size entrySize) {
+OSErr RecSetTableCount(Handle table, SInt16 count, Size entrySize) {
   if (!table || count < 0) return paramErr;
-  const Size oldSize = BlockSize(table);
+  const Size oldSize = RecBlockSize(table);
   const OSErr err = ChartResizeHandleClear(table, kAttributeTableHeader + Size(count) * entrySize);
   if (err != noErr) return err;
   ChartHLock(table);
-  if (oldSize > BlockSize(table)) ChartForgetSlotsFrom(table, BlockSize(table));
-  WriteBE16(Bytes(table), UInt16(count));
+  if (oldSize > RecBlockSize(table)) ChartForgetSlotsFrom(table, RecBlockSize(table));
+  WriteBE16(RecBytes(table), UInt16(count));
   return noErr;
 }
 
-OSErr NewTable(SInt16 count, Size entrySize, Handle* out) {
+OSErr RecNewTable(SInt16 count, Size entrySize, Handle* out) {
   *out = nullptr;
   if (count < 0) return paramErr;
   OSErr err = noErr;
-  Handle h = NewBlock(kAttributeTableHeader + Size(count) * entrySize, &err);
+  Handle h = RecNewBlock(kAttributeTableHeader + Size(count) * entrySize, &err);
   if (!h) return err;
-  WriteBE16(Bytes(h), UInt16(count));
+  WriteBE16(RecBytes(h), UInt16(count));
   *out = h;
   return noErr;
 }
 
-Size EntryOffset(SInt16 index, Size entrySize) {
+Size RecEntryOffset(SInt16 index, Size entrySize) {
   return kAttributeTableHeader + Size(index - 1) * entrySize;
 }
 
 // The class block's handle places.
-struct ClassPlaces {
+struct RecClassPlaces {
   Size places[16];
   int count;
 };
 
-ClassPlaces PlacesOf(bool is2D) {
-  ClassPlaces p{};
+RecClassPlaces RecPlacesOf(bool is2D) {
+  RecClassPlaces p{};
   auto add = [&p](Size offset) { p.places[p.count++] = offset; };
   if (is2D) {
     add(kValueLabelFills);
@@ -109,30 +109,30 @@ ClassPlaces PlacesOf(bool is2D) {
   return p;
 }
 
-void DisposeField(ChartRecordHandle chart, Size offset) {
+void RecDisposeField(ChartRecordHandle chart, Size offset) {
   Handle h = ChartGetHandleField(chart, offset);
   ChartSetHandleField(chart, offset, nullptr);
   ChartDisposeHandle(&h);
 }
 
-void WriteTextBlockDefaults(UInt8* block) {
+void RecWriteTextBlockDefaults(UInt8* block) {
   block[kTextBlockPosition] = 1;
   block[kTextBlockOrientation] = 0;
   WriteChartTextStyle(block + kTextBlockStyle, DefaultChartTextStyle());
 }
 
-void WriteAxisDefaults(UInt8* axis) {
+void RecWriteAxisDefaults(UInt8* axis) {
   axis[kAxisOption] = 0;
   axis[kAxisTickOption] = 3;
   WriteChartLine(axis + kAxisLine, DefaultChartLine());
 }
 
-void WriteGridDefaults(UInt8* grid, UInt8 shown) {
+void RecWriteGridDefaults(UInt8* grid, UInt8 shown) {
   grid[0] = shown;
   WriteChartLine(grid + 2, DefaultChartLine());
 }
 
-ChartFill BlackFillValue0() {
+ChartFill RecBlackFillValue0() {
   ChartFill fill;
   fill.kind = 1;
   fill.value = 0;
@@ -141,7 +141,7 @@ ChartFill BlackFillValue0() {
 
 // Disposes what the record owns; sendDispose says whether the type frees
 // its tail (not for a copy whose type never copied it).
-void DisposeRecordContents(ChartArea* area, ChartRecordHandle chart, bool sendDispose) {
+void RecDisposeRecordContents(ChartArea* area, ChartRecordHandle chart, bool sendDispose) {
   DisposeLabelOptionTexts(chart);
   ChartLabelTableHandle series = GetChartSeries(chart);
   ChartSetHandleField(chart, kSeries, nullptr);
@@ -161,13 +161,13 @@ void DisposeRecordContents(ChartArea* area, ChartRecordHandle chart, bool sendDi
   ChartSetHandleField(chart, kLegend + kLegendEntries, nullptr);
   DisposeLegendEntries(area, &legend);
   if (ChartRecordLength(chart) >= kChartRecord2DBase) {
-    const ClassPlaces places = PlacesOf(ChartIs2D(chart));
-    for (int i = 0; i < places.count; ++i) DisposeField(chart, places.places[i]);
+    const RecClassPlaces places = RecPlacesOf(ChartIs2D(chart));
+    for (int i = 0; i < places.count; ++i) RecDisposeField(chart, places.places[i]);
   }
   if (sendDispose) SendChartMessage(area, kChartMsgDispose, 0, nullptr, chart);
 }
 
-OSErr DuplicateField(ChartRecordHandle source, ChartRecordHandle copy, Size offset) {
+OSErr RecDuplicateField(ChartRecordHandle source, ChartRecordHandle copy, Size offset) {
   Handle h = nullptr;
   const OSErr err = ChartCopyHandleOrNil(ChartGetHandleField(source, offset), &h);
   if (err != noErr) return err;
@@ -282,72 +282,78 @@ ChartTextStyle DefaultChartTextStyle() { return ChartTextStyle{}; }
 // ---------------------------------------------------------------------------
 // Field access.
 
-Size ChartRecordLength(ChartRecordHandle chart) { return BlockSize(AsHandle(chart)); }
+Size ChartRecordLength(ChartRecordHandle chart) { return RecBlockSize(AsHandle(chart)); }
 
 UInt8 ChartGetByte(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, 1) ? Bytes(AsHandle(chart))[offset] : UInt8(0);
+  return RecFits(AsHandle(chart), offset, 1) ? RecBytes(AsHandle(chart))[offset] : UInt8(0);
 }
 void ChartSetByte(ChartRecordHandle chart, Size offset, UInt8 value) {
-  if (Fits(AsHandle(chart), offset, 1)) Bytes(AsHandle(chart))[offset] = value;
+  if (RecFits(AsHandle(chart), offset, 1)) RecBytes(AsHandle(chart))[offset] = value;
 }
 SInt16 ChartGet16(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, 2) ? SInt16(ReadBE16(Bytes(AsHandle(chart)) + offset))
-                                          : SInt16(0);
+  return RecFits(AsHandle(chart), offset, 2) ? SInt16(ReadBE16(RecBytes(AsHandle(chart)) + offset))
+                                             : SInt16(0);
 }
 void ChartSet16(ChartRecordHandle chart, Size offset, SInt16 value) {
-  if (Fits(AsHandle(chart), offset, 2)) WriteBE16(Bytes(AsHandle(chart)) + offset, UInt16(value));
+  if (RecFits(AsHandle(chart), offset, 2))
+    WriteBE16(RecBytes(AsHandle(chart)) + offset, UInt16(value));
 }
 SInt32 ChartGet32(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, 4) ? SInt32(ReadBE32(Bytes(AsHandle(chart)) + offset))
-                                          : SInt32(0);
+  return RecFits(AsHandle(chart), offset, 4) ? SInt32(ReadBE32(RecBytes(AsHandle(chart)) + offset))
+                                             : SInt32(0);
 }
 void ChartSet32(ChartRecordHandle chart, Size offset, SInt32 value) {
-  if (Fits(AsHandle(chart), offset, 4)) WriteBE32(Bytes(AsHandle(chart)) + offset, UInt32(value));
+  if (RecFits(AsHandle(chart), offset, 4))
+    WriteBE32(RecBytes(AsHandle(chart)) + offset, UInt32(value));
 }
 double ChartGetReal(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, 10) ? ReadChartReal(Bytes(AsHandle(chart)) + offset) : 0.0;
+  return RecFits(AsHandle(chart), offset, 10) ? ReadChartReal(RecBytes(AsHandle(chart)) + offset)
+                                              : 0.0;
 }
 void ChartSetReal(ChartRecordHandle chart, Size offset, double value) {
-  if (Fits(AsHandle(chart), offset, 10)) WriteChartReal(Bytes(AsHandle(chart)) + offset, value);
+  if (RecFits(AsHandle(chart), offset, 10))
+    WriteChartReal(RecBytes(AsHandle(chart)) + offset, value);
 }
 Rect ChartGetRect(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, 8) ? ReadChartRect(Bytes(AsHandle(chart)) + offset)
-                                          : Rect{0, 0, 0, 0};
+  return RecFits(AsHandle(chart), offset, 8) ? ReadChartRect(RecBytes(AsHandle(chart)) + offset)
+                                             : Rect{0, 0, 0, 0};
 }
 void ChartSetRect(ChartRecordHandle chart, Size offset, const Rect& r) {
-  if (Fits(AsHandle(chart), offset, 8)) WriteChartRect(Bytes(AsHandle(chart)) + offset, r);
+  if (RecFits(AsHandle(chart), offset, 8)) WriteChartRect(RecBytes(AsHandle(chart)) + offset, r);
 }
 ChartFill ChartGetFill(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, kFillSize) ? ReadChartFill(Bytes(AsHandle(chart)) + offset)
-                                                  : ChartFill{};
+  return RecFits(AsHandle(chart), offset, kFillSize)
+             ? ReadChartFill(RecBytes(AsHandle(chart)) + offset)
+             : ChartFill{};
 }
 void ChartSetFill(ChartRecordHandle chart, Size offset, const ChartFill& fill) {
-  if (Fits(AsHandle(chart), offset, kFillSize))
-    WriteChartFill(Bytes(AsHandle(chart)) + offset, fill);
+  if (RecFits(AsHandle(chart), offset, kFillSize))
+    WriteChartFill(RecBytes(AsHandle(chart)) + offset, fill);
 }
 ChartLine ChartGetLineAt(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, kLineSize) ? ReadChartLine(Bytes(AsHandle(chart)) + offset)
-                                                  : ChartLine{};
+  return RecFits(AsHandle(chart), offset, kLineSize)
+             ? ReadChartLine(RecBytes(AsHandle(chart)) + offset)
+             : ChartLine{};
 }
 void ChartSetLineAt(ChartRecordHandle chart, Size offset, const ChartLine& line) {
-  if (Fits(AsHandle(chart), offset, kLineSize))
-    WriteChartLine(Bytes(AsHandle(chart)) + offset, line);
+  if (RecFits(AsHandle(chart), offset, kLineSize))
+    WriteChartLine(RecBytes(AsHandle(chart)) + offset, line);
 }
 ChartTextStyle ChartGetTextStyleAt(ChartRecordHandle chart, Size offset) {
-  return Fits(AsHandle(chart), offset, kTextStyleSize)
-             ? ReadChartTextStyle(Bytes(AsHandle(chart)) + offset)
+  return RecFits(AsHandle(chart), offset, kTextStyleSize)
+             ? ReadChartTextStyle(RecBytes(AsHandle(chart)) + offset)
              : ChartTextStyle{};
 }
 void ChartSetTextStyleAt(ChartRecordHandle chart, Size offset, const ChartTextStyle& style) {
-  if (Fits(AsHandle(chart), offset, kTextStyleSize))
-    WriteChartTextStyle(Bytes(AsHandle(chart)) + offset, style);
+  if (RecFits(AsHandle(chart), offset, kTextStyleSize))
+    WriteChartTextStyle(RecBytes(AsHandle(chart)) + offset, style);
 }
 Handle ChartGetHandleField(ChartRecordHandle chart, Size offset) {
   return ChartGetSlot(AsHandle(chart), offset);
 }
 void ChartSetHandleField(ChartRecordHandle chart, Size offset, Handle h) {
-  if (!Fits(AsHandle(chart), offset, 4)) return;
-  WriteBE32(Bytes(AsHandle(chart)) + offset, 0);
+  if (!RecFits(AsHandle(chart), offset, 4)) return;
+  WriteBE32(RecBytes(AsHandle(chart)) + offset, 0);
   ChartSetSlot(AsHandle(chart), offset, h);
 }
 
@@ -364,26 +370,26 @@ OSErr SetChartRecordLength(ChartRecordHandle chart, Size length) {
 // Defaults.
 
 void InitLabelOptions(ChartRecordHandle chart) {
-  if (!Fits(AsHandle(chart), kLabelOptions, kLabelOptionsSize)) return;
+  if (!RecFits(AsHandle(chart), kLabelOptions, kLabelOptionsSize)) return;
   DisposeLabelOptionTexts(chart);
-  UInt8* o = Bytes(AsHandle(chart)) + kLabelOptions;
+  UInt8* o = RecBytes(AsHandle(chart)) + kLabelOptions;
   std::memset(o, 0, kLabelOptionsSize);
   o[kLabelShow] = 7;
   o[kLabelSecond] = 1;
 }
 
 OSErr InitChartLegend(ChartArea* area, ChartRecordHandle chart) {
-  if (!Fits(AsHandle(chart), kLegend, kLegendSize)) return paramErr;
+  if (!RecFits(AsHandle(chart), kLegend, kLegendSize)) return paramErr;
   Handle old = GetChartLegendEntries(chart);
   ChartSetHandleField(chart, kLegend + kLegendEntries, nullptr);
   DisposeLegendEntries(area, &old);
-  UInt8* l = Bytes(AsHandle(chart)) + kLegend;
+  UInt8* l = RecBytes(AsHandle(chart)) + kLegend;
   std::memset(l, 0, kLegendSize);
   l[kLegendVertical] = 1;
   l[kLegendPlaceH] = 3;
   l[kLegendPlaceV] = 2;
   WriteChartLine(l + kLegendLine, DefaultChartLine());
-  WriteChartFill(l + kLegendFill, BlackFillValue0());
+  WriteChartFill(l + kLegendFill, RecBlackFillValue0());
   WriteChartTextStyle(l + kLegendStyle, DefaultChartTextStyle());
   WriteBE16(l + kLegendMarginH, 8);
   WriteBE16(l + kLegendMarginV, 8);
@@ -396,18 +402,18 @@ OSErr InitChartLegend(ChartArea* area, ChartRecordHandle chart) {
 }
 
 OSErr InitChart2DBlock(ChartArea* area, ChartRecordHandle chart) {
-  if (!Fits(AsHandle(chart), kClassBlock, kChartRecord2DBase - kClassBlock)) return paramErr;
-  UInt8* r = Bytes(AsHandle(chart));
+  if (!RecFits(AsHandle(chart), kClassBlock, kChartRecord2DBase - kClassBlock)) return paramErr;
+  UInt8* r = RecBytes(AsHandle(chart));
   ChartSet16(chart, kDepthH, 0);
   ChartSet16(chart, kDepthV, 0);
   WriteChartLine(r + kPlotLine, DefaultChartLine());
-  WriteChartFill(r + kPlotFill, BlackFillValue0());
+  WriteChartFill(r + kPlotFill, RecBlackFillValue0());
   for (int axis = 0; axis < 2; ++axis) {
-    WriteAxisDefaults(r + kAxes2D + axis * kAxisSize);
-    WriteGridDefaults(r + kGrids2D + (2 * axis) * kGridStyleSize, 0);
-    WriteGridDefaults(r + kGrids2D + (2 * axis + 1) * kGridStyleSize, axis == 1 ? 1 : 0);
+    RecWriteAxisDefaults(r + kAxes2D + axis * kAxisSize);
+    RecWriteGridDefaults(r + kGrids2D + (2 * axis) * kGridStyleSize, 0);
+    RecWriteGridDefaults(r + kGrids2D + (2 * axis + 1) * kGridStyleSize, axis == 1 ? 1 : 0);
     UInt8* labels = r + kAxisLabels2D + axis * kAxisTextBlockSize;
-    WriteTextBlockDefaults(labels);
+    RecWriteTextBlockDefaults(labels);
     UInt8* title = r + kAxisTitles2D + axis * kAxisTitleSize;
     std::memcpy(title, labels, kAxisTextBlockSize);
     title[kTextBlockPosition] = 0;
@@ -426,22 +432,22 @@ OSErr InitChart2DBlock(ChartArea* area, ChartRecordHandle chart) {
 }
 
 OSErr InitChart3DBlock(ChartArea*, ChartRecordHandle chart) {
-  if (!Fits(AsHandle(chart), kClassBlock, kChartRecord3DBase - kClassBlock)) return paramErr;
-  UInt8* r = Bytes(AsHandle(chart));
+  if (!RecFits(AsHandle(chart), kClassBlock, kChartRecord3DBase - kClassBlock)) return paramErr;
+  UInt8* r = RecBytes(AsHandle(chart));
   ChartSet32(chart, kViewAngleH, 25 << 16);
   ChartSet32(chart, kViewAngleV, 10 << 16);
   for (int axis = 0; axis < 3; ++axis) {
-    WriteAxisDefaults(r + kAxes3D + axis * kAxisSize);
-    WriteGridDefaults(r + kGrids3D + (2 * axis) * kGridStyleSize, 0);
-    WriteGridDefaults(r + kGrids3D + (2 * axis + 1) * kGridStyleSize, 1);
+    RecWriteAxisDefaults(r + kAxes3D + axis * kAxisSize);
+    RecWriteGridDefaults(r + kGrids3D + (2 * axis) * kGridStyleSize, 0);
+    RecWriteGridDefaults(r + kGrids3D + (2 * axis + 1) * kGridStyleSize, 1);
     UInt8* labels = r + kAxisLabels3D + axis * kAxisTextBlockSize;
-    WriteTextBlockDefaults(labels);
+    RecWriteTextBlockDefaults(labels);
     UInt8* title = r + kAxisTitles3D + axis * kAxisTitleSize;
     std::memcpy(title, labels, kAxisTextBlockSize);
     title[kTextBlockPosition] = 0;
     UInt8* wall = r + kWalls + axis * kWallSize;
     WriteChartLine(wall, DefaultChartLine());
-    WriteChartFill(wall + kLineSize, BlackFillValue0());
+    WriteChartFill(wall + kLineSize, RecBlackFillValue0());
   }
   return noErr;
 }
@@ -458,7 +464,7 @@ OSErr NewChartRecord(ChartArea* area, UInt8 chartType, UInt8 fitMode, const Rect
   const bool is2D = ChartTypeIs2D(chartType);
   OSErr err = noErr;
   auto chart = reinterpret_cast<ChartRecordHandle>(
-      NewBlock(is2D ? kChartRecord2DBase : kChartRecord3DBase, &err));
+      RecNewBlock(is2D ? kChartRecord2DBase : kChartRecord3DBase, &err));
   if (!chart) return err;
   ChartSetByte(chart, kChartType, chartType);
   ChartSetByte(chart, kChartChanged, 1);
@@ -556,8 +562,7 @@ OSErr MakeSampleData(ChartArea* area, ChartLabelTableHandle* series,
   return noErr;
 }
 
-OSErr NewSampleChart(ChartArea* area, UInt8 chartType, const Rect& bounds,
-                     ChartRecordHandle* out) {
+OSErr NewSampleChart(ChartArea* area, UInt8 chartType, const Rect& bounds, ChartRecordHandle* out) {
   *out = nullptr;
   ChartLabelTableHandle series = nullptr;
   ChartValueTableHandle categories = nullptr;
@@ -587,14 +592,14 @@ OSErr NewSampleChart(ChartArea* area, UInt8 chartType, const Rect& bounds,
 // Copy.
 
 OSErr CopyLabelOptions(ChartRecordHandle source, ChartRecordHandle copy) {
-  if (!Fits(AsHandle(source), kLabelOptions, kLabelOptionsSize) ||
-      !Fits(AsHandle(copy), kLabelOptions, kLabelOptionsSize))
+  if (!RecFits(AsHandle(source), kLabelOptions, kLabelOptionsSize) ||
+      !RecFits(AsHandle(copy), kLabelOptions, kLabelOptionsSize))
     return paramErr;
   DisposeLabelOptionTexts(copy);
-  std::memcpy(Bytes(AsHandle(copy)) + kLabelOptions, Bytes(AsHandle(source)) + kLabelOptions,
+  std::memcpy(RecBytes(AsHandle(copy)) + kLabelOptions, RecBytes(AsHandle(source)) + kLabelOptions,
               kLabelOptionsSize);
-  OSErr err = DuplicateField(source, copy, kLabelOptions + kLabelFormat);
-  if (err == noErr) err = DuplicateField(source, copy, kLabelOptions + kLabelFormat2);
+  OSErr err = RecDuplicateField(source, copy, kLabelOptions + kLabelFormat);
+  if (err == noErr) err = RecDuplicateField(source, copy, kLabelOptions + kLabelFormat2);
   return err;
 }
 
@@ -664,7 +669,7 @@ OSErr CopyChartLabelTable(ChartArea* area, ChartLabelTableHandle source,
 OSErr CopyLegendEntries(ChartArea* area, Handle source, Handle* out) {
   *out = nullptr;
   if (!source) return noErr;
-  const SInt16 count = Count16(source);
+  const SInt16 count = RecCount16(source);
   Handle table = nullptr;
   OSErr err = NewLegendEntries(area, count, &table);
   if (err != noErr) return err;
@@ -683,14 +688,14 @@ OSErr CopyLegendEntries(ChartArea* area, Handle source, Handle* out) {
 
 namespace {
 
-OSErr CopyClassBlock(ChartRecordHandle source, ChartRecordHandle copy, bool is2D) {
+OSErr RecCopyClassBlock(ChartRecordHandle source, ChartRecordHandle copy, bool is2D) {
   const Size end = is2D ? kChartRecord2DBase : kChartRecord3DBase;
-  if (!Fits(AsHandle(source), 0, end) || !Fits(AsHandle(copy), 0, end)) return paramErr;
-  std::memcpy(Bytes(AsHandle(copy)) + kClassBlock, Bytes(AsHandle(source)) + kClassBlock,
+  if (!RecFits(AsHandle(source), 0, end) || !RecFits(AsHandle(copy), 0, end)) return paramErr;
+  std::memcpy(RecBytes(AsHandle(copy)) + kClassBlock, RecBytes(AsHandle(source)) + kClassBlock,
               end - kClassBlock);
-  const ClassPlaces places = PlacesOf(is2D);
+  const RecClassPlaces places = RecPlacesOf(is2D);
   for (int i = 0; i < places.count; ++i) {
-    const OSErr err = DuplicateField(source, copy, places.places[i]);
+    const OSErr err = RecDuplicateField(source, copy, places.places[i]);
     if (err != noErr) return err;
   }
   return noErr;
@@ -699,11 +704,11 @@ OSErr CopyClassBlock(ChartRecordHandle source, ChartRecordHandle copy, bool is2D
 }  // namespace
 
 OSErr CopyChart2DBlock(ChartArea*, ChartRecordHandle source, ChartRecordHandle copy) {
-  return CopyClassBlock(source, copy, true);
+  return RecCopyClassBlock(source, copy, true);
 }
 
 OSErr CopyChart3DBlock(ChartArea*, ChartRecordHandle source, ChartRecordHandle copy) {
-  return CopyClassBlock(source, copy, false);
+  return RecCopyClassBlock(source, copy, false);
 }
 
 OSErr CopyChartRecord(ChartArea* area, ChartRecordHandle source, ChartRecordHandle* out) {
@@ -711,20 +716,21 @@ OSErr CopyChartRecord(ChartArea* area, ChartRecordHandle source, ChartRecordHand
   const Size length = ChartRecordLength(source);
   if (length < kChartRecord2DBase) return paramErr;
   OSErr err = noErr;
-  auto copy = reinterpret_cast<ChartRecordHandle>(NewBlock(length, &err));
+  auto copy = reinterpret_cast<ChartRecordHandle>(RecNewBlock(length, &err));
   if (!copy) return err;
   ChartHLock(AsHandle(source));
-  std::memcpy(Bytes(AsHandle(copy)), Bytes(AsHandle(source)), kChartHeaderBlockSize);
+  std::memcpy(RecBytes(AsHandle(copy)), RecBytes(AsHandle(source)), kChartHeaderBlockSize);
   // The handle places of the header hold 0 already; the copy gets its own.
   err = CopyLabelOptions(source, copy);
   if (err == noErr) {
-    std::memcpy(Bytes(AsHandle(copy)) + kLegend, Bytes(AsHandle(source)) + kLegend, kLegendSize);
+    std::memcpy(RecBytes(AsHandle(copy)) + kLegend, RecBytes(AsHandle(source)) + kLegend,
+                kLegendSize);
     Handle legend = nullptr;
     err = CopyLegendEntries(area, GetChartLegendEntries(source), &legend);
     ChartSetHandleField(copy, kLegend + kLegendEntries, legend);
   }
   for (Size place : {kSeriesFills, kSeriesLines}) {
-    if (err == noErr) err = DuplicateField(source, copy, place);
+    if (err == noErr) err = RecDuplicateField(source, copy, place);
   }
   if (err == noErr) {
     ChartLabelTableHandle series = nullptr;
@@ -748,8 +754,8 @@ OSErr CopyChartRecord(ChartArea* area, ChartRecordHandle source, ChartRecordHand
   ChartHUnlock(AsHandle(source));
   ChartHUnlock(AsHandle(copy));
   if (err != noErr) {
-    DisposeRecordContents(area, copy, false);
-    FreeBlock(reinterpret_cast<Handle*>(&copy));
+    RecDisposeRecordContents(area, copy, false);
+    RecFreeBlock(reinterpret_cast<Handle*>(&copy));
     return err;
   }
   err = SendChartMessage(area, kChartMsgCopy, ChartMessageArg(source), nullptr, copy);
@@ -765,11 +771,11 @@ OSErr CopyChartRecord(ChartArea* area, ChartRecordHandle source, ChartRecordHand
 // Disposal.
 
 void DisposeLabelOptionTexts(ChartRecordHandle chart) {
-  DisposeField(chart, kLabelOptions + kLabelFormat);
-  DisposeField(chart, kLabelOptions + kLabelFormat2);
+  RecDisposeField(chart, kLabelOptions + kLabelFormat);
+  RecDisposeField(chart, kLabelOptions + kLabelFormat2);
 }
 
-void DisposeHandleAndClear(ChartArea*, Handle* h) { FreeBlock(h); }
+void DisposeHandleAndClear(ChartArea*, Handle* h) { RecFreeBlock(h); }
 
 void DisposeSeriesEntry(ChartArea* area, ChartLabelTableHandle table, SInt16 index) {
   if (index < 1 || index > ChartLabelTableCount(table)) return;
@@ -785,7 +791,7 @@ void DisposeChartLabelTable(ChartArea* area, ChartLabelTableHandle* table) {
   for (SInt16 i = 1; i <= count; ++i) DisposeSeriesEntry(area, *table, i);
   Handle h = AsHandle(*table);
   *table = nullptr;
-  FreeBlock(&h);
+  RecFreeBlock(&h);
 }
 
 void DisposeChartValueTable(ChartArea*, ChartValueTableHandle* table) {
@@ -800,25 +806,25 @@ void DisposeChartValueTable(ChartArea*, ChartValueTableHandle* table) {
   }
   Handle h = AsHandle(*table);
   *table = nullptr;
-  FreeBlock(&h);
+  RecFreeBlock(&h);
 }
 
 void DisposeLegendEntries(ChartArea*, Handle* table) {
   if (!table || !*table) return;
-  const SInt16 count = Count16(*table);
+  const SInt16 count = RecCount16(*table);
   for (SInt16 i = 1; i <= count; ++i) {
     Handle text = GetLegendEntry(*table, i).text;
     ChartDisposeHandle(&text);
   }
-  FreeBlock(table);
+  RecFreeBlock(table);
 }
 
 void DisposeChartRecord(ChartArea* area, ChartRecordHandle* chart) {
   if (!chart || !*chart) return;
-  DisposeRecordContents(area, *chart, true);
+  RecDisposeRecordContents(area, *chart, true);
   Handle h = AsHandle(*chart);
   *chart = nullptr;
-  FreeBlock(&h);
+  RecFreeBlock(&h);
 }
 
 // ---------------------------------------------------------------------------
@@ -828,23 +834,15 @@ SInt16 ChartValueEntrySize(ChartArea*, SInt16 valueType, SInt16 alphaLength) {
   switch (valueType) {
     case kChartValueTypeAlpha:
       return SInt16(alphaLength < 0 ? 1 : (alphaLength > 255 ? 256 : alphaLength + 1));
-    case kChartValueTypeReal:
-      return 8;
-    case kChartValueTypeText:
-      return 6;
-    case kChartValueTypePicture:
-      return 4;
-    case kChartValueTypeDate:
-      return 6;
-    case kChartValueTypeBoolean:
-      return 1;
-    case kChartValueTypeInteger:
-      return 2;
+    case kChartValueTypeReal: return 8;
+    case kChartValueTypeText: return 6;
+    case kChartValueTypePicture: return 4;
+    case kChartValueTypeDate: return 6;
+    case kChartValueTypeBoolean: return 1;
+    case kChartValueTypeInteger: return 2;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      return 4;
-    default:
-      return 0;
+    case kChartValueTypeTime: return 4;
+    default: return 0;
   }
 }
 
@@ -854,48 +852,49 @@ OSErr NewChartValueTable(ChartArea* area, SInt16 alphaLength, SInt16 valueType, 
   const SInt16 size = ChartValueEntrySize(area, valueType, alphaLength);
   if (count < 0 || (size > 0 && count > (0x7FFFFFFF - kValueTableHeader) / size)) return paramErr;
   OSErr err = noErr;
-  Handle h = NewBlock(kValueTableHeader + count * size, &err);
+  Handle h = RecNewBlock(kValueTableHeader + count * size, &err);
   if (!h) return err;
-  WriteBE16(Bytes(h), UInt16(valueType));
-  WriteBE16(Bytes(h) + 2, UInt16(size));
-  WriteBE32(Bytes(h) + 4, UInt32(count));
+  WriteBE16(RecBytes(h), UInt16(valueType));
+  WriteBE16(RecBytes(h) + 2, UInt16(size));
+  WriteBE32(RecBytes(h) + 4, UInt32(count));
   *out = reinterpret_cast<ChartValueTableHandle>(h);
   return noErr;
 }
 
 SInt16 ChartValueTableType(ChartValueTableHandle table) {
-  return Fits(AsHandle(table), 0, kValueTableHeader) ? SInt16(ReadBE16(Bytes(AsHandle(table))))
-                                                     : SInt16(-1);
+  return RecFits(AsHandle(table), 0, kValueTableHeader)
+             ? SInt16(ReadBE16(RecBytes(AsHandle(table))))
+             : SInt16(-1);
 }
 SInt16 ChartValueTableEntrySize(ChartValueTableHandle table) {
-  return Fits(AsHandle(table), 0, kValueTableHeader)
-             ? SInt16(ReadBE16(Bytes(AsHandle(table)) + 2))
+  return RecFits(AsHandle(table), 0, kValueTableHeader)
+             ? SInt16(ReadBE16(RecBytes(AsHandle(table)) + 2))
              : SInt16(0);
 }
 SInt32 ChartValueTableCount(ChartValueTableHandle table) {
-  return Fits(AsHandle(table), 0, kValueTableHeader)
-             ? SInt32(ReadBE32(Bytes(AsHandle(table)) + 4))
+  return RecFits(AsHandle(table), 0, kValueTableHeader)
+             ? SInt32(ReadBE32(RecBytes(AsHandle(table)) + 4))
              : SInt32(0);
 }
 
 namespace {
 
 // The entry's offset, or -1 when index is out of range or the block is short.
-Size ValueEntryOffset(ChartValueTableHandle table, SInt32 index) {
+Size RecValueEntryOffset(ChartValueTableHandle table, SInt32 index) {
   const SInt32 count = ChartValueTableCount(table);
   const SInt16 size = ChartValueTableEntrySize(table);
   if (index < 1 || index > count || size <= 0) return -1;
   const Size offset = kValueTableHeader + (index - 1) * size;
-  return Fits(AsHandle(table), offset, size) ? offset : -1;
+  return RecFits(AsHandle(table), offset, size) ? offset : -1;
 }
 
 }  // namespace
 
 void SetChartValue(ChartArea*, SInt32 index, const ChartTableValue& value,
                    ChartValueTableHandle table) {
-  const Size offset = ValueEntryOffset(table, index);
+  const Size offset = RecValueEntryOffset(table, index);
   if (offset < 0) return;
-  UInt8* e = Bytes(AsHandle(table)) + offset;
+  UInt8* e = RecBytes(AsHandle(table)) + offset;
   const SInt16 size = ChartValueTableEntrySize(table);
   switch (ChartValueTableType(table)) {
     case kChartValueTypeAlpha: {
@@ -906,9 +905,7 @@ void SetChartValue(ChartArea*, SInt32 index, const ChartTableValue& value,
       std::memcpy(e + 1, value.alpha + 1, length);
       break;
     }
-    case kChartValueTypeReal:
-      WriteBEDouble(e, value.real);
-      break;
+    case kChartValueTypeReal: WriteBEDouble(e, value.real); break;
     case kChartValueTypeText:
       WriteBE16(e, UInt16(value.textLength));
       WriteBE32(e + 2, 0);
@@ -923,25 +920,18 @@ void SetChartValue(ChartArea*, SInt32 index, const ChartTableValue& value,
       WriteBE16(e + 2, UInt16(value.month));
       WriteBE16(e + 4, UInt16(value.year));
       break;
-    case kChartValueTypeBoolean:
-      e[0] = value.boolean;
-      break;
-    case kChartValueTypeInteger:
-      WriteBE16(e, UInt16(value.integer));
-      break;
+    case kChartValueTypeBoolean: e[0] = value.boolean; break;
+    case kChartValueTypeInteger: WriteBE16(e, UInt16(value.integer)); break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      WriteBE32(e, UInt32(value.longint));
-      break;
-    default:
-      break;
+    case kChartValueTypeTime: WriteBE32(e, UInt32(value.longint)); break;
+    default: break;
   }
 }
 
 Ptr GetChartValue(ChartArea*, SInt32 index, ChartTableValue* value, ChartValueTableHandle table) {
-  const Size offset = ValueEntryOffset(table, index);
+  const Size offset = RecValueEntryOffset(table, index);
   if (offset < 0) return nullptr;
-  UInt8* e = Bytes(AsHandle(table)) + offset;
+  UInt8* e = RecBytes(AsHandle(table)) + offset;
   if (!value) return reinterpret_cast<Ptr>(e);
   const SInt16 size = ChartValueTableEntrySize(table);
   switch (ChartValueTableType(table)) {
@@ -951,33 +941,22 @@ Ptr GetChartValue(ChartArea*, SInt32 index, ChartTableValue* value, ChartValueTa
       std::memcpy(value->alpha + 1, e + 1, length);
       break;
     }
-    case kChartValueTypeReal:
-      value->real = ReadBEDouble(e);
-      break;
+    case kChartValueTypeReal: value->real = ReadBEDouble(e); break;
     case kChartValueTypeText:
       value->textLength = SInt16(ReadBE16(e));
       value->handle = ChartGetSlot(AsHandle(table), offset + 2);
       break;
-    case kChartValueTypePicture:
-      value->handle = ChartGetSlot(AsHandle(table), offset);
-      break;
+    case kChartValueTypePicture: value->handle = ChartGetSlot(AsHandle(table), offset); break;
     case kChartValueTypeDate:
       value->day = SInt16(ReadBE16(e));
       value->month = SInt16(ReadBE16(e + 2));
       value->year = SInt16(ReadBE16(e + 4));
       break;
-    case kChartValueTypeBoolean:
-      value->boolean = e[0];
-      break;
-    case kChartValueTypeInteger:
-      value->integer = SInt16(ReadBE16(e));
-      break;
+    case kChartValueTypeBoolean: value->boolean = e[0]; break;
+    case kChartValueTypeInteger: value->integer = SInt16(ReadBE16(e)); break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      value->longint = SInt32(ReadBE32(e));
-      break;
-    default:
-      break;
+    case kChartValueTypeTime: value->longint = SInt32(ReadBE32(e)); break;
+    default: break;
   }
   return reinterpret_cast<Ptr>(e);
 }
@@ -988,25 +967,13 @@ double ChartValueAsNumber(ChartArea* area, SInt16 scaleKind, SInt32 index,
   if (!GetChartValue(area, index, &v, table)) return 0.0;
   double number = 0.0;
   switch (ChartValueTableType(table)) {
-    case kChartValueTypeReal:
-      number = v.real;
-      break;
-    case kChartValueTypeDate:
-      number = ChartDateToDay(v.day, v.month, v.year);
-      break;
-    case kChartValueTypeInteger:
-      number = v.integer;
-      break;
+    case kChartValueTypeReal: number = v.real; break;
+    case kChartValueTypeDate: number = ChartDateToDay(v.day, v.month, v.year); break;
+    case kChartValueTypeInteger: number = v.integer; break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      number = v.longint;
-      break;
-    case kChartValueTypeBoolean:
-      number = v.boolean;
-      break;
-    default:
-      number = 0.0;
-      break;
+    case kChartValueTypeTime: number = v.longint; break;
+    case kChartValueTypeBoolean: number = v.boolean; break;
+    default: number = 0.0; break;
   }
   if (!std::isfinite(number)) number = 0.0;
   if (scaleKind == 1) return number > 0.0 ? std::log10(number) : 0.0;
@@ -1018,19 +985,19 @@ double ChartValueAsNumber(ChartArea* area, SInt16 scaleKind, SInt32 index,
 
 OSErr NewChartLabelTable(ChartArea*, SInt16 count, ChartLabelTableHandle* out) {
   Handle h = nullptr;
-  const OSErr err = NewTable(count, kSeriesEntrySize, &h);
+  const OSErr err = RecNewTable(count, kSeriesEntrySize, &h);
   *out = reinterpret_cast<ChartLabelTableHandle>(h);
   return err;
 }
 
-SInt16 ChartLabelTableCount(ChartLabelTableHandle table) { return Count16(AsHandle(table)); }
+SInt16 ChartLabelTableCount(ChartLabelTableHandle table) { return RecCount16(AsHandle(table)); }
 
 ChartSeriesEntry GetSeriesEntry(ChartLabelTableHandle table, SInt16 index) {
   ChartSeriesEntry entry;
   if (index < 1 || index > ChartLabelTableCount(table)) return entry;
-  const Size offset = EntryOffset(index, kSeriesEntrySize);
-  if (!Fits(AsHandle(table), offset, kSeriesEntrySize)) return entry;
-  entry.source = SInt16(ReadBE16(Bytes(AsHandle(table)) + offset));
+  const Size offset = RecEntryOffset(index, kSeriesEntrySize);
+  if (!RecFits(AsHandle(table), offset, kSeriesEntrySize)) return entry;
+  entry.source = SInt16(ReadBE16(RecBytes(AsHandle(table)) + offset));
   entry.formula = ChartGetSlot(AsHandle(table), offset + kSeriesEntryFormula);
   entry.values = reinterpret_cast<ChartValueTableHandle>(
       ChartGetSlot(AsHandle(table), offset + kSeriesEntryValues));
@@ -1039,9 +1006,9 @@ ChartSeriesEntry GetSeriesEntry(ChartLabelTableHandle table, SInt16 index) {
 
 void SetSeriesEntry(ChartLabelTableHandle table, SInt16 index, const ChartSeriesEntry& entry) {
   if (index < 1 || index > ChartLabelTableCount(table)) return;
-  const Size offset = EntryOffset(index, kSeriesEntrySize);
-  if (!Fits(AsHandle(table), offset, kSeriesEntrySize)) return;
-  UInt8* e = Bytes(AsHandle(table)) + offset;
+  const Size offset = RecEntryOffset(index, kSeriesEntrySize);
+  if (!RecFits(AsHandle(table), offset, kSeriesEntrySize)) return;
+  UInt8* e = RecBytes(AsHandle(table)) + offset;
   WriteBE16(e, UInt16(entry.source));
   WriteBE32(e + kSeriesEntryFormula, 0);
   WriteBE32(e + kSeriesEntryValues, 0);
@@ -1052,7 +1019,7 @@ void SetSeriesEntry(ChartLabelTableHandle table, SInt16 index, const ChartSeries
 OSErr AppendSeriesEntry(ChartArea*, const ChartSeriesEntry& entry, ChartLabelTableHandle table) {
   const SInt16 count = ChartLabelTableCount(table);
   if (!table || count == 0x7FFF) return paramErr;
-  const OSErr err = SetTableCount(AsHandle(table), SInt16(count + 1), kSeriesEntrySize);
+  const OSErr err = RecSetTableCount(AsHandle(table), SInt16(count + 1), kSeriesEntrySize);
   if (err != noErr) return err;
   SetSeriesEntry(table, SInt16(count + 1), entry);
   return noErr;
@@ -1060,63 +1027,63 @@ OSErr AppendSeriesEntry(ChartArea*, const ChartSeriesEntry& entry, ChartLabelTab
 
 void SetSeriesSource(ChartArea*, SInt16 index, SInt16 source, ChartLabelTableHandle table) {
   if (index < 1 || index > ChartLabelTableCount(table)) return;
-  WriteBE16(Bytes(AsHandle(table)) + EntryOffset(index, kSeriesEntrySize), UInt16(source));
+  WriteBE16(RecBytes(AsHandle(table)) + RecEntryOffset(index, kSeriesEntrySize), UInt16(source));
 }
 
 // ---------------------------------------------------------------------------
 // Attribute tables.
 
-SInt16 ChartAttributeCount(Handle table) { return Count16(table); }
+SInt16 ChartAttributeCount(Handle table) { return RecCount16(table); }
 
 OSErr NewLegendEntries(ChartArea*, SInt16 count, Handle* out) {
-  return NewTable(count, kLegendEntrySize, out);
+  return RecNewTable(count, kLegendEntrySize, out);
 }
 OSErr NewTextStyleTable(ChartArea*, SInt16 count, Handle* out) {
-  return NewTable(count, kTextStyleSize, out);
+  return RecNewTable(count, kTextStyleSize, out);
 }
 OSErr NewLineTable(ChartArea*, SInt16 count, Handle* out) {
-  return NewTable(count, kLineSize, out);
+  return RecNewTable(count, kLineSize, out);
 }
 OSErr NewFillTable(ChartArea*, SInt16 count, Handle* out) {
-  return NewTable(count, kFillSize, out);
+  return RecNewTable(count, kFillSize, out);
 }
 
 OSErr ResizeLegendEntries(ChartArea*, SInt16 count, Handle table) {
-  return SetTableCount(table, count, kLegendEntrySize);
+  return RecSetTableCount(table, count, kLegendEntrySize);
 }
 OSErr SetLineTableCount(ChartArea*, SInt16 count, Handle table) {
-  return SetTableCount(table, count, kLineSize);
+  return RecSetTableCount(table, count, kLineSize);
 }
 OSErr SetFillTableCount(ChartArea*, SInt16 count, Handle table) {
-  return SetTableCount(table, count, kFillSize);
+  return RecSetTableCount(table, count, kFillSize);
 }
 
 OSErr ResizeTextStyleTable(ChartArea*, SInt16 count, Handle table) {
-  const SInt16 old = Count16(table);
+  const SInt16 old = RecCount16(table);
   if (table && old == count) return noErr;
-  const OSErr err = SetTableCount(table, count, kTextStyleSize);
+  const OSErr err = RecSetTableCount(table, count, kTextStyleSize);
   if (err != noErr) return err;
   for (SInt16 i = SInt16(old + 1); i <= count; ++i) SetTextStyleEntry(table, i, ChartTextStyle{});
   return noErr;
 }
 
 OSErr ResizeLineTable(ChartArea*, SInt16 count, Handle table) {
-  const SInt16 old = Count16(table);
+  const SInt16 old = RecCount16(table);
   if (table && old == count) return noErr;
-  const OSErr err = SetTableCount(table, count, kLineSize);
+  const OSErr err = RecSetTableCount(table, count, kLineSize);
   if (err != noErr) return err;
   for (SInt16 i = SInt16(old + 1); i <= count; ++i) SetLineEntry(table, i, DefaultChartLine());
   return noErr;
 }
 
 OSErr ResizeFillTable(ChartArea* area, bool useAreaDefaults, SInt16 count, Handle table) {
-  const SInt16 old = Count16(table);
+  const SInt16 old = RecCount16(table);
   if (table && old == count) return noErr;
-  const OSErr err = SetTableCount(table, count, kFillSize);
+  const OSErr err = RecSetTableCount(table, count, kFillSize);
   if (err != noErr) return err;
   Handle defaults = (useAreaDefaults && area) ? area->defaultSeriesFills : nullptr;
-  SInt16 defaultCount = Count16(defaults);
-  if (defaultCount > 0 && !Fits(defaults, 0, kAttributeTableHeader + defaultCount * kFillSize))
+  SInt16 defaultCount = RecCount16(defaults);
+  if (defaultCount > 0 && !RecFits(defaults, 0, kAttributeTableHeader + defaultCount * kFillSize))
     defaultCount = 0;
   SInt16 next = defaultCount > 0 ? SInt16(old % defaultCount) : SInt16(0);
   for (SInt16 i = SInt16(old + 1); i <= count; ++i) {
@@ -1124,49 +1091,52 @@ OSErr ResizeFillTable(ChartArea* area, bool useAreaDefaults, SInt16 count, Handl
       SetFillEntry(table, i, GetFillEntry(defaults, SInt16(next + 1)));
       next = SInt16((next + 1) % defaultCount);
     } else {
-      SetFillEntry(table, i, BlackFillValue0());
+      SetFillEntry(table, i, RecBlackFillValue0());
     }
   }
   return noErr;
 }
 
 ChartFill GetFillEntry(Handle table, SInt16 index) {
-  const Size offset = EntryOffset(index, kFillSize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kFillSize)) return ChartFill{};
-  return ReadChartFill(Bytes(table) + offset);
+  const Size offset = RecEntryOffset(index, kFillSize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kFillSize))
+    return ChartFill{};
+  return ReadChartFill(RecBytes(table) + offset);
 }
 void SetFillEntry(Handle table, SInt16 index, const ChartFill& fill) {
-  const Size offset = EntryOffset(index, kFillSize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kFillSize)) return;
-  WriteChartFill(Bytes(table) + offset, fill);
+  const Size offset = RecEntryOffset(index, kFillSize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kFillSize)) return;
+  WriteChartFill(RecBytes(table) + offset, fill);
 }
 ChartLine GetLineEntry(Handle table, SInt16 index) {
-  const Size offset = EntryOffset(index, kLineSize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kLineSize)) return ChartLine{};
-  return ReadChartLine(Bytes(table) + offset);
+  const Size offset = RecEntryOffset(index, kLineSize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLineSize))
+    return ChartLine{};
+  return ReadChartLine(RecBytes(table) + offset);
 }
 void SetLineEntry(Handle table, SInt16 index, const ChartLine& line) {
-  const Size offset = EntryOffset(index, kLineSize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kLineSize)) return;
-  WriteChartLine(Bytes(table) + offset, line);
+  const Size offset = RecEntryOffset(index, kLineSize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLineSize)) return;
+  WriteChartLine(RecBytes(table) + offset, line);
 }
 ChartTextStyle GetTextStyleEntry(Handle table, SInt16 index) {
-  const Size offset = EntryOffset(index, kTextStyleSize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kTextStyleSize))
+  const Size offset = RecEntryOffset(index, kTextStyleSize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kTextStyleSize))
     return ChartTextStyle{};
-  return ReadChartTextStyle(Bytes(table) + offset);
+  return ReadChartTextStyle(RecBytes(table) + offset);
 }
 void SetTextStyleEntry(Handle table, SInt16 index, const ChartTextStyle& style) {
-  const Size offset = EntryOffset(index, kTextStyleSize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kTextStyleSize)) return;
-  WriteChartTextStyle(Bytes(table) + offset, style);
+  const Size offset = RecEntryOffset(index, kTextStyleSize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kTextStyleSize)) return;
+  WriteChartTextStyle(RecBytes(table) + offset, style);
 }
 
 ChartLegendEntry GetLegendEntry(Handle table, SInt16 index) {
   ChartLegendEntry entry;
-  const Size offset = EntryOffset(index, kLegendEntrySize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kLegendEntrySize)) return entry;
-  const UInt8* e = Bytes(table) + offset;
+  const Size offset = RecEntryOffset(index, kLegendEntrySize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLegendEntrySize))
+    return entry;
+  const UInt8* e = RecBytes(table) + offset;
   entry.swatch = ReadChartFill(e);
   entry.customText = e[kLegendEntryCustomText];
   entry.text = ChartGetSlot(table, offset + kLegendEntryText);
@@ -1174,9 +1144,9 @@ ChartLegendEntry GetLegendEntry(Handle table, SInt16 index) {
 }
 
 void SetLegendEntry(Handle table, SInt16 index, const ChartLegendEntry& entry) {
-  const Size offset = EntryOffset(index, kLegendEntrySize);
-  if (index < 1 || index > Count16(table) || !Fits(table, offset, kLegendEntrySize)) return;
-  UInt8* e = Bytes(table) + offset;
+  const Size offset = RecEntryOffset(index, kLegendEntrySize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLegendEntrySize)) return;
+  UInt8* e = RecBytes(table) + offset;
   WriteChartFill(e, entry.swatch);
   e[kLegendEntryCustomText] = entry.customText;
   e[kLegendEntryCustomText + 1] = 0;
@@ -1186,40 +1156,22 @@ void SetLegendEntry(Handle table, SInt16 index, const ChartLegendEntry& entry) {
 
 namespace {
 
-ChartValue AsHostValue(ChartArea* area, SInt32 index, ChartValueTableHandle table) {
+ChartValue RecAsHostValue(ChartArea* area, SInt32 index, ChartValueTableHandle table) {
   ChartTableValue v;
   ChartValue value;
   if (!GetChartValue(area, index, &v, table)) return value;
   value.type = ChartValueTableType(table);
   switch (value.type) {
-    case kChartValueTypeAlpha:
-      std::memcpy(value.alpha, v.alpha, size_t(v.alpha[0]) + 1);
-      break;
-    case kChartValueTypeReal:
-      value.real = v.real;
-      break;
-    case kChartValueTypeText:
-      value.text.handle = v.handle;
-      break;
-    case kChartValueTypePicture:
-      value.handle = v.handle;
-      break;
-    case kChartValueTypeDate:
-      value.date = HostDate{v.day, v.month, v.year};
-      break;
-    case kChartValueTypeBoolean:
-      value.boolean = v.boolean;
-      break;
-    case kChartValueTypeInteger:
-      value.integer = v.integer;
-      break;
+    case kChartValueTypeAlpha: std::memcpy(value.alpha, v.alpha, size_t(v.alpha[0]) + 1); break;
+    case kChartValueTypeReal: value.real = v.real; break;
+    case kChartValueTypeText: value.text.handle = v.handle; break;
+    case kChartValueTypePicture: value.handle = v.handle; break;
+    case kChartValueTypeDate: value.date = HostDate{v.day, v.month, v.year}; break;
+    case kChartValueTypeBoolean: value.boolean = v.boolean; break;
+    case kChartValueTypeInteger: value.integer = v.integer; break;
     case kChartValueTypeLongint:
-    case kChartValueTypeTime:
-      value.longint = v.longint;
-      break;
-    default:
-      value.type = kChartValueNone;
-      break;
+    case kChartValueTypeTime: value.longint = v.longint; break;
+    default: value.type = kChartValueNone; break;
   }
   return value;
 }
@@ -1230,7 +1182,7 @@ OSErr UpdateLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles, Han
   if (!legendEntries) return paramErr;
   const SInt32 titles = ChartValueTableCount(seriesTitles);
   const SInt16 n = SInt16(titles > 0x7FFF ? 0x7FFF : titles);
-  const SInt16 old = Count16(legendEntries);
+  const SInt16 old = RecCount16(legendEntries);
   for (SInt16 i = SInt16(n + 1); i <= old; ++i) {
     ChartLegendEntry entry = GetLegendEntry(legendEntries, i);
     ChartDisposeHandle(&entry.text);
@@ -1243,7 +1195,7 @@ OSErr UpdateLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles, Han
     if (entry.customText != 0) continue;
     ChartDisposeHandle(&entry.text);
     Handle text = nullptr;
-    if (ChartHostFormatValue(AsHostValue(area, k, seriesTitles), 0, 0, nullptr, &text) != noErr)
+    if (ChartHostFormatValue(RecAsHostValue(area, k, seriesTitles), 0, 0, nullptr, &text) != noErr)
       text = nullptr;
     entry.text = text;
     SetLegendEntry(legendEntries, k, entry);
@@ -1251,9 +1203,40 @@ OSErr UpdateLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles, Han
   return noErr;
 }
 
+void SetSeriesPaints(ChartArea* area, SInt16 patternCount, const Pattern* patterns,
+                     PaletteHandle palette) {
+  if (!area) return;
+  const SInt16 entries = palette ? CountPaletteEntries(palette) : SInt16(0);
+  const SInt16 count = palette ? SInt16(entries > 0 ? entries - 1 : 0)
+                               : SInt16(patterns && patternCount > 0 ? patternCount : 0);
+  if (!area->defaultSeriesFills) {
+    if (NewFillTable(area, count, &area->defaultSeriesFills) != noErr) return;
+  } else if (SetFillTableCount(area, count, area->defaultSeriesFills) != noErr) {
+    return;
+  }
+  for (SInt16 i = 1; i <= count; ++i) {
+    ChartFill fill;
+    if (palette) {
+      // Entries 2, 1, 3, 4 ...: the first two swapped, the palette's first
+      // entry (the background) left out.
+      const SInt16 entry = i == 1 ? 2 : (i == 2 ? 1 : i);
+      RGBColor color = {0, 0, 0};
+      GetEntryColor(palette, entry, &color);
+      fill.kind = 1;
+      fill.color = SInt32((color.red >> 8) | (color.green & 0xFF00) | ((color.blue >> 8) << 16));
+      fill.value = 10000;
+    } else {
+      fill.kind = 2;
+      fill.color = 0;
+      std::memcpy(fill.pattern, patterns[i - 1].pat, 8);
+    }
+    SetFillEntry(area->defaultSeriesFills, i, fill);
+  }
+}
+
 void SetLegendFills(ChartArea*, Handle fillTable, Handle legendEntries) {
-  const SInt16 count = Count16(legendEntries);
-  const SInt16 fills = Count16(fillTable);
+  const SInt16 count = RecCount16(legendEntries);
+  const SInt16 fills = RecCount16(fillTable);
   for (SInt16 i = 1; i <= count && i <= fills; ++i) {
     ChartLegendEntry entry = GetLegendEntry(legendEntries, i);
     entry.swatch = GetFillEntry(fillTable, i);
@@ -1266,9 +1249,9 @@ void SetLegendFills(ChartArea*, Handle fillTable, Handle legendEntries) {
 
 void ChartFormatHandleText(Handle h, StringPtr text) {
   text[0] = 0;
-  const Size size = BlockSize(h);
+  const Size size = RecBlockSize(h);
   if (size < 1) return;
-  const UInt8* b = Bytes(h);
+  const UInt8* b = RecBytes(h);
   const UInt8 length = UInt8(b[0] < size ? b[0] : size - 1);
   text[0] = length;
   std::memcpy(text + 1, b + 1, length);
@@ -1301,12 +1284,12 @@ void SetDisplayFormat(ChartArea* area, ConstStr255Param formatText, ChartRecordH
 }
 
 void LabelOptionsToDocument(ChartRecordHandle chart) {
-  if (!Fits(AsHandle(chart), kLabelOptions, kLabelOptionsSize)) return;
-  for (const auto& [place, copy] : {std::pair{kLabelFormat, kLabelFormatCopy},
-                                   std::pair{kLabelFormat2, kLabelFormat2Copy}}) {
+  if (!RecFits(AsHandle(chart), kLabelOptions, kLabelOptionsSize)) return;
+  for (const auto& [place, copy] :
+       {std::pair{kLabelFormat, kLabelFormatCopy}, std::pair{kLabelFormat2, kLabelFormat2Copy}}) {
     Str255 text = {0};
     ChartFormatHandleText(ChartGetHandleField(chart, kLabelOptions + place), text);
-    UInt8* stored = Bytes(AsHandle(chart)) + kLabelOptions + copy;
+    UInt8* stored = RecBytes(AsHandle(chart)) + kLabelOptions + copy;
     std::memset(stored, 0, 32);
     const UInt8 length = UInt8(text[0] > 31 ? 31 : text[0]);
     stored[0] = length;
@@ -1315,19 +1298,18 @@ void LabelOptionsToDocument(ChartRecordHandle chart) {
 }
 
 void LabelOptionsFromDocument(ChartArea* area, ChartRecordHandle chart) {
-  if (!Fits(AsHandle(chart), kLabelOptions, kLabelOptionsSize)) return;
+  if (!RecFits(AsHandle(chart), kLabelOptions, kLabelOptionsSize)) return;
   if (ChartGet32(chart, kRecordVersion) <= 1) {
     InitLabelOptions(chart);
     return;
   }
   DisposeLabelOptionTexts(chart);
-  for (const auto& [triple, copy] :
-       {std::pair{kLabelFormatTriple, kLabelFormatCopy},
-        std::pair{kLabelFormat2Triple, kLabelFormat2Copy}}) {
+  for (const auto& [triple, copy] : {std::pair{kLabelFormatTriple, kLabelFormatCopy},
+                                     std::pair{kLabelFormat2Triple, kLabelFormat2Copy}}) {
     ChartSetByte(chart, triple.dateIndex, 0);
     ChartSetByte(chart, triple.timeIndex, 0);
     Str255 text = {0};
-    const UInt8* stored = Bytes(AsHandle(chart)) + kLabelOptions + copy;
+    const UInt8* stored = RecBytes(AsHandle(chart)) + kLabelOptions + copy;
     text[0] = UInt8(stored[0] > 31 ? 31 : stored[0]);
     std::memcpy(text + 1, stored + 1, text[0]);
     if (text[0] != 0) SetDisplayFormat(area, text, chart, triple);

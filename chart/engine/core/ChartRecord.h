@@ -426,6 +426,13 @@ struct ChartLegendEntry {
 };
 ChartLegendEntry GetLegendEntry(Handle table, SInt16 index);
 void SetLegendEntry(Handle table, SInt16 index, const ChartLegendEntry& entry);
+// Rebuilds the area's default series fills (ChartArea::defaultSeriesFills):
+// with a palette, one plain fill {1, the entry's colour, 10000} per palette
+// entry but the first, taking entries 2, 1, 3, 4 ... in that order; without
+// one, an own-pattern fill {2, black, the pattern} per pattern. When the
+// table cannot be resized it is left as it was.
+void SetSeriesPaints(ChartArea* area, SInt16 patternCount, const Pattern* patterns,
+                     PaletteHandle palette);
 [[nodiscard]] OSErr UpdateLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles,
                                       Handle legendEntries);
 void SetLegendFills(ChartArea* area, Handle fillTable, Handle legendEntries);

@@ -43,7 +43,9 @@ void PatternOfFill(const ChartFill& fill, Pattern* p) {
       else
         EmptyPattern(p);
       break;
-    case kChartFillPattern: std::copy(std::begin(fill.pattern), std::end(fill.pattern), p->pat); break;
+    case kChartFillPattern:
+      std::copy(std::begin(fill.pattern), std::end(fill.pattern), p->pat);
+      break;
     default: EmptyPattern(p); break;
   }
 }
@@ -114,9 +116,7 @@ bool Rotate(const BitMap& source, BitMap* destination, Place place) {
 
 }  // namespace
 
-SInt16 ChartLinePixelWidth(SInt16 width) {
-  return std::max<SInt16>(1, ChartWidthToPixels(width));
-}
+SInt16 ChartLinePixelWidth(SInt16 width) { return std::max<SInt16>(1, ChartWidthToPixels(width)); }
 
 SInt16 ChartPenOffset(SInt16 penWidth) { return SInt16((1 - SInt32(penWidth)) >> 1); }
 
@@ -235,8 +235,8 @@ void ChartFrameParallelogram(ChartArea* area, Point a, Point b, SInt16 dh, SInt1
   ChartLineTo(area, a.h, a.v);
 }
 
-SInt16 ChartDrawStackedText(ChartArea*, SInt16 top, Fixed centreH, SInt16 ascent,
-                            SInt16 lineHeight, SInt16 length, const UInt8* text) {
+SInt16 ChartDrawStackedText(ChartArea*, SInt16 top, Fixed centreH, SInt16 ascent, SInt16 lineHeight,
+                            SInt16 length, const UInt8* text) {
   if (!text || length <= 0) return 0;
   const ScriptCode script = GetSystemScript();
   SInt32 baseline = SInt32(top) + ascent;
@@ -446,8 +446,7 @@ void ChartMeasureWrappedText(ChartArea*, SInt16* width, SInt16* height, SInt16 w
     SInt32 widest = 0;
     for (SInt16 line = 0; line < record.nLines; ++line) {
       const SInt32 start = record.lineStarts[size_t(line)];
-      const SInt32 end =
-          line + 1 < record.nLines ? SInt32(record.lineStarts[size_t(line) + 1]) : n;
+      const SInt32 end = line + 1 < record.nLines ? SInt32(record.lineStarts[size_t(line) + 1]) : n;
       if (end > start)
         widest = std::max<SInt32>(widest, TextWidth(text, SInt16(start), SInt16(end - start)));
     }
@@ -456,8 +455,7 @@ void ChartMeasureWrappedText(ChartArea*, SInt16* width, SInt16* height, SInt16 w
   TEDispose(te);
 }
 
-Handle ChartFormatValueText(ChartArea*, const ChartDisplayFormat& format,
-                            const ChartValue& value) {
+Handle ChartFormatValueText(ChartArea*, const ChartDisplayFormat& format, const ChartValue& value) {
   Str255 formatText = {0};
   Handle h = format.formatText;
   if (ChartIsUsableHandle(h) && *h) {
@@ -552,20 +550,19 @@ void ChartDrawValueText(ChartArea* area, bool draw, const ChartLabelStyle& style
         top = RoundedStart(centreV, tw);
       } else {
         top = box.top;
-        cv = Fixed(std::clamp<SInt64>((SInt64(box.top) << 16) + SInt64(tw) * 32768,
-                                      -0x7FFF0000LL, 0x7FFF0000LL));
+        cv = Fixed(std::clamp<SInt64>((SInt64(box.top) << 16) + SInt64(tw) * 32768, -0x7FFF0000LL,
+                                      0x7FFF0000LL));
       }
       if (draw)
-        heightUsed = ChartDrawRotatedText(
-            area, style.orientation == kChartLabelReadsDown ? 0 : 1, ch, cv, ascent, Clamp16(tw),
-            lineHeight, n, chars);
+        heightUsed = ChartDrawRotatedText(area, style.orientation == kChartLabelReadsDown ? 0 : 1,
+                                          ch, cv, ascent, Clamp16(tw), lineHeight, n, chars);
       break;
     }
     default: known = false; break;  // no extent is defined for other orientations
   }
   if (known && extent)
-    *extent = Rect{top, left, Clamp16(SInt32(top) + heightUsed),
-                   Clamp16(SInt32(left) + extentWidth)};
+    *extent =
+        Rect{top, left, Clamp16(SInt32(top) + heightUsed), Clamp16(SInt32(left) + extentWidth)};
   ChartHUnlock(text);
   ChartDisposeHandle(&text);
 }
