@@ -175,14 +175,17 @@ TEST_F(ObjectDrawingTest, PicturesReceiveTheCommentsOfGroupsArrowsAndRotations) 
     Handle object;
     std::vector<SInt16> comments;
   } cases[] = {
-      {"arrows at both ends", Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 3),
+      {"arrows at both ends",
+       Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 3),
        {172, 173}},
-      {"an arrow at the start", Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 1),
+      {"an arrow at the start",
+       Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 1),
        {171, 173}},
-      {"style 1 without ends", Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 0), {173}},
+      {"style 1 without ends",
+       Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 0),
+       {173}},
       {"an unrotated arc", Arc(Pts(40, 10, 20, 30), 0, 90, 0x000000FF), {}},
-      {"a rotated arc", Arc(Pts(40, 10, 20, 30), 0, 90, 0x000000FF),
-       {202, 200, 201, 190, 191}},
+      {"a rotated arc", Arc(Pts(40, 10, 20, 30), 0, 90, 0x000000FF), {202, 200, 201, 190, 191}},
       {"a rotated image", Image(Pts(40, 40, 32, 56)), {202, 200, 142, 143, 201, 190, 191}},
       {"an unrotated image", Image(Pts(40, 40, 32, 56)), {142, 143}},
   };
@@ -209,8 +212,8 @@ TEST_F(ObjectDrawingTest, PicturesReceiveTheCommentsOfGroupsArrowsAndRotations) 
   ASSERT_EQ(NewGroupObject(area(), members, &group), noErr);
   gDrawnComments.clear();
   DrawObject(area(), group);
-  const std::vector<SInt16> expected = {140, 171, 173, 173, 202, 200, 201, 190, 191,
-                                        202, 200, 142, 143, 201, 190, 191, 142, 143, 141};
+  const std::vector<SInt16> expected = {140, 171, 173, 173, 202, 200, 201, 190, 191, 202,
+                                        200, 142, 143, 201, 190, 191, 142, 143, 141};
   EXPECT_EQ(gDrawnComments, expected);
   DisposeChartObject(area(), &group);
   area()->recordingPicture = 0;
@@ -245,8 +248,8 @@ TEST_F(ObjectDrawingTest, FeedbackDrawsBlackOutlinesOnly) {
 }
 
 TEST_F(ObjectDrawingTest, ADocumentOfArcsLinesAnImageAndAGroupDrawsAsItsGoldens) {
-  Add(Arc(Pts(60, 4, 44, 36), 0, 360, 0x000000FF));      // red oval
-  Add(Arc(Pts(60, 40, 36, 64), 30, 120, 0x0000FF00));    // green wedge
+  Add(Arc(Pts(60, 4, 44, 36), 0, 360, 0x000000FF));    // red oval
+  Add(Arc(Pts(60, 40, 36, 64), 30, 120, 0x0000FF00));  // green wedge
   Add(Line({40 * kDrawPt, 4 * kDrawPt}, {30 * kDrawPt, 60 * kDrawPt}, 3));
   Add(Image(Pts(28, 68, 20, 84)));
   Handle members = nullptr;

@@ -248,9 +248,8 @@ TEST_F(ObjectGeometryTest, AnglesStayWithin0To359) {
     bool absolute;
     SInt16 start;
     SInt16 result;
-  } cases[] = {{0, true, 10, 0},    {90, true, 10, 90},  {359, true, 10, 359},
-               {360, true, 10, 0},  {-1, true, 10, 359}, {-20, false, 10, 350},
-               {355, false, 10, 5}};
+  } cases[] = {{0, true, 10, 0},    {90, true, 10, 90},    {359, true, 10, 359}, {360, true, 10, 0},
+               {-1, true, 10, 359}, {-20, false, 10, 350}, {355, false, 10, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
     Handle box = Box({2048, 0, 0, 2048});
@@ -262,8 +261,8 @@ TEST_F(ObjectGeometryTest, AnglesStayWithin0To359) {
 }
 
 TEST_F(ObjectGeometryTest, AGroupTurnedBy90TurnsEachMemberAboutItsCentre) {
-  Handle left = Box({1024, -3072, -1024, -1024});   // centre (-2048, 0)
-  Handle right = Box({1024, 1024, -1024, 3072});    // centre (2048, 0)
+  Handle left = Box({1024, -3072, -1024, -1024});  // centre (-2048, 0)
+  Handle right = Box({1024, 1024, -1024, 3072});   // centre (2048, 0)
   Handle group = nullptr;
   ASSERT_EQ(NewGroupObject(area(), Array({left, right}), &group), noErr);
   Handle array = Array({group});

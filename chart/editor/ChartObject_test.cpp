@@ -183,16 +183,15 @@ TEST_F(ChartObjectTest, CopiesUnderFailingAllocationsLeakNothingAndLeaveTheSourc
   ASSERT_EQ(NewLineObject(area(), {0, 0}, {1024, 2048}, &line), noErr);
   ChartRecordHandle record = nullptr;
   ASSERT_EQ(NewSampleChart(area(), 1, Rect{0, 0, 100, 200}, &record), noErr);
-  ASSERT_EQ(NewChartGraphObject(area(), {0, 0, -102400, 204800}, AsHandle(record), &chart),
-            noErr);
+  ASSERT_EQ(NewChartGraphObject(area(), {0, 0, -102400, 204800}, AsHandle(record), &chart), noErr);
   ASSERT_EQ(NewChartObject(area(), kChartRotatedImageObject, &image), noErr);
   ASSERT_EQ(NewOffscreenImage(area(), false, 1, Rect{0, 0, 10, 40},
                               &ChartObjectSidePart(image)->sourceImage),
             noErr);
   Handle group = Group(9, {arc, line, chart, image});
   const Size before = GetHandleSize(group);
-  std::vector<UInt8> bytes(ChartObjectImage(group), ChartObjectImage(group) + before -
-                                                        kChartObjectSideSize);
+  std::vector<UInt8> bytes(ChartObjectImage(group),
+                           ChartObjectImage(group) + before - kChartObjectSideSize);
   bool succeeded = false;
   for (SInt32 n = 1; n < 200 && !succeeded; ++n) {
     SCOPED_TRACE(n);
@@ -244,7 +243,7 @@ TEST_F(ChartObjectTest, TypeCodesFollowTheKindAndALinkedObjectAnswers2) {
     UInt8 kind;
     SInt16 extent;
     SInt16 code;
-  } cases[] = {{1, 0, 1},    {2, 0, 3},  {3, 0, 5},  {4, 0, 4},   {5, 0, 6},  {6, 0, 7},
+  } cases[] = {{1, 0, 1},    {2, 0, 3},   {3, 0, 5},   {4, 0, 4},  {5, 0, 6}, {6, 0, 7},
                {7, -360, 8}, {7, 360, 8}, {7, 359, 9}, {8, 0, 10}, {9, 0, 11}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.kind));
@@ -340,7 +339,7 @@ TEST_F(ChartObjectTest, ImagesFromADocumentAreCheckedBeforeUse) {
   good[0] = kChartRectObject;
   good[2] = kChartObjSelected | kChartObjClosed;
   good[3] = kChartMarkDeleted;
-  good[1] = 12;       // a link of a 3-character name
+  good[1] = 12;  // a link of a 3-character name
   good[64 + 8] = 3;
   struct Case {
     const char* what;
@@ -429,7 +428,8 @@ TEST_F(ChartObjectTest, TheShapeToolsGetARectangleARoundedRectangleAndAnOval) {
   }
   // Made again (a second start-up), the old ones are freed.
   ASSERT_EQ(MakeChartToolPrototypes(area()), noErr);
-  for (int tool = 3; tool <= 5; ++tool) DisposeChartObject(area(), &globals_->tools[tool].prototype);
+  for (int tool = 3; tool <= 5; ++tool)
+    DisposeChartObject(area(), &globals_->tools[tool].prototype);
 }
 
 }  // namespace
