@@ -282,3 +282,34 @@ TEST_F(ObjectDrawingTest, ADocumentOfArcsLinesAnImageAndAGroupDrawsAsItsGoldens)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectDrawingTest, ARotatedImageThatCannotBeTurnedIsDrawnUnrotatedAndKeepsNoCache) {
+  // Turned, it needs more memory than the budget leaves (the comments'
+  // few bytes fit).
+  Handle image = Add(Image(Pts(40, 40, -160, 440)));
+  SetObjectAngle(image, 30);
+  CQDProcs procs;
+  SetStdCProcs(&procs);
+  procs.commentProc = KeepComment;
+  SetPortGrafProcs(world_, &procs);
+  area()->recordingPicture = 1;
+  gDrawnComments.clear();
+  platform::sim::SetMemoryBudget(platform::sim::LiveBlockBytes() + 4096);
+  DrawObject(area(), image);
+  platform::sim::SetMemoryBudget(-1);
+  area()->recordingPicture = 0;
+  SetPortGrafProcs(world_, nullptr);
+  EXPECT_EQ(ChartObjectSidePart(image)->imageCache.pixels, nullptr);
+  const std::vector<SInt16> expected = {202, 200, 142, 143, 201, 190, 191};
+  EXPECT_EQ(gDrawnComments, expected);
+  // The source drawn at the object's unturned place: pixel (40, 24) is
+  // the image's top-left corner (document y 40 points is pixel row 24).
+  RGBColor c;
+  GetCPixel(40, 24, &c);
+  EXPECT_EQ(c.blue, 0xFFFF);
+  EXPECT_EQ(c.red, 0);
+}
+
+}  // namespace
