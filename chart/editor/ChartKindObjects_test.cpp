@@ -149,9 +149,9 @@ TEST_F(KindObjectsTest, NewShapesTakeTheirDefaultsAndAFailedOneFreesWhatItWasGiv
   EXPECT_EQ(ObjGet32(rect, chartobj::kCornerRadius), 3 * kPt);
 
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(
-                area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt}, {15 * kPt, 40 * kPt}}),
-                true, &poly),
+  ASSERT_EQ(NewPolygonObject(area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt},
+                                             {15 * kPt, 40 * kPt}}),
+                             true, &poly),
             noErr);
   Keep(poly);
   ChartDocRect box;
@@ -262,42 +262,19 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
   } cases[] = {
       // The rectangle: pixels (10, 4)-(50, 24).
       {"scaled", 0, false, false, false, true, 0x10000, {{{4, 10}, 'k'}, {{23, 49}, 'k'}}},
-      {"natural size at the top left",
-       2,
-       false,
-       false,
-       false,
-       true,
-       0x10000,
+      {"natural size at the top left", 2, false, false, false, true, 0x10000,
        {{{4, 10}, 'k'}, {{13, 29}, 'k'}, {{14, 31}, 'g'}}},
       {"centred", 1, false, false, false, true, 0x10000, {{{9, 20}, 'k'}, {{4, 10}, 'g'}}},
       {"mode 3 draws nothing", 3, false, false, false, true, 0x10000, {{{4, 10}, 'g'}}},
       {"mode -1 draws nothing", -1, false, false, false, true, 0x10000, {{{4, 10}, 'g'}}},
-      {"no picture: a white box",
-       0,
-       false,
-       false,
-       false,
-       false,
-       0x10000,
+      {"no picture: a white box", 0, false, false, false, false, 0x10000,
        {{{8, 20}, 'w'}, {{3, 9}, 'g'}}},
-      {"bound, live, no picture: white", 0, false, true, true, false, 0x10000, {{{8, 20}, 'w'}}},
-      {"linked, designing: a white box with its name",
-       0,
-       true,
-       false,
-       false,
-       true,
-       0x10000,
+      {"bound, live, no picture: white", 0, false, true, true, false, 0x10000,
+       {{{8, 20}, 'w'}}},
+      {"linked, designing: a white box with its name", 0, true, false, false, true, 0x10000,
        {{{4, 10}, 'w'}, {{22, 48}, 'w'}}},
       {"linked, live: the picture", 0, true, false, true, true, 0x10000, {{{4, 10}, 'k'}}},
-      {"natural size at 200 %",
-       2,
-       false,
-       false,
-       false,
-       true,
-       0x20000,
+      {"natural size at 200 %", 2, false, false, false, true, 0x20000,
        {{{8, 20}, 'k'}, {{27, 59}, 'k'}}},
   };
   for (const Case& c : cases) {
@@ -310,9 +287,9 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
     ChartSetZoom(area(), c.zoom);
     Handle h = nullptr;
     // Document (10, 60)-(50, 40) points: pixels (10, 4)-(50, 24) at 100 %.
-    ASSERT_EQ(
-        NewPictureObject(area(), c.picture ? SmallPicture() : nullptr, Box(60, 10, 40, 50), &h),
-        noErr);
+    ASSERT_EQ(NewPictureObject(area(), c.picture ? SmallPicture() : nullptr, Box(60, 10, 40, 50),
+                               &h),
+              noErr);
     Keep(h);
     ObjSet8(h, chartobj::kPictureMode, UInt8(c.mode));
     if (c.bound) SetPictureField(area(), 1, 2, h);
@@ -334,8 +311,8 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
 }
 
 TEST_F(KindObjectsTest, ClockwiseDegreesTurnTheAngleAround) {
-  const std::pair<SInt16, SInt16> cases[] = {{0, 0},  {90, 270}, {359, 1},
-                                             {-1, 1}, {360, 0},  {180, 180}};
+  const std::pair<SInt16, SInt16> cases[] = {{0, 0},   {90, 270}, {359, 1},
+                                             {-1, 1},  {360, 0},  {180, 180}};
   for (const auto& [angle, clockwise] : cases)
     EXPECT_EQ(ClockwiseDegrees(area(), angle), clockwise) << angle;
 }
@@ -344,9 +321,9 @@ TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
   Handle rect = Rect5(Box(40, 10, 20, 50), 0);
   SetObjectAngle(rect, 30);
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(
-                area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt}, {15 * kPt, 40 * kPt}}),
-                true, &poly),
+  ASSERT_EQ(NewPolygonObject(area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt},
+                                             {15 * kPt, 40 * kPt}}),
+                             true, &poly),
             noErr);
   Keep(poly);
   Handle picture = nullptr;
@@ -357,14 +334,13 @@ TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
     Handle object;
     SInt16 angle;
     std::vector<SInt16> comments;
-  } cases[] =
-      {
-          {rect, 30, {202, 200, 201, 190, 191}},
-          {poly, 0, {160, 165, 161}},  // not framed: the invisible path inside
-          {picture, 30, {202, 200, 201, 190, 191}},
-          {picture, 0, {}},
-          {text, 0, {150, 151}},
-      };
+  } cases[] = {
+      {rect, 30, {202, 200, 201, 190, 191}},
+      {poly, 0, {160, 165, 161}},  // not framed: the invisible path inside
+      {picture, 30, {202, 200, 201, 190, 191}},
+      {picture, 0, {}},
+      {text, 0, {150, 151}},
+  };
   World(32);
   CQDProcs procs;
   SetStdCProcs(&procs);
@@ -376,10 +352,18 @@ TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
     ReleaseObjectImageCache(area(), c.object);
     gComments.clear();
     switch (ObjectKind(c.object)) {
-      case kChartRectObject: DrawRectObject(area(), c.object); break;
-      case kChartPolygonObject: DrawPolygonObject(area(), c.object); break;
-      case kChartPictureObject: DrawPictureObject(area(), c.object); break;
-      default: DrawTextObject(area(), c.object); break;
+      case kChartRectObject:
+        DrawRectObject(area(), c.object);
+        break;
+      case kChartPolygonObject:
+        DrawPolygonObject(area(), c.object);
+        break;
+      case kChartPictureObject:
+        DrawPictureObject(area(), c.object);
+        break;
+      default:
+        DrawTextObject(area(), c.object);
+        break;
     }
     // The line-width comments (182) of the pens are the drawing state's.
     std::vector<SInt16> ours;
@@ -441,9 +425,9 @@ TEST_F(KindObjectsTest, ADocumentOfEachKindDrawsAsItsGoldens) {
   std::memcpy(striped.pattern, stripes, 8);
   ObjSetPaint(oval, chartobj::kFill, striped);
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(
-                area(), Points({{6 * kPt, 4 * kPt}, {36 * kPt, 16 * kPt}, {6 * kPt, 28 * kPt}}),
-                true, &poly),
+  ASSERT_EQ(NewPolygonObject(area(), Points({{6 * kPt, 4 * kPt}, {36 * kPt, 16 * kPt},
+                                             {6 * kPt, 28 * kPt}}),
+                             true, &poly),
             noErr);
   Keep(poly);
   ChartPen pen = ObjGetPen(poly, chartobj::kPen);

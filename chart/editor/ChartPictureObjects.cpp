@@ -243,8 +243,8 @@ void DrawPictureContent(ChartArea* area, bool viaScratchPort, Handle object) {
   RgnHandle saved = ClipWithin(area, r);
   // The picture's own size at 100 %, followed to the current zoom.
   ChartDocRect docFrame;
-  ChartPixelPointsToDocRect100(area, Point{frame.top, frame.left}, Point{frame.bottom, frame.right},
-                               &docFrame);
+  ChartPixelPointsToDocRect100(area, Point{frame.top, frame.left},
+                               Point{frame.bottom, frame.right}, &docFrame);
   Rect zoomed;
   ChartDocRectToPixel(area, docFrame, &zoomed);
   const SInt16 w = SInt16(zoomed.right - zoomed.left), h = SInt16(zoomed.bottom - zoomed.top);
@@ -305,8 +305,8 @@ void DrawPictureObject(ChartArea* area, Handle object) {
     if (begun) PicComment(201, 0, nullptr);
   }
   const bool something =
-      ObjectPicture(object) ||
-      (!area->liveData && (IsLinked(object) || IsPictureFieldBound(area, object)));
+      ObjectPicture(object) || (!area->liveData && (IsLinked(object) ||
+                                                    IsPictureFieldBound(area, object)));
   if (!something) {
     EraseRect(&r);
     return;

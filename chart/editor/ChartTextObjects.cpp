@@ -338,8 +338,8 @@ void DrawTextObject(ChartArea* area, Handle object) {
       ChartRestoreClip(&saved);
     }
   } else if (r100.right - r100.left == zoomed.right - zoomed.left &&
-             r100.bottom - r100.top == zoomed.bottom - zoomed.top && r100.top == zoomed.top &&
-             r100.left == zoomed.left) {
+             r100.bottom - r100.top == zoomed.bottom - zoomed.top &&
+             r100.top == zoomed.top && r100.left == zoomed.left) {
     DrawTextEdit(area, r100, te);
   } else {
     // Another zoom: the text recorded at 100 % and drawn scaled.
