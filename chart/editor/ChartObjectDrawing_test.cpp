@@ -90,7 +90,9 @@ class ObjectDrawingTest : public ::testing::Test {
   }
   // The document the objects go into (freed with the fixture).
   Handle Add(Handle object) {
-    if (document_ == nullptr) EXPECT_EQ(NewObjectArray(area(), 0, &document_), noErr);
+    if (document_ == nullptr) {
+      EXPECT_EQ(NewObjectArray(area(), 0, &document_), noErr);
+    }
     EXPECT_EQ(AppendObjectToArray(area(), object, document_), noErr);
     return object;
   }
