@@ -315,3 +315,39 @@ TEST_F(ObjectDrawingTest, ARotatedImageThatCannotBeTurnedIsDrawnUnrotatedAndKeep
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectDrawingTest, ARecordedPictureOfTheDocumentPlaysBackItsComments) {
+  Handle wedge = Add(Arc(Pts(60, 40, 36, 64), 30, 120, 0x0000FF00));
+  SetObjectAngle(wedge, 30);
+  Handle members = nullptr;
+  ASSERT_EQ(NewObjectArray(area(), 2, &members), noErr);
+  SetObjectArrayAt(members, 0, Line({4 * kDrawPt, 30 * kDrawPt}, {18 * kDrawPt, 60 * kDrawPt}, 2));
+  SetObjectArrayAt(members, 1, Image(Pts(28, 68, 20, 84)));
+  Handle group = nullptr;
+  ASSERT_EQ(NewGroupObject(area(), members, &group), noErr);
+  Add(group);
+  const Rect frame{0, 0, 64, 96};
+  PicHandle picture = OpenPicture(&frame);
+  ASSERT_NE(picture, nullptr);
+  area()->recordingPicture = 1;
+  for (SInt16 i = 0; i < ObjectArrayCount(document_); ++i)
+    DrawObject(area(), ObjectArrayAt(document_, i));
+  area()->recordingPicture = 0;
+  ClosePicture();
+  // Played back through the drawing layer, the comments come out in order.
+  CQDProcs procs;
+  SetStdCProcs(&procs);
+  procs.commentProc = KeepComment;
+  SetPortGrafProcs(world_, &procs);
+  gDrawnComments.clear();
+  DrawPicture(picture, &frame);
+  SetPortGrafProcs(world_, nullptr);
+  KillPicture(picture);
+  const std::vector<SInt16> expected = {202, 200, 201, 190, 191,  // the turned wedge
+                                        140, 170, 173, 142, 143, 141};
+  EXPECT_EQ(gDrawnComments, expected);
+}
+
+}  // namespace
