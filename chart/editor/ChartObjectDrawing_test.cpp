@@ -351,3 +351,39 @@ TEST_F(ObjectDrawingTest, ARecordedPictureOfTheDocumentPlaysBackItsComments) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<SInt16> gRenderDepths;
+bool RenderOnlyOneBit(ChartArea* area, Handle, SInt16 depth, ChartOffscreenImage* image) {
+  gRenderDepths.push_back(depth);
+  if (depth != 1) return false;
+  return NewOffscreenImage(area, false, 1, Rect{0, 0, 10, 40}, image) == noErr;
+}
+
+TEST_F(ObjectDrawingTest, RotatedCachesTryOneBitWhenTheScreensDepthFails) {
+  Handle picture = nullptr;
+  ASSERT_EQ(NewChartObject(area(), kChartPictureObject, &picture), noErr);
+  Add(picture);
+  SetObjectBounds(picture, Pts(40, 10, 30, 50));
+  ChartOffscreenImage image;
+  gRenderDepths.clear();
+  PrepareRotatedCache(area(), &image, picture, RenderOnlyOneBit);
+  EXPECT_EQ(image.pixels, nullptr);  // unrotated: nothing to make
+  EXPECT_TRUE(gRenderDepths.empty());
+  SetObjectAngle(picture, 90);
+  PrepareRotatedCache(area(), &image, picture, RenderOnlyOneBit);
+  EXPECT_EQ(gRenderDepths, (std::vector<SInt16>{32, 1}));
+  ASSERT_NE(image.pixels, nullptr);
+  // Turned a quarter: 10 wide and 40 high.
+  EXPECT_EQ(image.imageBounds.right - image.imageBounds.left, 10);
+  EXPECT_EQ(image.imageBounds.bottom - image.imageBounds.top, 40);
+  DisposeOffscreenImage(area(), &image);
+  // Without a cache the object shows as a white framed box.
+  SetObjectAngle(picture, 0);
+  DrawObjectCache(area(), picture);
+  EXPECT_TRUE(BlackAt(10, 24));
+  EXPECT_TRUE(WhiteAt(30, 29));
+}
+
+}  // namespace
