@@ -494,7 +494,7 @@ OSErr CopyFieldRefs(ChartArea*, Handle refs, Handle* copy) {
   if (!refs) return noErr;
   const SInt16 count = FieldRefCount(refs);
   Handle list = NewHandleClear(kListHeader + count * kEntry);
-  if (!list) return MemError() != noErr ? MemError() : memFullErr;
+  if (!list) return MemError() != noErr ? MemError() : OSErr(memFullErr);
   for (SInt16 i = 1; i <= count; ++i) {
     Handle ref = FieldRefAt(refs, i);
     const OSErr err = HandToHand(&ref);

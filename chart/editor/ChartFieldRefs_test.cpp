@@ -209,7 +209,9 @@ TEST_F(FieldRefsTest, EditsMoveKeepOrDropReferencesWhole) {
     EXPECT_EQ(Text(*block), c.text) << c.what;
     EXPECT_EQ(Refs(*block), c.refs) << c.what;
     EXPECT_EQ(area_.linksToRefresh != 0, c.refreshed) << c.what;
-    if (c.refs.empty()) EXPECT_EQ(block->fieldRefs, nullptr) << c.what << ": the list is freed";
+    if (c.refs.empty()) {
+      EXPECT_EQ(block->fieldRefs, nullptr) << c.what << ": the list is freed";
+    }
   }
   // From the reference's edge (5) the arrow goes into it: the selection
   // then covers it whole.

@@ -89,11 +89,13 @@ class KindObjectsTest : public ::testing::Test {
     EXPECT_EQ(NewRectObject(area(), r, radius, &h), noErr);
     ChartPen pen = ObjGetPen(h, chartobj::kPen);
     pen.paint.kind = penKind;
+    pen.paint.SetShade(10000);  // solid
     pen.width = 1024;
     ObjSetPen(h, chartobj::kPen, pen);
     ChartPaint fill;
     fill.kind = fillKind;
     fill.color = fillColor;
+    if (fillKind == 1) fill.SetShade(10000);
     ObjSetPaint(h, chartobj::kFill, fill);
     return Keep(h);
   }
@@ -149,9 +151,9 @@ TEST_F(KindObjectsTest, NewShapesTakeTheirDefaultsAndAFailedOneFreesWhatItWasGiv
   EXPECT_EQ(ObjGet32(rect, chartobj::kCornerRadius), 3 * kPt);
 
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt},
-                                             {15 * kPt, 40 * kPt}}),
-                             true, &poly),
+  ASSERT_EQ(NewPolygonObject(
+                area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt}, {15 * kPt, 40 * kPt}}),
+                true, &poly),
             noErr);
   Keep(poly);
   ChartDocRect box;
@@ -189,11 +191,12 @@ TEST_F(KindObjectsTest, EveryKindCopiesWhatItOwnsAndAFailedCopyLeaksNothing) {
   ASSERT_EQ(NewPictureObject(area(), SmallPicture(), Box(20, 0, 10, 20), &picture), noErr);
   Keep(picture);
   Handle text = Text("Total 12", Box(60, 0, 40, 80));
-  ChartTextParts parts{reinterpret_cast<TEHandle>(ObjectData(text)), nullptr};
+  ChartTextParts parts = TextObjectParts(text);
   TESetSelect(6, 6, parts.textRecord);
   Handle ref = NewHandleClear(kChartFieldRefHeaderSize);
   InsertFieldRef(area(), false, ref, 2, "12", &parts);
-  ChartObjectSidePart(text)->fieldRefs = parts.fieldRefs;
+  StoreTextObjectParts(parts, text);
+  ASSERT_EQ(FieldRefCount(TextObjectParts(text).fieldRefs), 1);
   ChartObjectSidePart(picture)->imageCache = ChartOffscreenImage{};
   ASSERT_EQ(NewOffscreenImage(area(), false, 1, Rect{0, 0, 4, 4},
                               &ChartObjectSidePart(picture)->imageCache),
@@ -243,6 +246,7 @@ TEST_F(KindObjectsTest, APolygonOfFewerThanTwoPointsOrADamagedListDrawsNothing) 
   for (Handle h : {one, damaged}) {
     ChartPen pen = ObjGetPen(h, chartobj::kPen);
     pen.paint.kind = 1;
+    pen.paint.SetShade(10000);
     ObjSetPen(h, chartobj::kPen, pen);
     World(32);
     DrawPolygonObject(area(), h);
@@ -262,19 +266,42 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
   } cases[] = {
       // The rectangle: pixels (10, 4)-(50, 24).
       {"scaled", 0, false, false, false, true, 0x10000, {{{4, 10}, 'k'}, {{23, 49}, 'k'}}},
-      {"natural size at the top left", 2, false, false, false, true, 0x10000,
+      {"natural size at the top left",
+       2,
+       false,
+       false,
+       false,
+       true,
+       0x10000,
        {{{4, 10}, 'k'}, {{13, 29}, 'k'}, {{14, 31}, 'g'}}},
       {"centred", 1, false, false, false, true, 0x10000, {{{9, 20}, 'k'}, {{4, 10}, 'g'}}},
       {"mode 3 draws nothing", 3, false, false, false, true, 0x10000, {{{4, 10}, 'g'}}},
       {"mode -1 draws nothing", -1, false, false, false, true, 0x10000, {{{4, 10}, 'g'}}},
-      {"no picture: a white box", 0, false, false, false, false, 0x10000,
+      {"no picture: a white box",
+       0,
+       false,
+       false,
+       false,
+       false,
+       0x10000,
        {{{8, 20}, 'w'}, {{3, 9}, 'g'}}},
-      {"bound, live, no picture: white", 0, false, true, true, false, 0x10000,
-       {{{8, 20}, 'w'}}},
-      {"linked, designing: a white box with its name", 0, true, false, false, true, 0x10000,
+      {"bound, live, no picture: white", 0, false, true, true, false, 0x10000, {{{8, 20}, 'w'}}},
+      {"linked, designing: a white box with its name",
+       0,
+       true,
+       false,
+       false,
+       true,
+       0x10000,
        {{{4, 10}, 'w'}, {{22, 48}, 'w'}}},
       {"linked, live: the picture", 0, true, false, true, true, 0x10000, {{{4, 10}, 'k'}}},
-      {"natural size at 200 %", 2, false, false, false, true, 0x20000,
+      {"natural size at 200 %",
+       2,
+       false,
+       false,
+       false,
+       true,
+       0x20000,
        {{{8, 20}, 'k'}, {{27, 59}, 'k'}}},
   };
   for (const Case& c : cases) {
@@ -287,9 +314,9 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
     ChartSetZoom(area(), c.zoom);
     Handle h = nullptr;
     // Document (10, 60)-(50, 40) points: pixels (10, 4)-(50, 24) at 100 %.
-    ASSERT_EQ(NewPictureObject(area(), c.picture ? SmallPicture() : nullptr, Box(60, 10, 40, 50),
-                               &h),
-              noErr);
+    ASSERT_EQ(
+        NewPictureObject(area(), c.picture ? SmallPicture() : nullptr, Box(60, 10, 40, 50), &h),
+        noErr);
     Keep(h);
     ObjSet8(h, chartobj::kPictureMode, UInt8(c.mode));
     if (c.bound) SetPictureField(area(), 1, 2, h);
@@ -310,9 +337,44 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
   }
 }
 
+TEST_F(KindObjectsTest, OutlineModeFramesInBlackOnlyAndXorFeedbackErasesItself) {
+  // Pen kind 0 and a red fill: in outline mode still framed, black, unfilled.
+  Handle rect = Rect5(Box(40, 10, 20, 50), 0, 0, 1, 0x000000FF);
+  for (SInt16 angle : {SInt16(0), SInt16(30)}) {
+    SetObjectAngle(rect, angle);
+    World(32);
+    area()->outlineDepth = -1;
+    DrawRectObject(area(), rect);
+    area()->outlineDepth = 0;
+    int black = 0, red = 0;
+    for (SInt16 v = 0; v < 64; ++v)
+      for (SInt16 h = 0; h < 96; ++h) {
+        const RGBColor p = Pixel(h, v);
+        black += p.red == 0 && p.green == 0 && p.blue == 0;
+        red += p.red == 0xFFFF && p.green == 0;
+      }
+    EXPECT_GT(black, 40) << angle;
+    EXPECT_EQ(red, 0) << angle;
+
+    // Feedback in patXor drawn twice leaves the pixels as they were.
+    World(32);
+    platform::RGBImage before, after;
+    ASSERT_EQ(platform::draw::ReadPortImage(world_, &before), noErr);
+    area()->outlineDepth = -1;
+    PenMode(patXor);
+    DrawRectObject(area(), rect);
+    PenMode(patXor);
+    DrawRectObject(area(), rect);
+    area()->outlineDepth = 0;
+    PenNormal();
+    ASSERT_EQ(platform::draw::ReadPortImage(world_, &after), noErr);
+    EXPECT_TRUE(before.rgb == after.rgb) << angle;
+  }
+}
+
 TEST_F(KindObjectsTest, ClockwiseDegreesTurnTheAngleAround) {
-  const std::pair<SInt16, SInt16> cases[] = {{0, 0},   {90, 270}, {359, 1},
-                                             {-1, 1},  {360, 0},  {180, 180}};
+  const std::pair<SInt16, SInt16> cases[] = {{0, 0},  {90, 270}, {359, 1},
+                                             {-1, 1}, {360, 0},  {180, 180}};
   for (const auto& [angle, clockwise] : cases)
     EXPECT_EQ(ClockwiseDegrees(area(), angle), clockwise) << angle;
 }
@@ -321,9 +383,9 @@ TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
   Handle rect = Rect5(Box(40, 10, 20, 50), 0);
   SetObjectAngle(rect, 30);
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt},
-                                             {15 * kPt, 40 * kPt}}),
-                             true, &poly),
+  ASSERT_EQ(NewPolygonObject(
+                area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt}, {15 * kPt, 40 * kPt}}),
+                true, &poly),
             noErr);
   Keep(poly);
   Handle picture = nullptr;
@@ -334,13 +396,14 @@ TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
     Handle object;
     SInt16 angle;
     std::vector<SInt16> comments;
-  } cases[] = {
-      {rect, 30, {202, 200, 201, 190, 191}},
-      {poly, 0, {160, 165, 161}},  // not framed: the invisible path inside
-      {picture, 30, {202, 200, 201, 190, 191}},
-      {picture, 0, {}},
-      {text, 0, {150, 151}},
-  };
+  } cases[] =
+      {
+          {rect, 30, {202, 200, 201, 190, 191}},
+          {poly, 0, {160, 165, 161}},  // not framed: the invisible path inside
+          {picture, 30, {202, 200, 201, 190, 191}},
+          {picture, 0, {}},
+          {text, 0, {150, 151}},
+      };
   World(32);
   CQDProcs procs;
   SetStdCProcs(&procs);
@@ -352,18 +415,10 @@ TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
     ReleaseObjectImageCache(area(), c.object);
     gComments.clear();
     switch (ObjectKind(c.object)) {
-      case kChartRectObject:
-        DrawRectObject(area(), c.object);
-        break;
-      case kChartPolygonObject:
-        DrawPolygonObject(area(), c.object);
-        break;
-      case kChartPictureObject:
-        DrawPictureObject(area(), c.object);
-        break;
-      default:
-        DrawTextObject(area(), c.object);
-        break;
+      case kChartRectObject: DrawRectObject(area(), c.object); break;
+      case kChartPolygonObject: DrawPolygonObject(area(), c.object); break;
+      case kChartPictureObject: DrawPictureObject(area(), c.object); break;
+      default: DrawTextObject(area(), c.object); break;
     }
     // The line-width comments (182) of the pens are the drawing state's.
     std::vector<SInt16> ours;
@@ -425,13 +480,14 @@ TEST_F(KindObjectsTest, ADocumentOfEachKindDrawsAsItsGoldens) {
   std::memcpy(striped.pattern, stripes, 8);
   ObjSetPaint(oval, chartobj::kFill, striped);
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(area(), Points({{6 * kPt, 4 * kPt}, {36 * kPt, 16 * kPt},
-                                             {6 * kPt, 28 * kPt}}),
-                             true, &poly),
+  ASSERT_EQ(NewPolygonObject(
+                area(), Points({{6 * kPt, 4 * kPt}, {36 * kPt, 16 * kPt}, {6 * kPt, 28 * kPt}}),
+                true, &poly),
             noErr);
   Keep(poly);
   ChartPen pen = ObjGetPen(poly, chartobj::kPen);
   pen.paint.kind = 1;
+  pen.paint.SetShade(10000);
   pen.width = 2048;
   ObjSetPen(poly, chartobj::kPen, pen);
   Handle picture = nullptr;
@@ -440,6 +496,7 @@ TEST_F(KindObjectsTest, ADocumentOfEachKindDrawsAsItsGoldens) {
   Handle text = Text("Q7 chart", Box(36, 62, 20, 94));
   ChartPen frame = ObjGetPen(text, chartobj::kFramePen);
   frame.paint.kind = 1;
+  frame.paint.SetShade(10000);
   ObjSetPen(text, chartobj::kFramePen, frame);
 
   const auto drawAll = [&]() {

@@ -192,7 +192,7 @@ OSErr NewOffscreenImage(ChartArea*, bool preferTemp, SInt16 depth, const Rect& r
     pixels = ChartNewLockedHandle(Size(size));
     err = MemError();
   }
-  if (!pixels) return err != noErr ? err : memFullErr;
+  if (!pixels) return err != noErr ? err : OSErr(memFullErr);
   image->pixels = pixels;
   image->byteSize = SInt32(size);
   image->tempMemory = temp ? 1 : 0;
@@ -354,7 +354,7 @@ void CopyOffscreenImage(ChartArea* area, ChartOffscreenImage* source, ChartOffsc
   UnlockOffscreenImage(area, source);
 }
 
-void RotationSteps(SInt16 angle, SInt16 width, SInt16 height, ChartRotationSteps* steps) {
+void RotationSteps(SInt16 angle, SInt16 width, SInt16 height, ChartRotationGeometry* steps) {
   if (!steps) return;
   const Turn t = TurnOf(angle, width, height);
   steps->bounds = Rect{SInt16(std::clamp<SInt64>(t.top, -32767, 32767)),

@@ -66,14 +66,14 @@ void CopyOffscreenImage(ChartArea* area, ChartOffscreenImage* source, ChartOffsc
 
 // The geometry of a turn: the turned bounds of a w x h rectangle about its
 // centre (pixels, y down) and the Fixed steps along a row and down a column.
-struct ChartRotationSteps {
+struct ChartRotationGeometry {
   Rect bounds = {0, 0, 0, 0};
   Fixed rowX = 0;
   Fixed rowY = 0;
   Fixed columnX = 0;
   Fixed columnY = 0;
 };
-void RotationSteps(SInt16 angle, SInt16 width, SInt16 height, ChartRotationSteps* steps);
+void RotationSteps(SInt16 angle, SInt16 width, SInt16 height, ChartRotationGeometry* steps);
 // *result = the source's objectRect-sized copy turned by angle degrees
 // counter-clockwise (nearest neighbour, white where nothing maps). The
 // result's pixels are nil on failure, which is the only failure report. A

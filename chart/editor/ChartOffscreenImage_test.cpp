@@ -183,12 +183,12 @@ TEST_F(OffscreenImageTest, TurnedBoundsFollowTheAngle) {
   } cases[] = {{0, 40, 20},   {90, 20, 40},  {180, 40, 20}, {270, 20, 40},
                {360, 40, 20}, {-90, 20, 40}, {30, 45, 37}};
   for (const Case& c : cases) {
-    ChartRotationSteps steps;
+    ChartRotationGeometry steps;
     RotationSteps(c.angle, 40, 20, &steps);
     EXPECT_NEAR(steps.bounds.right - steps.bounds.left, c.width, 1) << c.angle;
     EXPECT_NEAR(steps.bounds.bottom - steps.bounds.top, c.height, 1) << c.angle;
   }
-  ChartRotationSteps flat;
+  ChartRotationGeometry flat;
   RotationSteps(0, 40, 20, &flat);
   EXPECT_EQ(flat.bounds.left, -20);
   EXPECT_EQ(flat.bounds.top, -10);
@@ -219,7 +219,9 @@ TEST_F(OffscreenImageTest, QuarterTurnsMoveEveryPixelExactly) {
     EXPECT_EQ(BlackCount(turned), BlackCount(source)) << c.angle;
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 40; ++x)
-        if (Bit(source, x, y)) ASSERT_TRUE(Bit(turned, c.tx(x, y), c.ty(x, y))) << c.angle;
+        if (Bit(source, x, y)) {
+          ASSERT_TRUE(Bit(turned, c.tx(x, y), c.ty(x, y))) << c.angle;
+        }
     DisposeOffscreenImage(area(), &turned);
   }
   DisposeOffscreenImage(area(), &source);

@@ -10,6 +10,7 @@
 #include "chart/base/ChartNumbers.h"
 #include "chart/base/ChartValue.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectDrawing.h"
 #include "platform/Endian.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
@@ -100,7 +101,7 @@ OSErr NewPictureObject(ChartArea* area, PicHandle picture, const ChartDocRect& r
   const OSErr err = NewChartObject(area, kChartPictureObject, &h);
   if (err != noErr || !h) {
     if (picture) KillPicture(picture);
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   SetObjectBounds(h, rect);
   ObjSet8(h, chartobj::kFitToPicture, 1);  // the creation byte
@@ -243,8 +244,8 @@ void DrawPictureContent(ChartArea* area, bool viaScratchPort, Handle object) {
   RgnHandle saved = ClipWithin(area, r);
   // The picture's own size at 100 %, followed to the current zoom.
   ChartDocRect docFrame;
-  ChartPixelPointsToDocRect100(area, Point{frame.top, frame.left},
-                               Point{frame.bottom, frame.right}, &docFrame);
+  ChartPixelPointsToDocRect100(area, Point{frame.top, frame.left}, Point{frame.bottom, frame.right},
+                               &docFrame);
   Rect zoomed;
   ChartDocRectToPixel(area, docFrame, &zoomed);
   const SInt16 w = SInt16(zoomed.right - zoomed.left), h = SInt16(zoomed.bottom - zoomed.top);
@@ -305,8 +306,8 @@ void DrawPictureObject(ChartArea* area, Handle object) {
     if (begun) PicComment(201, 0, nullptr);
   }
   const bool something =
-      ObjectPicture(object) || (!area->liveData && (IsLinked(object) ||
-                                                    IsPictureFieldBound(area, object)));
+      ObjectPicture(object) ||
+      (!area->liveData && (IsLinked(object) || IsPictureFieldBound(area, object)));
   if (!something) {
     EraseRect(&r);
     return;
@@ -314,32 +315,13 @@ void DrawPictureObject(ChartArea* area, Handle object) {
   if (PictureObjectOutput(area)) PicComment(190, 0, nullptr);
   ChartObjectSide* side = ChartObjectSidePart(object);
   if (side && !side->imageCache.pixels) {
-    // The unrotated content at 100 %, turned; nothing kept when either
-    // step fails (the next drawing tries again).
-    ChartOffscreenImage plain;
-    const SInt16 depth = gChartGlobals ? gChartGlobals->displayDepth : 1;
-    if (RenderPictureForRotation(area, object, depth, &plain)) {
-      ChartOffscreenImage turned;
-      RotateOffscreenImage(area, angle, plain.imageBounds, plain.imageBounds, &plain, &turned);
-      DisposeOffscreenImage(area, &plain);
-      side = ChartObjectSidePart(object);
-      side->imageCache = turned;
-    }
+    // Built lazily; nothing is kept when it fails (the next drawing tries
+    // again and the placeholder shows meanwhile).
+    ChartOffscreenImage turned;
+    PrepareRotatedCache(area, &turned, object, RenderPictureForRotation);
+    side = ChartObjectSidePart(object);
+    side->imageCache = turned;
   }
-  side = ChartObjectSidePart(object);
-  if (side && side->imageCache.pixels) {
-    // The turned image centred on the object's centre at the current zoom.
-    const Rect& b = side->imageCache.imageBounds;
-    const SInt32 cx = (SInt32(r.left) + r.right) / 2, cy = (SInt32(r.top) + r.bottom) / 2;
-    const SInt32 w = ChartDocDistToPixels(area, ChartLongToUnits(b.right - b.left));
-    const SInt32 h = ChartDocDistToPixels(area, ChartLongToUnits(b.bottom - b.top));
-    const Rect target{SInt16(cy - h / 2), SInt16(cx - w / 2), SInt16(cy - h / 2 + h),
-                      SInt16(cx - w / 2 + w)};
-    DrawOffscreenImage(area, &side->imageCache, b, target, srcCopy, nullptr);
-  } else {
-    // The placeholder: a white framed box.
-    EraseRect(&r);
-    FrameRect(&r);
-  }
+  DrawObjectCache(area, object);
   if (PictureObjectOutput(area)) PicComment(191, 0, nullptr);
 }

@@ -8,6 +8,7 @@
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartPictureObjects.h"
 #include "platform/Memory.h"
 #include "platform/draw/Pictures.h"
@@ -20,29 +21,23 @@ constexpr SInt16 kQuarterPointPen = 256;
 bool PictureOutput(const ChartArea* area) { return area && area->recordingPicture; }
 bool OutlineOnly(const ChartArea* area) { return area && area->outlineDepth < 0; }
 
-// The paint's colour and pattern for the current port (a shade paints the
-// colour solid; outline mode and probing paint solid black).
+// The paint's colour and pattern for the current port, through the drawing
+// dispatch's paint setup (outline mode and probing paint solid black).
 void ShapePaint(ChartArea* area, const ChartPaint& paint, Pattern* pattern) {
-  if (OutlineOnly(area) || (area && area->probeMode)) {
+  if (OutlineOnly(area)) {
     ChartForeBlack();
     GetQDGlobalsBlack(pattern);
     return;
   }
-  ChartForeColorPacked(UInt32(paint.color));
-  if (paint.kind == 2)
-    std::memcpy(pattern->pat, paint.pattern, sizeof pattern->pat);
-  else
-    GetQDGlobalsBlack(pattern);
+  SetFillPaint(area, paint);
+  PaintPattern(area, paint, pattern);
 }
 
-// Applies the pen: colour, pattern and width (which sets the half-pen
+// Applies the pen (colour, pattern and width, which sets the half-pen
 // offset); the state before is kept in *saved.
 void ApplyShapePen(ChartArea* area, const ChartPen& pen, ChartPenState* saved) {
   ChartGetPenFromState(area, saved);
-  Pattern pattern;
-  ShapePaint(area, pen.paint, &pattern);
-  PenPat(&pattern);
-  ChartSetPenWidth(area, std::max<SInt16>(pen.width, 1));
+  SetPenPaint(area, pen);
 }
 
 void RestoreShapePen(ChartArea* area, const ChartPenState& saved) {
@@ -115,7 +110,7 @@ OSErr NewRectObject(ChartArea* area, const ChartDocRect& rect, SInt32 radius, Ha
   *object = nullptr;
   Handle h = nullptr;
   const OSErr err = NewChartObject(area, kChartRectObject, &h);
-  if (err != noErr || !h) return err != noErr ? err : memFullErr;
+  if (err != noErr || !h) return err != noErr ? err : OSErr(memFullErr);
   SetObjectBounds(h, rect);
   ObjSet32(h, chartobj::kCornerRadius, radius);
   ChartPen pen;
@@ -133,7 +128,7 @@ OSErr NewPolygonObject(ChartArea* area, Handle points, bool closed, Handle* obje
   const OSErr err = NewChartObject(area, kChartPolygonObject, &h);
   if (err != noErr || !h) {
     ChartDisposeHandle(&points);
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   ChartPen pen;
   pen.width = kQuarterPointPen;

@@ -10,6 +10,7 @@
 #include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartPictureObjects.h"
 #include "platform/Endian.h"
 #include "platform/FixedMath.h"
@@ -53,6 +54,29 @@ bool WriteTextBegin(ChartArea* area, Handle object, TEHandle te) {
   return true;
 }
 
+// TextCenter (154): the offset from the text's origin (character 0 on the
+// first baseline, where the pen is moved invisibly) to the block's centre.
+void WriteTextCenter(ChartArea* area, const Rect& r, TEHandle te) {
+  Handle data = ChartNewLockedHandle(8);
+  if (!data) return;
+  const SInt32 point = ChartTEGetPoint(area, 0, te);
+  const SInt16 h0 = SInt16(point & 0xFFFF);
+  SInt16 ascent = (**te).fontAscent;
+  if ((**te).styleRec && !(**te).styleRec->ascentTab.empty())
+    ascent = (**te).styleRec->ascentTab.front();
+  PenSize(0, 0);
+  MoveTo(h0, SInt16(r.top + ascent));
+  Line(0, 0);
+  PenSize(1, 1);
+  auto* b = reinterpret_cast<UInt8*>(*data);
+  const Fixed y = FixRatio(SInt16(r.bottom - r.top), 2) - ChartLongToFixed(ascent);
+  const Fixed x = FixRatio(SInt16(r.right - r.left), 2) - ChartLongToFixed(h0 - r.left);
+  platform::WriteBE32(b, UInt32(y));
+  platform::WriteBE32(b + 4, UInt32(x));
+  PicComment(154, 8, data);
+  ChartDisposeHandle(&data);
+}
+
 struct TextRender {
   TEHandle te;
   Rect r;
@@ -75,7 +99,7 @@ OSErr NewTextObject(ChartArea* area, TEHandle textRecord, const ChartDocRect& re
   const OSErr err = NewChartObject(area, kChartTextObject, &h);
   if (err != noErr || !h) {
     ChartTEDispose(area, &textRecord);
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   SetObjectBounds(h, rect);
   ChartPen frame;
@@ -198,6 +222,19 @@ bool SetTextBeingEdited(ChartArea*, bool editing, Handle object) {
   return editing;
 }
 
+ChartTextParts TextObjectParts(Handle object) {
+  ChartTextParts parts;
+  if (ObjectKind(object) != kChartTextObject) return parts;
+  parts.textRecord = ObjectTextRecord(object);
+  if (ChartObjectSide* side = ChartObjectSidePart(object)) parts.fieldRefs = side->fieldRefs;
+  return parts;
+}
+
+void StoreTextObjectParts(const ChartTextParts& parts, Handle object) {
+  if (ObjectKind(object) != kChartTextObject) return;
+  if (ChartObjectSide* side = ChartObjectSidePart(object)) side->fieldRefs = parts.fieldRefs;
+}
+
 bool IsEditableText(Handle object) {
   return ObjectKind(object) == kChartTextObject && ObjectAngle(object) == 0 &&
          !(ObjectFlags(object) & kChartObjHidden);
@@ -305,41 +342,24 @@ void DrawTextObject(ChartArea* area, Handle object) {
   if (angle != 0) {
     ChartObjectSide* side = ChartObjectSidePart(object);
     if (side && !side->imageCache.pixels) {
-      ChartOffscreenImage plain;
-      const SInt16 depth = gChartGlobals ? gChartGlobals->displayDepth : 1;
-      if (RenderTextForRotation(area, object, depth, &plain)) {
-        ChartOffscreenImage turned;
-        RotateOffscreenImage(area, angle, plain.imageBounds, plain.imageBounds, &plain, &turned);
-        DisposeOffscreenImage(area, &plain);
-        side = ChartObjectSidePart(object);
-        side->imageCache = turned;
-      }
+      ChartOffscreenImage turned;
+      PrepareRotatedCache(area, &turned, object, RenderTextForRotation);
+      side = ChartObjectSidePart(object);
+      side->imageCache = turned;
     }
-    side = ChartObjectSidePart(object);
-    if (side && side->imageCache.pixels) {
-      const Rect& b = side->imageCache.imageBounds;
-      const SInt32 cx = (SInt32(zoomed.left) + zoomed.right) / 2;
-      const SInt32 cy = (SInt32(zoomed.top) + zoomed.bottom) / 2;
-      const SInt32 w = ChartDocDistToPixels(area, ChartLongToUnits(b.right - b.left));
-      const SInt32 h = ChartDocDistToPixels(area, ChartLongToUnits(b.bottom - b.top));
-      const Rect target{SInt16(cy - h / 2), SInt16(cx - w / 2), SInt16(cy - h / 2 + h),
-                        SInt16(cx - w / 2 + w)};
-      DrawOffscreenImage(area, &side->imageCache, b, target, srcCopy, nullptr);
-    } else {
-      EraseRect(&zoomed);
-      FrameRect(&zoomed);
-    }
+    DrawObjectCache(area, object);
     if (output) {
       RgnHandle saved = nullptr;
       ChartSaveClip(&saved);
       const Rect none{0, 0, 0, 0};
       ClipRect(&none);
+      if (begun) WriteTextCenter(area, r100, te);
       DrawTextEdit(area, r100, te);
       ChartRestoreClip(&saved);
     }
   } else if (r100.right - r100.left == zoomed.right - zoomed.left &&
-             r100.bottom - r100.top == zoomed.bottom - zoomed.top &&
-             r100.top == zoomed.top && r100.left == zoomed.left) {
+             r100.bottom - r100.top == zoomed.bottom - zoomed.top && r100.top == zoomed.top &&
+             r100.left == zoomed.left) {
     DrawTextEdit(area, r100, te);
   } else {
     // Another zoom: the text recorded at 100 % and drawn scaled.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "chart/base/ChartGeometryTypes.h"
+#include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartOffscreenImage.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/TextEdit.h"
@@ -29,6 +30,11 @@ void ScaleTextObject(ChartArea* area, SInt32 originX, SInt32 originY, Fixed scal
                      Handle object);
 bool SetTextBeingEdited(ChartArea* area, bool editing, Handle object);
 bool IsEditableText(Handle object);
+// A block's record and reference list for the edits of
+// chart/editor/ChartFieldRefs.h, and the list stored back after an edit
+// (which may free it or make one).
+ChartTextParts TextObjectParts(Handle object);
+void StoreTextObjectParts(const ChartTextParts& parts, Handle object);
 void DrawTextObject(ChartArea* area, Handle object);
 void DrawTextFrame(ChartArea* area, Handle object);
 void DrawTextEdit(ChartArea* area, const Rect& rect, TEHandle textRecord);
