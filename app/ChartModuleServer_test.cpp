@@ -13,6 +13,7 @@
 #include "app/ChartServices.h"
 #include "app/InProcessServerForTests.h"
 #include "chart/base/ChartEntryPoint.h"
+#include "chart/editor/ChartObject.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/Memory.h"
@@ -54,6 +55,16 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
       facts << "tools";
       for (const ChartTool& tool : g->tools) facts << " " << tool.cursorId << "/" << int(tool.kind);
       facts << "\n";
+      // The shape tools' prototypes, made at start-up (kind and the corner
+      // radius or the arc's extent).
+      facts << "prototypes";
+      for (int t = 3; t <= 5; ++t) {
+        Handle p = g->tools[t].prototype;
+        facts << " " << int(ObjectKind(p)) << "/"
+              << (ObjectKind(p) == kChartArcObject ? ObjGet16(p, chartobj::kArcExtent)
+                                                   : ObjGet32(p, chartobj::kCornerRadius));
+      }
+      facts << "\n";
       Handle prefs = GetResource('DPRF', 14500);
       facts << "prefs read "
             << (prefs != nullptr && GetHandleSize(prefs) == kChartDrawPrefsSize &&
@@ -85,6 +96,7 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
             "globals 1\n"
             "host 2053 commands 1\n"
             "tools 14500/0 14501/0 14502/2 14503/1 14504/1 14505/1 14506/2\n"
+            "prototypes 5/0 5/20480 7/360\n"
             "prefs read 1\n"
             "graph entry 1\n"
             "unserved -4 result 0\n"

@@ -1,6 +1,8 @@
 #include "app/ChartServices.h"
 
 #include "chart/base/ChartEntryPoint.h"
+#include "chart/base/ChartGlobals.h"
+#include "chart/editor/ChartObject.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "platform/Log.h"
 #include "plugins/loading/BuiltInEntries.h"
@@ -33,6 +35,11 @@ void ChartModuleEntry(SInt32 selector, void* object, void** globalsCell, SInt32*
     platform::Logf(platform::LogLevel::kInfo, "the chart engine is started");
   }
   ChartEntryPoint(selector, object, globalsCell, result);
+  // The shape tools' prototype objects, once the module's start-up ran
+  // through (shut-down frees them with the tools).
+  if (selector == kChartSelStartUp && gChartGlobals != nullptr && gChartGlobals->commandsEnabled &&
+      MakeChartToolPrototypes(nullptr) != noErr)
+    platform::Logf(platform::LogLevel::kWarning, "the chart tools' prototypes could not be made");
 }
 
 // The signal the graph windows read, written down in ChartServices.h: a

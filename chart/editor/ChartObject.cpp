@@ -226,7 +226,7 @@ OSErr NewObjectArray(ChartArea*, SInt32 count, Handle* array) {
   *array = nullptr;
   if (count < 0 || count > 32767) return paramErr;
   Handle h = ChartNewLockedHandle(ArrayBytes(count));
-  if (h == nullptr) return MemError() != noErr ? MemError() : memFullErr;
+  if (h == nullptr) return MemError() != noErr ? MemError() : OSErr(memFullErr);
   StoreCount(h, count);
   *array = h;
   return noErr;
@@ -346,7 +346,7 @@ OSErr NewChartObject(ChartArea* area, UInt8 kind, Handle* object) {
   const SInt16 size = ChartObjectSize(kind);
   if (size == 0) return paramErr;
   Handle h = ChartNewLockedHandle(kChartObjectSideSize + size);
-  if (h == nullptr) return MemError() != noErr ? MemError() : memFullErr;
+  if (h == nullptr) return MemError() != noErr ? MemError() : OSErr(memFullErr);
   new (*h) ChartObjectSide{};
   ObjSet8(h, chartobj::kKind, kind);
   ObjSet32(h, chartobj::kUserValue, area != nullptr ? area->defaultUserValue : 0);
@@ -637,7 +637,7 @@ OSErr NewFieldReference(ChartArea*, SInt16 table, SInt16 field, SInt16 sourceLen
   *reference = nullptr;
   if (sourceLength < 0 || formatLength < 0) return paramErr;
   Handle h = ChartNewLockedHandle(kChartFieldRefHeaderSize + sourceLength + formatLength);
-  if (h == nullptr) return MemError() != noErr ? MemError() : memFullErr;
+  if (h == nullptr) return MemError() != noErr ? MemError() : OSErr(memFullErr);
   SetFieldRefTable(h, table, field);
   platform::WriteBE16(*h + 8, UInt16(sourceLength));
   platform::WriteBE16(*h + 10, UInt16(formatLength));

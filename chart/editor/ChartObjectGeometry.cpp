@@ -1059,3 +1059,30 @@ UInt32 AlignObjects(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 targetX,
   }
   return mask;
 }
+
+// ---------------------------------------------------------------------------
+// The shape tools' prototypes.
+
+OSErr MakeChartToolPrototypes(ChartArea*) {
+  ChartGlobals* g = gChartGlobals;
+  if (g == nullptr) return noErr;
+  // Made in a cleared scratch area, so no area's defaults reach them, over
+  // the rectangle from -32768 to 32768 both ways.
+  ChartArea scratch;
+  ChartInitCoordinates(&scratch);
+  const ChartDocRect square{32768, -32768, -32768, 32768};
+  Handle made[3] = {nullptr, nullptr, nullptr};
+  OSErr err = NewRectObject(&scratch, square, 0, &made[0]);
+  if (err == noErr) err = NewRectObject(&scratch, square, 20480, &made[1]);
+  if (err == noErr) err = NewArcObject(&scratch, square, 0, 360, &made[2]);
+  if (err != noErr) {
+    for (Handle& h : made) DisposeChartObject(&scratch, &h);
+    return err;
+  }
+  for (int i = 0; i < 3; ++i) {
+    ChartTool& tool = g->tools[3 + i];
+    DisposeChartObject(&scratch, &tool.prototype);
+    tool.prototype = made[i];
+  }
+  return noErr;
+}

@@ -404,3 +404,32 @@ TEST_F(ChartObjectTest, FieldReferenceRangesAreCopiedWithTheirOffsetsMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartObjectTest, TheShapeToolsGetARectangleARoundedRectangleAndAnOval) {
+  ASSERT_EQ(MakeChartToolPrototypes(area()), noErr);
+  struct Case {
+    int tool;
+    UInt8 kind;
+    Size at;
+    SInt32 value;
+  } cases[] = {{3, kChartRectObject, chartobj::kCornerRadius, 0},
+               {4, kChartRectObject, chartobj::kCornerRadius, 20480},
+               {5, kChartArcObject, chartobj::kArcExtent, 360}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    Handle p = globals_->tools[c.tool].prototype;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ObjectKind(p), c.kind);
+    EXPECT_EQ(c.kind == kChartArcObject ? ObjGet16(p, c.at) : ObjGet32(p, c.at), c.value);
+    // Made in a scratch area: the area's default user value is not theirs.
+    EXPECT_EQ(ObjectUserValue(p), 0);
+  }
+  // Made again (a second start-up), the old ones are freed.
+  ASSERT_EQ(MakeChartToolPrototypes(area()), noErr);
+  for (int tool = 3; tool <= 5; ++tool)
+    DisposeChartObject(area(), &globals_->tools[tool].prototype);
+}
+
+}  // namespace
