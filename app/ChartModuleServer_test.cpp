@@ -65,6 +65,8 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
                                                    : ObjGet32(p, chartobj::kCornerRadius));
       }
       facts << "\n";
+      // The offscreen port the objects' caches are drawn through.
+      facts << "offscreen port " << (g->offscreenPort != nullptr) << "\n";
       Handle prefs = GetResource('DPRF', 14500);
       facts << "prefs read "
             << (prefs != nullptr && GetHandleSize(prefs) == kChartDrawPrefsSize &&
@@ -97,6 +99,7 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
             "host 2053 commands 1\n"
             "tools 14500/0 14501/0 14502/2 14503/1 14504/1 14505/1 14506/2\n"
             "prototypes 5/0 5/20480 7/360\n"
+            "offscreen port 1\n"
             "prefs read 1\n"
             "graph entry 1\n"
             "unserved -4 result 0\n"

@@ -3,6 +3,7 @@
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartOffscreenImage.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "platform/Log.h"
 #include "plugins/loading/BuiltInEntries.h"
@@ -35,11 +36,17 @@ void ChartModuleEntry(SInt32 selector, void* object, void** globalsCell, SInt32*
     platform::Logf(platform::LogLevel::kInfo, "the chart engine is started");
   }
   ChartEntryPoint(selector, object, globalsCell, result);
-  // The shape tools' prototype objects, once the module's start-up ran
-  // through (shut-down frees them with the tools).
-  if (selector == kChartSelStartUp && gChartGlobals != nullptr && gChartGlobals->commandsEnabled &&
-      MakeChartToolPrototypes(nullptr) != noErr)
-    platform::Logf(platform::LogLevel::kWarning, "the chart tools' prototypes could not be made");
+  // Once the module's start-up ran through: the offscreen port the objects
+  // draw their caches through, then the shape tools' prototype objects
+  // (shut-down frees both).
+  if (selector == kChartSelStartUp && gChartGlobals != nullptr && gChartGlobals->commandsEnabled) {
+    RebuildOffscreenPort();
+    if (gChartGlobals->offscreenPort == nullptr)
+      platform::Logf(platform::LogLevel::kWarning,
+                     "the chart module's offscreen port could not be made");
+    if (MakeChartToolPrototypes(nullptr) != noErr)
+      platform::Logf(platform::LogLevel::kWarning, "the chart tools' prototypes could not be made");
+  }
 }
 
 // The signal the graph windows read, written down in ChartServices.h: a
