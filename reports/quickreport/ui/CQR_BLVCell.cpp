@@ -51,14 +51,6 @@ SInt16 SystemFontLineHeight() {
   return painter.GetLineHeight();
 }
 
-VStr<255> StringListItem(SInt16 list, SInt16 index) {
-  Str255 item = {0};
-  GetIndString(item, list, index);
-  VStr<255> out;
-  out.FromPStringInCharSet(item, kCharSetMacRoman);
-  return out;
-}
-
 // The label and reference cells: a look box over the whole cell (pressed
 // when selected), the text at the top left in the system font.
 void DrawBoxedText(VPainter& painter, const CQR_BLVCell& cell, const VString& text, SInt32 left,
@@ -90,13 +82,13 @@ void GetBLVRowLabel(const CQR_Document& document, SInt32 row, VString& out) {
   out.Clear();
   if (row <= kBLVRowReferences) return;
   if (row == kBLVRowTitles || row == kBLVRowDetail) {
-    out.FromString(StringListItem(kQRRowLabelsList, SInt16(row)));
+    out.FromString(QRListString(kQRRowLabelsList, SInt16(row)));
     return;
   }
   const SInt32 level = row - 3;
   const SInt32 n = document.breakLevelCount;
   if (level >= n - 1) {
-    out.FromString(StringListItem(kQRRowLabelsList, 4));
+    out.FromString(QRListString(kQRRowLabelsList, 4));
     return;
   }
   // The sort entry of the level names its column by 1-based number with
@@ -104,7 +96,7 @@ void GetBLVRowLabel(const CQR_Document& document, SInt32 row, VString& out) {
   const SInt32 entry = document.GetSortEntry(n - 2 - level);
   VStr<255> source;
   if (entry != 0) document.GetColumnSourceText(std::abs(entry) - 1, source, false);
-  const VStr<255> label = StringListItem(kQRRowLabelsList, 5);
+  const VStr<255> label = QRListString(kQRRowLabelsList, 5);
   const SInt32 length = label.GetLength();
   for (SInt32 i = 1; i <= length; ++i) {
     if (i < length && label.GetUniChar(i) == '%' && label.GetUniChar(i + 1) == '1') {
@@ -190,19 +182,7 @@ void CQR_BLVStyledCell::Draw(const CQR_Document& document, VPainter& painter, SI
   ApplyReportFont(painter, style);
   const SInt16 justification = document.CellJustification(column - 1, code);
 
-  painter.SetFillPattern(kCellSolidPattern);
-  const SInt32 innerHeight = height - 1;
-  if (style.altBackColor >= 0) {
-    // Two bands: the upper half of the inner rows in the first colour.
-    const SInt32 upper = innerHeight / 2;
-    painter.SetFillColorRGB(style.backColor);
-    painter.FillRectCoords(left + 1, top + 1, width - 1, upper);
-    painter.SetFillColorRGB(style.altBackColor);
-    painter.FillRectCoords(left + 1, top + 1 + upper, width - 1, innerHeight - upper);
-  } else if (style.backColor >= 0) {
-    painter.SetFillColorRGB(style.backColor);
-    painter.FillRectCoords(left + 1, top + 1, width - 1, innerHeight);
-  }
+  DrawCellBackground(painter, style, left, top, width, height);
   DrawHiddenOverlay(*this, document, painter, left, top, column, row);
   // The overlay's pens leave the text's colour alone; the font again, in
   // case an overlay's drawing mode touched the port's text state.
@@ -292,26 +272,8 @@ void CQR_BLVCellBreak::DrawContent(const CQR_Document& document, VPainter& paint
     return;
   }
   const UInt8 bits = document.GetBreakFunctions(column - 1, BLVRowLevel(row));
-  SInt32 count = 0;
-  for (SInt32 i = 0; i < kQRAggregateIconCount; ++i) count += (bits >> i) & 1;
-  if (count == 0) return;
-  const SInt32 lineHeight = height / count;
-  const UInt8 align = JustificationToTextAlign(justification);
-  SInt32 y = top;
-  for (SInt32 i = 0; i < kQRAggregateIconCount; ++i) {
-    if (((bits >> i) & 1) == 0) continue;
-    SInt32 iconWidth = 0;
-    if (VIcon* icon = GetAggregateIcon(i); icon != nullptr && icon->GetWidth() > 0) {
-      iconWidth = icon->GetWidth();
-      icon->SetPosition(left + 2, y + (lineHeight - icon->GetHeight()) / 2);
-      painter.DrawColorIcon(icon, VPainter::kIconNormal);
-    }
-    const VStr<255> name = StringListItem(kQRAggregateNamesList, SInt16(i + 1));
-    // A column is as wide as its widest name beside the icon, + 4.
-    DrawReportText(painter, name, align, 1, left + 2 + iconWidth, y, width - 4 - iconWidth,
-                   lineHeight);
-    y += lineHeight;
-  }
+  DrawAggregateList(painter, bits, JustificationToTextAlign(justification), left, top, width,
+                    height);
 }
 
 // ---- Building and the overlay.
@@ -342,6 +304,53 @@ void DrawHiddenOverlay(const CQR_BLVCell& cell, const CQR_Document& document, VP
   painter.FillRectCoords(left, top, cell.width, cell.height);
   painter.SetDrawingMode(kCellDrawCopy);
   painter.SetFillPattern(kCellSolidPattern);
+}
+
+void DrawCellBackground(VPainter& painter, const CQR_FontInfo& style, SInt32 left, SInt32 top,
+                        SInt32 width, SInt32 height) {
+  painter.SetFillPattern(kCellSolidPattern);
+  const SInt32 innerHeight = height - 1;
+  if (style.altBackColor >= 0) {
+    const SInt32 upper = innerHeight / 2;
+    painter.SetFillColorRGB(style.backColor);
+    painter.FillRectCoords(left + 1, top + 1, width - 1, upper);
+    painter.SetFillColorRGB(style.altBackColor);
+    painter.FillRectCoords(left + 1, top + 1 + upper, width - 1, innerHeight - upper);
+  } else if (style.backColor >= 0) {
+    painter.SetFillColorRGB(style.backColor);
+    painter.FillRectCoords(left + 1, top + 1, width - 1, innerHeight);
+  }
+}
+
+void DrawAggregateList(VPainter& painter, UInt8 bits, UInt8 align, SInt32 left, SInt32 top,
+                       SInt32 width, SInt32 height) {
+  SInt32 count = 0;
+  for (SInt32 i = 0; i < kQRAggregateIconCount; ++i) count += (bits >> i) & 1;
+  if (count == 0 || height <= 0) return;
+  const SInt32 lineHeight = height / count;
+  SInt32 y = top;
+  for (SInt32 i = 0; i < kQRAggregateIconCount; ++i) {
+    if (((bits >> i) & 1) == 0) continue;
+    SInt32 iconWidth = 0;
+    if (VIcon* icon = GetAggregateIcon(i); icon != nullptr && icon->GetWidth() > 0) {
+      iconWidth = icon->GetWidth();
+      icon->SetPosition(left + 2, y + (lineHeight - icon->GetHeight()) / 2);
+      painter.DrawColorIcon(icon, VPainter::kIconNormal);
+    }
+    const VStr<255> name = QRListString(kQRAggregateNamesList, SInt16(i + 1));
+    // A column is as wide as its widest name beside the icon, + 4.
+    DrawReportText(painter, name, align, 1, left + 2 + iconWidth, y, width - 4 - iconWidth,
+                   lineHeight);
+    y += lineHeight;
+  }
+}
+
+VStr<255> QRListString(SInt16 list, SInt16 index) {
+  Str255 item = {0};
+  GetIndString(item, list, index);
+  VStr<255> out;
+  out.FromPStringInCharSet(item, kCharSetMacRoman);
+  return out;
 }
 
 }  // namespace quickreport

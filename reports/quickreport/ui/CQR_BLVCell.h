@@ -164,4 +164,16 @@ std::unique_ptr<CQR_BLVCell> NewBLVCell(SInt32 column, SInt32 row);
 void DrawHiddenOverlay(const CQR_BLVCell& cell, const CQR_Document& document, VPainter& painter,
                        SInt32 left, SInt32 top, SInt32 column, SInt32 row);
 
+// What the editors' cells share. A cell's background in its style: with an
+// alternate colour two bands splitting the inner rows (the upper half in
+// the first colour), else one colour, else nothing.
+void DrawCellBackground(VPainter& painter, const CQR_FontInfo& style, SInt32 left, SInt32 top,
+                        SInt32 width, SInt32 height);
+// A break cell's aggregates, one line each in the order of their bits:
+// the icon at the left, the name beside it in the given alignment.
+void DrawAggregateList(VPainter& painter, UInt8 bits, UInt8 align, SInt32 left, SInt32 top,
+                       SInt32 width, SInt32 height);
+// Item index of the application's 'STR#' list (empty when it is missing).
+VStr<255> QRListString(SInt16 list, SInt16 index);
+
 }  // namespace quickreport

@@ -28,11 +28,6 @@ namespace quickreport {
 
 namespace {
 
-// The aggregate bit of an aggregate command (506 .. 510, 513).
-UInt8 AggregateBitOf(SInt32 command) {
-  return command == kQRCmdStdDeviation ? UInt8(32) : UInt8(1u << (command - kQRCmdSum));
-}
-
 bool IsAggregateCommand(SInt32 command) {
   return (command >= kQRCmdSum && command <= kQRCmdCount) || command == kQRCmdStdDeviation;
 }
@@ -439,7 +434,7 @@ void CQR_BuilderListView::DoStyleCommand(SInt32 command) {
 }
 
 void CQR_BuilderListView::DoAggregateCommand(SInt32 command) {
-  const UInt8 bit = AggregateBitOf(command);
+  const UInt8 bit = AggregateBitOfCommand(command);
   if (GetCommandLong(command) != 0)
     grid.ApplyAggregatesToSelection(*GetDocument(), bit, 0);
   else
@@ -703,7 +698,8 @@ void CQR_BuilderListView::UpdateCommands() {
   static constexpr SInt32 kAggregateCommands[] = {kQRCmdSum,     kQRCmdAverage, kQRCmdMinimum,
                                                   kQRCmdMaximum, kQRCmdCount,   kQRCmdStdDeviation};
   for (SInt32 c : kAggregateCommands)
-    SetCommandEnabledAndMark(c, breakCell, breakCell && (aggregates & AggregateBitOf(c)) != 0);
+    SetCommandEnabledAndMark(c, breakCell,
+                             breakCell && (aggregates & AggregateBitOfCommand(c)) != 0);
 
   const SInt16 rulerHeight = GetRulerHeight();
   if (GetContentWidth() != grid.GetTotalWidth() ||

@@ -96,6 +96,20 @@ enum : SInt32 {
   kQRCmdFormatLast = 4008,
 };
 
+// The aggregate bit of an aggregate command (506 to 510, 513); 0 for the
+// other commands.
+constexpr UInt8 AggregateBitOfCommand(SInt32 command) {
+  switch (command) {
+    case kQRCmdSum: return 1;
+    case kQRCmdAverage: return 2;
+    case kQRCmdMinimum: return 4;
+    case kQRCmdMaximum: return 8;
+    case kQRCmdCount: return 16;
+    case kQRCmdStdDeviation: return 32;
+    default: return 0;
+  }
+}
+
 // The menus of the editor's resources: the contextual menu, the size,
 // the two text menus and the format menu.
 enum : SInt16 {

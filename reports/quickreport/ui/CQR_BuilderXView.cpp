@@ -53,18 +53,7 @@ void XMeasureInStyle(const CQR_Document& document, SInt32 column, SInt16 code, c
 // What every cross cell draws first: its style's background over the cell.
 void XDrawCellBackground(VPainter& painter, const CQR_FontInfo& style, const CQR_BLVCell& cell,
                          SInt32 left, SInt32 top) {
-  painter.SetFillPattern(kXSolidPattern);
-  const SInt32 innerHeight = cell.height - 1;
-  if (style.altBackColor >= 0) {
-    const SInt32 upper = innerHeight / 2;
-    painter.SetFillColorRGB(style.backColor);
-    painter.FillRectCoords(left + 1, top + 1, cell.width - 1, upper);
-    painter.SetFillColorRGB(style.altBackColor);
-    painter.FillRectCoords(left + 1, top + 1 + upper, cell.width - 1, innerHeight - upper);
-  } else if (style.backColor >= 0) {
-    painter.SetFillColorRGB(style.backColor);
-    painter.FillRectCoords(left + 1, top + 1, cell.width - 1, innerHeight);
-  }
+  DrawCellBackground(painter, style, left, top, cell.width, cell.height);
   ApplyReportFont(painter, style);
 }
 
@@ -79,27 +68,6 @@ void XDrawStyledCell(const CQR_Document& document, VPainter& painter, const CQR_
                  JustificationToTextAlign(document.CellJustification(styleColumn, code)), 0,
                  left + 2, top + 2, cell.width - 4, cell.height - 3);
   if (cell.selected) painter.HiliteRectCoords(left, top, cell.width, cell.height);
-}
-
-VStr<255> XStringListItem(SInt16 list, SInt16 index) {
-  Str255 item = {0};
-  GetIndString(item, list, index);
-  VStr<255> out;
-  out.FromPStringInCharSet(item, kCharSetMacRoman);
-  return out;
-}
-
-// The aggregate bit of a command; 0 for the others.
-UInt8 XAggregateBitOf(SInt32 command) {
-  switch (command) {
-    case kQRCmdSum: return 1;
-    case kQRCmdAverage: return 2;
-    case kQRCmdMinimum: return 4;
-    case kQRCmdMaximum: return 8;
-    case kQRCmdCount: return 16;
-    case kQRCmdStdDeviation: return 32;
-    default: return 0;
-  }
 }
 
 // The data source a source or crossing cell names: 0, 1 or 2; -1 for the
@@ -244,25 +212,7 @@ void CQR_XBreakCell::Draw(const CQR_Document& document, VPainter& painter, SInt3
     listHeight -= lineHeight;
   }
   const UInt8 bits = document.GetBreakFunctions(documentColumn, SInt16(b));
-  SInt32 count = 0;
-  for (SInt32 i = 0; i < kQRAggregateIconCount; ++i) count += (bits >> i) & 1;
-  if (count > 0 && listHeight > 0) {
-    const SInt32 lineHeight = listHeight / count;
-    SInt32 y = listTop;
-    for (SInt32 i = 0; i < kQRAggregateIconCount; ++i) {
-      if (((bits >> i) & 1) == 0) continue;
-      SInt32 iconWidth = 0;
-      if (VIcon* icon = GetAggregateIcon(i); icon != nullptr && icon->GetWidth() > 0) {
-        iconWidth = icon->GetWidth();
-        icon->SetPosition(left + 2, y + (lineHeight - icon->GetHeight()) / 2);
-        painter.DrawColorIcon(icon, VPainter::kIconNormal);
-      }
-      const VStr<255> name = XStringListItem(kQRAggregateNamesList, SInt16(i + 1));
-      DrawReportText(painter, name, align, 1, left + 2 + iconWidth, y, width - 4 - iconWidth,
-                     lineHeight);
-      y += lineHeight;
-    }
-  }
+  DrawAggregateList(painter, bits, align, left, listTop, width, listHeight);
   if (selected) painter.HiliteRectCoords(left, top, width, height);
 }
 
@@ -780,7 +730,7 @@ void CQR_BuilderXView::DoFontCommand(SInt32 command, intptr_t) {
 
 void CQR_BuilderXView::DoAggregateCommand(SInt32 command) {
   CQR_Document* document = GetDocument();
-  const UInt8 bit = XAggregateBitOf(command);
+  const UInt8 bit = AggregateBitOfCommand(command);
   if (document == nullptr || bit == 0) return;
   const bool set = GetCommandLong(command) != 0;
   for (SInt32 index :
@@ -968,7 +918,7 @@ void CQR_BuilderXView::UpdateCommands() {
   for (SInt32 command : {SInt32(kQRCmdSum), SInt32(kQRCmdAverage), SInt32(kQRCmdMinimum),
                          SInt32(kQRCmdMaximum), SInt32(kQRCmdCount), SInt32(kQRCmdStdDeviation)})
     SetCommandEnabledAndMark(command, aggregateCell,
-                             aggregateCell && (common & XAggregateBitOf(command)) != 0);
+                             aggregateCell && (common & AggregateBitOfCommand(command)) != 0);
 
   SetCommandState(kQRCmdBorders, any);
   SetCommandState(kQRCmdBreakProperties, false);
