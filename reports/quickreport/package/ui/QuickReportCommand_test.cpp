@@ -156,7 +156,9 @@ TEST_F(QuickReportCommandTest, NoMemoryLeavesNothingBehind) {
     platform::sim::FailAllocationAfter(failing);
     const bool loaded = LoadReportDocumentRecord(name, 1, &record);
     platform::sim::FailAllocationAfter(0);
-    if (failing == 1) EXPECT_FALSE(loaded) << "no record, nothing loaded";
+    if (failing == 1) {
+      EXPECT_FALSE(loaded) << "no record, nothing loaded";
+    }
     EXPECT_EQ(loaded, record != nullptr);
     (void)RunReportDocumentRecord(1, &record);
     EXPECT_EQ(record, nullptr);
