@@ -14,6 +14,7 @@
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartTextEdit.h"
+#include "chart/editor/ChartEditorTestSupport.h"
 #include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartPictureObjects.h"
@@ -29,49 +30,21 @@
 namespace {
 
 constexpr const char* kKindGoldens = "chart/editor/testdata/golden";
-constexpr SInt32 kPt = 1024;
-
-// Document rectangles in points (top is the larger y).
-ChartDocRect Box(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) {
-  return ChartDocRect{top * kPt, left * kPt, bottom * kPt, right * kPt};
-}
+using chart::test::DocBox;
+using chart::test::kDocPoint;
 
 std::vector<SInt16> gComments;
 void RecordComment(SInt16 kind, SInt16, Handle) { gComments.push_back(kind); }
 
-class KindObjectsTest : public ::testing::Test {
+class KindObjectsTest : public chart::test::ChartDocumentDrawingTest {
  protected:
   void SetUp() override {
-    platform::sim::ResetMemoryHooks();
-    platform::sim::RegisterTestFont();
-    globals_ = std::make_unique<ChartGlobals>();
-    globals_->colorQD = 1;
-    globals_->displayDepth = 32;
-    gChartGlobals = globals_.get();
-    area_ = std::make_unique<ChartArea>();
-    ChartInitCoordinates(area_.get());
-    // Pixel (0, 0) is document (0, 64 points): y grows upward.
-    ChartSetOrigin(area_.get(), 0, 0);
-    ChartSetDocOrigin(area_.get(), 0, 64 * kPt);
-    World(32);  // text records are made for the current port
+    ChartDocumentDrawingTest::SetUp();
     handles_ = platform::sim::LiveHandleCount();
   }
   void TearDown() override {
     for (Handle& h : objects_) DisposeChartObject(area(), &h);
-    if (world_) DisposeGWorld(world_);
-    gChartGlobals = nullptr;
-    platform::sim::ResetMemoryHooks();
-    platform::sim::ResetPorts();
-    platform::sim::ResetFonts();
-  }
-  ChartArea* area() { return area_.get(); }
-  GWorldPtr World(SInt16 depth, SInt16 width = 96, SInt16 height = 64) {
-    if (world_) DisposeGWorld(world_);
-    const Rect bounds{0, 0, height, width};
-    EXPECT_EQ(NewGWorld(&world_, depth, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
-    EraseRect(&bounds);
-    return world_;
+    ChartDocumentDrawingTest::TearDown();
   }
   RGBColor Pixel(SInt16 h, SInt16 v) {
     RGBColor c;
@@ -133,40 +106,39 @@ class KindObjectsTest : public ::testing::Test {
     EXPECT_EQ(NewTextObject(area(), te, r, &h), noErr);
     return Keep(h);
   }
-  std::unique_ptr<ChartGlobals> globals_;
-  std::unique_ptr<ChartArea> area_;
   std::vector<Handle> objects_;
-  GWorldPtr world_ = nullptr;
   SInt32 handles_ = 0;
 };
 
 TEST_F(KindObjectsTest, NewShapesTakeTheirDefaultsAndAFailedOneFreesWhatItWasGiven) {
   Handle rect = nullptr;
-  ASSERT_EQ(NewRectObject(area(), Box(40, 10, 20, 50), 3 * kPt, &rect), noErr);
+  ASSERT_EQ(NewRectObject(area(), DocBox(40, 10, 20, 50), 3 * kDocPoint, &rect), noErr);
   Keep(rect);
   EXPECT_EQ(ObjectKind(rect), kChartRectObject);
   EXPECT_EQ(ObjGetPen(rect, chartobj::kPen).width, 256);
   EXPECT_EQ(ObjGetPen(rect, chartobj::kPen).paint.kind, 0);
   EXPECT_EQ(ObjGetPaint(rect, chartobj::kFill).kind, 0);
-  EXPECT_EQ(ObjGet32(rect, chartobj::kCornerRadius), 3 * kPt);
+  EXPECT_EQ(ObjGet32(rect, chartobj::kCornerRadius), 3 * kDocPoint);
 
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(
-                area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt}, {15 * kPt, 40 * kPt}}),
-                true, &poly),
+  ASSERT_EQ(NewPolygonObject(area(),
+                             Points({{10 * kDocPoint, 5 * kDocPoint},
+                                     {30 * kDocPoint, 25 * kDocPoint},
+                                     {15 * kDocPoint, 40 * kDocPoint}}),
+                             true, &poly),
             noErr);
   Keep(poly);
   ChartDocRect box;
   ObjectBounds(area(), &box, poly);
-  EXPECT_EQ(box.top, 30 * kPt);
-  EXPECT_EQ(box.bottom, 10 * kPt);
-  EXPECT_EQ(box.left, 5 * kPt);
-  EXPECT_EQ(box.right, 40 * kPt);
+  EXPECT_EQ(box.top, 30 * kDocPoint);
+  EXPECT_EQ(box.bottom, 10 * kDocPoint);
+  EXPECT_EQ(box.left, 5 * kDocPoint);
+  EXPECT_EQ(box.right, 40 * kDocPoint);
   EXPECT_TRUE(ObjectFlags(poly) & kChartObjClosed);
 
   // Without memory for the object, what it would have owned is freed.
   const SInt32 before = platform::sim::LiveHandleCount();
-  Handle points = Points({{0, 0}, {kPt, kPt}});
+  Handle points = Points({{0, 0}, {kDocPoint, kDocPoint}});
   PicHandle picture = SmallPicture();
   Rect r{0, 0, 10, 10};
   TEHandle te = ChartTEStyleNew(area(), &r, &r);
@@ -174,9 +146,9 @@ TEST_F(KindObjectsTest, NewShapesTakeTheirDefaultsAndAFailedOneFreesWhatItWasGiv
   platform::sim::FailAllocationAfter(1);
   EXPECT_NE(NewPolygonObject(area(), points, false, &failed), noErr);
   platform::sim::FailAllocationAfter(1);
-  EXPECT_NE(NewPictureObject(area(), picture, Box(10, 0, 0, 10), &failed), noErr);
+  EXPECT_NE(NewPictureObject(area(), picture, DocBox(10, 0, 0, 10), &failed), noErr);
   platform::sim::FailAllocationAfter(1);
-  EXPECT_NE(NewTextObject(area(), te, Box(10, 0, 0, 10), &failed), noErr);
+  EXPECT_NE(NewTextObject(area(), te, DocBox(10, 0, 0, 10), &failed), noErr);
   platform::sim::ResetMemoryHooks();
   EXPECT_EQ(failed, nullptr);
   EXPECT_EQ(platform::sim::LiveHandleCount(), before);
@@ -184,13 +156,14 @@ TEST_F(KindObjectsTest, NewShapesTakeTheirDefaultsAndAFailedOneFreesWhatItWasGiv
 
 TEST_F(KindObjectsTest, EveryKindCopiesWhatItOwnsAndAFailedCopyLeaksNothing) {
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(area(), Points({{0, 0}, {kPt, kPt}, {0, 2 * kPt}}), false, &poly),
+  ASSERT_EQ(NewPolygonObject(area(), Points({{0, 0}, {kDocPoint, kDocPoint}, {0, 2 * kDocPoint}}),
+                             false, &poly),
             noErr);
   Keep(poly);
   Handle picture = nullptr;
-  ASSERT_EQ(NewPictureObject(area(), SmallPicture(), Box(20, 0, 10, 20), &picture), noErr);
+  ASSERT_EQ(NewPictureObject(area(), SmallPicture(), DocBox(20, 0, 10, 20), &picture), noErr);
   Keep(picture);
-  Handle text = Text("Total 12", Box(60, 0, 40, 80));
+  Handle text = Text("Total 12", DocBox(60, 0, 40, 80));
   ChartTextParts parts = TextObjectParts(text);
   TESetSelect(6, 6, parts.textRecord);
   Handle ref = NewHandleClear(kChartFieldRefHeaderSize);
@@ -234,9 +207,10 @@ TEST_F(KindObjectsTest, EveryKindCopiesWhatItOwnsAndAFailedCopyLeaksNothing) {
 
 TEST_F(KindObjectsTest, APolygonOfFewerThanTwoPointsOrADamagedListDrawsNothing) {
   Handle one = nullptr;
-  ASSERT_EQ(NewPolygonObject(area(), Points({{10 * kPt, 10 * kPt}}), true, &one), noErr);
+  ASSERT_EQ(NewPolygonObject(area(), Points({{10 * kDocPoint, 10 * kDocPoint}}), true, &one),
+            noErr);
   Keep(one);
-  Handle lying = Points({{10 * kPt, 10 * kPt}, {50 * kPt, 50 * kPt}});
+  Handle lying = Points({{10 * kDocPoint, 10 * kDocPoint}, {50 * kDocPoint, 50 * kDocPoint}});
   const SInt16 lie = 400;  // a count the list cannot hold
   std::memcpy(*lying, &lie, 2);
   SetHandleSize(lying, 2 + 8);
@@ -315,7 +289,7 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
     Handle h = nullptr;
     // Document (10, 60)-(50, 40) points: pixels (10, 4)-(50, 24) at 100 %.
     ASSERT_EQ(
-        NewPictureObject(area(), c.picture ? SmallPicture() : nullptr, Box(60, 10, 40, 50), &h),
+        NewPictureObject(area(), c.picture ? SmallPicture() : nullptr, DocBox(60, 10, 40, 50), &h),
         noErr);
     Keep(h);
     ObjSet8(h, chartobj::kPictureMode, UInt8(c.mode));
@@ -339,7 +313,7 @@ TEST_F(KindObjectsTest, PictureModesDrawWhereAndWhatTheySay) {
 
 TEST_F(KindObjectsTest, OutlineModeFramesInBlackOnlyAndXorFeedbackErasesItself) {
   // Pen kind 0 and a red fill: in outline mode still framed, black, unfilled.
-  Handle rect = Rect5(Box(40, 10, 20, 50), 0, 0, 1, 0x000000FF);
+  Handle rect = Rect5(DocBox(40, 10, 20, 50), 0, 0, 1, 0x000000FF);
   for (SInt16 angle : {SInt16(0), SInt16(30)}) {
     SetObjectAngle(rect, angle);
     World(32);
@@ -380,18 +354,20 @@ TEST_F(KindObjectsTest, ClockwiseDegreesTurnTheAngleAround) {
 }
 
 TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
-  Handle rect = Rect5(Box(40, 10, 20, 50), 0);
+  Handle rect = Rect5(DocBox(40, 10, 20, 50), 0);
   SetObjectAngle(rect, 30);
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(
-                area(), Points({{10 * kPt, 5 * kPt}, {30 * kPt, 25 * kPt}, {15 * kPt, 40 * kPt}}),
-                true, &poly),
+  ASSERT_EQ(NewPolygonObject(area(),
+                             Points({{10 * kDocPoint, 5 * kDocPoint},
+                                     {30 * kDocPoint, 25 * kDocPoint},
+                                     {15 * kDocPoint, 40 * kDocPoint}}),
+                             true, &poly),
             noErr);
   Keep(poly);
   Handle picture = nullptr;
-  ASSERT_EQ(NewPictureObject(area(), SmallPicture(), Box(60, 60, 40, 80), &picture), noErr);
+  ASSERT_EQ(NewPictureObject(area(), SmallPicture(), DocBox(60, 60, 40, 80), &picture), noErr);
   Keep(picture);
-  Handle text = Text("Q7", Box(60, 0, 50, 40));
+  Handle text = Text("Q7", DocBox(60, 0, 50, 40));
   struct Case {
     Handle object;
     SInt16 angle;
@@ -431,17 +407,17 @@ TEST_F(KindObjectsTest, DrawingIntoAPictureWritesTheCommentsInOrder) {
 }
 
 TEST_F(KindObjectsTest, ATextBlocksHeightFollowsItsTextUnlessFixed) {
-  Handle text = Text("one line", Box(60, 0, 0, 80));
+  Handle text = Text("one line", DocBox(60, 0, 0, 80));
   TEHandle te = reinterpret_cast<TEHandle>(ObjectData(text));
   const SInt32 lines = ChartTEGetHeight(area(), 32759, 1, te);
   ASSERT_GT(lines, 0);
-  SetTextObjectBounds(area(), Box(60, 0, 0, 80), text);
+  SetTextObjectBounds(area(), DocBox(60, 0, 0, 80), text);
   ChartDocRect box;
   ObjectBounds(area(), &box, text);
-  EXPECT_EQ(box.bottom, 60 * kPt - lines * 1024);
+  EXPECT_EQ(box.bottom, 60 * kDocPoint - lines * 1024);
   EXPECT_EQ((**te).destRect.bottom - (**te).destRect.top, lines) << "the record follows";
   ObjSet8(text, chartobj::kFlags, UInt8(ObjectFlags(text) | kChartObjFixedHeight));
-  SetTextObjectBounds(area(), Box(60, 0, 0, 80), text);
+  SetTextObjectBounds(area(), DocBox(60, 0, 0, 80), text);
   ObjectBounds(area(), &box, text);
   EXPECT_EQ(box.bottom, 0);
   EXPECT_TRUE(IsEditableText(text));
@@ -459,7 +435,7 @@ TEST_F(KindObjectsTest, OneStyleOrOnlyTheLastCharacterStyledCountsAsSingleStyled
                {"bo ld", 0, 2, false},
                {"x", -1, -1, false}};
   for (const Case& c : cases) {
-    Handle text = Text(c.text, Box(60, 0, 40, 80));
+    Handle text = Text(c.text, DocBox(60, 0, 40, 80));
     TEHandle te = reinterpret_cast<TEHandle>(ObjectData(text));
     if (c.boldFrom >= 0) {
       TextStyle style;
@@ -472,17 +448,19 @@ TEST_F(KindObjectsTest, OneStyleOrOnlyTheLastCharacterStyledCountsAsSingleStyled
 }
 
 TEST_F(KindObjectsTest, ADocumentOfEachKindDrawsAsItsGoldens) {
-  Handle square = Rect5(Box(60, 4, 44, 28), 0);
-  Handle rounded = Rect5(Box(60, 34, 44, 58), 4 * kPt, 1, 1, 0x0000FF00);
-  Handle oval = Rect5(Box(60, 64, 44, 88), 100 * kPt, 1, 2, 0x000000FF);
+  Handle square = Rect5(DocBox(60, 4, 44, 28), 0);
+  Handle rounded = Rect5(DocBox(60, 34, 44, 58), 4 * kDocPoint, 1, 1, 0x0000FF00);
+  Handle oval = Rect5(DocBox(60, 64, 44, 88), 100 * kDocPoint, 1, 2, 0x000000FF);
   ChartPaint striped = ObjGetPaint(oval, chartobj::kFill);
   const UInt8 stripes[8] = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
   std::memcpy(striped.pattern, stripes, 8);
   ObjSetPaint(oval, chartobj::kFill, striped);
   Handle poly = nullptr;
-  ASSERT_EQ(NewPolygonObject(
-                area(), Points({{6 * kPt, 4 * kPt}, {36 * kPt, 16 * kPt}, {6 * kPt, 28 * kPt}}),
-                true, &poly),
+  ASSERT_EQ(NewPolygonObject(area(),
+                             Points({{6 * kDocPoint, 4 * kDocPoint},
+                                     {36 * kDocPoint, 16 * kDocPoint},
+                                     {6 * kDocPoint, 28 * kDocPoint}}),
+                             true, &poly),
             noErr);
   Keep(poly);
   ChartPen pen = ObjGetPen(poly, chartobj::kPen);
@@ -491,9 +469,9 @@ TEST_F(KindObjectsTest, ADocumentOfEachKindDrawsAsItsGoldens) {
   pen.width = 2048;
   ObjSetPen(poly, chartobj::kPen, pen);
   Handle picture = nullptr;
-  ASSERT_EQ(NewPictureObject(area(), SmallPicture(), Box(36, 34, 16, 58), &picture), noErr);
+  ASSERT_EQ(NewPictureObject(area(), SmallPicture(), DocBox(36, 34, 16, 58), &picture), noErr);
   Keep(picture);
-  Handle text = Text("Q7 chart", Box(36, 62, 20, 94));
+  Handle text = Text("Q7 chart", DocBox(36, 62, 20, 94));
   ChartPen frame = ObjGetPen(text, chartobj::kFramePen);
   frame.paint.kind = 1;
   frame.paint.SetShade(10000);

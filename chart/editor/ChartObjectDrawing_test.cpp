@@ -13,6 +13,7 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartEditorTestSupport.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartShapeObjects.h"
 #include "platform/Memory.h"
@@ -25,48 +26,19 @@
 namespace {
 
 constexpr const char* kDrawingGoldens = "chart/editor/testdata/golden";
-constexpr SInt32 kDrawPt = 1024;
-
-ChartDocRect Pts(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) {
-  return ChartDocRect{top * kDrawPt, left * kDrawPt, bottom * kDrawPt, right * kDrawPt};
-}
+using chart::test::DocBox;
+using chart::test::kDocPoint;
 
 std::vector<SInt16> gDrawnComments;
 void KeepComment(SInt16 kind, SInt16, Handle) {
   if (kind != kChartPicLineWidth) gDrawnComments.push_back(kind);
 }
 
-class ObjectDrawingTest : public ::testing::Test {
+class ObjectDrawingTest : public chart::test::ChartDocumentDrawingTest {
  protected:
-  void SetUp() override {
-    platform::sim::ResetMemoryHooks();
-    platform::sim::RegisterTestFont();
-    globals_ = std::make_unique<ChartGlobals>();
-    globals_->colorQD = 1;
-    globals_->displayDepth = 32;
-    gChartGlobals = globals_.get();
-    area_ = std::make_unique<ChartArea>();
-    ChartInitCoordinates(area_.get());
-    // Pixel (0, 0) is document (0, 64 points): y grows upward.
-    ChartSetOrigin(area_.get(), 0, 0);
-    ChartSetDocOrigin(area_.get(), 0, 64 * kDrawPt);
-    World(32);
-  }
   void TearDown() override {
     DisposeObjectArray(area(), &document_);
-    if (world_) DisposeGWorld(world_);
-    gChartGlobals = nullptr;
-    platform::sim::ResetMemoryHooks();
-    platform::sim::ResetPorts();
-    platform::sim::ResetFonts();
-  }
-  ChartArea* area() { return area_.get(); }
-  void World(SInt16 depth) {
-    if (world_) DisposeGWorld(world_);
-    const Rect bounds{0, 0, 64, 96};
-    ASSERT_EQ(NewGWorld(&world_, depth, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
-    EraseRect(&bounds);
+    ChartDocumentDrawingTest::TearDown();
   }
   std::vector<UInt32> Pixels() {
     std::vector<UInt32> out;
@@ -144,14 +116,11 @@ class ObjectDrawingTest : public ::testing::Test {
     return h;
   }
 
-  std::unique_ptr<ChartGlobals> globals_;
-  std::unique_ptr<ChartArea> area_;
   Handle document_ = nullptr;
-  GWorldPtr world_ = nullptr;
 };
 
 TEST_F(ObjectDrawingTest, AHiddenGroupDrawsNothingButTheUpdateDrawingLooksAtMembersOnly) {
-  Handle arc = Arc(Pts(40, 10, 20, 30), 0, 360, 0);
+  Handle arc = Arc(DocBox(40, 10, 20, 30), 0, 360, 0);
   Handle members = nullptr;
   ASSERT_EQ(NewObjectArray(area(), 1, &members), noErr);
   SetObjectArrayAt(members, 0, arc);
@@ -162,12 +131,12 @@ TEST_F(ObjectDrawingTest, AHiddenGroupDrawsNothingButTheUpdateDrawingLooksAtMemb
   const std::vector<UInt32> blank = Pixels();
   DrawObject(area(), group);
   EXPECT_EQ(Pixels(), blank);
-  DrawObjectsInRect(area(), Pts(64, 0, 0, 96), document_);
+  DrawObjectsInRect(area(), DocBox(64, 0, 0, 96), document_);
   EXPECT_NE(Pixels(), blank);
   EXPECT_TRUE(BlackAt(10, 34));  // the oval's left edge, at its centre height
   // Outside the update rectangle nothing is drawn.
   World(32);
-  DrawObjectsInRect(area(), Pts(64, 60, 50, 96), document_);
+  DrawObjectsInRect(area(), DocBox(64, 60, 50, 96), document_);
   EXPECT_EQ(Pixels(), blank);
 }
 
@@ -178,18 +147,18 @@ TEST_F(ObjectDrawingTest, PicturesReceiveTheCommentsOfGroupsArrowsAndRotations) 
     std::vector<SInt16> comments;
   } cases[] = {
       {"arrows at both ends",
-       Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 3),
+       Line({32 * kDocPoint, 10 * kDocPoint}, {32 * kDocPoint, 80 * kDocPoint}, 3),
        {172, 173}},
       {"an arrow at the start",
-       Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 1),
+       Line({32 * kDocPoint, 10 * kDocPoint}, {32 * kDocPoint, 80 * kDocPoint}, 1),
        {171, 173}},
       {"style 1 without ends",
-       Line({32 * kDrawPt, 10 * kDrawPt}, {32 * kDrawPt, 80 * kDrawPt}, 0),
+       Line({32 * kDocPoint, 10 * kDocPoint}, {32 * kDocPoint, 80 * kDocPoint}, 0),
        {173}},
-      {"an unrotated arc", Arc(Pts(40, 10, 20, 30), 0, 90, 0x000000FF), {}},
-      {"a rotated arc", Arc(Pts(40, 10, 20, 30), 0, 90, 0x000000FF), {202, 200, 201, 190, 191}},
-      {"a rotated image", Image(Pts(40, 40, 32, 56)), {202, 200, 142, 143, 201, 190, 191}},
-      {"an unrotated image", Image(Pts(40, 40, 32, 56)), {142, 143}},
+      {"an unrotated arc", Arc(DocBox(40, 10, 20, 30), 0, 90, 0x000000FF), {}},
+      {"a rotated arc", Arc(DocBox(40, 10, 20, 30), 0, 90, 0x000000FF), {202, 200, 201, 190, 191}},
+      {"a rotated image", Image(DocBox(40, 40, 32, 56)), {202, 200, 142, 143, 201, 190, 191}},
+      {"an unrotated image", Image(DocBox(40, 40, 32, 56)), {142, 143}},
   };
   SetObjectAngle(cases[4].object, 30);
   SetObjectAngle(cases[5].object, 30);
@@ -223,22 +192,22 @@ TEST_F(ObjectDrawingTest, PicturesReceiveTheCommentsOfGroupsArrowsAndRotations) 
 }
 
 TEST_F(ObjectDrawingTest, HandlesDrawnTwiceLeaveThePixelsAsTheyWere) {
-  Add(Arc(Pts(40, 10, 20, 30), 30, 120, 0x0000FF00));
-  Add(Line({10 * kDrawPt, 40 * kDrawPt}, {50 * kDrawPt, 90 * kDrawPt}, 2));
-  Handle box = Add(Image(Pts(60, 40, 52, 56)));
+  Add(Arc(DocBox(40, 10, 20, 30), 30, 120, 0x0000FF00));
+  Add(Line({10 * kDocPoint, 40 * kDocPoint}, {50 * kDocPoint, 90 * kDocPoint}, 2));
+  Handle box = Add(Image(DocBox(60, 40, 52, 56)));
   SetObjectAngle(box, 30);
-  DrawObjectsInRect(area(), Pts(64, 0, 0, 96), document_);
+  DrawObjectsInRect(area(), DocBox(64, 0, 0, 96), document_);
   const std::vector<UInt32> drawn = Pixels();
   for (SInt16 style : {0, 3}) {
-    DrawSelectionHandles(area(), Pts(64, 0, 0, 96), style, document_);
+    DrawSelectionHandles(area(), DocBox(64, 0, 0, 96), style, document_);
     EXPECT_NE(Pixels(), drawn);
-    DrawSelectionHandles(area(), Pts(64, 0, 0, 96), style, document_);
+    DrawSelectionHandles(area(), DocBox(64, 0, 0, 96), style, document_);
     EXPECT_EQ(Pixels(), drawn) << "style " << style;
   }
 }
 
 TEST_F(ObjectDrawingTest, FeedbackDrawsBlackOutlinesOnly) {
-  Handle arc = Add(Arc(Pts(40, 10, 20, 30), 0, 360, 0x000000FF));
+  Handle arc = Add(Arc(DocBox(40, 10, 20, 30), 0, 360, 0x000000FF));
   ChartPen pen = ObjGetPen(arc, chartobj::kPen);
   pen.paint.kind = 0;  // no frame of its own: feedback still outlines it
   ObjSetPen(arc, chartobj::kPen, pen);
@@ -250,14 +219,15 @@ TEST_F(ObjectDrawingTest, FeedbackDrawsBlackOutlinesOnly) {
 }
 
 TEST_F(ObjectDrawingTest, ADocumentOfArcsLinesAnImageAndAGroupDrawsAsItsGoldens) {
-  Add(Arc(Pts(60, 4, 44, 36), 0, 360, 0x000000FF));    // red oval
-  Add(Arc(Pts(60, 40, 36, 64), 30, 120, 0x0000FF00));  // green wedge
-  Add(Line({40 * kDrawPt, 4 * kDrawPt}, {30 * kDrawPt, 60 * kDrawPt}, 3));
-  Add(Image(Pts(28, 68, 20, 84)));
+  Add(Arc(DocBox(60, 4, 44, 36), 0, 360, 0x000000FF));    // red oval
+  Add(Arc(DocBox(60, 40, 36, 64), 30, 120, 0x0000FF00));  // green wedge
+  Add(Line({40 * kDocPoint, 4 * kDocPoint}, {30 * kDocPoint, 60 * kDocPoint}, 3));
+  Add(Image(DocBox(28, 68, 20, 84)));
   Handle members = nullptr;
   ASSERT_EQ(NewObjectArray(area(), 2, &members), noErr);
-  SetObjectArrayAt(members, 0, Arc(Pts(18, 4, 4, 24), 180, -90, 0x00FF0000));
-  SetObjectArrayAt(members, 1, Line({4 * kDrawPt, 30 * kDrawPt}, {18 * kDrawPt, 60 * kDrawPt}, 2));
+  SetObjectArrayAt(members, 0, Arc(DocBox(18, 4, 4, 24), 180, -90, 0x00FF0000));
+  SetObjectArrayAt(members, 1,
+                   Line({4 * kDocPoint, 30 * kDocPoint}, {18 * kDocPoint, 60 * kDocPoint}, 2));
   Handle group = nullptr;
   ASSERT_EQ(NewGroupObject(area(), members, &group), noErr);
   Add(group);
@@ -277,8 +247,8 @@ TEST_F(ObjectDrawingTest, ADocumentOfArcsLinesAnImageAndAGroupDrawsAsItsGoldens)
     }
     globals_->displayDepth = c.depth;
     World(c.depth);
-    DrawObjectsInRect(area(), Pts(64, 0, 0, 96), document_);
-    DrawSelectionHandles(area(), Pts(64, 0, 0, 96), 3, document_);
+    DrawObjectsInRect(area(), DocBox(64, 0, 0, 96), document_);
+    DrawSelectionHandles(area(), DocBox(64, 0, 0, 96), 3, document_);
     platform::draw::test::ExpectPortMatchesGolden(world_, c.golden, kDrawingGoldens);
   }
 }
@@ -290,7 +260,7 @@ namespace {
 TEST_F(ObjectDrawingTest, ARotatedImageThatCannotBeTurnedIsDrawnUnrotatedAndKeepsNoCache) {
   // Turned, it needs more memory than the budget leaves (the comments'
   // few bytes fit).
-  Handle image = Add(Image(Pts(40, 40, -160, 440)));
+  Handle image = Add(Image(DocBox(40, 40, -160, 440)));
   SetObjectAngle(image, 30);
   CQDProcs procs;
   SetStdCProcs(&procs);
@@ -319,12 +289,13 @@ TEST_F(ObjectDrawingTest, ARotatedImageThatCannotBeTurnedIsDrawnUnrotatedAndKeep
 namespace {
 
 TEST_F(ObjectDrawingTest, ARecordedPictureOfTheDocumentPlaysBackItsComments) {
-  Handle wedge = Add(Arc(Pts(60, 40, 36, 64), 30, 120, 0x0000FF00));
+  Handle wedge = Add(Arc(DocBox(60, 40, 36, 64), 30, 120, 0x0000FF00));
   SetObjectAngle(wedge, 30);
   Handle members = nullptr;
   ASSERT_EQ(NewObjectArray(area(), 2, &members), noErr);
-  SetObjectArrayAt(members, 0, Line({4 * kDrawPt, 30 * kDrawPt}, {18 * kDrawPt, 60 * kDrawPt}, 2));
-  SetObjectArrayAt(members, 1, Image(Pts(28, 68, 20, 84)));
+  SetObjectArrayAt(members, 0,
+                   Line({4 * kDocPoint, 30 * kDocPoint}, {18 * kDocPoint, 60 * kDocPoint}, 2));
+  SetObjectArrayAt(members, 1, Image(DocBox(28, 68, 20, 84)));
   Handle group = nullptr;
   ASSERT_EQ(NewGroupObject(area(), members, &group), noErr);
   Add(group);
@@ -365,7 +336,7 @@ TEST_F(ObjectDrawingTest, RotatedCachesTryOneBitWhenTheScreensDepthFails) {
   Handle picture = nullptr;
   ASSERT_EQ(NewChartObject(area(), kChartPictureObject, &picture), noErr);
   Add(picture);
-  SetObjectBounds(picture, Pts(40, 10, 30, 50));
+  SetObjectBounds(picture, DocBox(40, 10, 30, 50));
   ChartOffscreenImage image;
   gRenderDepths.clear();
   PrepareRotatedCache(area(), &image, picture, RenderOnlyOneBit);
