@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -495,6 +497,33 @@ void FillRegion(CGrafPtr port, RgnHandle rgn, const Ink& ink, SInt16 mode) {
 
 void FillSpans(CGrafPtr port, const Span* spans, std::size_t count, const Ink& ink, SInt16 mode) {
   if (!IsValidPort(port) || !spans || count == 0) return;
+  // Within a rectangular clip the spans are cut to one rectangle, with no
+  // region made for the clip.
+  SInt32 top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+  for (std::size_t i = 0; i < count; ++i) {
+    top = std::min(top, spans[i].y);
+    bottom = std::max(bottom, spans[i].y + 1);
+    left = std::min(left, spans[i].left);
+    right = std::max(right, spans[i].right);
+  }
+  const auto word = [](SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); };
+  const Rect bounds{word(top), word(left), word(bottom), word(right)};
+  Rect simple;
+  if (RectangularDrawingArea(port, bounds, &simple)) {
+    if (EmptyRect(&simple)) return;
+    PixelView view;
+    if (!ViewOfPort(port, &view)) return;
+    RowPainter painter(port, view, ink, mode);
+    if (painter.DrawsNothing()) return;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Span& s = spans[i];
+      if (s.y < simple.top || s.y >= simple.bottom) continue;
+      const SInt32 x0 = std::max<SInt32>(s.left, simple.left);
+      const SInt32 x1 = std::min<SInt32>(s.right, simple.right);
+      if (x0 < x1) painter.Paint(s.y, x0, x1);
+    }
+    return;
+  }
   PaintWithinClip(port, ink, mode, [&](RowPainter& painter, const std::vector<Rect>& clip) {
     for (std::size_t i = 0; i < count; ++i) {
       const Span& s = spans[i];

@@ -81,6 +81,25 @@ void Paint(GrafVerb verb, RgnHandle rgn) {
   platform::draw::FillRegion(port, rgn, ink, mode);
 }
 
+// A line's pen path painted straight from its rows: the pixels of its
+// area's region (LineArea), without making one; a chart draws thousands.
+void PaintLine(Point from, Point to, Point pen) {
+  GrafPtr port = platform::draw::CurrentPort();
+  if (!port) return;
+  thread_local std::vector<std::pair<int, int>> runs;
+  thread_local std::vector<platform::draw::Span> spans;
+  int top = 0;
+  platform::draw::LineRuns(from, to, pen, &runs, &top);
+  if (runs.empty()) return;
+  spans.clear();
+  for (size_t i = 0; i < runs.size(); ++i)
+    spans.push_back({SInt32(top + int(i)), runs[i].first, runs[i].second});
+  platform::draw::Ink ink;
+  SInt16 mode;
+  VerbInk(kQDGrafVerbFrame, port, &ink, &mode);
+  platform::draw::FillSpans(port, spans.data(), spans.size(), ink, mode);
+}
+
 // A verb on a shape whose area and frame are known: a frame adds its
 // outline to a region being defined; frames and paints draw nothing while
 // paths are collected.
@@ -341,11 +360,7 @@ void StdLine(Point newPt) {
     op->to = newPt;
   if (platform::draw::RegionBeingDefined()) platform::draw::AddRegionEdge(from, newPt);
   if (platform::draw::PolygonBeingDefined()) platform::draw::AddPolygonLine(from, newPt);
-  if (!CollectingPaths() && platform::draw::PenShown()) {
-    VerbRegion line;
-    platform::draw::LineArea(from, newPt, CurrentPen().pnSize, line);
-    Paint(kQDGrafVerbFrame, line);
-  }
+  if (!CollectingPaths() && platform::draw::PenShown()) PaintLine(from, newPt, CurrentPen().pnSize);
   MoveTo(newPt.h, newPt.v);
 }
 

@@ -172,8 +172,9 @@ void ShapeFrame(const Shape& shape, Point penSize, RgnHandle out) {
   DisposeRgn(inner);
 }
 
-void LineArea(Point from, Point to, Point penSize, RgnHandle out) {
-  SetEmptyRgn(out);
+void LineRuns(Point from, Point to, Point penSize, std::vector<std::pair<int, int>>* out,
+              int* outTop) {
+  out->clear();
   if (penSize.h <= 0 || penSize.v <= 0) return;
   // Bresenham's walk over the major axis, so every point of the path is
   // one step from the last. The walk moves one way in each direction and
@@ -182,7 +183,9 @@ void LineArea(Point from, Point to, Point penSize, RgnHandle out) {
   const int x0 = from.h, y0 = from.v;
   const int top = std::min<int>(y0, to.v);
   const int rowCount = std::abs(int(to.v) - y0) + penSize.v;
-  std::vector<std::pair<int, int>> runs(size_t(rowCount), {INT_MAX, INT_MIN});
+  *outTop = top;
+  std::vector<std::pair<int, int>>& runs = *out;
+  runs.assign(size_t(rowCount), {INT_MAX, INT_MIN});
   int x = x0, y = y0;
   const int dx = std::abs(int(to.h) - x), dy = -std::abs(int(to.v) - y);
   const int sx = from.h < to.h ? 1 : -1, sy = from.v < to.v ? 1 : -1;
@@ -204,6 +207,14 @@ void LineArea(Point from, Point to, Point penSize, RgnHandle out) {
       y += sy;
     }
   }
+}
+
+void LineArea(Point from, Point to, Point penSize, RgnHandle out) {
+  SetEmptyRgn(out);
+  std::vector<std::pair<int, int>> runs;
+  int top = 0;
+  LineRuns(from, to, penSize, &runs, &top);
+  if (runs.empty()) return;
   std::vector<RegionBand> bands;
   bands.reserve(runs.size());
   for (size_t i = 0; i < runs.size(); ++i) {

@@ -51,6 +51,11 @@ void ShapeFrame(const Shape& shape, Point penSize, RgnHandle out);
 // top-left corner at every point of the integer line, both ends included.
 // Empty for a pen of 0 in either direction.
 void LineArea(Point from, Point to, Point penSize, RgnHandle out);
+// The same pen path as the rows it covers: one run per row, top to bottom
+// (rows the pen never reaches have none). LineArea is the region of these
+// runs; a line drawn straight into a port paints them.
+void LineRuns(Point from, Point to, Point penSize, std::vector<std::pair<int, int>>* runs,
+              int* top);
 
 // Crossings of edges with the rows' centre lines, for even-odd areas.
 class EdgeCrossings {
