@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/Shapes.h"
 
 namespace {
 
@@ -123,6 +124,50 @@ TEST_F(ShapeDrawingTest, LinesHangThePenAndMoveIt) {
   GetPen(&at);
   EXPECT_EQ(at.h, 11);
   EXPECT_EQ(Pixels(), Blank());
+}
+
+// A line paints exactly its area's region, whatever the clip's shape and
+// the mode: inside a rectangular clip, through a clip of two rectangles,
+// and in XOR, where a pixel painted twice would show.
+TEST_F(ShapeDrawingTest, ALinePaintsExactlyItsAreaUnderAnyClip) {
+  MakeWorld(40, 24);
+  struct Case {
+    Point from, to, pen;
+  } lines[] = {{{2, 1}, {20, 38}, {1, 1}},  {{22, 38}, {3, 2}, {3, 2}},
+               {{12, 0}, {12, 39}, {2, 4}}, {{-5, -5}, {30, 50}, {2, 2}},
+               {{20, 5}, {20, 5}, {5, 3}},  {{0, 20}, {23, 0}, {1, 3}}};
+  RgnHandle twoRects = NewRgn(), other = NewRgn();
+  RectRgn(twoRects, RectAt(R(0, 0, 15, 12)));
+  RectRgn(other, RectAt(R(20, 10, 40, 24)));
+  UnionRgn(twoRects, other, twoRects);
+  RectRgn(other, RectAt(R(3, 2, 33, 19)));
+  for (RgnHandle clip : {other, twoRects}) {
+    for (SInt16 mode : {SInt16(patCopy), SInt16(patXor)}) {
+      for (const Case& c : lines) {
+        SCOPED_TRACE(std::to_string(c.from.h) + "," + std::to_string(c.from.v) + " mode " +
+                     std::to_string(mode));
+        SetClip(clip);
+        EraseAll();
+        PenMode(mode);
+        PenSize(c.pen.h, c.pen.v);
+        MoveTo(c.from.h, c.from.v);
+        LineTo(c.to.h, c.to.v);
+        const std::vector<std::string> drawn = Pixels();
+        EraseAll();
+        RgnHandle area = NewRgn();
+        platform::draw::LineArea(Point{c.from.v, c.from.h}, Point{c.to.v, c.to.h},
+                                 Point{c.pen.v, c.pen.h}, area);
+        PaintRgn(area);
+        DisposeRgn(area);
+        EXPECT_EQ(drawn, Pixels());
+      }
+    }
+  }
+  PenMode(patCopy);
+  PenNormal();
+  ClipRect(RectAt(R(-32768, -32768, 32767, 32767)));
+  DisposeRgn(twoRects);
+  DisposeRgn(other);
 }
 
 TEST_F(ShapeDrawingTest, EmptyAndInvertedShapesDrawNothing) {
