@@ -85,6 +85,14 @@ Size RecEntryOffset(SInt16 index, Size entrySize) {
   return kAttributeTableHeader + Size(index - 1) * entrySize;
 }
 
+// Entry index (from 1) of an attribute or legend table, or null when the
+// index is outside the table's count or the entry outside its block.
+UInt8* RecEntry(Handle table, SInt16 index, Size entrySize) {
+  const Size offset = RecEntryOffset(index, entrySize);
+  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, entrySize)) return nullptr;
+  return RecBytes(table) + offset;
+}
+
 // The class block's handle places.
 struct RecClassPlaces {
   Size places[16];
@@ -1098,45 +1106,33 @@ OSErr ResizeFillTable(ChartArea* area, bool useAreaDefaults, SInt16 count, Handl
 }
 
 ChartFill GetFillEntry(Handle table, SInt16 index) {
-  const Size offset = RecEntryOffset(index, kFillSize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kFillSize))
-    return ChartFill{};
-  return ReadChartFill(RecBytes(table) + offset);
+  const UInt8* e = RecEntry(table, index, kFillSize);
+  return e != nullptr ? ReadChartFill(e) : ChartFill{};
 }
 void SetFillEntry(Handle table, SInt16 index, const ChartFill& fill) {
-  const Size offset = RecEntryOffset(index, kFillSize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kFillSize)) return;
-  WriteChartFill(RecBytes(table) + offset, fill);
+  if (UInt8* e = RecEntry(table, index, kFillSize)) WriteChartFill(e, fill);
 }
 ChartLine GetLineEntry(Handle table, SInt16 index) {
-  const Size offset = RecEntryOffset(index, kLineSize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLineSize))
-    return ChartLine{};
-  return ReadChartLine(RecBytes(table) + offset);
+  const UInt8* e = RecEntry(table, index, kLineSize);
+  return e != nullptr ? ReadChartLine(e) : ChartLine{};
 }
 void SetLineEntry(Handle table, SInt16 index, const ChartLine& line) {
-  const Size offset = RecEntryOffset(index, kLineSize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLineSize)) return;
-  WriteChartLine(RecBytes(table) + offset, line);
+  if (UInt8* e = RecEntry(table, index, kLineSize)) WriteChartLine(e, line);
 }
 ChartTextStyle GetTextStyleEntry(Handle table, SInt16 index) {
-  const Size offset = RecEntryOffset(index, kTextStyleSize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kTextStyleSize))
-    return ChartTextStyle{};
-  return ReadChartTextStyle(RecBytes(table) + offset);
+  const UInt8* e = RecEntry(table, index, kTextStyleSize);
+  return e != nullptr ? ReadChartTextStyle(e) : ChartTextStyle{};
 }
 void SetTextStyleEntry(Handle table, SInt16 index, const ChartTextStyle& style) {
-  const Size offset = RecEntryOffset(index, kTextStyleSize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kTextStyleSize)) return;
-  WriteChartTextStyle(RecBytes(table) + offset, style);
+  if (UInt8* e = RecEntry(table, index, kTextStyleSize)) WriteChartTextStyle(e, style);
 }
 
 ChartLegendEntry GetLegendEntry(Handle table, SInt16 index) {
   ChartLegendEntry entry;
+  // The text's handle lives in the table's slots, at the entry's offset.
   const Size offset = RecEntryOffset(index, kLegendEntrySize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLegendEntrySize))
-    return entry;
-  const UInt8* e = RecBytes(table) + offset;
+  const UInt8* e = RecEntry(table, index, kLegendEntrySize);
+  if (e == nullptr) return entry;
   entry.swatch = ReadChartFill(e);
   entry.customText = e[kLegendEntryCustomText];
   entry.text = ChartGetSlot(table, offset + kLegendEntryText);
@@ -1145,8 +1141,8 @@ ChartLegendEntry GetLegendEntry(Handle table, SInt16 index) {
 
 void SetLegendEntry(Handle table, SInt16 index, const ChartLegendEntry& entry) {
   const Size offset = RecEntryOffset(index, kLegendEntrySize);
-  if (index < 1 || index > RecCount16(table) || !RecFits(table, offset, kLegendEntrySize)) return;
-  UInt8* e = RecBytes(table) + offset;
+  UInt8* e = RecEntry(table, index, kLegendEntrySize);
+  if (e == nullptr) return;
   WriteChartFill(e, entry.swatch);
   e[kLegendEntryCustomText] = entry.customText;
   e[kLegendEntryCustomText + 1] = 0;
