@@ -372,22 +372,52 @@ resource 'cicn' (9054, "ChartZoomBox") { png "images/ChartZoomBox.png" }
 
 # -- the chart engine: options dialog titles and the standard display formats --
 
-# The window titles of the chart types' options dialogs.
-resource 'STR#' (14507, "Chart options dialog titles") {
-  "Area Chart Options"          # 1
-  "Column Chart Options"        # 2
-  "Picture Chart Options"       # 3
-  "Line Chart Options"          # 4
-  "Pie Chart Options"           # 5
-  "Polar Chart Options"         # 6
-  "Scatter Chart Options"       # 7
-  "3D Column Chart Options"     # 8
-  "3D Line Chart Options"       # 9
-  "3D Area Chart Options"       # 10
-  "3D Surface Chart Options"    # 11
-  "3D Triangle Chart Options"   # 12
-  "3D Spike Chart Options"      # 13
-  "3D View"                     # 14
+# The window titles of the chart module's dialogs, by the item each dialog
+# reads (the chart types' options, the axes', the labels' and the rest);
+# items no dialog reads are empty.
+resource 'STR#' (14507, "Chart dialog titles") {
+  ""                            # 1
+  ""                            # 2
+  ""                            # 3
+  ""                            # 4
+  "Category Axis"               # 5
+  "Value Axis"                  # 6
+  "Value Axis"                  # 7
+  "Series Axis"                 # 8
+  "3D Area Chart Options"       # 9
+  "3D Column Chart Options"     # 10
+  "3D Line Chart Options"       # 11
+  "3D Spike Chart Options"      # 12
+  "3D Surface Chart Options"    # 13
+  "3D Triangle Chart Options"   # 14
+  "3D View"                     # 15
+  "Align Objects"               # 16
+  "Area Chart Options"          # 17
+  "Chart Type"                  # 18
+  "Column Chart Options"        # 19
+  "Depth"                       # 20
+  "Field Format"                # 21
+  "Font Size"                   # 22
+  ""                            # 23
+  "New Chart"                   # 24
+  "Publish Link"                # 25
+  "Legend"                      # 26
+  "Line Chart Options"          # 27
+  "Line Width"                  # 28
+  "Merge Selection"             # 29
+  ""                            # 30
+  "Picture Chart Options"       # 31
+  "Pie Chart Options"           # 32
+  "Chart Preferences"           # 33
+  "Round Corners"               # 34
+  "Value Labels"                # 35
+  "Choose a Field"              # 36
+  ""                            # 37
+  ""                            # 38
+  ""                            # 39
+  "X Axis"                      # 40
+  "XY Chart Options"            # 41
+  "Tips"                        # 42
 }
 
 # The standard display formats, offered in the format menus and recognised
