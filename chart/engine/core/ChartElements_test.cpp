@@ -10,6 +10,7 @@
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartStrings.h"
 #include "chart/base/ChartUtilitiesTestSupport.h"
+#include "chart/engine/core/ChartDataTips.h"
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartUndo.h"
@@ -819,6 +820,103 @@ TEST_F(ElementsTest, DefaultSeriesFillsComeFromThePatternListAndAFailureLeavesNo
   EXPECT_EQ(area()->defaultSeriesFills, nullptr);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "*** bad default fills");
+}
+
+// ---------------------------------------------------------------------------
+// Data tips.
+
+class ElementsTipTest : public ElementsTest {
+ protected:
+  void SetUp() override {
+    ElementsTest::SetUp();
+    UseRealHost();
+  }
+  std::string Tip(UInt8 show, UInt8 mode, SInt16 category, SInt16 series, double pieTotal = 0) {
+    ChartSetByte(chart_, cr::kLabelOptions + cr::kLabelShow, show);
+    ChartSetByte(chart_, cr::kLabelOptions + cr::kValueMode, mode);
+    ChartPointQuery query;
+    query.category = category;
+    query.series = series;
+    query.label[0] = 5;  // whatever was there goes
+    BuildDataLabelText(area(), chart_, &query, pieTotal);
+    return ElementsText(query.label);
+  }
+};
+
+TEST_F(ElementsTipTest, ATipNamesTheCategoryTheSeriesAndTheValueAsTheLabelOptionsSay) {
+  // Series 1 to 3 hold 10, 20, 30 at Jan, 0 everywhere at Feb.
+  struct Case {
+    UInt8 show, mode;
+    SInt16 category, series;
+    const char* want;
+  } cases[] = {
+      {1 | 4, 0, 1, 2, "Jan : 20"},
+      {2, 0, 1, 2, "South"},
+      {1 | 2, 0, 1, 3, "Jan / West"},
+      {1 | 2 | 4, 0, 1, 1, "Jan / North : 10"},
+      {2 | 4, 0, 1, 1, "North : 10"},
+      {4, 0, 3, 3, "5"},
+      {1, 0, 0, 2, ""},  // no category
+      {2, 0, 1, 0, ""},  // no series
+      {4, 1, 1, 2, "33.33%"},
+      {4, 2, 1, 1, "10 (16.67%)"},
+      {4, 2, 2, 2, "0 (0%)"},  // a category of zeros
+      {1 | 4, 1, 3, 1, "Mar : 33.33%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(Tip(c.show, c.mode, c.category, c.series), c.want);
+  }
+}
+
+TEST_F(ElementsTipTest, APiesPercentageIsItsCategorysTotalAgainstThePie) {
+  ChartSetByte(chart_, cr::kChartType, kChartTypePie);
+  EXPECT_EQ(Tip(4, 1, 1, 1, 240.0), "25%");
+  EXPECT_EQ(Tip(4, 2, 1, 2, 240.0), "20 (25%)");
+  EXPECT_EQ(ChartCategoryTotal(area(), chart_, 4, GetChartSeries(chart_)), 12.0);
+  EXPECT_EQ(ChartCategoryTotal(area(), chart_, 4, nullptr), 0.0);
+}
+
+// The method's four parameters as the host's method call receives them.
+TEST_F(ElementsTipTest, TheHoverMethodIsFoundByNameAndGivenTheAreaObjectCategoryAndSeries) {
+  std::vector<std::string> asked;
+  SInt32 found = 7;
+  std::vector<std::vector<SInt32>> calls;
+  plugins::SetHostSelector(117, [&](HostParamBlock* b) {
+    asked.push_back(ElementsText(b->text));
+    b->longs[0] = found;
+  });
+  plugins::SetHostSelector(118, [&](HostParamBlock* b) {
+    std::vector<SInt32> call = {b->longs[0], b->longs[1]};
+    Handle params = static_cast<Handle>(b->handleOrPtr);
+    for (SInt16 i = 1; i <= b->longs[1]; ++i) {
+      HostValueImage* v = ChartMethodParamValue(i, &params);
+      call.push_back(v->type == 9 ? v->longint : -999);
+    }
+    calls.push_back(call);
+  });
+  Str255 name = {0};
+  ChartCopyPString(PText("OnHover"), name, 255);
+  ChartLabelOptionsArg set;
+  set.labelShow = 7;
+  set.hoverMethod = name;
+  SetLabelOptions(area(), chart_, &set);
+
+  CallHoverMethod(area(), chart_, 12, 3, 2);
+  ASSERT_EQ(asked, std::vector<std::string>{"OnHover"});
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (std::vector<SInt32>{7, 4, 0, 12, 3, 2})) << "an area outside the chain is 0";
+
+  // A name that names no method does nothing; neither does an empty name.
+  found = 0;
+  CallHoverMethod(area(), chart_, 12, 3, 2);
+  EXPECT_EQ(calls.size(), 1u);
+  name[0] = 0;
+  SetLabelOptions(area(), chart_, &set);
+  asked.clear();
+  CallHoverMethod(area(), chart_, 12, 3, 2);
+  EXPECT_TRUE(asked.empty());
+  plugins::ResetHostSelectorsForTests();
 }
 
 }  // namespace
