@@ -104,9 +104,9 @@ class Chart2DTypesTest : public ChartDrawingTest {
     GWorldPtr world = World(width, height);
     ApplyTestStyle();
     const Rect total = GetChartTotalRect(chart);
-    EXPECT_EQ(DrawChart(area(), drawFlag, SInt16(margin - total.left), SInt16(margin - total.top),
-                        chart),
-              noErr);
+    EXPECT_EQ(
+        DrawChart(area(), drawFlag, SInt16(margin - total.left), SInt16(margin - total.top), chart),
+        noErr);
     return world;
   }
   // Where a point of the laid-out chart lands in the world DrawInWorld drew.

@@ -101,8 +101,8 @@ struct ChartBarHit {
 // Categories 1 to the first series' value count, series 1 to the table's
 // count, in table order: the first rectangle holding the point fills *out
 // and gives its series number; none: 0 and *out as it was.
-SInt16 FindBarAtPoint(ChartArea* area, Point where, ChartLabelTableHandle series,
-                      Handle barRects, ChartBarHit* out);
+SInt16 FindBarAtPoint(ChartArea* area, Point where, ChartLabelTableHandle series, Handle barRects,
+                      ChartBarHit* out);
 
 // The value labels of the bars.
 enum BarValueLabelsMode : SInt16 {
