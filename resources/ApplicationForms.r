@@ -35,3 +35,8 @@ resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.
 # --- column: the column chart's options dialog ---
 resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form" }
 # --- end column ---
+
+# --- line2d: the line and area charts' options dialogs ---
+resource 'FOQ7' (21102, "ct_LineChartOptions") { form "forms/ct_LineChartOptions.form" }
+resource 'FOQ7' (21103, "ct_AreaChartOptions") { form "forms/ct_AreaChartOptions.form" }
+# --- end line2d ---
