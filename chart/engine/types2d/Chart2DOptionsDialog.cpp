@@ -2,6 +2,12 @@
 
 #include "platform/Resources.h"
 
+namespace {
+// A host that never ends the dialog must not keep the chart waiting: after
+// this many steps the dialog counts as cancelled.
+constexpr SInt32 kOptionsDialogStepLimit = 1000;
+}  // namespace
+
 Chart2DOptionsDialog::Chart2DOptionsDialog(const char* formName, SInt16 titleItem) {
   GetPort(&port_);
   ChartDialogRef made = ChartNewDialog();
@@ -38,13 +44,13 @@ void Chart2DOptionsDialog::SetEnabled(const char* name, bool enabled) {
 
 bool Chart2DOptionsDialog::Run(const std::function<void(ConstStr255Param clicked)>& clicked) {
   if (!dialog_) return false;
-  Str255 name = {0};
-  UInt8 cancelled = 0;
-  while (!ChartOpenDialogWindow(dialog_, name, &cancelled)) {
+  for (SInt32 step = 0; step < kOptionsDialogStepLimit; ++step) {
+    Str255 name = {0};
+    UInt8 cancelled = 1;
+    if (ChartOpenDialogWindow(dialog_, name, &cancelled)) return cancelled == 0;
     if (clicked) clicked(name);
-    name[0] = 0;
   }
-  return cancelled == 0;
+  return false;
 }
 
 void Chart2DOptionsDialog::Close() {

@@ -43,7 +43,8 @@ class Chart2DOptionsDialog {
   void SetEnabled(const char* name, bool enabled);
 
   // Runs the dialog until it ends, calling `clicked` with the name of each
-  // object clicked before that. True when it ended accepted.
+  // object clicked before that. True when it ended accepted; a dialog that
+  // has not ended after 1000 steps counts as cancelled.
   bool Run(const std::function<void(ConstStr255Param clicked)>& clicked);
 
   // Disposes of the dialog and makes the remembered port current again.
