@@ -370,6 +370,41 @@ TEST_F(ValueLabelTest, LabelSizesFollowTheOrientation) {
   DisposeHandle(empty);
 }
 
+// Codes without a place and orientations without a size draw nothing, not
+// even their box fill.
+TEST_F(ValueLabelTest, UndefinedCodesAndOrientationsDrawNothing) {
+  World(100, 100);
+  ApplyTestStyle();
+  Make({{1}});
+  const ChartFill black{1, 0, 0, 10000, {}};
+  struct Case {
+    UInt8 code, orientation;
+    bool sideways;
+  } cases[] = {
+      {kChartValueLabelNone, kChartLabelHorizontal, false},
+      {kChartValueLabelPie, kChartLabelStacked, false},
+      {kChartValueLabelPie, kChartLabelReadsUp, true},
+      {kChartValueLabelRight, kChartLabelStacked, true},
+      {11, kChartLabelStacked, false},
+      {kChartValueLabelCentred, 4, false},
+      {kChartValueLabelCentred, 255, true},
+  };
+  Handle text = NewText("12");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.orientation));
+    Options(c.code, kChartValueLabelValue, c.orientation);
+    Rect out{1, 2, 3, 4};
+    ChartDrawDataLabel(area(), false, c.sideways, true, text, 9, 10, &black, Rect{40, 40, 60, 60},
+                       &out, chart_);
+    EXPECT_EQ(out.top, 40);
+    EXPECT_EQ(out.bottom, 40);
+    EXPECT_EQ(out.right, 40);
+    const Rect ink = InkBounds();
+    EXPECT_TRUE(ink.bottom <= ink.top) << "ink at " << ink.left << ", " << ink.top;
+  }
+  DisposeHandle(text);
+}
+
 TEST_F(ValueLabelTest, TheLabelStyleAndFillComeFromTheSeriesEntries) {
   World(16, 16);
   Make({{1}, {2}});
