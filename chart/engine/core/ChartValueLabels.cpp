@@ -164,6 +164,11 @@ OSErr ChartAppendPercent(bool newLine, bool parentheses, double value, double to
   if (std::isfinite(share)) {
     ChartRealToText(share, 2, number);
     ChartTrimZeros(number);
+    // A tiny negative share rounds to "-0": it is shown as 0.
+    if (number[0] == 2 && number[1] == '-' && number[2] == '0') {
+      number[0] = 1;
+      number[1] = '0';
+    }
   } else {
     number[0] = 1;
     number[1] = '0';
