@@ -141,9 +141,9 @@ class AxesTest : public ChartDrawingTest {
   void Make(const std::vector<std::string>& categories, SInt16 seriesCount, const Rect& plot) {
     if (chart_) DisposeChartRecord(area(), &chart_);
     ChartValueTableHandle names = nullptr;
-    ASSERT_EQ(NewChartValueTable(area(), 32, kChartValueTypeAlpha, SInt32(categories.size()),
-                                 &names),
-              noErr);
+    ASSERT_EQ(
+        NewChartValueTable(area(), 32, kChartValueTypeAlpha, SInt32(categories.size()), &names),
+        noErr);
     for (size_t i = 0; i < categories.size(); ++i) {
       ChartTableValue v;
       v.alpha[0] = UInt8(categories[i].size());
@@ -154,9 +154,9 @@ class AxesTest : public ChartDrawingTest {
     ASSERT_EQ(NewChartLabelTable(area(), 0, &series), noErr);
     for (SInt16 s = 0; s < seriesCount; ++s) {
       ChartValueTableHandle values = nullptr;
-      ASSERT_EQ(NewChartValueTable(area(), 0, kChartValueTypeReal, SInt32(categories.size()),
-                                   &values),
-                noErr);
+      ASSERT_EQ(
+          NewChartValueTable(area(), 0, kChartValueTypeReal, SInt32(categories.size()), &values),
+          noErr);
       for (size_t i = 0; i < categories.size(); ++i) {
         ChartTableValue v;
         v.real = double(i + 1) * (s + 1);
@@ -434,11 +434,16 @@ TEST_F(AxesTest, TickSpansByKindAcrossHorizontalAndVerticalLines) {
     bool defined;
     SInt16 from, to;
   } cases[] = {
-      {kChartTickInside, 1, true, true, 46, 50},  {kChartTickInside, 1, false, true, 50, 54},
-      {kChartTickOutside, 1, true, true, 50, 54}, {kChartTickOutside, 1, false, true, 46, 50},
-      {kChartTickAcross, 1, true, true, 47, 53},  {kChartTickAcross, 3, false, true, 46, 54},
-      {kChartTickInside, 3, true, true, 44, 50},  {kChartTickNone, 1, true, false, 0, 0},
-      {4, 1, true, false, 0, 0},                  {255, 2, false, false, 0, 0},
+      {kChartTickInside, 1, true, true, 46, 50},
+      {kChartTickInside, 1, false, true, 50, 54},
+      {kChartTickOutside, 1, true, true, 50, 54},
+      {kChartTickOutside, 1, false, true, 46, 50},
+      {kChartTickAcross, 1, true, true, 47, 53},
+      {kChartTickAcross, 3, false, true, 46, 54},
+      {kChartTickInside, 3, true, true, 44, 50},
+      {kChartTickNone, 1, true, false, 0, 0},
+      {4, 1, true, false, 0, 0},
+      {255, 2, false, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + " w " + std::to_string(c.width));
@@ -512,11 +517,12 @@ TEST_F(AxesTest, CategoryGridDividesSlotsAmongSeriesAndHasNoMinorLinesOnTicks) {
     ChartSetByte(chart_, cr::kCategoriesOnTicks2D, c.onTicks);
     ShowGrid(0, c.which);
     const AxesDrawing drawn = Record([&] {
-      (c.sideways ? ChartCategoryGridSideways : ChartCategoryGridUpright)(
-          area(), kChartGridDraw, 0, nullptr, c.which, chart_);
+      (c.sideways ? ChartCategoryGridSideways : ChartCategoryGridUpright)(area(), kChartGridDraw, 0,
+                                                                          nullptr, c.which, chart_);
     });
     EXPECT_EQ(drawn.lines.size(), c.lines);
-    for (const AxesSegment& s : drawn.lines) EXPECT_TRUE(c.sideways ? s.Horizontal() : s.Vertical());
+    for (const AxesSegment& s : drawn.lines)
+      EXPECT_TRUE(c.sideways ? s.Horizontal() : s.Vertical());
     // Hidden, nothing at all.
     ChartSetByte(chart_, Grid(0, c.which), 0);
     EXPECT_TRUE(Record([&] {
@@ -586,7 +592,7 @@ TEST_F(AxesTest, GridsAreHitWithinReachMajorBeforeMinorValueBeforeCategory) {
     ChartSetByte(chart_, Grid(0, kChartGridMinor), 0);
     SInt16 kind = 0, axis = -1;
     EXPECT_EQ((c.sideways ? ChartHitGridSideways : ChartHitGridUpright)(area(), &kind, &axis,
-                                                                          c.point, chart_),
+                                                                        c.point, chart_),
               c.hit);
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(axis, c.axis);
@@ -660,9 +666,9 @@ TEST_F(AxesTest, SnapDecimalRoundsOnlyWhatMissedItsDecimal) {
   struct Case {
     double x, snapped;
   } cases[] = {
-      {0.1 + 0.2, 0.3},   {-(0.1 + 0.2), -0.3}, {0.7 + 0.1, 0.8}, {0.35, 0.35},
-      {1e-11, 0},         {2.0000000001, 2.0000000001},           {1, 1},
-      {0.0001 * 3, 3e-4}, {0.123456, 0.123456},
+      {0.1 + 0.2, 0.3}, {-(0.1 + 0.2), -0.3}, {0.7 + 0.1, 0.8},
+      {0.35, 0.35},     {1e-11, 0},           {2.0000000001, 2.0000000001},
+      {1, 1},           {0.0001 * 3, 3e-4},   {0.123456, 0.123456},
   };
   for (const Case& c : cases) EXPECT_EQ(ChartSnapDecimal(c.x), c.snapped) << c.x;
 }
