@@ -201,8 +201,7 @@ TEST_F(ValueLabelTest, PercentTextsTrimTheirZerosAndTakeTheSystemSeparator) {
   } cases[] = {
       {false, false, 1, 3, "x33.33%"}, {false, false, 1, 2, "x50%"},
       {false, false, 1, 8, "x12.5%"},  {false, false, 2, 3, "x66.67%"},
-      {false, false, -1, 4, "x-25%"},
-      {false, false, -1e-7, 1, "x0%"},
+      {false, false, -1, 4, "x-25%"},  {false, false, -1e-7, 1, "x0%"},
       {false, false, 1e-7, 1, "x0%"},  {false, false, 1, 0, "x0%"},
       {false, false, 1, -2, "x0%"},    {false, false, std::nan(""), 2, "x0%"},
       {true, true, 1, 4, "x\r (25%)"}, {false, true, 1, 4, "x (25%)"},
