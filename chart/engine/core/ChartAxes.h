@@ -30,6 +30,7 @@
 #pragma once
 
 #include "chart/engine/core/Chart2DFrame.h"
+#include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
@@ -58,11 +59,8 @@ enum : SInt16 {
   kChartGridMinor = 0,
   kChartGridMajor = 1,
 };
-// The element kinds ChartHitGrid answers.
-enum : SInt16 {
-  kChartElementMajorGrid = 6,
-  kChartElementMinorGrid = 7,
-};
+// ChartHitGrid answers the element kinds kChartElementMajorGrid and
+// kChartElementMinorGrid (ChartElements.h).
 
 // ---------------------------------------------------------------------------
 // Layout. Places the value axis line, computes the scale with the value
