@@ -17,6 +17,7 @@
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PicturePlayer.h"
 #include "platform/draw/RecordedPicturesForTests.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace chart::test {
 namespace {
@@ -313,6 +314,16 @@ TEST_F(AxesTest, LayoutStoresTheAutomaticIntervalAndPlacesTheLabelsBesideThePlot
     }
     EXPECT_GT(values.bottom - values.top, 0);
     EXPECT_GT(categories.right - categories.left, 0);
+    EXPECT_DOUBLE_EQ(ChartGetReal(chart_, cr::kUnitsToPixels),
+                     (sideways ? 300 : 100) / (ChartGetReal(chart_, cr::kScaleMax) -
+                                               ChartGetReal(chart_, cr::kScaleMin)));
+    if (!sideways) {
+      // The value labels' step alone over an axis of the caller's length.
+      ChartLayoutValueLabelsUpright(area(), 50, chart_);
+      EXPECT_DOUBLE_EQ(
+          ChartGetReal(chart_, cr::kUnitsToPixels),
+          50 / (ChartGetReal(chart_, cr::kScaleMax) - ChartGetReal(chart_, cr::kScaleMin)));
+    }
   }
 }
 
@@ -833,6 +844,67 @@ TEST_F(AxesTest, AxesLeaveTheLineWidthCommentInARecordedPicture) {
     }
   }
   area()->recordingPicture = 0;
+}
+
+TEST_F(AxesTest, AChartWithoutCategoriesDrawsNoCategoryTicksGridLinesOrLabels) {
+  for (bool sideways : {false, true}) {
+    SCOPED_TRACE(sideways);
+    sideways_ = sideways;
+    Make({}, 2, Rect{0, 0, 100, 100});
+    Scale(0, 10, 5, 1);
+    ShowGrid(0, kChartGridMinor);
+    ShowGrid(0, kChartGridMajor);
+    ChartSetRect(chart_, Labels(0) + cr::kTextBlockRect, GetChartPlotRect(chart_));
+    Rect extent{1, 1, 2, 2};
+    const AxesDrawing drawn = Record([&] {
+      for (SInt16 which : {kChartGridMinor, kChartGridMajor})
+        (sideways ? ChartCategoryGridSideways : ChartCategoryGridUpright)(area(), kChartGridDraw, 0,
+                                                                          nullptr, which, chart_);
+      (sideways ? ChartCategoryLabelsSideways : ChartCategoryLabelsUpright)(area(), true, &extent,
+                                                                            chart_);
+      (sideways ? ChartDrawCategoryAxisSideways : ChartDrawCategoryAxisUpright)(area(), chart_);
+    });
+    EXPECT_EQ(drawn.lines.size(), 1u);  // the axis line alone
+    EXPECT_TRUE(drawn.texts.empty());
+    EXPECT_EQ(Sides(extent), Sides(Rect{0, 0, 0, 0}));
+  }
+}
+
+TEST_F(AxesTest, AxisTitlesCentreAlongTheirAxisAndTakeNoRoomHiddenOrEmpty) {
+  struct Case {
+    bool sideways;
+    SInt16 which;
+    UInt8 placement;
+    std::string text;
+    bool centredAcross;  // centred between left and right, else between top and bottom
+  } cases[] = {
+      {false, 0, 1, "Cat", true}, {false, 1, 1, "Val", false}, {true, 0, 2, "Cat", false},
+      {true, 1, 1, "Val", true},  {false, 0, 0, "Cat", true},  {false, 1, 1, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sideways) + " axis " + std::to_string(c.which) + " '" + c.text +
+                 "'");
+    Make(AxesNumbers(2), 1, Rect{0, 0, 100, 100});
+    SetTitle(c.which, c.text);
+    ChartSetByte(chart_, Title(c.which) + cr::kTextBlockPosition, c.placement);
+    const Rect box{40, 20, 80, 200};
+    ChartSetRect(chart_, Title(c.which) + cr::kTextBlockRect, box);
+    Rect r;
+    ChartDrawAxisTitle(area(), c.sideways, false, c.which, &r, chart_);
+    if (c.placement == 0 || c.text.empty()) {
+      EXPECT_EQ(Sides(r), Sides(Rect{0, 0, 0, 0}));
+      continue;
+    }
+    // One line of the test font at 12, as wide as its text.
+    EXPECT_EQ(r.right - r.left, TextWidth(c.text.data(), 0, SInt16(c.text.size())));
+    EXPECT_EQ(r.bottom - r.top, 12);
+    if (c.centredAcross) {
+      EXPECT_NEAR(r.left + r.right, 2 * 110, 1);
+      EXPECT_EQ(r.top, 40);
+    } else {
+      EXPECT_EQ(r.top, 60 - 6);
+    }
+  }
 }
 
 TEST_F(AxesTest, SnapDecimalRoundsOnlyWhatMissedItsDecimal) {
