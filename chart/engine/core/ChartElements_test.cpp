@@ -208,7 +208,9 @@ TEST_F(ElementsTest, FillAndLineFlagsTakeOnlyThePartsTheyName) {
     EXPECT_EQ(fill.kind, c.kind);
     EXPECT_EQ(fill.color, c.color);
     EXPECT_EQ(fill.value, c.value);
-    if (c.kind == kChartFillPattern) EXPECT_EQ(fill.pattern[7], c.patternByte);
+    if (c.kind == kChartFillPattern) {
+      EXPECT_EQ(fill.pattern[7], c.patternByte);
+    }
   }
   ChartLine line;
   line.fill = start;
@@ -298,10 +300,18 @@ TEST_F(ElementsTest, EachElementKeepsItsAttributesWhereTheRecordSaysAndOthersAre
     EXPECT_EQ(GetElementFill(area(), c.kind, c.index, &gotFill, chart_), c.fill ? 1 : 0);
     EXPECT_EQ(GetElementLine(area(), c.kind, c.index, &gotLine, chart_), c.line ? 1 : 0);
     EXPECT_EQ(GetElementTextStyle(area(), c.kind, c.index, &gotStyle, chart_), c.text ? 1 : 0);
-    if (c.fill) EXPECT_EQ(gotFill.color, 0x123456);
-    if (c.line) EXPECT_EQ(gotLine.width, 2048);
-    if (c.text) EXPECT_EQ(gotStyle.size, 17);
-    if (!c.fill && !c.line && !c.text) EXPECT_EQ(RecordBytes(), before);
+    if (c.fill) {
+      EXPECT_EQ(gotFill.color, 0x123456);
+    }
+    if (c.line) {
+      EXPECT_EQ(gotLine.width, 2048);
+    }
+    if (c.text) {
+      EXPECT_EQ(gotStyle.size, 17);
+    }
+    if (!c.fill && !c.line && !c.text) {
+      EXPECT_EQ(RecordBytes(), before);
+    }
   }
 }
 
