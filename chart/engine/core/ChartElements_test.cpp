@@ -353,6 +353,28 @@ TEST_F(ElementsTest, AMissingAttributeOrAnIndexOutsideItsTableChangesNothingNotE
   EXPECT_EQ(untouched.color, 1);
 }
 
+TEST_F(ElementsTest, ARecordCutShortHasNoUndoSlotAndNoClassBlockElements) {
+  // A block that says it is a 2D chart but ends inside the undo slot.
+  auto shortChart = reinterpret_cast<ChartRecordHandle>(NewHandleClear(cr::kUndo + 10));
+  ASSERT_NE(shortChart, nullptr);
+  ChartSetByte(shortChart, cr::kChartType, kChartTypeColumn);
+  ChartSetByte(shortChart, cr::kIs2D, 1);
+  RecordFillUndo(shortChart, kChartSetColor, kChartElementPlot, 0, Plain(9, 1));
+  EXPECT_EQ(ReadChartUndo(shortChart).undoKind, kChartUndoNothing);
+  EXPECT_EQ(UndoLastChange(area(), shortChart), 0);
+  RecordLegendMoveUndo(shortChart);
+  EXPECT_EQ(UndoLegendMove(shortChart), 0);
+  ChartFill fill;
+  EXPECT_EQ(GetElementFill(area(), kChartElementPlot, 0, &fill, shortChart), 0);
+  EXPECT_EQ(SetElementLine(area(), kChartElementAxis, 0, kChartSetColor, ChartLine{}, shortChart),
+            0);
+  ChartSet32(shortChart, cr::kSelection, ChartElementId(kChartElementAxis, 0));
+  DrawSelectionMarks(area(), 0, shortChart);  // reads nothing past the block
+  SInt16 index = -1;
+  EXPECT_EQ(HitAxis(area(), &index, Point{0, 0}, shortChart), 0);
+  DisposeHandle(reinterpret_cast<Handle>(shortChart));
+}
+
 TEST_F(ElementsTest, BoldToggledTwiceGivesBackTheFaceItStartedWith) {
   ChartExternalStyle start;
   start.face = italic;
