@@ -7,6 +7,7 @@
 #include "chart/base/ChartDrawingState.h"
 #include "chart/base/ChartValue.h"
 #include "chart/engine/core/ChartDates.h"
+#include "chart/engine/core/ChartLegend.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/draw/ChartPrimitives.h"
 #include "platform/Memory.h"
@@ -670,9 +671,17 @@ void OuterMargins(ChartArea* area, SInt16 orientation, SInt16* horizontal, SInt1
       r.bottom = std::max(r.bottom, hit.bottom);
     }
   }
-  // The legend's room joins here once the legend's layout is built.
-  *horizontal = Clamp16(SInt32(plot.left) - r.left + SInt32(r.right) - plot.right);
-  *vertical = Clamp16(SInt32(plot.top) - r.top + SInt32(r.bottom) - plot.bottom);
+  SInt32 legendH = 0;
+  SInt32 legendV = 0;
+  if (ChartGetByte(c, cr::kLegend + cr::kLegendShown) != 0) {
+    SInt16 h = 0;
+    SInt16 v = 0;
+    ChartLegendMargins(area, &h, &v, c);
+    legendH = h;
+    legendV = v;
+  }
+  *horizontal = Clamp16(SInt32(plot.left) - r.left + SInt32(r.right) - plot.right + legendH);
+  *vertical = Clamp16(SInt32(plot.top) - r.top + SInt32(r.bottom) - plot.bottom + legendV);
 }
 
 UInt8 FitPlotToBounds(ChartArea* area, SInt16 orientation, SInt16* width, SInt16* height,

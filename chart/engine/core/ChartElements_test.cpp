@@ -555,6 +555,37 @@ TEST_F(ElementsTest, SelectionMarksAreSevenPixelSquaresAtTheElementsCorners) {
   EXPECT_EQ(ElementsRect(InkBounds()), ElementsRect(Rect{0, 0, 0, 0}));
 }
 
+TEST_F(ElementsTest, ASelectedGridIsMarkedByItsOwnHandlesInTheChartsOrientation) {
+  ChartSetReal(chart_, cr::kScaleMin, 0);
+  ChartSetReal(chart_, cr::kScaleMax, 40);
+  ChartSetReal(chart_, cr::kMajorStep, 10);
+  ChartSetReal(chart_, cr::kMinorStep, 5);
+  ChartSet16(chart_, cr::kMajorUnit, 1);
+  ChartSet16(chart_, cr::kMinorUnit, 1);
+  ChartSetReal(chart_, cr::kUnitsToPixels, 2.5);
+  // The value axis's major grid shown, every other grid hidden.
+  for (Size g = 0; g < 4; ++g) ChartSetByte(chart_, cr::kGrids2D + g * cr::kGridStyleSize, g == 3);
+  Select(kChartElementMajorGrid, 1);
+  struct Case {
+    SInt16 orientation;
+    Point endA, endB, between;  // (v, h)
+  } cases[] = {
+      {0, {95, 30}, {95, 230}, {95, 130}},  // upright: lines across, 25 pixels apart
+      {1, {20, 55}, {120, 55}, {70, 55}},   // sideways: lines down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    World(260, 200);
+    DrawSelectionMarks(area(), c.orientation, chart_);
+    EXPECT_TRUE(Ink(c.endA.h, c.endA.v));
+    EXPECT_TRUE(Ink(c.endB.h, c.endB.v));
+    EXPECT_FALSE(Ink(c.between.h, c.between.v));
+    // Marked again, the marks are gone: that is how they are taken away.
+    DrawSelectionMarks(area(), c.orientation, chart_);
+    EXPECT_EQ(ElementsRect(InkBounds()), ElementsRect(Rect{0, 0, 0, 0}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The legend drag.
 
