@@ -1000,10 +1000,13 @@ double ChartSnapDecimal(double x) {
   double b = 10;
   while (magnitude * b < 1) b *= 10;
   const double a = magnitude * b;
+  // Just below a whole number it snaps up: the next whole number is ceil(a),
+  // not floor(a + 1), which rounds to the one after (7.999999999999999 + 1
+  // is 9 in doubles, and 0.7 + 0.1 would stay 0.7999999999999999).
   double snapped = magnitude;
   if (std::fabs(a - std::floor(a)) < 1e-10)
     snapped = std::floor(a) / b;
-  else if (std::fabs(a - std::floor(a + 1)) < 1e-10)
-    snapped = std::floor(a + 1) / b;
+  else if (std::fabs(a - std::ceil(a)) < 1e-10)
+    snapped = std::ceil(a) / b;
   return x < 0 ? -snapped : snapped;
 }
