@@ -1,5 +1,6 @@
 // For tests of the 2D chart types: the types installed around each case,
-// a chart of a type made over given series (real values, categories "A",
+// the host's real entry point answering the value formatting of labels, a
+// chart of a type made over given series (real values, categories "A",
 // "B", ..., series titles "S1", "S2", ...), and the chart drawn into a
 // white world for pixel probes and goldens (chart/engine/types2d/testdata/
 // golden, drawn with the test font).
@@ -14,7 +15,10 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/draw/ChartPrimitivesTestSupport.h"
 #include "chart/engine/types2d/Chart2DTypes.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HostCallback.h"
 #include "platform/draw/GoldenImages.h"
+#include "plugins/host/HostEntryPoint.h"
 
 namespace chart::test {
 
@@ -27,6 +31,10 @@ class Chart2DTypesTest : public ChartDrawingTest {
     ChartDocumentSwapped = false;
     InitChartEngine();
     InstallChart2DTypes();
+    savedHost_ = HostHooks().hostCallback;
+    HostHooks().hostCallback = plugins::HostEntryPoint;
+    // Layouts measure texts in the current port.
+    World(160, 120);
   }
   void TearDown() override {
     for (ChartRecordHandle& c : charts_)
@@ -34,6 +42,7 @@ class Chart2DTypesTest : public ChartDrawingTest {
     charts_.clear();
     ChartDocumentSwapped = false;
     InitChartEngine();
+    HostHooks().hostCallback = savedHost_;
     ChartDrawingTest::TearDown();
   }
 
@@ -119,6 +128,7 @@ class Chart2DTypesTest : public ChartDrawingTest {
   }
 
   std::vector<ChartRecordHandle> charts_;
+  HostCallbackProc savedHost_ = nullptr;
 };
 
 }  // namespace chart::test

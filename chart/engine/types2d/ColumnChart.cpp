@@ -698,6 +698,13 @@ OSErr ColumnChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argume
                                o.gap};
       return ColumnNewResultHandle(kColumnOptionsBlockSize, block, result);
     }
+    case kChartMsgSaveOptions: {
+      // The tail as held: its first four bytes are the barRects place,
+      // which the record's bytes keep at 0.
+      UInt8 tail[cb::kTailSize];
+      std::memcpy(tail, reinterpret_cast<const UInt8*>(*chart) + cb::kBarRects, cb::kTailSize);
+      return ColumnNewResultHandle(kColumnSavedOptionsSize, tail, result);
+    }
     case kChartMsgSetOptions:
       ColumnChartSetOptions(area, reinterpret_cast<Handle>(argument), chart);
       ColumnChartFit(area, chart);
