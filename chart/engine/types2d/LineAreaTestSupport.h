@@ -92,6 +92,12 @@ class LineAreaTest : public Chart2DTypesTest {
     SetLegendFills(area(), GetChartSeriesFills(chart), GetChartLegendEntries(chart));
     Relayout(chart);
   }
+  // The element id under the point.
+  SInt32 Hit(ChartRecordHandle chart, Point p) {
+    SInt32 id = 0;
+    EXPECT_EQ(HitTestChart(area(), &id, p, chart), noErr);
+    return id;
+  }
   static void HideGrids(ChartRecordHandle chart) {
     for (SInt16 g = 0; g < 4; ++g)
       ChartSetByte(chart, chartrec::kGrids2D + g * chartrec::kGridStyleSize, 0);
@@ -143,6 +149,7 @@ class LineAreaDialogTest : public LineAreaTest {
     toolkit_ = std::make_unique<hosttest::ScriptedFormToolkit>(*host_);
     toolkit_->AddForm("ct_LineChartOptions").AddForm("ct_AreaChartOptions");
     host_->On(204);  // enabling and disabling objects
+    host_->Forward(47);  // formatting the axes' labels at each layout
     // The host's name comparison: "@" at the end of a pattern matches any
     // ending.
     host_->On(214, [](HostParamBlock* b) {

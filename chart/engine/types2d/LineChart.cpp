@@ -206,6 +206,8 @@ OSErr InitLineChartDefaults(ChartArea* area, ChartRecordHandle chart) {
 void ReadLineChartSavedOptions(const UInt8* bytes, Size length, ChartRecordHandle chart) {
   ChartSet32(chart, cr::kRecordVersion, kChartRecordVersion);
   const Size n = std::min<Size>(std::max<Size>(length, 0), cl::kTailSize);
+  // A block too short for a field leaves it at its default.
+  SetLineChartOptions(chart, LineChartOptions{});
   // Bytes 0 to 3 are the pointRects place as it was in memory: not taken.
   for (Size i = 4; i < n; ++i) ChartSetByte(chart, cl::kPointRects + i, bytes[i]);
   ChartSet32(chart, cl::kPointRects, 0);

@@ -79,8 +79,9 @@ OSErr LineChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
 // category labels rotated when the first series holds more than 10 values.
 [[nodiscard]] OSErr InitLineChartDefaults(ChartArea* area, ChartRecordHandle chart);
 // Message 1 with a saved block of `length` bytes: at most the tail's 8
-// bytes are taken (a longer block gives only those), pointRects is
-// cleared. The tail holds bytes only: nothing to swap.
+// bytes are taken (a longer block gives only those; a shorter one leaves
+// the fields it does not reach at their defaults), pointRects is cleared.
+// The tail holds bytes only: nothing to swap.
 void ReadLineChartSavedOptions(const UInt8* bytes, Size length, ChartRecordHandle chart);
 // Message 9's block (nil: nothing changes but the fit). The orientation is
 // taken when 0 or more, the stacking when 0 or 1, the markers byte as it

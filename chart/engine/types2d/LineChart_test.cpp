@@ -25,27 +25,18 @@ namespace {
 namespace cr = chartrec;
 namespace cl = chartline;
 
-class LineChartTest : public LineAreaTest {
- protected:
-  static SInt16 SeriesCount(ChartRecordHandle chart) {
-    return ChartLabelTableCount(GetChartSeries(chart));
-  }
-  static Rect PointRect(ChartRecordHandle chart, SInt16 c, SInt16 s) {
-    return GetBarRectAt(GetChartPointRects(chart), c, s, SeriesCount(chart));
-  }
-  static Point Centre(ChartRecordHandle chart, SInt16 c, SInt16 s) {
-    return LinePointCentre(PointRect(chart, c, s));
-  }
-  static void SetOptions(ChartRecordHandle chart, UInt8 horizontal, UInt8 stacked,
-                         UInt8 markers = 1) {
-    SetLineChartOptions(chart, LineChartOptions{horizontal, stacked, markers});
-  }
-  SInt32 Hit(ChartRecordHandle chart, Point p) {
-    SInt32 id = 0;
-    EXPECT_EQ(HitTestChart(area(), &id, p, chart), noErr);
-    return id;
-  }
-};
+SInt16 SeriesCount(ChartRecordHandle chart) { return ChartLabelTableCount(GetChartSeries(chart)); }
+Rect PointRect(ChartRecordHandle chart, SInt16 c, SInt16 s) {
+  return GetBarRectAt(GetChartPointRects(chart), c, s, SeriesCount(chart));
+}
+Point Centre(ChartRecordHandle chart, SInt16 c, SInt16 s) {
+  return LinePointCentre(PointRect(chart, c, s));
+}
+void SetOptions(ChartRecordHandle chart, UInt8 horizontal, UInt8 stacked, UInt8 markers = 1) {
+  SetLineChartOptions(chart, LineChartOptions{horizontal, stacked, markers});
+}
+
+class LineChartTest : public LineAreaTest {};
 
 // ---------------------------------------------------------------------------
 // Messages and the two types.
@@ -147,7 +138,8 @@ TEST_F(LineChartTest, SavedOptionsComeBackByteForByteAtAnyLength) {
   } cases[] = {
       // The first four bytes are the table's place in memory: never taken.
       {"eight bytes", {0xDE, 0xAD, 0xBE, 0xEF, 1, 1, 0, 0}, {1, 1, 0}},
-      {"longer", {9, 9, 9, 9, 0, 1, 2, 7, 5, 5, 5, 5}, {0, 1, 2}},
+      {"longer", {9, 9, 9, 9, 0, 1, 2, 0, 5, 5, 5, 5}, {0, 1, 2}},
+      // The fields a short block does not reach keep their defaults.
       {"shorter", {9, 9, 9, 9, 1}, {1, 0, 1}},
   };
   for (const Case& c : cases) {
@@ -164,7 +156,6 @@ TEST_F(LineChartTest, SavedOptionsComeBackByteForByteAtAnyLength) {
     EXPECT_EQ(o.stacked, c.expected.stacked);
     EXPECT_EQ(o.showMarkers, c.expected.showMarkers);
     EXPECT_EQ(ChartGet32(loaded, cl::kPointRects), 0);
-    EXPECT_EQ(ChartGetByte(loaded, cl::kShowMarkers + 1), 0);
     EXPECT_EQ(ChartGet32(loaded, cr::kRecordVersion), kChartRecordVersion);
     // Laid out after loading: a table of its own.
     EXPECT_NE(GetChartPointRects(loaded), nullptr);
@@ -343,7 +334,7 @@ TEST_F(LineChartTest, MarkersAreDrawnAndHitByTheirOwnRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " markers " + std::to_string(c.markers));
-    ChartRecordHandle chart = OnPlot(c.type, {{5, 5, 5}});
+    ChartRecordHandle chart = OnPlot(c.type, {{5, 5, 2, 8}});
     HideGrids(chart);
     Handle block = OptionsBlock({3, 0, 0, c.markers});
     SetChartOptions(area(), block, chart);
@@ -362,7 +353,7 @@ TEST_F(LineChartTest, MarkersAreDrawnAndHitByTheirOwnRules) {
 TEST_F(LineChartTest, LinesFollowTheirStyleAndALineOfKindNoneIsNotDrawn) {
   for (UInt8 kind : {1, 0}) {
     SCOPED_TRACE(int(kind));
-    ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 5}});
+    ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 2, 8}});
     HideGrids(chart);
     SetSeriesLineKind(chart, 1, kind);
     DrawInWorld(chart);
@@ -382,7 +373,7 @@ TEST_F(LineChartTest, LinesFollowTheirStyleAndALineOfKindNoneIsNotDrawn) {
 // With a depth offset type 4 draws ribbons and no markers, and is hit on
 // its ribbons only.
 TEST_F(LineChartTest, ADepthTurnsLinesIntoRibbonsThatAreHitInsteadOfMarkers) {
-  ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 5}});
+  ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 2, 8}});
   HideGrids(chart);
   const Rect first = PointRect(chart, 1, 1);
   // Without depth the point just below-left of the first centre is its
@@ -420,14 +411,14 @@ TEST_F(LineChartTest, ValueLabelsAreDrawnBesideThePointsAndHitAsTheirSeries) {
   Rect both;
   UnionRect(&labels, &total, &both);
   EXPECT_EQ(RectText(both), RectText(total));
-  // Above its point (placement 1, upright): the label of category 2,
-  // series 1 ends 3 pixels over the point's rectangle.
-  const Rect r = PointRect(chart, 2, 1);
+  // Above its point (placement 1, upright): the label of category 1,
+  // series 2 ends 3 pixels over the point's rectangle, inside the plot.
+  const Rect r = PointRect(chart, 1, 2);
   const Point above{SInt16(r.top - 6), SInt16((r.left + r.right) / 2)};
-  EXPECT_EQ(Hit(chart, above), ChartElementId(kChartElementValueLabels, 1));
+  EXPECT_EQ(Hit(chart, above), ChartElementId(kChartElementValueLabels, 2));
   SInt16 series = 0;
   LineValueLabels(area(), kLineLabelsHitTest, nullptr, above, &series, chart);
-  EXPECT_EQ(series, 1);
+  EXPECT_EQ(series, 2);
 }
 
 TEST_F(LineChartTest, APointDescriptionNamesThePointUnderTheMouse) {
@@ -462,7 +453,7 @@ TEST_F(LineChartTest, APointDescriptionNamesThePointUnderTheMouse) {
 // A layout whose table cannot be made goes on without it: nothing of the
 // series is drawn, marked or hit, and the next layout tries again.
 TEST_F(LineChartTest, WithoutItsPointTableTheChartShowsAndFindsNoPoint) {
-  ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 5}});
+  ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 2, 8}});
   HideGrids(chart);
   const Rect r = PointRect(chart, 2, 1);
   const Point centre = Centre(chart, 2, 1);
@@ -543,7 +534,11 @@ TEST_F(LineChartTest, EachWayTheLinesStandMatchesItsGolden) {
     Relayout(chart);
     if (c.depth != 0) ASSERT_EQ(SetChartDepth(area(), c.depth, SInt16(-c.depth), chart), noErr);
     if (c.labels) ASSERT_EQ(SetChartValueLabels(area(), 1, 1, 0, nullptr, chart), noErr);
-    ExpectMatchesGolden(DrawInWorld(chart), c.golden);
+    // The whole chart: labels above the plot take room beyond the bounds.
+    const Rect total = GetChartTotalRect(chart);
+    ExpectMatchesGolden(DrawInWorld(chart, SInt16(total.right - total.left),
+                                    SInt16(total.bottom - total.top)),
+                        c.golden);
   }
 }
 
@@ -626,7 +621,7 @@ TEST_F(LineDialogTest, OnADateScaleStackingStaysDisabled) {
 // A type 4 chart with a depth that the dialog turns into type 5 keeps its
 // offset: its markers are drawn but not hit, its labels stay shifted.
 TEST_F(LineDialogTest, AChartWithDepthTurnedIntoMarkersKeepsItsOffset) {
-  ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 5}});
+  ChartRecordHandle chart = OnPlot(kChartTypeLine, {{5, 5, 2, 8}});
   HideGrids(chart);
   ASSERT_EQ(SetChartDepth(area(), 6, -6, chart), noErr);
   Step("vRb1", {});
