@@ -154,6 +154,9 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- column: the column chart ---
       2,
       // --- end column ---
+      // --- line2d: the area and line charts ---
+      1, 4, 5,
+      // --- end line2d ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());
   const size_t typesLine = Log().find("the chart types are installed:");

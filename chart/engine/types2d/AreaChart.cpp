@@ -305,9 +305,9 @@ void AreaChartSeries(ChartArea* area, SInt16 mode, SInt16 n, ChartRecordHandle c
   const bool hasFill = fill.kind != 0;
   const bool hasLine = line.fill.kind != 0;
   // The top strips show only where nothing lies over them.
-  const bool faces = depth && (hasFill || hasLine) &&
-                     (!stacked || n == S ||
-                      GetFillEntry(GetChartSeriesFills(chart), SInt16(n + 1)).kind == 0);
+  const bool faces =
+      depth && (hasFill || hasLine) &&
+      (!stacked || n == S || GetFillEntry(GetChartSeriesFills(chart), SInt16(n + 1)).kind == 0);
   const bool fillPhase = hasFill && !outline;
   const bool framePhase = hasLine || outline;
   const SInt16 backH = SInt16(-dh);

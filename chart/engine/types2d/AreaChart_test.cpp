@@ -33,8 +33,8 @@ class AreaChartTest : public LineAreaTest {
     std::vector<Point> points(static_cast<size_t>(ChartValueTableCount(GetChartCategories(chart))));
     Point s{0, 0};
     Point e{0, 0};
-    EXPECT_TRUE(AreaChartSeriesPoints(area(), n, points.data(), SInt16(points.size()), &s, &e,
-                                      chart));
+    EXPECT_TRUE(
+        AreaChartSeriesPoints(area(), n, points.data(), SInt16(points.size()), &s, &e, chart));
     if (start) *start = s;
     if (end) *end = e;
     return points;
@@ -53,8 +53,7 @@ TEST_F(AreaChartTest, TheMessagesOfTheTableAreAnsweredAndNoOther) {
   // No cached geometry, no value labels, no label options.
   for (SInt32 message : {6, 23, 24, 32, 33, 34, 35, 36, 37, 99}) {
     ChartMessageResult result = 7;
-    EXPECT_EQ(SendChartMessage(area(), message, 0, &result, chart), kChartErrNotHandled)
-        << message;
+    EXPECT_EQ(SendChartMessage(area(), message, 0, &result, chart), kChartErrNotHandled) << message;
     EXPECT_EQ(result, 0) << message;
   }
   EXPECT_EQ(RectText(GetChartPlotRect(chart)), RectText(plot));
@@ -252,9 +251,8 @@ TEST_F(AreaChartTest, StackedAreasStandOnTheSumsAndOnTheirShareOfTheCategory) {
       const std::vector<Point> p = Points(chart, n);
       for (size_t i = 0; i < 3; ++i) {
         const double v = c.at[n - 1][i];
-        const SInt32 expected = v - ChartGetReal(chart, cr::kScaleMin) > 0
-                                    ? 100 - ValuePixels(chart, v)
-                                    : 100;
+        const SInt32 expected =
+            v - ChartGetReal(chart, cr::kScaleMin) > 0 ? 100 - ValuePixels(chart, v) : 100;
         EXPECT_EQ(p[i].v, expected) << n << "/" << i;
       }
     }
@@ -349,8 +347,8 @@ TEST_F(AreaChartTest, EachWayTheAreasStandMatchesItsGolden) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    ChartRecordHandle chart = Fitted(kChartTypeArea, {{20, 40, 30, 45}, {10, 15, 35, 25},
-                                                      {15, 25, 10, 20}});
+    ChartRecordHandle chart =
+        Fitted(kChartTypeArea, {{20, 40, 30, 45}, {10, 15, 35, 25}, {15, 25, 10, 20}});
     ShowChartLegend(area(), 1, chart);
     SetOptions(chart, c.horizontal, c.stacking);
     Relayout(chart);

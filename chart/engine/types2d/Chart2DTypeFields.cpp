@@ -58,9 +58,9 @@ void Chart2DRotateCrowdedCategoryLabels(ChartRecordHandle chart) {
 
 void Chart2DPlotToOrigin(ChartRecordHandle chart) {
   const Rect plot = GetChartPlotRect(chart);
-  ChartSetRect(chart, cr::kPlotRect,
-               Rect{0, 0, SInt16(SInt32(plot.bottom) - plot.top),
-                    SInt16(SInt32(plot.right) - plot.left)});
+  ChartSetRect(
+      chart, cr::kPlotRect,
+      Rect{0, 0, SInt16(SInt32(plot.bottom) - plot.top), SInt16(SInt32(plot.right) - plot.left)});
 }
 
 Chart2DRecordLock::Chart2DRecordLock(ChartRecordHandle chart) : handle_(AsHandle(chart)) {

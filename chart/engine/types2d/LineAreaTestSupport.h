@@ -148,7 +148,7 @@ class LineAreaDialogTest : public LineAreaTest {
     host_ = std::make_unique<hosttest::ScriptedHost>();
     toolkit_ = std::make_unique<hosttest::ScriptedFormToolkit>(*host_);
     toolkit_->AddForm("ct_LineChartOptions").AddForm("ct_AreaChartOptions");
-    host_->On(204);  // enabling and disabling objects
+    host_->On(204);      // enabling and disabling objects
     host_->Forward(47);  // formatting the axes' labels at each layout
     // The host's name comparison: "@" at the end of a pattern matches any
     // ending.

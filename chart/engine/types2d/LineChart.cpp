@@ -122,8 +122,7 @@ struct LineCategorySteps {
   SInt64 position = 0;  // 16.16, the centre of the first slot
   SInt32 step = 0;      // 16.16, signed
 };
-LineCategorySteps LineSteps(SInt16 from, SInt16 to, SInt16 extent, SInt16 categories,
-                            bool negate) {
+LineCategorySteps LineSteps(SInt16 from, SInt16 to, SInt16 extent, SInt16 categories, bool negate) {
   LineCategorySteps steps;
   SInt32 w = FixRatio(extent, categories);
   SInt64 x = SInt64(negate ? to : from) * 65536;
@@ -265,7 +264,8 @@ void LineChartLayoutParts(ChartArea* area, ChartRecordHandle chart) {
   if (ChartGetByte(chart, cr::kValueLabelPlacement) != 0) {
     Rect labels{0, 0, 0, 0};
     LineValueLabels(area, kLineLabelsMeasure, &labels, Point{0, 0}, nullptr, chart);
-    if (labels.right > labels.left && labels.bottom > labels.top) UnionRect(&total, &labels, &total);
+    if (labels.right > labels.left && labels.bottom > labels.top)
+      UnionRect(&total, &labels, &total);
   }
   ChartLayoutLegend(area, &total, chart);
   ChartSetRect(chart, cr::kTotalRect, total);

@@ -150,8 +150,8 @@ struct LinePointHit {
 // Categories 1 to the first series' value count, series 1 to the table's
 // count, category by category: the first point rectangle holding `where`
 // fills *out and gives its series; none: 0 and *out as it was.
-SInt16 FindLinePoint(ChartArea* area, Point where, ChartLabelTableHandle series,
-                     Handle pointRects, LinePointHit* out);
+SInt16 FindLinePoint(ChartArea* area, Point where, ChartLabelTableHandle series, Handle pointRects,
+                     LinePointHit* out);
 // Message 35: with markers hit-testable and no depth, the point under
 // query->where; then, when the query names a category and a series, its
 // text following labelOptions.

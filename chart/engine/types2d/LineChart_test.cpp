@@ -107,8 +107,8 @@ TEST_F(LineChartTest, DefaultsFollowTheDataAndColourEachLineAsItsSwatch) {
   ChartRecordHandle two = MakeChart(kChartTypeLine, {{1, 2}, {2, 1}});
   ASSERT_NE(two, nullptr);
   EXPECT_NE(ChartGetByte(two, cr::kLabelOptions + cr::kLabelShow) & 2, 0);
-  for (Size place : {cr::kSeriesFills, cr::kSeriesLines, cr::kValueLabelFills,
-                     cr::kValueLabelStyles})
+  for (Size place :
+       {cr::kSeriesFills, cr::kSeriesLines, cr::kValueLabelFills, cr::kValueLabelStyles})
     EXPECT_EQ(ChartAttributeCount(ChartGetHandleField(two, place)), 2) << place;
   EXPECT_EQ(GetLineEntry(GetChartSeriesLines(two), 1).fill.color, kLineRed);
   EXPECT_EQ(GetLineEntry(GetChartSeriesLines(two), 2).fill.color, kLineBlue);
@@ -328,7 +328,7 @@ TEST_F(LineChartTest, MarkersAreDrawnAndHitByTheirOwnRules) {
     bool drawn;
     bool hit;
   } cases[] = {
-      {kChartTypeLine, 1, true, true},  {kChartTypeLine, 2, false, true},
+      {kChartTypeLine, 1, true, true},   {kChartTypeLine, 2, false, true},
       {kChartTypeLine, 0, false, false}, {kChartTypeLine2, 1, true, true},
       {kChartTypeLine2, 0, true, false},
   };
@@ -426,9 +426,9 @@ TEST_F(LineChartTest, APointDescriptionNamesThePointUnderTheMouse) {
   ChartSetByte(chart, cr::kLabelOptions + cr::kLabelShow, 1);
   ChartPointQuery query;
   query.where = Centre(chart, 3, 2);
-  ASSERT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr,
-                             chart),
-            noErr);
+  ASSERT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+      noErr);
   EXPECT_EQ(query.category, 3);
   EXPECT_EQ(query.series, 2);
   EXPECT_EQ(RectText(query.mark), RectText(PointRect(chart, 3, 2)));
@@ -439,9 +439,9 @@ TEST_F(LineChartTest, APointDescriptionNamesThePointUnderTheMouse) {
   ASSERT_EQ(SetChartDepth(area(), 4, -4, chart), noErr);
   ChartPointQuery named;
   named.where = Centre(chart, 3, 2);
-  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&named), nullptr,
-                             chart),
-            noErr);
+  EXPECT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&named), nullptr, chart),
+      noErr);
   EXPECT_EQ(named.category, 0);
   EXPECT_EQ(named.label[0], 0);
   named.category = 1;
@@ -536,9 +536,9 @@ TEST_F(LineChartTest, EachWayTheLinesStandMatchesItsGolden) {
     if (c.labels) ASSERT_EQ(SetChartValueLabels(area(), 1, 1, 0, nullptr, chart), noErr);
     // The whole chart: labels above the plot take room beyond the bounds.
     const Rect total = GetChartTotalRect(chart);
-    ExpectMatchesGolden(DrawInWorld(chart, SInt16(total.right - total.left),
-                                    SInt16(total.bottom - total.top)),
-                        c.golden);
+    ExpectMatchesGolden(
+        DrawInWorld(chart, SInt16(total.right - total.left), SInt16(total.bottom - total.top)),
+        c.golden);
   }
 }
 
