@@ -114,6 +114,16 @@ OSErr AreaChartDefaults(ChartArea* area, ChartRecordHandle chart) {
   return noErr;
 }
 
+void ReadAreaChartSavedOptions(const UInt8* bytes, Size length, ChartRecordHandle chart) {
+  ChartSet32(chart, cr::kRecordVersion, kChartRecordVersion);
+  AreaChartOptions o;
+  if (length > 0) o.horizontal = bytes[0] != 0 ? 1 : 0;
+  // A document is outside input: a stacking the drawing does not know
+  // keeps the default.
+  if (length > 1 && SInt8(bytes[1]) >= 0 && SInt8(bytes[1]) <= 2) o.stacking = SInt8(bytes[1]);
+  SetAreaChartOptions(chart, o);
+}
+
 void AreaChartSetOptions(ChartArea* area, Handle block, ChartRecordHandle chart) {
   if (!block || !*block || GetHandleSize(block) < Size(kAreaOptionsBlockSize)) return;
   SInt16 values[3];
@@ -547,10 +557,8 @@ OSErr AreaChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
       if (err != noErr) return err;
       Handle saved = reinterpret_cast<Handle>(argument);
       if (!saved) return AreaChartDefaults(area, chart);
-      ChartSet32(chart, cr::kRecordVersion, kChartRecordVersion);
-      const Size n = std::min<Size>(GetHandleSize(saved), ca::kTailSize);
-      for (Size i = 0; i < n; ++i)
-        ChartSetByte(chart, ca::kHorizontal + i, reinterpret_cast<const UInt8*>(*saved)[i]);
+      ReadAreaChartSavedOptions(reinterpret_cast<const UInt8*>(*saved), GetHandleSize(saved),
+                                chart);
       return noErr;
     }
     case kChartMsgDispose: return noErr;

@@ -57,6 +57,10 @@ OSErr AreaChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
 // the ticks), the range, the category labels rotated when the first series
 // holds more than 10 values.
 [[nodiscard]] OSErr AreaChartDefaults(ChartArea* area, ChartRecordHandle chart);
+// Message 1 with a saved block of `length` bytes: at most the tail's 2
+// bytes are taken; a horizontal byte other than 0 reads as 1, a stacking
+// outside 0 to 2 (or a block too short for it) keeps the default 0.
+void ReadAreaChartSavedOptions(const UInt8* bytes, Size length, ChartRecordHandle chart);
 // Message 9's block (nil: nothing changes): the orientation when 0 or more,
 // the stacking when 0 to 2; then the range and the layout.
 void AreaChartSetOptions(ChartArea* area, Handle block, ChartRecordHandle chart);

@@ -155,6 +155,14 @@ TEST_F(AreaChartTest, OptionsAndSavedOptionsTakeOnlyWhatIsInRange) {
   EXPECT_EQ(GetAreaChartOptions(loaded).horizontal, 1);
   EXPECT_EQ(GetAreaChartOptions(loaded).stacking, 1);
   EXPECT_EQ(ChartRecordLength(loaded), Size(ca::kRecordSize));
+  // A document's bytes the drawing does not know.
+  const UInt8 odd[2] = {9, 0xFF};
+  Handle unknown = nullptr;
+  ASSERT_EQ(PtrToHand(odd, &unknown, 2), noErr);
+  EXPECT_EQ(InitChartFromDocument(area(), unknown, loaded), noErr);
+  ChartDisposeHandle(&unknown);
+  EXPECT_EQ(GetAreaChartOptions(loaded).horizontal, 1);
+  EXPECT_EQ(GetAreaChartOptions(loaded).stacking, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -210,6 +210,11 @@ void ReadLineChartSavedOptions(const UInt8* bytes, Size length, ChartRecordHandl
   // Bytes 0 to 3 are the pointRects place as it was in memory: not taken.
   for (Size i = 4; i < n; ++i) ChartSetByte(chart, cl::kPointRects + i, bytes[i]);
   ChartSet32(chart, cl::kPointRects, 0);
+  // A document is outside input: the orientation and the stacking are
+  // brought to what the drawing knows (the markers byte is read as the
+  // chart commands give it, unchecked).
+  if (ChartGetByte(chart, cl::kHorizontal) != 0) ChartSetByte(chart, cl::kHorizontal, 1);
+  if (ChartGetByte(chart, cl::kStacked) > 1) ChartSetByte(chart, cl::kStacked, 0);
   ChartSetHandleField(chart, cl::kPointRects, nullptr);
 }
 

@@ -80,8 +80,9 @@ OSErr LineChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
 [[nodiscard]] OSErr InitLineChartDefaults(ChartArea* area, ChartRecordHandle chart);
 // Message 1 with a saved block of `length` bytes: at most the tail's 8
 // bytes are taken (a longer block gives only those; a shorter one leaves
-// the fields it does not reach at their defaults), pointRects is cleared.
-// The tail holds bytes only: nothing to swap.
+// the fields it does not reach at their defaults), pointRects is cleared;
+// a horizontal byte other than 0 reads as 1, a stacked byte other than 0
+// or 1 as 0. The tail holds bytes only: nothing to swap.
 void ReadLineChartSavedOptions(const UInt8* bytes, Size length, ChartRecordHandle chart);
 // Message 9's block (nil: nothing changes but the fit). The orientation is
 // taken when 0 or more, the stacking when 0 or 1, the markers byte as it

@@ -141,6 +141,9 @@ TEST_F(LineChartTest, SavedOptionsComeBackByteForByteAtAnyLength) {
       {"longer", {9, 9, 9, 9, 0, 1, 2, 0, 5, 5, 5, 5}, {0, 1, 2}},
       // The fields a short block does not reach keep their defaults.
       {"shorter", {9, 9, 9, 9, 1}, {1, 0, 1}},
+      // A document's bytes the drawing does not know: an orientation reads
+      // as sideways, a stacking keeps its default, the markers as they are.
+      {"out of range", {0, 0, 0, 0, 7, 3, 9, 0}, {1, 0, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
