@@ -166,8 +166,8 @@ TEST_F(Chart2DTypesServerTest, EachTypeIsMadeDrawnIntoAPictureAndItsDialogKeepsW
     (void)NewChartValueTable(nullptr, 20, kChartValueTypeAlpha, 1, &categories);
     (void)NewChartValueTable(nullptr, 20, kChartValueTypeAlpha, 1, &titles);
     ChartRecordHandle column = nullptr;
-    const OSErr madeColumn = NewChartRecord(&area, kChartTypeColumn, 0, Rect{0, 0, 120, 160}, 0,
-                                            0, 0, 0, series, categories, titles, &column);
+    const OSErr madeColumn = NewChartRecord(&area, kChartTypeColumn, 0, Rect{0, 0, 120, 160}, 0, 0,
+                                            0, 0, series, categories, titles, &column);
     facts << "column made " << madeColumn;
     if (column != nullptr) {
       facts << " to area " << ChangeChartType(&area, kChartTypeArea, column) << " type "
