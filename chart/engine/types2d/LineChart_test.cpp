@@ -16,7 +16,9 @@
 #include "chart/engine/core/Chart2DFrame.h"
 #include "chart/engine/core/ChartBarGeometry.h"
 #include "chart/engine/core/ChartElements.h"
+#include "chart/engine/core/ChartLegend.h"
 #include "chart/engine/types2d/LineAreaTestSupport.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
 
 namespace chart::test {
@@ -510,6 +512,41 @@ TEST_F(LineChartTest, CopiesAndOffsetsKeepThePointsInStep) {
   const Rect after = PointRect(copy, 2, 1);
   EXPECT_EQ(after.left, before.left + 5);
   EXPECT_EQ(after.top, before.top - 3);
+}
+
+// The legend follows the mouse only when it is selected; after the drag
+// (and after its undo) the chart is laid out around it again. The area
+// chart answers the message alike.
+TEST_F(LineChartTest, TheSelectedLegendIsDraggedAndTheChartLaidOutAroundIt) {
+  for (UInt8 type : {kChartTypeLine, kChartTypeArea}) {
+    SCOPED_TRACE(int(type));
+    ChartRecordHandle chart = Fitted(type, {{20, 40, 30}, {10, 15, 35}});
+    ShowChartLegend(area(), 1, chart);
+    const Rect before = ChartLegendFrame(chart);
+    const Point start{SInt16((before.top + before.bottom) / 2),
+                      SInt16((before.left + before.right) / 2)};
+    auto drag = [&] {
+      std::vector<platform::sim::MouseStep> steps = {
+          {start, true, 1},
+          {Point{SInt16(start.v + 4), SInt16(start.h - 9)}, true, 1},
+          {Point{SInt16(start.v + 4), SInt16(start.h - 9)}, false, 1}};
+      platform::sim::QueueMousePath(steps);
+      return TrackChartLegend(area(), 0, 0, start, chart);
+    };
+    EXPECT_EQ(drag(), 0) << "not selected";
+    platform::sim::QueueMousePath({});
+    ChartSet32(chart, cr::kSelection, ChartElementId(kChartElementLegend, 0));
+    EXPECT_EQ(drag(), 1);
+    const Rect moved = ChartLegendFrame(chart);
+    EXPECT_EQ(moved.left, before.left - 9);
+    EXPECT_EQ(moved.top, before.top + 4);
+    Rect total = GetChartTotalRect(chart);
+    Rect both;
+    UnionRect(&total, &moved, &both);
+    EXPECT_EQ(RectText(both), RectText(total));
+    EXPECT_EQ(UndoChartChange(area(), chart), 1);
+    EXPECT_EQ(RectText(ChartLegendFrame(chart)), RectText(before));
+  }
 }
 
 // ---------------------------------------------------------------------------
