@@ -360,7 +360,9 @@ TEST_F(AreaChartTest, EachWayTheAreasStandMatchesItsGolden) {
     ShowChartLegend(area(), 1, chart);
     SetOptions(chart, c.horizontal, c.stacking);
     Relayout(chart);
-    if (c.dh != 0 || c.dv != 0) ASSERT_EQ(SetChartDepth(area(), c.dh, c.dv, chart), noErr);
+    if (c.dh != 0 || c.dv != 0) {
+      ASSERT_EQ(SetChartDepth(area(), c.dh, c.dv, chart), noErr);
+    }
     ExpectMatchesGolden(DrawInWorld(chart), c.golden);
   }
 }

@@ -572,8 +572,12 @@ TEST_F(LineChartTest, EachWayTheLinesStandMatchesItsGolden) {
     ShowChartLegend(area(), 1, chart);
     SetOptions(chart, c.horizontal, c.stacked);
     Relayout(chart);
-    if (c.depth != 0) ASSERT_EQ(SetChartDepth(area(), c.depth, SInt16(-c.depth), chart), noErr);
-    if (c.labels) ASSERT_EQ(SetChartValueLabels(area(), 1, 1, 0, nullptr, chart), noErr);
+    if (c.depth != 0) {
+      ASSERT_EQ(SetChartDepth(area(), c.depth, SInt16(-c.depth), chart), noErr);
+    }
+    if (c.labels) {
+      ASSERT_EQ(SetChartValueLabels(area(), 1, 1, 0, nullptr, chart), noErr);
+    }
     // The whole chart: labels above the plot take room beyond the bounds.
     const Rect total = GetChartTotalRect(chart);
     ExpectMatchesGolden(
