@@ -386,9 +386,9 @@ Ptr GetChartValue(ChartArea* area, SInt32 index, ChartTableValue* value,
                   ChartValueTableHandle table);
 double ChartValueAsNumber(ChartArea* area, SInt16 scaleKind, SInt32 index,
                           ChartValueTableHandle table);
-// The entry as a value of its type for formatting (type kChartValueNone
-// outside 1..count or for a type a value cannot hold); a text keeps the
-// table's handle.
+// The entry as the host's typed value (for formatting it); type
+// kChartValueNone outside 1..count. Text and picture handles stay the
+// table's.
 ChartValue ChartTableEntryValue(ChartArea* area, SInt32 index, ChartValueTableHandle table);
 
 // Series tables.
