@@ -605,7 +605,9 @@ class ColumnDialogTest : public ColumnChartTest {
     });
   }
   void TearDown() override {
-    if (toolkit_) EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    if (toolkit_) {
+      EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    }
     toolkit_.reset();
     host_.reset();
     if (resFile_ > 0) CloseResFile(resFile_);
