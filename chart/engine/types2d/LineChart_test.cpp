@@ -223,6 +223,28 @@ TEST_F(LineChartTest, NewDataWithoutACategoryIsRefusedAndTheOldDataStay) {
   EXPECT_EQ(BarRectCount(GetChartPointRects(chart)), 1);
 }
 
+// A chart goes from type to type through the common type change: each
+// type frees its own table and sizes the record for its tail.
+TEST_F(LineChartTest, TypeChangesBetweenLinesAreasAndColumnsKeepTheRecordInShape) {
+  ChartRecordHandle chart = Fitted(kChartTypeLine, {{20, 40, 30}, {10, 15, 35}});
+  struct Step {
+    UInt8 type;
+    Size length;
+  } steps[] = {{kChartTypeLine2, 652}, {kChartTypeArea, 646}, {kChartTypeColumn, 654},
+               {kChartTypeLine, 652},  {kChartTypeArea, 646}, {kChartTypeLine2, 652}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(int(step.type));
+    ASSERT_EQ(ChangeChartType(area(), step.type, chart), noErr);
+    LayoutChart(area(), chart);
+    EXPECT_EQ(GetChartType(chart), step.type);
+    EXPECT_EQ(ChartRecordLength(chart), step.length);
+    EXPECT_EQ(GetChartSelectionId(chart), 0);
+    DrawInWorld(chart);
+  }
+  EXPECT_NE(GetChartPointRects(chart), nullptr);
+  EXPECT_EQ(GetLineChartOptions(chart).showMarkers, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Where the points stand.
 
