@@ -1,0 +1,19 @@
+// The 3D types' installation. Each type's library member adds its line in
+// a block of its own.
+#include "chart/engine/types3d/Chart3DTypes.h"
+
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
+
+// --- 3D column, line and area (Chart3DColumn.h, Chart3DLine.h, Chart3DArea.h)
+// --- end 3D column, line and area
+
+// --- 3D surface, triangle and spike (Chart3DSurface.h, Chart3DTriangle.h, Chart3DSpike.h)
+// --- end 3D surface, triangle and spike
+
+void InstallChart3DTypes() {
+  // --- 3D column, line and area
+  // --- end 3D column, line and area
+  // --- 3D surface, triangle and spike
+  // --- end 3D surface, triangle and spike
+}
