@@ -31,3 +31,9 @@ resource 'FOQ7' (21045, "NQR Borders") { form "forms/NQR_Borders.form" }
 resource 'FOQ7' (21046, "NQR Break Properties") { form "forms/NQR_BreakProperties.form" }
 # The quick report's header and footer dialog.
 resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.form" }
+
+# -- the 3D column, line and area charts' options dialogs --
+resource 'FOQ7' (21110, "ct_3DColumnOptions") { form "forms/ct_3DColumnOptions.form" }
+resource 'FOQ7' (21111, "ct_3DLineOptions") { form "forms/ct_3DLineOptions.form" }
+resource 'FOQ7' (21112, "ct_3DAreaOptions") { form "forms/ct_3DAreaOptions.form" }
+# -- end of the 3D column, line and area charts' options dialogs --
