@@ -129,14 +129,17 @@ void Chart3DAreaGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
   const Fixed t =
       Chart3DShareOfSlot(dz, ChartGet16(chart, kSeriesPercent), ChartGetByte(chart, kSeriesGapMode));
 
-  Walk walk{area, mode, where, GetChartSeriesFills(chart), GetChartSeriesLines(chart), nullptr};
-  if (mode == kChart3DModeProbe) {
-    walk.scratch = NewRgn();
-    if (walk.scratch == nullptr) return;
-  }
   // The front's outline: the floor at the left wall, every category, the
   // floor at the right edge. Without it the fronts are left out.
   Point* front = reinterpret_cast<Point*>(NewPtr(Size(categories + 2) * Size(sizeof(Point))));
+  Walk walk{area, mode, where, GetChartSeriesFills(chart), GetChartSeriesLines(chart), nullptr};
+  if (mode == kChart3DModeProbe) {
+    walk.scratch = NewRgn();
+    if (walk.scratch == nullptr) {
+      if (front != nullptr) DisposePtr(reinterpret_cast<Ptr>(front));
+      return;
+    }
+  }
 
   const auto xOf = [&](SInt16 c) {
     return c == categories ? proj.xMax : Fixed(SInt64(proj.xMin) + SInt64(c - 1) * dx);
