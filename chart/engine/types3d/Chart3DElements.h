@@ -20,8 +20,8 @@
 #pragma once
 
 #include "chart/engine/core/ChartMessages.h"
-#include "chart/engine/core/ChartUndo.h"
 #include "chart/engine/core/ChartRecord.h"
+#include "chart/engine/core/ChartUndo.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
 #include "platform/MacTypes.h"
 
