@@ -109,8 +109,8 @@ OSErr Chart3DAreaHandler(ChartArea* area, SInt32 message, ChartMessageArg argume
   return Chart3DMessage(chart3darea::kTable, area, message, argument, result, chart);
 }
 
-void Chart3DAreaGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entry,
-                         Chart3DHitInfo*, ChartRecordHandle chart) {
+void Chart3DAreaGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entry, Chart3DHitInfo*,
+                         ChartRecordHandle chart) {
   using namespace chart3darea;
   const SInt16 selected = entry != nullptr ? *entry : 0;
   if (mode == kChart3DModeProbe && entry != nullptr) *entry = 0;
@@ -126,8 +126,8 @@ void Chart3DAreaGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
 
   const Fixed dx = Fixed((SInt64(proj.xMax) - proj.xMin) / (categories - 1));
   const Fixed dz = Fixed((SInt64(proj.zMax) - proj.zMin) / n);
-  const Fixed t =
-      Chart3DShareOfSlot(dz, ChartGet16(chart, kSeriesPercent), ChartGetByte(chart, kSeriesGapMode));
+  const Fixed t = Chart3DShareOfSlot(dz, ChartGet16(chart, kSeriesPercent),
+                                     ChartGetByte(chart, kSeriesGapMode));
 
   // The front's outline: the floor at the left wall, every category, the
   // floor at the right edge. Without it the fronts are left out.
@@ -191,9 +191,10 @@ void Chart3DAreaGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
         }
       } else if (group == kEnd) {
         const Fixed y = yOf(categories);
-        const ChartPoint3D model[4] = {
-            {proj.xMax, y, z0}, {proj.xMax, y, z1}, {proj.xMax, proj.yMin, z1},
-            {proj.xMax, proj.yMin, z0}};
+        const ChartPoint3D model[4] = {{proj.xMax, y, z0},
+                                       {proj.xMax, y, z1},
+                                       {proj.xMax, proj.yMin, z1},
+                                       {proj.xMax, proj.yMin, z0}};
         Point p[4];
         Chart3DProjectPoints(area, 4, model, p, proj);
         done = walk.Face(4, p, faceEntry);

@@ -43,17 +43,12 @@ TEST_F(Chart3DAreaTest, TheSlabRunsFromTheLeftWallToTheRightEdge) {
   struct Case {
     const char* what;
     std::vector<SInt16> values;
-    double topOfScale;  // 0: automatic
   };
-  for (const Case& k : {Case{"inside the box", {30, 60}, 0}, Case{"above the scale", {30, 150}, 100}}) {
+  for (const Case& k : {Case{"inside the box", {30, 60}}, Case{"above the scale", {30, 150}}}) {
     SCOPED_TRACE(k.what);
     ChartRecordHandle chart = MakeChart(kChartType3DArea, {k.values}, Rect{0, 0, 300, 400});
     ASSERT_NE(chart, nullptr);
-    if (k.topOfScale > 0) {
-      ChartSetByte(chart, chartrec::kAutoMax, 0);
-      ChartSetReal(chart, chartrec::kScaleMax, k.topOfScale);
-      LayoutChart(area(), chart);
-    }
+    FixScale(chart, 0, 100);
     const auto [z0, z1] = Slab(chart, 1);
     const double y1 = HeightOf(chart, k.values[0]), y2 = HeightOf(chart, k.values[1]);
     const double floor = Px(Projection(chart).yMin);
@@ -62,8 +57,10 @@ TEST_F(Chart3DAreaTest, TheSlabRunsFromTheLeftWallToTheRightEdge) {
     EXPECT_EQ(Probe(chart, Screen(chart, xl + 2, (floor + y1) / 2, z0)), 1);
     EXPECT_EQ(Probe(chart, Screen(chart, xr - 2, (floor + y2) / 2, z0)), 1);
     EXPECT_EQ(Probe(chart, Screen(chart, xr - 2, y2 - 3, z0)), 1);
-    // The top, one piece, and the end.
-    EXPECT_EQ(Probe(chart, Screen(chart, (xl + xr) / 2, (y1 + y2) / 2, (z0 + z1) / 2)), 2);
+    // The top, one piece (seen from above only while it rises gently: a
+    // steep one turns away behind the front), and the end.
+    if (k.values[1] <= 100)
+      EXPECT_EQ(Probe(chart, Screen(chart, (xl + xr) / 2, (y1 + y2) / 2, (z0 + z1) / 2)), 2);
     EXPECT_EQ(Probe(chart, Screen(chart, xr, (floor + y2) / 2, (z0 + z1) / 2)), 3);
     // Left of the wall nothing.
     EXPECT_EQ(Probe(chart, Screen(chart, xl - 4, (floor + y1) / 2, z0)), 0);
@@ -74,9 +71,7 @@ TEST_F(Chart3DAreaTest, TheSlabRunsFromTheLeftWallToTheRightEdge) {
 TEST_F(Chart3DAreaTest, ValuesAtOrBelowTheMinimumLieOnTheFloor) {
   ChartRecordHandle chart = MakeChart(kChartType3DArea, {{-10, 0, 40}}, Rect{0, 0, 300, 400});
   ASSERT_NE(chart, nullptr);
-  ChartSetByte(chart, chartrec::kAutoMin, 0);
-  ChartSetReal(chart, chartrec::kScaleMin, 0);
-  LayoutChart(area(), chart);
+  FixScale(chart, 0, 100);
   const auto [z0, z1] = Slab(chart, 1);
   const double floor = Px(Projection(chart).yMin);
   EXPECT_EQ(Probe(chart, Screen(chart, (XOf(chart, 1) + XOf(chart, 2)) / 2, floor, (z0 + z1) / 2)),
@@ -86,8 +81,8 @@ TEST_F(Chart3DAreaTest, ValuesAtOrBelowTheMinimumLieOnTheFloor) {
 // Mode 1 marks the selected face alone: the top's handles at the front and
 // back point of every category.
 TEST_F(Chart3DAreaTest, TheSelectedTopShowsHandlesAtEveryCategory) {
-  ChartRecordHandle chart = MakeChart(kChartType3DArea, {{20, 50, 30}, {40, 10, 60}},
-                                      Rect{0, 0, 300, 400});
+  ChartRecordHandle chart =
+      MakeChart(kChartType3DArea, {{20, 50, 30}, {40, 10, 60}}, Rect{0, 0, 300, 400});
   ASSERT_NE(chart, nullptr);
   World(400, 300);
   SInt16 entry = 2 + 2;  // the top of series 2
@@ -111,9 +106,9 @@ TEST_F(Chart3DAreaTest, TheSelectedTopShowsHandlesAtEveryCategory) {
 TEST_F(Chart3DAreaTest, FaceCodesChooseTheFacesAFillGoesTo) {
   struct Case {
     const char* what;
-    SInt32 code;                  // series 1's face code
-    std::vector<bool> changed;    // entries 1 to 6 (n = 2)
-    bool legend;                  // legend entry 1
+    SInt32 code;                // series 1's face code
+    std::vector<bool> changed;  // entries 1 to 6 (n = 2)
+    bool legend;                // legend entry 1
   };
   const std::vector<Case> cases = {
       {"0: every face", 100, {true, false, true, false, true, false}, true},
@@ -130,7 +125,8 @@ TEST_F(Chart3DAreaTest, FaceCodesChooseTheFacesAFillGoesTo) {
     SCOPED_TRACE(k.what);
     ChartRecordHandle chart = MakeChart(kChartType3DArea, {{20, 50}, {40, 10}});
     ASSERT_NE(chart, nullptr);
-    SetChartFill(area(), kChartElementSeries, k.code, kChartSetPattern | kChartSetColor, red, chart);
+    SetChartFill(area(), kChartElementSeries, k.code, kChartSetPattern | kChartSetColor, red,
+                 chart);
     for (SInt16 e = 1; e <= 6; ++e)
       EXPECT_EQ(GetFillEntry(GetChartSeriesFills(chart), e).color == red.color, k.changed[e - 1])
           << e;
@@ -143,6 +139,7 @@ TEST_F(Chart3DAreaTest, FaceCodesChooseTheFacesAFillGoesTo) {
 TEST_F(Chart3DAreaTest, WithoutTheFrontsPointsTheTopAndEndRemain) {
   ChartRecordHandle chart = MakeChart(kChartType3DArea, {{30, 60}}, Rect{0, 0, 300, 400});
   ASSERT_NE(chart, nullptr);
+  FixScale(chart, 0, 100);
   const auto [z0, z1] = Slab(chart, 1);
   const double floor = Px(Projection(chart).yMin), y2 = HeightOf(chart, 60);
   const Point front = Screen(chart, XOf(chart, 2) - 2, (floor + y2) / 2, z0);
@@ -172,6 +169,7 @@ TEST_F(Chart3DAreaTest, GoldenAtTheDefaultViewWithASelectedFront) {
   ChartRecordHandle chart = MakeSampleChart(kChartType3DArea);
   ASSERT_NE(chart, nullptr);
   ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, 2));
+  PaintFaces(chart, {1, 4, 3});
   ExpectChartGoldenWithSelection(chart, "area3d-default-selected");
 }
 

@@ -125,8 +125,8 @@ void Chart3DColumnGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* en
                                      ChartGetByte(chart, kCategoryGapMode));
   const Fixed margin = (dx - w) >> 1;
   const Fixed dz = Fixed((SInt64(proj.zMax) - proj.zMin) / n);
-  const Fixed d =
-      Chart3DShareOfSlot(dz, ChartGet16(chart, kSeriesPercent), ChartGetByte(chart, kSeriesGapMode));
+  const Fixed d = Chart3DShareOfSlot(dz, ChartGet16(chart, kSeriesPercent),
+                                     ChartGetByte(chart, kSeriesGapMode));
   const bool topsOnly = ChartGetByte(chart, kTopsOnly) != 0;
   Handle fills = GetChartSeriesFills(chart);
   Handle lines = GetChartSeriesLines(chart);
@@ -146,8 +146,8 @@ void Chart3DColumnGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* en
       const SInt16 c = mode == kChart3DModeProbe ? SInt16(categories - i) : SInt16(i + 1);
       const Fixed x0 = Fixed(SInt64(proj.xMin) + SInt64(c - 1) * dx + margin);
       const Fixed x1 = x0 + w;
-      const Fixed y = Chart3DHeightOf(scale, Chart3DSeriesValue(area, chart, scale.scaleKind,
-                                                                SInt16(s + 1), c));
+      const Fixed y = Chart3DHeightOf(
+          scale, Chart3DSeriesValue(area, chart, scale.scaleKind, SInt16(s + 1), c));
       Fixed upper = y, lower = yBase;
       if (y < yBase && !topsOnly) upper = yBase, lower = y;
       const ChartPoint3D model[7] = {{x0, upper, z0}, {x0, lower, z0}, {x1, lower, z0},
@@ -237,8 +237,8 @@ SInt32 Chart3DColumnOptionsDialog(ChartArea* area, ChartRecordHandle chart) {
                                      {"SerGap", seriesGap == 1},
                                      {"SerWidth", seriesGap == 0},
                                      {"vTops", ChartGetByte(chart, kTopsOnly)}};
-  Chart3DFormValue read[5] = {{"CatGap", 0}, {"vCatVal", 0}, {"SerGap", 0}, {"vSerVal", 0},
-                              {"vTops", 0}};
+  Chart3DFormValue read[5] = {
+      {"CatGap", 0}, {"vCatVal", 0}, {"SerGap", 0}, {"vSerVal", 0}, {"vTops", 0}};
   if (!Chart3DRunOptionsForm("ct_3DColumnOptions", kChart3DColumnTitleItem, before, 2, after, 5,
                              read, 5))
     return 0;

@@ -65,8 +65,8 @@ OSErr Chart3DLineHandler(ChartArea* area, SInt32 message, ChartMessageArg argume
   return Chart3DMessage(chart3dline::kTable, area, message, argument, result, chart);
 }
 
-bool Chart3DClipSegment(ChartArea*, Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed top,
-                        Fixed bottom, Fixed* outX1, Fixed* outY1, Fixed* outX2, Fixed* outY2) {
+bool Chart3DClipSegment(ChartArea*, Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed top, Fixed bottom,
+                        Fixed* outX1, Fixed* outY1, Fixed* outX2, Fixed* outY2) {
   if ((y1 > top && y2 > top) || (y1 < bottom && y2 < bottom)) return false;
   // Each end moved along the segment to the edge it crosses; the ratio lies
   // within 0 and 1, so nothing overflows.
@@ -91,8 +91,8 @@ bool Chart3DClipSegment(ChartArea*, Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixe
   return true;
 }
 
-void Chart3DLineGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entry,
-                         Chart3DHitInfo*, ChartRecordHandle chart) {
+void Chart3DLineGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entry, Chart3DHitInfo*,
+                         ChartRecordHandle chart) {
   using namespace chart3dline;
   const SInt16 selected = entry != nullptr ? *entry : 0;
   if (mode == kChart3DModeProbe && entry != nullptr) *entry = 0;
@@ -107,8 +107,8 @@ void Chart3DLineGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
 
   const Fixed dx = Fixed((SInt64(proj.xMax) - proj.xMin) / categories);
   const Fixed dz = Fixed((SInt64(proj.zMax) - proj.zMin) / n);
-  const Fixed t =
-      Chart3DShareOfSlot(dz, ChartGet16(chart, kSeriesPercent), ChartGetByte(chart, kSeriesGapMode));
+  const Fixed t = Chart3DShareOfSlot(dz, ChartGet16(chart, kSeriesPercent),
+                                     ChartGetByte(chart, kSeriesGapMode));
   Handle fills = GetChartSeriesFills(chart);
   Handle lines = GetChartSeriesLines(chart);
 
@@ -131,8 +131,8 @@ void Chart3DLineGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
       const Fixed x = mode == kChart3DModeProbe
                           ? Fixed(SInt64(proj.xMax) - (dx >> 1) - SInt64(i) * dx)
                           : Fixed(SInt64(proj.xMin) + (dx >> 1) + SInt64(i) * dx);
-      const Fixed y = Chart3DHeightOf(
-          scale, Chart3DSeriesValue(area, chart, scale.scaleKind, faceEntry, c));
+      const Fixed y =
+          Chart3DHeightOf(scale, Chart3DSeriesValue(area, chart, scale.scaleKind, faceEntry, c));
       const Fixed fromX = px, fromY = py;
       px = x, py = y;
       if (i == 0) continue;

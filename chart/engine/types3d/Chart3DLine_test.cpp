@@ -24,7 +24,8 @@ class Chart3DLineTest : public Chart3DBoxTest {
   // the depth, and the centre of category c's slot across.
   double RibbonZ(ChartRecordHandle chart, SInt16 s) {
     const Chart3DProjection p = Projection(chart);
-    const double dz = Px(p.zMax - p.zMin) / double(ChartValueTableCount(GetChartSeriesTitles(chart)));
+    const double dz =
+        Px(p.zMax - p.zMin) / double(ChartValueTableCount(GetChartSeriesTitles(chart)));
     return Px(p.zMin) + (s - 1) * dz + dz / 2;
   }
   double SlotCentre(ChartRecordHandle chart, SInt16 c) {
@@ -36,8 +37,10 @@ class Chart3DLineTest : public Chart3DBoxTest {
   // ribbon of series s, at the values given.
   Point Along(ChartRecordHandle chart, SInt16 s, SInt16 c, double t, double fromValue,
               double toValue) {
-    const double x = SlotCentre(chart, c) + t * (SlotCentre(chart, SInt16(c + 1)) - SlotCentre(chart, c));
-    const double y = HeightOf(chart, fromValue) + t * (HeightOf(chart, toValue) - HeightOf(chart, fromValue));
+    const double x =
+        SlotCentre(chart, c) + t * (SlotCentre(chart, SInt16(c + 1)) - SlotCentre(chart, c));
+    const double y =
+        HeightOf(chart, fromValue) + t * (HeightOf(chart, toValue) - HeightOf(chart, fromValue));
     return Screen(chart, x, y, RibbonZ(chart, s));
   }
 };
@@ -90,13 +93,8 @@ TEST_F(Chart3DLineTest, TwoCategoriesMakeOneSegmentBetweenTheSlotCentres) {
 TEST_F(Chart3DLineTest, TheRibbonIsCutAtTheTopAndLiesOnTheFloorBelowTheMinimum) {
   ChartRecordHandle chart = MakeChart(kChartType3DLine, {{50, 200, 250, 50}}, Rect{0, 0, 300, 400});
   ASSERT_NE(chart, nullptr);
-  const Chart3DProjection p = Projection(chart);
-  // The scale stays 0 to 100 whatever the data.
-  ChartSetByte(chart, chartrec::kAutoMax, 0);
-  ChartSetReal(chart, chartrec::kScaleMax, 100);
-  LayoutChart(area(), chart);
+  FixScale(chart, 0, 100);
   const double top = Px(Projection(chart).yMax);
-  (void)p;
   // From 50 up to 200: kept to a third of the way (where it meets the top).
   EXPECT_EQ(Probe(chart, Along(chart, 1, 1, 0.2, 50, 200)), 1);
   EXPECT_EQ(Probe(chart, Along(chart, 1, 1, 0.6, 50, 200)), 0);
@@ -106,9 +104,7 @@ TEST_F(Chart3DLineTest, TheRibbonIsCutAtTheTopAndLiesOnTheFloorBelowTheMinimum) 
   // At or below the minimum: on the floor.
   ChartRecordHandle low = MakeChart(kChartType3DLine, {{-20, 0, 40}}, Rect{0, 0, 300, 400});
   ASSERT_NE(low, nullptr);
-  ChartSetByte(low, chartrec::kAutoMin, 0);
-  ChartSetReal(low, chartrec::kScaleMin, 0);
-  LayoutChart(area(), low);
+  FixScale(low, 0, 100);
   const double floor = Px(Projection(low).yMin);
   const Point onFloor =
       Screen(low, (SlotCentre(low, 1) + SlotCentre(low, 2)) / 2, floor, RibbonZ(low, 1));
@@ -117,8 +113,8 @@ TEST_F(Chart3DLineTest, TheRibbonIsCutAtTheTopAndLiesOnTheFloorBelowTheMinimum) 
 
 // The front series is met first; the ribbons are 1 / 1.75 of their slots.
 TEST_F(Chart3DLineTest, HitsMeetTheFrontSeriesFirst) {
-  ChartRecordHandle chart = MakeChart(kChartType3DLine, {{40, 40, 40}, {40, 40, 40}},
-                                      Rect{0, 0, 300, 400});
+  ChartRecordHandle chart =
+      MakeChart(kChartType3DLine, {{40, 40, 40}, {40, 40, 40}}, Rect{0, 0, 300, 400});
   ASSERT_NE(chart, nullptr);
   const Chart3DProjection p = Projection(chart);
   const double dz = Px(p.zMax - p.zMin) / 2, t = dz / 1.75;
@@ -213,6 +209,7 @@ TEST_F(Chart3DLineTest, GoldenAtTheDefaultViewWithASelectedRibbon) {
   ChartRecordHandle chart = MakeSampleChart(kChartType3DLine);
   ASSERT_NE(chart, nullptr);
   ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, 2));
+  PaintFaces(chart, {4});
   ExpectChartGoldenWithSelection(chart, "line3d-default-selected");
 }
 

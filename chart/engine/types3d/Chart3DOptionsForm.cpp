@@ -4,9 +4,10 @@
 #include "platform/Resources.h"
 #include "platform/draw/QuickDraw.h"
 
-bool Chart3DRunOptionsForm(const char* formName, SInt16 titleItem, const Chart3DFormValue* beforeLoad,
-                           SInt16 beforeCount, const Chart3DFormValue* afterLoad,
-                           SInt16 afterCount, Chart3DFormValue* read, SInt16 readCount) {
+bool Chart3DRunOptionsForm(const char* formName, SInt16 titleItem,
+                           const Chart3DFormValue* beforeLoad, SInt16 beforeCount,
+                           const Chart3DFormValue* afterLoad, SInt16 afterCount,
+                           Chart3DFormValue* read, SInt16 readCount) {
   GrafPtr savedPort = nullptr;
   GetPort(&savedPort);
   ChartDialogRef dlg = ChartNewDialog();

@@ -32,6 +32,7 @@ inline constexpr SInt16 kChart3DLineTitleItem = 11;
 // True when the dialog ended accepted; `read`'s values are then the
 // variables' (left as given otherwise). False, with nothing read, when no
 // dialog could be made or the form does not exist.
-bool Chart3DRunOptionsForm(const char* formName, SInt16 titleItem, const Chart3DFormValue* beforeLoad,
-                           SInt16 beforeCount, const Chart3DFormValue* afterLoad,
-                           SInt16 afterCount, Chart3DFormValue* read, SInt16 readCount);
+bool Chart3DRunOptionsForm(const char* formName, SInt16 titleItem,
+                           const Chart3DFormValue* beforeLoad, SInt16 beforeCount,
+                           const Chart3DFormValue* afterLoad, SInt16 afterCount,
+                           Chart3DFormValue* read, SInt16 readCount);
