@@ -220,6 +220,107 @@ TEST_F(Chart3DColumnTest, TheSelectedFaceGetsHandlesOnEveryColumnOfItsSeries) {
   }
 }
 
+// Face codes when setting and reading fills: 0 all three faces (and the
+// legend's swatch of the front), 1 front, 2 and 3 side, 4 top, others
+// nothing; the selection sets its entry alone; an undo puts the fill back
+// and a second one sets it again.
+TEST_F(Chart3DColumnTest, FaceCodesChooseTheFacesAndTheSelectionItsEntryAlone) {
+  struct Case {
+    const char* what;
+    SInt32 number;    // series 2's code, or -1: the selection (entry 2n + 2)
+    std::vector<bool> changed;  // entries 1 to 6 (n = 2)
+    bool legend;      // legend entry 2
+  };
+  const std::vector<Case> cases = {
+      {"0: every face", 200, {false, true, false, true, false, true}, true},
+      {"1: the front", 201, {false, true, false, false, false, false}, true},
+      {"2: the side", 202, {false, false, false, false, false, true}, false},
+      {"3: the side", 203, {false, false, false, false, false, true}, false},
+      {"4: the top", 204, {false, false, false, true, false, false}, false},
+      {"5: nothing", 205, {false, false, false, false, false, false}, false},
+      {"the selected side", -1, {false, false, false, false, false, true}, false},
+  };
+  ChartFill red;
+  red.kind = 1;
+  red.color = 0x0000FF;
+  red.value = 10000;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ChartRecordHandle chart = MakeChart(kChartType3DColumn, {{20, 50}, {40, 10}});
+    ASSERT_NE(chart, nullptr);
+    const ChartFill before = GetFillEntry(GetChartSeriesFills(chart), 6);
+    ChartSetByte(chart, chartrec::kChartChanged, 0);
+    SInt32 flags = 0;
+    if (k.number < 0) {
+      ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, 6));
+      flags = SetSelectionFill(area(), kChartSetPattern | kChartSetColor, red, chart);
+    } else {
+      flags = SetChartFill(area(), kChartElementSeries, k.number, kChartSetPattern | kChartSetColor,
+                           red, chart);
+    }
+    bool any = false;
+    for (SInt16 e = 1; e <= 6; ++e) {
+      const bool is = GetFillEntry(GetChartSeriesFills(chart), e).color == red.color;
+      EXPECT_EQ(is, k.changed[e - 1]) << e;
+      any = any || is;
+    }
+    EXPECT_EQ(flags != 0, any);
+    EXPECT_EQ(ChartGetByte(chart, chartrec::kChartChanged) != 0, any);
+    EXPECT_EQ(GetLegendEntry(GetChartLegendEntries(chart), 2).swatch.color == red.color, k.legend);
+    // Reading: 0 and 1 the front, 2 and 3 the side, 4 the top.
+    ChartFill got;
+    EXPECT_EQ(GetChartFill(area(), kChartElementSeries, 203, &got, chart), 1);
+    EXPECT_EQ(got.color == red.color, bool(k.changed[5]));
+    EXPECT_EQ(GetChartFill(area(), kChartElementSeries, 205, &got, chart), 0);
+    if (k.number == 202 || k.number < 0) {
+      EXPECT_EQ(UndoChartChange(area(), chart), 1);
+      EXPECT_EQ(GetFillEntry(GetChartSeriesFills(chart), 6).color, before.color);
+      EXPECT_EQ(UndoChartChange(area(), chart), 1);
+      EXPECT_EQ(GetFillEntry(GetChartSeriesFills(chart), 6).color, red.color);
+    }
+  }
+}
+
+// The selection in external form: the series x 100 and the face's code
+// (1 front, 4 top, 3 side).
+TEST_F(Chart3DColumnTest, TheSelectedFaceIsReportedWithItsCode) {
+  ChartRecordHandle chart = MakeSampleChart(kChartType3DColumn);
+  ASSERT_NE(chart, nullptr);
+  for (const auto& [entry, number] :
+       {std::pair{1, 101}, std::pair{3 + 2, 204}, std::pair{6 + 3, 303}}) {
+    ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, SInt16(entry)));
+    SInt16 kind = 0;
+    SInt32 got = 0;
+    EXPECT_EQ(GetChartSelection(area(), &kind, &got, chart), noErr);
+    EXPECT_EQ(kind, kChartElementSeries);
+    EXPECT_EQ(got, number) << entry;
+  }
+}
+
+// The text of the column under the mouse: its category and series title by
+// the label options, and its category, series and face's box.
+TEST_F(Chart3DColumnTest, ThePointUnderTheMouseIsDescribed) {
+  ChartRecordHandle chart = MakeChart(kChartType3DColumn, {{50, 50, 50, 50}});
+  ASSERT_NE(chart, nullptr);
+  StraightBox(chart, 0, 100);
+  ChartSetByte(chart, chartrec::kLabelOptions + chartrec::kLabelShow, 3);
+  ChartPointQuery query;
+  query.where = Point{150, 150};
+  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+            noErr);
+  EXPECT_EQ(query.category, 2);
+  EXPECT_EQ(query.series, 1);
+  EXPECT_EQ(RectText(query.mark), RectText(Rect{100, 121, 200, 179}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(query.label + 1), query.label[0]), "C2 / S1");
+  ChartPointQuery nothing;
+  nothing.where = Point{50, 110};  // between two columns
+  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&nothing), nullptr,
+                             chart),
+            noErr);
+  EXPECT_EQ(nothing.category, 0);
+  EXPECT_EQ(nothing.label[0], 0);
+}
+
 // The option record: -1 leaves an option, the modes and topsOnly take any
 // value as a flag, a percentage only from 0 to 100.
 TEST_F(Chart3DColumnTest, TheOptionRecordTakesEachValidValueAlone) {

@@ -146,6 +146,38 @@ TEST_F(Chart3DLineTest, TheSelectedSeriesShowsHandlesOnItsSegments) {
   }
 }
 
+// One face per series: codes 0 and 4 style the ribbon, others nothing;
+// the selection reads back as code 4.
+TEST_F(Chart3DLineTest, TheRibbonTakesCodesZeroAndFourAlone) {
+  ChartFill red;
+  red.kind = 1;
+  red.color = 0x0000FF;
+  red.value = 10000;
+  for (const auto& [number, taken] : {std::pair{200, true}, std::pair{204, true},
+                                      std::pair{201, false}, std::pair{203, false}}) {
+    SCOPED_TRACE(number);
+    ChartRecordHandle chart = MakeChart(kChartType3DLine, {{20, 50}, {40, 10}});
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(SetChartFill(area(), kChartElementSeries, number, kChartSetPattern | kChartSetColor,
+                           red, chart) != 0,
+              taken);
+    EXPECT_EQ(GetFillEntry(GetChartSeriesFills(chart), 2).color == red.color, taken);
+    EXPECT_EQ(GetFillEntry(GetChartSeriesFills(chart), 1).color == red.color, false);
+    ChartFill got;
+    EXPECT_EQ(GetChartFill(area(), kChartElementSeries, number, &got, chart), taken ? 1 : 0);
+  }
+  ChartRecordHandle chart = MakeSampleChart(kChartType3DLine);
+  ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, 2));
+  SInt16 kind = 0;
+  SInt32 number = 0;
+  EXPECT_EQ(GetChartSelection(area(), &kind, &number, chart), noErr);
+  EXPECT_EQ(number, 204);
+  // The line type describes no points.
+  ChartPointQuery query;
+  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+            kChartErrNotHandled);
+}
+
 TEST_F(Chart3DLineTest, FewerThanTwoCategoriesAreRefused) {
   OSErr err = noErr;
   EXPECT_EQ(MakeChart(kChartType3DLine, {{10}}, Rect{0, 0, 120, 160}, &err), nullptr);
