@@ -87,8 +87,8 @@ TEST_F(Chart3DFrameTest, ProjectionsAtNoRotationAndAtTheDefaultViewArePinned) {
     int corner;
     SInt16 v, h;
   };
-  const Pinned pinned[] = {{0, 19, 3},  {1, 90, 3},  {2, 99, 108}, {3, 28, 108},
-                           {4, 1, 52},  {5, 72, 52}, {6, 81, 157}, {7, 10, 157}};
+  const Pinned pinned[] = {{0, 19, 3}, {1, 90, 3},  {2, 99, 108}, {3, 28, 108},
+                           {4, 1, 52}, {5, 72, 52}, {6, 81, 157}, {7, 10, 157}};
   // The model: the same turn in doubles with the same angle constant.
   const double k = 0x00394668 / 65536.0;
   const double th = -25 / k, tv = -10 / k;
@@ -191,8 +191,11 @@ TEST_F(Chart3DFrameTest, ALabelIntervalKeepsTheFirstEveryNthAndTheLast) {
     SInt16 categories;
     SInt16 interval;
     std::vector<SInt16> kept;
-  } cases[] = {{10, 3, {1, 4, 7, 10}}, {8, 3, {1, 4, 8}}, {5, 1, {1, 2, 3, 4, 5}},
-               {4, 0, {1, 2, 3, 4}},   {6, 9, {1, 6}}};
+  } cases[] = {{10, 3, {1, 4, 7, 10}},
+               {8, 3, {1, 4, 8}},
+               {5, 1, {1, 2, 3, 4, 5}},
+               {4, 0, {1, 2, 3, 4}},
+               {6, 9, {1, 6}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.categories << " by " << k.interval);
     std::vector<SInt16> row(size_t(k.categories), 10);
