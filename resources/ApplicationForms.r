@@ -31,3 +31,7 @@ resource 'FOQ7' (21045, "NQR Borders") { form "forms/NQR_Borders.form" }
 resource 'FOQ7' (21046, "NQR Break Properties") { form "forms/NQR_BreakProperties.form" }
 # The quick report's header and footer dialog.
 resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.form" }
+
+# --- column: the column chart's options dialog ---
+resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form" }
+# --- end column ---
