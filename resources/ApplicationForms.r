@@ -35,3 +35,8 @@ resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.
 # --- column: the column chart's options dialog ---
 resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form" }
 # --- end column ---
+# -- the 3D column, line and area charts' options dialogs --
+resource 'FOQ7' (21110, "ct_3DColumnOptions") { form "forms/ct_3DColumnOptions.form" }
+resource 'FOQ7' (21111, "ct_3DLineOptions") { form "forms/ct_3DLineOptions.form" }
+resource 'FOQ7' (21112, "ct_3DAreaOptions") { form "forms/ct_3DAreaOptions.form" }
+# -- end of the 3D column, line and area charts' options dialogs --
