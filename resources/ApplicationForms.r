@@ -32,6 +32,9 @@ resource 'FOQ7' (21046, "NQR Break Properties") { form "forms/NQR_BreakPropertie
 # The quick report's header and footer dialog.
 resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.form" }
 
+# --- column: the column chart's options dialog ---
+resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form" }
+# --- end column ---
 # -- the 3D column, line and area charts' options dialogs --
 resource 'FOQ7' (21110, "ct_3DColumnOptions") { form "forms/ct_3DColumnOptions.form" }
 resource 'FOQ7' (21111, "ct_3DLineOptions") { form "forms/ct_3DLineOptions.form" }

@@ -63,6 +63,7 @@ struct Chart3DBoxTestGeometry {
 
 inline const Chart3DTypeTable& Chart3DBoxTestTable() {
   static const SInt16 kCodes[3] = {kChartFaceFront, kChartFaceTop, kChartFaceSide};
+  static const Size kSwapped[1] = {0};  // the tail is one 16-bit option
   static const Chart3DTypeTable table = [] {
     Chart3DTypeTable t;
     t.recordLength = kChartRecord3DBase + 2;
@@ -70,6 +71,9 @@ inline const Chart3DTypeTable& Chart3DBoxTestTable() {
     t.minCategories = 1;
     t.minSeries = 1;
     t.selectionFaceCodes = kCodes;
+    t.swapped16 = kSwapped;
+    t.swapped16Count = 1;
+    t.commandMaskCleared = 0x02000000;
     t.describesPoints = true;
     t.hitSeries = &Chart3DBoxTestGeometry::Hit;
     t.geometry = &Chart3DBoxTestGeometry::Geometry;
