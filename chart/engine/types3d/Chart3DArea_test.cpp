@@ -131,6 +131,13 @@ TEST_F(Chart3DAreaTest, FaceCodesChooseTheFacesAFillGoesTo) {
       EXPECT_EQ(GetFillEntry(GetChartSeriesFills(chart), e).color == red.color, k.changed[e - 1])
           << e;
     EXPECT_EQ(GetLegendEntry(GetChartLegendEntries(chart), 1).swatch.color == red.color, k.legend);
+    // Reading: 0 and 1 the front, 3 the end, 4 the top, 2 nothing.
+    ChartFill got;
+    EXPECT_EQ(GetChartFill(area(), kChartElementSeries, 104, &got, chart), 1);
+    EXPECT_EQ(got.color == red.color, bool(k.changed[2]));
+    EXPECT_EQ(GetChartFill(area(), kChartElementSeries, 100, &got, chart), 1);
+    EXPECT_EQ(got.color == red.color, bool(k.changed[0]));
+    EXPECT_EQ(GetChartFill(area(), kChartElementSeries, 102, &got, chart), 0);
   }
 }
 

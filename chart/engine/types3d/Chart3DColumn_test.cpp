@@ -227,9 +227,9 @@ TEST_F(Chart3DColumnTest, TheSelectedFaceGetsHandlesOnEveryColumnOfItsSeries) {
 TEST_F(Chart3DColumnTest, FaceCodesChooseTheFacesAndTheSelectionItsEntryAlone) {
   struct Case {
     const char* what;
-    SInt32 number;    // series 2's code, or -1: the selection (entry 2n + 2)
+    SInt32 number;              // series 2's code, or -1: the selection (entry 2n + 2)
     std::vector<bool> changed;  // entries 1 to 6 (n = 2)
-    bool legend;      // legend entry 2
+    bool legend;                // legend entry 2
   };
   const std::vector<Case> cases = {
       {"0: every face", 200, {false, true, false, true, false, true}, true},
@@ -306,17 +306,18 @@ TEST_F(Chart3DColumnTest, ThePointUnderTheMouseIsDescribed) {
   ChartSetByte(chart, chartrec::kLabelOptions + chartrec::kLabelShow, 3);
   ChartPointQuery query;
   query.where = Point{150, 150};
-  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
-            noErr);
+  EXPECT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+      noErr);
   EXPECT_EQ(query.category, 2);
   EXPECT_EQ(query.series, 1);
   EXPECT_EQ(RectText(query.mark), RectText(Rect{100, 121, 200, 179}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(query.label + 1), query.label[0]), "C2 / S1");
   ChartPointQuery nothing;
   nothing.where = Point{50, 110};  // between two columns
-  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&nothing), nullptr,
-                             chart),
-            noErr);
+  EXPECT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&nothing), nullptr, chart),
+      noErr);
   EXPECT_EQ(nothing.category, 0);
   EXPECT_EQ(nothing.label[0], 0);
 }
@@ -346,6 +347,12 @@ TEST_F(Chart3DColumnTest, TheOptionRecordTakesEachValidValueAlone) {
   }
   ChartRecordHandle chart = MakeSampleChart(kChartType3DColumn);
   ASSERT_NE(chart, nullptr);
+  // A copy carries the options.
+  SetOptions(chart, {0, 0, 30, 20, 1});
+  ChartRecordHandle copy = nullptr;
+  ASSERT_EQ(CopyChartRecord(area(), chart, &copy), noErr);
+  charts_.push_back(copy);
+  EXPECT_EQ(Options(copy), (std::vector<SInt16>{0, 0, 30, 20, 1}));
   EXPECT_EQ(ChartGetByte(chart, chartrec::kCategoriesOnTicks3D), 0);
   EXPECT_EQ(ChartGetByte(chart, chartrec::kSeriesOnTicks3D), 0);
   EXPECT_EQ(ChartRecordLength(chart), Size(chart3dcolumn::kRecordLength));

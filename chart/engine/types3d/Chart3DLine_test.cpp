@@ -153,8 +153,8 @@ TEST_F(Chart3DLineTest, TheRibbonTakesCodesZeroAndFourAlone) {
   red.kind = 1;
   red.color = 0x0000FF;
   red.value = 10000;
-  for (const auto& [number, taken] : {std::pair{200, true}, std::pair{204, true},
-                                      std::pair{201, false}, std::pair{203, false}}) {
+  for (const auto& [number, taken] :
+       {std::pair{200, true}, std::pair{204, true}, std::pair{201, false}, std::pair{203, false}}) {
     SCOPED_TRACE(number);
     ChartRecordHandle chart = MakeChart(kChartType3DLine, {{20, 50}, {40, 10}});
     ASSERT_NE(chart, nullptr);
@@ -174,8 +174,9 @@ TEST_F(Chart3DLineTest, TheRibbonTakesCodesZeroAndFourAlone) {
   EXPECT_EQ(number, 204);
   // The line type describes no points.
   ChartPointQuery query;
-  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
-            kChartErrNotHandled);
+  EXPECT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+      kChartErrNotHandled);
 }
 
 TEST_F(Chart3DLineTest, FewerThanTwoCategoriesAreRefused) {
