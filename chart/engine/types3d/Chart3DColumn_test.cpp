@@ -137,8 +137,12 @@ TEST_F(Chart3DColumnTest, TheFacesShowAsTheValueAndTopsOnlySay) {
     const Column col = ColumnOf(chart, 4, 1, k.value);
     const double xm = (col.x0 + col.x1) / 2, zm = (col.z0 + col.z1) / 2;
     const double ym = (col.lower + col.upper) / 2;
-    if (k.atFront >= 0) EXPECT_EQ(Probe(chart, Screen(chart, xm, ym, col.z0)), k.atFront);
-    if (k.atSide >= 0) EXPECT_EQ(Probe(chart, Screen(chart, col.x1, ym, zm)), k.atSide);
+    if (k.atFront >= 0) {
+      EXPECT_EQ(Probe(chart, Screen(chart, xm, ym, col.z0)), k.atFront);
+    }
+    if (k.atSide >= 0) {
+      EXPECT_EQ(Probe(chart, Screen(chart, col.x1, ym, zm)), k.atSide);
+    }
     EXPECT_EQ(Probe(chart, Screen(chart, xm, col.upper, zm)), k.atTopOfValue);
   }
 }
@@ -159,7 +163,9 @@ TEST_F(Chart3DColumnTest, NegativeColumnsHangFromZeroAndTheirTilesLieAtTheValue)
     EXPECT_EQ(Probe(chart, Screen(chart, xm, (zero + col.upper) / 2, col.z0)), topsOnly ? 0 : 1);
     // The top at the zero line; with topsOnly at the value.
     EXPECT_EQ(Probe(chart, Screen(chart, xm, zero, zm)), topsOnly ? 0 : 2);
-    if (topsOnly) EXPECT_EQ(Probe(chart, Screen(chart, xm, col.upper, zm)), 2);
+    if (topsOnly) {
+      EXPECT_EQ(Probe(chart, Screen(chart, xm, col.upper, zm)), 2);
+    }
   }
 }
 
