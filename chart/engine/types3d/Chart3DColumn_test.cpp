@@ -401,6 +401,13 @@ TEST_F(Chart3DColumnTest, AChartWithNothingToDivideDrawsNoData) {
   ASSERT_NE(flat, nullptr);
   StraightBox(flat, 5, 5);
   EXPECT_EQ(Probe(flat, Point{150, 50}), 0);
+  // A value millions of box heights above a tiny scale: its height is kept
+  // within the band the projection can turn, and the column still stands.
+  ChartRecordHandle tall = MakeChart(kChartType3DColumn, {{32767, 32767}});
+  ASSERT_NE(tall, nullptr);
+  StraightBox(tall, 0, 0.001);
+  EXPECT_EQ(Probe(tall, Point{150, 100}), 1);
+  EXPECT_EQ(DrawChart(area(), 1, 0, 0, tall), noErr);
 }
 
 // The sample at the default view with the top of series 2 selected.
