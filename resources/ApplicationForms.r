@@ -31,3 +31,9 @@ resource 'FOQ7' (21045, "NQR Borders") { form "forms/NQR_Borders.form" }
 resource 'FOQ7' (21046, "NQR Break Properties") { form "forms/NQR_BreakProperties.form" }
 # The quick report's header and footer dialog.
 resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.form" }
+
+# --- 3D surface, triangle and spike chart options (chart/engine/types3d)
+resource 'FOQ7' (21113, "ct_3DSurfaceOptions") { form "forms/ct_3DSurfaceOptions.form" }
+resource 'FOQ7' (21114, "ct_3DTriangleOptions") { form "forms/ct_3DTriangleOptions.form" }
+resource 'FOQ7' (21115, "ct_3DSpikeOptions") { form "forms/ct_3DSpikeOptions.form" }
+# --- end 3D surface, triangle and spike chart options
