@@ -21,6 +21,7 @@
 
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
+#include "chart/engine/core/ChartUndo.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
 #include "platform/MacTypes.h"
 
@@ -113,13 +114,9 @@ SInt32 Chart3DGetTextStyle(ChartArea* area, SInt16 kind, SInt16 index, ChartExte
 // undo redoes); kind 5 swaps the legend's placement and rectangle back.
 // Answers 1 when done; 0 with nothing recorded, an unknown kind, or a
 // setter that found nothing.
-UInt8 Chart3DUndo(ChartArea* area, ChartRecordHandle chart);
-// The undo kind Chart3DUndo last acted on (the handler relays out after
-// text styles and legend moves).
-inline constexpr SInt16 kChartUndoFill = 2;
-inline constexpr SInt16 kChartUndoLine = 3;
-inline constexpr SInt16 kChartUndoTextStyle = 4;
-inline constexpr SInt16 kChartUndoLegendMove = 5;
+// *undoneKind (may be nil): the kind acted on (ChartUndo.h), so that the
+// handler lays the chart out again after a text style or a legend move.
+UInt8 Chart3DUndo(ChartArea* area, ChartRecordHandle chart, SInt16* undoneKind = nullptr);
 
 // Replaces the data: 27 with fewer categories than minCategories, 29 with
 // fewer series titles than minSeries (nothing touched); else the new tables

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "chart/base/ChartDevices.h"
+#include "chart/base/ChartValue.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
@@ -86,6 +87,10 @@ Size Chart3DTitleOffset(SInt16 axis);   // ChartAxisTitle of axisTitles3D
 Size Chart3DWallOffset(SInt16 wall);    // ChartWall: its line, then its fill
 // ChartGridStyle of the axis's minor (major false) or major grid.
 Size Chart3DGridOffset(SInt16 axis, bool major);
+
+// Entry index of a value table (categories, series titles, a series' values)
+// as the value the drawing primitives format; no value outside the table.
+ChartValue Chart3DTableValue(ChartValueTableHandle table, SInt32 index);
 
 // The stored projection block; reading a record shorter than the 3D block
 // gives a cleared projection.
