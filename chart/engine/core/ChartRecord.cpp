@@ -1150,9 +1150,7 @@ void SetLegendEntry(Handle table, SInt16 index, const ChartLegendEntry& entry) {
   ChartSetSlot(table, offset + kLegendEntryText, entry.text);
 }
 
-namespace {
-
-ChartValue RecAsHostValue(ChartArea* area, SInt32 index, ChartValueTableHandle table) {
+ChartValue ChartTableEntryValue(ChartArea* area, SInt32 index, ChartValueTableHandle table) {
   ChartTableValue v;
   ChartValue value;
   if (!GetChartValue(area, index, &v, table)) return value;
@@ -1172,8 +1170,6 @@ ChartValue RecAsHostValue(ChartArea* area, SInt32 index, ChartValueTableHandle t
   return value;
 }
 
-}  // namespace
-
 OSErr UpdateLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles, Handle legendEntries) {
   if (!legendEntries) return paramErr;
   const SInt32 titles = ChartValueTableCount(seriesTitles);
@@ -1191,7 +1187,8 @@ OSErr UpdateLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles, Han
     if (entry.customText != 0) continue;
     ChartDisposeHandle(&entry.text);
     Handle text = nullptr;
-    if (ChartHostFormatValue(RecAsHostValue(area, k, seriesTitles), 0, 0, nullptr, &text) != noErr)
+    if (ChartHostFormatValue(ChartTableEntryValue(area, k, seriesTitles), 0, 0, nullptr, &text) !=
+        noErr)
       text = nullptr;
     entry.text = text;
     SetLegendEntry(legendEntries, k, entry);

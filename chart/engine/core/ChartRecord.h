@@ -15,6 +15,7 @@
 #pragma once
 
 #include "chart/base/ChartGlobals.h"
+#include "chart/base/ChartValue.h"
 #include "chart/engine/core/ChartBlockSlots.h"
 #include "platform/MacTypes.h"
 
@@ -385,6 +386,10 @@ Ptr GetChartValue(ChartArea* area, SInt32 index, ChartTableValue* value,
                   ChartValueTableHandle table);
 double ChartValueAsNumber(ChartArea* area, SInt16 scaleKind, SInt32 index,
                           ChartValueTableHandle table);
+// The entry as the host's typed value (for formatting it); type
+// kChartValueNone outside 1..count. Text and picture handles stay the
+// table's.
+ChartValue ChartTableEntryValue(ChartArea* area, SInt32 index, ChartValueTableHandle table);
 
 // Series tables.
 [[nodiscard]] OSErr NewChartLabelTable(ChartArea* area, SInt16 count, ChartLabelTableHandle* out);
