@@ -58,8 +58,8 @@ Chart3DRegionProbe::~Chart3DRegionProbe() {
   if (region_ != nullptr) DisposeRgn(region_);
 }
 
-bool Chart3DRegionProbe::HitsFace(ChartArea* area, SInt16 count, const Point* points,
-                                  SInt16 entry, Handle lines) {
+bool Chart3DRegionProbe::HitsFace(ChartArea* area, SInt16 count, const Point* points, SInt16 entry,
+                                  Handle lines) {
   return Hits([&] { Chart3DPaintFace(area, count, points, entry, nullptr, lines); });
 }
 

@@ -169,10 +169,9 @@ void Chart3DSpikeGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* ent
         } else if (mode == kChart3DModeHandles) {
           DrawPointHandles(area, 4, q);
         } else {
-          const bool hit = squareHeads ? probe.HitsFace(area, 4, q, headEntry, lines)
-                                       : probe.Hits([&] {
-                                           DrawSpikeOval(area, q, headEntry, nullptr, lines);
-                                         });
+          const bool hit =
+              squareHeads ? probe.HitsFace(area, 4, q, headEntry, lines)
+                          : probe.Hits([&] { DrawSpikeOval(area, q, headEntry, nullptr, lines); });
           if (hit) {
             if (entry != nullptr) *entry = headEntry;
             if (info != nullptr) {
@@ -207,8 +206,8 @@ struct DialogState {
   SInt32 oval = 0;
 };
 void DialogSetUp(ChartDialogRef dialog, void* state) {
-  ChartSetDialogLong(dialog, static_cast<DialogState*>(state)->squareHeads != 0 ? "vSquare" : "vOval",
-                     1);
+  ChartSetDialogLong(dialog,
+                     static_cast<DialogState*>(state)->squareHeads != 0 ? "vSquare" : "vOval", 1);
 }
 void DialogRead(ChartDialogRef dialog, void* state) {
   static_cast<DialogState*>(state)->oval = ChartGetDialogLong(dialog, "vOval");

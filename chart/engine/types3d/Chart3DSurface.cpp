@@ -24,17 +24,10 @@ SInt16 FaceEntries(SInt16 faceCode, SInt16 series, SInt16 seriesCount, bool /*se
   SInt32 entry = 0;
   switch (faceCode) {
     case kChartFaceAll:  // the top only: code 0 sets no more than that here
-    case kChartFaceTop:
-      entry = series;
-      break;
-    case kChartFaceSide:
-      entry = SInt32(seriesCount) + series;
-      break;
-    case kChartFaceFront:
-      entry = 2 * SInt32(seriesCount) + series;
-      break;
-    default:
-      return 0;
+    case kChartFaceTop: entry = series; break;
+    case kChartFaceSide: entry = SInt32(seriesCount) + series; break;
+    case kChartFaceFront: entry = 2 * SInt32(seriesCount) + series; break;
+    default: return 0;
   }
   if (entry < 1 || entry > 32767) return 0;
   entries[0] = SInt16(entry);
@@ -100,9 +93,7 @@ struct Walk {
   // Paints, marks or probes one face; true when the walk stops (a hit).
   bool Face(const Point points[4], SInt16 entry, bool allCorners) {
     switch (mode) {
-      case kChart3DModeDraw:
-        Chart3DPaintFace(area, 4, points, entry, fills, lines);
-        return false;
+      case kChart3DModeDraw: Chart3DPaintFace(area, 4, points, entry, fills, lines); return false;
       case kChart3DModeHandles:
         if (entry == selected) DrawPointHandles(area, allCorners ? 4 : 2, points);
         return false;
@@ -201,7 +192,9 @@ bool Curtain(Walk& walk, const Layout& l, ChartRecordHandle chart) {
 
 OSErr Chart3DSurfaceDefaults(ChartArea* area, ChartRecordHandle chart) {
   if (const OSErr e = Chart3DCheckData(chart3d_surface::Table(), chart); e != noErr) return e;
-  if (const OSErr e = Chart3DResizeFaceStyles(area, chart3d_surface::kFacesPerSeries, chart); e != noErr) return e;
+  if (const OSErr e = Chart3DResizeFaceStyles(area, chart3d_surface::kFacesPerSeries, chart);
+      e != noErr)
+    return e;
   ChartSet32(chart, chartrec::kRecordVersion, kChartRecordVersion);
   chart3d_surface::SetDefaults(area, chart);
   Chart3DDataRange(area, chart);
@@ -249,7 +242,8 @@ void Chart3DSurfaceGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* e
   Chart3DRegionProbe* probe = nullptr;
   Chart3DRegionProbe scratch(where);
   if (mode == kChart3DModeProbe) probe = &scratch;
-  chart3d_surface::Walk walk{area, mode, selected, 0, GetChartSeriesFills(chart), GetChartSeriesLines(chart), probe};
+  chart3d_surface::Walk walk{
+      area, mode, selected, 0, GetChartSeriesFills(chart), GetChartSeriesLines(chart), probe};
 
   switch (mode) {
     case kChart3DModeDraw:
@@ -280,7 +274,8 @@ void Chart3DSurfaceGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* e
       // side face before its patches.
       bool found = !topsOnly && chart3d_surface::Curtain(walk, l, chart);
       for (SInt16 r = 1; !found && r <= l.n - 1; ++r)
-        found = (!topsOnly && chart3d_surface::SideFace(walk, l, r, chart)) || chart3d_surface::Patches(walk, l, r, chart);
+        found = (!topsOnly && chart3d_surface::SideFace(walk, l, r, chart)) ||
+                chart3d_surface::Patches(walk, l, r, chart);
       if (entry != nullptr) *entry = walk.hit;
       break;
     }

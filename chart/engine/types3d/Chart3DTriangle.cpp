@@ -37,18 +37,11 @@ SInt16 FaceEntries(SInt16 faceCode, SInt16 series, SInt16 seriesCount, bool sett
         groups[count++] = kFront;
       }
       break;
-    case kChartFaceFront:
-      groups[count++] = kFront;
-      break;
-    case kChartFaceSide:
-      groups[count++] = kRightSide;
-      break;
+    case kChartFaceFront: groups[count++] = kFront; break;
+    case kChartFaceSide: groups[count++] = kRightSide; break;
     case kChartFaceTop:
-    case kChartFaceThird:
-      groups[count++] = kThirdFace;
-      break;
-    default:
-      return 0;
+    case kChartFaceThird: groups[count++] = kThirdFace; break;
+    default: return 0;
   }
   SInt16 found = 0;
   for (SInt16 i = 0; i < count; ++i) {
