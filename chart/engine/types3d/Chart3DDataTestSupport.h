@@ -27,6 +27,39 @@ namespace chart::test {
 
 class Chart3DDataTest : public Chart3DTest {
  protected:
+  struct Counts {
+    size_t polygons = 0;
+    std::vector<Rect> rects;
+  };
+  static Counts*& Counting() {
+    static Counts* counts = nullptr;
+    return counts;
+  }
+  static void CountPoly(GrafVerb verb, PolyHandle poly) {
+    if (Counting() != nullptr && verb == kQDGrafVerbFill) ++Counting()->polygons;
+    StdPoly(verb, poly);
+  }
+  static void CountRect(GrafVerb verb, const Rect* r) {
+    if (Counting() != nullptr && verb == kQDGrafVerbPaint && r != nullptr)
+      Counting()->rects.push_back(*r);
+    StdRect(verb, r);
+  }
+  template <typename Draw>
+  Counts Counted(Draw&& draw) {
+    World(160, 120);
+    CQDProcs procs;
+    SetStdCProcs(&procs);
+    procs.polyProc = CountPoly;
+    procs.rectProc = CountRect;
+    Counts counts;
+    Counting() = &counts;
+    SetPortGrafProcs(world_, &procs);
+    draw();
+    SetPortGrafProcs(world_, nullptr);
+    Counting() = nullptr;
+    return counts;
+  }
+
   // The operations of a kind (and verb) the world logged since it was
   // cleared.
   std::vector<platform::sim::DrawOperation> Logged(platform::sim::DrawKind kind,
@@ -36,26 +69,20 @@ class Chart3DDataTest : public Chart3DTest {
       if (op.kind == kind && op.verb == verb) out.push_back(op);
     return out;
   }
-  // Runs `draw` in a fresh white world and answers the filled polygons
-  // (the faces) and painted rectangles (the handles) it logged.
+  // Runs `draw` in a fresh white world through counting bottlenecks and
+  // answers the polygons it filled (the faces) or the bounds of the
+  // rectangles it painted (the handles). The port's own draw log keeps only
+  // its last entries, too few for a chart's faces.
   template <typename Draw>
-  std::vector<platform::sim::DrawOperation> FacesOf(Draw&& draw) {
-    World(160, 120);
-    platform::sim::ClearPortDrawLog(world_);
-    draw();
-    return Logged(platform::sim::DrawKind::kPoly, kQDGrafVerbFill);
+  size_t FacesOf(Draw&& draw) {
+    return Counted(draw).polygons;
   }
   template <typename Draw>
-  std::vector<platform::sim::DrawOperation> HandlesOf(Draw&& draw) {
-    World(160, 120);
-    platform::sim::ClearPortDrawLog(world_);
-    draw();
-    return Logged(platform::sim::DrawKind::kRect, kQDGrafVerbPaint);
+  std::vector<Rect> HandlesOf(Draw&& draw) {
+    return Counted(draw).rects;
   }
   // The centre of a handle square (painted from (v - 3, h - 3)).
-  static Point HandleCentre(const platform::sim::DrawOperation& op) {
-    return Point{SInt16(op.rect.top + 3), SInt16(op.rect.left + 3)};
-  }
+  static Point HandleCentre(const Rect& r) { return Point{SInt16(r.top + 3), SInt16(r.left + 3)}; }
 
   // A scale of its own (no automatic ends), the chart laid out again.
   void FixedScale(ChartRecordHandle chart, double lo, double hi) {

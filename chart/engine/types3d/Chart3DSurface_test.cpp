@@ -64,8 +64,7 @@ TEST_F(SurfaceTest, ThreeSeriesOverFourCategoriesPaintTheirPatchesSidesAndCurtai
     SCOPED_TRACE(int(c.topsOnly));
     ChartRecordHandle chart = Surface(SampleRows(), c.topsOnly);
     ASSERT_NE(chart, nullptr);
-    const auto faces = FacesOf([&] { Chart3DSurfaceDrawSeries(area(), chart); });
-    EXPECT_EQ(faces.size(), c.faces);
+    EXPECT_EQ(FacesOf([&] { Chart3DSurfaceDrawSeries(area(), chart); }), c.faces);
   }
 }
 
