@@ -204,8 +204,7 @@ void Elements3DCopyFaces(SInt16 oldCount, SInt16 oldSeries, SInt16 faces, SInt16
   for (SInt16 g = 0; g < copied; ++g) {
     const SInt16 from = oldFaces == 1 ? 0 : g;
     if (from >= oldFaces) continue;
-    for (SInt16 s = 1; s <= series; ++s)
-      copy(SInt16(from * oldSeries + s), SInt16(g * n + s));
+    for (SInt16 s = 1; s <= series; ++s) copy(SInt16(from * oldSeries + s), SInt16(g * n + s));
   }
 }
 
@@ -572,8 +571,8 @@ void Chart3DDescribePoint(ChartArea* area, ChartRecordHandle c, Chart3DGeometryP
   }
   if ((show & 1) && (show & 2)) Elements3DAppendC(text, " / ");
   if (show & 2)
-    Elements3DAppendFormatted(area, plain,
-                              Chart3DTableValue(GetChartSeriesTitles(c), info.series), text);
+    Elements3DAppendFormatted(area, plain, Chart3DTableValue(GetChartSeriesTitles(c), info.series),
+                              text);
   if ((show & 4) && (show & 3)) Elements3DAppendC(text, " : ");
   if (show & 4) {
     ChartDisplayFormat format;
@@ -581,7 +580,6 @@ void Chart3DDescribePoint(ChartArea* area, ChartRecordHandle c, Chart3DGeometryP
     format.timeFormat = ChartGetByte(c, kLabelFormatTriple.timeIndex);
     format.formatText = ChartGetHandleField(c, kLabelFormatTriple.text);
     const ChartSeriesEntry series = GetSeriesEntry(GetChartSeries(c), info.series);
-    Elements3DAppendFormatted(area, format, Chart3DTableValue(series.values, info.category),
-                              text);
+    Elements3DAppendFormatted(area, format, Chart3DTableValue(series.values, info.category), text);
   }
 }

@@ -19,6 +19,7 @@
 // image's first 16-bit word after each element: negative means covered.
 #pragma once
 
+#include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/core/ChartUndo.h"

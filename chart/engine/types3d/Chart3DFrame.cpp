@@ -182,8 +182,7 @@ bool Frame3DProbeHit(const Chart3DProbe* probe) { return probe && Chart3DProbeCo
 // through *hit in mode 2. `lines` gives line k of count + 1 into pts.
 template <typename Line>
 void Frame3DGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, UInt8* hit,
-                 ChartRecordHandle c, Size gridOffset, bool valueGrid, SInt32 count,
-                 Line&& line) {
+                 ChartRecordHandle c, Size gridOffset, bool valueGrid, SInt32 count, Line&& line) {
   if (hit) *hit = 0;
   if (ChartGetByte(c, gridOffset) == 0) return;
   const ChartLine style = ChartGetLineAt(c, gridOffset + 2);
@@ -271,9 +270,8 @@ SInt16 Frame3DAxisLabels(ChartArea* area, SInt16 mode, UInt8* hit, Point where, 
       h += step.h / 2;
     }
     const Size intervalField = series ? cr::kSeriesLabelInterval : cr::kCategoryLabelInterval;
-    const bool automatic =
-        ChartGetByte(c, series ? cr::kAutoSeriesLabelInterval : cr::kAutoCategoryLabelInterval) !=
-        0;
+    const bool automatic = ChartGetByte(c, series ? cr::kAutoSeriesLabelInterval
+                                                  : cr::kAutoCategoryLabelInterval) != 0;
     SInt16 k = ChartGetByte(c, intervalField);
     if (k == 0) k = 1;
     if (k > n) k = std::max<SInt16>(n, 1);
@@ -359,8 +357,8 @@ Rect Frame3DPlaceTitle(ChartArea* area, SInt16 which, ChartRecordHandle c,
       const Point b = Chart3DCornerPoint(p, 2);
       const SInt16 lo = std::min(a.h, b.h), hi = std::max(a.h, b.h);
       left = SInt16(lo + ((hi - lo - width) >> 1));
-      const Rect labels = ChartGetRect(c, Chart3DLabelsOffset(kChart3DCategoryAxis) +
-                                              cr::kTextBlockRect);
+      const Rect labels =
+          ChartGetRect(c, Chart3DLabelsOffset(kChart3DCategoryAxis) + cr::kTextBlockRect);
       top = Frame3DRectEmpty(labels) ? std::max(a.v, b.v) : SInt16(labels.bottom + 4);
     } else if (which == kChart3DValueAxis) {
       const Point a = Chart3DCornerPoint(p, 1);
@@ -411,7 +409,9 @@ ChartValue Chart3DTableValue(ChartValueTableHandle table, SInt32 index) {
   return value;
 }
 
-Size Chart3DLabelsOffset(SInt16 axis) { return cr::kAxisLabels3D + Size(axis) * cr::kAxisTextBlockSize; }
+Size Chart3DLabelsOffset(SInt16 axis) {
+  return cr::kAxisLabels3D + Size(axis) * cr::kAxisTextBlockSize;
+}
 Size Chart3DTitleOffset(SInt16 axis) { return cr::kAxisTitles3D + Size(axis) * cr::kAxisTitleSize; }
 Size Chart3DWallOffset(SInt16 wall) { return cr::kWalls + Size(wall) * cr::kWallSize; }
 Size Chart3DGridOffset(SInt16 axis, bool major) {
@@ -645,8 +645,8 @@ void Chart3DSeriesGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, 
   Fixed av = p.corner[2][0], ah = p.corner[2][1];
   Fixed bv = p.corner[1][0], bh = p.corner[1][1];
   Fixed dv = p.corner[0][0], dh = p.corner[0][1];
-  Frame3DGrid(area, mode, probe, hit, c, Chart3DGridOffset(kChart3DSeriesAxis, true), false,
-              n + 1, [&](SInt32, Point* pts) {
+  Frame3DGrid(area, mode, probe, hit, c, Chart3DGridOffset(kChart3DSeriesAxis, true), false, n + 1,
+              [&](SInt32, Point* pts) {
                 pts[0] = Frame3DScreenPoint(p, av, ah);
                 pts[1] = Frame3DScreenPoint(p, bv, bh);
                 pts[2] = Frame3DScreenPoint(p, dv, dh);
@@ -675,13 +675,13 @@ void Chart3DValueGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, U
               });
 }
 
-SInt16 Chart3DCategoryLabels(ChartArea* area, SInt16 mode, UInt8* hit, Point where,
-                             Rect* unionRect, ChartRecordHandle chart) {
+SInt16 Chart3DCategoryLabels(ChartArea* area, SInt16 mode, UInt8* hit, Point where, Rect* unionRect,
+                             ChartRecordHandle chart) {
   return Frame3DAxisLabels(area, mode, hit, where, unionRect, chart, false);
 }
 
-SInt16 Chart3DSeriesLabels(ChartArea* area, SInt16 mode, UInt8* hit, Point where,
-                           Rect* unionRect, ChartRecordHandle chart) {
+SInt16 Chart3DSeriesLabels(ChartArea* area, SInt16 mode, UInt8* hit, Point where, Rect* unionRect,
+                           ChartRecordHandle chart) {
   return Frame3DAxisLabels(area, mode, hit, where, unionRect, chart, true);
 }
 
@@ -764,10 +764,11 @@ void Chart3DOuterMargins(ChartArea* area, SInt16* horizontal, SInt16* vertical,
   auto rectOf = [&](Size block) { return ChartGetRect(c, block + cr::kTextBlockRect); };
   const Size valueLabels = Chart3DLabelsOffset(kChart3DValueAxis);
   if (Frame3DBlockShown(c, valueLabels)) Frame3DUnite(&r, rectOf(valueLabels));
-  for (Size block : {Chart3DLabelsOffset(kChart3DCategoryAxis),
-                     Chart3DTitleOffset(kChart3DCategoryAxis)}) {
+  for (Size block :
+       {Chart3DLabelsOffset(kChart3DCategoryAxis), Chart3DTitleOffset(kChart3DCategoryAxis)}) {
     const Rect b = rectOf(block);
-    if (Frame3DBlockShown(c, block) && !Frame3DRectEmpty(b)) r.bottom = std::max(r.bottom, b.bottom);
+    if (Frame3DBlockShown(c, block) && !Frame3DRectEmpty(b))
+      r.bottom = std::max(r.bottom, b.bottom);
   }
   for (Size block :
        {Chart3DLabelsOffset(kChart3DSeriesAxis), Chart3DTitleOffset(kChart3DSeriesAxis)}) {

@@ -281,8 +281,8 @@ OSErr Chart3DMessage(const Chart3DTypeTable& type, ChartArea* area, SInt32 messa
       }
       SInt16 kind = 0;
       SInt16 indices[3] = {0, 0, 0};
-      if (Messages3DTargets(type, area, false, requestKind, number, false, chart, &kind,
-                            indices) == 0)
+      if (Messages3DTargets(type, area, false, requestKind, number, false, chart, &kind, indices) ==
+          0)
         break;
       SInt32 found = 0;
       if (message == kChartMsgGetLine)
@@ -292,19 +292,19 @@ OSErr Chart3DMessage(const Chart3DTypeTable& type, ChartArea* area, SInt32 messa
         found = Chart3DGetFill(area, kind, indices[0],
                                &reinterpret_cast<ChartGetFillArg*>(argument)->fill, chart);
       else
-        found = Chart3DGetTextStyle(area, kind, indices[0],
-                                    &reinterpret_cast<ChartGetTextStyleArg*>(argument)->style,
-                                    chart);
+        found =
+            Chart3DGetTextStyle(area, kind, indices[0],
+                                &reinterpret_cast<ChartGetTextStyleArg*>(argument)->style, chart);
       answer(found);
       break;
     }
     case kChartMsgSetLine:
-      answer(Chart3DSetLineMessage(type, area, *reinterpret_cast<ChartSetLineArg*>(argument),
-                                   chart));
+      answer(
+          Chart3DSetLineMessage(type, area, *reinterpret_cast<ChartSetLineArg*>(argument), chart));
       break;
     case kChartMsgSetFill:
-      answer(Chart3DSetFillMessage(type, area, *reinterpret_cast<ChartSetFillArg*>(argument),
-                                   chart));
+      answer(
+          Chart3DSetFillMessage(type, area, *reinterpret_cast<ChartSetFillArg*>(argument), chart));
       break;
     case kChartMsgSetTextStyle: {
       const auto& request = *reinterpret_cast<ChartSetTextStyleArg*>(argument);

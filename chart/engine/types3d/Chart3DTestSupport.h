@@ -7,24 +7,59 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "chart/base/ChartHostBlock.h"
+#include "chart/base/ChartValue.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/draw/ChartPrimitivesTestSupport.h"
 #include "chart/engine/types3d/Chart3DTypes.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/draw/GoldenImages.h"
 
 namespace chart::test {
 
 inline constexpr const char* k3DGoldens = "chart/engine/types3d/testdata/golden";
 
+// The host's value formatting (selector 47) as the 3D frame reaches it in
+// tests: reals in their shortest exact form, integers and longints as
+// numbers, dates as d/m/y.
+inline void Chart3DFormatHost(int32_t selector, HostParamBlock* block) {
+  EntryPointParams& b = *block;
+  if (selector != -47) {
+    b.error = -1;
+    return;
+  }
+  char text[64] = {};
+  char* end = text;
+  switch (epLong1(b)) {
+    case kChartValueReal: end = std::to_chars(text, text + sizeof text, epReal(b)).ptr; break;
+    case kChartValueInteger: end = std::to_chars(text, text + sizeof text, epShort1(b)).ptr; break;
+    case kChartValueLongint: end = std::to_chars(text, text + sizeof text, epLong5(b)).ptr; break;
+    case kChartValueDate:
+      end = text + std::snprintf(text, sizeof text, "%d/%d/%d", epDate(b).day, epDate(b).month,
+                                 epDate(b).year);
+      break;
+    default: b.error = -1; return;
+  }
+  const size_t n = size_t(end - text);
+  epName(b)[0] = UInt8(n);
+  std::memcpy(epName(b) + 1, text, n);
+  b.error = 0;
+}
+
 class Chart3DTest : public ChartDrawingTest {
  protected:
   void SetUp() override {
     ChartDrawingTest::SetUp();
+    savedCallback_ = HostHooks().hostCallback;
+    HostHooks().hostCallback = Chart3DFormatHost;
     InitChartEngine();
     InstallChart3DTypes();
   }
@@ -32,6 +67,7 @@ class Chart3DTest : public ChartDrawingTest {
     for (ChartRecordHandle& c : charts_) DisposeChartRecord(area(), &c);
     charts_.clear();
     InitChartEngine();
+    HostHooks().hostCallback = savedCallback_;
     ChartDrawingTest::TearDown();
   }
 
@@ -108,10 +144,12 @@ class Chart3DTest : public ChartDrawingTest {
     return MakeChart(type, SampleRows(), bounds);
   }
 
-  // The chart drawn at (0, 0) into a new white world of the bounds' size.
+  // The chart drawn into a new white world, its totalRect's top left at
+  // (0, 0) as a chart area places it.
   GWorldPtr DrawIntoWorld(ChartRecordHandle chart, SInt16 width = 160, SInt16 height = 120) {
     GWorldPtr world = World(width, height);
-    EXPECT_EQ(DrawChart(area(), 1, 0, 0, chart), noErr);
+    const Rect total = GetChartTotalRect(chart);
+    EXPECT_EQ(DrawChart(area(), 1, SInt16(-total.left), SInt16(-total.top), chart), noErr);
     return world;
   }
   // Draws the chart and compares the world with the golden of that name.
@@ -122,6 +160,7 @@ class Chart3DTest : public ChartDrawingTest {
   }
 
   std::vector<ChartRecordHandle> charts_;
+  HostCallbackProc savedCallback_ = nullptr;
 };
 
 }  // namespace chart::test
