@@ -133,6 +133,14 @@ class Chart3DDataTest : public Chart3DTest {
     return id;
   }
 
+  // The chart drawn as a chart area places it, then its selection's marks
+  // at the same place, and the world compared with the golden.
+  void ExpectChartAndSelectionGolden(ChartRecordHandle chart, const std::string& golden) {
+    GWorldPtr world = DrawIntoWorld(chart);
+    const Rect total = GetChartTotalRect(chart);
+    EXPECT_EQ(DrawChartSelection(area(), SInt16(-total.left), SInt16(-total.top), chart), noErr);
+    platform::draw::test::ExpectPortMatchesGolden(world, golden, k3DGoldens);
+  }
   // Every face entry a colour of its own (cycling through a light palette),
   // so that a golden shows which face is which.
   static void ColourFaces(ChartRecordHandle chart) {
@@ -172,8 +180,8 @@ class Chart3DDialogTest : public Chart3DDataTest {
     toolkit_ = std::make_unique<hosttest::ScriptedFormToolkit>(*host_);
     host_->On(215).On(216);
     // Labels laid out again after an accepted dialog format their values
-    // through the host; this one formats nothing.
-    host_->Unknown(47);
+    // through the fixture's formatting host.
+    host_->Forward(47);
     for (const char* form : {"ct_3DSurfaceOptions", "ct_3DTriangleOptions", "ct_3DSpikeOptions"})
       toolkit_->AddForm(form);
   }

@@ -62,7 +62,7 @@ TEST_F(SpikeTest, HeadsStandAQuarterSlotWideAtTheirValuesCutToTheBox) {
     bool drawn;
     SInt16 topV, bottomV;  // screen rows of the head's top and bottom
   } cases[] = {
-      {-10, false, 0, 0},  {0, false, 0, 0},     // at or below the minimum
+      {-10, false, 0, 0},   {0, false, 0, 0},    // at or below the minimum
       {50, true, 100, 125},                      // 100 units up, 25 high
       {10, true, 180, 200},                      // shorter than a head: cut at the floor
       {110, true, 0, 5},                         // just above the box: cut at its top
@@ -181,8 +181,8 @@ TEST_F(SpikeTest, FaceCodesZeroAndOneAddressTheHeads) {
     ChartRecordHandle chart = MakeSampleChart(kChartType3DSpike);
     ASSERT_NE(chart, nullptr);
     const ChartFill red = Colour(0x0000FF);
-    const SInt32 answer = SetChartFill(area(), kChartElementSeries, c.number, kChartSetColor | 1,
-                                       red, chart);
+    const SInt32 answer =
+        SetChartFill(area(), kChartElementSeries, c.number, kChartSetColor | 1, red, chart);
     EXPECT_EQ(answer != 0, c.entry != 0);
     for (SInt16 e = 1; e <= 3; ++e)
       EXPECT_EQ(GetFillEntry(GetChartSeriesFills(chart), e).color == red.color, e == c.entry);
@@ -203,11 +203,8 @@ TEST_F(SpikeTest, SpikesWithOneSeriesSelectedMatchTheirGoldens) {
     ColourFaces(chart);
     ChartSet16(chart, chartrec::kSpikeHead, head);
     ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, 2));
-    GWorldPtr world = DrawIntoWorld(chart);
-    EXPECT_EQ(DrawChartSelection(area(), 0, 0, chart), noErr);
-    platform::draw::test::ExpectPortMatchesGolden(
-        world, head == 0 ? "spike-3d-oval-selected" : "spike-3d-square-selected",
-        chart::test::k3DGoldens);
+    ExpectChartAndSelectionGolden(
+        chart, head == 0 ? "spike-3d-oval-selected" : "spike-3d-square-selected");
   }
 }
 

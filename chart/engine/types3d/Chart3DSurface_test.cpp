@@ -48,9 +48,9 @@ TEST_F(SurfaceTest, ANewSurfaceStandsOnTicksWithThreeFacesASeriesAndOnlyItsTops)
   // messages are not served.
   EXPECT_EQ(GetChartCommandMask(area(), chart) & 0x02000000, 0);
   ChartPointQuery query;
-  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr,
-                             chart),
-            kChartErrNotHandled);
+  EXPECT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+      kChartErrNotHandled);
 }
 
 // The faces a drawing paints: 2 strips of 3 patches, then (unless only the
@@ -83,8 +83,8 @@ TEST_F(SurfaceTest, HitsFindTheCurtainFirstThenTheStripsFromTheFront) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.topsOnly) + " at " + std::to_string(c.height));
-    ChartRecordHandle chart = Surface({{50, 50, 50, 50}, {80, 80, 80, 80}, {20, 20, 20, 20}},
-                                      c.topsOnly);
+    ChartRecordHandle chart =
+        Surface({{50, 50, 50, 50}, {80, 80, 80, 80}, {20, 20, 20, 20}}, c.topsOnly);
     ASSERT_NE(chart, nullptr);
     SeenFromTheFront(chart);
     FixedScale(chart, 0, 100);
@@ -108,8 +108,8 @@ TEST_F(SurfaceTest, AFaceWithoutALineCannotBeHit) {
   none.fill.kind = 0;
   SetLineEntry(GetChartSeriesLines(chart), kCurtain, none);
   const Chart3DProjection p = ProjectionOf(chart);
-  const Point where = ScreenOf(chart, p.xMin + (p.xMax - p.xMin) / 6,
-                               p.yMin + HeightOf(chart, 30), p.zMin);
+  const Point where =
+      ScreenOf(chart, p.xMin + (p.xMax - p.xMin) / 6, p.yMin + HeightOf(chart, 30), p.zMin);
   World(160, 120);
   // The curtain is passed over; strip 2 behind it covers the point.
   EXPECT_EQ(Chart3DSurfaceHitSeries(area(), where, chart), ChartElementId(kChartElementSeries, 2));
@@ -122,8 +122,8 @@ TEST_F(SurfaceTest, ASelectedFaceGetsHandlesOnItsCornersOnly) {
   const struct {
     SInt16 entry;
     size_t handles;
-  } cases[] = {{1, 2 + 2 + 4}, {2, 8}, {kSideOfStrip2, 4}, {kCurtain, 8},
-               {3, 0},         {6, 0}, {8, 0},             {9, 0}};
+  } cases[] = {{1, 2 + 2 + 4}, {2, 8}, {kSideOfStrip2, 4}, {kCurtain, 8}, {3, 0}, {6, 0},
+               {8, 0},         {9, 0}};
   ChartRecordHandle chart = Surface(SampleRows(), 0);
   ASSERT_NE(chart, nullptr);
   for (const auto& c : cases) {
@@ -162,8 +162,8 @@ TEST_F(SurfaceTest, FaceCodesAddressTheTopsSidesAndCurtain) {
     std::vector<ChartFill> before;
     for (SInt16 e = 1; e <= 9; ++e) before.push_back(GetFillEntry(fills, e));
     const ChartFill red = Colour(0x0000FF);
-    const SInt32 answer = SetChartFill(area(), kChartElementSeries, c.number, kChartSetColor | 1,
-                                       red, chart);
+    const SInt32 answer =
+        SetChartFill(area(), kChartElementSeries, c.number, kChartSetColor | 1, red, chart);
     EXPECT_EQ(answer != 0, c.entry != 0);
     for (SInt16 e = 1; e <= 9; ++e) {
       const bool changed = GetFillEntry(fills, e).color != before[size_t(e - 1)].color;
@@ -311,10 +311,7 @@ TEST_F(SurfaceTest, TheSurfaceWithItsSidesAndTheCurtainSelectedMatchesItsGolden)
   ASSERT_NE(chart, nullptr);
   ColourFaces(chart);
   ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, kCurtain));
-  GWorldPtr world = DrawIntoWorld(chart);
-  EXPECT_EQ(DrawChartSelection(area(), 0, 0, chart), noErr);
-  platform::draw::test::ExpectPortMatchesGolden(world, "surface-3d-curtain-selected",
-                                                chart::test::k3DGoldens);
+  ExpectChartAndSelectionGolden(chart, "surface-3d-curtain-selected");
 }
 
 using SurfaceDialogTest = Chart3DDialogTest;

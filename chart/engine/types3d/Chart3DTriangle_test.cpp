@@ -77,8 +77,9 @@ TEST_F(TriangleTest, SavedOptionsComeBackInEitherByteOrder) {
   ASSERT_EQ(SaveChartTypeOptions(area(), &saved, chart), noErr);
   ASSERT_NE(saved, nullptr);
   ASSERT_EQ(GetHandleSize(saved), 6);
-  EXPECT_EQ(std::vector<UInt8>(reinterpret_cast<UInt8*>(*saved), reinterpret_cast<UInt8*>(*saved) + 6),
-            (std::vector<UInt8>{0, 0, 0, 1, 0, 75}));
+  EXPECT_EQ(
+      std::vector<UInt8>(reinterpret_cast<UInt8*>(*saved), reinterpret_cast<UInt8*>(*saved) + 6),
+      (std::vector<UInt8>{0, 0, 0, 1, 0, 75}));
   const struct {
     bool swapped;
     UInt8 high, low;
@@ -101,8 +102,8 @@ TEST_F(TriangleTest, SavedOptionsComeBackInEitherByteOrder) {
 // when the prisms have no depth, nothing for a value at the scale's minimum
 // unless such values are plotted flat.
 TEST_F(TriangleTest, PrismsPaintThreeFacesOrOnlyTheirFronts) {
-  const std::vector<std::vector<SInt16>> withZero = {{20, 0, 50, 30}, {40, 25, 60, 45},
-                                                     {15, 50, 35, 55}};
+  const std::vector<std::vector<SInt16>> withZero = {
+      {20, 0, 50, 30}, {40, 25, 60, 45}, {15, 50, 35, 55}};
   const struct {
     const char* name;
     std::vector<SInt16> options;
@@ -172,17 +173,17 @@ TEST_F(TriangleTest, HitsFindTheFrontSeriesFirstAndDescribeThePoint) {
   ASSERT_NE(chart, nullptr);
   SeenFromTheFront(chart);
   ChartLabelOptionsArg labels;
-  labels.labelShow = 3;  // category / series
-  ASSERT_EQ(SendChartMessage(area(), kChartMsgSetLabelOptions, ChartMessageArg(&labels), nullptr,
-                             chart),
-            noErr);
+  labels.labelShow = 7;  // category / series : value
+  ASSERT_EQ(
+      SendChartMessage(area(), kChartMsgSetLabelOptions, ChartMessageArg(&labels), nullptr, chart),
+      noErr);
   const Chart3DProjection p = ProjectionOf(chart);
   const Fixed middleOf2 = p.xMin + (p.xMax - p.xMin) * 3 / 8;
   const struct {
     double height;
     SInt16 entry;
     const char* text;
-  } cases[] = {{20, 1, "C2 / S1"}, {65, 2, "C2 / S2"}, {95, 0, ""}};
+  } cases[] = {{20, 1, "C2 / S1 : 50"}, {65, 2, "C2 / S2 : 80"}, {95, 0, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
     const Point where = ScreenOf(chart, middleOf2, p.yMin + HeightOf(chart, c.height), p.zMin);
@@ -191,13 +192,12 @@ TEST_F(TriangleTest, HitsFindTheFrontSeriesFirstAndDescribeThePoint) {
               c.entry == 0 ? 0 : ChartElementId(kChartElementSeries, c.entry));
     ChartPointQuery query;
     query.where = where;
-    ASSERT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr,
-                               chart),
-              noErr);
+    ASSERT_EQ(
+        SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+        noErr);
     EXPECT_EQ(query.category, c.entry == 0 ? 0 : 2);
     EXPECT_EQ(query.series, c.entry);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(query.label + 1), query.label[0]),
-              c.text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(query.label + 1), query.label[0]), c.text);
   }
 }
 
@@ -216,8 +216,8 @@ TEST_F(TriangleTest, FaceCodeZeroSetsAllThreeFacesAndTwoNothing) {
     Handle fills = GetChartSeriesFills(chart);
     const ChartFill red = Colour(0x0000FF);
     ChartSetByte(chart, chartrec::kChartChanged, 0);
-    const SInt32 answer = SetChartFill(area(), kChartElementSeries, c.number, kChartSetColor | 1,
-                                       red, chart);
+    const SInt32 answer =
+        SetChartFill(area(), kChartElementSeries, c.number, kChartSetColor | 1, red, chart);
     EXPECT_EQ(answer != 0, !c.entries.empty());
     EXPECT_EQ(ChartGetByte(chart, chartrec::kChartChanged) != 0, !c.entries.empty());
     std::vector<SInt16> changed;
@@ -270,10 +270,7 @@ TEST_F(TriangleTest, ThePrismsWithAFrontFaceSelectedMatchTheirGolden) {
   ASSERT_NE(chart, nullptr);
   ColourFaces(chart);
   ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, 2));
-  GWorldPtr world = DrawIntoWorld(chart);
-  EXPECT_EQ(DrawChartSelection(area(), 0, 0, chart), noErr);
-  platform::draw::test::ExpectPortMatchesGolden(world, "triangle-3d-front-selected",
-                                                chart::test::k3DGoldens);
+  ExpectChartAndSelectionGolden(chart, "triangle-3d-front-selected");
 }
 
 using TriangleDialogTest = Chart3DDialogTest;
