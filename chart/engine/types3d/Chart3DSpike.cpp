@@ -37,6 +37,7 @@ Handle GetOptions(ChartArea*, ChartRecordHandle chart) {
 }
 
 void SetOptions(ChartArea* area, Handle options, ChartRecordHandle chart) {
+  if (options == nullptr) return;  // no record: nothing to take, no layout
   SInt16 values[1] = {-1};
   Chart3DReadOptionRecord(options, values, 1);
   if (values[0] == 0 || values[0] == 1) ChartSet16(chart, chartrec::kSpikeHead, values[0]);

@@ -220,6 +220,24 @@ TEST_F(SurfaceTest, OneSeriesOrOneCategoryCannotBeASurface) {
   DisposeChartValueTable(area(), &one.seriesTitles);
 }
 
+// A document may hold a surface over fewer series or categories than a new
+// one needs: it draws its box and no data, and nothing divides by the
+// missing intervals.
+TEST_F(SurfaceTest, ASurfaceWithoutTwoSeriesAndTwoCategoriesDrawsNoData) {
+  for (const auto& rows :
+       std::vector<std::vector<std::vector<SInt16>>>{{{10, 20, 30}}, {{10}, {20}}, {}}) {
+    ChartRecordHandle chart = MakeChart(kChartType3DTriangle, rows);
+    ASSERT_NE(chart, nullptr);
+    ChartSetByte(chart, chartrec::kChartType, kChartType3DSurface);
+    ASSERT_EQ(SetChartRecordLength(chart, chartrec::kSurfaceRecordLength), noErr);
+    ChartSetByte(chart, chartrec::kSurfaceTopsOnly, 0);
+    LayoutChart(area(), chart);
+    EXPECT_EQ(FacesOf([&] { Chart3DSurfaceDrawSeries(area(), chart); }), 0u);
+    World(160, 120);
+    EXPECT_EQ(Chart3DSurfaceHitSeries(area(), Point{60, 80}, chart), 0);
+  }
+}
+
 TEST_F(SurfaceTest, TheOptionRecordAndTheSavedBytesCarryTopsOnly) {
   ChartRecordHandle chart = MakeSampleChart(kChartType3DSurface);
   ASSERT_NE(chart, nullptr);
@@ -342,6 +360,21 @@ TEST_F(SurfaceDialogTest, AnAcceptedDialogSetsTopsOnlyAndACancelledOneNothing) {
   Accept();
   EXPECT_EQ(RunChartOptionsDialog(area(), 0, chart), 1);
   EXPECT_EQ(ChartGetByte(chart, chartrec::kSurfaceTopsOnly), 0);
+}
+
+// A host that runs a pass without ending it or naming an object clicked
+// did not serve the pass: the dialog ends as cancelled instead of asking
+// for ever.
+TEST_F(SurfaceDialogTest, APassTheHostDoesNotServeEndsTheDialogCancelled) {
+  ChartRecordHandle chart = MakeSampleChart(kChartType3DSurface);
+  ASSERT_NE(chart, nullptr);
+  int passes = 0;
+  host_->On(203, [&](HostParamBlock*) { ++passes; });
+  EXPECT_EQ(RunChartOptionsDialog(area(), 0, chart), 0);
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(ChartGetByte(chart, chartrec::kSurfaceTopsOnly), 1);
+  ASSERT_NE(Dialog(), nullptr);
+  EXPECT_TRUE(Dialog()->disposed);
 }
 
 }  // namespace

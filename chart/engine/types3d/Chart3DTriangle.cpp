@@ -70,6 +70,7 @@ Handle GetOptions(ChartArea*, ChartRecordHandle chart) {
 }
 
 void SetOptions(ChartArea* area, Handle options, ChartRecordHandle chart) {
+  if (options == nullptr) return;  // no record: nothing to take, no layout
   SInt16 values[4] = {-1, -1, -1, -1};
   Chart3DReadOptionRecord(options, values, 4);
   const Size bytes[3] = {chartrec::kTriangleFlipped, chartrec::kTrianglePlotZeroValues,
