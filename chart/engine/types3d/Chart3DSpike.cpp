@@ -220,12 +220,12 @@ SInt32 Chart3DSpikeOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHa
   namespace spk = chart3d_spike;
   spk::DialogState state;
   state.squareHeads = ChartGet16(chart, chartrec::kSpikeHead);
-  Chart3DDialogSteps steps;
-  steps.titleItem = spk::kTitleItem;
-  steps.formName = "ct_3DSpikeOptions";
-  steps.setUp = spk::DialogSetUp;
-  steps.readBack = spk::DialogRead;
-  if (!Chart3DRunTypeDialog(steps, &state)) return 0;
+  Chart3DDialogPlan plan;
+  plan.titleItem = spk::kTitleItem;
+  plan.formName = "ct_3DSpikeOptions";
+  plan.setUp = spk::DialogSetUp;
+  plan.readBack = spk::DialogRead;
+  if (!Chart3DRunTypeDialog(plan, &state)) return 0;
   ChartSet16(chart, chartrec::kSpikeHead, state.oval == 0 ? 1 : 0);
   Chart3DLayout(area, chart);
   return 1;

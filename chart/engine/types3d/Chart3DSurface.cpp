@@ -310,12 +310,12 @@ void DialogRead(ChartDialogRef dialog, void* state) {
 SInt32 Chart3DSurfaceOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHandle chart) {
   chart3d_surface::DialogState state;
   state.tops = ChartGetByte(chart, chartrec::kSurfaceTopsOnly);
-  Chart3DDialogSteps steps;
-  steps.titleItem = chart3d_surface::kTitleItem;
-  steps.formName = "ct_3DSurfaceOptions";
-  steps.setUp = chart3d_surface::DialogSetUp;
-  steps.readBack = chart3d_surface::DialogRead;
-  if (!Chart3DRunTypeDialog(steps, &state)) return 0;
+  Chart3DDialogPlan plan;
+  plan.titleItem = chart3d_surface::kTitleItem;
+  plan.formName = "ct_3DSurfaceOptions";
+  plan.setUp = chart3d_surface::DialogSetUp;
+  plan.readBack = chart3d_surface::DialogRead;
+  if (!Chart3DRunTypeDialog(plan, &state)) return 0;
   ChartSetByte(chart, chartrec::kSurfaceTopsOnly, UInt8(state.tops & 0xFF));
   Chart3DLayout(area, chart);
   return 1;

@@ -25,7 +25,7 @@ enum : SInt16 { kFront = 0, kRightSide = 1, kThirdFace = 2 };
 
 SInt16 FaceEntries(SInt16 faceCode, SInt16 series, SInt16 seriesCount, bool setting,
                    SInt16 entries[3]) {
-  SInt16 groups[3];
+  SInt16 groups[3] = {0, 0, 0};
   SInt16 count = 0;
   switch (faceCode) {
     case kChartFaceAll:
@@ -187,7 +187,7 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
                                          {x1, base, z1}, {xm, apex, z0}, {xm, apex, z1}};
           Point q[6];
           Chart3DProjectPoints(area, 6, model, q, p);
-          Point face[4];
+          Point face[4] = {};
           SInt16 count = 4;
           if (group == tri::kFront) {
             face[0] = q[0], face[1] = q[4], face[2] = q[2];
@@ -273,13 +273,13 @@ SInt32 Chart3DTriangleOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecor
   state.percent = ChartGet16(chart, chartrec::kTriangleSeriesPercent);
   state.flipped = ChartGetByte(chart, chartrec::kTriangleFlipped);
   state.plotZero = ChartGetByte(chart, chartrec::kTrianglePlotZeroValues);
-  Chart3DDialogSteps steps;
-  steps.titleItem = tri::kTitleItem;
-  steps.formName = "ct_3DTriangleOptions";
-  steps.beforeLoad = tri::DialogBeforeLoad;
-  steps.setUp = tri::DialogSetUp;
-  steps.readBack = tri::DialogRead;
-  if (!Chart3DRunTypeDialog(steps, &state)) return 0;
+  Chart3DDialogPlan plan;
+  plan.titleItem = tri::kTitleItem;
+  plan.formName = "ct_3DTriangleOptions";
+  plan.beforeLoad = tri::DialogBeforeLoad;
+  plan.setUp = tri::DialogSetUp;
+  plan.readBack = tri::DialogRead;
+  if (!Chart3DRunTypeDialog(plan, &state)) return 0;
   ChartSetByte(chart, chartrec::kTriangleSeriesGapMode, UInt8(state.gapMode & 0xFF));
   ChartSetByte(chart, chartrec::kTriangleFlipped, UInt8(state.flipped & 0xFF));
   ChartSetByte(chart, chartrec::kTrianglePlotZeroValues, UInt8(state.plotZero & 0xFF));

@@ -4,26 +4,26 @@
 #include "platform/Resources.h"
 #include "platform/draw/QuickDraw.h"
 
-bool Chart3DRunTypeDialog(const Chart3DDialogSteps& steps, void* state) {
+bool Chart3DRunTypeDialog(const Chart3DDialogPlan& plan, void* state) {
   GrafPtr savedPort = nullptr;
   GetPort(&savedPort);
   ChartDialogRef dialog = ChartNewDialog();
   if (dialog == nullptr) return false;
-  if (steps.beforeLoad != nullptr) {
+  if (plan.beforeLoad != nullptr) {
     void* context = nullptr;
     ChartPushDialogContext(dialog, &context);
-    steps.beforeLoad(dialog, state);
+    plan.beforeLoad(dialog, state);
     ChartPopDialogContext(dialog, context);
   }
   Str255 title = {0};
-  GetIndString(title, kChart3DDialogTitles, steps.titleItem);
+  GetIndString(title, kChart3DDialogTitles, plan.titleItem);
   const Rect placement{0, 0, 0, 0};
-  ChartDialogRef loaded = ChartLoadDialogForm(steps.formName, title, &placement, 1, 5, 0, dialog);
+  ChartDialogRef loaded = ChartLoadDialogForm(plan.formName, title, &placement, 1, 5, 0, dialog);
   bool accepted = false;
   if (loaded != nullptr) {
     dialog = loaded;
     ChartEnterDialog(dialog);
-    if (steps.setUp != nullptr) steps.setUp(dialog, state);
+    if (plan.setUp != nullptr) plan.setUp(dialog, state);
     ChartLeaveDialog(dialog);
     // A pass that ends on a click names the object clicked; one that names
     // nothing and has not ended came from a host that did not serve it, and
@@ -38,7 +38,7 @@ bool Chart3DRunTypeDialog(const Chart3DDialogSteps& steps, void* state) {
       }
     }
     accepted = cancelled == 0;
-    if (accepted && steps.readBack != nullptr) steps.readBack(dialog, state);
+    if (accepted && plan.readBack != nullptr) plan.readBack(dialog, state);
   }
   ChartDisposeDialog(dialog);
   if (savedPort != nullptr) SetPort(savedPort);

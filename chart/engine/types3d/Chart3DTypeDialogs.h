@@ -16,7 +16,7 @@ using ChartDialogRef = void*;
 // The resource the dialogs' titles come from.
 inline constexpr SInt16 kChart3DDialogTitles = 14507;
 
-struct Chart3DDialogSteps {
+struct Chart3DDialogPlan {
   SInt16 titleItem = 0;
   const char* formName = nullptr;
   // Variables set before the form is loaded, inside the dialog's context
@@ -30,4 +30,4 @@ struct Chart3DDialogSteps {
 
 // True when the dialog was accepted (readBack then ran). A dialog the host
 // cannot make or a form it cannot load answers false and changes nothing.
-bool Chart3DRunTypeDialog(const Chart3DDialogSteps& steps, void* state);
+bool Chart3DRunTypeDialog(const Chart3DDialogPlan& plan, void* state);
