@@ -186,7 +186,9 @@ class Chart3DDialogTest : public Chart3DDataTest {
       toolkit_->AddForm(form);
   }
   void TearDown() override {
-    if (toolkit_) EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    if (toolkit_) {
+      EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    }
     if (host_) {
       for (const std::string& line : host_->Unexpected()) ADD_FAILURE() << line;
     }

@@ -160,7 +160,9 @@ TEST_F(TriangleTest, FrontTrianglesTouchAtTheirBaseCornersAndFlipOntoTheirApex) 
       EXPECT_EQ(right.v, left.v);
       EXPECT_EQ(apex.v, flipped ? floorV : valueV);
       EXPECT_NEAR(apex.h, (left.h + right.h) / 2, 1);
-      if (c + 1 < 4) EXPECT_EQ(right.h, HandleCentre(handles[3 * (c + 1)]).h);
+      if (c + 1 < 4) {
+        EXPECT_EQ(right.h, HandleCentre(handles[3 * (c + 1)]).h);
+      }
     }
   }
 }
