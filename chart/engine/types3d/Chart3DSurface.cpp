@@ -234,6 +234,8 @@ void Chart3DSurfaceGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* e
   l.categories = Chart3DCategoryCount(chart);
   // Fewer than two of either gives no strip to span and nothing to divide.
   if (l.n < 2 || l.categories < 2) return;
+  // No style table holds 3n entries past the 16-bit count: no face to draw.
+  if (3 * SInt32(l.n) > 32767) return;
   ReadChart3DProjection(chart, &l.p);
   l.scale = Chart3DHeightScaleFor(l.p, chart);
   l.dx = Fixed((SInt64(l.p.xMax) - l.p.xMin) / (l.categories - 1));

@@ -128,6 +128,8 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
   const SInt16 categories = Chart3DCategoryCount(chart);
   // No category or no series: no slot to divide the box into.
   if (n < 1 || categories < 1) return;
+  // No style table holds 3n entries past the 16-bit count: no face to draw.
+  if (3 * SInt32(n) > 32767) return;
   if (mode == kChart3DModeHandles && selected < 1) return;
   Chart3DProjection p;
   ReadChart3DProjection(chart, &p);
@@ -172,7 +174,6 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
       if (group < tri::kFront || group > tri::kThirdFace) continue;
       if (group != tri::kFront && t < 1) continue;  // a prism without depth has no sides
       const SInt32 faceEntry = SInt32(group) * n + s + 1;
-      if (faceEntry > 32767) continue;
       Fixed x0 = leftwards ? Chart3DModelAdd(p.xMax, -SInt64(dx)) : p.xMin;
       for (SInt16 i = 1; i <= categories; ++i) {
         const SInt16 c = leftwards ? SInt16(categories + 1 - i) : i;
