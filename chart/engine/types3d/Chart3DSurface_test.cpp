@@ -94,6 +94,10 @@ TEST_F(SurfaceTest, HitsFindTheCurtainFirstThenTheStripsFromTheFront) {
     World(160, 120);
     EXPECT_EQ(Chart3DSurfaceHitSeries(area(), where, chart),
               c.entry == 0 ? 0 : ChartElementId(kChartElementSeries, c.entry));
+    // The chart's own hit test meets the data before the grids and walls.
+    if (c.entry != 0) {
+      EXPECT_EQ(HitAt(chart, where), ChartElementId(kChartElementSeries, c.entry));
+    }
   }
 }
 
