@@ -1,10 +1,14 @@
 #include "app/ChartServices.h"
 
+#include <string>
+
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartOffscreenImage.h"
 #include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/types2d/Chart2DTypes.h"
+#include "chart/engine/types3d/Chart3DTypes.h"
 #include "platform/Log.h"
 #include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginCalling.h"
@@ -26,6 +30,16 @@ SInt16 ChartPluginNumber() {
   return 0;
 }
 
+// The line that tells which chart types the start-up installed: every type
+// byte that has a handler, so that a type library added later shows here
+// without this line changing.
+void LogInstalledChartTypes() {
+  std::string types;
+  for (SInt32 type = 1; type <= 255; ++type)
+    if (ChartTypeHandlerFor(UInt8(type)) != nullptr) types += " " + std::to_string(type);
+  platform::Logf(platform::LogLevel::kInfo, "the chart types are installed:%s", types.c_str());
+}
+
 }  // namespace
 
 // The chart engine: its type table is emptied as the module starts, before
@@ -34,6 +48,13 @@ void ChartModuleEntry(SInt32 selector, void* object, void** globalsCell, SInt32*
   if (selector == kChartSelStartUp) {
     InitChartEngine();
     platform::Logf(platform::LogLevel::kInfo, "the chart engine is started");
+    // --- the chart types, right after the engine's table is emptied ---
+    InstallChart2DTypes();
+    // --- the 3D chart types, after the 2D ones ---
+    InstallChart3DTypes();
+    // --- end of the 3D chart types ---
+    // --- end of the chart types ---
+    LogInstalledChartTypes();
   }
   ChartEntryPoint(selector, object, globalsCell, result);
   // Once the module's start-up ran through: the offscreen port the objects

@@ -148,6 +148,20 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
   const size_t engine = Log().find("the chart engine is started");
   EXPECT_NE(engine, std::string::npos) << Log();
   EXPECT_LT(engine, Log().find("the chart module is started")) << Log();
+  // The types the start-up installed (each type library adds its own
+  // block); the line lists them by type byte.
+  std::vector<int> installedTypes = {
+      // --- column: the column chart ---
+      2,
+      // --- end column ---
+  };
+  std::sort(installedTypes.begin(), installedTypes.end());
+  const size_t typesLine = Log().find("the chart types are installed:");
+  ASSERT_NE(typesLine, std::string::npos) << Log();
+  std::string expectedTypes = "the chart types are installed:";
+  for (int type : installedTypes) expectedTypes += " " + std::to_string(type);
+  EXPECT_EQ(Log().substr(typesLine, Log().find('\n', typesLine) - typesLine), expectedTypes)
+      << Log();
   const apptest::CliOutcome run = Cli({"run", "ChartCommand"});
   ASSERT_EQ(run.exit, 0) << run.err << Log();
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();

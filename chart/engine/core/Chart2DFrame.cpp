@@ -6,7 +6,9 @@
 
 #include "chart/base/ChartDrawingState.h"
 #include "chart/base/ChartValue.h"
+#include "chart/engine/core/ChartAxes.h"
 #include "chart/engine/core/ChartDates.h"
+#include "chart/engine/core/ChartLegend.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/draw/ChartPrimitives.h"
 #include "platform/Memory.h"
@@ -298,45 +300,6 @@ void DateScale(ChartArea* area, ChartMeasureLabelsProc measure, Rect* outRect, S
     ChartSetRealField(d->descCrossValue, ChartGetRealField(d->descScaleMin));
 }
 
-// What a title block measures when laid out: its text in its style,
-// centred along the plot's side.
-Rect MeasureAxisTitle(ChartArea* area, SInt16 orientation, SInt16 axis, ChartRecordHandle c) {
-  const Size block = Title2D(axis);
-  Handle text = ChartGetHandleField(c, block + cr::kTitleText);
-  if (!text || !*text) return Rect{0, 0, 0, 0};
-  const Size size = std::min<Size>(GetHandleSize(text), 255);
-  if (size <= 0) return Rect{0, 0, 0, 0};
-  ChartValue value;
-  value.type = kChartValueAlpha;
-  value.alpha[0] = UInt8(size);
-  BlockMove(*text, value.alpha + 1, size);
-  ChartLabelStyle style = ChartGetLabelStyle(c, block);
-  style.format = ChartDisplayFormat{};
-  if (style.placement == 0) style.placement = 2;  // measured whatever its side
-
-  GrafPtr port = nullptr;
-  GetPort(&port);
-  ChartTextState saved;
-  ChartSaveTextState(&saved);
-  RGBColor fore;
-  GetForeColor(&fore);
-  ChartApplyTextStyle(area, style.textStyle);
-  FontInfo info{};
-  GetFontInfo(&info);
-  const Rect plot = GetChartPlotRect(c);
-  const bool vertical = AxisRunsVertically(orientation, axis);
-  const Fixed middleH = Fixed((SInt32(plot.left) + plot.right) * 32768);
-  const Fixed middleV = Fixed((SInt32(plot.top) + plot.bottom) * 32768);
-  Rect extent{0, 0, 0, 0};
-  ChartDrawValueText(area, false, style, plot, kChartNoMaxWidth,
-                     vertical ? kChartNoCentre : middleH, vertical ? middleV : kChartNoCentre,
-                     info.ascent, SInt16(info.ascent + info.descent + info.leading), value,
-                     &extent);
-  ChartRestoreTextState(saved);
-  RGBForeColor(&fore);
-  return extent;
-}
-
 }  // namespace
 
 double ChartGetRealField(ChartFieldRef f) { return f ? ChartGetReal(f.block, Size(f.offset)) : 0; }
@@ -554,7 +517,13 @@ SInt16 LayoutAxisTitle(ChartArea* area, SInt16 orientation, SInt16 axis, ChartRe
   const Size block = Title2D(axis);
   const Rect plot = GetChartPlotRect(c);
   ChartSetRect(c, block + cr::kTextBlockRect, plot);
-  Rect r = MeasureAxisTitle(area, orientation, axis, c);
+  // Measured as it is drawn; the port's text state is the caller's again
+  // afterwards.
+  ChartTextState text;
+  ChartSaveTextState(&text);
+  Rect r{0, 0, 0, 0};
+  ChartDrawAxisTitle(area, orientation != 0, false, axis, &r, c);
+  ChartRestoreTextState(text);
   if (Empty(r)) {
     ChartSetRect(c, block + cr::kTextBlockRect, Rect{plot.top, plot.left, plot.top, plot.left});
     return 0;
@@ -670,9 +639,17 @@ void OuterMargins(ChartArea* area, SInt16 orientation, SInt16* horizontal, SInt1
       r.bottom = std::max(r.bottom, hit.bottom);
     }
   }
-  // The legend's room joins here once the legend's layout is built.
-  *horizontal = Clamp16(SInt32(plot.left) - r.left + SInt32(r.right) - plot.right);
-  *vertical = Clamp16(SInt32(plot.top) - r.top + SInt32(r.bottom) - plot.bottom);
+  SInt32 legendH = 0;
+  SInt32 legendV = 0;
+  if (ChartGetByte(c, cr::kLegend + cr::kLegendShown) != 0) {
+    SInt16 h = 0;
+    SInt16 v = 0;
+    ChartLegendMargins(area, &h, &v, c);
+    legendH = h;
+    legendV = v;
+  }
+  *horizontal = Clamp16(SInt32(plot.left) - r.left + SInt32(r.right) - plot.right + legendH);
+  *vertical = Clamp16(SInt32(plot.top) - r.top + SInt32(r.bottom) - plot.bottom + legendV);
 }
 
 UInt8 FitPlotToBounds(ChartArea* area, SInt16 orientation, SInt16* width, SInt16* height,

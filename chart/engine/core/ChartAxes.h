@@ -103,12 +103,11 @@ void ChartDrawValueAxisSideways(ChartArea* area, const ChartScaleDesc* desc,
 // `position`, drawn with a pen `penWidth` pixels thick: horizontal ticks
 // (upright) or vertical ones (sideways) at every stepped value inside the
 // axis. The caller has set the pen.
-void ChartDrawValueTicksUpright(ChartArea* area, UInt8 tickKind, SInt16 position,
-                                SInt16 penWidth, double step, SInt16 unit,
-                                ChartRecordHandle chart);
-void ChartDrawValueTicksSideways(ChartArea* area, UInt8 tickKind, SInt16 position,
-                                 SInt16 penWidth, double step, SInt16 unit,
-                                 const ChartScaleDesc* desc, ChartRecordHandle chart);
+void ChartDrawValueTicksUpright(ChartArea* area, UInt8 tickKind, SInt16 position, SInt16 penWidth,
+                                double step, SInt16 unit, ChartRecordHandle chart);
+void ChartDrawValueTicksSideways(ChartArea* area, UInt8 tickKind, SInt16 position, SInt16 penWidth,
+                                 double step, SInt16 unit, const ChartScaleDesc* desc,
+                                 ChartRecordHandle chart);
 // Where a tick of that kind spans across a line at `position` drawn with a
 // pen `penWidth` thick. `insideIsLower` is true where "inside" runs toward
 // smaller coordinates (a horizontal line's ticks in y). False, with *from
@@ -136,8 +135,8 @@ void ChartValueLabelsSideways(ChartArea* area, bool draw, UInt8* overlap, Rect* 
 // the value labels measured, not drawn.
 void ChartMeasureValueLabelsUpright(ChartArea* area, SInt16 which, UInt8* overlap, Rect* outRect,
                                     ChartRecordHandle chart);
-void ChartMeasureValueLabelsSideways(ChartArea* area, SInt16 which, UInt8* overlap,
-                                     Rect* outRect, ChartRecordHandle chart);
+void ChartMeasureValueLabelsSideways(ChartArea* area, SInt16 which, UInt8* overlap, Rect* outRect,
+                                     ChartRecordHandle chart);
 
 // Grids in a mode (above) for the minor or major grid. `coordinate` is the
 // x (vertical lines) or y (horizontal lines) a hit test looks at; *hit is
@@ -157,16 +156,14 @@ void ChartValueGridSideways(ChartArea* area, SInt16 mode, SInt16 coordinate, UIn
 void ChartValueGridLogUpright(ChartArea* area, SInt16 mode, SInt16 coordinate, UInt8* hit,
                               SInt16 which, ChartRecordHandle chart);
 void ChartValueGridLogSideways(ChartArea* area, SInt16 mode, SInt16 coordinate, UInt8* hit,
-                               SInt16 which, const ChartScaleDesc* desc,
-                               ChartRecordHandle chart);
+                               SInt16 which, const ChartScaleDesc* desc, ChartRecordHandle chart);
 // The selection handles of one grid (axis 0 category, 1 value; which 1
 // major, 0 minor) painted in patXor: painting them twice removes them.
 void ChartGridHandlesUpright(ChartArea* area, SInt16 axis, SInt16 which, ChartRecordHandle chart);
-void ChartGridHandlesSideways(ChartArea* area, SInt16 axis, SInt16 which,
-                              ChartRecordHandle chart);
-// The grid under the point: value grid major, minor, then category grid
-// major, minor; the first hit answers 1 with *elementKind (6 major, 7
-// minor) and *axis (1 value, 0 category).
+void ChartGridHandlesSideways(ChartArea* area, SInt16 axis, SInt16 which, ChartRecordHandle chart);
+// The grid under the point: for the major and then the minor grid, the
+// value grid, then the category grid; the first hit answers 1 with
+// *elementKind (6 major, 7 minor) and *axis (1 value, 0 category).
 UInt8 ChartHitGridUpright(ChartArea* area, SInt16* elementKind, SInt16* axis, Point point,
                           ChartRecordHandle chart);
 UInt8 ChartHitGridSideways(ChartArea* area, SInt16* elementKind, SInt16* axis, Point point,

@@ -208,7 +208,9 @@ TEST_F(ElementsTest, FillAndLineFlagsTakeOnlyThePartsTheyName) {
     EXPECT_EQ(fill.kind, c.kind);
     EXPECT_EQ(fill.color, c.color);
     EXPECT_EQ(fill.value, c.value);
-    if (c.kind == kChartFillPattern) EXPECT_EQ(fill.pattern[7], c.patternByte);
+    if (c.kind == kChartFillPattern) {
+      EXPECT_EQ(fill.pattern[7], c.patternByte);
+    }
   }
   ChartLine line;
   line.fill = start;
@@ -298,10 +300,18 @@ TEST_F(ElementsTest, EachElementKeepsItsAttributesWhereTheRecordSaysAndOthersAre
     EXPECT_EQ(GetElementFill(area(), c.kind, c.index, &gotFill, chart_), c.fill ? 1 : 0);
     EXPECT_EQ(GetElementLine(area(), c.kind, c.index, &gotLine, chart_), c.line ? 1 : 0);
     EXPECT_EQ(GetElementTextStyle(area(), c.kind, c.index, &gotStyle, chart_), c.text ? 1 : 0);
-    if (c.fill) EXPECT_EQ(gotFill.color, 0x123456);
-    if (c.line) EXPECT_EQ(gotLine.width, 2048);
-    if (c.text) EXPECT_EQ(gotStyle.size, 17);
-    if (!c.fill && !c.line && !c.text) EXPECT_EQ(RecordBytes(), before);
+    if (c.fill) {
+      EXPECT_EQ(gotFill.color, 0x123456);
+    }
+    if (c.line) {
+      EXPECT_EQ(gotLine.width, 2048);
+    }
+    if (c.text) {
+      EXPECT_EQ(gotStyle.size, 17);
+    }
+    if (!c.fill && !c.line && !c.text) {
+      EXPECT_EQ(RecordBytes(), before);
+    }
   }
 }
 
@@ -341,6 +351,28 @@ TEST_F(ElementsTest, AMissingAttributeOrAnIndexOutsideItsTableChangesNothingNotE
   ChartFill untouched = Plain(1, 2);
   EXPECT_EQ(GetElementFill(area(), kChartElementSeries, 4, &untouched, chart_), 0);
   EXPECT_EQ(untouched.color, 1);
+}
+
+TEST_F(ElementsTest, ARecordCutShortHasNoUndoSlotAndNoClassBlockElements) {
+  // A block that says it is a 2D chart but ends inside the undo slot.
+  auto shortChart = reinterpret_cast<ChartRecordHandle>(NewHandleClear(cr::kUndo + 10));
+  ASSERT_NE(shortChart, nullptr);
+  ChartSetByte(shortChart, cr::kChartType, kChartTypeColumn);
+  ChartSetByte(shortChart, cr::kIs2D, 1);
+  RecordFillUndo(shortChart, kChartSetColor, kChartElementPlot, 0, Plain(9, 1));
+  EXPECT_EQ(ReadChartUndo(shortChart).undoKind, kChartUndoNothing);
+  EXPECT_EQ(UndoLastChange(area(), shortChart), 0);
+  RecordLegendMoveUndo(shortChart);
+  EXPECT_EQ(UndoLegendMove(shortChart), 0);
+  ChartFill fill;
+  EXPECT_EQ(GetElementFill(area(), kChartElementPlot, 0, &fill, shortChart), 0);
+  EXPECT_EQ(SetElementLine(area(), kChartElementAxis, 0, kChartSetColor, ChartLine{}, shortChart),
+            0);
+  ChartSet32(shortChart, cr::kSelection, ChartElementId(kChartElementAxis, 0));
+  DrawSelectionMarks(area(), 0, shortChart);  // reads nothing past the block
+  SInt16 index = -1;
+  EXPECT_EQ(HitAxis(area(), &index, Point{0, 0}, shortChart), 0);
+  DisposeHandle(reinterpret_cast<Handle>(shortChart));
 }
 
 TEST_F(ElementsTest, BoldToggledTwiceGivesBackTheFaceItStartedWith) {
@@ -553,6 +585,37 @@ TEST_F(ElementsTest, SelectionMarksAreSevenPixelSquaresAtTheElementsCorners) {
   Select(kChartElementSeries, 1);
   DrawSelectionMarks(area(), 0, chart_);
   EXPECT_EQ(ElementsRect(InkBounds()), ElementsRect(Rect{0, 0, 0, 0}));
+}
+
+TEST_F(ElementsTest, ASelectedGridIsMarkedByItsOwnHandlesInTheChartsOrientation) {
+  ChartSetReal(chart_, cr::kScaleMin, 0);
+  ChartSetReal(chart_, cr::kScaleMax, 40);
+  ChartSetReal(chart_, cr::kMajorStep, 10);
+  ChartSetReal(chart_, cr::kMinorStep, 5);
+  ChartSet16(chart_, cr::kMajorUnit, 1);
+  ChartSet16(chart_, cr::kMinorUnit, 1);
+  ChartSetReal(chart_, cr::kUnitsToPixels, 2.5);
+  // The value axis's major grid shown, every other grid hidden.
+  for (Size g = 0; g < 4; ++g) ChartSetByte(chart_, cr::kGrids2D + g * cr::kGridStyleSize, g == 3);
+  Select(kChartElementMajorGrid, 1);
+  struct Case {
+    SInt16 orientation;
+    Point endA, endB, between;  // (v, h)
+  } cases[] = {
+      {0, {95, 30}, {95, 230}, {95, 130}},  // upright: lines across, 25 pixels apart
+      {1, {20, 55}, {120, 55}, {70, 55}},   // sideways: lines down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    World(260, 200);
+    DrawSelectionMarks(area(), c.orientation, chart_);
+    EXPECT_TRUE(Ink(c.endA.h, c.endA.v));
+    EXPECT_TRUE(Ink(c.endB.h, c.endB.v));
+    EXPECT_FALSE(Ink(c.between.h, c.between.v));
+    // Marked again, the marks are gone: that is how they are taken away.
+    DrawSelectionMarks(area(), c.orientation, chart_);
+    EXPECT_EQ(ElementsRect(InkBounds()), ElementsRect(Rect{0, 0, 0, 0}));
+  }
 }
 
 // ---------------------------------------------------------------------------

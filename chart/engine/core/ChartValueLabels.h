@@ -37,11 +37,11 @@ enum : UInt8 {
   kChartValueLabelInsideEnd = 3,
   kChartValueLabelCentred = 4,
   kChartValueLabelInsideBase = 5,
-  kChartValueLabelOnAxis = 6,    // centred on the category axis line
-  kChartValueLabelPie = 7,       // pie charts map it to 4 themselves
-  kChartValueLabelLeft = 8,      // left of the point (XY charts)
-  kChartValueLabelRight = 9,     // right of the point (XY charts)
-  kChartValueLabelBelow = 10,    // below the point (XY charts)
+  kChartValueLabelOnAxis = 6,  // centred on the category axis line
+  kChartValueLabelPie = 7,     // pie charts map it to 4 themselves
+  kChartValueLabelLeft = 8,    // left of the point (XY charts)
+  kChartValueLabelRight = 9,   // right of the point (XY charts)
+  kChartValueLabelBelow = 10,  // below the point (XY charts)
   kChartValueLabelLastCode = 10,
 };
 
@@ -82,8 +82,8 @@ void ChartDataLabelText(ChartArea* area, Handle* text, SInt16 category, SInt16 s
 // text state is the label's style, applied by the caller; ascent and
 // lineHeight are that font's. The foreground colour is kept.
 void ChartDrawDataLabel(ChartArea* area, bool swap, bool sideways, bool draw, Handle text,
-                        SInt16 ascent, SInt16 lineHeight, const ChartFill* fill,
-                        const Rect& anchor, Rect* out, ChartRecordHandle chart);
+                        SInt16 ascent, SInt16 lineHeight, const ChartFill* fill, const Rect& anchor,
+                        Rect* out, ChartRecordHandle chart);
 
 // Applies the label style of series `series` (entry of valueLabelStyles)
 // to the port and answers its font's ascent and ascent + descent, and the

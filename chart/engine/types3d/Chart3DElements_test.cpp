@@ -64,12 +64,12 @@ TEST_F(Chart3DElementsTest, ExternalCodesConvertToElementsAndFaces) {
     SInt32 code;
     SInt16 outKind, outIndex, face;
   } cases[] = {
-      {1, 2, 1, 2, 0},         {1, 0, 0, 0, 0},         {1, 4, 0, 0, 0},
-      {2, 7, 2, 0, 0},         {4, 0, 4, 0, 0},         {4, 1, 4, 2, 0},
-      {5, 2, 5, 1, 0},         {6, 3, 0, 0, 0},         {7, -1, 0, 0, 0},
-      {8, 304, 8, 3, 4},       {8, 100, 8, 1, 0},       {9, 1201, 9, 12, 1},
-      {8, 99, 0, 0, 0},        {8, -101, 0, 0, 0},      {8, 3276799, 8, 32767, 99},
-      {8, 3276800, 0, 0, 0},   {0, 5, 0, 0, 0},         {12, 3, 12, 0, 0},
+      {1, 2, 1, 2, 0},       {1, 0, 0, 0, 0},    {1, 4, 0, 0, 0},
+      {2, 7, 2, 0, 0},       {4, 0, 4, 0, 0},    {4, 1, 4, 2, 0},
+      {5, 2, 5, 1, 0},       {6, 3, 0, 0, 0},    {7, -1, 0, 0, 0},
+      {8, 304, 8, 3, 4},     {8, 100, 8, 1, 0},  {9, 1201, 9, 12, 1},
+      {8, 99, 0, 0, 0},      {8, -101, 0, 0, 0}, {8, 3276799, 8, 32767, 99},
+      {8, 3276800, 0, 0, 0}, {0, 5, 0, 0, 0},    {12, 3, 12, 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.kind << "/" << k.code);
@@ -124,9 +124,8 @@ TEST_F(Chart3DElementsTest, TheDrawingProbeSeesWhetherThePointWasCovered) {
     SCOPED_TRACE(testing::Message() << k.where.h << "," << k.where.v);
     Rect r = k.painted;
     const bool covered = Chart3DRunProbe(
-        area(), k.where, &r, [](ChartArea*, const Chart3DProbe*, void* a) {
-          PaintRect(static_cast<Rect*>(a));
-        });
+        area(), k.where, &r,
+        [](ChartArea*, const Chart3DProbe*, void* a) { PaintRect(static_cast<Rect*>(a)); });
     EXPECT_EQ(covered, k.covered);
     EXPECT_EQ(area()->probeMode, 0);  // put back
   }
@@ -172,8 +171,9 @@ TEST_F(Chart3DElementsTest, HitTestsFindTheFrontMostElement) {
   } cases[] = {
       {"inside the back wall", {30, 60}, ChartElementId(1, 1)},
       {"on a category grid line", {30, line1}, ChartElementId(6, 0)},
-      {"a value label", {SInt16((valueLabels.top + valueLabels.bottom) / 2),
-                         SInt16((valueLabels.left + valueLabels.right) / 2)},
+      {"a value label",
+       {SInt16((valueLabels.top + valueLabels.bottom) / 2),
+        SInt16((valueLabels.left + valueLabels.right) / 2)},
        ChartElementId(4, 1)},
       {"the first category label", firstLabel, ChartElementId(4, 0)},
       {"nothing", {SInt16(-50), SInt16(-50)}, 0},
@@ -202,8 +202,8 @@ TEST_F(Chart3DElementsTest, FaceFillsFollowTheExternalCodes) {
   struct Case {
     SInt32 number;
     std::vector<SInt16> entries;  // the entries that change
-  } cases[] = {{200, {2, 5, 8}}, {201, {2}},     {204, {5}}, {203, {8}},
-               {202, {8}},       {205, {}},      {400, {}},  {9, {}}};
+  } cases[] = {{200, {2, 5, 8}}, {201, {2}}, {204, {5}}, {203, {8}},
+               {202, {8}},       {205, {}},  {400, {}},  {9, {}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.number);
     ChartRecordHandle c = Box();
@@ -215,13 +215,12 @@ TEST_F(Chart3DElementsTest, FaceFillsFollowTheExternalCodes) {
     for (SInt16 e = 1; e <= 9; ++e) before.push_back(GetFillEntry(fills, e));
     const ChartFill legend2 = GetLegendEntry(GetChartLegendEntries(c), 2).swatch;
     const ChartFill red = Plain(0x0000FF);
-    const SInt32 answered = SetChartFill(area(), 8, k.number, kChartSetPattern | kChartSetColor,
-                                         red, c);
+    const SInt32 answered =
+        SetChartFill(area(), 8, k.number, kChartSetPattern | kChartSetColor, red, c);
     EXPECT_EQ(answered, k.entries.empty() ? 0 : kChartSetPattern | kChartSetColor);
     for (SInt16 e = 1; e <= 9; ++e) {
       const bool changed = GetFillEntry(fills, e).color != before[size_t(e - 1)].color;
-      const bool expected =
-          std::find(k.entries.begin(), k.entries.end(), e) != k.entries.end();
+      const bool expected = std::find(k.entries.begin(), k.entries.end(), e) != k.entries.end();
       EXPECT_EQ(changed, expected) << "entry " << e;
     }
     const ChartFill legendNow = GetLegendEntry(GetChartLegendEntries(c), 2).swatch;
@@ -405,8 +404,8 @@ TEST_F(Chart3DElementsTest, APointIsDescribedByTheBitsOfLabelShow) {
   struct Case {
     UInt8 show;
     const char* text;
-  } cases[] = {{1, "C2"},       {2, "S3"},      {4, "50"},          {3, "C2 / S3"},
-               {5, "C2 : 50"},  {6, "S3 : 50"}, {7, "C2 / S3 : 50"}, {0, ""}};
+  } cases[] = {{1, "C2"},      {2, "S3"},      {4, "50"},           {3, "C2 / S3"},
+               {5, "C2 : 50"}, {6, "S3 : 50"}, {7, "C2 / S3 : 50"}, {0, ""}};
   for (const Case& k : cases) {
     SCOPED_TRACE(int(k.show));
     ChartSetByte(c, cr::kLabelOptions + cr::kLabelShow, k.show);
@@ -459,11 +458,16 @@ TEST_F(Chart3DElementsTest, TheSharedRowsAnswerForEveryType) {
   struct Row {
     SInt32 message;
     OSErr err;
-  } rows[] = {{kChartMsgOffset, kChartErrNotHandled},     {kChartMsgGetPictureItem, 55},
-              {kChartMsgGetDepth, 55},                     {kChartMsgGetValueLabels, 55},
-              {kChartMsgUnused34, 55},                     {kChartMsgGetOptions, 55},
-              {kChartMsgDispose, noErr},                   {kChartMsgPrepareType, noErr},
-              {kChartMsgBoundsChanged, noErr},             {kChartMsgLayoutParts, noErr},
+  } rows[] = {{kChartMsgOffset, kChartErrNotHandled},
+              {kChartMsgGetPictureItem, 55},
+              {kChartMsgGetDepth, 55},
+              {kChartMsgGetValueLabels, 55},
+              {kChartMsgUnused34, 55},
+              {kChartMsgGetOptions, 55},
+              {kChartMsgDispose, noErr},
+              {kChartMsgPrepareType, noErr},
+              {kChartMsgBoundsChanged, noErr},
+              {kChartMsgLayoutParts, noErr},
               {38, kChartErrNotHandled}};
   for (const Row& r : rows) {
     ChartMessageResult result = -1;

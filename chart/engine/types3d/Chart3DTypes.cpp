@@ -6,6 +6,9 @@
 #include "chart/engine/core/ChartRecord.h"
 
 // --- 3D column, line and area (Chart3DColumn.h, Chart3DLine.h, Chart3DArea.h)
+#include "chart/engine/types3d/Chart3DArea.h"
+#include "chart/engine/types3d/Chart3DColumn.h"
+#include "chart/engine/types3d/Chart3DLine.h"
 // --- end 3D column, line and area
 
 // --- 3D surface, triangle and spike (Chart3DSurface.h, Chart3DTriangle.h, Chart3DSpike.h)
@@ -16,6 +19,9 @@
 
 void InstallChart3DTypes() {
   // --- 3D column, line and area
+  InstallChartType(kChartType3DColumn, Chart3DColumnHandler);
+  InstallChartType(kChartType3DLine, Chart3DLineHandler);
+  InstallChartType(kChartType3DArea, Chart3DAreaHandler);
   // --- end 3D column, line and area
   // --- 3D surface, triangle and spike
   InstallChartType(kChartType3DSurface, Chart3DSurfaceHandler);

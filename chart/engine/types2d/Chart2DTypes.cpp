@@ -1,0 +1,22 @@
+#include "chart/engine/types2d/Chart2DTypes.h"
+
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
+#include "chart/engine/types2d/ColumnChart.h"
+
+void InstallChart2DTypes() {
+  // The column chart.
+  InstallChartType(kChartTypeColumn, &ColumnChartHandler);
+
+  // --- line2d: the area and line charts (types 1, 4 and 5) ---
+  // --- end line2d ---
+
+  // --- pie: the picture and pie charts (types 3 and 6) ---
+  // --- end pie ---
+
+  // --- xy: the XY charts (types 8 and 80) ---
+  // --- end xy ---
+
+  // --- polar: the polar chart (type 7) ---
+  // --- end polar ---
+}
