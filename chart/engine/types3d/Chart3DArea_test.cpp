@@ -59,8 +59,9 @@ TEST_F(Chart3DAreaTest, TheSlabRunsFromTheLeftWallToTheRightEdge) {
     EXPECT_EQ(Probe(chart, Screen(chart, xr - 2, y2 - 3, z0)), 1);
     // The top, one piece (seen from above only while it rises gently: a
     // steep one turns away behind the front), and the end.
-    if (k.values[1] <= 100)
+    if (k.values[1] <= 100) {
       EXPECT_EQ(Probe(chart, Screen(chart, (xl + xr) / 2, (y1 + y2) / 2, (z0 + z1) / 2)), 2);
+    }
     EXPECT_EQ(Probe(chart, Screen(chart, xr, (floor + y2) / 2, (z0 + z1) / 2)), 3);
     // Left of the wall nothing.
     EXPECT_EQ(Probe(chart, Screen(chart, xl - 4, (floor + y1) / 2, z0)), 0);

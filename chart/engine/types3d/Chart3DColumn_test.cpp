@@ -137,8 +137,12 @@ TEST_F(Chart3DColumnTest, TheFacesShowAsTheValueAndTopsOnlySay) {
     const Column col = ColumnOf(chart, 4, 1, k.value);
     const double xm = (col.x0 + col.x1) / 2, zm = (col.z0 + col.z1) / 2;
     const double ym = (col.lower + col.upper) / 2;
-    if (k.atFront >= 0) EXPECT_EQ(Probe(chart, Screen(chart, xm, ym, col.z0)), k.atFront);
-    if (k.atSide >= 0) EXPECT_EQ(Probe(chart, Screen(chart, col.x1, ym, zm)), k.atSide);
+    if (k.atFront >= 0) {
+      EXPECT_EQ(Probe(chart, Screen(chart, xm, ym, col.z0)), k.atFront);
+    }
+    if (k.atSide >= 0) {
+      EXPECT_EQ(Probe(chart, Screen(chart, col.x1, ym, zm)), k.atSide);
+    }
     EXPECT_EQ(Probe(chart, Screen(chart, xm, col.upper, zm)), k.atTopOfValue);
   }
 }
@@ -159,7 +163,9 @@ TEST_F(Chart3DColumnTest, NegativeColumnsHangFromZeroAndTheirTilesLieAtTheValue)
     EXPECT_EQ(Probe(chart, Screen(chart, xm, (zero + col.upper) / 2, col.z0)), topsOnly ? 0 : 1);
     // The top at the zero line; with topsOnly at the value.
     EXPECT_EQ(Probe(chart, Screen(chart, xm, zero, zm)), topsOnly ? 0 : 2);
-    if (topsOnly) EXPECT_EQ(Probe(chart, Screen(chart, xm, col.upper, zm)), 2);
+    if (topsOnly) {
+      EXPECT_EQ(Probe(chart, Screen(chart, xm, col.upper, zm)), 2);
+    }
   }
 }
 
@@ -395,6 +401,13 @@ TEST_F(Chart3DColumnTest, AChartWithNothingToDivideDrawsNoData) {
   ASSERT_NE(flat, nullptr);
   StraightBox(flat, 5, 5);
   EXPECT_EQ(Probe(flat, Point{150, 50}), 0);
+  // A value millions of box heights above a tiny scale: its height is kept
+  // within the band the projection can turn, and the column still stands.
+  ChartRecordHandle tall = MakeChart(kChartType3DColumn, {{32767, 32767}});
+  ASSERT_NE(tall, nullptr);
+  StraightBox(tall, 0, 0.001);
+  EXPECT_EQ(Probe(tall, Point{150, 100}), 1);
+  EXPECT_EQ(DrawChart(area(), 1, 0, 0, tall), noErr);
 }
 
 // The sample at the default view with the top of series 2 selected.

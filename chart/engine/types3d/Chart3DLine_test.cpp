@@ -188,6 +188,16 @@ TEST_F(Chart3DLineTest, FewerThanTwoCategoriesAreRefused) {
   ASSERT_NE(column, nullptr);
   EXPECT_EQ(ChangeChartType(area(), kChartType3DLine, column), kChartErrTooFewCategories);
   EXPECT_EQ(GetChartType(column), kChartType3DColumn);
+  // New data of one category are refused and the old stay.
+  ChartRecordHandle line = MakeSampleChart(kChartType3DLine);
+  ASSERT_NE(line, nullptr);
+  ChartSetDataArg data = Data({{5}, {6}});
+  EXPECT_EQ(SetChartData(area(), data.series, data.categories, data.seriesTitles, line),
+            kChartErrTooFewCategories);
+  EXPECT_EQ(ChartValueTableCount(GetChartCategories(line)), 4);
+  DisposeChartLabelTable(area(), &data.series);
+  DisposeChartValueTable(area(), &data.categories);
+  DisposeChartValueTable(area(), &data.seriesTitles);
 }
 
 // The option record, the defaults and the saved tail in both byte orders.
