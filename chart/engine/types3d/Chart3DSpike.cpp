@@ -1,5 +1,7 @@
 #include "chart/engine/types3d/Chart3DSpike.h"
 
+#include "chart/base/ChartDrawingState.h"
+#include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
@@ -70,6 +72,14 @@ const Chart3DTypeTable& Table() {
   return table;
 }
 
+// After a styled line or frame: while the area records a picture, the
+// line-width comment (1, 1) and a pen of 1 x 1.
+void EndStyledLine(ChartArea* area) {
+  if (area == nullptr || area->recordingPicture == 0) return;
+  ChartPicLineWidth(area, 1, 1);
+  PenSize(1, 1);
+}
+
 }  // namespace
 }  // namespace chart3d_spike
 
@@ -93,7 +103,7 @@ void DrawSpikeOval(ChartArea* area, const Point corners[4], SInt16 entry, Handle
     if (line.fill.kind != kChartFillNone) {
       ChartApplyLineStyle(area, nullptr, line);
       FrameOval(&oval);
-      Chart3DEndStyledLine(area);
+      chart3d_spike::EndStyledLine(area);
     }
   }
 }
@@ -109,7 +119,9 @@ void Chart3DSpikeGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* ent
   if (mode == kChart3DModeHandles && (selected < 1 || selected > n)) return;
   Chart3DProjection p;
   ReadChart3DProjection(chart, &p);
-  const Chart3DHeightScale scale = Chart3DHeightScaleFor(p, chart);
+  Chart3DHeightScale scale;
+  // A scale that is no range places no value.
+  if (!Chart3DMakeHeightScale(chart, p, &scale)) return;
   const Fixed dx = Fixed((SInt64(p.xMax) - p.xMin) / categories);
   const Fixed w = dx >> 2;
   const Fixed inset = Fixed((SInt64(dx) - w) >> 1);
@@ -139,8 +151,8 @@ void Chart3DSpikeGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* ent
     Fixed left = leftwards ? Chart3DModelAdd(p.xMax, -SInt64(dx)) : p.xMin;
     for (SInt16 i = 1; i <= categories; ++i) {
       const SInt16 c = leftwards ? SInt16(categories + 1 - i) : i;
-      const Fixed h = Chart3DValueHeight(area, scale, headEntry, c, chart);
-      Fixed top = Chart3DModelAdd(p.yMin, h);
+      Fixed top =
+          Chart3DHeightOf(scale, Chart3DSeriesValue(area, chart, scale.scaleKind, headEntry, c));
       Fixed bottom = Chart3DModelAdd(top, -SInt64(w));
       // Only a head that reaches into the box is drawn, cut to the box.
       if (bottom < p.yMax && top > p.yMin) {
@@ -162,7 +174,7 @@ void Chart3DSpikeGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* ent
           ChartApplyLineStyle(area, nullptr, stem);
           ChartMoveTo(area, q[4].h, q[4].v);
           ChartLineTo(area, q[5].h, q[5].v);
-          Chart3DEndStyledLine(area);
+          chart3d_spike::EndStyledLine(area);
           if (squareHeads)
             Chart3DPaintFace(area, 4, q, headEntry, fills, lines);
           else
@@ -196,8 +208,7 @@ void Chart3DSpikeDrawSeries(ChartArea* area, ChartRecordHandle chart) {
 }
 
 SInt32 Chart3DSpikeHitSeries(ChartArea* area, Point where, ChartRecordHandle chart) {
-  const SInt16 entry = Chart3DRunHitGeometry(area, Chart3DSpikeGeometry, where, nullptr, chart);
-  return entry != 0 ? ChartElementId(kChartElementSeries, entry) : 0;
+  return Chart3DHitSeriesWith(area, Chart3DSpikeGeometry, where, nullptr, chart);
 }
 
 namespace chart3d_spike {

@@ -124,7 +124,8 @@ struct Layout {
     return Chart3DModelAdd(p.zMin, SInt64(series - 1) * dz);
   }
   Fixed Y(ChartArea* area, SInt16 series, SInt16 category, ChartRecordHandle chart) const {
-    return Chart3DModelAdd(p.yMin, Chart3DValueHeight(area, scale, series, category, chart));
+    return Chart3DHeightOf(scale,
+                           Chart3DSeriesValue(area, chart, scale.scaleKind, series, category));
   }
   Point Project(ChartArea* area, Fixed x, Fixed y, Fixed z) const {
     Point out{0, 0};
@@ -237,7 +238,8 @@ void Chart3DSurfaceGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* e
   // No style table holds 3n entries past the 16-bit count: no face to draw.
   if (3 * SInt32(l.n) > 32767) return;
   ReadChart3DProjection(chart, &l.p);
-  l.scale = Chart3DHeightScaleFor(l.p, chart);
+  // A scale that is no range places no value.
+  if (!Chart3DMakeHeightScale(chart, l.p, &l.scale)) return;
   l.dx = Fixed((SInt64(l.p.xMax) - l.p.xMin) / (l.categories - 1));
   l.dz = Fixed((SInt64(l.p.zMax) - l.p.zMin) / (l.n - 1));
   const bool topsOnly = ChartGetByte(chart, chartrec::kSurfaceTopsOnly) != 0;
@@ -291,8 +293,7 @@ void Chart3DSurfaceDrawSeries(ChartArea* area, ChartRecordHandle chart) {
 }
 
 SInt32 Chart3DSurfaceHitSeries(ChartArea* area, Point where, ChartRecordHandle chart) {
-  const SInt16 entry = Chart3DRunHitGeometry(area, Chart3DSurfaceGeometry, where, nullptr, chart);
-  return entry != 0 ? ChartElementId(kChartElementSeries, entry) : 0;
+  return Chart3DHitSeriesWith(area, Chart3DSurfaceGeometry, where, nullptr, chart);
 }
 
 namespace chart3d_surface {

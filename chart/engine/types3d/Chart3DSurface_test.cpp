@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "chart/engine/core/ChartElements.h"
-#include "chart/engine/types3d/Chart3DDataGeometry.h"
 #include "chart/engine/types3d/Chart3DDataTestSupport.h"
 #include "chart/engine/types3d/Chart3DMessages.h"
 #include "platform/Memory.h"
@@ -305,27 +304,35 @@ TEST_F(SurfaceTest, AnOlderRecordGetsItsFaceTablesWidenedOnLoading) {
   }
 }
 
-// The mapping of values to heights: nothing at or below scaleMin, the
-// truncated share of the box above it, a degenerate scale on the floor and
-// a value far above the box held to the limit.
-TEST_F(SurfaceTest, ValuesMapToHeightsAboveTheFloor) {
-  ChartRecordHandle chart = Surface({{-5, 0, 50, 30000}, {10, 10, 10, 10}}, 1);
+// A series whose values lie at or below scaleMin lies flat on the floor:
+// the curtain hanging from it has no height. A value far above the scale
+// rises above the box (only the clip to totalRect limits it) and still
+// projects to a point above it rather than wrapping round.
+TEST_F(SurfaceTest, ASeriesAtTheMinimumLiesOnTheFloorAndATallValueRisesAboveTheBox) {
+  ChartRecordHandle chart = Surface({{-5, 0, 0, -3}, {10, 30000, 10, 10}}, 0);
   ASSERT_NE(chart, nullptr);
-  ChartSetReal(chart, chartrec::kScaleMin, 0);
-  ChartSetReal(chart, chartrec::kScaleMax, 100);
-  Chart3DProjection p = ProjectionOf(chart);
-  p.yMin = 0;
-  p.yMax = 200 << 16;
-  const Chart3DHeightScale scale = Chart3DHeightScaleFor(p, chart);
-  EXPECT_EQ(Chart3DValueHeight(area(), scale, 1, 1, chart), 0);
-  EXPECT_EQ(Chart3DValueHeight(area(), scale, 1, 2, chart), 0);
-  EXPECT_EQ(Chart3DValueHeight(area(), scale, 1, 3, chart), 100 << 16);
-  EXPECT_EQ(Chart3DValueHeight(area(), scale, 1, 4, chart), kChart3DHeightLimit);
-  EXPECT_EQ(Chart3DValueHeight(area(), scale, 3, 1, chart), 0);  // no such series
-  EXPECT_EQ(Chart3DValueHeight(area(), scale, 1, 5, chart), 0);  // no such category
-  ChartSetReal(chart, chartrec::kScaleMax, 0);
-  const Chart3DHeightScale flat = Chart3DHeightScaleFor(p, chart);
-  EXPECT_EQ(Chart3DValueHeight(area(), flat, 1, 3, chart), 0);
+  FixedScale(chart, 0, 100);
+  const SInt16 curtain = 2 * 2 + 1;
+  ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, curtain));
+  const std::vector<Rect> handles =
+      HandlesOf([&] { (void)DrawChartSelection(area(), 0, 0, chart); });
+  ASSERT_EQ(handles.size(), 8u);  // F, T of three pieces, then T and F of the last
+  for (size_t i = 0; i + 1 < handles.size(); i += 2) {
+    const size_t floor = i < 6 ? i : i + 1;
+    const size_t top = i < 6 ? i + 1 : i;
+    EXPECT_EQ(HandleCentre(handles[top]).v, HandleCentre(handles[floor]).v) << i;
+    EXPECT_EQ(HandleCentre(handles[top]).h, HandleCentre(handles[floor]).h) << i;
+  }
+  // Strip 1's second patch starts at category 2, where series 2 stands at
+  // 30000: that corner is far above the box's top, not below it.
+  ChartSet32(chart, chartrec::kSelection, ChartElementId(kChartElementSeries, 1));
+  const std::vector<Rect> patch = HandlesOf([&] { (void)DrawChartSelection(area(), 0, 0, chart); });
+  ASSERT_EQ(patch.size(), 8u);
+  const Chart3DProjection p = ProjectionOf(chart);
+  const SInt16 boxTop = ScreenOf(chart, p.xMin, p.yMax, p.zMin).v;
+  const SInt16 tall = HandleCentre(patch[3]).v;  // A of category 2
+  EXPECT_LT(tall, boxTop - 1000);
+  EXPECT_GT(tall, -9000);
 }
 
 TEST_F(SurfaceTest, TheSurfaceWithItsSidesAndTheCurtainSelectedMatchesItsGolden) {

@@ -1,7 +1,5 @@
 #include "chart/engine/types3d/Chart3DTriangle.h"
 
-#include <cmath>
-
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
@@ -108,14 +106,6 @@ const Chart3DTypeTable& Table() {
   return table;
 }
 
-// The prism's depth inside a series slot of depth dz; the percentage is
-// held to 0 to 100 first, so that no stored value can make the divisor 0.
-Fixed PrismDepth(Fixed dz, SInt16 percent, bool gapMode) {
-  const double p = percent < 0 ? 0.0 : (percent > 100 ? 100.0 : double(percent));
-  const double t = gapMode ? double(dz) / (p / 100.0 + 1.0) : double(dz) * p / 100.0;
-  return Fixed(std::trunc(t));
-}
-
 }  // namespace
 }  // namespace chart3d_triangle
 
@@ -133,11 +123,15 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
   if (mode == kChart3DModeHandles && selected < 1) return;
   Chart3DProjection p;
   ReadChart3DProjection(chart, &p);
-  const Chart3DHeightScale scale = Chart3DHeightScaleFor(p, chart);
+  Chart3DHeightScale scale;
+  // A scale that is no range places no value.
+  if (!Chart3DMakeHeightScale(chart, p, &scale)) return;
   const Fixed dx = Fixed((SInt64(p.xMax) - p.xMin) / categories);
   const Fixed dz = Fixed((SInt64(p.zMax) - p.zMin) / n);
-  const Fixed t = tri::PrismDepth(dz, ChartGet16(chart, chartrec::kTriangleSeriesPercent),
-                                  ChartGetByte(chart, chartrec::kTriangleSeriesGapMode) != 0);
+  // A stored percentage below 0 counts as 0: the gap mode's divisor
+  // (p / 100 + 1) never reaches 0.
+  const Fixed t = Chart3DShareOfSlot(dz, ChartGet16(chart, chartrec::kTriangleSeriesPercent),
+                                     ChartGetByte(chart, chartrec::kTriangleSeriesGapMode));
   const bool flipped = ChartGetByte(chart, chartrec::kTriangleFlipped) != 0;
   const bool plotZero = ChartGetByte(chart, chartrec::kTrianglePlotZeroValues) != 0;
   Handle fills = GetChartSeriesFills(chart);
@@ -177,9 +171,9 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
       Fixed x0 = leftwards ? Chart3DModelAdd(p.xMax, -SInt64(dx)) : p.xMin;
       for (SInt16 i = 1; i <= categories; ++i) {
         const SInt16 c = leftwards ? SInt16(categories + 1 - i) : i;
-        const Fixed h = Chart3DValueHeight(area, scale, SInt16(s + 1), c, chart);
-        if (h != 0 || plotZero) {
-          const Fixed top = Chart3DModelAdd(p.yMin, h);
+        const Fixed top = Chart3DHeightOf(
+            scale, Chart3DSeriesValue(area, chart, scale.scaleKind, SInt16(s + 1), c));
+        if (top != p.yMin || plotZero) {
           const Fixed base = flipped ? top : p.yMin;
           const Fixed apex = flipped ? p.yMin : top;
           const Fixed x1 = Chart3DModelAdd(x0, dx);
@@ -226,8 +220,7 @@ void Chart3DTriangleDrawSeries(ChartArea* area, ChartRecordHandle chart) {
 }
 
 SInt32 Chart3DTriangleHitSeries(ChartArea* area, Point where, ChartRecordHandle chart) {
-  const SInt16 entry = Chart3DRunHitGeometry(area, Chart3DTriangleGeometry, where, nullptr, chart);
-  return entry != 0 ? ChartElementId(kChartElementSeries, entry) : 0;
+  return Chart3DHitSeriesWith(area, Chart3DTriangleGeometry, where, nullptr, chart);
 }
 
 SInt32 Chart3DTriangleSetFill(ChartArea* area, const ChartSetFillArg& request,
