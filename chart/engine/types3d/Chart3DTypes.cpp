@@ -12,6 +12,9 @@
 // --- end 3D column, line and area
 
 // --- 3D surface, triangle and spike (Chart3DSurface.h, Chart3DTriangle.h, Chart3DSpike.h)
+#include "chart/engine/types3d/Chart3DSpike.h"
+#include "chart/engine/types3d/Chart3DSurface.h"
+#include "chart/engine/types3d/Chart3DTriangle.h"
 // --- end 3D surface, triangle and spike
 
 void InstallChart3DTypes() {
@@ -21,5 +24,8 @@ void InstallChart3DTypes() {
   InstallChartType(kChartType3DArea, Chart3DAreaHandler);
   // --- end 3D column, line and area
   // --- 3D surface, triangle and spike
+  InstallChartType(kChartType3DSurface, Chart3DSurfaceHandler);
+  InstallChartType(kChartType3DTriangle, Chart3DTriangleHandler);
+  InstallChartType(kChartType3DSpike, Chart3DSpikeHandler);
   // --- end 3D surface, triangle and spike
 }
