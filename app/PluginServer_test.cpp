@@ -156,7 +156,8 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- end column ---
       // --- frame3d: the 3D chart types ---
       100, 101, 102,  // 3D column, line, area
-      // --- end frame3d ---
+      103, 104, 105,  // 3D surface, triangle, spike
+                      // --- end frame3d ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());
   const size_t typesLine = Log().find("the chart types are installed:");
