@@ -23,8 +23,8 @@
 #include "platform/TestTempFolder.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/ImageCodecs.h"
-#include "platform/draw/PngImages.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "plugins/loading/PluginTable.h"
 
@@ -129,8 +129,8 @@ TEST_F(Chart3DServerTest, EachTypeIsMadeStyledUndoneAndRecordedAndAColumnChartTu
       GetChartFill(&area, kChartElementSeries, row.face, &undone, chart);
       facts << " fill " << flags << " red " << (after.color == red.color) << " undone " << didUndo
             << " back " << (undone.color == before.color && undone.kind == before.kind);
-      facts << " picture "
-            << Chart3DServerRecordPng(&area, chart, gOut + "/" + row.golden + ".png") << "\n";
+      facts << " picture " << Chart3DServerRecordPng(&area, chart, gOut + "/" + row.golden + ".png")
+            << "\n";
       DisposeChartRecord(&area, &chart);
     }
 
