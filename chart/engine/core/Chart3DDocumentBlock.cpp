@@ -23,9 +23,9 @@ struct Doc3DField {
   Size width;
 };
 constexpr Doc3DField kDoc3DFixed[] = {
-    {cr::kViewAngleH, 4},          {cr::kViewAngleV, 4},     {cr::kFaceStyleSeries, 2},
+    {cr::kViewAngleH, 4},          {cr::kViewAngleV, 4},      {cr::kFaceStyleSeries, 2},
     {cr::kCategoriesOnTicks3D, 1}, {cr::kSeriesOnTicks3D, 1}, {cr::kWalls, 90},
-    {cr::kProjection, 136},        {cr::kAxes3D, 90},        {cr::kGrids3D, 108},
+    {cr::kProjection, 136},        {cr::kAxes3D, 90},         {cr::kGrids3D, 108},
 };
 
 Size Doc3DLabels(int i) { return cr::kAxisLabels3D + Size(i) * cr::kAxisTextBlockSize; }
@@ -46,22 +46,24 @@ std::vector<Size> Doc3DTextPlaces() {
 
 OSErr WriteChart3DDocumentBlock(ChartRecordHandle chart, Handle* out) {
   *out = nullptr;
-  if (!chart || ChartIs2D(chart) || ChartRecordLength(chart) < kChartRecord3DBase)
-    return paramErr;
+  if (!chart || ChartIs2D(chart) || ChartRecordLength(chart) < kChartRecord3DBase) return paramErr;
   Handle image = nullptr;
   OSErr err = WriteChartClassBlock(chart, &image);
   if (err != noErr) return err;
   const auto* b = reinterpret_cast<const UInt8*>(*image);
   auto at = [b](Size recordOffset) { return b + (recordOffset - cr::kClassBlock); };
   std::vector<UInt8> bytes;
-  for (const Doc3DField& f : kDoc3DFixed) bytes.insert(bytes.end(), at(f.offset), at(f.offset) + f.width);
+  for (const Doc3DField& f : kDoc3DFixed)
+    bytes.insert(bytes.end(), at(f.offset), at(f.offset) + f.width);
   for (int i = 0; i < 3; ++i) {
     bytes.insert(bytes.end(), at(Doc3DLabels(i)), at(Doc3DLabels(i)) + cr::kAxisTextBlockSize);
-    chartblock::AppendHandle(&bytes, ChartGetHandleField(chart, Doc3DLabels(i) + cr::kTextBlockFormat));
+    chartblock::AppendHandle(&bytes,
+                             ChartGetHandleField(chart, Doc3DLabels(i) + cr::kTextBlockFormat));
   }
   for (int i = 0; i < 3; ++i) {
     bytes.insert(bytes.end(), at(Doc3DTitle(i)), at(Doc3DTitle(i)) + cr::kAxisTextBlockSize);
-    chartblock::AppendHandle(&bytes, ChartGetHandleField(chart, Doc3DTitle(i) + cr::kTextBlockFormat));
+    chartblock::AppendHandle(&bytes,
+                             ChartGetHandleField(chart, Doc3DTitle(i) + cr::kTextBlockFormat));
     chartblock::AppendHandle(&bytes, ChartGetHandleField(chart, Doc3DTitle(i) + cr::kTitleText));
   }
   DisposeHandle(image);
@@ -71,8 +73,7 @@ OSErr WriteChart3DDocumentBlock(ChartRecordHandle chart, Handle* out) {
 OSErr ReadChart3DDocumentBlock(ChartArea*, const void* bytes, Size length, bool swapped,
                                ChartRecordHandle chart, Size* used) {
   if (used) *used = 0;
-  if (!chart || ChartIs2D(chart) || ChartRecordLength(chart) < kChartRecord3DBase)
-    return paramErr;
+  if (!chart || ChartIs2D(chart) || ChartRecordLength(chart) < kChartRecord3DBase) return paramErr;
   chartblock::Reader r{static_cast<const UInt8*>(bytes), bytes ? length : 0, swapped};
   // The class block as held now, the stored fields laid over it.
   const Size classSize = kChartRecord3DBase - cr::kClassBlock;

@@ -86,8 +86,8 @@ TEST_F(Chart3DDocumentBlockTest, ABlockReadsBackIntoAnotherChartAsItWasWritten) 
                 target, cr::kAxisLabels3D + cr::kAxisTextBlockSize + cr::kTextBlockFormat)),
             TextOf(ChartGetHandleField(
                 source, cr::kAxisLabels3D + cr::kAxisTextBlockSize + cr::kTextBlockFormat)));
-  EXPECT_EQ(TextOf(ChartGetHandleField(target,
-                                       cr::kAxisTitles3D + 2 * cr::kAxisTitleSize + cr::kTitleText)),
+  EXPECT_EQ(TextOf(ChartGetHandleField(
+                target, cr::kAxisTitles3D + 2 * cr::kAxisTitleSize + cr::kTitleText)),
             std::string("\x05") + "Depth");
   EXPECT_EQ(ChartGetHandleField(target, cr::kAxisTitles3D + cr::kTitleText), nullptr);
   DisposeHandle(block);
@@ -140,15 +140,15 @@ TEST_F(Chart3DDocumentBlockTest, ABlockOfTheOtherByteOrderReadsTheSameValues) {
   for (int i = 0; i < 3; ++i) turnBlock(1);
   for (int i = 0; i < 3; ++i) turnBlock(2);
   ASSERT_EQ(at, Size(bytes.size()));
-  ASSERT_EQ(ReadChart3DDocumentBlock(nullptr, bytes.data(), Size(bytes.size()), true, target,
-                                     nullptr),
-            noErr);
+  ASSERT_EQ(
+      ReadChart3DDocumentBlock(nullptr, bytes.data(), Size(bytes.size()), true, target, nullptr),
+      noErr);
   const std::vector<UInt8> a = Bytes(AsHandle(source));
   const std::vector<UInt8> b = Bytes(AsHandle(target));
   for (Size k = cr::kClassBlock; k < kChartRecord3DBase; ++k)
     ASSERT_EQ(a[size_t(k)], b[size_t(k)]) << "record byte " << k;
-  EXPECT_EQ(TextOf(ChartGetHandleField(target,
-                                       cr::kAxisTitles3D + 2 * cr::kAxisTitleSize + cr::kTitleText)),
+  EXPECT_EQ(TextOf(ChartGetHandleField(
+                target, cr::kAxisTitles3D + 2 * cr::kAxisTitleSize + cr::kTitleText)),
             std::string("\x05") + "Depth");
   DisposeHandle(block);
   DisposeChartRecord(nullptr, &source);
@@ -185,18 +185,18 @@ TEST_F(Chart3DDocumentBlockTest, ABlockThatDoesNotHoldWhatItSaysIsRefused) {
     SCOPED_TRACE(claimed);
     std::vector<UInt8> bad = good;
     platform::WriteBE32(bad.data() + firstLength, UInt32(claimed));
-    EXPECT_EQ(ReadChart3DDocumentBlock(nullptr, bad.data(), Size(bad.size()), false, target,
-                                       nullptr),
-              kChartErrBadBlock);
+    EXPECT_EQ(
+        ReadChart3DDocumentBlock(nullptr, bad.data(), Size(bad.size()), false, target, nullptr),
+        kChartErrBadBlock);
     unchanged();
   }
   EXPECT_EQ(ReadChart3DDocumentBlock(nullptr, nullptr, 500, false, target, nullptr),
             kChartErrBadBlock);
   // Memory short at the second text.
   platform::sim::FailAllocationAfter(2);
-  EXPECT_EQ(ReadChart3DDocumentBlock(nullptr, good.data(), Size(good.size()), false, target,
-                                     nullptr),
-            memFullErr);
+  EXPECT_EQ(
+      ReadChart3DDocumentBlock(nullptr, good.data(), Size(good.size()), false, target, nullptr),
+      memFullErr);
   platform::sim::ResetMemoryHooks();
   unchanged();
   DisposeHandle(block);

@@ -76,8 +76,10 @@ TEST_F(Chart3DElementsTest, ExternalCodesConvertToElementsAndFaces) {
     SInt16 kind = -1, index = -1, face = -1;
     Chart3DExternalToElement(area(), k.kind, k.code, &kind, &index, &face);
     EXPECT_EQ(kind, k.outKind);
-    if (kind != 0) EXPECT_EQ(index, k.outIndex);
-    if (kind != 0) EXPECT_EQ(face, k.face);
+    if (kind != 0) {
+      EXPECT_EQ(index, k.outIndex);
+      EXPECT_EQ(face, k.face);
+    }
   }
 }
 
@@ -226,7 +228,9 @@ TEST_F(Chart3DElementsTest, FaceFillsFollowTheExternalCodes) {
     const ChartFill legendNow = GetLegendEntry(GetChartLegendEntries(c), 2).swatch;
     const bool front2 = std::find(k.entries.begin(), k.entries.end(), 2) != k.entries.end();
     EXPECT_EQ(legendNow.color == red.color, front2 || legend2.color == red.color);
-    if (k.entries.empty()) EXPECT_EQ(ReadChartUndo(c).undoKind, kChartUndoNothing);
+    if (k.entries.empty()) {
+      EXPECT_EQ(ReadChartUndo(c).undoKind, kChartUndoNothing);
+    }
     ChartFill read;
     if (!k.entries.empty() && k.number % 100 != 0) {
       EXPECT_EQ(GetChartFill(area(), 8, k.number, &read, c), 1);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "chart/base/ChartDrawingState.h"
 #include "chart/base/ChartGlobals.h"

@@ -247,7 +247,9 @@ TEST_F(Chart3DFrameTest, AutomaticLabelIntervalsFollowHowManyLabelsFit) {
     const SInt32 fit = (SInt32(u.right) - u.left) / width;
     const SInt16 expected = fit < 6 ? SInt16(6 / fit + 1) : 1;
     EXPECT_EQ(interval, expected);
-    if (k.label.size() > 1) EXPECT_GT(interval, 1);
+    if (k.label.size() > 1) {
+      EXPECT_GT(interval, 1);
+    }
     Chart3DLayoutParts(area(), c);
     EXPECT_EQ(ChartGetByte(c, cr::kCategoryLabelInterval), expected);
   }
