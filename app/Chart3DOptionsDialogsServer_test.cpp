@@ -3,7 +3,11 @@
 // a method's process. A person's answers, scripted: the column dialog gets
 // the width mode across, 40 percent and tops only, then OK; the line
 // dialog gets 10 percent and Cancel; the area dialog gets the thickness
-// mode and 60 percent, then OK. The charts then hold exactly those options.
+// mode and 60 percent, then OK; the surface dialog gets "vTops" cleared,
+// then OK; the triangle dialog (which shows the percentage it set before
+// its form was loaded) gets the width mode, 40 percent and flipped prisms,
+// then OK; the spike dialog gets square heads and Cancel. The charts then
+// hold exactly those options.
 // Then nobody answers: the daemon's policy takes each form's default
 // button, OK, with the values as the dialog loaded them, so every chart
 // keeps what it had.
@@ -89,24 +93,55 @@ TEST_F(Chart3DOptionsDialogsServerTest, APersonsAnswersSetTheOptionsAndTheDaemon
                                       }
                                       return platform::ItemAnswer(kOkItem);
                                     });
+  // --- 3D surface, triangle and spike
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "ct_3DSurfaceOptions",
+                                    [](const platform::Question&) {
+                                      if (void* dialog = FrontDialog())
+                                        ChartSetDialogLong(dialog, "vTops", 0);
+                                      return platform::ItemAnswer(kOkItem);
+                                    });
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "ct_3DTriangleOptions", [](const platform::Question&) {
+        if (void* dialog = FrontDialog()) {
+          std::ofstream(gOut + "/triangle-shown.txt")
+              << "vSerVal " << ChartGetDialogLong(dialog, "vSerVal") << " vSerGap "
+              << ChartGetDialogLong(dialog, "vSerGap") << "\n";
+          ChartSetDialogLong(dialog, "vSerGap", 0);
+          ChartSetDialogLong(dialog, "vSerWidth", 1);
+          ChartSetDialogLong(dialog, "vSerVal", 40);
+          ChartSetDialogLong(dialog, "vFlip", 1);
+        }
+        return platform::ItemAnswer(kOkItem);
+      });
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "ct_3DSpikeOptions",
+                                    [](const platform::Question&) {
+                                      if (void* dialog = FrontDialog()) {
+                                        ChartSetDialogLong(dialog, "vOval", 0);
+                                        ChartSetDialogLong(dialog, "vSquare", 1);
+                                      }
+                                      return platform::ItemAnswer(kCancelItem);
+                                    });
+  // --- end 3D surface, triangle and spike
   Body() = [] {
     LogIntoOutputFolder();
     std::ostringstream out;
     ChartArea area;
     ChartInitCoordinates(&area);
-    const UInt8 types[3] = {kChartType3DColumn, kChartType3DLine, kChartType3DArea};
-    ChartRecordHandle charts[3] = {nullptr, nullptr, nullptr};
-    for (int i = 0; i < 3; ++i) {
+    constexpr int kTypes = 6;
+    const UInt8 types[kTypes] = {kChartType3DColumn,  kChartType3DLine,     kChartType3DArea,
+                                 kChartType3DSurface, kChartType3DTriangle, kChartType3DSpike};
+    ChartRecordHandle charts[kTypes] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    for (int i = 0; i < kTypes; ++i) {
       const OSErr made = NewSampleChart(&area, types[i], Rect{0, 0, 120, 160}, &charts[i]);
       out << int(types[i]) << " made " << made << " options " << Options(&area, charts[i]) << "\n";
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kTypes; ++i)
       out << int(types[i]) << " person " << RunChartOptionsDialog(&area, 0, charts[i])
           << " options " << Options(&area, charts[i]) << "\n";
     out << "pending " << platform::sim::PendingQuestions() << "\n";
     // Nobody at the screen from here on.
     platform::sim::EndResponderScript();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kTypes; ++i)
       out << int(types[i]) << " daemon " << RunChartOptionsDialog(&area, 0, charts[i])
           << " options " << Options(&area, charts[i]) << "\n";
     for (ChartRecordHandle& c : charts) DisposeChartRecord(&area, &c);
@@ -119,14 +154,24 @@ TEST_F(Chart3DOptionsDialogsServerTest, APersonsAnswersSetTheOptionsAndTheDaemon
             "100 made 0 options 1 1 75 75 0\n"
             "101 made 0 options 1 75\n"
             "102 made 0 options 1 75\n"
+            "103 made 0 options 1\n"
+            "104 made 0 options 0 0 1 75\n"
+            "105 made 0 options 0\n"
             "100 person 1 options 0 1 40 75 1\n"
             "101 person 0 options 1 75\n"
             "102 person 1 options 0 60\n"
+            "103 person 1 options 0\n"
+            "104 person 1 options 1 0 0 40\n"
+            "105 person 0 options 0\n"
             "pending 0\n"
             "100 daemon 1 options 0 1 40 75 1\n"
             "101 daemon 1 options 1 75\n"
-            "102 daemon 1 options 0 60\n")
+            "102 daemon 1 options 0 60\n"
+            "103 daemon 1 options 0\n"
+            "104 daemon 1 options 1 0 0 40\n"
+            "105 daemon 1 options 0\n")
       << OutputLog();
+  EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/triangle-shown.txt"), "vSerVal 75 vSerGap 1\n");
 }
 
 }  // namespace chart3d_options_dialogs_server_test

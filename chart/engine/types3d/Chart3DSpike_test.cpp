@@ -10,6 +10,8 @@
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/types3d/Chart3DDataTestSupport.h"
 #include "chart/engine/types3d/Chart3DMessages.h"
+#include "chart/engine/types3d/Chart3DSurface.h"
+#include "chart/engine/types3d/Chart3DTriangle.h"
 #include "platform/Memory.h"
 
 namespace chart3d_spike_test {
@@ -194,6 +196,35 @@ TEST_F(SpikeTest, FaceCodesZeroAndOneAddressTheHeads) {
   SInt32 number = 0;
   EXPECT_EQ(GetChartSelection(area(), &kind, &number, chart), noErr);
   EXPECT_EQ(number, 201);
+}
+
+// A copy of a chart keeps the type's option bytes (message 4), for each of
+// the three types.
+TEST_F(SpikeTest, ACopyKeepsTheOptionsOfTheSurfaceTriangleAndSpike) {
+  const struct {
+    UInt8 type;
+    Size offset;
+    bool word;
+    SInt16 value;
+  } cases[] = {{kChartType3DSurface, chartrec::kSurfaceTopsOnly, false, 0},
+               {kChartType3DTriangle, chartrec::kTriangleSeriesPercent, true, 40},
+               {kChartType3DTriangle, chartrec::kTriangleFlipped, false, 1},
+               {kChartType3DSpike, chartrec::kSpikeHead, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    ChartRecordHandle chart = MakeSampleChart(c.type);
+    ASSERT_NE(chart, nullptr);
+    if (c.word)
+      ChartSet16(chart, c.offset, c.value);
+    else
+      ChartSetByte(chart, c.offset, UInt8(c.value));
+    ChartRecordHandle copy = nullptr;
+    ASSERT_EQ(CopyChartRecord(area(), chart, &copy), noErr);
+    ASSERT_NE(copy, nullptr);
+    charts_.push_back(copy);
+    EXPECT_EQ(ChartRecordLength(copy), ChartRecordLength(chart));
+    EXPECT_EQ(c.word ? ChartGet16(copy, c.offset) : SInt16(ChartGetByte(copy, c.offset)), c.value);
+  }
 }
 
 TEST_F(SpikeTest, SpikesWithOneSeriesSelectedMatchTheirGoldens) {
