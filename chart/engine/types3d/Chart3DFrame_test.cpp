@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "chart/engine/types3d/Chart3DBoxTestType.h"
 #include "chart/engine/types3d/Chart3DTestSupport.h"
 #include "platform/FixedMath.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace chart::test {
@@ -364,6 +366,59 @@ TEST_F(Chart3DFrameTest, TheEmptyBoxMatchesItsGoldensAtTheDefaultViewAndAt45And3
     LayoutChart(area(), c);
     ExpectChartGolden(c, k.golden);
   }
+}
+
+}  // namespace
+}  // namespace chart::test
+
+namespace chart::test {
+namespace {
+
+// A face takes fill and line entry `entry` of its tables: an entry of kind
+// 0 or beyond a table paints nothing of that table; while a picture is
+// recorded the frame leaves its line-width comment.
+TEST_F(Chart3DTest, AFacePaintsItsEntryOfEachTable) {
+  Handle fills = nullptr, lines = nullptr;
+  ASSERT_EQ(NewFillTable(area(), 2, &fills), noErr);
+  ASSERT_EQ(NewLineTable(area(), 1, &lines), noErr);
+  ChartFill red;
+  red.kind = kChartFillPlain;
+  red.color = 0x0000FF;
+  red.value = 10000;
+  SetFillEntry(fills, 1, red);
+  SetFillEntry(fills, 2, ChartFill{});  // kind 0
+  ChartLine black;
+  black.fill.kind = kChartFillPlain;
+  black.fill.value = 10000;
+  SetLineEntry(lines, 1, black);
+  const Point square[4] = {{10, 10}, {10, 30}, {30, 30}, {30, 10}};  // (v, h)
+  struct Case {
+    SInt16 entry;
+    bool inside, edge;  // red inside, ink on the outline
+  } cases[] = {{1, true, true}, {2, false, false}, {3, false, false}, {0, false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.entry);
+    World(40, 40);
+    Chart3DPaintFace(area(), 4, square, k.entry, fills, lines);
+    const RGBColor in = Pixel(20, 20);
+    EXPECT_EQ(in.red == 0xFFFF && in.green == 0 && in.blue == 0, k.inside);
+    EXPECT_EQ(Ink(10, 20), k.edge);
+  }
+  World(40, 40);
+  const Rect frame{0, 0, 40, 40};
+  PicHandle picture = OpenPicture(&frame);
+  area()->recordingPicture = 1;
+  Chart3DPaintFace(area(), 4, square, 1, fills, lines);
+  area()->recordingPicture = 0;
+  ClosePicture();
+  ASSERT_NE(picture, nullptr);
+  const auto* bytes = reinterpret_cast<const UInt8*>(*picture);
+  const std::vector<UInt8> data(bytes, bytes + GetHandleSize(reinterpret_cast<Handle>(picture)));
+  const std::vector<SInt16> comments = PictureCommentKinds(data);
+  EXPECT_NE(std::find(comments.begin(), comments.end(), 182), comments.end());
+  KillPicture(picture);
+  DisposeHandle(fills);
+  DisposeHandle(lines);
 }
 
 }  // namespace
