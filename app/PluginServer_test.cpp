@@ -154,10 +154,9 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- column: the column chart ---
       2,
       // --- end column ---
-      // --- frame3d: the 3D chart types ---
-      100, 101, 102,  // 3D column, line, area
-      103, 104, 105,  // 3D surface, triangle, spike
-                      // --- end frame3d ---
+      // --- frame3d: the 3D column, line, area, surface, triangle and spike ---
+      100, 101, 102, 103, 104, 105,
+      // --- end frame3d ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());
   const size_t typesLine = Log().find("the chart types are installed:");
