@@ -3,7 +3,6 @@
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
-#include "chart/engine/types3d/Chart3DOptionsForm.h"
 #include "chart/engine/types3d/Chart3DSlots.h"
 #include "platform/Memory.h"
 #include "platform/draw/Regions.h"
@@ -234,5 +233,6 @@ SInt32 Chart3DAreaSetLine(ChartArea* area, const ChartSetLineArg& request,
 }
 
 SInt32 Chart3DAreaOptionsDialog(ChartArea* area, ChartRecordHandle chart) {
-  return Chart3DDepthOptionsDialog(area, "ct_3DAreaOptions", kChart3DAreaTitleItem, chart);
+  // Item 9 of the dialog titles: "3D Area Chart Options".
+  return Chart3DDepthOptionsDialog(area, "ct_3DAreaOptions", 9, chart);
 }

@@ -1,11 +1,12 @@
 #include "chart/engine/types3d/Chart3DColumn.h"
 
+#include "chart/base/ChartHostWrappers.h"
 #include "chart/engine/core/Chart2DFrame.h"
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
-#include "chart/engine/types3d/Chart3DOptionsForm.h"
 #include "chart/engine/types3d/Chart3DSlots.h"
+#include "chart/engine/types3d/Chart3DTypeDialogs.h"
 #include "platform/draw/Regions.h"
 
 namespace chart3dcolumn {
@@ -228,28 +229,45 @@ void Chart3DColumnSetOptions(ChartArea* area, Handle options, ChartRecordHandle 
 
 SInt32 Chart3DColumnOptionsDialog(ChartArea* area, ChartRecordHandle chart) {
   using namespace chart3dcolumn;
-  const UInt8 categoryGap = ChartGetByte(chart, kCategoryGapMode);
-  const UInt8 seriesGap = ChartGetByte(chart, kSeriesGapMode);
-  const Chart3DFormValue before[2] = {{"vCatVal", ChartGet16(chart, kCategoryPercent)},
-                                      {"vSerVal", ChartGet16(chart, kSeriesPercent)}};
-  const Chart3DFormValue after[5] = {{"CatGap", categoryGap == 1},
-                                     {"CatWidth", categoryGap == 0},
-                                     {"SerGap", seriesGap == 1},
-                                     {"SerWidth", seriesGap == 0},
-                                     {"vTops", ChartGetByte(chart, kTopsOnly)}};
-  Chart3DFormValue read[5] = {
-      {"CatGap", 0}, {"vCatVal", 0}, {"SerGap", 0}, {"vSerVal", 0}, {"vTops", 0}};
-  if (!Chart3DRunOptionsForm("ct_3DColumnOptions", kChart3DColumnTitleItem, before, 2, after, 5,
-                             read, 5))
-    return 0;
+  struct State {
+    ChartRecordHandle chart;
+    SInt32 categoryGap, categoryPercent, seriesGap, seriesPercent, topsOnly;
+  } state{chart, 0, 0, 0, 0, 0};
+  Chart3DDialogPlan plan;
+  plan.titleItem = 10;  // "3D Column Chart Options"
+  plan.formName = "ct_3DColumnOptions";
+  plan.beforeLoad = [](ChartDialogRef d, void* s) {
+    const ChartRecordHandle c = static_cast<State*>(s)->chart;
+    ChartSetDialogLong(d, "vCatVal", ChartGet16(c, kCategoryPercent));
+    ChartSetDialogLong(d, "vSerVal", ChartGet16(c, kSeriesPercent));
+  };
+  plan.setUp = [](ChartDialogRef d, void* s) {
+    const ChartRecordHandle c = static_cast<State*>(s)->chart;
+    const UInt8 categoryGap = ChartGetByte(c, kCategoryGapMode);
+    const UInt8 seriesGap = ChartGetByte(c, kSeriesGapMode);
+    ChartSetDialogLong(d, "CatGap", categoryGap == 1);
+    ChartSetDialogLong(d, "CatWidth", categoryGap == 0);
+    ChartSetDialogLong(d, "SerGap", seriesGap == 1);
+    ChartSetDialogLong(d, "SerWidth", seriesGap == 0);
+    ChartSetDialogLong(d, "vTops", ChartGetByte(c, kTopsOnly));
+  };
+  plan.readBack = [](ChartDialogRef d, void* s) {
+    State* st = static_cast<State*>(s);
+    st->categoryGap = ChartGetDialogLong(d, "CatGap");
+    st->categoryPercent = ChartGetDialogLong(d, "vCatVal");
+    st->seriesGap = ChartGetDialogLong(d, "SerGap");
+    st->seriesPercent = ChartGetDialogLong(d, "vSerVal");
+    st->topsOnly = ChartGetDialogLong(d, "vTops");
+  };
+  if (!Chart3DRunTypeDialog(plan, &state)) return 0;
   // A percentage beyond 0 to 100 would give columns wider than their slots
   // and overlapping their neighbours: the form's values are kept inside.
   const auto percent = [](SInt32 v) { return SInt16(v < 0 ? 0 : (v > 100 ? 100 : v)); };
-  ChartSetByte(chart, kCategoryGapMode, read[0].value != 0);
-  ChartSet16(chart, kCategoryPercent, percent(read[1].value));
-  ChartSetByte(chart, kSeriesGapMode, read[2].value != 0);
-  ChartSet16(chart, kSeriesPercent, percent(read[3].value));
-  ChartSetByte(chart, kTopsOnly, read[4].value != 0);
+  ChartSetByte(chart, kCategoryGapMode, state.categoryGap != 0);
+  ChartSet16(chart, kCategoryPercent, percent(state.categoryPercent));
+  ChartSetByte(chart, kSeriesGapMode, state.seriesGap != 0);
+  ChartSet16(chart, kSeriesPercent, percent(state.seriesPercent));
+  ChartSetByte(chart, kTopsOnly, state.topsOnly != 0);
   Chart3DDataRange(area, chart);
   Chart3DLayout(area, chart);
   return 1;

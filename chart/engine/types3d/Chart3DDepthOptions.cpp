@@ -1,8 +1,9 @@
 #include "chart/engine/types3d/Chart3DDepthOptions.h"
 
+#include "chart/base/ChartHostWrappers.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
 #include "chart/engine/types3d/Chart3DMessages.h"
-#include "chart/engine/types3d/Chart3DOptionsForm.h"
+#include "chart/engine/types3d/Chart3DTypeDialogs.h"
 
 void Chart3DDepthDefaults(ChartRecordHandle chart) {
   ChartSetByte(chart, chart3ddepth::kSeriesGapMode, 1);
@@ -26,15 +27,31 @@ void Chart3DDepthSetOptions(ChartArea* area, Handle options, ChartRecordHandle c
 
 SInt32 Chart3DDepthOptionsDialog(ChartArea* area, const char* formName, SInt16 titleItem,
                                  ChartRecordHandle chart) {
-  const bool gap = ChartGetByte(chart, chart3ddepth::kSeriesGapMode) != 0;
-  const Chart3DFormValue before[1] = {{"vSerVal", ChartGet16(chart, chart3ddepth::kSeriesPercent)}};
-  const Chart3DFormValue after[1] = {{gap ? "vSerGap" : "vSerWidth", 1}};
-  Chart3DFormValue read[2] = {{"vSerGap", 0}, {"vSerVal", 0}};
-  if (!Chart3DRunOptionsForm(formName, titleItem, before, 1, after, 1, read, 2)) return 0;
+  struct State {
+    ChartRecordHandle chart;
+    SInt32 gap, percent;
+  } state{chart, 0, 0};
+  Chart3DDialogPlan plan;
+  plan.titleItem = titleItem;
+  plan.formName = formName;
+  plan.beforeLoad = [](ChartDialogRef d, void* s) {
+    ChartSetDialogLong(d, "vSerVal",
+                       ChartGet16(static_cast<State*>(s)->chart, chart3ddepth::kSeriesPercent));
+  };
+  plan.setUp = [](ChartDialogRef d, void* s) {
+    const bool gap = ChartGetByte(static_cast<State*>(s)->chart, chart3ddepth::kSeriesGapMode) != 0;
+    ChartSetDialogLong(d, gap ? "vSerGap" : "vSerWidth", 1);
+  };
+  plan.readBack = [](ChartDialogRef d, void* s) {
+    State* st = static_cast<State*>(s);
+    st->gap = ChartGetDialogLong(d, "vSerGap");
+    st->percent = ChartGetDialogLong(d, "vSerVal");
+  };
+  if (!Chart3DRunTypeDialog(plan, &state)) return 0;
   // A percentage beyond 0 to 100 would give slabs thicker than their
   // slots: the form's value is kept inside.
-  const SInt32 percent = read[1].value < 0 ? 0 : (read[1].value > 100 ? 100 : read[1].value);
-  ChartSetByte(chart, chart3ddepth::kSeriesGapMode, read[0].value != 0);
+  const SInt32 percent = state.percent < 0 ? 0 : (state.percent > 100 ? 100 : state.percent);
+  ChartSetByte(chart, chart3ddepth::kSeriesGapMode, state.gap != 0);
   ChartSet16(chart, chart3ddepth::kSeriesPercent, SInt16(percent));
   Chart3DDataRange(area, chart);
   Chart3DLayout(area, chart);

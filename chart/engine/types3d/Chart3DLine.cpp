@@ -3,7 +3,6 @@
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
-#include "chart/engine/types3d/Chart3DOptionsForm.h"
 #include "chart/engine/types3d/Chart3DSlots.h"
 #include "platform/FixedMath.h"
 #include "platform/draw/Regions.h"
@@ -166,5 +165,6 @@ SInt32 Chart3DLineHitSeries(ChartArea* area, Point where, ChartRecordHandle char
 }
 
 SInt32 Chart3DLineOptionsDialog(ChartArea* area, ChartRecordHandle chart) {
-  return Chart3DDepthOptionsDialog(area, "ct_3DLineOptions", kChart3DLineTitleItem, chart);
+  // Item 11 of the dialog titles: "3D Line Chart Options".
+  return Chart3DDepthOptionsDialog(area, "ct_3DLineOptions", 11, chart);
 }
