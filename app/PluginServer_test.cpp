@@ -157,6 +157,9 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- line2d: the area and line charts ---
       1, 4, 5,
       // --- end line2d ---
+      // --- frame3d: the 3D column, line, area, surface, triangle and spike ---
+      100, 101, 102, 103, 104, 105,
+      // --- end frame3d ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());
   const size_t typesLine = Log().find("the chart types are installed:");
