@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/system/VEngine.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/AdminCommands.h"
 #include "platform/Resources.h"
@@ -118,6 +119,21 @@ TEST_F(HostServicesTest, AlertsAndConfirmationsAskTheResponder) {
     plugins::HostEntryPoint(s, &none);
     EXPECT_EQ(none.error, -2) << s << ": no text";
   }
+  // The framework's alert and confirmation reach the same questions through
+  // the host's entry point.
+  const auto savedCallback = HostHooks().hostCallback;
+  HostHooks().hostCallback = plugins::HostEntryPoint;
+  {
+    VEngine engine;
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(1))
+        .Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(1))
+        .Expect(platform::QuestionKind::kAlert, "Disk is low", platform::ItemAnswer(2));
+    engine.Alert(text);
+    EXPECT_TRUE(engine.Confirm(text)) << "accepted";
+    EXPECT_FALSE(engine.Confirm(text)) << "cancelled";
+  }
+  HostHooks().hostCallback = savedCallback;
 }
 
 TEST_F(HostServicesTest, WindowsOfProcesses) {

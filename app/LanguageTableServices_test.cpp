@@ -13,6 +13,7 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationTestFiles.h"
 #include "shell/InitApplication.h"
 #include "shell/LanguageNameIndexes.h"
@@ -33,7 +34,12 @@ TEST(LanguageTableServicesTest, StartUpBuildsTheTablesTheTokenizerReads) {
                             {'STR#', 4, shell::test::MakeStringList({"Math", "Processes"})},
                             {'FON#', 4, themeBytes},
                             {'Q7K#', 100, shell::test::MakeStringList({"Ticks Per Second:60"})}});
-  ASSERT_GT(platform::OpenResFileAtPath(folder.Path("App.rsrc"), fsRdPerm), 0);
+  const SInt16 appFile = platform::OpenResFileAtPath(folder.Path("App.rsrc"), fsRdPerm);
+  ASSERT_GT(appFile, 0);
+  // The server names its application file before the start-up reads the
+  // tables from it; a file an earlier test of this program left named would
+  // otherwise be read instead.
+  shell::AppGlobals().applicationResFile = appFile;
   InstallMethodCodeServices();
   InstallLanguageTableServices();
   shell::InitApplication();

@@ -319,9 +319,13 @@ VQ7Event* VEngine::GetCurrentEventNode() {
   return static_cast<const VQ7EventNodeSource*>(block.handleOrPtr)->GetHandledEventNode();
 }
 
+// The host reads the alert's and the confirmation's text at the address in
+// the first long, and answers the confirmation in the second.
 void VEngine::Alert(ConstStringPtr text) {
   HostParamBlock block;
-  CopyPString(block.text, text);
+  Str255 shown;
+  CopyPString(shown, text);
+  block.longAddresses[0] = shown;
   CallHost(kHostSelAlert, &block);
 }
 
@@ -334,9 +338,11 @@ void VEngine::AlertFromResource(VResourceFile* file, SInt16 list, SInt16 index) 
 
 bool VEngine::Confirm(ConstStringPtr text) {
   HostParamBlock block;
-  CopyPString(block.text, text);
+  Str255 shown;
+  CopyPString(shown, text);
+  block.longAddresses[0] = shown;
   CallHost(kHostSelConfirm, &block);
-  return block.error == 0 && block.longs[0] != 0;
+  return block.error == 0 && block.longs[1] != 0;
 }
 
 bool VEngine::ConfirmFromResource(VResourceFile* file, SInt16 list, SInt16 index) {

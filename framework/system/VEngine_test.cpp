@@ -133,12 +133,24 @@ TEST_F(VEngineTest, EnvironmentGivesFlagsNamesAndTheApplicationResources) {
   Framework().resFile->GetString(s, 500, 1);
   EXPECT_EQ(S(s), "abc");
 
-  host().handlers[kHostSelAlert] = [](HostParamBlock* b) { EXPECT_EQ(S(b->text), "abc"); };
+  // The host reads the text at the address in the first long.
+  host().handlers[kHostSelAlert] = [](HostParamBlock* b) {
+    ASSERT_NE(b->longAddresses[0], nullptr);
+    EXPECT_EQ(S(static_cast<const UInt8*>(b->longAddresses[0])), "abc");
+  };
   host().calls.clear();
   Framework().engine->AlertFromResource(Framework().resFile, 500, 1);
   Framework().engine->AlertFromResource(Framework().resFile, 500, 2);  // empty: no call
   EXPECT_EQ(host().calls, (std::vector<SInt32>{-kHostSelAlert}));
   EXPECT_FALSE(Framework().engine->ConfirmFromResource(Framework().resFile, 500, 9));
+  // The confirmation's answer comes back in the second long.
+  for (const SInt32 answer : {1, 0}) {
+    host().handlers[kHostSelConfirm] = [answer](HostParamBlock* b) {
+      EXPECT_EQ(S(static_cast<const UInt8*>(b->longAddresses[0])), "abc");
+      b->longs[1] = answer;
+    };
+    EXPECT_EQ(Framework().engine->ConfirmFromResource(Framework().resFile, 500, 1), answer == 1);
+  }
 
   // A failed reload leaves no resource file behind.
   host().handlers.erase(kHostSelEnvironment);

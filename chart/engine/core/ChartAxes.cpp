@@ -21,6 +21,7 @@
 #include "chart/engine/core/ChartDates.h"
 #include "chart/engine/draw/ChartAttributes.h"
 #include "chart/engine/draw/ChartPrimitives.h"
+#include "platform/Memory.h"
 #include "platform/TransferModes.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"

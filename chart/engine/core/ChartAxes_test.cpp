@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "chart/base/ChartHostBlock.h"
+#include "chart/engine/core/ChartDates.h"
+#include "chart/engine/draw/ChartAttributes.h"
 #include "chart/engine/draw/ChartPrimitivesTestSupport.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PicturePlayer.h"
 #include "platform/draw/RecordedPicturesForTests.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace chart::test {
 namespace {
@@ -311,6 +314,16 @@ TEST_F(AxesTest, LayoutStoresTheAutomaticIntervalAndPlacesTheLabelsBesideThePlot
     }
     EXPECT_GT(values.bottom - values.top, 0);
     EXPECT_GT(categories.right - categories.left, 0);
+    EXPECT_DOUBLE_EQ(ChartGetReal(chart_, cr::kUnitsToPixels),
+                     (sideways ? 300 : 100) / (ChartGetReal(chart_, cr::kScaleMax) -
+                                               ChartGetReal(chart_, cr::kScaleMin)));
+    if (!sideways) {
+      // The value labels' step alone over an axis of the caller's length.
+      ChartLayoutValueLabelsUpright(area(), 50, chart_);
+      EXPECT_DOUBLE_EQ(
+          ChartGetReal(chart_, cr::kUnitsToPixels),
+          50 / (ChartGetReal(chart_, cr::kScaleMax) - ChartGetReal(chart_, cr::kScaleMin)));
+    }
   }
 }
 
@@ -460,13 +473,16 @@ TEST_F(AxesTest, CategoryTicksStandAtEverySlotBoundaryAndNotWithoutCategories) {
     int categories;
     bool onTicks;
     std::vector<SInt16> ticks;  // x upright, y sideways
+    UInt8 kind = kChartTickOutside;
   } cases[] = {
       {false, 3, false, {0, 33, 67, 100}},  // 33.33 pixels a slot, rounded
       {false, 3, true, {0, 50, 100}},
       {true, 3, false, {0, 33, 67, 100}},
       {false, 0, false, {}},
       {true, 0, false, {}},
-      {false, 1, true, {}},  // one category on its tick has no slot
+      {false, 1, true, {}},      // one category on its tick has no slot
+      {false, 3, false, {}, 4},  // no tick kind beyond 3
+      {true, 3, false, {}, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.sideways) + " n " + std::to_string(c.categories));
@@ -474,7 +490,7 @@ TEST_F(AxesTest, CategoryTicksStandAtEverySlotBoundaryAndNotWithoutCategories) {
     Make(AxesNumbers(c.categories), 1, Rect{0, 0, 100, 100});
     Scale(0, 10, 5, 1);
     ChartSetByte(chart_, cr::kCategoriesOnTicks2D, c.onTicks);
-    ChartSetByte(chart_, Axis(0) + cr::kAxisTickOption, kChartTickOutside);
+    ChartSetByte(chart_, Axis(0) + cr::kAxisTickOption, c.kind);
     ChartSet16(chart_, Axis(0) + cr::kAxisPosition, c.sideways ? 0 : 100);
     const AxesDrawing drawn = Record([&] {
       (c.sideways ? ChartDrawCategoryAxisSideways : ChartDrawCategoryAxisUpright)(area(), chart_);
@@ -659,6 +675,235 @@ TEST_F(AxesTest, ValueStepsThatCannotAdvanceDrawNothing) {
     });
     EXPECT_EQ(drawn.lines.size(), 1u);  // the axis line alone
     EXPECT_TRUE(drawn.texts.empty());
+  }
+}
+
+TEST_F(AxesTest, ValueLabelsShowTheValuePowersOfTenOrDates) {
+  struct Case {
+    bool sideways;
+    UInt8 kind;
+    double min, max, step;
+    SInt16 unit;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {false, kChartScaleLinear, -10, 10, 10, kChartUnitPlain, {"-10", "0", "10"}},
+      {false, kChartScaleLog, 0, 2, 1, kChartUnitPlain, {"1", "10", "100"}},
+      {true, kChartScaleLog, -1, 1, 1, kChartUnitPlain, {"0.1", "1", "10"}},
+      // 1 January 2000 on, a step of two months, ending at 1 July.
+      {false,
+       kChartScaleDate,
+       double(ChartDateToDay(1, 1, 2000)),
+       double(ChartDateToDay(1, 7, 2000)),
+       2,
+       kChartDateUnitMonths,
+       {"1/1/2000", "1/3/2000", "1/5/2000", "1/7/2000"}},
+      {true,
+       kChartScaleDate,
+       double(ChartDateToDay(1, 1, 2000)),
+       double(ChartDateToDay(15, 1, 2000)),
+       1,
+       kChartDateUnitWeeks,
+       {"1/1/2000", "8/1/2000", "15/1/2000"}},
+      // A date step under one whole unit steps nothing.
+      {false,
+       kChartScaleDate,
+       double(ChartDateToDay(1, 1, 2000)),
+       double(ChartDateToDay(1, 7, 2000)),
+       0.5,
+       kChartDateUnitMonths,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sideways) + " kind " + std::to_string(c.kind));
+    sideways_ = c.sideways;
+    Make(AxesNumbers(2), 1, Rect{0, 0, 300, 300});
+    Scale(c.min, c.max, c.step, c.step, c.kind);
+    ChartSet16(chart_, cr::kMajorUnit, c.unit);
+    ChartSetRect(chart_, Labels(1) + cr::kTextBlockRect, GetChartPlotRect(chart_));
+    Rect extent;
+    const AxesDrawing drawn = Record([&] {
+      (c.sideways ? ChartValueLabelsSideways : ChartValueLabelsUpright)(area(), true, nullptr,
+                                                                        &extent, chart_);
+    });
+    EXPECT_EQ(drawn.texts, c.texts);
+  }
+}
+
+TEST_F(AxesTest, StaggeredAndDepthShiftedLabelsMoveTheirBoxes) {
+  struct Case {
+    bool sideways;
+    bool values;  // the value labels, else the category labels
+    UInt8 orientation;
+    UInt8 placement;
+    SInt16 depthH, depthV;
+    SInt16 height;     // of the measured union (sideways categories: 40 pixels apart)
+    SInt16 shiftLeft;  // of its left edge against the plain layout
+    SInt16 shiftTop;
+  } cases[] = {
+      {false, false, kChartLabelStaggered, 1, 0, 0, 24, 0, 0},  // every other label a line lower
+      {true, true, kChartLabelStaggered, 1, 0, 0, 24, 0, 0},  // sideways values measure a line more
+      {true, false, kChartLabelStaggered, 1, 0, 0, 92, 0, 0},     // sideways: no staggering
+      {false, false, kChartLabelHorizontal, 1, 7, -5, 12, 7, 0},  // below: moved by depthH
+      {false, false, kChartLabelHorizontal, 2, 7, -5, 12, 0, 0},  // above: not moved
+      {true, false, kChartLabelHorizontal, 2, 7, -5, 92, 0, -5},  // sideways, right: by depthV
+      {true, false, kChartLabelHorizontal, 1, 7, -5, 92, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sideways) + " values " + std::to_string(c.values) +
+                 " orientation " + std::to_string(c.orientation) + " placement " +
+                 std::to_string(c.placement));
+    sideways_ = c.sideways;
+    const auto measure = [&](Rect* r) {
+      if (c.values)
+        (c.sideways ? ChartValueLabelsSideways : ChartValueLabelsUpright)(area(), false, nullptr, r,
+                                                                          chart_);
+      else
+        (c.sideways ? ChartCategoryLabelsSideways : ChartCategoryLabelsUpright)(area(), false, r,
+                                                                                chart_);
+    };
+    Make({"A", "B", "C"}, 1, Rect{0, 0, 120, 120});
+    Scale(0, 2, 1, 1);  // three value labels
+    const Size block = Labels(c.values ? 1 : 0);
+    ChartSetRect(chart_, block + cr::kTextBlockRect, GetChartPlotRect(chart_));
+    ChartSetByte(chart_, block + cr::kTextBlockPosition, c.placement);
+    Rect plain;
+    measure(&plain);
+    ChartSetByte(chart_, block + cr::kTextBlockOrientation, c.orientation);
+    ChartSet16(chart_, cr::kDepthH, c.depthH);
+    ChartSet16(chart_, cr::kDepthV, c.depthV);
+    Rect r;
+    measure(&r);
+    EXPECT_EQ(r.bottom - r.top, c.height);
+    EXPECT_EQ(r.left - plain.left, c.shiftLeft);
+    EXPECT_EQ(r.top - plain.top, c.shiftTop);
+  }
+}
+
+TEST_F(AxesTest, TheDepthBoxClipsToItsFacesAndTheMovedPlotInsideTheCallersRegion) {
+  World(140, 140);
+  Make(AxesNumbers(3), 1, Rect{20, 20, 120, 120});
+  ChartSet16(chart_, cr::kDepthH, 8);
+  ChartSet16(chart_, cr::kDepthV, -8);
+  RgnHandle everything = NewRgn();
+  SetRectRgn(everything, -100, -100, 300, 300);
+  RgnHandle leftHalf = NewRgn();
+  SetRectRgn(leftHalf, 0, 0, 70, 140);
+  struct Case {
+    RgnHandle region;
+    Point point;
+    bool painted;
+  } cases[] = {
+      {everything, {60, 24}, true},     // the left face
+      {everything, {116, 60}, true},    // the bottom face
+      {everything, {60, 125}, true},    // the plot moved by the depth
+      {everything, {15, 21}, false},    // above the left face's slant
+      {everything, {118, 125}, false},  // below the bottom face's slant
+      {leftHalf, {60, 24}, true},      {leftHalf, {60, 125}, false},  // outside the caller's region
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.point.h) + "," + std::to_string(c.point.v));
+    World(140, 140);
+    RgnHandle saved = NewRgn();
+    GetClip(saved);
+    ChartClipPlot(area(), c.region, chart_);
+    const Rect all{0, 0, 140, 140};
+    PaintRect(&all);
+    SetClip(saved);
+    DisposeRgn(saved);
+    EXPECT_EQ(Ink(c.point.h, c.point.v), c.painted);
+  }
+  // Without depth the clip is the plot, one pixel more at the right and bottom.
+  ChartSet16(chart_, cr::kDepthH, 0);
+  ChartSet16(chart_, cr::kDepthV, 0);
+  World(140, 140);
+  ChartClipPlot(area(), everything, chart_);
+  const Rect all{0, 0, 140, 140};
+  PaintRect(&all);
+  EXPECT_EQ(Sides(InkBounds()), Sides(Rect{20, 20, 121, 121}));
+  DisposeRgn(everything);
+  DisposeRgn(leftHalf);
+}
+
+TEST_F(AxesTest, AxesLeaveTheLineWidthCommentInARecordedPicture) {
+  Make(AxesNumbers(3), 1, Rect{0, 0, 100, 100});
+  Scale(0, 10, 5, 1);
+  ChartSetByte(chart_, Axis(0) + cr::kAxisTickOption, kChartTickAcross);
+  for (UInt8 recording : {0, 1}) {
+    SCOPED_TRACE(int(recording));
+    area()->recordingPicture = recording;
+    const std::vector<UInt8> bytes = platform::test::RecordPictureBytes(Rect{0, 0, 120, 120}, [&] {
+      ChartDrawCategoryAxisUpright(area(), chart_);
+      ChartDrawValueAxisUpright(area(), chart_);
+    });
+    const std::vector<SInt16> kinds = PictureCommentKinds(bytes);
+    if (!recording) {
+      EXPECT_TRUE(kinds.empty());
+    } else {
+      // Each axis: its width's ratio, then 1/1 after it.
+      EXPECT_EQ(kinds, (std::vector<SInt16>{182, 182, 182, 182}));
+    }
+  }
+  area()->recordingPicture = 0;
+}
+
+TEST_F(AxesTest, AChartWithoutCategoriesDrawsNoCategoryTicksGridLinesOrLabels) {
+  for (bool sideways : {false, true}) {
+    SCOPED_TRACE(sideways);
+    sideways_ = sideways;
+    Make({}, 2, Rect{0, 0, 100, 100});
+    Scale(0, 10, 5, 1);
+    ShowGrid(0, kChartGridMinor);
+    ShowGrid(0, kChartGridMajor);
+    ChartSetRect(chart_, Labels(0) + cr::kTextBlockRect, GetChartPlotRect(chart_));
+    Rect extent{1, 1, 2, 2};
+    const AxesDrawing drawn = Record([&] {
+      for (SInt16 which : {kChartGridMinor, kChartGridMajor})
+        (sideways ? ChartCategoryGridSideways : ChartCategoryGridUpright)(area(), kChartGridDraw, 0,
+                                                                          nullptr, which, chart_);
+      (sideways ? ChartCategoryLabelsSideways : ChartCategoryLabelsUpright)(area(), true, &extent,
+                                                                            chart_);
+      (sideways ? ChartDrawCategoryAxisSideways : ChartDrawCategoryAxisUpright)(area(), chart_);
+    });
+    EXPECT_EQ(drawn.lines.size(), 1u);  // the axis line alone
+    EXPECT_TRUE(drawn.texts.empty());
+    EXPECT_EQ(Sides(extent), Sides(Rect{0, 0, 0, 0}));
+  }
+}
+
+TEST_F(AxesTest, AxisTitlesCentreAlongTheirAxisAndTakeNoRoomHiddenOrEmpty) {
+  struct Case {
+    bool sideways;
+    SInt16 which;
+    UInt8 placement;
+    std::string text;
+    bool centredAcross;  // centred between left and right, else between top and bottom
+  } cases[] = {
+      {false, 0, 1, "Cat", true}, {false, 1, 1, "Val", false}, {true, 0, 2, "Cat", false},
+      {true, 1, 1, "Val", true},  {false, 0, 0, "Cat", true},  {false, 1, 1, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sideways) + " axis " + std::to_string(c.which) + " '" + c.text +
+                 "'");
+    Make(AxesNumbers(2), 1, Rect{0, 0, 100, 100});
+    SetTitle(c.which, c.text);
+    ChartSetByte(chart_, Title(c.which) + cr::kTextBlockPosition, c.placement);
+    const Rect box{40, 20, 80, 200};
+    ChartSetRect(chart_, Title(c.which) + cr::kTextBlockRect, box);
+    Rect r;
+    ChartDrawAxisTitle(area(), c.sideways, false, c.which, &r, chart_);
+    if (c.placement == 0 || c.text.empty()) {
+      EXPECT_EQ(Sides(r), Sides(Rect{0, 0, 0, 0}));
+      continue;
+    }
+    // One line of the test font at 12, as wide as its text.
+    EXPECT_EQ(r.right - r.left, TextWidth(c.text.data(), 0, SInt16(c.text.size())));
+    EXPECT_EQ(r.bottom - r.top, 12);
+    if (c.centredAcross) {
+      EXPECT_NEAR(r.left + r.right, 2 * 110, 1);
+      EXPECT_EQ(r.top, 40);
+    } else {
+      EXPECT_EQ(r.top, 60 - 6);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "chart/base/ChartDrawingState.h"
 #include "chart/base/ChartHandles.h"
@@ -163,6 +164,11 @@ OSErr ChartAppendPercent(bool newLine, bool parentheses, double value, double to
   if (std::isfinite(share)) {
     ChartRealToText(share, 2, number);
     ChartTrimZeros(number);
+    // A tiny negative share rounds to "-0": it is shown as 0.
+    if (number[0] == 2 && number[1] == '-' && number[2] == '0') {
+      number[0] = 1;
+      number[1] = '0';
+    }
   } else {
     number[0] = 1;
     number[1] = '0';
@@ -231,7 +237,8 @@ void ChartDrawDataLabel(ChartArea* area, bool swap, bool sideways, bool draw, Ha
           h = ChartDrawStackedText(area, r.top, middleH, ascent, lineHeight, length, chars);
           break;
         default: {
-          const Fixed middleV = Fixed((SInt32(r.top) * 65536) + (SInt32(h) * 32768));
+          const Fixed middleV = Fixed(
+              std::clamp<SInt64>(SInt64(r.top) * 65536 + SInt64(h) * 32768, INT32_MIN, INT32_MAX));
           h = ChartDrawRotatedText(area, orientation == kChartLabelReadsUp ? 1 : 0, middleH,
                                    middleV, ascent, h, lineHeight, length, chars);
           break;

@@ -152,6 +152,7 @@ TEST_F(ValueLabelTest, TextsShowTheValueThePercentageOrTheCategory) {
       {kChartValueLabelValuePercent, kChartLabelReadsDown, 2, 3, "0 (0%)"},
       // Past the series' values there is nothing to format: no label.
       {kChartValueLabelValue, 0, 3, 1, "<none>"},
+      {kChartValueLabelValue, 0, 1, 9, "<none>"},
       // A content with no meaning gives no label.
       {5, 0, 1, 1, "<none>"},
   };
@@ -200,7 +201,8 @@ TEST_F(ValueLabelTest, PercentTextsTrimTheirZerosAndTakeTheSystemSeparator) {
   } cases[] = {
       {false, false, 1, 3, "x33.33%"}, {false, false, 1, 2, "x50%"},
       {false, false, 1, 8, "x12.5%"},  {false, false, 2, 3, "x66.67%"},
-      {false, false, -1, 4, "x-25%"},  {false, false, 1, 0, "x0%"},
+      {false, false, -1, 4, "x-25%"},  {false, false, -1e-7, 1, "x0%"},
+      {false, false, 1e-7, 1, "x0%"},  {false, false, 1, 0, "x0%"},
       {false, false, 1, -2, "x0%"},    {false, false, std::nan(""), 2, "x0%"},
       {true, true, 1, 4, "x\r (25%)"}, {false, true, 1, 4, "x (25%)"},
       {true, false, 1, 4, "x\r25%"},
@@ -368,6 +370,41 @@ TEST_F(ValueLabelTest, LabelSizesFollowTheOrientation) {
   DisposeHandle(text);
   DisposeHandle(twoLines);
   DisposeHandle(empty);
+}
+
+// Codes without a place and orientations without a size draw nothing, not
+// even their box fill.
+TEST_F(ValueLabelTest, UndefinedCodesAndOrientationsDrawNothing) {
+  World(100, 100);
+  ApplyTestStyle();
+  Make({{1}});
+  const ChartFill black{1, 0, 0, 10000, {}};
+  struct Case {
+    UInt8 code, orientation;
+    bool sideways;
+  } cases[] = {
+      {kChartValueLabelNone, kChartLabelHorizontal, false},
+      {kChartValueLabelPie, kChartLabelStacked, false},
+      {kChartValueLabelPie, kChartLabelReadsUp, true},
+      {kChartValueLabelRight, kChartLabelStacked, true},
+      {11, kChartLabelStacked, false},
+      {kChartValueLabelCentred, 4, false},
+      {kChartValueLabelCentred, 255, true},
+  };
+  Handle text = NewText("12");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.orientation));
+    Options(c.code, kChartValueLabelValue, c.orientation);
+    Rect out{1, 2, 3, 4};
+    ChartDrawDataLabel(area(), false, c.sideways, true, text, 9, 10, &black, Rect{40, 40, 60, 60},
+                       &out, chart_);
+    EXPECT_EQ(out.top, 40);
+    EXPECT_EQ(out.bottom, 40);
+    EXPECT_EQ(out.right, 40);
+    const Rect ink = InkBounds();
+    EXPECT_TRUE(ink.bottom <= ink.top) << "ink at " << ink.left << ", " << ink.top;
+  }
+  DisposeHandle(text);
 }
 
 TEST_F(ValueLabelTest, TheLabelStyleAndFillComeFromTheSeriesEntries) {

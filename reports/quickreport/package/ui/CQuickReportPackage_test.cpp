@@ -321,7 +321,8 @@ class DesignFrameTest : public PackageTest {
       b->longs[0] = f.type;
     };
     host.handlers[kHostSelAlert] = [this](HostParamBlock* b) {
-      alerts_.push_back(std::string(reinterpret_cast<const char*>(b->text + 1), b->text[0]));
+      const auto* text = static_cast<const UInt8*>(b->longAddresses[0]);
+      alerts_.push_back(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
     };
   }
 
