@@ -3,6 +3,9 @@
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/types2d/ColumnChart.h"
+// --- xy ---
+#include "chart/engine/types2d/XYChart.h"
+// --- end xy ---
 
 void InstallChart2DTypes() {
   // The column chart.
@@ -15,6 +18,9 @@ void InstallChart2DTypes() {
   // --- end pie ---
 
   // --- xy: the XY charts (types 8 and 80) ---
+  // 80 asks for a chart over shared X values; the handler leaves 8.
+  InstallChartType(kChartTypeXY, &XYChartHandler);
+  InstallChartType(kChartTypeXY2, &XYChartHandler);
   // --- end xy ---
 
   // --- polar: the polar chart (type 7) ---
