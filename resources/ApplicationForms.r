@@ -35,3 +35,7 @@ resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.
 # --- column: the column chart's options dialog ---
 resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form" }
 # --- end column ---
+
+# --- xy: the XY chart's options dialog ---
+resource 'FOQ7' (21106, "CT_XYOptions") { form "forms/CT_XYOptions.form" }
+# --- end xy ---

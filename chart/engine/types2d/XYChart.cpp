@@ -649,6 +649,15 @@ OSErr XYChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
         DisposeHandle(h);
       return noErr;
     }
+    case kChartMsgSaveOptions: {
+      Handle saved = nullptr;
+      const OSErr err = SaveXYOptions(area, &saved, chart);
+      if (result)
+        *result = ChartMessageResult(saved);
+      else
+        ChartDisposeHandle(&saved);
+      return err;
+    }
     case kChartMsgSetOptions:
       SetXYOptions(area, reinterpret_cast<Handle>(argument), chart);
       ChartSetByte(chart, cr::kChartChanged, 1);

@@ -207,6 +207,12 @@ enum : SInt16 {
   kXYLabelsHitTest = 2,
   kXYLabelsUnion = 3,
 };
+// The text of point j's value label of series i (a new handle of its
+// characters, the caller's): "(" X " ; " Y ")" for valueLabelContent 0
+// (a logarithmic axis shows the plain value, a date axis the day number),
+// the category's value for 2; nil for other contents or when a part
+// cannot be formatted.
+Handle XYValueLabelText(ChartArea* area, ChartRecordHandle chart, SInt16 series, SInt32 point);
 // The value labels at the points: "(X ; Y)" or the category.
 void XYValueLabels(ChartArea* area, SInt16 mode, Rect* outRect, Point where, SInt16* series,
                    ChartRecordHandle chart);

@@ -158,9 +158,9 @@ void XYAppendC(StringPtr text, const char* s) {
   ChartAppendPString(text, piece);
 }
 
-// The label text "(" X " ; " Y ")" or the category's; nil when it cannot
-// be made.
-Handle XYLabelText(ChartArea* area, ChartRecordHandle chart, SInt16 series, SInt32 j) {
+}  // namespace
+
+Handle XYValueLabelText(ChartArea* area, ChartRecordHandle chart, SInt16 series, SInt32 j) {
   const ChartDisplayFormat format = XYValueLabelFormat(chart);
   const UInt8 content = ChartGetByte(chart, cr::kValueLabelContent);
   if (content == kChartValueLabelCategory) {
@@ -190,8 +190,6 @@ Handle XYLabelText(ChartArea* area, ChartRecordHandle chart, SInt16 series, SInt
   ChartDisposeHandle(&y);
   return text;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Markers and segments.
@@ -471,7 +469,7 @@ void XYValueLabels(ChartArea* area, SInt16 mode, Rect* outRect, Point where, SIn
       const Point p = XYPointPlace(chart, XYPointX(area, chart, i, j, false),
                                    XYPointY(area, chart, i, j, false));
       const Rect anchor{SInt16(p.v - 9), SInt16(p.h - 9), SInt16(p.v + 9), SInt16(p.h + 9)};
-      Handle label = XYLabelText(area, chart, i, j);
+      Handle label = XYValueLabelText(area, chart, i, j);
       if (label == nullptr) continue;
       Rect out{0, 0, 0, 0};
       ChartDrawDataLabel(area, false, false, mode == kXYLabelsDraw, label, ascent, lineHeight,
