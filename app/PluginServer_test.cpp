@@ -154,6 +154,10 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- column: the column chart ---
       2,
       // --- end column ---
+      // --- xy: the XY chart and its request over shared X values ---
+      8,
+      80,
+      // --- end xy ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());
   const size_t typesLine = Log().find("the chart types are installed:");
