@@ -87,10 +87,9 @@ TEST_F(ChartXYServerTest, AnXYChartOverSharedXValuesIsMadeDrawnIntoAPictureAndIt
       (void)AppendSeriesEntry(nullptr, entry, series);
     }
     ChartRecordHandle chart = nullptr;
-    const OSErr made = NewChartRecord(
-        &area, kChartTypeXY2, 0, Rect{0, 0, 120, 160}, 0, 0, 0, 0, series,
-        XYServerTable(kChartValueTypeReal, {2, 6, 10, 15}),
-        XYServerTable(kChartValueTypeAlpha, {1, 2}), &chart);
+    const OSErr made = NewChartRecord(&area, kChartTypeXY2, 0, Rect{0, 0, 120, 160}, 0, 0, 0, 0,
+                                      series, XYServerTable(kChartValueTypeReal, {2, 6, 10, 15}),
+                                      XYServerTable(kChartValueTypeAlpha, {1, 2}), &chart);
     facts << "made " << made << " type " << int(chart ? GetChartType(chart) : 0) << " shared "
           << int(chart ? ChartGetByte(chart, xo::kSharedX) : 0) << "\n";
     if (chart == nullptr) {
@@ -104,8 +103,7 @@ TEST_F(ChartXYServerTest, AnXYChartOverSharedXValuesIsMadeDrawnIntoAPictureAndIt
     SetChartOptions(&area, options, chart);
     DisposeHandle(options);
     const Handle table = ChartGetHandleField(chart, xo::kRegressionTable);
-    facts << "options " << XYServerOptions(chart) << " lines " << XYRegressionCount(table)
-          << "\n";
+    facts << "options " << XYServerOptions(chart) << " lines " << XYRegressionCount(table) << "\n";
     const Rect total = GetChartTotalRect(chart);
     const Rect frame{0, 0, SInt16(total.bottom - total.top), SInt16(total.right - total.left)};
     GWorldPtr world = nullptr;

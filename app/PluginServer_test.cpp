@@ -155,8 +155,7 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       2,
       // --- end column ---
       // --- xy: the XY chart and its request over shared X values ---
-      8,
-      80,
+      8, 80,
       // --- end xy ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());

@@ -34,8 +34,8 @@ constexpr SInt32 kXYDialogStepLimit = 1000;
 
 // The eight reals of the tail, converted between double and 80-bit
 // extended when the tail is saved and loaded.
-constexpr Size kXYTailReals[] = {xo::kXDataMin,   xo::kXDataMax,   xo::kXScaleMin,
-                                 xo::kXScaleMax,  xo::kXMinorStep, xo::kXMajorStep,
+constexpr Size kXYTailReals[] = {xo::kXDataMin,       xo::kXDataMax,   xo::kXScaleMin,
+                                 xo::kXScaleMax,      xo::kXMinorStep, xo::kXMajorStep,
                                  xo::kXUnitsToPixels, xo::kXCrossValue};
 
 bool XYShared(ChartRecordHandle chart) { return ChartGetByte(chart, xo::kSharedX) != 0; }
@@ -145,13 +145,14 @@ ChartValueTableHandle XYYSource(ChartRecordHandle chart, SInt16 series) {
 
 Point XYPointPlace(ChartRecordHandle chart, double x, double y, bool hold) {
   const Rect plot = GetChartPlotRect(chart);
-  const double dx = (x - ChartGetReal(chart, xo::kXScaleMin)) * ChartGetReal(chart, xo::kXUnitsToPixels);
-  const double dy = (y - ChartGetReal(chart, cr::kScaleMin)) * ChartGetReal(chart, cr::kUnitsToPixels);
+  const double dx =
+      (x - ChartGetReal(chart, xo::kXScaleMin)) * ChartGetReal(chart, xo::kXUnitsToPixels);
+  const double dy =
+      (y - ChartGetReal(chart, cr::kScaleMin)) * ChartGetReal(chart, cr::kUnitsToPixels);
   const SInt32 px = hold && !(dx > 0) ? 0 : ChartClampToPixel(std::trunc(dx));
   const SInt32 py = hold && !(dy > 0) ? 0 : ChartClampToPixel(std::trunc(dy));
   const bool xReversed = ChartGetByte(chart, cr::kAxes2D + cr::kAxisReversed) != 0;
-  const bool yReversed =
-      ChartGetByte(chart, cr::kAxes2D + cr::kAxisSize + cr::kAxisReversed) != 0;
+  const bool yReversed = ChartGetByte(chart, cr::kAxes2D + cr::kAxisSize + cr::kAxisReversed) != 0;
   Point p;
   p.h = ChartClampToPixel(xReversed ? double(plot.right) - px : double(plot.left) + px);
   p.v = ChartClampToPixel(yReversed ? double(plot.top) + py : double(plot.bottom) - py);
@@ -179,8 +180,7 @@ OSErr CheckXYData(ChartArea*, ChartRecordHandle chart, bool store) {
   return noErr;
 }
 
-OSErr BuildXYPairTitles(ChartArea* area, ChartValueTableHandle seriesTitles,
-                        Handle legendEntries) {
+OSErr BuildXYPairTitles(ChartArea* area, ChartValueTableHandle seriesTitles, Handle legendEntries) {
   if (legendEntries == nullptr) return noErr;
   const SInt16 pairs = SInt16(std::clamp<SInt32>(ChartValueTableCount(seriesTitles), 0, 65534) / 2);
   const SInt16 count = ChartAttributeCount(legendEntries);
@@ -311,7 +311,7 @@ OSErr SaveXYOptions(ChartArea*, Handle* out, ChartRecordHandle chart) {
   Handle h = ChartNewLockedHandle(xo::kTailSize);
   if (h == nullptr) {
     const OSErr err = MemError();
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   UInt8* block = reinterpret_cast<UInt8*>(*h);
   std::memset(block, 0, size_t(xo::kTailSize));
@@ -421,8 +421,7 @@ UInt8 RunXYOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHandle cha
 // ---------------------------------------------------------------------------
 // Ranges and regression.
 
-void XYDataRange(ChartArea* area, ChartRecordHandle chart, SInt16 which, double* min,
-                 double* max) {
+void XYDataRange(ChartArea* area, ChartRecordHandle chart, SInt16 which, double* min, double* max) {
   const bool x = which == 0;
   const SInt16 kind = ChartGetByte(chart, x ? xo::kXScaleKind : cr::kValueScaleKind);
   const bool shared = XYShared(chart);
@@ -434,7 +433,8 @@ void XYDataRange(ChartArea* area, ChartRecordHandle chart, SInt16 which, double*
   const SInt16 n = XYPlottedSeriesCount(chart);
   const SInt32 m = XYPointCount(chart);
   for (SInt16 i = 1; i <= n; ++i) {
-    ChartValueTableHandle source = x ? XYXSourceFor(chart, shared, i) : XYYSourceFor(chart, shared, i);
+    ChartValueTableHandle source =
+        x ? XYXSourceFor(chart, shared, i) : XYYSourceFor(chart, shared, i);
     for (SInt32 j = 1; j <= m; ++j) {
       const double v = ChartValueAsNumber(area, kind, j, source);
       lo = std::min(lo, v);
@@ -636,7 +636,7 @@ OSErr XYChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
       Handle h = NewHandle(kXYOptionsBlockSize);
       if (h == nullptr) {
         const OSErr err = MemError();
-        return err != noErr ? err : memFullErr;
+        return err != noErr ? err : OSErr(memFullErr);
       }
       const SInt16 block[4] = {kXYOptionsBlockCount,
                                SInt16(SInt8(ChartGetByte(chart, xo::kMarkerKind))),

@@ -77,8 +77,7 @@ bool XYRegressionEnds(ChartRecordHandle chart, const XYRegression& r, Point* a, 
   const double kx = ChartGetReal(chart, xo::kXUnitsToPixels);
   const double ky = ChartGetReal(chart, cr::kUnitsToPixels);
   const bool xReversed = ChartGetByte(chart, cr::kAxes2D + cr::kAxisReversed) != 0;
-  const bool yReversed =
-      ChartGetByte(chart, cr::kAxes2D + cr::kAxisSize + cr::kAxisReversed) != 0;
+  const bool yReversed = ChartGetByte(chart, cr::kAxes2D + cr::kAxisSize + cr::kAxisReversed) != 0;
   auto h = [&](double x) {
     const double px = std::trunc((x - ChartGetReal(chart, xo::kXScaleMin)) * kx);
     return xReversed ? plot.right - px : plot.left + px;
@@ -94,8 +93,7 @@ bool XYRegressionEnds(ChartRecordHandle chart, const XYRegression& r, Point* a, 
   double t0 = 0, t1 = 1;
   const double dh = h1 - h0, dv = v1 - v0;
   const double p[4] = {-dh, dh, -dv, dv};
-  const double q[4] = {h0 + kXYLineLimit, kXYLineLimit - h0, v0 + kXYLineLimit,
-                       kXYLineLimit - v0};
+  const double q[4] = {h0 + kXYLineLimit, kXYLineLimit - h0, v0 + kXYLineLimit, kXYLineLimit - v0};
   for (int k = 0; k < 4; ++k) {
     if (p[k] == 0) {
       if (q[k] < 0) return false;
@@ -169,8 +167,10 @@ Handle XYValueLabelText(ChartArea* area, ChartRecordHandle chart, SInt16 series,
     return ChartFormatValueText(area, format, value);
   }
   if (content != kChartValueLabelValue) return nullptr;
-  Handle x = ChartFormatValueText(area, format, XYRealValue(XYPointX(area, chart, series, j, true)));
-  Handle y = ChartFormatValueText(area, format, XYRealValue(XYPointY(area, chart, series, j, true)));
+  Handle x =
+      ChartFormatValueText(area, format, XYRealValue(XYPointX(area, chart, series, j, true)));
+  Handle y =
+      ChartFormatValueText(area, format, XYRealValue(XYPointY(area, chart, series, j, true)));
   Handle text = nullptr;
   if (x != nullptr && y != nullptr) {
     const Size xl = GetHandleSize(x);
@@ -318,9 +318,8 @@ void TraceXYSeries(ChartArea* area, SInt16 mode, Point where, SInt16* series, XY
     const ChartFill fill = GetFillEntry(fills, i);
     const ChartLine line = GetLineEntry(lines, i);
     Point a{0, 0}, b{0, 0};
-    const bool hasLine =
-        regression && i <= XYRegressionCount(table) &&
-        XYRegressionEnds(chart, GetXYRegression(table, i), &a, &b);
+    const bool hasLine = regression && i <= XYRegressionCount(table) &&
+                         XYRegressionEnds(chart, GetXYRegression(table, i), &a, &b);
     Point previous{0, 0};
     for (SInt32 j = 1; j <= m && !done; ++j) {
       const Point p = XYPointPlace(chart, XYPointX(area, chart, i, j, false),
@@ -618,8 +617,7 @@ double XYRoundToPixel(double v, double next) {
 void XYCoordinatesAt(ChartRecordHandle chart, Point p, double* x, double* y) {
   const Rect plot = GetChartPlotRect(chart);
   const bool xReversed = ChartGetByte(chart, cr::kAxes2D + cr::kAxisReversed) != 0;
-  const bool yReversed =
-      ChartGetByte(chart, cr::kAxes2D + cr::kAxisSize + cr::kAxisReversed) != 0;
+  const bool yReversed = ChartGetByte(chart, cr::kAxes2D + cr::kAxisSize + cr::kAxisReversed) != 0;
   const double kx = ChartGetReal(chart, xo::kXUnitsToPixels);
   const double ky = ChartGetReal(chart, cr::kUnitsToPixels);
   const double dh = xReversed ? double(plot.right) - p.h : double(p.h) - plot.left;
@@ -662,15 +660,17 @@ void DescribeXYPoint(ChartArea* area, ChartRecordHandle chart, ChartPointQuery* 
   const SInt16 i = query->series;
   if ((show & 1) && j != 0) {
     const ChartValue value = ChartTableEntryValue(area, j, GetChartCategories(chart));
-    Handle t = value.type == kChartValueNone ? nullptr
-                                             : ChartFormatValueText(area, ChartDisplayFormat{}, value);
+    Handle t = value.type == kChartValueNone
+                   ? nullptr
+                   : ChartFormatValueText(area, ChartDisplayFormat{}, value);
     XYAppendHandle(query->label, t);
     ChartDisposeHandle(&t);
   }
   if ((show & 2) && i > 0) {
     if (show & 1) XYAppendC(query->label, " / ");
     Handle entries = GetChartLegendEntries(chart);
-    if (i <= ChartAttributeCount(entries)) XYAppendHandle(query->label, GetLegendEntry(entries, i).text);
+    if (i <= ChartAttributeCount(entries))
+      XYAppendHandle(query->label, GetLegendEntry(entries, i).text);
   }
   if (!(show & 4)) return;
   double x = 0;

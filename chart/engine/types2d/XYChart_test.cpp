@@ -55,7 +55,9 @@ std::string HandleText(Handle h) {
   if (h == nullptr) return "<nil>";
   return std::string(*h, size_t(GetHandleSize(h)));
 }
-std::string PText(const UInt8* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string PText(const UInt8* s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 class XYChartTest : public Chart2DTypesTest {
  protected:
@@ -173,8 +175,9 @@ class XYChartTest : public Chart2DTypesTest {
     return v;
   }
   Point PlaceOf(ChartRecordHandle chart, SInt16 series, SInt32 j) {
-    return XYPointPlace(chart, ChartValueAsNumber(area(), ChartGetByte(chart, xo::kXScaleKind), j,
-                                                  XYXSource(chart, series)),
+    return XYPointPlace(chart,
+                        ChartValueAsNumber(area(), ChartGetByte(chart, xo::kXScaleKind), j,
+                                           XYXSource(chart, series)),
                         ChartValueAsNumber(area(), ChartGetByte(chart, cr::kValueScaleKind), j,
                                            XYYSource(chart, series)));
   }
@@ -182,9 +185,9 @@ class XYChartTest : public Chart2DTypesTest {
     ChartSetByte(chart, cr::kLabelOptions + cr::kLabelShow, labelShow);
     ChartPointQuery query;
     query.where = where;
-    EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr,
-                               chart),
-              noErr);
+    EXPECT_EQ(
+        SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+        noErr);
     return PText(query.label);
   }
 };
@@ -215,16 +218,36 @@ TEST_F(XYChartTest, PairsArePlottedAndTooFewSeriesOrUnsuitableValuesAreRefused) 
     UInt8 toType;
     OSErr expected;
   } cases[] = {
-      {"a single entry read in pairs", kChartTypeColumn, {kChartValueTypeReal},
-       kChartValueTypeReal, kChartTypeXY, kChartErrTooFewSeries},
-      {"shared X values of type time", kChartTypeColumn, {kChartValueTypeReal},
-       kChartValueTypeTime, kChartTypeXY2, kChartErrUnsuitableValues},
-      {"X values as text", kChartTypeColumn, {kChartValueTypeAlpha, kChartValueTypeReal},
-       kChartValueTypeReal, kChartTypeXY, kChartErrUnsuitableValues},
-      {"Y values of type time are linear", kChartTypeColumn,
-       {kChartValueTypeInteger, kChartValueTypeTime}, kChartValueTypeReal, kChartTypeXY, noErr},
-      {"shared real X values", kChartTypeColumn, {kChartValueTypeReal}, kChartValueTypeReal,
-       kChartTypeXY2, noErr},
+      {"a single entry read in pairs",
+       kChartTypeColumn,
+       {kChartValueTypeReal},
+       kChartValueTypeReal,
+       kChartTypeXY,
+       kChartErrTooFewSeries},
+      {"shared X values of type time",
+       kChartTypeColumn,
+       {kChartValueTypeReal},
+       kChartValueTypeTime,
+       kChartTypeXY2,
+       kChartErrUnsuitableValues},
+      {"X values as text",
+       kChartTypeColumn,
+       {kChartValueTypeAlpha, kChartValueTypeReal},
+       kChartValueTypeReal,
+       kChartTypeXY,
+       kChartErrUnsuitableValues},
+      {"Y values of type time are linear",
+       kChartTypeColumn,
+       {kChartValueTypeInteger, kChartValueTypeTime},
+       kChartValueTypeReal,
+       kChartTypeXY,
+       noErr},
+      {"shared real X values",
+       kChartTypeColumn,
+       {kChartValueTypeReal},
+       kChartValueTypeReal,
+       kChartTypeXY2,
+       noErr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -271,13 +294,33 @@ TEST_F(XYChartTest, RangesStartFromZeroOrFromTheFirstDate) {
     std::vector<double> xs, ys;
     double xMin, xMax, yMin, yMax;
   } cases[] = {
-      {"numbers 5 to 9", kChartValueTypeReal, kChartValueTypeInteger, {5, 9, 7}, {9, 5, 6}, 0, 9,
-       0, 9},
-      {"negative numbers", kChartValueTypeReal, kChartValueTypeReal, {-5, -9}, {-1, -2}, -9, 0,
-       -2, 0},
-      {"dates on X", kChartValueTypeDate, kChartValueTypeLongint,
-       {double(day + 3), double(day), double(day + 7)}, {5, 6, 7}, double(day), double(day + 7),
-       0, 7},
+      {"numbers 5 to 9",
+       kChartValueTypeReal,
+       kChartValueTypeInteger,
+       {5, 9, 7},
+       {9, 5, 6},
+       0,
+       9,
+       0,
+       9},
+      {"negative numbers",
+       kChartValueTypeReal,
+       kChartValueTypeReal,
+       {-5, -9},
+       {-1, -2},
+       -9,
+       0,
+       -2,
+       0},
+      {"dates on X",
+       kChartValueTypeDate,
+       kChartValueTypeLongint,
+       {double(day + 3), double(day), double(day + 7)},
+       {5, 6, 7},
+       double(day),
+       double(day + 7),
+       0,
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,10 +405,8 @@ TEST_F(XYChartTest, TheOptionsBlockIsCorrectedAndWrittenBack) {
     std::vector<SInt16> given, corrected;
     bool regression;
   } cases[] = {
-      {{3, 0, 0, 1}, {3, 1, 0, 1}, true},
-      {{3, 7, 5, 0}, {3, 1, 0, 0}, false},
-      {{3, 3, 2, 0}, {3, 3, 2, 0}, false},
-      {{3, 0, 1, 0}, {3, 0, 1, 0}, false},
+      {{3, 0, 0, 1}, {3, 1, 0, 1}, true},           {{3, 7, 5, 0}, {3, 1, 0, 0}, false},
+      {{3, 3, 2, 0}, {3, 3, 2, 0}, false},          {{3, 0, 1, 0}, {3, 0, 1, 0}, false},
       {{3, -1, -1, 0x101}, {3, 1, 0, 0x101}, true},
   };
   ChartRecordHandle chart = Pairs({{1, 2, 3}, {4, 5, 6}});
@@ -499,10 +540,10 @@ TEST_F(XYChartTest, ArrowHeadsStandAtTheTipAtTwentyTwoAndAHalfDegrees) {
   struct Case {
     Point start, end, corner1, corner2;
   } cases[] = {
-      {{0, 0}, {0, 100}, {-3, 91}, {3, 91}},    // to the right
-      {{0, 0}, {100, 0}, {91, 3}, {91, -3}},    // down
-      {{0, 100}, {0, 0}, {3, 9}, {-3, 9}},      // to the left
-      {{50, 50}, {50, 50}, {50, 50}, {50, 50}}, // no direction: no head
+      {{0, 0}, {0, 100}, {-3, 91}, {3, 91}},     // to the right
+      {{0, 0}, {100, 0}, {91, 3}, {91, -3}},     // down
+      {{0, 100}, {0, 0}, {3, 9}, {-3, 9}},       // to the left
+      {{50, 50}, {50, 50}, {50, 50}, {50, 50}},  // no direction: no head
   };
   for (const Case& c : cases) {
     Point c1, c2;
@@ -627,10 +668,11 @@ TEST_F(XYChartTest, HitTestsFindMarkersSegmentsAndRegressionLines) {
   // The axes' parts.
   const Rect labels = ChartGetRect(chart, cr::kAxisLabels2D + cr::kTextBlockRect);
   ASSERT_FALSE(EmptyRect(&labels));
-  EXPECT_EQ(hit(Point{SInt16((labels.top + labels.bottom) / 2), SInt16((labels.left + labels.right) / 2)}),
+  EXPECT_EQ(hit(Point{SInt16((labels.top + labels.bottom) / 2),
+                      SInt16((labels.left + labels.right) / 2)}),
             ChartElementId(kChartElementAxisLabels, 0));
-  const Rect yLabels = ChartGetRect(chart, cr::kAxisLabels2D + cr::kAxisTextBlockSize +
-                                               cr::kTextBlockRect);
+  const Rect yLabels =
+      ChartGetRect(chart, cr::kAxisLabels2D + cr::kAxisTextBlockSize + cr::kTextBlockRect);
   ASSERT_FALSE(EmptyRect(&yLabels));
   EXPECT_EQ(hit(Point{SInt16((yLabels.top + yLabels.bottom) / 2),
                       SInt16((yLabels.left + yLabels.right) / 2)}),
@@ -652,9 +694,9 @@ TEST_F(XYChartTest, DescriptionsNameThePointAndTheCoordinatesUnderTheMouseWithSh
   ChartSetByte(chart, cr::kLabelOptions + cr::kLabelShow, 7);
   ChartPointQuery query;
   query.where = empty;
-  ASSERT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr,
-                             chart),
-            noErr);
+  ASSERT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+      noErr);
   platform::sim::SetKeyDown(kShiftKeyCode, false);
   // The mouse's own coordinates, to the precision one pixel gives.
   const double kx = ChartGetReal(chart, xo::kXUnitsToPixels);
@@ -739,7 +781,9 @@ class XYDialogTest : public XYChartTest {
     });
   }
   void TearDown() override {
-    if (toolkit_) EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    if (toolkit_) {
+      EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    }
     toolkit_.reset();
     host_.reset();
     if (resFile_ > 0) CloseResFile(resFile_);
