@@ -377,6 +377,54 @@ TEST_F(XYChartTest, RegressionLinesFitTheSeries) {
   EXPECT_FALSE(std::isnan(r.meanX));
 }
 
+TEST_F(XYChartTest, PairTitlesJoinTheXAndYTitlesAndKeepCustomTexts) {
+  ChartRecordHandle chart = Pairs({{1, 2}, {3, 4}, {5, 6}, {7, 8}});
+  Handle entries = GetChartLegendEntries(chart);
+  ASSERT_EQ(ChartAttributeCount(entries), 2);
+  // Five titles make two pairs: a first title left empty gives the second
+  // alone; a custom text stays.
+  ChartValueTableHandle titles = Names("T", 5, false);
+  ChartTableValue empty;
+  SetChartValue(nullptr, 3, empty, titles);
+  ChartLegendEntry custom = GetLegendEntry(entries, 1);
+  ChartDisposeHandle(&custom.text);
+  custom.text = NewHandle(4);
+  std::memcpy(*custom.text, "Mine", 4);
+  custom.customText = 1;
+  SetLegendEntry(entries, 1, custom);
+  ASSERT_EQ(BuildXYPairTitles(area(), titles, entries), noErr);
+  EXPECT_EQ(ChartAttributeCount(entries), 2);
+  EXPECT_EQ(HandleText(GetLegendEntry(entries, 1).text), "Mine");
+  EXPECT_EQ(HandleText(GetLegendEntry(entries, 2).text), "T4");
+  // Fewer titles drop the entries past the pairs.
+  ChartValueTableHandle two = Names("U", 2, false);
+  ASSERT_EQ(BuildXYPairTitles(area(), two, entries), noErr);
+  EXPECT_EQ(ChartAttributeCount(entries), 1);
+  DisposeChartValueTable(nullptr, &titles);
+  DisposeChartValueTable(nullptr, &two);
+}
+
+TEST_F(XYChartTest, NewDataWithoutCategoriesIsRefusedAndOtherDataRebuildsTheRanges) {
+  ChartRecordHandle chart = Pairs({{1, 2, 3}, {4, 5, 6}});
+  ChartLabelTableHandle series = nullptr;
+  ASSERT_EQ(NewChartLabelTable(nullptr, 0, &series), noErr);
+  for (const std::vector<double>& values : {std::vector<double>{10, 20}, {30, 40}}) {
+    ChartSeriesEntry entry;
+    entry.source = 1;
+    entry.values = RealValues(values);
+    ASSERT_EQ(AppendSeriesEntry(nullptr, entry, series), noErr);
+  }
+  ChartValueTableHandle none = Names("", 0, true);
+  ChartValueTableHandle titles = Names("S", 2, false);
+  EXPECT_EQ(SetChartData(area(), series, none, titles, chart), kChartErrTooFewCategories);
+  EXPECT_DOUBLE_EQ(ChartGetReal(chart, xo::kXDataMax), 3);
+  ChartValueTableHandle categories = Names("", 2, true);
+  EXPECT_EQ(SetChartData(area(), series, categories, titles, chart), noErr);
+  EXPECT_DOUBLE_EQ(ChartGetReal(chart, xo::kXDataMax), 20);
+  EXPECT_DOUBLE_EQ(ChartGetReal(chart, cr::kDataMax), 40);
+  DisposeChartValueTable(nullptr, &none);
+}
+
 // ---------------------------------------------------------------------------
 // Messages and options.
 
@@ -592,6 +640,54 @@ TEST_F(XYChartTest, StaggeredXLabelsAreMeasuredOneLineTaller) {
   Rect none{1, 1, 2, 2};
   XYAxisLabels(area(), false, nullptr, &none, chart);
   EXPECT_TRUE(EmptyRect(&none));
+}
+
+TEST_F(XYChartTest, OverlappingXLabelsAreToldAndStopTheMeasureOnAnAutomaticStep) {
+  ChartRecordHandle chart = Pairs({{0, 40}, {0, 5}});
+  FixScales(chart, 0, 40, 0.5, 0, 5, 1);
+  struct Case {
+    UInt8 autoMajor;
+    bool stopsEarly;
+  } cases[] = {{0, false}, {1, true}};
+  Rect all{0, 0, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.autoMajor);
+    ChartSetByte(chart, xo::kXAutoMajorStep, c.autoMajor);
+    UInt8 overlap = 0;
+    Rect measured{0, 0, 0, 0};
+    XYAxisLabels(area(), false, &overlap, &measured, chart);
+    EXPECT_EQ(overlap, 1);
+    if (!c.stopsEarly)
+      all = measured;
+    else
+      EXPECT_LT(measured.right, all.right);
+  }
+  // A step that does not advance measures nothing and ends.
+  ChartSetReal(chart, xo::kXMajorStep, 0);
+  Rect measured{1, 1, 2, 2};
+  XYAxisLabels(area(), false, nullptr, &measured, chart);
+  EXPECT_TRUE(EmptyRect(&measured));
+}
+
+TEST_F(XYChartTest, ASelectedSeriesShowsAHandleAtEveryMarker) {
+  ChartRecordHandle chart = Pairs({{2, 10, 18}, {2, 10, 18}, {5, 5, 5}, {15, 15, 15}});
+  FixScales(chart, 0, 20, 5, 0, 20, 5);
+  ChartSet32(chart, cr::kSelection, ChartElementId(kChartElementSeries, 2));
+  GWorldPtr world = World(160, 120);
+  ASSERT_NE(world, nullptr);
+  ApplyTestStyle();
+  const Rect total = GetChartTotalRect(chart);
+  std::vector<Point> selected, other;
+  for (SInt32 j = 1; j <= 3; ++j) {
+    selected.push_back(InWorld(chart, PlaceOf(chart, 2, j)));
+    other.push_back(InWorld(chart, PlaceOf(chart, 1, j)));
+  }
+  ASSERT_EQ(DrawChartSelection(area(), SInt16(-total.left), SInt16(-total.top), chart), noErr);
+  for (size_t k = 0; k < selected.size(); ++k) {
+    // The handle at the marker's top-left corner.
+    EXPECT_TRUE(Ink(SInt16(selected[k].h - 3), SInt16(selected[k].v - 3))) << k;
+    EXPECT_FALSE(Ink(SInt16(other[k].h - 3), SInt16(other[k].v - 3))) << k;
+  }
 }
 
 TEST_F(XYChartTest, ValueLabelsGiveBothCoordinatesOrTheCategory) {
