@@ -280,24 +280,41 @@ OSErr InitXYChartDefaults(ChartArea* area, ChartRecordHandle chart) {
 OSErr LoadXYOptions(ChartArea*, Handle saved, ChartRecordHandle chart) {
   ChartSet32(chart, cr::kRecordVersion, kChartRecordVersion);
   DisposeXYRegressionTable(chart);
+  if (ChartRecordLength(chart) < xo::kRecordSize) return noErr;
+  // A block shorter than the tail keeps the creation defaults of the
+  // fields it does not reach: computed X scale, circles.
+  std::memset(reinterpret_cast<UInt8*>(*chart) + xo::kTail, 0, size_t(xo::kTailSize));
+  for (Size at : {xo::kXAutoMin, xo::kXAutoMax, xo::kXAutoMinorStep, xo::kXAutoMajorStep})
+    ChartSetByte(chart, at, 1);
+  ChartSetByte(chart, xo::kMarkerKind, kXYMarkerCircle);
   if (saved != nullptr && *saved != nullptr) {
     const Size taken = std::clamp<Size>(GetHandleSize(saved), 0, xo::kTailSize);
-    if (ChartRecordLength(chart) >= xo::kRecordSize && taken > 0)
-      std::memcpy(reinterpret_cast<UInt8*>(*chart) + xo::kTail, *saved, size_t(taken));
+    if (taken > 0) std::memcpy(reinterpret_cast<UInt8*>(*chart) + xo::kTail, *saved, size_t(taken));
   }
   UInt8* bytes = reinterpret_cast<UInt8*>(*chart);
-  if (ChartRecordLength(chart) < xo::kRecordSize) return noErr;
   for (Size at : kXYTailReals) {
     extended80 x;
     std::memcpy(x.bytes, bytes + at, sizeof x.bytes);
     ChartSetReal(chart, at, platform::X80ToDouble(x));
   }
+  // The block's 16-bit fields are in the document's order; the crossing
+  // index is one of them too, though this type never sets it.
   if (ChartDocumentSwapped)
-    for (Size at : {xo::kXMinorUnit, xo::kXMajorUnit}) std::swap(bytes[at], bytes[at + 1]);
+    for (Size at : {xo::kXMinorUnit, xo::kXMajorUnit, xo::kXCrossCategory})
+      std::swap(bytes[at], bytes[at + 1]);
   // The block is outside input: a scale kind the axes do not know reads
-  // as linear, and the flags are flags.
+  // as linear, the kinds of markers and lines are brought into range as
+  // message 9 brings them (a chart always shows markers or lines), and
+  // the flags are flags.
   if (ChartGetByte(chart, xo::kXScaleKind) > kChartScaleDate)
     ChartSetByte(chart, xo::kXScaleKind, kChartScaleLinear);
+  UInt8 marker = ChartGetByte(chart, xo::kMarkerKind);
+  UInt8 line = ChartGetByte(chart, xo::kLineKind);
+  if (marker > kXYMarkerStar) marker = kXYMarkerCircle;
+  if (line > kXYLineArrows) line = kXYLineNone;
+  if (marker == kXYMarkerNone && line == kXYLineNone) marker = kXYMarkerCircle;
+  ChartSetByte(chart, xo::kMarkerKind, marker);
+  ChartSetByte(chart, xo::kLineKind, line);
   ChartSetByte(chart, xo::kSharedX, ChartGetByte(chart, xo::kSharedX) != 0 ? 1 : 0);
   // The handle place of the stored block never held a usable handle.
   ChartSet32(chart, xo::kRegressionTable, 0);

@@ -115,9 +115,12 @@ Point XYPointPlace(ChartRecordHandle chart, double x, double y, bool hold = true
 [[nodiscard]] OSErr BuildXYPairTitles(ChartArea* area, ChartValueTableHandle seriesTitles,
                                       Handle legendEntries);
 
-// Message 1 with a saved block (at most the tail's 110 bytes are taken);
+// Message 1 with a saved block (at most the tail's 110 bytes are taken; a
+// shorter block keeps the creation defaults of what it does not reach);
 // sharedX is kept from the block, so that a chart over shared X values
-// reads its tables as it did when saved.
+// reads its tables as it did when saved. The 16-bit fields are turned
+// around for a document of the other byte order (ChartDocumentSwapped);
+// kinds out of range are corrected as message 9 corrects them.
 [[nodiscard]] OSErr LoadXYOptions(ChartArea* area, Handle saved, ChartRecordHandle chart);
 // Message 27: a new 110-byte handle of the tail with its reals as 80-bit
 // extended; *out nil and the Memory Manager error when it cannot be made.

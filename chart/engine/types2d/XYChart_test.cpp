@@ -520,6 +520,30 @@ TEST_F(XYChartTest, SavedOptionsComeBackExactlyInBothByteOrdersWithSharedXKept) 
     EXPECT_EQ(ChartGet16(raw, xo::kXMajorUnit), swapped ? 0x0403 : 0x0304);
     EXPECT_EQ(ChartGetHandleField(raw, xo::kRegressionTable), nullptr);
   }
+  // Short and unusual blocks from a document.
+  struct Case {
+    const char* what;
+    std::vector<UInt8> bytes;  // the block's first bytes (the rest: none)
+    UInt8 autoMajor, marker, line;
+  } cases[] = {
+      {"four bytes: the defaults beyond", {0, 0, 0, 0}, 1, 1, 0},
+      {"kinds out of range", std::vector<UInt8>(110, 0), 0, 1, 0},
+  };
+  cases[1].bytes[106] = 9;
+  cases[1].bytes[107] = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChartRecordHandle raw = nullptr;
+    ASSERT_EQ(CopyChartRecord(area(), chart, &raw), noErr);
+    charts_.push_back(raw);
+    Handle block = NewHandle(Size(c.bytes.size()));
+    std::memcpy(*block, c.bytes.data(), c.bytes.size());
+    ASSERT_EQ(LoadXYOptions(area(), block, raw), noErr);
+    EXPECT_EQ(ChartGetByte(raw, xo::kXAutoMajorStep), c.autoMajor);
+    EXPECT_EQ(ChartGetByte(raw, xo::kMarkerKind), c.marker);
+    EXPECT_EQ(ChartGetByte(raw, xo::kLineKind), c.line);
+    DisposeHandle(block);
+  }
   // Through the document's path: shared X values are still read as such,
   // and message 12 builds the regression table again.
   ChartRecordHandle copy = nullptr;
