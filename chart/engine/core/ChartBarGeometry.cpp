@@ -110,7 +110,7 @@ OSErr BuildBarRects(ChartArea* area, ChartRecordHandle chart, bool sideways) {
   Handle table = ChartNewLockedHandle(Size(kBarRectTableHeader + count * SInt64(sizeof(Rect))));
   if (table == nullptr) {
     const OSErr err = MemError();
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   const SInt32 stored = SInt32(count);
   std::memcpy(*table, &stored, sizeof stored);

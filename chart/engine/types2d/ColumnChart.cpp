@@ -635,7 +635,7 @@ OSErr ColumnNewResultHandle(Size size, const void* bytes, ChartMessageResult* re
   Handle h = NewHandle(size);
   if (h == nullptr) {
     const OSErr err = MemError();
-    return err != noErr ? err : memFullErr;
+    return err != noErr ? err : OSErr(memFullErr);
   }
   std::memcpy(*h, bytes, size_t(size));
   if (result) *result = ChartMessageResult(h);

@@ -20,6 +20,7 @@
 #include "chart/engine/types2d/Chart2DTypesTestSupport.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -460,6 +461,92 @@ TEST_F(ColumnChartTest, WithoutItsTableOfBarsTheChartShowsAndFindsNoBar) {
   EXPECT_EQ(query.label[0], 0);
 }
 
+// Message 7: a selected series gets the eight handles around the front
+// face of each of its bars; its value labels get them around each label.
+TEST_F(ColumnChartTest, ASelectedSeriesAndItsLabelsAreMarkedAtTheirBars) {
+  ChartRecordHandle chart = ThreeByFour();
+  ChartSetByte(chart, cr::kValueLabelPlacement, 1);
+  SetChartDepth(area(), 4, -4, chart);
+  const std::vector<Rect> bars = BarRects(chart);
+  struct Case {
+    SInt16 kind;
+    const char* what;
+  } cases[] = {{kChartElementSeries, "series"}, {kChartElementValueLabels, "value labels"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChartSet32(chart, cr::kSelection, ChartElementId(c.kind, 2));
+    GWorldPtr world = World(160, 120);
+    (void)world;
+    const Rect total = GetChartTotalRect(chart);
+    ASSERT_EQ(DrawChartSelection(area(), SInt16(-total.left), SInt16(-total.top), chart), noErr);
+    for (SInt16 category = 1; category <= 4; ++category) {
+      Rect marked = bars[size_t(category - 1) * 3 + 1];
+      OffsetRect(&marked, 4, -4);
+      if (c.kind == kChartElementValueLabels) {
+        // The label stands above the front face: its bottom 3 pixels over
+        // the bar's top.
+        marked.bottom = SInt16(marked.top - 3);
+        marked.top = SInt16(marked.bottom - 1);
+      }
+      const Point corner = InWorld(chart, Point{marked.bottom, marked.left});
+      EXPECT_TRUE(Ink(corner.h, corner.v)) << "category " << category;
+      // Nothing marks the bars of series 1.
+      Rect other = bars[size_t(category - 1) * 3];
+      OffsetRect(&other, 4, -4);
+      const Point middle = InWorld(chart, Point{SInt16((other.top + other.bottom) / 2),
+                                                SInt16((other.left + other.right) / 2)});
+      EXPECT_FALSE(Ink(middle.h, middle.v)) << "category " << category;
+    }
+  }
+}
+
+// Message 22 and the undo of a text style lay the chart out again: larger
+// value labels take more room beside the plot, and the undo gives it back.
+TEST_F(ColumnChartTest, TextStylesAndTheirUndoLayTheChartOutAgain) {
+  ChartRecordHandle chart = ThreeByFour();
+  const Rect before = GetChartPlotRect(chart);
+  ChartExternalStyle large;
+  large.font = kTestFontFamily;
+  large.size = 24;
+  EXPECT_NE(SetChartTextStyle(area(), kChartElementAxisLabels, 2, kChartSetFont | kChartSetSize,
+                              large, chart),
+            0);
+  const Rect larger = GetChartPlotRect(chart);
+  EXPECT_LT(larger.right - larger.left, before.right - before.left);
+  EXPECT_EQ(UndoChartChange(area(), chart), 1);
+  const Rect undone = GetChartPlotRect(chart);
+  EXPECT_EQ(undone.right - undone.left, before.right - before.left);
+  EXPECT_EQ(undone.bottom - undone.top, before.bottom - before.top);
+}
+
+// Message 25: the selected legend follows a mouse path and the chart is
+// laid out around its new place; an unselected legend does not move.
+TEST_F(ColumnChartTest, TheSelectedLegendIsDraggedAlongAMousePath) {
+  ChartRecordHandle chart = ThreeByFour();
+  ShowChartLegend(area(), 1, chart);
+  const Rect plot = GetChartPlotRect(chart);
+  const Rect legend = ChartGetRect(chart, cr::kLegend + cr::kLegendRect);
+  const Point start{SInt16(plot.top + legend.top + 2), SInt16(plot.left + legend.left + 2)};
+  auto path = [&] {
+    platform::sim::QueueMousePath({{start, true, 1},
+                                   {Point{SInt16(start.v + 6), SInt16(start.h - 10)}, true, 1},
+                                   {Point{SInt16(start.v + 6), SInt16(start.h - 10)}, false, 1}});
+  };
+  path();
+  EXPECT_EQ(TrackChartLegend(area(), 0, 0, start, chart), 0);
+  platform::sim::ResetEvents();
+  ChartSet32(chart, cr::kSelection, ChartElementId(kChartElementLegend, 0));
+  path();
+  EXPECT_EQ(TrackChartLegend(area(), 0, 0, start, chart), 1);
+  const Rect moved = ChartGetRect(chart, cr::kLegend + cr::kLegendRect);
+  EXPECT_EQ(moved.left, legend.left - 10);
+  EXPECT_EQ(moved.top, legend.top + 6);
+  EXPECT_EQ(ChartGetByte(chart, cr::kLegend + cr::kLegendPlaceH), 0);
+  Relayout(chart);
+  EXPECT_EQ(ChartGetRect(chart, cr::kLegend + cr::kLegendRect).left, moved.left);
+  platform::sim::ResetEvents();
+}
+
 // ---------------------------------------------------------------------------
 // Goldens.
 
@@ -518,7 +605,9 @@ class ColumnDialogTest : public ColumnChartTest {
     });
   }
   void TearDown() override {
-    if (toolkit_) EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    if (toolkit_) {
+      EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    }
     toolkit_.reset();
     host_.reset();
     if (resFile_ > 0) CloseResFile(resFile_);
