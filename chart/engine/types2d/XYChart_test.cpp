@@ -799,6 +799,47 @@ TEST_F(XYChartTest, HitTestsFindMarkersSegmentsAndRegressionLines) {
             ChartElementId(kChartElementAxisLabels, 1));
 }
 
+TEST_F(XYChartTest, GridHitsTellTheXGridFromTheYGrid) {
+  ChartRecordHandle chart = Pairs({{1, 19}, {1, 19}});
+  FixScales(chart, 0, 20, 5, 0, 20, 5);
+  // Both major grids shown (hidden at creation).
+  ChartSetByte(chart, cr::kGrids2D + 1 * cr::kGridStyleSize, 1);
+  ChartSetByte(chart, cr::kGrids2D + 3 * cr::kGridStyleSize, 1);
+  struct Case {
+    double x, y;
+    SInt32 id;
+  } cases[] = {
+      {5, 7.5, ChartElementId(kChartElementMajorGrid, 0)},
+      {15, 12.5, ChartElementId(kChartElementMajorGrid, 0)},
+      {2.5, 10, ChartElementId(kChartElementMajorGrid, 1)},
+      {7.5, 12.5, ChartElementId(kChartElementPlot, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
+    SInt32 id = 0;
+    ASSERT_EQ(HitTestChart(area(), &id, XYPointPlace(chart, c.x, c.y), chart), noErr);
+    EXPECT_EQ(id, c.id);
+  }
+}
+
+TEST_F(XYChartTest, ADateXAxisStepsByItsUnitAndDescribesADate) {
+  const SInt32 day = ChartDateToDay(1, 1, 2021);
+  ChartRecordHandle chart = MakeXY(
+      kChartTypeXY, {Typed(kChartValueTypeDate, {double(day), double(day + 40), double(day + 90)}),
+                     RealValues({1, 3, 2})});
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(ChartGetByte(chart, xo::kXScaleKind), kChartScaleDate);
+  // The scale starts near the first date, not at day 0.
+  EXPECT_GE(ChartGetReal(chart, xo::kXScaleMin), day - 62);
+  EXPECT_LE(ChartGetReal(chart, xo::kXScaleMin), day);
+  Rect measured{0, 0, 0, 0};
+  XYAxisLabels(area(), false, nullptr, &measured, chart);
+  EXPECT_FALSE(EmptyRect(&measured));
+  // The X coordinate of a point shows as a date.
+  const std::string text = Describe(chart, PlaceOf(chart, 1, 2), 4);
+  EXPECT_EQ(text, "02/10/21 * 3");
+}
+
 TEST_F(XYChartTest, DescriptionsNameThePointAndTheCoordinatesUnderTheMouseWithShift) {
   ChartRecordHandle chart = Pairs({{2, 10, 18}, {4, 12, 16}, {3, 6, 9}, {1, 2, 3}});
   FixScales(chart, 0, 20, 5, 0, 20, 5);
