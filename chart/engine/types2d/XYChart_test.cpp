@@ -642,6 +642,43 @@ TEST_F(XYChartTest, ArrowHeadsStandAtTheTipAtTwentyTwoAndAHalfDegrees) {
   EXPECT_FALSE(Ink(15, 18));
 }
 
+// The reals the labels hand to the host's formatting, in order.
+std::vector<double>* gXYFormattedReals = nullptr;
+void XYRecordingHost(int32_t selector, HostParamBlock* block) {
+  // The module calls its own selectors negated.
+  if (selector == -47 && gXYFormattedReals != nullptr && block->longs[0] == kChartValueReal)
+    gXYFormattedReals->push_back(block->real.value);
+  plugins::HostEntryPoint(selector, block);
+}
+
+TEST_F(XYChartTest, XLabelsFollowTheScaleKind) {
+  struct Case {
+    const char* what;
+    UInt8 kind;
+    double min, max, step;
+    std::vector<double> labels;
+  } cases[] = {
+      {"logarithmic 0 to 3", kChartScaleLog, 0, 3, 1, {1, 10, 100, 1000}},
+      {"linear -10 to 20", kChartScaleLinear, -10, 20, 10, {-10, 0, 10, 20}},
+      {"linear in tenths", kChartScaleLinear, 0, 0.3, 0.1, {0, 0.1, 0.2, 0.3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChartRecordHandle chart = Pairs({{1, 2}, {1, 2}});
+    ChartSetByte(chart, xo::kXScaleKind, c.kind);
+    FixScales(chart, c.min, c.max, c.step, 0, 2, 1);
+    std::vector<double> formatted;
+    gXYFormattedReals = &formatted;
+    HostHooks().hostCallback = XYRecordingHost;
+    Rect measured{0, 0, 0, 0};
+    XYAxisLabels(area(), false, nullptr, &measured, chart);
+    HostHooks().hostCallback = plugins::HostEntryPoint;
+    gXYFormattedReals = nullptr;
+    ASSERT_EQ(formatted.size(), c.labels.size());
+    for (size_t k = 0; k < formatted.size(); ++k) EXPECT_NEAR(formatted[k], c.labels[k], 1e-9) << k;
+  }
+}
+
 TEST_F(XYChartTest, StaggeredXLabelsAreMeasuredOneLineTaller) {
   ChartRecordHandle chart = Pairs({{0, 10, 20, 30, 40}, {1, 2, 3, 4, 5}});
   FixScales(chart, 0, 40, 10, 0, 5, 1);
