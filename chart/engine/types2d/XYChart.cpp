@@ -13,6 +13,7 @@
 #include "chart/engine/core/ChartAxes.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
+#include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
 #include "platform/Extended80.h"
@@ -24,13 +25,7 @@ namespace {
 namespace cr = chartrec;
 using xo = XYChartOptions;
 
-// The dialog's title is item 41 of the chart dialogs' titles.
-constexpr SInt16 kXYDialogTitles = 14507;
-constexpr SInt16 kXYDialogTitleItem = 41;
 constexpr const char* kXYOptionsForm = "CT_XYOptions";
-// A host that never ends the dialog must not keep the chart waiting: after
-// this many steps the dialog counts as cancelled.
-constexpr SInt32 kXYDialogStepLimit = 1000;
 
 // The eight reals of the tail, converted between double and 80-bit
 // extended when the tail is saved and loaded.
@@ -374,43 +369,21 @@ UInt8 RunXYOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHandle cha
   if (line > 3) line = kXYLineNone;
   SInt32 regression = ChartGetByte(chart, xo::kShowRegression);
 
-  GrafPtr savedPort = nullptr;
-  GetPort(&savedPort);
-  ChartDialogRef dialog = ChartNewDialog();
-  if (dialog == nullptr) return 0;
   static const char* const kMarkerButtons[] = {"pRB1", "pRB2", "pRB3", "pRB4"};
   static const char* const kLineButtons[] = {"lRB1", "lRB2", "lRB3"};
-  void* context = nullptr;
-  ChartPushDialogContext(dialog, &context);
-  ChartSetDialogLong(dialog, "vShowLine", regression);
-  if (marker >= 0 && marker <= 3) ChartSetDialogLong(dialog, kMarkerButtons[marker], 1);
-  if (line >= 0 && line <= 2) ChartSetDialogLong(dialog, kLineButtons[line], 1);
-  ChartPopDialogContext(dialog, context);
-
-  Str255 title = {0};
-  GetIndString(title, kXYDialogTitles, kXYDialogTitleItem);
-  const Rect placement = {0, 0, 0, 0};
-  dialog = ChartLoadDialogForm(kXYOptionsForm, title, &placement, 1, 5, 0, dialog);
-  if (dialog == nullptr) {
-    SetPort(savedPort);
-    return 0;
-  }
+  ChartOptionsDialog dialog(kXYOptionsForm, kChart2DTitleXY, [&](ChartDialogRef made) {
+    ChartSetDialogLong(made, "vShowLine", regression);
+    if (marker >= 0 && marker <= 3) ChartSetDialogLong(made, kMarkerButtons[marker], 1);
+    if (line >= 0 && line <= 2) ChartSetDialogLong(made, kLineButtons[line], 1);
+  });
+  if (!dialog.Loaded()) return 0;
   // A chart showing neither markers nor segments cannot be accepted; a
   // block read from a document may come that way, so OK starts in step.
-  ChartEnterDialog(dialog);
-  ChartSetDialogVariableFlag(dialog, "vOK", marker != 0 || line != 0 ? 1 : 0);
-  ChartLeaveDialog(dialog);
+  dialog.Enter();
+  dialog.SetEnabled("vOK", marker != 0 || line != 0);
+  dialog.Leave();
 
-  UInt8 cancelled = 1;
-  bool ended = false;
-  for (SInt32 step = 0; step < kXYDialogStepLimit && !ended; ++step) {
-    Str255 object = {0};
-    UInt8 state = 0;
-    ended = ChartOpenDialogWindow(dialog, object, &state);
-    if (ended) {
-      cancelled = state;
-      break;
-    }
+  const bool ended = dialog.Run([&](ConstStr255Param object) {
     // The button's number is the name's fourth character.
     const SInt16 digit = object[0] >= 4 ? SInt16(object[4] - '1') : SInt16(-1);
     if (ChartNameEquals(object, "pRB@")) {
@@ -418,14 +391,13 @@ UInt8 RunXYOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHandle cha
     } else if (ChartNameEquals(object, "lRB@")) {
       if (digit >= 0 && digit <= 2) line = digit;
     }
-    ChartEnterDialog(dialog);
-    ChartSetDialogVariableFlag(dialog, "vOK", marker != 0 || line != 0 ? 1 : 0);
-    ChartLeaveDialog(dialog);
-  }
-  const bool accepted = ended && cancelled == 0 && (marker != 0 || line != 0);
-  if (accepted) regression = ChartGetDialogLong(dialog, "vShowLine");
-  ChartDisposeDialog(dialog);
-  SetPort(savedPort);
+    dialog.Enter();
+    dialog.SetEnabled("vOK", marker != 0 || line != 0);
+    dialog.Leave();
+  });
+  const bool accepted = ended && (marker != 0 || line != 0);
+  if (accepted) regression = dialog.GetLong("vShowLine");
+  dialog.Close();
   if (!accepted) return 0;
   ChartSetByte(chart, xo::kMarkerKind, UInt8(marker));
   ChartSetByte(chart, xo::kLineKind, UInt8(line));
