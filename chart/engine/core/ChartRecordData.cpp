@@ -130,8 +130,10 @@ OSErr WidenedCopy(ChartArea* area, SInt16 type, ChartValueTableHandle from,
   for (SInt32 k = 1; k <= n; ++k) {
     ChartTableValue v;
     const double x = EntryAsDouble(area, k, from);
-    if (type == kChartValueTypeLongint) v.longint = SInt32(x);
-    else v.real = x;
+    if (type == kChartValueTypeLongint)
+      v.longint = SInt32(x);
+    else
+      v.real = x;
     SetChartValue(area, k, v, *out);
   }
   return noErr;
@@ -160,8 +162,8 @@ bool AddIntoCell(ChartArea* area, ChartValueTableHandle source, SInt32 i,
       break;
     }
     case kChartValueTypeLongint: {
-      const SInt64 x = ChartValueTableType(source) == kChartValueTypeInteger ? add.integer
-                                                                              : add.longint;
+      const SInt64 x =
+          ChartValueTableType(source) == kChartValueTypeInteger ? add.integer : add.longint;
       const SInt64 sum = SInt64(to.longint) + x;
       if (sum < std::numeric_limits<SInt32>::min() || sum > std::numeric_limits<SInt32>::max())
         return false;
@@ -373,7 +375,8 @@ UInt8 ValuesEqual(ChartArea*, SInt16 valueType, const ChartTableValue& a,
       return a.alpha[0] == b.alpha[0] && IdenticalText(a.alpha + 1, b.alpha + 1, a.alpha[0]);
     case kChartValueTypeReal: return a.real == b.real;
     case kChartValueTypeText: {
-      if (a.handle == nullptr || b.handle == nullptr) return a.handle == nullptr && b.handle == nullptr;
+      if (a.handle == nullptr || b.handle == nullptr)
+        return a.handle == nullptr && b.handle == nullptr;
       const SInt16 na = SInt16(GetHandleSize(a.handle));
       const SInt16 nb = SInt16(GetHandleSize(b.handle));
       return na == nb && IdenticalText(*a.handle, *b.handle, UInt16(na));
@@ -480,8 +483,8 @@ OSErr BuildSeriesFromRecords(ChartArea* area, SInt32 recordCount, SInt32 categor
   return noErr;
 }
 
-UInt8 SumIntegersChecked(ChartArea* area, ChartGroupMap categoryMap, ChartValueTableHandle oldValues,
-                         ChartValueTableHandle newValues) {
+UInt8 SumIntegersChecked(ChartArea* area, ChartGroupMap categoryMap,
+                         ChartValueTableHandle oldValues, ChartValueTableHandle newValues) {
   const SInt32 n = ChartValueTableCount(oldValues);
   for (SInt32 k = 1; k <= n; ++k) {
     ChartTableValue from, to;
@@ -497,8 +500,8 @@ UInt8 SumIntegersChecked(ChartArea* area, ChartGroupMap categoryMap, ChartValueT
   return 1;
 }
 
-UInt8 SumLongintsChecked(ChartArea* area, ChartGroupMap categoryMap, ChartValueTableHandle oldValues,
-                         ChartValueTableHandle newValues) {
+UInt8 SumLongintsChecked(ChartArea* area, ChartGroupMap categoryMap,
+                         ChartValueTableHandle oldValues, ChartValueTableHandle newValues) {
   const SInt32 n = ChartValueTableCount(oldValues);
   const bool fromIntegers = ChartValueTableType(oldValues) == kChartValueTypeInteger;
   for (SInt32 k = 1; k <= n; ++k) {
@@ -555,8 +558,10 @@ OSErr SumSeriesByCategory(ChartArea* area, SInt32 groupCount, ChartGroupMap cate
           ChartTableValue to;
           const SInt32 g = ChartGroupOf(categoryMap, k);
           if (GetChartValue(area, g, &to, sums) == nullptr) continue;
-          if (type == kChartValueTypeLongint) to.longint += SInt32(EntryAsDouble(area, k, old));
-          else to.real += EntryAsDouble(area, k, old);
+          if (type == kChartValueTypeLongint)
+            to.longint += SInt32(EntryAsDouble(area, k, old));
+          else
+            to.real += EntryAsDouble(area, k, old);
           SetChartValue(area, g, to, sums);
         }
       }

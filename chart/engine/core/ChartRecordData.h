@@ -92,7 +92,7 @@ bool IdenticalText(const void* a, const void* b, SInt32 length);
                                         ChartGroupMap categoryMap, ChartLabelTableHandle series);
 // new[map[k]] += old[k] in the tables' own type; 1 when no sum left its
 // range (16 bits, 32 bits), 0 at the first that did.
-UInt8 SumIntegersChecked(ChartArea* area, ChartGroupMap categoryMap, ChartValueTableHandle oldValues,
-                         ChartValueTableHandle newValues);
-UInt8 SumLongintsChecked(ChartArea* area, ChartGroupMap categoryMap, ChartValueTableHandle oldValues,
-                         ChartValueTableHandle newValues);
+UInt8 SumIntegersChecked(ChartArea* area, ChartGroupMap categoryMap,
+                         ChartValueTableHandle oldValues, ChartValueTableHandle newValues);
+UInt8 SumLongintsChecked(ChartArea* area, ChartGroupMap categoryMap,
+                         ChartValueTableHandle oldValues, ChartValueTableHandle newValues);

@@ -3,6 +3,9 @@
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/types2d/ColumnChart.h"
+// --- polar ---
+#include "chart/engine/types2d/PolarChart.h"
+// --- end polar ---
 
 void InstallChart2DTypes() {
   // The column chart.
@@ -18,5 +21,6 @@ void InstallChart2DTypes() {
   // --- end xy ---
 
   // --- polar: the polar chart (type 7) ---
+  InstallChartType(kChartTypePolar, &PolarChartHandler);
   // --- end polar ---
 }
