@@ -169,7 +169,8 @@ OSErr BuildPolarLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles,
                             Handle legendEntries) {
   if (legendEntries == nullptr) return paramErr;
   const SInt32 pairs = std::max<SInt32>(0, ChartValueTableCount(seriesTitles)) >> 1;
-  const OSErr err = ResizeLegendEntries(area, SInt16(std::min<SInt32>(pairs, 32767)), legendEntries);
+  const OSErr err =
+      ResizeLegendEntries(area, SInt16(std::min<SInt32>(pairs, 32767)), legendEntries);
   if (err != noErr) return err;
   const SInt16 count = ChartAttributeCount(legendEntries);
   for (SInt16 k = 1; k <= count; ++k) {
@@ -211,11 +212,13 @@ OSErr BuildPolarLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles,
 
 void PolarDataRange(ChartArea* area, ChartRecordHandle chart) {
   const SInt16 kind = ChartGetByte(chart, cr::kValueScaleKind);
-  const SInt16 seriesCount = std::max<SInt16>(0, ChartLabelTableCount(GetChartSeries(chart)));
+  // The radius series of the pairs: an odd last series is no pair's and
+  // leaves the scale alone.
+  const SInt16 lastRadius = SInt16(2 * PolarPairCount(chart) - 1);
   bool any = false;
   double lo = 0;
   double hi = 0;
-  for (SInt16 s = 1; s <= seriesCount; s = SInt16(s + 2)) {
+  for (SInt16 s = 1; s <= lastRadius; s = SInt16(s + 2)) {
     ChartValueTableHandle values = PolarSeriesValues(chart, s);
     const SInt32 n = ChartValueTableCount(values);
     for (SInt32 i = 1; i <= n; ++i) {
@@ -286,7 +289,8 @@ void LayoutPolarChart(ChartArea* area, SInt16 width, SInt16 height, ChartRecordH
 void FitPolarChart(ChartArea* area, ChartRecordHandle chart) {
   SInt16 width = 0;
   SInt16 height = 0;
-  if (FitPlotToBounds(area, 0, &width, &height, chart)) LayoutPolarChart(area, width, height, chart);
+  if (FitPlotToBounds(area, 0, &width, &height, chart))
+    LayoutPolarChart(area, width, height, chart);
 }
 
 // ---------------------------------------------------------------------------
@@ -331,8 +335,7 @@ void DrawPolarRings(ChartArea* area, SInt16* secondLargest, SInt16* largest, SIn
   ChartRestorePenState(area, saved);
 }
 
-void DrawPolarSpokes(ChartArea*, SInt16 majorInner, SInt16 minorInner,
-                     ChartRecordHandle chart) {
+void DrawPolarSpokes(ChartArea*, SInt16 majorInner, SInt16 minorInner, ChartRecordHandle chart) {
   const PolarGeometry g = PolarGeometryOf(chart);
   const Fixed rim = PolarCentre(g.radius);
   for (SInt32 a = 0; a < 360; a += 30) {

@@ -62,7 +62,7 @@ SInt16 PolarPairCount(ChartRecordHandle chart);
 // custom text keep it. Answers the resize's error.
 [[nodiscard]] OSErr BuildPolarLegendTexts(ChartArea* area, ChartValueTableHandle seriesTitles,
                                           Handle legendEntries);
-// dataMin and dataMax over the radius series (1, 3, 5, ...) only.
+// dataMin and dataMax over the pairs' radius series (1, 3, 5, ...) only.
 void PolarDataRange(ChartArea* area, ChartRecordHandle chart);
 
 // The layout at a plot of width x height: a square plot, the radius scale
