@@ -54,8 +54,8 @@ class PolarChartTest : public Chart2DTypesTest {
     style.font = kTestFontFamily;
     style.size = 9;
     for (SInt16 k = 0; k < 2; ++k)
-      ChartSetTextStyleAt(chart, cr::kAxisLabels2D + k * cr::kAxisTextBlockSize + cr::kTextBlockStyle,
-                          style);
+      ChartSetTextStyleAt(
+          chart, cr::kAxisLabels2D + k * cr::kAxisTextBlockSize + cr::kTextBlockStyle, style);
     ChartSetTextStyleAt(chart, cr::kLegend + cr::kLegendStyle, style);
     // The radius scale from 0 to 100 in steps of 25, so that rings and
     // points stand where a test expects them.
@@ -73,8 +73,8 @@ class PolarChartTest : public Chart2DTypesTest {
   }
   // Where the circle of a radius value and a whole direction stands.
   static Point PointOf(ChartRecordHandle chart, double radius, SInt32 direction) {
-    const double u = (radius - ChartGetReal(chart, cr::kScaleMin)) *
-                     ChartGetReal(chart, cr::kUnitsToPixels);
+    const double u =
+        (radius - ChartGetReal(chart, cr::kScaleMin)) * ChartGetReal(chart, cr::kUnitsToPixels);
     return PolarPointAt(PolarGeometryOf(chart), direction, u > 0 ? X2Fix(u) : 0);
   }
   SInt32 HitAt(ChartRecordHandle chart, Point p) {
@@ -112,8 +112,9 @@ TEST_F(PolarChartTest, SeriesComeInPairsAndTheLegendNamesEachPair) {
   ASSERT_EQ(NewLegendEntries(nullptr, 0, &legend), noErr);
   ASSERT_EQ(BuildPolarLegendTexts(area(), titles, legend), noErr);
   ASSERT_EQ(ChartAttributeCount(legend), 2);
-  EXPECT_EQ(std::string(*GetLegendEntry(legend, 1).text, GetHandleSize(GetLegendEntry(legend, 1).text)),
-            "2");
+  EXPECT_EQ(
+      std::string(*GetLegendEntry(legend, 1).text, GetHandleSize(GetLegendEntry(legend, 1).text)),
+      "2");
   DisposeLegendEntries(nullptr, &legend);
   ASSERT_EQ(NewLegendEntries(nullptr, 0, &legend), noErr);
   ASSERT_EQ(BuildPolarLegendTexts(area(), odd, legend), noErr);
@@ -166,17 +167,18 @@ TEST_F(PolarChartTest, HitTestsFindUnpaintedOverlappingAndCentredCircles) {
   EXPECT_EQ(HitAt(chart, at), ChartElementId(kChartElementSeries, 1));
   ChartPointQuery query;
   query.where = at;
-  ASSERT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
-            noErr);
+  ASSERT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+      noErr);
   EXPECT_EQ(query.category, 2);
   EXPECT_EQ(query.series, 1);
 
   const PolarGeometry g = PolarGeometryOf(chart);
   ChartPointQuery centre;
   centre.where = Point{g.cv, g.ch};
-  ASSERT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&centre), nullptr,
-                             chart),
-            noErr);
+  ASSERT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&centre), nullptr, chart),
+      noErr);
   EXPECT_EQ(centre.category, 3);
 
   // Nothing painted is drawn: the world stays white around the circle.
@@ -192,7 +194,8 @@ TEST_F(PolarChartTest, TheDescriptionReadsCategoryPairRadiusAndAngle) {
   struct Case {
     UInt8 show;
     const char* text;
-  } cases[] = {{7, "A * S1-S2 : 60 / 90"}, {4, "60 / 90"}, {1, "A"}, {2, "S1-S2"}, {3, "A * S1-S2"}};
+  } cases[] = {
+      {7, "A * S1-S2 : 60 / 90"}, {4, "60 / 90"}, {1, "A"}, {2, "S1-S2"}, {3, "A * S1-S2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.show));
     ChartSetByte(chart, cr::kLabelOptions + cr::kLabelShow, c.show);
@@ -273,7 +276,8 @@ TEST_F(PolarChartTest, RingsAndSpokesFollowTheGrids) {
     const Point rim = InWorld(chart, PolarPointAt(g, 45, X2Fix(g.radius)));
     bool inked = false;
     for (SInt16 dv = -1; dv <= 1; ++dv)
-      for (SInt16 dh = -1; dh <= 1; ++dh) inked = inked || Ink(SInt16(rim.h + dh), SInt16(rim.v + dv));
+      for (SInt16 dh = -1; dh <= 1; ++dh)
+        inked = inked || Ink(SInt16(rim.h + dh), SInt16(rim.v + dv));
     EXPECT_EQ(inked, c.outerCircle);
     const Point nearCentre = InWorld(chart, Point{SInt16(g.cv - 3), g.ch});
     EXPECT_EQ(Ink(nearCentre.h, nearCentre.v), c.spokeNearCentre);
@@ -367,8 +371,8 @@ TEST_F(PolarChartTest, RefusalsAndUnansweredMessages) {
 }
 
 TEST_F(PolarChartTest, ATwoPairChartMatchesItsGolden) {
-  ChartRecordHandle chart = Polar({{20, 50, 80, 95}, {0, 60, 135, 250}, {35, 70, 45, 60},
-                                   {300, 200, 90, 20}});
+  ChartRecordHandle chart =
+      Polar({{20, 50, 80, 95}, {0, 60, 135, 250}, {35, 70, 45, 60}, {300, 200, 90, 20}});
   ASSERT_NE(chart, nullptr);
   SetFillEntry(GetChartSeriesFills(chart), 1, PolarPlain(0x0000FF));
   SetFillEntry(GetChartSeriesFills(chart), 2, PolarPlain(0xFF0000));
