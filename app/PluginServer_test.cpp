@@ -154,6 +154,9 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- column: the column chart ---
       2,
       // --- end column ---
+      // --- polar: the polar chart ---
+      7,
+      // --- end polar ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());
   const size_t typesLine = Log().find("the chart types are installed:");
