@@ -68,9 +68,11 @@ class ChartRecordsServerTest : public apptest::InProcessServerWithOutputFixture 
                                "ChartData Day date\n"
                                "ChartData At time\n";
       // The sample's structure, its companion and any data file go.
-      const std::string stem = structure.substr(folder.size() + 1, structure.rfind('.') - folder.size());
+      const std::string stem =
+          structure.substr(folder.size() + 1, structure.rfind('.') - folder.size());
       for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(stem, 0) == 0) std::filesystem::remove(entry.path());
+        if (entry.path().filename().string().rfind(stem, 0) == 0)
+          std::filesystem::remove(entry.path());
       ASSERT_TRUE(apptest::RunQ7sample({"--new", structure, "--tables", tables, "--methods",
                                         std::string(source) + "/app/chart-records-methods"}));
     };
@@ -84,7 +86,9 @@ std::string RecordsText(ChartValueTableHandle t) {
     ChartTableValue v;
     GetChartValue(nullptr, i, &v, t);
     switch (ChartValueTableType(t)) {
-      case kChartValueTypeAlpha: out << std::string(reinterpret_cast<char*>(v.alpha + 1), v.alpha[0]); break;
+      case kChartValueTypeAlpha:
+        out << std::string(reinterpret_cast<char*>(v.alpha + 1), v.alpha[0]);
+        break;
       case kChartValueTypeText:
         out << (v.handle ? std::string(*v.handle, size_t(GetHandleSize(v.handle))) : "nil");
         break;
@@ -117,8 +121,8 @@ TEST_F(ChartRecordsServerTest, TheSelectionsRecordsBecomeAChartAndTheCurrentReco
 
     // Three fields: category, series and value, both groupings.
     ChartValueTableHandle categories = nullptr, seriesNames = nullptr, amounts = nullptr;
-    OSErr err = ReadFieldColumns(&area, count, kRecordsTable, kNameField, kNotesField,
-                                 kAmountField, &categories, &seriesNames, &amounts);
+    OSErr err = ReadFieldColumns(&area, count, kRecordsTable, kNameField, kNotesField, kAmountField,
+                                 &categories, &seriesNames, &amounts);
     facts << "fields " << err << " at " << RecordsPosition() << " " << RecordsText(categories)
           << " " << RecordsText(seriesNames) << " " << RecordsText(amounts) << "\n";
     ChartGroupMap categoryMap = nullptr, seriesMap = nullptr;

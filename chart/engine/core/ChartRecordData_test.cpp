@@ -79,7 +79,8 @@ class RecordsHost {
       ++position_;
     });
     host_.On(12, [this](HostParamBlock* b) {
-      if (b->fieldNumber < 1 || b->fieldNumber > SInt16(types_.size())) return void(b->error = 4003);
+      if (b->fieldNumber < 1 || b->fieldNumber > SInt16(types_.size()))
+        return void(b->error = 4003);
       b->longs[0] = types_[size_t(b->fieldNumber - 1)];
       b->longs[1] = 20;
     });
@@ -120,7 +121,7 @@ class RecordsHost {
   SInt32 position_ = 0;
   std::vector<SInt32> gotos_;
   SInt32 nexts_ = 0;
-  SInt32 failNext_ = -1;                             // the n-th next record fails
+  SInt32 failNext_ = -1;                                     // the n-th next record fails
   std::map<std::pair<SInt32, SInt16>, SInt16> fieldErrors_;  // (position, field)
   SInt32 fieldReads_ = 0;
   SInt32 tokenized_ = 0;
@@ -184,7 +185,8 @@ class ChartRecordDataTest : public ChartEngineTest {
   }
   static std::vector<double> Numbers(ChartValueTableHandle t) {
     std::vector<double> out;
-    for (SInt32 i = 1; i <= ChartValueTableCount(t); ++i) out.push_back(ChartValueAsNumber(nullptr, 0, i, t));
+    for (SInt32 i = 1; i <= ChartValueTableCount(t); ++i)
+      out.push_back(ChartValueAsNumber(nullptr, 0, i, t));
     return out;
   }
   static std::vector<SInt32> Groups(ChartGroupMap map) {
