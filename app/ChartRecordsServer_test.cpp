@@ -7,7 +7,8 @@
 // formula summed over the grouped categories, a date and a time column, a
 // read that fails; after each the method's current record is the one it
 // had. The three-field series become a column chart drawn into a picture
-// whose PNG export is compared with a golden.
+// whose PNG export is compared with a golden, and so is a polar chart of
+// the sample data.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/InProcessServerForTests.h"
@@ -27,6 +29,7 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/core/ChartRecordData.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/Pictures.h"
@@ -99,6 +102,35 @@ std::string RecordsText(ChartValueTableHandle t) {
   return std::to_string(ChartValueTableType(t)) + ":" + out.str();
 }
 
+// The chart recorded into a picture while DrawChart draws it with its
+// picture flag, exported as PNG into `path`; DrawChart's answer, or the
+// export's error.
+OSErr ChartRecordsPicture(ChartArea* area, ChartRecordHandle chart, const std::string& path) {
+  const Rect total = GetChartTotalRect(chart);
+  const Rect frame{0, 0, SInt16(total.bottom - total.top), SInt16(total.right - total.left)};
+  GWorldPtr world = nullptr;
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return memFullErr;
+  SetGWorld(world, nullptr);
+  PicHandle picture = OpenPicture(&frame);
+  const OSErr drawn = DrawChart(area, 1, SInt16(-total.left), SInt16(-total.top), chart);
+  ClosePicture();
+  SetGWorld(port, device);
+  DisposeGWorld(world);
+  if (picture == nullptr) return memFullErr;
+  Handle h = reinterpret_cast<Handle>(picture);
+  std::vector<UInt8> png;
+  const OSErr exported = platform::draw::ExportPictureBytes(reinterpret_cast<const UInt8*>(*h),
+                                                            GetHandleSize(h), 'PNGf', 0, &png);
+  KillPicture(picture);
+  if (exported != noErr) return exported;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  return drawn;
+}
+
 SInt32 RecordsPosition() {
   SInt32 position = -1;
   if (ChartHostSelectedRecordNumber(kRecordsTable, &position) != noErr) return -1;
@@ -109,6 +141,8 @@ TEST_F(ChartRecordsServerTest, TheSelectionsRecordsBecomeAChartAndTheCurrentReco
   gOut = platform::test::MakeTempFolder("q7chartrecords.");
   ASSERT_FALSE(gOut.empty());
   Body() = [] {
+    platform::sim::RegisterTestFont();
+    platform::sim::DrawEveryFamilyWithTestFont(true);
     std::ostringstream facts;
     facts << "ran " << RunProjectMethod("CreateChartRows") << "\n";
     facts << "host " << (gChartGlobals != nullptr ? gChartGlobals->hostVersion : 0) << "\n";
@@ -183,47 +217,35 @@ TEST_F(ChartRecordsServerTest, TheSelectionsRecordsBecomeAChartAndTheCurrentReco
     facts << "missing field " << (err != noErr) << " tables " << (a == nullptr && c == nullptr)
           << " at " << RecordsPosition() << "\n";
 
-    // The three-field series as a column chart, recorded into a picture.
+    // The three-field series as a column chart, recorded into a picture;
+    // and a polar chart of the sample data beside it.
     ChartRecordHandle chart = nullptr;
     const OSErr made = series == nullptr
                            ? OSErr(paramErr)
                            : NewChartRecord(&area, kChartTypeColumn, 0, Rect{0, 0, 120, 160},
                                             kRecordsTable, kNameField, kNotesField, kAmountField,
                                             series, categories, seriesNames, &chart);
-    facts << "chart " << made << "\n";
+    facts << "chart " << made;
     if (chart != nullptr) {
-      const Rect total = GetChartTotalRect(chart);
-      const Rect frame{0, 0, SInt16(total.bottom - total.top), SInt16(total.right - total.left)};
-      GWorldPtr world = nullptr;
-      CGrafPtr port = nullptr;
-      GDHandle device = nullptr;
-      GetGWorld(&port, &device);
-      if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) == noErr) {
-        SetGWorld(world, nullptr);
-        PicHandle picture = OpenPicture(&frame);
-        (void)DrawChart(&area, 1, SInt16(-total.left), SInt16(-total.top), chart);
-        ClosePicture();
-        SetGWorld(port, device);
-        DisposeGWorld(world);
-        if (picture != nullptr) {
-          Handle h = reinterpret_cast<Handle>(picture);
-          std::vector<UInt8> png;
-          if (platform::draw::ExportPictureBytes(reinterpret_cast<const UInt8*>(*h),
-                                                 GetHandleSize(h), 'PNGf', 0, &png) == noErr)
-            std::ofstream(gOut + "/chart.png", std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-          KillPicture(picture);
-        }
-      }
+      facts << " drawn " << ChartRecordsPicture(&area, chart, gOut + "/chart.png");
       DisposeChartRecord(&area, &chart);
     } else {
       DisposeChartLabelTable(&area, &series);
       DisposeChartValueTable(&area, &categories);
       DisposeChartValueTable(&area, &seriesNames);
     }
+    ChartRecordHandle polar = nullptr;
+    facts << " polar " << NewSampleChart(&area, kChartTypePolar, Rect{0, 0, 120, 160}, &polar);
+    if (polar != nullptr) {
+      facts << " type " << int(GetChartType(polar)) << " drawn "
+            << ChartRecordsPicture(&area, polar, gOut + "/polar.png");
+      DisposeChartRecord(&area, &polar);
+    }
+    facts << "\n";
     SInt32 after = 0;
     (void)ChartHostRecordsInSelection(kRecordsTable, &after);
     facts << "at the end " << RecordsPosition() << " of " << after << "\n";
+    platform::sim::DrawEveryFamilyWithTestFont(false);
     std::ofstream(gOut + "/facts.txt") << facts.str();
   };
   ASSERT_EQ(RunMethodInProcess("chart-records-methods", ""), 0) << log_;
@@ -242,16 +264,20 @@ TEST_F(ChartRecordsServerTest, TheSelectionsRecordsBecomeAChartAndTheCurrentReco
             "series 0 at 1 summed 0 0:North,South,East 9:60000,2,1 9:400,200,400 1:80,40,10\n"
             "dates 0 4:2/2/2026,2/3/2026,2/4/2026,2/5/2026 11:3600,7200,10800,14400\n"
             "missing field 1 tables 1 at 1\n"
-            "chart 0\n"
+            "chart 0 drawn 0 polar 0 type 7 drawn 0\n"
             "at the end 1 of 4\n")
       << log_;
-  const std::string png = platform::test::ReadWholeFile(gOut + "/chart.png");
-  platform::RGBImage image;
-  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
-                                      SInt64(png.size()), 256, 256, &image),
-            noErr);
-  platform::draw::test::ExpectImageMatchesGolden(image, "chart-from-records-in-the-server",
-                                                 "app/testdata/golden");
+  const std::pair<const char*, const char*> pictures[] = {
+      {"chart", "chart-from-records-in-the-server"}, {"polar", "polar-sample-chart-in-the-server"}};
+  for (const auto& [file, golden] : pictures) {
+    SCOPED_TRACE(golden);
+    const std::string png = platform::test::ReadWholeFile(gOut + "/" + file + ".png");
+    platform::RGBImage image;
+    ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                        SInt64(png.size()), 256, 256, &image),
+              noErr);
+    platform::draw::test::ExpectImageMatchesGolden(image, golden, "app/testdata/golden");
+  }
 }
 
 }  // namespace
