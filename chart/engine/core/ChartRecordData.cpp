@@ -283,6 +283,8 @@ OSErr ReadFieldColumns(ChartArea* area, SInt32 recordCount, SInt16 table, SInt16
       if (ChartHostGetFieldValue(table, fields[f], &value) != noErr) break;
       err = StoreHostValue(area, value, true, j, tables[f]);
     }
+    // The walk never steps past the last record it reads: a host that
+    // answers an error there would fail a read that is complete.
     if (err == noErr && j < recordCount) err = ChartHostNextRecord(table);
   }
   PutRecordBack(saved);

@@ -498,10 +498,29 @@ TEST_F(ChartRecordDataTest, AFailedAllocationGivesBackEveryTableMade) {
     {
       RecordsHost db = ThreeRecords();
       db.position_ = 1;
+      ChartLabelTableHandle columns = SeriesSources({{3, ""}, {0, "double 2"}});
       platform::sim::FailAllocationAfter(n);
       err = ReadFieldColumns(nullptr, 3, RecordsHost::kTable, 1, 4, 2, &a, &b, &c);
       if (err == noErr) err = GroupEqualValues(nullptr, &map, a);
-      if (err == noErr) err = BuildSeriesFromRecords(nullptr, 3, 2, 3, map, nullptr, c, &series);
+      if (err == noErr) {
+        err = BuildSeriesFromRecords(nullptr, 3, 2, 3, map, nullptr, c, &series);
+        if (err != noErr) EXPECT_EQ(series, nullptr);
+      }
+      // A field and a tokenised formula read, then summed over the groups.
+      ChartValueTableHandle names = nullptr;
+      ChartGroupMap groups = nullptr;
+      if (err == noErr)
+        err = ReadSeriesColumns(nullptr, 3, RecordsHost::kTable, 1, columns, &names);
+      if (err == noErr) err = GroupEqualValues(nullptr, &groups, names);
+      if (err == noErr)
+        err = SumSeriesByCategory(nullptr, ChartValueTableCount(names), groups, columns);
+      if (err == noErr) {
+        EXPECT_EQ(Numbers(GetSeriesEntry(columns, 1).values), (std::vector<double>{4, 2}));
+        EXPECT_EQ(Numbers(GetSeriesEntry(columns, 2).values), (std::vector<double>{80, 40}));
+      }
+      DisposeChartGroupMap(&groups);
+      DisposeChartValueTable(nullptr, &names);
+      DisposeChartLabelTable(nullptr, &columns);
       platform::sim::ResetMemoryHooks();
       EXPECT_EQ(db.position_, 1);
     }
@@ -515,7 +534,7 @@ TEST_F(ChartRecordDataTest, AFailedAllocationGivesBackEveryTableMade) {
       break;
     }
     EXPECT_EQ(err, memFullErr);
-    EXPECT_EQ(series, nullptr);
+    DisposeChartLabelTable(nullptr, &series);
     if (a == nullptr) {
       EXPECT_EQ(b, nullptr);
       EXPECT_EQ(c, nullptr);
