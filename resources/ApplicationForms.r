@@ -51,3 +51,7 @@ resource 'FOQ7' (21113, "ct_3DSurfaceOptions") { form "forms/ct_3DSurfaceOptions
 resource 'FOQ7' (21114, "ct_3DTriangleOptions") { form "forms/ct_3DTriangleOptions.form" }
 resource 'FOQ7' (21115, "ct_3DSpikeOptions") { form "forms/ct_3DSpikeOptions.form" }
 # --- end 3D surface, triangle and spike chart options
+
+# --- xy: the XY chart's options dialog ---
+resource 'FOQ7' (21106, "CT_XYOptions") { form "forms/CT_XYOptions.form" }
+# --- end xy ---

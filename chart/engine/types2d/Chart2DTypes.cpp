@@ -7,6 +7,9 @@
 #include "chart/engine/types2d/AreaChart.h"
 #include "chart/engine/types2d/LineChart.h"
 // --- end line2d ---
+// --- xy ---
+#include "chart/engine/types2d/XYChart.h"
+// --- end xy ---
 // --- polar ---
 #include "chart/engine/types2d/PolarChart.h"
 // --- end polar ---
@@ -25,6 +28,9 @@ void InstallChart2DTypes() {
   // --- end pie ---
 
   // --- xy: the XY charts (types 8 and 80) ---
+  // 80 asks for a chart over shared X values; the handler leaves 8.
+  InstallChartType(kChartTypeXY, &XYChartHandler);
+  InstallChartType(kChartTypeXY2, &XYChartHandler);
   // --- end xy ---
 
   // --- polar: the polar chart (type 7) ---
