@@ -10,6 +10,9 @@
 // --- xy ---
 #include "chart/engine/types2d/XYChart.h"
 // --- end xy ---
+// --- polar ---
+#include "chart/engine/types2d/PolarChart.h"
+// --- end polar ---
 
 void InstallChart2DTypes() {
   // The column chart.
@@ -31,5 +34,6 @@ void InstallChart2DTypes() {
   // --- end xy ---
 
   // --- polar: the polar chart (type 7) ---
+  InstallChartType(kChartTypePolar, &PolarChartHandler);
   // --- end polar ---
 }
