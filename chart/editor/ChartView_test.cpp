@@ -29,7 +29,9 @@ constexpr const char* kViewGoldens = "chart/editor/testdata/golden";
 constexpr UInt16 kRulersAndBars = kChartShowHScrollBar | kChartShowVScrollBar | kChartShowHRuler |
                                   kChartShowVRuler | kChartShowZoomBox | kChartShowPageShadow;
 
-std::string Text(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string Text(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 // An area of 160 x 120 pixels filling a window: a document 300 points wide
 // and 160 high (top 80, bottom -80), a page of 100 x 80 points, the view at
@@ -41,7 +43,8 @@ class ChartViewTest : public chart::test::ChartDocumentDrawingTest {
     globals_->appFont = kTestFontFamily;
     const Rect bounds{40, 40, 160, 200};
     const UInt8 title[] = "\x04View";
-    window_ = NewCWindow(nullptr, &bounds, title, true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
+    window_ =
+        NewCWindow(nullptr, &bounds, title, true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
     ASSERT_NE(window_, nullptr);
     SetPortWindowPort(window_);
     ChartArea* a = area();
@@ -335,8 +338,8 @@ TEST_F(ChartViewTest, TheZoomBoxWritesTheZoomWithOneDecimal) {
   struct Case {
     Fixed zoom;
     const char* text;
-  } cases[] = {{0x10000, "100"}, {0x8000, "50"}, {0x5555, "33.3"}, {0x2000, "12.5"},
-               {0x18000, "150"}};
+  } cases[] = {
+      {0x10000, "100"}, {0x8000, "50"}, {0x5555, "33.3"}, {0x2000, "12.5"}, {0x18000, "150"}};
   for (const Case& c : cases) {
     Str255 text;
     ZoomText(area(), c.zoom, text);
