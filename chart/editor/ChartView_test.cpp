@@ -110,7 +110,7 @@ class ChartViewTest : public chart::test::ChartDocumentDrawingTest {
 };
 
 // Rectangles compared as text, so a failure shows both.
-std::string R(const Rect& r) {
+std::string ViewBoxText(const Rect& r) {
   return "(" + std::to_string(r.top) + ", " + std::to_string(r.left) + ", " +
          std::to_string(r.bottom) + ", " + std::to_string(r.right) + ")";
 }
@@ -136,9 +136,9 @@ TEST_F(ChartViewTest, TheShownPartsTakeTheirPlaceAndTheContentGetsTheRest) {
     SCOPED_TRACE(c.name);
     area()->showFlags = c.flags;
     Layout();
-    EXPECT_EQ(R(area()->contentRect), R(c.content));
-    EXPECT_EQ(R(area()->hRulerRect), R(c.hRuler));
-    EXPECT_EQ(R(area()->vRulerRect), R(c.vRuler));
+    EXPECT_EQ(ViewBoxText(area()->contentRect), ViewBoxText(c.content));
+    EXPECT_EQ(ViewBoxText(area()->hRulerRect), ViewBoxText(c.hRuler));
+    EXPECT_EQ(ViewBoxText(area()->vRulerRect), ViewBoxText(c.vRuler));
     // The content's corner is where the view origin is drawn.
     SInt16 h = 0;
     SInt16 v = 0;
@@ -213,7 +213,7 @@ TEST_F(ChartViewTest, ScrollingInvalidatesWhatItExposesAndAtMost4096PixelsMove) 
     ChartSetDocOrigin(area(), 0, 80 * kDocPoint);
     ValidAll();
     ScrollContent(area(), c.dh, c.dv);
-    EXPECT_EQ(R(UpdateBounds()), R(c.invalid));
+    EXPECT_EQ(ViewBoxText(UpdateBounds()), ViewBoxText(c.invalid));
     EXPECT_EQ(area()->coords.docOriginX, c.dh * kDocPoint);
     EXPECT_EQ(area()->coords.docOriginY, (80 - c.dv) * kDocPoint);
   }
@@ -353,10 +353,10 @@ TEST_F(ChartViewTest, TheZoomBoxWritesTheZoomWithOneDecimal) {
 
 TEST_F(ChartViewTest, InvalidationIsCutToTheContentAndCanBeCollected) {
   InvalidateContentRect(area(), Rect{0, 0, 20, 30});
-  EXPECT_EQ(R(UpdateBounds()), R(Rect{16, 24, 20, 30}));
+  EXPECT_EQ(ViewBoxText(UpdateBounds()), ViewBoxText(Rect{16, 24, 20, 30}));
   ValidAll();
   InvalidateRulers(area());
-  EXPECT_EQ(R(UpdateBounds()), R(Rect{0, 0, 108, 148}));
+  EXPECT_EQ(ViewBoxText(UpdateBounds()), ViewBoxText(Rect{0, 0, 108, 148}));
   ValidAll();
   area()->collectInvals = 1;
   InvalidateContentRect(area(), Rect{30, 30, 40, 40});
@@ -366,7 +366,8 @@ TEST_F(ChartViewTest, InvalidationIsCutToTheContentAndCanBeCollected) {
   ASSERT_NE(area()->pendingInval, nullptr);
   Rect collected;
   GetRegionBounds(area()->pendingInval, &collected);
-  EXPECT_EQ(R(collected), R(Rect{30, 0, 120, 40}));  // the zoom box is cut to the area
+  EXPECT_EQ(ViewBoxText(collected),
+            ViewBoxText(Rect{30, 0, 120, 40}));  // the zoom box is cut to the area
   // A port of no window (an offscreen world) invalidates nothing.
   area()->collectInvals = 0;
   SetGWorld(world_, nullptr);
@@ -380,7 +381,7 @@ TEST_F(ChartViewTest, AnUpdateDrawsWhatIsPendingAndEmptiesTheRegion) {
   InvalidateContent(area());
   Rect update;
   ASSERT_TRUE(BeginUpdate(area(), &update));
-  EXPECT_EQ(R(update), R(area()->contentRect));
+  EXPECT_EQ(ViewBoxText(update), ViewBoxText(area()->contentRect));
   DrawContent(area(), update);
   EndUpdate(area());
   const Rect pending = UpdateBounds();
