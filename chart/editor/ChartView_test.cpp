@@ -102,7 +102,9 @@ class ChartViewTest : public chart::test::ChartDocumentDrawingTest {
     fill.color = color;  // packed: red in the low byte
     fill.SetShade(10000);
     ObjSetPaint(object, chartobj::kFill, fill);
-    if (!area()->objects) ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
+    if (!area()->objects) {
+      ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
+    }
     ASSERT_EQ(AppendObjectToArray(area(), object, area()->objects), noErr);
   }
 
