@@ -269,6 +269,7 @@ struct ChartArea {
   UInt8 pictureFieldDirty = 0;              // 1: the picture field must be saved again
   SInt16 chartPart = 0;                     // the selected part of chartPartObject
   Handle chartPartObject = nullptr;         // the chart object whose part is selected
+  Handle printRecord = nullptr;             // classic 120-byte print record (owned)
   // end areastate
 };
 
