@@ -14,6 +14,9 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
+#include "chart/editor/ChartPalette.h"
+#include "chart/editor/ChartUndoEdits.h"
+#include "chart/editor/ChartView.h"
 #include "platform/Script.h"
 #include "platform/ui/Windows.h"
 
@@ -23,7 +26,7 @@ constexpr SInt16 kPreparationSelectionChanged = 11;
 constexpr SInt16 kPreparationKeyboardScript = 22;
 
 // The page rectangle a duplicate must meet: the document's bounds.
-ChartDocRect PreparationPage(ChartArea* area) { return AreaDocumentBounds(area); }
+ChartDocRect PreparationPage(ChartArea* area) { return area->docBounds; }
 
 bool PreparationObjectFitsOffset(ChartArea* area, SInt32 dx, SInt32 dy, Handle object) {
   if (Handle members = ObjectMembers(object))
@@ -43,8 +46,10 @@ bool PreparationObjectFitsOffset(ChartArea* area, SInt32 dx, SInt32 dy, Handle o
 
 void ChartPrepareArea(ChartArea* area) {
   if (area == nullptr) return;
-  ChartSetOrigin(area, AreaSetting16(area, chartset::kPixelOriginH),
-                 AreaSetting16(area, chartset::kPixelOriginV));
+  SInt16 h = 0;
+  SInt16 v = 0;
+  ChartGetOrigin(area, &h, &v);
+  ChartSetOrigin(area, h, v);
   if (gChartGlobals != nullptr && gChartGlobals->enabledScripts >= 2)
     area->keyScript = static_cast<SInt16>(GetScriptManagerVariable(kPreparationKeyboardScript));
 }
@@ -73,7 +78,7 @@ void ChartSetSelectionObject(ChartArea* area, Handle object) {
 
 void ChartSetTool(ChartArea* area, SInt16 tool) {
   if (tool < 0 || tool >= kChartToolCount) return;
-  SetAreaSetting8(area, chartset::kCurrentTool, static_cast<UInt8>(tool));
+  area->currentTool = tool;
   SetAreaSetting8(area, chartset::kToolSticky, 0);
 }
 
@@ -133,6 +138,45 @@ void ChartPlaceDuplicate(ChartArea* area, bool again, Handle object) {
     break;
   }
   OffsetObject(area, area->pasteOffset.h, area->pasteOffset.v, object);
+}
+
+OSErr ChartDuplicateSelection(ChartArea* area) {
+  if (area->selection == nullptr) return noErr;
+  BeginBusy(area);
+  ForgetUndo(area);
+  Handle copy = nullptr;
+  if (const OSErr err = DuplicateChartObject(area, area->selection, &copy); err != noErr) {
+    EndBusy();
+    return err;
+  }
+  // The copy's members join the document (the document's limit of objects
+  // and of ids checked there); its shell becomes the selection.
+  if (const OSErr err = AppendWithIds(area, ObjectMembers(copy)); err != noErr) {
+    DisposeChartObject(area, &copy);
+    EndBusy();
+    return err;
+  }
+  MarkAreaDirty(area);
+  const bool again = area->pasteOffset.active != 0;
+  DrawAreaSelectionHandles(area);
+  if (Handle old = ChartSelectionList(area)) SetObjectsSelected(area, false, old);
+  DisposeGroupShell(area, &area->selection);
+  ChartSetSelectionObject(area, copy);
+  ChartPlaceDuplicate(area, again, copy);
+  RefitDerivedBounds(area, copy);
+  const UInt8 suppressed = area->drawingSuppressed;
+  area->drawingSuppressed = 0;
+  InvalidateObjects(area, ObjectMembers(copy));
+  area->drawingSuppressed = suppressed;
+  // Undone as objects added: Undo takes the copies out of the document
+  // again, Redo puts them back.
+  Handle added = ObjectMembers(copy);
+  if (ChartHandToHand(&added) == noErr) {
+    BeginUndo(area, 1);
+    area->undo.record = added;
+  }
+  EndBusy();
+  return noErr;
 }
 
 SInt16 ChartStartupCheck() { return 0; }

@@ -56,19 +56,6 @@ void SetAreaSetting32(ChartArea* area, Size offset, SInt32 value) {
   if (SettingFits(offset, 4)) WriteBE32(area->settings + offset, static_cast<UInt32>(value));
 }
 
-ChartDocRect AreaDocumentBounds(const ChartArea* area) {
-  return ChartDocRect{AreaSetting32(area, chartset::kDocumentBounds),
-                      AreaSetting32(area, chartset::kDocumentBounds + 4),
-                      AreaSetting32(area, chartset::kDocumentBounds + 8),
-                      AreaSetting32(area, chartset::kDocumentBounds + 12)};
-}
-void SetAreaDocumentBounds(ChartArea* area, const ChartDocRect& rect) {
-  SetAreaSetting32(area, chartset::kDocumentBounds, rect.top);
-  SetAreaSetting32(area, chartset::kDocumentBounds + 4, rect.left);
-  SetAreaSetting32(area, chartset::kDocumentBounds + 8, rect.bottom);
-  SetAreaSetting32(area, chartset::kDocumentBounds + 12, rect.right);
-}
-
 ChartPen AreaDefaultPen(const ChartArea* area) {
   ChartPen pen;
   pen.paint = SettingsPaintAt(area, chartset::kDefaultPen);
@@ -87,6 +74,6 @@ void SetAreaDefaultFill(ChartArea* area, const ChartPaint& paint) {
 }
 
 SInt16 AreaCurrentTool(const ChartArea* area) {
-  const UInt8 tool = AreaSetting8(area, chartset::kCurrentTool);
-  return tool < kChartToolCount ? tool : 0;
+  const SInt16 tool = area->currentTool;
+  return tool >= 0 && tool < kChartToolCount ? tool : 0;
 }

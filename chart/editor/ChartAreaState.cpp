@@ -19,6 +19,8 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
+#include "chart/editor/ChartUndoEdits.h"
+#include "chart/editor/ChartView.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/Endian.h"
@@ -51,14 +53,6 @@ void LoadAreaStatePatterns(SInt16 id, UInt8 (*slots)[8]) {
   }
 }
 
-// The window the area draws in: its own or edit window, the form's, or
-// the private one of a hidden area.
-WindowRef AreaStateWindow(ChartArea* area) {
-  if (area->editWindow != nullptr) return area->editWindow;
-  if (area->formWindow != nullptr) return area->formWindow;
-  return area->privateWindow;
-}
-
 // Runs draw with the pen in patXor and black, the caller's pen put back.
 template <typename Draw>
 void WithAreaStateXorPen(Draw draw) {
@@ -80,7 +74,7 @@ bool AreaStateSelected(Handle object) { return (ObjectFlags(object) & kChartObjS
 // Ends text editing without the text editor: the block is no longer the
 // open one. The editor of the text block (and its undo) closes it properly
 // when it lands; until then nothing else holds the open state.
-void CloseAreaStateTextBlock(ChartArea* area) {
+void CloseAreaStateTextBlockImpl(ChartArea* area) {
   if (area->textEdit == nullptr) return;
   if (ChartIsUsableHandle(area->textEdit))
     ObjSet8(area->textEdit, chartobj::kFlags,
@@ -99,6 +93,8 @@ SInt64 AreaStateIdsNeeded(Handle object) {
 }
 
 }  // namespace
+
+void ChartEndTextEditing(ChartArea* area) { CloseAreaStateTextBlockImpl(area); }
 
 // ---------------------------------------------------------------------------
 // Defaults
@@ -166,47 +162,45 @@ OSErr InitAreaDefaults(const Rect& areaRect, ChartArea* area) {
   // Fixed points to document units: 65536 per point, 1024 units per point.
   const SInt32 w = pageWidth / 64;
   const SInt32 h = pageHeight / 64;
-  SetAreaSetting32(area, chartset::kPageWidth, w);
-  SetAreaSetting32(area, chartset::kPageHeight, h);
+  area->pageWidth = w;
+  area->pageHeight = h;
   SInt16 margins[4] = {};
   PageMargins(area, margins, area->printRecord);
-  for (int i = 0; i < 4; ++i) SetAreaSetting16(area, chartset::kPageMargins + i * 2, margins[i]);
+  area->pageMargins[0] = margins[1];  // the view keeps top, left, bottom, right
+  area->pageMargins[1] = margins[0];
+  area->pageMargins[2] = margins[3];
+  area->pageMargins[3] = margins[2];
   // Three pages wide and two high; the page sizes are at most a few
   // thousand points, far inside 32 bits at 1024 units a point.
-  SetAreaDocumentBounds(area, ChartDocRect{h, 5 * w, -h, 8 * w});
+  area->docBounds = ChartDocRect{h, 5 * w, -h, 8 * w};
   ChartSetDocOrigin(area, 5 * w, h);
-  SetAreaSetting32(area, chartset::kDocOriginX, 5 * w);
-  SetAreaSetting32(area, chartset::kDocOriginY, h);
-  SetAreaSetting32(area, chartset::kGridStep, kAreaStateGridStep);
-  SetAreaSetting8(area, chartset::kSnapToGrid, 0);
-
+  area->coords.gridStep = kAreaStateGridStep;
+  area->coords.gridOn = 0;
   area->lastClickX = SInt32(0x80000000);
   area->lastClickY = SInt32(0x80000000);
-  SetAreaSetting8(area, chartset::kAnyScrollBar, 1);
-  SetAreaSetting8(area, chartset::kHScrollBar, 1);
-  SetAreaSetting8(area, chartset::kVScrollBar, 1);
-  SetAreaSetting8(area, chartset::kChartButton, 1);
-  SetAreaSetting8(area, chartset::kToolButtons, 1);
-  SetAreaSetting8(area, chartset::kVRuler, 0);
-  SetAreaSetting8(area, chartset::kHRuler, 0);
-  SetAreaSetting8(area, chartset::kBoundsOutline, 0);
-  SetAreaSetting8(area, chartset::kPageShadow, 0);
-  SetAreaSetting8(area, chartset::kZoomBox, 0);
+  area->showFlags = kChartShowHScrollBar | kChartShowVScrollBar | kChartShowChartButton |
+                    kChartShowPalette;
+  area->coords.hBarShown = 1;
+  area->coords.vBarShown = 1;
   area->liveData = 1;
   area->scrollBarWidth = (area->ownWindow || area->mode == kChartAreaWindowMode) ? 16 : 13;
   SetAreaSetting8(area, chartset::kHandleStyle, 2);
   area->handleStyle = 2;
   for (int i = 0; i < kChartToolCount; ++i) {
     area->toolEnabled[i] = 1;
-    area->toolState[i] = 0;
+    area->buttonStates[i] = 0;
   }
-  SetAreaSetting8(area, chartset::kCurrentTool, 0);
+  area->currentTool = 0;
   SetAreaSetting8(area, chartset::kToolSticky, 0);
   area->linkFlags = 0;
   area->linksNeedRedraw = 0;
   area->dirty = 0;
-  area->pictureFieldDirty = 0;
+  area->modified = 0;
   area->eventCode = 0;
+  ChartDisposeHandle(&area->zoomHistory);
+  area->zoomHistory = NewZoomHistory(0);
+  LayoutAreaRulers(area);
+  LayoutContent(area);
   return noErr;
 }
 
@@ -223,7 +217,8 @@ void CloseDocumentFile(ChartArea* area) {
 }
 
 void DisposeDocumentData(ChartArea* area) {
-  CloseAreaStateTextBlock(area);
+  ForgetUndo(area);
+  ChartEndTextEditing(area);
   area->chartPart = 0;
   area->chartPartObject = nullptr;
   // The selection shell first: it only refers to objects of the list.
@@ -445,7 +440,7 @@ void DeselectAll(ChartArea* area) {
   }
   area->chartPart = 0;
   area->chartPartObject = nullptr;
-  CloseAreaStateTextBlock(area);
+  ChartEndTextEditing(area);
   DisposeGroupShell(area, &area->selection);
   area->selection = nullptr;
 }
@@ -464,9 +459,6 @@ void SelectAll(ChartArea* area) {
 }
 
 void InvalidateStrip(ChartArea* area) {
-  WindowRef window = AreaStateWindow(area);
-  const Rect strip{area->areaRect.top, area->areaRect.left, area->viewRect.top,
-                   area->areaRect.right};
-  if (window == nullptr || strip.bottom <= strip.top || strip.right <= strip.left) return;
-  InvalWindowRect(window, &strip);
+  const Rect& strip = area->stripRect;
+  if (strip.bottom > strip.top && strip.right > strip.left) InvalidateRect(area, strip);
 }
