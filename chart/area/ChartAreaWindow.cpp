@@ -19,7 +19,7 @@ constexpr SInt16 kAreaWindowTextTool = 1;
 // The area menu bar's height: the first word of 'MSTL' 14500.
 SInt16 AreaWindowMenuBarHeight() {
   if (gChartGlobals == nullptr) return 0;
-  return static_cast<SInt16>(ReadBE16(gChartGlobals->menuStyle));
+  return static_cast<SInt16>(platform::ReadBE16(gChartGlobals->menuStyle));
 }
 
 }  // namespace

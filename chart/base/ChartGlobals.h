@@ -266,10 +266,10 @@ struct ChartArea {
   SInt32 lastClickX = SInt32(0x80000000);  // both 0x80000000: no click yet
   SInt32 lastClickY = SInt32(0x80000000);
   UInt8 penPatterns[33][8] = {};     // 'PAT#' 14501 (the fill patterns live in settings)
-  UInt8 drawingSuppressed = 0;              // 1: objects are not drawn while set
-  SInt16 chartPart = 0;                     // the selected part of chartPartObject
-  Handle chartPartObject = nullptr;         // the chart object whose part is selected
-  Handle printRecord = nullptr;             // classic 120-byte print record (owned)
+  UInt8 drawingSuppressed = 0;       // 1: objects are not drawn while set
+  SInt16 chartPart = 0;              // the selected part of chartPartObject
+  Handle chartPartObject = nullptr;  // the chart object whose part is selected
+  Handle printRecord = nullptr;      // classic 120-byte print record (owned)
   // end areastate
   // ---- areaview: the view, the undo record's parameters, the palette and
   // its tips (chart/editor/ChartView.h, ChartUndoEdits.h, ChartPalette.h).

@@ -29,8 +29,7 @@ constexpr SInt16 kPreparationKeyboardScript = 22;
 ChartDocRect PreparationPage(ChartArea* area) { return area->docBounds; }
 
 bool PreparationObjectFitsOffset(ChartArea* area, SInt32 dx, SInt32 dy, Handle object) {
-  if (Handle members = ObjectMembers(object))
-    return ChartMembersFitOffset(area, dx, dy, members);
+  if (Handle members = ObjectMembers(object)) return ChartMembersFitOffset(area, dx, dy, members);
   ChartDocRect box;
   ObjectBounds(area, &box, object);
   // 64-bit sums: an offset near the 32-bit edge must not wrap onto the page.
@@ -62,7 +61,8 @@ Handle ChartSingleSelectedObject(ChartArea* area, bool groupsAllowed) {
   Handle list = ChartSelectionList(area);
   if (ObjectArrayCount(list) != 1) return nullptr;
   Handle object = ObjectArrayAt(list, 0);
-  if (object != nullptr && ObjectKind(object) == kChartGroupObject && !groupsAllowed) return nullptr;
+  if (object != nullptr && ObjectKind(object) == kChartGroupObject && !groupsAllowed)
+    return nullptr;
   return object;
 }
 
@@ -117,8 +117,7 @@ void ChartPlaceDuplicate(ChartArea* area, bool again, Handle object) {
   };
   Candidate candidates[3];
   int n = 0;
-  if (again)
-    candidates[n++] = {area->pasteOffset.h, area->pasteOffset.v, true};
+  if (again) candidates[n++] = {area->pasteOffset.h, area->pasteOffset.v, true};
   candidates[n++] = {kChartDuplicateOffsetX, kChartDuplicateOffsetY, false};
   candidates[n++] = {0, 0, false};
   bool beeped = false;

@@ -21,7 +21,7 @@ ChartPaint SettingsPaintAt(const ChartArea* area, Size offset) {
   const UInt8* p = area->settings + offset;
   paint.kind = p[0];
   paint.spare = p[1];
-  paint.color = static_cast<SInt32>(ReadBE32(p + 2));
+  paint.color = static_cast<SInt32>(platform::ReadBE32(p + 2));
   for (int i = 0; i < 8; ++i) paint.pattern[i] = p[6 + i];
   return paint;
 }
@@ -31,7 +31,7 @@ void SetSettingsPaintAt(ChartArea* area, Size offset, const ChartPaint& paint) {
   UInt8* p = area->settings + offset;
   p[0] = paint.kind;
   p[1] = paint.spare;
-  WriteBE32(p + 2, static_cast<UInt32>(paint.color));
+  platform::WriteBE32(p + 2, static_cast<UInt32>(paint.color));
   for (int i = 0; i < 8; ++i) p[6 + i] = paint.pattern[i];
 }
 
@@ -41,19 +41,23 @@ UInt8 AreaSetting8(const ChartArea* area, Size offset) {
   return SettingFits(offset, 1) ? area->settings[offset] : 0;
 }
 SInt16 AreaSetting16(const ChartArea* area, Size offset) {
-  return SettingFits(offset, 2) ? static_cast<SInt16>(ReadBE16(area->settings + offset)) : 0;
+  return SettingFits(offset, 2) ? static_cast<SInt16>(platform::ReadBE16(area->settings + offset))
+                                : 0;
 }
 SInt32 AreaSetting32(const ChartArea* area, Size offset) {
-  return SettingFits(offset, 4) ? static_cast<SInt32>(ReadBE32(area->settings + offset)) : 0;
+  return SettingFits(offset, 4) ? static_cast<SInt32>(platform::ReadBE32(area->settings + offset))
+                                : 0;
 }
 void SetAreaSetting8(ChartArea* area, Size offset, UInt8 value) {
   if (SettingFits(offset, 1)) area->settings[offset] = value;
 }
 void SetAreaSetting16(ChartArea* area, Size offset, SInt16 value) {
-  if (SettingFits(offset, 2)) WriteBE16(area->settings + offset, static_cast<UInt16>(value));
+  if (SettingFits(offset, 2))
+    platform::WriteBE16(area->settings + offset, static_cast<UInt16>(value));
 }
 void SetAreaSetting32(ChartArea* area, Size offset, SInt32 value) {
-  if (SettingFits(offset, 4)) WriteBE32(area->settings + offset, static_cast<UInt32>(value));
+  if (SettingFits(offset, 4))
+    platform::WriteBE32(area->settings + offset, static_cast<UInt32>(value));
 }
 
 ChartPen AreaDefaultPen(const ChartArea* area) {

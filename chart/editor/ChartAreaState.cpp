@@ -25,6 +25,7 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Windows.h"
@@ -45,7 +46,7 @@ void LoadAreaStatePatterns(SInt16 id, UInt8 (*slots)[8]) {
   const Size size = GetHandleSize(list);
   if (size < 2) return;
   const auto* bytes = reinterpret_cast<const UInt8*>(*list);
-  const SInt32 count = static_cast<SInt16>(ReadBE16(bytes));
+  const SInt32 count = static_cast<SInt16>(platform::ReadBE16(bytes));
   for (SInt32 i = 1; i <= count && i < kChartPatternCount; ++i) {
     const Size at = 2 + Size(i - 1) * 8;
     if (at + 8 > size) break;
@@ -151,7 +152,8 @@ OSErr InitAreaDefaults(const Rect& areaRect, ChartArea* area) {
   UInt8 fillPatterns[kChartPatternCount][8] = {};
   LoadAreaStatePatterns(14500, fillPatterns);
   for (int i = 0; i < kChartPatternCount; ++i)
-    for (int b = 0; b < 8; ++b) SetAreaSetting8(area, chartset::kFillPatterns + i * 8 + b, fillPatterns[i][b]);
+    for (int b = 0; b < 8; ++b)
+      SetAreaSetting8(area, chartset::kFillPatterns + i * 8 + b, fillPatterns[i][b]);
   LoadAreaStatePatterns(14501, area->penPatterns);
 
   ChartDisposeHandle(&area->printRecord);
@@ -178,8 +180,8 @@ OSErr InitAreaDefaults(const Rect& areaRect, ChartArea* area) {
   area->coords.gridOn = 0;
   area->lastClickX = SInt32(0x80000000);
   area->lastClickY = SInt32(0x80000000);
-  area->showFlags = kChartShowHScrollBar | kChartShowVScrollBar | kChartShowChartButton |
-                    kChartShowPalette;
+  area->showFlags =
+      kChartShowHScrollBar | kChartShowVScrollBar | kChartShowChartButton | kChartShowPalette;
   area->coords.hBarShown = 1;
   area->coords.vBarShown = 1;
   area->liveData = 1;

@@ -122,7 +122,8 @@ OSErr RecordObjectsPicture(ChartArea* area, Handle list, PicHandle* picture, boo
     area->recordingPicture = savedRecording;
     area->coords = savedCoords;
   }
-  if (result != nullptr && GetHandleSize(reinterpret_cast<Handle>(result)) <= kObjectsPictureSmallest) {
+  if (result != nullptr &&
+      GetHandleSize(reinterpret_cast<Handle>(result)) <= kObjectsPictureSmallest) {
     KillPicture(result);
     result = nullptr;
   }
