@@ -24,10 +24,10 @@ enum : UInt8 {
   kChartUndoNone = 0,
   kChartUndoAdd = 1,  // objects added: holder the added objects
   kChartUndoClear = 2,
-  kChartUndoCut = 3,         // undoParams.flag: the with-data flag
-  kChartUndoMove = 4,        // undoParams.dh, dv
-  kChartUndoResize = 6,      // undoParams.bounds: the bounds before
-  kChartUndoReshape = 7,     // undoParams.center*, pointIndex, point
+  kChartUndoCut = 3,   // undoParams.flag: the with-data flag
+  kChartUndoMove = 4,  // undoParams.dh, dv
+  kChartUndoResize = 6,  // undoParams.bounds: the bounds before
+  kChartUndoReshape = 7,  // undoParams.center*, pointIndex, point
   kChartUndoAttributes = 8,  // undoData[0]: the snapshot
   kChartUndoTextStyle = 9,
   kChartUndoTyping = 10,
