@@ -289,6 +289,32 @@ TEST_F(ChartAreaStateTest, DisposingTheDocumentFreesEverythingItOwns) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), before - 1);
 }
 
+TEST_F(ChartAreaStateTest, SelectionHandlesDrawnTwiceEraseThemselvesAndOnlyInAnActiveArea) {
+  // Pixel (0, 0) is the document point (0, 64 points): a box in the
+  // world's middle.
+  Handle rect = AddRect(40, 20, 20, 60);
+  SetObjectSelected(area(), true, rect);
+  RebuildSelection(area());
+  const auto blackPixels = [] {
+    int n = 0;
+    for (SInt16 y = 0; y < 64; ++y)
+      for (SInt16 x = 0; x < 96; ++x) {
+        RGBColor c;
+        GetCPixel(x, y, &c);
+        if (c.red == 0 && c.green == 0 && c.blue == 0) ++n;
+      }
+    return n;
+  };
+  area()->active = 0;
+  DrawAreaSelectionHandles(area());
+  EXPECT_EQ(blackPixels(), 0);
+  area()->active = 1;
+  DrawAreaSelectionHandles(area());
+  EXPECT_GT(blackPixels(), 0);
+  DrawAreaSelectionHandles(area());
+  EXPECT_EQ(blackPixels(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Selection access and tools
 
