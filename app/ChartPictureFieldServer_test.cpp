@@ -71,7 +71,7 @@ TEST_F(ChartPictureFieldServerTest, TheAreasPictureIsSavedIntoItsRecordsPhotoAnd
     area->mode = kChartAreaHidden;
     area->commandArea = 1;
     facts << "defaults " << InitAreaDefaults(bounds, area.get()) << "\n";
-    AddChartPhotoRect(area.get(), 60, 0, 0, 80, 0x0000FF);    // red
+    AddChartPhotoRect(area.get(), 60, 0, 0, 80, 0x0000FF);      // red
     AddChartPhotoRect(area.get(), 40, 50, -20, 110, 0xFF0000);  // blue, over it
     PicHandle recorded = nullptr;
     const OSErr made = RecordObjectsPicture(area.get(), area->objects, &recorded, true);
