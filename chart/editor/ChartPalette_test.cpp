@@ -42,7 +42,8 @@ class ChartPaletteTest : public chart::test::ChartDocumentDrawingTest {
     platform::SetClock(&clock_);
     const Rect bounds{40, 40, 100, 240};
     const UInt8 title[] = "\x07Palette";
-    window_ = NewCWindow(nullptr, &bounds, title, true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
+    window_ =
+        NewCWindow(nullptr, &bounds, title, true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
     ASSERT_NE(window_, nullptr);
     SetPortWindowPort(window_);
     area()->formWindow = window_;
