@@ -260,6 +260,17 @@ struct ChartArea {
   UInt32 redrawFlags = 0;       // bit 0: changed objects wait for a redraw; change bits
   SInt8 outlineDepth = 0;       // below 0 while feedback is drawn: black outlines only
   UInt8 handleStyle = 0;        // 3: arcs show their angle handles
+  // areastate: the editing state of chart/editor's ChartAreaState.h and
+  // ChartAreaPreparation.h, and chart/area's picture-field save.
+  SInt32 nextObjectId = 0;                 // the last id given; ids are never reused
+  SInt32 lastClickX = SInt32(0x80000000);  // both 0x80000000: no click yet
+  SInt32 lastClickY = SInt32(0x80000000);
+  UInt8 penPatterns[33][8] = {};     // 'PAT#' 14501 (the fill patterns live in settings)
+  UInt8 drawingSuppressed = 0;       // 1: objects are not drawn while set
+  SInt16 chartPart = 0;              // the selected part of chartPartObject
+  Handle chartPartObject = nullptr;  // the chart object whose part is selected
+  Handle printRecord = nullptr;      // classic 120-byte print record (owned)
+  // end areastate
   // ---- areaview: the view, the undo record's parameters, the palette and
   // its tips (chart/editor/ChartView.h, ChartUndoEdits.h, ChartPalette.h).
   // The undo record is `undo`: kind, flag (the state: 1 done, 0 undone) and
