@@ -347,6 +347,42 @@ TEST_F(ChartAreaStateTest, OneChartPartIsSelectedAtATimeAndAMarqueeTakesItAway) 
   EXPECT_EQ(Selected(), (std::vector<Handle>{charts[0]}));
 }
 
+TEST_F(ChartAreaStateTest, ClosingTheAreasWindowDisposesItWithTheDocument) {
+  AddRect(10, 0, 0, 10);
+  const Rect bounds{40, 40, 240, 340};
+  area()->editWindow = NewCWindow(nullptr, &bounds, reinterpret_cast<const UInt8*>("\004Edit"),
+                                  true, 0, nullptr, false, 0);
+  WindowRef window = area()->editWindow;
+  ASSERT_NE(window, nullptr);
+  CloseAreaWindow(area());
+  EXPECT_EQ(area()->editWindow, nullptr);
+  EXPECT_EQ(area()->objects, nullptr);
+  EXPECT_FALSE(IsValidWindowPtr(window));
+  // Nothing left to close: a second call changes nothing.
+  CloseAreaWindow(area());
+}
+
+TEST_F(ChartAreaStateTest, PreparingAnAreaRecordsTheKeyboardScriptOnlyWithSeveralScripts) {
+  ChartPrepareArea(nullptr);  // nothing for no area
+  struct Case {
+    SInt16 enabledScripts;
+    SInt16 keyScript;  // the Roman script (0) is the keyboard's here
+  };
+  for (const Case c : {Case{1, 7}, Case{2, 0}}) {
+    SCOPED_TRACE(c.enabledScripts);
+    globals_->enabledScripts = c.enabledScripts;
+    area()->keyScript = 7;
+    ChartSetOrigin(area(), 12, 34);
+    ChartPrepareArea(area());
+    EXPECT_EQ(area()->keyScript, c.keyScript);
+    SInt16 h = 0;
+    SInt16 v = 0;
+    ChartGetOrigin(area(), &h, &v);
+    EXPECT_EQ(h, 12);
+    EXPECT_EQ(v, 34);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Selection access and tools
 
