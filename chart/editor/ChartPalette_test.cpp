@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartEditorTestSupport.h"
+#include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartView.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "platform/Clock.h"
 #include "platform/Resources.h"
@@ -199,6 +204,73 @@ TEST_F(ChartPaletteTest, ThePaletteDrawsAsItsGolden) {
   DrawPalette(area());
   platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(window_), "chart-palette",
                                                 kPaletteGoldens);
+}
+
+// A chart type that names the point under the mouse "B / 7" with a mark
+// around it and keeps the tip setting the test gives.
+UInt8 gTipMode = 1;
+OSErr DescribingChartType(ChartArea*, SInt32 message, ChartMessageArg argument, ChartMessageResult*,
+                          ChartRecordHandle) {
+  if (message == kChartMsgDescribePoint) {
+    auto* query = reinterpret_cast<ChartPointQuery*>(argument);
+    query->category = 2;
+    query->series = 1;
+    query->mark = Rect{SInt16(query->where.v - 2), SInt16(query->where.h - 3),
+                       SInt16(query->where.v + 2), SInt16(query->where.h + 3)};
+    std::memcpy(query->label,
+                "\x05"
+                "B / 7",
+                6);
+  } else if (message == kChartMsgGetLabelOptions) {
+    reinterpret_cast<ChartLabelOptionsArg*>(argument)->tipMode = gTipMode;
+  }
+  return noErr;
+}
+
+TEST_F(ChartPaletteTest, OverAChartTheEngineNamesThePartAndItsTipSettingDecides) {
+  constexpr UInt8 kType = 251;
+  InstallChartType(kType, DescribingChartType);
+  ChartRecordHandle chart = nullptr;
+  ASSERT_EQ(NewChartRecord(area(), kType, 0, Rect{0, 0, 30, 60}, 0, 0, 0, 0, nullptr, nullptr,
+                           nullptr, &chart),
+            noErr);
+  Handle object = nullptr;
+  ASSERT_EQ(NewChartGraphObject(area(), chart::test::DocBox(30, 0, 0, 60),
+                                reinterpret_cast<Handle>(chart), &object),
+            noErr);
+  ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
+  ASSERT_EQ(AppendObjectToArray(area(), object, area()->objects), noErr);
+  Rect box;
+  ObjectPixelBox(area(), &box, object);
+  const Point over{SInt16((box.top + box.bottom) / 2), SInt16((box.left + box.right) / 2)};
+  ASSERT_FALSE(PtInRect(over, &area()->stripRect));
+  hosttest::ScriptedHost host;
+  host.On(kShowTipSelector);
+  struct Case {
+    UInt8 tipMode;
+    bool shown;
+  } cases[] = {{1, true}, {2, false}, {0, false}};  // 2: only with the command key
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.tipMode));
+    gTipMode = c.tipMode;
+    area()->tipRect = Rect{0, 0, 0, 0};
+    const size_t before = host.Count(kShowTipSelector);
+    TrackTips(area(), &over);
+    EXPECT_EQ(area()->tipText[0] != 0, c.shown);
+    clock_.AdvanceTicks(kChartTipDelay);
+    TrackTips(area(), &over);
+    EXPECT_EQ(host.Count(kShowTipSelector) - before, c.shown ? 1u : 0u);
+  }
+  gTipMode = 1;
+  area()->tipRect = Rect{0, 0, 0, 0};
+  TrackTips(area(), &over);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(area()->tipText + 1), area()->tipText[0]),
+            "B / 7");
+  EXPECT_EQ(PaletteBoxText(area()->tipRect),
+            PaletteBoxText(Rect{SInt16(over.v - 2), SInt16(over.h - 3), SInt16(over.v + 2),
+                                SInt16(over.h + 3)}));
+  DisposeObjectArray(area(), &area()->objects);
+  InstallChartType(kType, nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartShapeObjects.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
 #include "platform/Memory.h"
 #include "platform/ui/Windows.h"
 
@@ -336,6 +338,50 @@ TEST_F(ChartUndoTest, ANewChangeDiscardsTheRecordOfTheLastOne) {
   // wasSelected follows the selection at the start of the record.
   EXPECT_NE(ObjectMarks(At(0)) & kChartMarkWasSelected, 0);
   EXPECT_EQ(ObjectMarks(At(2)) & kChartMarkWasSelected, 0);
+}
+
+// A chart type that keeps its own undo state: it counts the undo messages
+// and answers that it undid something.
+int gChartUndos = 0;
+OSErr CountingChartType(ChartArea*, SInt32 message, ChartMessageArg, ChartMessageResult* result,
+                        ChartRecordHandle) {
+  if (message == kChartMsgUndo) {
+    ++gChartUndos;
+    if (result) *result = 1;
+  }
+  return noErr;
+}
+
+TEST_F(ChartUndoTest, AChangeInsideAChartIsUndoneAndRedoneByTheEngine) {
+  constexpr UInt8 kType = 250;
+  InstallChartType(kType, CountingChartType);
+  gChartUndos = 0;
+  ChartRecordHandle chart = nullptr;
+  ASSERT_EQ(NewChartRecord(area(), kType, 0, Rect{0, 0, 40, 60}, 0, 0, 0, 0, nullptr, nullptr,
+                           nullptr, &chart),
+            noErr);
+  Handle object = nullptr;
+  ASSERT_EQ(
+      NewChartGraphObject(area(), DocBox(40, 0, 0, 60), reinterpret_cast<Handle>(chart), &object),
+      noErr);
+  Append(object);
+  // Without a selected chart there is nobody to ask.
+  Select(std::vector<SInt16>{0});
+  BeginUndo(area(), kChartUndoChart);
+  UndoLastEdit(area());
+  EXPECT_EQ(gChartUndos, 0);
+
+  Select(std::vector<SInt16>{4});
+  SetObjectChanged(area(), false, object);
+  BeginUndo(area(), kChartUndoChart);
+  UndoLastEdit(area());
+  EXPECT_EQ(gChartUndos, 1);
+  EXPECT_NE(ObjectFlags(object) & kChartObjChanged, 0);
+  EXPECT_EQ(UndoMenuState(area()), 0);
+  UndoLastEdit(area());
+  EXPECT_EQ(gChartUndos, 2);
+  EXPECT_EQ(UndoMenuState(area()), 1);
+  InstallChartType(kType, nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
@@ -634,8 +635,7 @@ void DrawContent(ChartArea* area, const Rect& update) {
     DrawObject(area, area->textEdit);
   }
   area->recordingPicture = recording;
-  if (area->active && area->selection)
-    DrawSelectionHandles(area, box, area->handleStyle, ObjectMembers(area->selection));
+  if (area->active) DrawAreaSelectionHandles(area);
   // The rulers are outside the content: drawn with their own clip.
   ClipRect(&update);
   const bool h = chart_view::Shows(area, kChartShowHRuler);

@@ -102,7 +102,9 @@ class ChartViewTest : public chart::test::ChartDocumentDrawingTest {
     fill.color = color;  // packed: red in the low byte
     fill.SetShade(10000);
     ObjSetPaint(object, chartobj::kFill, fill);
-    if (!area()->objects) ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
+    if (!area()->objects) {
+      ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
+    }
     ASSERT_EQ(AppendObjectToArray(area(), object, area()->objects), noErr);
   }
 
@@ -389,6 +391,34 @@ TEST_F(ChartViewTest, AnUpdateDrawsWhatIsPendingAndEmptiesTheRegion) {
   // A hidden area without a window has nothing to update.
   area()->formWindow = nullptr;
   EXPECT_FALSE(BeginUpdate(area(), &update));
+}
+
+TEST_F(ChartViewTest, MouseMarksAreDrawnOnceAndTakenAwayByTheNextMove) {
+  SetPortWindowPort(window_);
+  DrawHorizontalRuler(area());
+  DrawVerticalRuler(area());
+  auto column = [](SInt16 h, SInt16 top, SInt16 bottom) {
+    std::string out;
+    for (SInt16 v = top; v < bottom; ++v) {
+      RGBColor c;
+      GetCPixel(h, v, &c);
+      out += c.red == 0 ? '#' : '.';
+    }
+    return out;
+  };
+  const std::string plain60 = column(60, 1, 15);
+  const std::string plain90 = column(90, 1, 15);
+  MoveRulerMarks(area(), Point{50, 60});
+  EXPECT_EQ(area()->mouseMarkH, 60);
+  EXPECT_EQ(area()->mouseMarkV, 50);
+  EXPECT_NE(column(60, 1, 15), plain60);
+  MoveRulerMarks(area(), Point{50, 90});
+  EXPECT_EQ(column(60, 1, 15), plain60);  // the old mark erased
+  EXPECT_NE(column(90, 1, 15), plain90);
+  // Outside its ruler a mark is not drawn: the old one still goes.
+  MoveRulerMarks(area(), Point{50, 10});
+  EXPECT_EQ(column(90, 1, 15), plain90);
+  EXPECT_EQ(column(10, 1, 15), column(11, 1, 15));
 }
 
 TEST_F(ChartViewTest, AnAreaWithRulersDrawsAsItsGoldensAtEachZoom) {
