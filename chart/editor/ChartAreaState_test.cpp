@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/draw/Pictures.h"
 #include "platform/ui/Windows.h"
 
@@ -102,6 +104,31 @@ TEST_F(ChartAreaStateTest, ANewAreasDocumentIsThreePagesWideAndTwoHighWithTheVie
     EXPECT_EQ(area()->currentTool, 0);
     EXPECT_EQ(area()->coords.gridStep, 1024);
     EXPECT_EQ(area()->liveData, 1);
+  }
+}
+
+TEST_F(ChartAreaStateTest, ANewAreaLoadsItsFillAndPenPatternsFromTheApplication) {
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr);
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0);
+  DisposeDocumentData(area());
+  area()->mode = kChartAreaPrinted;
+  ASSERT_EQ(InitAreaDefaults(Rect{0, 0, 200, 300}, area()), noErr);
+  CloseResFile(file);
+  // Index 1 solid black, 4 grey, 33 the last ("scales").
+  struct Case {
+    int index;
+    UInt8 first;
+    UInt8 last;
+  };
+  for (const Case c : {Case{1, 0xFF, 0xFF}, Case{4, 0xAA, 0x55}, Case{33, 0x80, 0xE3}}) {
+    SCOPED_TRACE(c.index);
+    const Size fill = chartset::kFillPatterns + Size(c.index - 1) * 8;
+    EXPECT_EQ(AreaSetting8(area(), fill), c.first);
+    EXPECT_EQ(AreaSetting8(area(), fill + 7), c.last);
+    EXPECT_EQ(area()->penPatterns[c.index - 1][0], c.first);
+    EXPECT_EQ(area()->penPatterns[c.index - 1][7], c.last);
   }
 }
 
