@@ -176,6 +176,11 @@ OSErr InitAreaDefaults(const Rect& areaRect, ChartArea* area) {
   // thousand points, far inside 32 bits at 1024 units a point.
   area->docBounds = ChartDocRect{h, 5 * w, -h, 8 * w};
   ChartSetDocOrigin(area, 5 * w, h);
+  area->rulerStep = 51200;
+  area->rulerLabelStep = 50;
+  area->rulerDivisions = 10;
+  area->coords.rulerOffsetX = 0;
+  area->coords.rulerOffsetY = 0;
   area->coords.gridStep = kAreaStateGridStep;
   area->coords.gridOn = 0;
   area->lastClickX = SInt32(0x80000000);

@@ -76,6 +76,8 @@ TEST_F(ChartAreaStateTest, ANewAreasDocumentIsThreePagesWideAndTwoHighWithTheVie
   for (const Case c : {Case{0, 13}, Case{1, 16}}) {
     SCOPED_TRACE(int(c.ownWindow));
     DisposeDocumentData(area());
+    area()->rulerStep = 1;  // a document read before left its own
+    area()->rulerDivisions = 3;
     area()->mode = kChartAreaPrinted;  // no print record: the default page
     area()->ownWindow = c.ownWindow;
     ASSERT_EQ(InitAreaDefaults(Rect{0, 0, 200, 300}, area()), noErr);
@@ -103,6 +105,9 @@ TEST_F(ChartAreaStateTest, ANewAreasDocumentIsThreePagesWideAndTwoHighWithTheVie
     EXPECT_EQ(area()->handleStyle, 2);
     EXPECT_EQ(area()->currentTool, 0);
     EXPECT_EQ(area()->coords.gridStep, 1024);
+    EXPECT_EQ(area()->rulerStep, 51200);
+    EXPECT_EQ(area()->rulerLabelStep, 50);
+    EXPECT_EQ(area()->rulerDivisions, 10);
     EXPECT_EQ(area()->liveData, 1);
   }
 }
