@@ -203,6 +203,31 @@ void Collect(Handle list, bool recurse, UInt32 kindMask, std::vector<Handle>* ou
   }
 }
 
+// The exchange of the objects' own bounds a resize remembered; false when
+// it remembered none for this list.
+bool SwapObjectBounds(ChartArea* area, Handle list) {
+  Handle saved = area->undoData[1];
+  const SInt16 n = ObjectArrayCount(list);
+  if (!saved || !*saved || GetHandleSize(saved) != Size(4 + n * sizeof(ChartDocRect))) return false;
+  SInt32 count = 0;
+  std::memcpy(&count, *saved, 4);
+  if (count != n) return false;
+  ChartDocRect group;
+  ObjectsDocBox(area, &group, list);
+  for (SInt16 i = 0; i < n; ++i) {
+    Handle object = ObjectArrayAt(list, i);
+    if (!object) continue;
+    ChartDocRect old;
+    std::memcpy(&old, *saved + 4 + i * sizeof(ChartDocRect), sizeof old);
+    ChartDocRect current;
+    ObjectBounds(area, &current, object);
+    SetObjectBounds(area, old, object);
+    std::memcpy(*saved + 4 + i * sizeof(ChartDocRect), &current, sizeof current);
+  }
+  area->undoParams.bounds = group;
+  return true;
+}
+
 void SelectionPixelBox(ChartArea* area, Rect* box) {
   *box = Rect{0, 0, 0, 0};
   if (area->selection) ObjectsUpdateBox(area, box, ObjectMembers(area->selection));
@@ -256,6 +281,7 @@ void ForgetUndo(ChartArea* area) {
     area->undo.record = nullptr;
   }
   if (kind == kChartUndoAttributes) DisposeSnapshot(&area->undoData[0]);
+  if (kind == kChartUndoResize) ChartDisposeHandle(&area->undoData[1]);
   area->undo.kind = kChartUndoNone;
   area->undo.flag = 1;
 }
@@ -367,7 +393,10 @@ void UndoLastEdit(ChartArea* area) {
     case kChartUndoResize: {
       InvalidateObjects(area, holder);
       ChartDocRect current;
-      RestoreBounds(area, area->undoParams.bounds, &current, holder);
+      if (!SwapObjectBounds(area, holder))
+        RestoreBounds(area, area->undoParams.bounds, &current, holder);
+      else
+        current = area->undoParams.bounds;
       area->undoParams.bounds = current;
       area->eventCode = 9;
       break;
@@ -640,6 +669,22 @@ void RestoreBounds(ChartArea* area, const ChartDocRect& bounds, ChartDocRect* cu
   ObjectBounds(area, current, group);
   SetObjectBounds(area, bounds, group);
   DisposeGroupShell(area, &group);
+}
+
+OSErr RememberObjectBounds(ChartArea* area, Handle list) {
+  ChartDisposeHandle(&area->undoData[1]);
+  const SInt16 n = ObjectArrayCount(list);
+  Handle saved = NewHandleClear(Size(4 + n * sizeof(ChartDocRect)));
+  if (!saved) return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  const SInt32 count = n;
+  std::memcpy(*saved, &count, 4);
+  for (SInt16 i = 0; i < n; ++i) {
+    ChartDocRect bounds;
+    if (Handle object = ObjectArrayAt(list, i)) ObjectBounds(area, &bounds, object);
+    std::memcpy(*saved + 4 + i * sizeof(ChartDocRect), &bounds, sizeof bounds);
+  }
+  area->undoData[1] = saved;
+  return noErr;
 }
 
 void ReleaseDeletedShells(ChartArea* area, Handle list) {

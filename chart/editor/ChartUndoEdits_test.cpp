@@ -150,6 +150,15 @@ TEST_F(ChartUndoTest, UndoAndRedoAlternateAndGiveTheSameDocumentBytesBack) {
          t->area()->undo.record = list;
          RestoreBounds(t->area(), DocBox(62, 66, 40, 94), &t->area()->undoParams.bounds, list);
        }},
+      {"a resize of two objects",
+       {0, 1},
+       [](ChartUndoTest* t) {
+         Handle list = t->SelectionCopy();
+         BeginUndo(t->area(), kChartUndoResize);
+         t->area()->undo.record = list;
+         EXPECT_EQ(RememberObjectBounds(t->area(), list), noErr);
+         RestoreBounds(t->area(), DocBox(50, 10, 20, 50), &t->area()->undoParams.bounds, list);
+       }},
       {"a polygon point moved",
        {3},
        [](ChartUndoTest* t) {
