@@ -566,13 +566,13 @@ void Chart3DDescribePoint(ChartArea* area, ChartRecordHandle c, Chart3DGeometryP
   const ChartDisplayFormat plain;
   if (show & 1) {
     text[0] = 0;
-    Elements3DAppendFormatted(area, plain, Chart3DTableValue(GetChartCategories(c), info.category),
-                              text);
+    Elements3DAppendFormatted(
+        area, plain, ChartTableEntryValue(nullptr, info.category, GetChartCategories(c)), text);
   }
   if ((show & 1) && (show & 2)) Elements3DAppendC(text, " / ");
   if (show & 2)
-    Elements3DAppendFormatted(area, plain, Chart3DTableValue(GetChartSeriesTitles(c), info.series),
-                              text);
+    Elements3DAppendFormatted(
+        area, plain, ChartTableEntryValue(nullptr, info.series, GetChartSeriesTitles(c)), text);
   if ((show & 4) && (show & 3)) Elements3DAppendC(text, " : ");
   if (show & 4) {
     ChartDisplayFormat format;
@@ -580,6 +580,7 @@ void Chart3DDescribePoint(ChartArea* area, ChartRecordHandle c, Chart3DGeometryP
     format.timeFormat = ChartGetByte(c, kLabelFormatTriple.timeIndex);
     format.formatText = ChartGetHandleField(c, kLabelFormatTriple.text);
     const ChartSeriesEntry series = GetSeriesEntry(GetChartSeries(c), info.series);
-    Elements3DAppendFormatted(area, format, Chart3DTableValue(series.values, info.category), text);
+    Elements3DAppendFormatted(area, format,
+                              ChartTableEntryValue(nullptr, info.category, series.values), text);
   }
 }

@@ -301,7 +301,7 @@ SInt16 Frame3DAxisLabels(ChartArea* area, SInt16 mode, UInt8* hit, Point where, 
       h += step.h;
       const bool kept = Frame3DLabelKept(i, n, k);
       if (!kept && mode != kChart3DModeMeasure) continue;
-      const ChartValue value = Chart3DTableValue(table, i);
+      const ChartValue value = ChartTableEntryValue(nullptr, i, table);
       Rect extent{0, 0, 0, 0};
       ChartDrawValueText(area, mode == kChart3DModeDraw, style, box, maxWidth, centreH,
                          kChartNoCentre, text.ascent, text.lineHeight, value, &extent);
@@ -389,26 +389,6 @@ Rect Frame3DPlaceTitle(ChartArea* area, SInt16 which, ChartRecordHandle c,
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-ChartValue Chart3DTableValue(ChartValueTableHandle table, SInt32 index) {
-  ChartValue value;
-  ChartTableValue v;
-  if (!GetChartValue(nullptr, index, &v, table)) return value;
-  value.type = ChartValueTableType(table);
-  switch (value.type) {
-    case kChartValueTypeAlpha: std::memcpy(value.alpha, v.alpha, size_t(v.alpha[0]) + 1); break;
-    case kChartValueTypeReal: value.real = v.real; break;
-    case kChartValueTypeText: value.text.handle = v.handle; break;
-    case kChartValueTypePicture: value.handle = v.handle; break;
-    case kChartValueTypeDate: value.date = HostDate{v.day, v.month, v.year}; break;
-    case kChartValueTypeBoolean: value.boolean = v.boolean; break;
-    case kChartValueTypeInteger: value.integer = v.integer; break;
-    case kChartValueTypeLongint:
-    case kChartValueTypeTime: value.longint = v.longint; break;
-    default: value.type = kChartValueNone; break;
-  }
-  return value;
-}
 
 Size Chart3DLabelsOffset(SInt16 axis) {
   return cr::kAxisLabels3D + Size(axis) * cr::kAxisTextBlockSize;

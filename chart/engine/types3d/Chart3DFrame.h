@@ -88,10 +88,6 @@ Size Chart3DWallOffset(SInt16 wall);    // ChartWall: its line, then its fill
 // ChartGridStyle of the axis's minor (major false) or major grid.
 Size Chart3DGridOffset(SInt16 axis, bool major);
 
-// Entry index of a value table (categories, series titles, a series' values)
-// as the value the drawing primitives format; no value outside the table.
-ChartValue Chart3DTableValue(ChartValueTableHandle table, SInt32 index);
-
 // The stored projection block; reading a record shorter than the 3D block
 // gives a cleared projection.
 void ReadChart3DProjection(ChartRecordHandle chart, Chart3DProjection* out);
