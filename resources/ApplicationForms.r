@@ -35,3 +35,7 @@ resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.
 # --- column: the column chart's options dialog ---
 resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form" }
 # --- end column ---
+
+# --- pie: the pie and picture charts' options dialogs ---
+resource 'FOQ7' (21104, "ct_PieOptions") { form "forms/ct_PieOptions.form" }
+# --- end pie ---

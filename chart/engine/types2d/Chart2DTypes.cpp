@@ -3,6 +3,9 @@
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/types2d/ColumnChart.h"
+// --- pie: includes ---
+#include "chart/engine/types2d/PieChart.h"
+// --- end pie includes ---
 
 void InstallChart2DTypes() {
   // The column chart.
@@ -12,6 +15,8 @@ void InstallChart2DTypes() {
   // --- end line2d ---
 
   // --- pie: the picture and pie charts (types 3 and 6) ---
+  InstallChartType(kChartTypePie, &PieChartHandler);
+  InstallChartPieExplosion(&SetPieWedgeExplosion);
   // --- end pie ---
 
   // --- xy: the XY charts (types 8 and 80) ---
