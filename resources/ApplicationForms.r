@@ -38,4 +38,5 @@ resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form"
 
 # --- pie: the pie and picture charts' options dialogs ---
 resource 'FOQ7' (21104, "ct_PieOptions") { form "forms/ct_PieOptions.form" }
+resource 'FOQ7' (21105, "ct_PictureChartOptions") { form "forms/ct_PictureChartOptions.form" }
 # --- end pie ---

@@ -4,6 +4,7 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/types2d/ColumnChart.h"
 // --- pie: includes ---
+#include "chart/engine/types2d/PictureChart.h"
 #include "chart/engine/types2d/PieChart.h"
 // --- end pie includes ---
 
@@ -15,6 +16,7 @@ void InstallChart2DTypes() {
   // --- end line2d ---
 
   // --- pie: the picture and pie charts (types 3 and 6) ---
+  InstallChartType(kChartTypePicture, &PictureChartHandler);
   InstallChartType(kChartTypePie, &PieChartHandler);
   InstallChartPieExplosion(&SetPieWedgeExplosion);
   // --- end pie ---

@@ -318,11 +318,13 @@ OSErr SetPieChartData(ChartArea* area, const ChartSetDataArg& data, ChartRecordH
     err = ResizeFillTable(area, true, newCount, GetChartSeriesFills(chart));
     if (err == noErr) err = ResizeLineTable(area, newCount, GetChartSeriesLines(chart));
     if (err == noErr)
-      err = ResizeFillTable(area, false, newCount, ChartGetHandleField(chart, cr::kValueLabelFills));
+      err =
+          ResizeFillTable(area, false, newCount, ChartGetHandleField(chart, cr::kValueLabelFills));
     if (err == noErr)
       err = ResizeTextStyleTable(area, newCount, ChartGetHandleField(chart, cr::kValueLabelStyles));
     if (err == noErr) err = UpdateLegendTexts(area, data.categories, GetChartLegendEntries(chart));
-    if (err == noErr) SetLegendFills(area, GetChartSeriesFills(chart), GetChartLegendEntries(chart));
+    if (err == noErr)
+      SetLegendFills(area, GetChartSeriesFills(chart), GetChartLegendEntries(chart));
   }
   Handle wedges = nullptr;
   if (err == noErr) {
@@ -526,9 +528,8 @@ SInt16 TraceWedges(ChartArea* area, const Point* where, SInt16* category, SInt16
       if (line.fill.kind != kChartFillNone) {
         ChartApplyLineStyle(area, nullptr, line);
         FrameArc(&box, SInt16(s), w.sweep);
-        const Point end =
-            PiePointAt(c.h, c.v, PieRadians(ChartLongToFixed(PieArcEndDegrees(s, w.sweep))),
-                       radius, radius);
+        const Point end = PiePointAt(
+            c.h, c.v, PieRadians(ChartLongToFixed(PieArcEndDegrees(s, w.sweep))), radius, radius);
         ChartMoveTo(area, c.h, c.v);
         ChartLineTo(area, end.h, end.v);
         const Point begin =
@@ -613,9 +614,9 @@ void PieWedgeLabels(ChartArea* area, SInt16 mode, Rect* bounds, Point where, SIn
   const SInt16 C = PieWedgeCount(wedges);
   if (C == 0) return;
   const UInt8 content = ChartGetByte(chart, cr::kValueLabelContent);
-  const double T =
-      (content == 1 || content == 3 || content == 4) ? PieTotal(area, chart, GetChartSeries(chart))
-                                                     : 0;
+  const double T = (content == 1 || content == 3 || content == 4)
+                       ? PieTotal(area, chart, GetChartSeries(chart))
+                       : 0;
   const UInt8 placement = ChartGetByte(chart, cr::kValueLabelPlacement);
   const Fixed radius = PieRadius(chart);
   // A code the pie never writes (a document may carry one) stands outside,
@@ -742,8 +743,7 @@ UInt8 TrackPieWedge(ChartArea* area, Point where, ChartRecordHandle chart) {
   while (StillDown()) {
     Point mouse;
     GetMouse(&mouse);
-    const SInt32 moved =
-        horizontal ? SInt32(mouse.h) - where.h : SInt32(mouse.v) - where.v;
+    const SInt32 moved = horizontal ? SInt32(mouse.h) - where.h : SInt32(mouse.v) - where.v;
     const SInt64 wanted = SInt64(d0) + SInt64(moved) * outward * 65536;
     const Fixed next = Fixed(std::clamp<SInt64>(wanted, 0, 0x7FFFFFFF));
     if (next == distance) continue;

@@ -324,16 +324,17 @@ TEST_F(PieChartTest, HitTestsFindTheLegendALabelAWedgeOrNothing) {
   ASSERT_FALSE(EmptyRect(&label));
   EXPECT_NEAR((label.top + label.bottom) / 2, o.centreV, 2);
   EXPECT_NEAR((label.left + label.right) / 2, o.centreH - (o.radius >> 16), 2);
-  EXPECT_EQ(Hit(chart, SInt16((label.left + label.right) / 2), SInt16((label.top + label.bottom) / 2)),
-            ChartElementId(kChartElementValueLabels, 3));
+  EXPECT_EQ(
+      Hit(chart, SInt16((label.left + label.right) / 2), SInt16((label.top + label.bottom) / 2)),
+      ChartElementId(kChartElementValueLabels, 3));
 
   // The point description names the wedge and its share of the whole.
   ChartPointQuery query;
   query.where = Point{SInt16(o.centreV), SInt16(o.centreH - q)};
   ChartSet32(chart, cr::kSelection, 0);
-  EXPECT_EQ(SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr,
-                             chart),
-            noErr);
+  EXPECT_EQ(
+      SendChartMessage(area(), kChartMsgDescribePoint, ChartMessageArg(&query), nullptr, chart),
+      noErr);
   EXPECT_EQ(query.category, 3);
   EXPECT_EQ(query.series, 1);
 }
@@ -367,8 +368,8 @@ TEST_F(PieChartTest, LabelTextsFollowTheContent) {
     UInt8 content, orientation;
     const char* wedge2;
   } cases[] = {
-      {0, 0, "40"}, {1, 0, "80%"}, {2, 0, "B"}, {3, 0, "40\r (80%)"}, {3, 1, "40 (80%)"},
-      {4, 0, "B\r (80%)"}, {5, 0, nullptr},
+      {0, 0, "40"},       {1, 0, "80%"},       {2, 0, "B"},     {3, 0, "40\r (80%)"},
+      {3, 1, "40 (80%)"}, {4, 0, "B\r (80%)"}, {5, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.content) << "/" << int(c.orientation));
@@ -508,10 +509,10 @@ TEST_F(PieChartTest, NewDataRebuildTheWedgesAndGrowEveryPerWedgeTable) {
   EXPECT_EQ(Wedges(chart),
             (std::vector<PieWedgeRow>{{0, 45}, {45, 45}, {90, 45}, {135, 45}, {180, 180}}));
   EXPECT_EQ(Explosion(chart, 1), 0);
-  for (Handle table : {GetChartSeriesFills(chart), GetChartSeriesLines(chart),
-                       ChartGetHandleField(chart, cr::kValueLabelFills),
-                       ChartGetHandleField(chart, cr::kValueLabelStyles),
-                       GetChartLegendEntries(chart)})
+  for (Handle table :
+       {GetChartSeriesFills(chart), GetChartSeriesLines(chart),
+        ChartGetHandleField(chart, cr::kValueLabelFills),
+        ChartGetHandleField(chart, cr::kValueLabelStyles), GetChartLegendEntries(chart)})
     EXPECT_EQ(ChartAttributeCount(table), 5);
   // A later style set finds the label of the new wedge.
   ChartExternalStyle style;
@@ -528,7 +529,9 @@ TEST_F(PieChartTest, TheValueLabelBlockMapsThePlacementCodes) {
     UInt8 stored;
     SInt16 readBack;
   } cases[] = {
-      {0, 0, 0}, {1, kChartValueLabelCentred, 1}, {2, kChartValueLabelOutsideEnd, 2},
+      {0, 0, 0},
+      {1, kChartValueLabelCentred, 1},
+      {2, kChartValueLabelOutsideEnd, 2},
       {3, kChartValueLabelOutsideEnd, 2},  // no code: kept
   };
   for (const Case& c : cases) {
@@ -585,9 +588,21 @@ TEST_F(PieChartTest, EachPieMatchesItsGolden) {
     UInt8 legend;
     Rect bounds;
   } cases[] = {
-      {"pie-exploded-labels", {{10, 20, 30, 40}}, 0, {{1, 25}, {3, 15}}, kChartValueLabelOutsideEnd,
-       0, 0, Rect{0, 0, 70, 90}},
-      {"pie-legend-inside-labels", {{10, 20, 30}}, 45, {}, kChartValueLabelCentred, 0, 1,
+      {"pie-exploded-labels",
+       {{10, 20, 30, 40}},
+       0,
+       {{1, 25}, {3, 15}},
+       kChartValueLabelOutsideEnd,
+       0,
+       0,
+       Rect{0, 0, 70, 90}},
+      {"pie-legend-inside-labels",
+       {{10, 20, 30}},
+       45,
+       {},
+       kChartValueLabelCentred,
+       0,
+       1,
        Rect{0, 0, 110, 150}},
       {"pie-all-zero", {{0, 0, 0}}, 0, {}, 0, 0, 0, Rect{0, 0, 60, 60}},
   };
