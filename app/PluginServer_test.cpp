@@ -154,8 +154,8 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- column: the column chart ---
       2,
       // --- end column ---
-      // --- pie: the pie chart ---
-      6,
+      // --- pie: the picture and pie charts ---
+      3, 6,
       // --- end pie ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());

@@ -75,7 +75,9 @@ void PictureFrameSize(PicHandle picture, SInt32* width, SInt32* height) {
   Handle h = reinterpret_cast<Handle>(picture);
   if (h == nullptr || *h == nullptr) return;
   Rect frame{};
-  if (platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*h), GetHandleSize(h), &frame) != noErr) return;
+  if (platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*h), GetHandleSize(h), &frame) !=
+      noErr)
+    return;
   *width = SInt32(frame.right) - frame.left;
   *height = SInt32(frame.bottom) - frame.top;
 }
@@ -123,7 +125,6 @@ PictureCells PictureCellsAlong(SInt32 low, SInt32 high, SInt32 cell, UInt8 align
   return c;
 }
 
-
 // The swatch squares of the legend as ChartDrawLegend lays them out, in
 // entry order (entry k at index k - 1). The port holds the legend's text
 // style.
@@ -156,7 +157,8 @@ std::vector<Rect> PictureLegendSwatches(ChartArea* area, ChartRecordHandle chart
         ChartIsUsableHandle(t) && *t ? SInt16(std::min<Size>(GetHandleSize(t), 255)) : SInt16(0);
     const SInt32 tw = length > 0 ? TextWidth(*t, 0, length) : 0;
     SInt32 left = h;
-    if (swatchRight) left = vertical ? SInt32(r.right) - marginH - sw : h + tw + kChartLegendTextGap;
+    if (swatchRight)
+      left = vertical ? SInt32(r.right) - marginH - sw : h + tw + kChartLegendTextGap;
     squares[size_t(index - 1)] =
         Rect{ChartClampToPixel(double(v)), ChartClampToPixel(double(left)),
              ChartClampToPixel(double(v + sw)), ChartClampToPixel(double(left + sw))};
@@ -303,8 +305,8 @@ OSErr PictureChartDefaults(ChartArea* area, ChartRecordHandle chart) {
 // ---------------------------------------------------------------------------
 // Saved pictures.
 
-OSErr ReadChartPictures(ChartArea*, const UInt8* bytes, Size length, Size at,
-                        ChartPictureList* out, Size* next) {
+OSErr ReadChartPictures(ChartArea*, const UInt8* bytes, Size length, Size at, ChartPictureList* out,
+                        Size* next) {
   if (out == nullptr) return paramErr;
   *out = nullptr;
   const bool swapped = ChartDocumentSwapped;
@@ -314,9 +316,9 @@ OSErr ReadChartPictures(ChartArea*, const UInt8* bytes, Size length, Size at,
   };
   auto read32 = [&](Size p) {
     const UInt32 v = UInt32(PictureRead32(bytes + p));
-    return swapped ? SInt32(((v & 0xFF) << 24) | ((v & 0xFF00) << 8) | ((v >> 8) & 0xFF00) |
-                            (v >> 24))
-                   : SInt32(v);
+    return swapped
+               ? SInt32(((v & 0xFF) << 24) | ((v & 0xFF00) << 8) | ((v >> 8) & 0xFF00) | (v >> 24))
+               : SInt32(v);
   };
   // The whole section is walked before a byte is allocated.
   if (bytes == nullptr || at < 0 || length - at < 2) return paramErr;
@@ -470,8 +472,8 @@ void SetSeriesPicture(ChartArea* area, ChartPictureItemArg* item, ChartRecordHan
 OSErr PictureChartGetOptions(ChartArea*, ChartMessageResult* result, ChartRecordHandle chart) {
   const ColumnChartOptions o = GetColumnChartOptions(chart);
   const PictureChartPlacement p = GetPictureChartPlacement(chart);
-  const SInt16 block[9] = {8, o.horizontal, o.stacking, o.overlap, o.gap,
-                           p.alignH, p.alignV, p.widthMode, p.heightMode};
+  const SInt16 block[9] = {8,        o.horizontal, o.stacking,  o.overlap,   o.gap,
+                           p.alignH, p.alignV,     p.widthMode, p.heightMode};
   Handle h = NewHandle(sizeof block);
   if (h == nullptr) {
     const OSErr err = MemError();
