@@ -8,6 +8,7 @@
 #include "chart/editor/ChartOffscreenImage.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/types2d/Chart2DTypes.h"
+#include "chart/engine/types3d/Chart3DTypes.h"
 #include "platform/Log.h"
 #include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginCalling.h"
@@ -49,6 +50,9 @@ void ChartModuleEntry(SInt32 selector, void* object, void** globalsCell, SInt32*
     platform::Logf(platform::LogLevel::kInfo, "the chart engine is started");
     // --- the chart types, right after the engine's table is emptied ---
     InstallChart2DTypes();
+    // --- the 3D chart types, after the 2D ones ---
+    InstallChart3DTypes();
+    // --- end of the 3D chart types ---
     // --- end of the chart types ---
     LogInstalledChartTypes();
   }

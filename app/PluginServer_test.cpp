@@ -154,6 +154,12 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- column: the column chart ---
       2,
       // --- end column ---
+      // --- line2d: the area and line charts ---
+      1, 4, 5,
+      // --- end line2d ---
+      // --- frame3d: the 3D column, line, area, surface, triangle and spike ---
+      100, 101, 102, 103, 104, 105,
+      // --- end frame3d ---
       // --- pie: the picture and pie charts ---
       3, 6,
       // --- end pie ---

@@ -36,6 +36,21 @@ resource 'FOQ7' (21047, "NQR Headers Footers") { form "forms/NQR_HeadersFooters.
 resource 'FOQ7' (21100, "ct_ColumnOptions") { form "forms/ct_ColumnOptions.form" }
 # --- end column ---
 
+# --- line2d: the line and area charts' options dialogs ---
+resource 'FOQ7' (21102, "ct_LineChartOptions") { form "forms/ct_LineChartOptions.form" }
+resource 'FOQ7' (21103, "ct_AreaChartOptions") { form "forms/ct_AreaChartOptions.form" }
+# --- end line2d ---
+
+# -- the 3D column, line and area charts' options dialogs --
+resource 'FOQ7' (21110, "ct_3DColumnOptions") { form "forms/ct_3DColumnOptions.form" }
+resource 'FOQ7' (21111, "ct_3DLineOptions") { form "forms/ct_3DLineOptions.form" }
+resource 'FOQ7' (21112, "ct_3DAreaOptions") { form "forms/ct_3DAreaOptions.form" }
+# -- end of the 3D column, line and area charts' options dialogs --
+# --- 3D surface, triangle and spike chart options (chart/engine/types3d)
+resource 'FOQ7' (21113, "ct_3DSurfaceOptions") { form "forms/ct_3DSurfaceOptions.form" }
+resource 'FOQ7' (21114, "ct_3DTriangleOptions") { form "forms/ct_3DTriangleOptions.form" }
+resource 'FOQ7' (21115, "ct_3DSpikeOptions") { form "forms/ct_3DSpikeOptions.form" }
+# --- end 3D surface, triangle and spike chart options
 # --- pie: the pie and picture charts' options dialogs ---
 resource 'FOQ7' (21104, "ct_PieOptions") { form "forms/ct_PieOptions.form" }
 resource 'FOQ7' (21105, "ct_PictureChartOptions") { form "forms/ct_PictureChartOptions.form" }

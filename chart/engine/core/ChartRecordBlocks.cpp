@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/base/ChartHandles.h"
+#include "chart/engine/core/ChartBlockBytes.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
@@ -35,71 +36,14 @@ constexpr Size BlkkRealFields[] = {kDataMin,   kDataMax,   kScaleMin,     kScale
 
 void BlkReverse(UInt8* p, Size width) { std::reverse(p, p + width); }
 
-OSErr BlkToHandle(const std::vector<UInt8>& bytes, Handle* out) {
-  *out = NewHandle(Size(bytes.size()));
-  if (!*out) return MemError() != noErr ? MemError() : OSErr(memFullErr);
-  if (!bytes.empty()) std::memcpy(**out, bytes.data(), bytes.size());
-  return noErr;
+// The shared byte helpers under this file's names.
+using BlkReader = chartblock::Reader;
+inline OSErr BlkToHandle(const std::vector<UInt8>& bytes, Handle* out) {
+  return chartblock::ToHandle(bytes, out);
 }
-
-void BlkAppend16(std::vector<UInt8>* v, SInt16 value) {
-  v->push_back(UInt8(UInt16(value) >> 8));
-  v->push_back(UInt8(value));
-}
-void BlkAppend32(std::vector<UInt8>* v, SInt32 value) {
-  for (int shift = 24; shift >= 0; shift -= 8) v->push_back(UInt8(UInt32(value) >> shift));
-}
-void BlkAppendHandle(std::vector<UInt8>* v, Handle h) {
-  if (!h || !*h) {
-    BlkAppend32(v, -1);
-    return;
-  }
-  const Size size = GetHandleSize(h);
-  BlkAppend32(v, size);
-  v->insert(v->end(), reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + size);
-}
-
-// A reader over a block that never passes its end.
-struct BlkReader {
-  const UInt8* p;
-  Size left;
-  bool swapped;
-  bool Take(Size n, const UInt8** at) {
-    if (n < 0 || n > left) return false;
-    *at = p;
-    p += n;
-    left -= n;
-    return true;
-  }
-  bool Read16(SInt16* v) {
-    const UInt8* at = nullptr;
-    if (!Take(2, &at)) return false;
-    *v = SInt16(swapped ? platform::ReadLE16(at) : platform::ReadBE16(at));
-    return true;
-  }
-  bool Read32(SInt32* v) {
-    const UInt8* at = nullptr;
-    if (!Take(4, &at)) return false;
-    *v = SInt32(swapped ? platform::ReadLE32(at) : platform::ReadBE32(at));
-    return true;
-  }
-  // int32 length (-1: none) and the bytes, into a new handle.
-  bool ReadHandle(Handle* out, OSErr* err) {
-    *out = nullptr;
-    SInt32 length = 0;
-    if (!Read32(&length)) return false;
-    if (length == -1) return true;
-    const UInt8* at = nullptr;
-    if (length < 0 || !Take(length, &at)) return false;
-    *out = NewHandle(length);
-    if (!*out) {
-      *err = MemError() != noErr ? MemError() : OSErr(memFullErr);
-      return false;
-    }
-    if (length > 0) std::memcpy(**out, at, size_t(length));
-    return true;
-  }
-};
+inline void BlkAppend16(std::vector<UInt8>* v, SInt16 value) { chartblock::Append16(v, value); }
+inline void BlkAppend32(std::vector<UInt8>* v, SInt32 value) { chartblock::Append32(v, value); }
+inline void BlkAppendHandle(std::vector<UInt8>* v, Handle h) { chartblock::AppendHandle(v, h); }
 
 // Turns the entries of a value table around, by type.
 void BlkSwapValueEntries(UInt8* entries, SInt16 type, SInt16 size, SInt32 count) {

@@ -3,6 +3,10 @@
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/types2d/ColumnChart.h"
+// --- line2d ---
+#include "chart/engine/types2d/AreaChart.h"
+#include "chart/engine/types2d/LineChart.h"
+// --- end line2d ---
 // --- pie: includes ---
 #include "chart/engine/types2d/PictureChart.h"
 #include "chart/engine/types2d/PieChart.h"
@@ -13,6 +17,9 @@ void InstallChart2DTypes() {
   InstallChartType(kChartTypeColumn, &ColumnChartHandler);
 
   // --- line2d: the area and line charts (types 1, 4 and 5) ---
+  InstallChartType(kChartTypeArea, &AreaChartHandler);
+  InstallChartType(kChartTypeLine, &LineChartHandler);
+  InstallChartType(kChartTypeLine2, &LineChartHandler);
   // --- end line2d ---
 
   // --- pie: the picture and pie charts (types 3 and 6) ---
