@@ -25,6 +25,7 @@
 #include "framework/ui/ScriptedFormToolkitForTests.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/PictFrames.h"
 
 namespace chart::test {
@@ -126,10 +127,10 @@ TEST_F(PictureChartTest, APictureIsPlacedStretchedOrRepeatedInsideItsBar) {
   struct Case {
     const char* what;
     PictureChartPlacement placement;
-    SInt16 row;                      // the row whose red runs are counted
-    std::vector<SInt16> across;      // their starts
-    SInt16 column;                   // the column whose red runs are counted
-    std::vector<SInt16> down;        // their starts
+    SInt16 row;                  // the row whose red runs are counted
+    std::vector<SInt16> across;  // their starts
+    SInt16 column;               // the column whose red runs are counted
+    std::vector<SInt16> down;    // their starts
   } cases[] = {
       // Own width once, centred: 40 - 5; the bar's height, from its bottom:
       // the quadrant is the top half of the bar.
@@ -206,6 +207,44 @@ TEST_F(PictureChartTest, DefaultPicturesComeFromTheResourcesOnePerSeriesWrapping
   EXPECT_NE(Bytes(reinterpret_cast<Handle>(GetChartPicture(longList, 50))),
             Bytes(reinterpret_cast<Handle>(GetChartPicture(longList, 1))));
   DisposeChartPictureList(&longList);
+}
+
+// Resources holding only 14700 and 14701: the third series falls back to
+// the first default.
+TEST_F(PictureChartTest, AMissingDefaultPictureFallsBackToTheFirst) {
+  CloseResFile(resFile_);
+  resFile_ = -1;
+  const std::string folder = platform::test::MakeTempFolder("q7pictures.");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/pictures.rsrc";
+  ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+  resFile_ = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_GT(resFile_, 0);
+  std::vector<std::vector<UInt8>> stored;
+  for (SInt16 k = 0; k < 2; ++k) {
+    PicHandle picture = Quadrant(SInt16(6 + 2 * k), 6);
+    Handle data = reinterpret_cast<Handle>(picture);
+    stored.push_back(Bytes(data));
+    ASSERT_EQ(HandToHand(&data), noErr);
+    const Str255 noName = {0};
+    AddResource(data, 'PICT', SInt16(cpc::kFirstDefaultPicture + k), noName);
+    ASSERT_EQ(ResError(), noErr);
+  }
+  // Read back from the disk, as the application's own file is.
+  UpdateResFile(resFile_);
+  CloseResFile(resFile_);
+  resFile_ = platform::OpenResFileAtPath(path, fsRdPerm);
+  ASSERT_GT(resFile_, 0);
+  ChartPictureList list = nullptr;
+  ASSERT_EQ(NewChartPictureList(3, &list), noErr);
+  EXPECT_EQ(LoadDefaultChartPictures(area(), list), noErr);
+  EXPECT_EQ(Bytes(reinterpret_cast<Handle>(GetChartPicture(list, 1))), stored[0]);
+  EXPECT_EQ(Bytes(reinterpret_cast<Handle>(GetChartPicture(list, 2))), stored[1]);
+  EXPECT_EQ(Bytes(reinterpret_cast<Handle>(GetChartPicture(list, 3))), stored[0]);
+  DisposeChartPictureList(&list);
+  CloseResFile(resFile_);
+  resFile_ = -1;
+  platform::test::RemoveTempFolder(folder);
 }
 
 TEST_F(PictureChartTest, WithoutTheDefaultPicturesTheChartIsNotMade) {
@@ -381,8 +420,8 @@ TEST_F(PictureChartTest, APicturesSectionThatRunsPastItsBlockIsRefusedWithNothin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChartPictureList list = nullptr;
-    EXPECT_EQ(ReadChartPictures(area(), c.block.data(), Size(c.block.size()), cpc::kTailSize,
-                                &list, nullptr),
+    EXPECT_EQ(ReadChartPictures(area(), c.block.data(), Size(c.block.size()), cpc::kTailSize, &list,
+                                nullptr),
               paramErr);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(ChartSlotBlockCount(), before);
@@ -444,9 +483,9 @@ TEST_F(PictureChartTest, TheCommandMaskFollowsTheSelectedKind) {
     SInt16 kind;
     SInt32 mask;
   } cases[] = {
-      {0, 0x02D6D800}, {1, 0x02D6DBE0}, {2, 0x02D6DBEF}, {3, 0x02D6DB80},  {4, 0x02D6D80F},
-      {5, 0x02D6D80F}, {6, 0x02D6DB80}, {7, 0x02D6DB80}, {8, 0x02D6DB80},  {9, 0x02D6D86F},
-      {10, 0x02D6D800},
+      {0, 0x02D6D800}, {1, 0x02D6DBE0}, {2, 0x02D6DBEF},  {3, 0x02D6DB80},
+      {4, 0x02D6D80F}, {5, 0x02D6D80F}, {6, 0x02D6DB80},  {7, 0x02D6DB80},
+      {8, 0x02D6DB80}, {9, 0x02D6D86F}, {10, 0x02D6D800},
   };
   for (const Case& c : cases) {
     ChartSet32(chart, cr::kSelection, ChartElementId(c.kind, 1));
@@ -535,8 +574,14 @@ class PictureDialogTest : public PictureChartTest {
 TEST_F(PictureDialogTest, AcceptedValuesAreTakenAndListItemsOnlyInTheirRange) {
   ChartRecordHandle chart = MakeChart(kChartTypePicture, {{1, 2}, {3, 4}});
   Step("bOK",
-       {{"vStack", 1}, {"vProp", 0}, {"vHoriz", 1}, {"vOver", 120}, {"vGap", 10},
-        {"vLiAlign", 3}, {"vLiVert", 4}, {"vLiHoriz", 3}},
+       {{"vStack", 1},
+        {"vProp", 0},
+        {"vHoriz", 1},
+        {"vOver", 120},
+        {"vGap", 10},
+        {"vLiAlign", 3},
+        {"vLiVert", 4},
+        {"vLiHoriz", 3}},
        true);
   EXPECT_EQ(RunChartOptionsDialog(area(), 0, chart), 1);
   const ColumnChartOptions o = GetColumnChartOptions(chart);

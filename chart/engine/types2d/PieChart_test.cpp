@@ -18,6 +18,7 @@
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartNumbers.h"
+#include "chart/engine/core/Chart2DFrame.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
 #include "chart/engine/core/ChartValueLabels.h"
@@ -135,6 +136,26 @@ TEST_F(PieChartTest, WedgesShareTheCircleByCategoryTotalsAndTheLastClosesIt) {
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(Wedges(chart), c.wedges);
     for (SInt16 i = 1; i <= SInt16(c.wedges.size()); ++i) EXPECT_EQ(Explosion(chart, i), 0);
+  }
+}
+
+// The outline serves hit tests and the drag: a wedge's runs through the
+// centre, a full circle's only round the rim.
+TEST_F(PieChartTest, AFullCirclesOutlineStartsAndEndsOnTheRim) {
+  struct Case {
+    SInt16 start, sweep;
+    bool centre;
+  } cases[] = {{0, 90, true}, {300, 200, true}, {0, 360, false}, {30, 360, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " + " << c.sweep);
+    World(100, 100);
+    PenNormal();
+    TraceWedgeOutline(area(), 50, 50, ChartLongToFixed(30), ChartLongToFixed(30), c.start, c.sweep);
+    EXPECT_EQ(Ink(50, 50), c.centre);
+    // 12 o'clock on the rim is on every outline of these.
+    bool rim = false;
+    for (SInt16 v = 18; v <= 22; ++v) rim = rim || Ink(50, v);
+    EXPECT_TRUE(rim);
   }
 }
 
