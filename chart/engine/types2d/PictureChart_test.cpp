@@ -446,6 +446,25 @@ TEST_F(PictureChartTest, ACopyOwnsCopiesOfThePictures) {
   }
 }
 
+// The type changes through the pie and the picture chart free each tail's
+// handles and size the record for the new tail.
+TEST_F(PictureChartTest, TypeChangesThroughThePieAndThePicturesFreeEachTail) {
+  ChartRecordHandle chart = MakeChart(kChartTypeColumn, {{1, 2, 3}, {4, 5, 6}});
+  struct Step {
+    UInt8 type;
+    Size length;
+  } steps[] = {
+      {kChartTypePie, 664},    {kChartTypePicture, cpc::kRecordSize}, {kChartTypePie, 664},
+      {kChartTypeColumn, 654}, {kChartTypePicture, cpc::kRecordSize}, {kChartTypeColumn, 654}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(int(step.type));
+    ASSERT_EQ(ChangeChartType(area(), step.type, chart), noErr);
+    EXPECT_EQ(GetChartType(chart), step.type);
+    EXPECT_EQ(ChartRecordLength(chart), step.length);
+    (void)DrawInWorld(chart);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Options and masks.
 
