@@ -271,8 +271,22 @@ OSErr LoadPieOptions(ChartArea*, const UInt8* bytes, Size length, bool oldRecord
       PieSwap16(e + 6);
     }
   }
+  // Angles outside the circle, or a wedge pulled inward, are never written:
+  // a table holding them is refused rather than drawn.
+  for (SInt16 k = 1; k <= count; ++k) {
+    const PieWedge w = GetPieWedge(table, k);
+    if (w.explosion < 0 || w.startOffset < 0 || w.startOffset > 360 || w.sweep < 0 ||
+        w.sweep > 360) {
+      ChartDisposeHandle(&table);
+      return paramErr;
+    }
+  }
   ChartHUnlock(table);
-  ChartSet32(chart, cp::kRadius, PieRead32(head + (cp::kRadius - cp::kWedges)));
+  // The layout never makes a circle wider than the 16-bit plane; a
+  // document's radius is held to that until the next layout sets it.
+  ChartSet32(
+      chart, cp::kRadius,
+      std::clamp<Fixed>(PieRead32(head + (cp::kRadius - cp::kWedges)), 0, FixRatio(32767, 2)));
   ChartSet16(chart, cp::kCentreH, PieRead16(head + (cp::kCentreH - cp::kWedges)));
   ChartSet16(chart, cp::kCentreV, PieRead16(head + (cp::kCentreV - cp::kWedges)));
   const SInt16 angle = PieRead16(head + (cp::kStartAngle - cp::kWedges));
@@ -517,7 +531,8 @@ SInt16 TraceWedges(ChartArea* area, const Point* where, SInt16* category, SInt16
       const PieWedge w = GetPieWedge(wedges, i);
       const Point c = PieExplodedCentre(chart, i);
       const SInt32 s = PieWedgeStart(chart, w);
-      const Rect box = {SInt16(c.v - R), SInt16(c.h - R), SInt16(c.v + R), SInt16(c.h + R)};
+      auto at = [](SInt16 p, SInt32 by) { return ChartClampToPixel(double(SInt32(p) + by)); };
+      const Rect box = {at(c.v, -R), at(c.h, -R), at(c.v, R), at(c.h, R)};
       const ChartFill fill = GetFillEntry(fills, i);
       if (fill.kind != kChartFillNone && w.sweep != 0) {
         Pattern pattern;
@@ -641,8 +656,9 @@ void PieWedgeLabels(ChartArea* area, SInt16 mode, Rect* bounds, Point where, SIn
     const Fixed direction =
         ChartLongToFixed(PieArcEndDegrees(PieWedgeStart(chart, w), w.sweep) + (w.sweep >> 1));
     const Point p = PiePointAt(c.h, c.v, PieRadians(direction), o, o);
-    const Rect anchor = {SInt16(p.v - kPieLabelAnchorReach), SInt16(p.h - kPieLabelAnchorReach),
-                         SInt16(p.v + kPieLabelAnchorReach), SInt16(p.h + kPieLabelAnchorReach)};
+    auto reach = [](SInt16 at, SInt32 by) { return ChartClampToPixel(double(SInt32(at) + by)); };
+    const Rect anchor = {reach(p.v, -kPieLabelAnchorReach), reach(p.h, -kPieLabelAnchorReach),
+                         reach(p.v, kPieLabelAnchorReach), reach(p.h, kPieLabelAnchorReach)};
     Handle t = PieWedgeLabelText(area, i, T, chart);
     if (t == nullptr) continue;
     SInt16 ascent = 0;

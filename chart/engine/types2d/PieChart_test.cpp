@@ -517,6 +517,40 @@ TEST_F(PieChartTest, ASavedBlockThatDoesNotHoldWhatItSaysIsRefused) {
   }
 }
 
+// A document's numbers are outside input: the largest radius, explosion
+// and angles still lay out, draw and hit without overflowing.
+TEST_F(PieChartTest, ExtremeNumbersOfADocumentDrawWithoutOverflow) {
+  ChartRecordHandle chart = Pie({{1, 2}});
+  Handle saved = nullptr;
+  ASSERT_EQ(SaveChartTypeOptions(area(), &saved, chart), noErr);
+  std::vector<UInt8> bytes = Bytes(saved);
+  DisposeHandle(saved);
+  for (size_t at : {size_t(4), size_t(26), size_t(34)})  // radius, both explosions
+    std::fill(bytes.begin() + long(at), bytes.begin() + long(at + 4), 0x7F);
+  ChartRecordHandle copy = Pie({{5, 5}});
+  // Offsets and sweeps beyond the circle are refused.
+  for (size_t at : {size_t(30), size_t(32), size_t(38), size_t(40)}) {
+    std::vector<UInt8> wild = bytes;
+    std::fill(wild.begin() + long(at), wild.begin() + long(at + 2), 0x7F);
+    EXPECT_EQ(LoadPieOptions(area(), wild.data(), Size(wild.size()), false, copy), paramErr) << at;
+    EXPECT_EQ(ChartGetHandleField(copy, cp::kWedges), nullptr);
+  }
+  bytes[12] = 0x01;  // the start angle 359
+  bytes[13] = 0x67;
+  ASSERT_EQ(LoadPieOptions(area(), bytes.data(), Size(bytes.size()), false, copy), noErr);
+  EXPECT_EQ(ChartGet32(copy, cp::kRadius), FixRatio(32767, 2));
+  ChartSetByte(copy, cr::kValueLabelPlacement, kChartValueLabelOutsideEnd);
+  PiePartsRect(area(), copy);
+  // The layout brings the circle back into the bounds; the explosions stay.
+  Relayout(copy);
+  EXPECT_LE(ChartGet32(copy, cp::kRadius), FixRatio(120, 2));
+  EXPECT_EQ(Explosion(copy, 1), 0x7F7F7F7F);
+  (void)HitTestPieChart(area(), Point{10, 10}, copy);
+  ChartSet32(copy, cr::kSelection, ChartElementId(kChartElementSeries, 1));
+  DrawPieWedgeSelection(area(), copy);
+  (void)DrawInWorld(copy);
+}
+
 TEST_F(PieChartTest, NewDataRebuildTheWedgesAndGrowEveryPerWedgeTable) {
   ChartRecordHandle chart = Pie({{1, 2, 3}});
   ASSERT_EQ(SetChartPieExplosion(area(), 1, 50, chart), noErr);
