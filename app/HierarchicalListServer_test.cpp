@@ -453,7 +453,7 @@ TEST_F(HierarchicalListServerTest, PrintLabelsLaysTheCustomersOnSheetsOfLabels) 
 TEST_F(HierarchicalListServerTest, QuickReportCommandsMakeTextHtmlAndPdfReports) {
   ASSERT_NE(harness_, nullptr);
   // As the sample's clerk, a user who designs nothing.
-  const CliOutcome run = CliAs("Clerk", {"run", "QuickReportInvoices"});
+  const apptest::CliOutcome run = CliAs("Clerk", {"run", "QuickReportInvoices"});
   ASSERT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
   for (const char* ok : {"<>vQRTextOK", "<>vQRHtmlOK", "<>vQRPrintOK", "<>vQRStoredOK"})
     EXPECT_EQ(Value(ok), "1\n") << ok << Log();

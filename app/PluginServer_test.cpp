@@ -163,6 +163,12 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- pie: the picture and pie charts ---
       3, 6,
       // --- end pie ---
+      // --- xy: the XY chart and its request over shared X values ---
+      8, 80,
+      // --- end xy ---
+      // --- polar: the polar chart ---
+      7,
+      // --- end polar ---
   };
   std::sort(installedTypes.begin(), installedTypes.end());
   const size_t typesLine = Log().find("the chart types are installed:");

@@ -55,3 +55,7 @@ resource 'FOQ7' (21115, "ct_3DSpikeOptions") { form "forms/ct_3DSpikeOptions.for
 resource 'FOQ7' (21104, "ct_PieOptions") { form "forms/ct_PieOptions.form" }
 resource 'FOQ7' (21105, "ct_PictureChartOptions") { form "forms/ct_PictureChartOptions.form" }
 # --- end pie ---
+
+# --- xy: the XY chart's options dialog ---
+resource 'FOQ7' (21106, "CT_XYOptions") { form "forms/CT_XYOptions.form" }
+# --- end xy ---

@@ -48,7 +48,10 @@ enum : UInt8 {
   kChartType3DTriangle = 104,
   kChartType3DSpike = 105,
 };
-inline constexpr bool ChartTypeIs2D(UInt8 type) { return type >= 1 && type <= 8; }
+// 80 asks for an XY chart over shared X values: a 2D record too.
+inline constexpr bool ChartTypeIs2D(UInt8 type) {
+  return (type >= 1 && type <= 8) || type == kChartTypeXY2;
+}
 
 // ---------------------------------------------------------------------------
 // The record's layout.

@@ -16,8 +16,8 @@
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
+#include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/draw/ChartPrimitives.h"
-#include "chart/engine/types2d/Chart2DOptionsDialog.h"
 #include "chart/engine/types2d/Chart2DTypeFields.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
@@ -503,7 +503,7 @@ SInt32 AreaChartHitTest(ChartArea* area, Point where, ChartRecordHandle chart) {
 
 UInt8 AreaChartOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHandle chart) {
   const AreaChartOptions before = GetAreaChartOptions(chart);
-  Chart2DOptionsDialog dialog("ct_AreaChartOptions", kChart2DTitleArea);
+  ChartOptionsDialog dialog("ct_AreaChartOptions", kChart2DTitleArea);
   if (!dialog.Loaded()) return 0;
   const bool dates = ChartGetByte(chart, cr::kValueScaleKind) == kChartScaleDate;
   dialog.Enter();

@@ -11,6 +11,12 @@
 #include "chart/engine/types2d/PictureChart.h"
 #include "chart/engine/types2d/PieChart.h"
 // --- end pie includes ---
+// --- xy ---
+#include "chart/engine/types2d/XYChart.h"
+// --- end xy ---
+// --- polar ---
+#include "chart/engine/types2d/PolarChart.h"
+// --- end polar ---
 
 void InstallChart2DTypes() {
   // The column chart.
@@ -29,8 +35,12 @@ void InstallChart2DTypes() {
   // --- end pie ---
 
   // --- xy: the XY charts (types 8 and 80) ---
+  // 80 asks for a chart over shared X values; the handler leaves 8.
+  InstallChartType(kChartTypeXY, &XYChartHandler);
+  InstallChartType(kChartTypeXY2, &XYChartHandler);
   // --- end xy ---
 
   // --- polar: the polar chart (type 7) ---
+  InstallChartType(kChartTypePolar, &PolarChartHandler);
   // --- end polar ---
 }

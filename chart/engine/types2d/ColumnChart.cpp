@@ -13,6 +13,7 @@
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
+#include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
 #include "platform/Memory.h"
@@ -24,13 +25,7 @@ namespace {
 namespace cr = chartrec;
 namespace cb = chartbars;
 
-// The dialog's title is item 19 of the chart dialogs' titles.
-constexpr SInt16 kColumnDialogTitles = 14507;
-constexpr SInt16 kColumnDialogTitleItem = 19;
 constexpr const char* kColumnOptionsForm = "ct_ColumnOptions";
-// A host that never ends the dialog must not keep the chart waiting: after
-// this many steps the dialog counts as cancelled.
-constexpr SInt32 kColumnDialogStepLimit = 1000;
 
 bool ColumnHorizontal(ChartRecordHandle chart) { return ChartGetByte(chart, cb::kHorizontal) != 0; }
 SInt8 ColumnStacking(ChartRecordHandle chart) { return SInt8(ChartGetByte(chart, cb::kStacking)); }
@@ -216,71 +211,48 @@ void ColumnChartSetOptions(ChartArea* area, Handle block, ChartRecordHandle char
 }
 
 UInt8 ColumnChartOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHandle chart) {
-  GrafPtr savedPort = nullptr;
-  GetPort(&savedPort);
   const ColumnChartOptions before = GetColumnChartOptions(chart);
-  ChartDialogRef dialog = ChartNewDialog();
-  if (dialog == nullptr) return 0;
-  void* context = nullptr;
-  ChartPushDialogContext(dialog, &context);
-  ChartSetDialogLong(dialog, "vOver", before.overlap);
-  ChartSetDialogLong(dialog, "vGap", before.gap);
-  ChartPopDialogContext(dialog, context);
-
-  Str255 title = {0};
-  GetIndString(title, kColumnDialogTitles, kColumnDialogTitleItem);
-  const Rect placement = {0, 0, 0, 0};
-  dialog = ChartLoadDialogForm(kColumnOptionsForm, title, &placement, 1, 5, 0, dialog);
-  if (dialog == nullptr) {
-    SetPort(savedPort);
-    return 0;
-  }
+  // The overlap and the gap are set before the form loads, as the form's
+  // own fields read them.
+  ChartOptionsDialog dialog(kColumnOptionsForm, kChart2DTitleColumn, [&](ChartDialogRef made) {
+    ChartSetDialogLong(made, "vOver", before.overlap);
+    ChartSetDialogLong(made, "vGap", before.gap);
+  });
+  if (!dialog.Loaded()) return 0;
   const bool dateScale = ChartGetByte(chart, cr::kValueScaleKind) == kChartScaleDate;
-  ChartEnterDialog(dialog);
-  ChartSetDialogLong(dialog, "vStack", before.stacking != 0 ? 1 : 0);
-  ChartSetDialogLong(dialog, "vProp", before.stacking == 2 ? 1 : 0);
-  ChartSetDialogLong(dialog, "vHoriz", before.horizontal != 0 ? 1 : 0);
-  ChartSetDialogVariableFlag(dialog, "vStack", dateScale ? 0 : 1);
-  ChartSetDialogVariableFlag(dialog, "vProp", !dateScale && before.stacking != 0 ? 1 : 0);
-  ChartLeaveDialog(dialog);
+  dialog.Enter();
+  dialog.SetLong("vStack", before.stacking != 0 ? 1 : 0);
+  dialog.SetLong("vProp", before.stacking == 2 ? 1 : 0);
+  dialog.SetLong("vHoriz", before.horizontal != 0 ? 1 : 0);
+  dialog.SetEnabled("vStack", !dateScale);
+  dialog.SetEnabled("vProp", !dateScale && before.stacking != 0);
+  dialog.Leave();
 
-  UInt8 cancelled = 1;
-  bool ended = false;
-  for (SInt32 step = 0; step < kColumnDialogStepLimit && !ended; ++step) {
-    Str255 object = {0};
-    UInt8 state = 0;
-    ended = ChartOpenDialogWindow(dialog, object, &state);
-    if (ended) {
-      cancelled = state;
-      break;
+  const bool accepted = dialog.Run([&](ConstStr255Param object) {
+    if (!ChartNameEquals(object, "vStack")) return;
+    // Stacked segments lie on one column; unstacked bars stand apart
+    // again, and only a stacked chart can be stacked to 100 %.
+    dialog.Enter();
+    const bool stacked = dialog.GetLong("vStack") != 0;
+    if (stacked) {
+      dialog.SetLong("vOver", 100);
+    } else {
+      dialog.SetLong("vProp", 0);
+      dialog.SetLong("vOver", 0);
     }
-    if (ChartNameEquals(object, "vStack")) {
-      // Stacked segments lie on one column; unstacked bars stand apart
-      // again, and only a stacked chart can be stacked to 100 %.
-      ChartEnterDialog(dialog);
-      const bool stacked = ChartGetDialogLong(dialog, "vStack") != 0;
-      if (stacked) {
-        ChartSetDialogLong(dialog, "vOver", 100);
-      } else {
-        ChartSetDialogLong(dialog, "vProp", 0);
-        ChartSetDialogLong(dialog, "vOver", 0);
-      }
-      ChartSetDialogVariableFlag(dialog, "vProp", stacked ? 1 : 0);
-      ChartLeaveDialog(dialog);
-    }
-  }
-  const bool accepted = ended && cancelled == 0;
+    dialog.SetEnabled("vProp", stacked);
+    dialog.Leave();
+  });
   ColumnChartOptions after = before;
   if (accepted) {
-    const bool stacked = ChartGetDialogLong(dialog, "vStack") != 0;
-    const bool proportional = ChartGetDialogLong(dialog, "vProp") != 0;
-    after.horizontal = ChartGetDialogLong(dialog, "vHoriz") != 0 ? 1 : 0;
-    after.overlap = SInt16(std::clamp<SInt32>(ChartGetDialogLong(dialog, "vOver"), 0, 100));
-    after.gap = SInt16(std::clamp<SInt32>(ChartGetDialogLong(dialog, "vGap"), 0, 100));
+    const bool stacked = dialog.GetLong("vStack") != 0;
+    const bool proportional = dialog.GetLong("vProp") != 0;
+    after.horizontal = dialog.GetLong("vHoriz") != 0 ? 1 : 0;
+    after.overlap = SInt16(std::clamp<SInt32>(dialog.GetLong("vOver"), 0, 100));
+    after.gap = SInt16(std::clamp<SInt32>(dialog.GetLong("vGap"), 0, 100));
     after.stacking = proportional ? 2 : (stacked ? 1 : 0);
   }
-  ChartDisposeDialog(dialog);
-  SetPort(savedPort);
+  dialog.Close();
   if (!accepted) return 0;
   SetColumnChartOptionsFields(chart, after);
   ColumnComputeRange(area, chart);

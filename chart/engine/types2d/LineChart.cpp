@@ -16,9 +16,9 @@
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
+#include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
-#include "chart/engine/types2d/Chart2DOptionsDialog.h"
 #include "chart/engine/types2d/Chart2DTypeFields.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
@@ -656,7 +656,7 @@ UInt8 RunLineChartOptionsDialog(ChartArea* area, ChartRecordHandle chart) {
   SInt16 radio = kLineRadioMarkersOnly;
   if (LineIsType4(chart))
     radio = before.showMarkers != 0 ? kLineRadioLinesAndMarkers : kLineRadioLines;
-  Chart2DOptionsDialog dialog("ct_LineChartOptions", kChart2DTitleLine);
+  ChartOptionsDialog dialog("ct_LineChartOptions", kChart2DTitleLine);
   if (!dialog.Loaded()) return 0;
   dialog.Enter();
   dialog.SetLong("vStack", before.stacked != 0 ? 1 : 0);

@@ -1,20 +1,15 @@
-// The options dialogs of the 3D surface, triangle and spike charts run on
-// the host's form dialogs (chart/base/ChartHostWrappers.h): a dialog made,
-// titled with an item of 'STR#' 14507, its form loaded with the options'
-// window arguments (1, 5, 0) over the form's own placement, its variables
-// set inside one batch of changes, the dialog run until it ends, the
-// variables read back only when it was accepted, and the dialog closed with
-// the current port put back. Headless the daemon's policy answers: the
-// form's default button with the values as loaded, so a dialog nobody
-// answers stores what the chart held.
+// The options dialogs of the 3D types, as a plan of what each sets and
+// reads, run through the chart types' one options dialog
+// (chart/engine/core/ChartOptionsDialog.h): the variables set before the
+// form loads and inside one batch of changes after, the dialog run until
+// it ends, the variables read back only when it was accepted. Headless the
+// daemon's policy answers: the form's default button with the values as
+// loaded, so a dialog nobody answers stores what the chart held.
 #pragma once
 
 #include "platform/MacTypes.h"
 
 using ChartDialogRef = void*;
-
-// The resource the dialogs' titles come from.
-inline constexpr SInt16 kChart3DDialogTitles = 14507;
 
 struct Chart3DDialogPlan {
   SInt16 titleItem = 0;

@@ -1,17 +1,22 @@
-#include "chart/engine/types2d/Chart2DOptionsDialog.h"
+#include "chart/engine/core/ChartOptionsDialog.h"
 
 #include "platform/Resources.h"
 
 namespace {
-// A host that never ends the dialog must not keep the chart waiting: after
-// this many steps the dialog counts as cancelled.
 constexpr SInt32 kOptionsDialogStepLimit = 1000;
 }  // namespace
 
-Chart2DOptionsDialog::Chart2DOptionsDialog(const char* formName, SInt16 titleItem) {
+ChartOptionsDialog::ChartOptionsDialog(const char* formName, SInt16 titleItem,
+                                       const std::function<void(ChartDialogRef)>& beforeLoad) {
   GetPort(&port_);
   ChartDialogRef made = ChartNewDialog();
   if (!made) return;
+  if (beforeLoad) {
+    void* context = nullptr;
+    ChartPushDialogContext(made, &context);
+    beforeLoad(made);
+    ChartPopDialogContext(made, context);
+  }
   Str255 title = {0};
   GetIndString(title, kChartDialogTitlesID, titleItem);
   // The form's own placement: an empty rectangle.
@@ -20,40 +25,41 @@ Chart2DOptionsDialog::Chart2DOptionsDialog(const char* formName, SInt16 titleIte
   if (!dialog_) ChartDisposeDialog(made);
 }
 
-Chart2DOptionsDialog::~Chart2DOptionsDialog() { Close(); }
+ChartOptionsDialog::~ChartOptionsDialog() { Close(); }
 
-void Chart2DOptionsDialog::Enter() {
+void ChartOptionsDialog::Enter() {
   if (dialog_) ChartEnterDialog(dialog_);
 }
 
-void Chart2DOptionsDialog::Leave() {
+void ChartOptionsDialog::Leave() {
   if (dialog_) ChartLeaveDialog(dialog_);
 }
 
-void Chart2DOptionsDialog::SetLong(const char* name, SInt32 value) {
+void ChartOptionsDialog::SetLong(const char* name, SInt32 value) {
   if (dialog_) ChartSetDialogLong(dialog_, name, value);
 }
 
-SInt32 Chart2DOptionsDialog::GetLong(const char* name) {
+SInt32 ChartOptionsDialog::GetLong(const char* name) {
   return dialog_ ? ChartGetDialogLong(dialog_, name) : 0;
 }
 
-void Chart2DOptionsDialog::SetEnabled(const char* name, bool enabled) {
+void ChartOptionsDialog::SetEnabled(const char* name, bool enabled) {
   if (dialog_) ChartSetDialogVariableFlag(dialog_, name, enabled ? 1 : 0);
 }
 
-bool Chart2DOptionsDialog::Run(const std::function<void(ConstStr255Param clicked)>& clicked) {
+bool ChartOptionsDialog::Run(const std::function<void(ConstStr255Param clicked)>& clicked) {
   if (!dialog_) return false;
   for (SInt32 step = 0; step < kOptionsDialogStepLimit; ++step) {
     Str255 name = {0};
     UInt8 cancelled = 1;
     if (ChartOpenDialogWindow(dialog_, name, &cancelled)) return cancelled == 0;
+    if (name[0] == 0) return false;
     if (clicked) clicked(name);
   }
   return false;
 }
 
-void Chart2DOptionsDialog::Close() {
+void ChartOptionsDialog::Close() {
   if (closed_) return;
   closed_ = true;
   if (dialog_) ChartDisposeDialog(dialog_);

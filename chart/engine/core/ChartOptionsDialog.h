@@ -1,9 +1,11 @@
-// The options dialog of a 2D chart type: a form of the application's
+// The options dialog of a chart type: a form of the application's
 // resources run as a modal dialog through the host's form dialogs, titled
-// with an item of 'STR#' 14507.
+// with an item of 'STR#' 14507. Every 2D and 3D type's dialog runs through
+// this one class.
 //
-// A type's dialog loads its form, sets the form's variables from the
-// chart's options inside Enter / Leave, runs the dialog until it ends
+// A type's dialog may set variables before the form is loaded (inside the
+// dialog's own context), loads its form, sets the form's variables from
+// the chart's options inside Enter / Leave, runs the dialog until it ends
 // (each click handed to the type, which may set other variables), reads
 // the variables back when it was accepted and closes it. Headless, the
 // daemon's policy answers the form's default button with the values as
@@ -17,24 +19,29 @@
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
 
-// 'STR#' 14507, the options dialogs' window titles, and the items of the
-// 2D types.
+// 'STR#' 14507, the dialogs' window titles, and the items of the types'
+// options dialogs.
 inline constexpr SInt16 kChartDialogTitlesID = 14507;
 inline constexpr SInt16 kChart2DTitleArea = 17;
+inline constexpr SInt16 kChart2DTitleColumn = 19;
 inline constexpr SInt16 kChart2DTitleLine = 27;
+inline constexpr SInt16 kChart2DTitleXY = 41;
 
-class Chart2DOptionsDialog {
+class ChartOptionsDialog {
  public:
-  // Makes the dialog and loads the form with the title of item `titleItem`.
-  Chart2DOptionsDialog(const char* formName, SInt16 titleItem);
+  // Makes the dialog, runs `beforeLoad` (may be empty) inside the dialog's
+  // context, and loads the form with the title of item `titleItem`.
+  ChartOptionsDialog(const char* formName, SInt16 titleItem,
+                     const std::function<void(ChartDialogRef)>& beforeLoad = {});
   // Closes the dialog when Close was not called.
-  ~Chart2DOptionsDialog();
-  Chart2DOptionsDialog(const Chart2DOptionsDialog&) = delete;
-  Chart2DOptionsDialog& operator=(const Chart2DOptionsDialog&) = delete;
+  ~ChartOptionsDialog();
+  ChartOptionsDialog(const ChartOptionsDialog&) = delete;
+  ChartOptionsDialog& operator=(const ChartOptionsDialog&) = delete;
 
   // False when the host made no dialog or has no such form: nothing else
   // does anything then, and Run answers not accepted.
   bool Loaded() const { return dialog_ != nullptr; }
+  ChartDialogRef Dialog() const { return dialog_; }
 
   void Enter();
   void Leave();
@@ -43,8 +50,10 @@ class Chart2DOptionsDialog {
   void SetEnabled(const char* name, bool enabled);
 
   // Runs the dialog until it ends, calling `clicked` with the name of each
-  // object clicked before that. True when it ended accepted; a dialog that
-  // has not ended after 1000 steps counts as cancelled.
+  // object clicked before that. True when it ended accepted. A host that
+  // never ends the dialog cannot keep the chart waiting: a pass that names
+  // no object without ending (a host that did not serve it), or 1000 passes,
+  // end it as cancelled.
   bool Run(const std::function<void(ConstStr255Param clicked)>& clicked);
 
   // Disposes of the dialog and makes the remembered port current again.
