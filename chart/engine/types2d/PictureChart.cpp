@@ -26,7 +26,7 @@ namespace {
 
 namespace cr = chartrec;
 namespace cb = chartbars;
-namespace cpc = chartpicture;
+namespace cpict = chartpicture;
 
 constexpr SInt16 kPictureDialogTitles = 14507;
 constexpr SInt16 kPictureDialogTitleItem = 31;
@@ -53,7 +53,7 @@ void PictureWrite32(UInt8* p, SInt32 v) {
 }
 
 ChartPictureList PictureListOf(ChartRecordHandle chart) {
-  return ChartGetHandleField(chart, cpc::kPictures);
+  return ChartGetHandleField(chart, cpict::kPictures);
 }
 void DisposePictureBarRects(ChartRecordHandle chart) {
   Handle rects = GetChartBarRects(chart);
@@ -62,7 +62,7 @@ void DisposePictureBarRects(ChartRecordHandle chart) {
 }
 void DisposePictureChartPictures(ChartRecordHandle chart) {
   ChartPictureList list = PictureListOf(chart);
-  ChartSetHandleField(chart, cpc::kPictures, nullptr);
+  ChartSetHandleField(chart, cpict::kPictures, nullptr);
   DisposeChartPictureList(&list);
 }
 SInt16 PictureSeriesCount(ChartRecordHandle chart) {
@@ -229,29 +229,29 @@ void DisposeChartPictureList(ChartPictureList* list) {
 
 PictureChartPlacement GetPictureChartPlacement(ChartRecordHandle chart) {
   PictureChartPlacement p;
-  p.alignH = ChartGetByte(chart, cpc::kAlignH);
-  p.alignV = ChartGetByte(chart, cpc::kAlignV);
-  p.widthMode = ChartGetByte(chart, cpc::kWidthMode);
-  p.heightMode = ChartGetByte(chart, cpc::kHeightMode);
+  p.alignH = ChartGetByte(chart, cpict::kAlignH);
+  p.alignV = ChartGetByte(chart, cpict::kAlignV);
+  p.widthMode = ChartGetByte(chart, cpict::kWidthMode);
+  p.heightMode = ChartGetByte(chart, cpict::kHeightMode);
   return p;
 }
 
 void SetPictureChartPlacement(ChartRecordHandle chart, const PictureChartPlacement& p) {
-  ChartSetByte(chart, cpc::kAlignH, p.alignH);
-  ChartSetByte(chart, cpc::kAlignV, p.alignV);
-  ChartSetByte(chart, cpc::kWidthMode, p.widthMode);
-  ChartSetByte(chart, cpc::kHeightMode, p.heightMode);
+  ChartSetByte(chart, cpict::kAlignH, p.alignH);
+  ChartSetByte(chart, cpict::kAlignV, p.alignV);
+  ChartSetByte(chart, cpict::kWidthMode, p.widthMode);
+  ChartSetByte(chart, cpict::kHeightMode, p.heightMode);
 }
 
 OSErr LoadDefaultChartPictures(ChartArea*, ChartPictureList list) {
-  SInt16 r = cpc::kFirstDefaultPicture;
+  SInt16 r = cpict::kFirstDefaultPicture;
   const SInt16 count = ChartPictureCount(list);
   for (SInt16 s = 1; s <= count; ++s) {
-    if (r > cpc::kLastDefaultPicture) r = cpc::kFirstDefaultPicture;
+    if (r > cpict::kLastDefaultPicture) r = cpict::kFirstDefaultPicture;
     Handle h = GetResource('PICT', r);
     OSErr err = ResError();
     if (h == nullptr && err == resNotFound) {
-      r = cpc::kFirstDefaultPicture;
+      r = cpict::kFirstDefaultPicture;
       h = GetResource('PICT', r);
       err = ResError();
     }
@@ -273,7 +273,7 @@ OSErr PictureChartDefaults(ChartArea* area, ChartRecordHandle chart) {
   ChartPictureList list = nullptr;
   OSErr err = NewChartPictureList(S, &list);
   if (err != noErr) return err;
-  ChartSetHandleField(chart, cpc::kPictures, list);
+  ChartSetHandleField(chart, cpict::kPictures, list);
   err = LoadDefaultChartPictures(area, list);
   if (err == noErr) err = ResizeLineTable(area, S, GetChartSeriesLines(chart));
   if (err == noErr)
@@ -407,9 +407,9 @@ OSErr PictureChartCopy(ChartArea* area, ChartRecordHandle source, ChartRecordHan
   // The copy's places start empty: the bytes are copied, not the handles.
   std::memcpy(reinterpret_cast<UInt8*>(*chart) + cb::kHorizontal,
               reinterpret_cast<const UInt8*>(*source) + cb::kHorizontal,
-              size_t(cpc::kPictures - cb::kHorizontal));
+              size_t(cpict::kPictures - cb::kHorizontal));
   ChartSetHandleField(chart, cb::kBarRects, nullptr);
-  ChartSetHandleField(chart, cpc::kPictures, nullptr);
+  ChartSetHandleField(chart, cpict::kPictures, nullptr);
   OSErr err = noErr;
   Handle rects = GetChartBarRects(source);
   if (rects != nullptr) {
@@ -423,7 +423,7 @@ OSErr PictureChartCopy(ChartArea* area, ChartRecordHandle source, ChartRecordHan
     DisposePictureBarRects(chart);
     return err;
   }
-  ChartSetHandleField(chart, cpc::kPictures, list);
+  ChartSetHandleField(chart, cpict::kPictures, list);
   return noErr;
 }
 
@@ -739,7 +739,7 @@ void PictureChartDraw(ChartArea* area, ChartRecordHandle chart) {
 namespace {
 
 OSErr PictureChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHandle chart) {
-  OSErr err = InitChart2D(area, chart, cpc::kRecordSize);
+  OSErr err = InitChart2D(area, chart, cpict::kRecordSize);
   if (err != noErr) return err;
   ChartHLock(AsHandle(chart));
   Handle saved = reinterpret_cast<Handle>(argument);
@@ -753,7 +753,7 @@ OSErr PictureChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHan
     // The column options are read (and swapped) as the column chart reads
     // them; then the placement bytes and the pictures.
     err = ColumnChartReadSavedOptions(area, bytes, std::min<Size>(length, cb::kTailSize), chart);
-    if (err == noErr && length < cpc::kTailSize) err = paramErr;
+    if (err == noErr && length < cpict::kTailSize) err = paramErr;
     ChartPictureList list = nullptr;
     if (err == noErr) {
       PictureChartPlacement p;
@@ -765,9 +765,9 @@ OSErr PictureChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHan
       take(12, &p.widthMode);
       take(13, &p.heightMode);
       SetPictureChartPlacement(chart, p);
-      err = ReadChartPictures(area, bytes, length, cpc::kTailSize, &list, nullptr);
+      err = ReadChartPictures(area, bytes, length, cpict::kTailSize, &list, nullptr);
     }
-    if (err == noErr) ChartSetHandleField(chart, cpc::kPictures, list);
+    if (err == noErr) ChartSetHandleField(chart, cpict::kPictures, list);
   }
   ChartHUnlock(AsHandle(chart));
   return err;
@@ -775,7 +775,7 @@ OSErr PictureChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHan
 
 OSErr PictureChartSave(ChartArea* area, ChartMessageResult* result, ChartRecordHandle chart) {
   ChartPictureList list = PictureListOf(chart);
-  const Size size = cpc::kTailSize + ChartPicturesSize(list);
+  const Size size = cpict::kTailSize + ChartPicturesSize(list);
   Handle h = ChartNewLockedHandle(size);
   if (h == nullptr) {
     const OSErr err = MemError();
@@ -783,8 +783,8 @@ OSErr PictureChartSave(ChartArea* area, ChartMessageResult* result, ChartRecordH
   }
   UInt8* p = reinterpret_cast<UInt8*>(*h);
   // The handle places of the tail hold 0 in the record's bytes.
-  std::memcpy(p, reinterpret_cast<const UInt8*>(*chart) + cb::kBarRects, cpc::kTailSize);
-  WriteChartPictures(area, p, cpc::kTailSize, list, nullptr);
+  std::memcpy(p, reinterpret_cast<const UInt8*>(*chart) + cb::kBarRects, cpict::kTailSize);
+  WriteChartPictures(area, p, cpict::kTailSize, list, nullptr);
   ChartHUnlock(h);
   if (result) *result = ChartMessageResult(h);
   return noErr;

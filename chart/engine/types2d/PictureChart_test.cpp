@@ -32,7 +32,7 @@ namespace chart::test {
 namespace {
 
 namespace cr = chartrec;
-namespace cpc = chartpicture;
+namespace cpict = chartpicture;
 
 class PictureChartTest : public Chart2DTypesTest {
  protected:
@@ -179,11 +179,11 @@ TEST_F(PictureChartTest, APictureWithoutAFrameIsDrawnOnceOverTheBar) {
 TEST_F(PictureChartTest, DefaultPicturesComeFromTheResourcesOnePerSeriesWrappingAfterTheLast) {
   ChartRecordHandle chart = MakeChart(kChartTypePicture, {{1, 2}, {3, 4}, {5, 6}});
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(ChartRecordLength(chart), Size(cpc::kRecordSize));
-  ChartPictureList list = ChartGetHandleField(chart, cpc::kPictures);
+  EXPECT_EQ(ChartRecordLength(chart), Size(cpict::kRecordSize));
+  ChartPictureList list = ChartGetHandleField(chart, cpict::kPictures);
   ASSERT_EQ(ChartPictureCount(list), 3);
   for (SInt16 s = 1; s <= 3; ++s) {
-    Handle resource = Get1Resource('PICT', SInt16(cpc::kFirstDefaultPicture + s - 1));
+    Handle resource = Get1Resource('PICT', SInt16(cpict::kFirstDefaultPicture + s - 1));
     ASSERT_NE(resource, nullptr);
     Handle picture = reinterpret_cast<Handle>(GetChartPicture(list, s));
     ASSERT_NE(picture, nullptr);
@@ -227,7 +227,7 @@ TEST_F(PictureChartTest, AMissingDefaultPictureFallsBackToTheFirst) {
     stored.push_back(Bytes(data));
     ASSERT_EQ(HandToHand(&data), noErr);
     const Str255 noName = {0};
-    AddResource(data, 'PICT', SInt16(cpc::kFirstDefaultPicture + k), noName);
+    AddResource(data, 'PICT', SInt16(cpict::kFirstDefaultPicture + k), noName);
     ASSERT_EQ(ResError(), noErr);
   }
   // Read back from the disk, as the application's own file is.
@@ -291,7 +291,7 @@ TEST_F(PictureChartTest, OnlyASeriesOfTheListHandsOutOrTakesAPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChartSet32(chart, cr::kSelection, c.selection);
-    ChartPictureList list = ChartGetHandleField(chart, cpc::kPictures);
+    ChartPictureList list = ChartGetHandleField(chart, cpict::kPictures);
     ChartPictureItemArg get;
     get.mode = c.mode;
     get.item = c.kind;
@@ -329,7 +329,7 @@ TEST_F(PictureChartTest, SeriesBeyondThePicturesDrawOnlyTheirFrames) {
     ASSERT_EQ(AppendSeriesEntry(nullptr, entry, series), noErr);
   }
   ASSERT_EQ(SetChartData(area(), series, Names("", 2, true), Names("S", 3, false), chart), noErr);
-  EXPECT_EQ(ChartPictureCount(ChartGetHandleField(chart, cpc::kPictures)), 1);
+  EXPECT_EQ(ChartPictureCount(ChartGetHandleField(chart, cpict::kPictures)), 1);
   ChartPictureItemArg item;
   item.item = kChartElementSeries;
   item.value = 300;
@@ -350,8 +350,8 @@ TEST_F(PictureChartTest, SavedPicturesComeBackInBothByteOrders) {
   ASSERT_EQ(SaveChartTypeOptions(area(), &saved, chart), noErr);
   const std::vector<UInt8> bytes = Bytes(saved);
   DisposeHandle(saved);
-  ChartPictureList list = ChartGetHandleField(chart, cpc::kPictures);
-  ASSERT_EQ(bytes.size(), size_t(cpc::kTailSize) + ChartPicturesSize(list));
+  ChartPictureList list = ChartGetHandleField(chart, cpict::kPictures);
+  ASSERT_EQ(bytes.size(), size_t(cpict::kTailSize) + ChartPicturesSize(list));
   EXPECT_EQ(bytes[0] | bytes[1] | bytes[2] | bytes[3], 0);
   EXPECT_EQ(bytes[14] | bytes[15] | bytes[16] | bytes[17], 0);
 
@@ -384,7 +384,7 @@ TEST_F(PictureChartTest, SavedPicturesComeBackInBothByteOrders) {
     EXPECT_EQ(o.overlap, 40);
     EXPECT_EQ(o.gap, 30);
     EXPECT_EQ(GetPictureChartPlacement(copy).widthMode, 2);
-    ChartPictureList read = ChartGetHandleField(copy, cpc::kPictures);
+    ChartPictureList read = ChartGetHandleField(copy, cpict::kPictures);
     ASSERT_EQ(ChartPictureCount(read), 2);
     for (SInt16 s = 1; s <= 2; ++s) {
       EXPECT_EQ(FrameOf(GetChartPicture(read, s)).right, FrameOf(GetChartPicture(list, s)).right);
@@ -420,8 +420,8 @@ TEST_F(PictureChartTest, APicturesSectionThatRunsPastItsBlockIsRefusedWithNothin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ChartPictureList list = nullptr;
-    EXPECT_EQ(ReadChartPictures(area(), c.block.data(), Size(c.block.size()), cpc::kTailSize, &list,
-                                nullptr),
+    EXPECT_EQ(ReadChartPictures(area(), c.block.data(), Size(c.block.size()), cpict::kTailSize,
+                                &list, nullptr),
               paramErr);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(ChartSlotBlockCount(), before);
@@ -435,8 +435,8 @@ TEST_F(PictureChartTest, ACopyOwnsCopiesOfThePictures) {
   ASSERT_EQ(CopyChartRecord(area(), chart, &copy), noErr);
   charts_.push_back(copy);
   EXPECT_EQ(GetPictureChartPlacement(copy).alignH, 2);
-  ChartPictureList a = ChartGetHandleField(chart, cpc::kPictures);
-  ChartPictureList b = ChartGetHandleField(copy, cpc::kPictures);
+  ChartPictureList a = ChartGetHandleField(chart, cpict::kPictures);
+  ChartPictureList b = ChartGetHandleField(copy, cpict::kPictures);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
   for (SInt16 s = 1; s <= 2; ++s) {
@@ -454,8 +454,8 @@ TEST_F(PictureChartTest, TypeChangesThroughThePieAndThePicturesFreeEachTail) {
     UInt8 type;
     Size length;
   } steps[] = {
-      {kChartTypePie, 664},    {kChartTypePicture, cpc::kRecordSize}, {kChartTypePie, 664},
-      {kChartTypeColumn, 654}, {kChartTypePicture, cpc::kRecordSize}, {kChartTypeColumn, 654}};
+      {kChartTypePie, 664},    {kChartTypePicture, cpict::kRecordSize}, {kChartTypePie, 664},
+      {kChartTypeColumn, 654}, {kChartTypePicture, cpict::kRecordSize}, {kChartTypeColumn, 654}};
   for (const Step& step : steps) {
     SCOPED_TRACE(int(step.type));
     ASSERT_EQ(ChangeChartType(area(), step.type, chart), noErr);

@@ -27,7 +27,7 @@
 namespace {
 
 namespace cr = chartrec;
-namespace cp = chartpie;
+namespace cpie = chartpie;
 
 constexpr SInt16 kPieDialogTitles = 14507;
 constexpr SInt16 kPieDialogTitleItem = 32;
@@ -65,16 +65,16 @@ void PieSwap32(UInt8* p) {
   std::swap(p[1], p[2]);
 }
 
-Handle PieWedgesOf(ChartRecordHandle chart) { return ChartGetHandleField(chart, cp::kWedges); }
-Fixed PieRadius(ChartRecordHandle chart) { return ChartGet32(chart, cp::kRadius); }
-SInt16 PieStartAngle(ChartRecordHandle chart) { return ChartGet16(chart, cp::kStartAngle); }
+Handle PieWedgesOf(ChartRecordHandle chart) { return ChartGetHandleField(chart, cpie::kWedges); }
+Fixed PieRadius(ChartRecordHandle chart) { return ChartGet32(chart, cpie::kRadius); }
+SInt16 PieStartAngle(ChartRecordHandle chart) { return ChartGet16(chart, cpie::kStartAngle); }
 SInt16 PieCategoryCount(ChartRecordHandle chart) {
   return SInt16(std::clamp<SInt32>(ChartValueTableCount(GetChartCategories(chart)), 0, 32767));
 }
 
 void DisposePieWedges(ChartRecordHandle chart) {
   Handle wedges = PieWedgesOf(chart);
-  ChartSetHandleField(chart, cp::kWedges, nullptr);
+  ChartSetHandleField(chart, cpie::kWedges, nullptr);
   ChartDisposeHandle(&wedges);
 }
 
@@ -128,25 +128,25 @@ PieChartOptions GetPieChartOptions(ChartRecordHandle chart) {
   PieChartOptions o;
   o.wedges = PieWedgesOf(chart);
   o.radius = PieRadius(chart);
-  o.centreH = ChartGet16(chart, cp::kCentreH);
-  o.centreV = ChartGet16(chart, cp::kCentreV);
+  o.centreH = ChartGet16(chart, cpie::kCentreH);
+  o.centreV = ChartGet16(chart, cpie::kCentreV);
   o.startAngle = PieStartAngle(chart);
   return o;
 }
 
 SInt16 PieWedgeCount(Handle wedges) {
-  if (wedges == nullptr || *wedges == nullptr || GetHandleSize(wedges) < cp::kWedgeTableHeader)
+  if (wedges == nullptr || *wedges == nullptr || GetHandleSize(wedges) < cpie::kWedgeTableHeader)
     return 0;
   const SInt16 count = PieRead16(reinterpret_cast<const UInt8*>(*wedges));
-  const Size room = (GetHandleSize(wedges) - cp::kWedgeTableHeader) / cp::kWedgeSize;
+  const Size room = (GetHandleSize(wedges) - cpie::kWedgeTableHeader) / cpie::kWedgeSize;
   return SInt16(std::clamp<Size>(count, 0, room));
 }
 
 PieWedge GetPieWedge(Handle wedges, SInt16 index) {
   PieWedge w;
   if (index < 1 || index > PieWedgeCount(wedges)) return w;
-  const UInt8* e = reinterpret_cast<const UInt8*>(*wedges) + cp::kWedgeTableHeader +
-                   (index - 1) * cp::kWedgeSize;
+  const UInt8* e = reinterpret_cast<const UInt8*>(*wedges) + cpie::kWedgeTableHeader +
+                   (index - 1) * cpie::kWedgeSize;
   w.explosion = PieRead32(e);
   w.startOffset = PieRead16(e + 4);
   w.sweep = PieRead16(e + 6);
@@ -156,7 +156,7 @@ PieWedge GetPieWedge(Handle wedges, SInt16 index) {
 void SetPieWedge(Handle wedges, SInt16 index, const PieWedge& w) {
   if (index < 1 || index > PieWedgeCount(wedges)) return;
   UInt8* e =
-      reinterpret_cast<UInt8*>(*wedges) + cp::kWedgeTableHeader + (index - 1) * cp::kWedgeSize;
+      reinterpret_cast<UInt8*>(*wedges) + cpie::kWedgeTableHeader + (index - 1) * cpie::kWedgeSize;
   PieWrite32(e, w.explosion);
   PieWrite16(e + 4, w.startOffset);
   PieWrite16(e + 6, w.sweep);
@@ -173,7 +173,7 @@ OSErr BuildPieWedges(ChartArea* area, Handle* out, ChartRecordHandle chart) {
   if (out == nullptr) return paramErr;
   *out = nullptr;
   const SInt16 C = PieCategoryCount(chart);
-  Handle table = ChartNewLockedHandle(cp::kWedgeTableHeader + cp::kWedgeSize * C);
+  Handle table = ChartNewLockedHandle(cpie::kWedgeTableHeader + cpie::kWedgeSize * C);
   if (table == nullptr) {
     const OSErr err = MemError();
     return err != noErr ? err : OSErr(memFullErr);
@@ -210,7 +210,7 @@ OSErr InitPieChartDefaults(ChartArea* area, ChartRecordHandle chart) {
   Handle wedges = nullptr;
   OSErr err = BuildPieWedges(area, &wedges, chart);
   if (err != noErr) return err;
-  ChartSetHandleField(chart, cp::kWedges, wedges);
+  ChartSetHandleField(chart, cpie::kWedges, wedges);
   const SInt16 C = PieCategoryCount(chart);
   err = ResizeFillTable(area, true, C, GetChartSeriesFills(chart));
   if (err == noErr) err = ResizeLineTable(area, C, GetChartSeriesLines(chart));
@@ -225,35 +225,35 @@ OSErr InitPieChartDefaults(ChartArea* area, ChartRecordHandle chart) {
   const Size show = cr::kLabelOptions + cr::kLabelShow;
   ChartSetByte(chart, show, UInt8(ChartGetByte(chart, show) & ~2u));
   ChartSet32(chart, cr::kRecordVersion, kChartRecordVersion);
-  ChartSet16(chart, cp::kStartAngle, 0);
+  ChartSet16(chart, cpie::kStartAngle, 0);
   return noErr;
 }
 
 OSErr LoadPieOptions(ChartArea*, const UInt8* bytes, Size length, bool oldRecord,
                      ChartRecordHandle chart) {
   DisposePieWedges(chart);
-  const Size fixed = oldRecord ? cp::kOldTailSize : cp::kTailSize;
+  const Size fixed = oldRecord ? cpie::kOldTailSize : cpie::kTailSize;
   const bool swapped = ChartDocumentSwapped;
   // Everything the block says is checked against its length before a byte
   // is allocated.
   if (bytes == nullptr || length < fixed + 4) return paramErr;
-  UInt8 head[cp::kTailSize] = {};
+  UInt8 head[cpie::kTailSize] = {};
   std::memcpy(head, bytes, size_t(fixed));
   UInt8 sizeBytes[4];
   std::memcpy(sizeBytes, bytes + fixed, 4);
   if (swapped) PieSwap32(sizeBytes);
   const SInt32 n = PieRead32(sizeBytes);
-  if (n < SInt32(cp::kWedgeTableHeader) || n > length - fixed - 4) return paramErr;
+  if (n < SInt32(cpie::kWedgeTableHeader) || n > length - fixed - 4) return paramErr;
   UInt8 countBytes[2] = {bytes[fixed + 4], bytes[fixed + 5]};
   if (swapped) PieSwap16(countBytes);
   const SInt16 count = PieRead16(countBytes);
-  if (count < 0 || SInt32(cp::kWedgeTableHeader + cp::kWedgeSize * count) != n) return paramErr;
+  if (count < 0 || SInt32(cpie::kWedgeTableHeader + cpie::kWedgeSize * count) != n) return paramErr;
 
   if (swapped) {
-    PieSwap32(head + (cp::kRadius - cp::kWedges));
-    PieSwap16(head + (cp::kCentreH - cp::kWedges));
-    PieSwap16(head + (cp::kCentreV - cp::kWedges));
-    PieSwap16(head + (cp::kStartAngle - cp::kWedges));
+    PieSwap32(head + (cpie::kRadius - cpie::kWedges));
+    PieSwap16(head + (cpie::kCentreH - cpie::kWedges));
+    PieSwap16(head + (cpie::kCentreV - cpie::kWedges));
+    PieSwap16(head + (cpie::kStartAngle - cpie::kWedges));
   }
   Handle table = ChartNewLockedHandle(n);
   if (table == nullptr) {
@@ -265,7 +265,7 @@ OSErr LoadPieOptions(ChartArea*, const UInt8* bytes, Size length, bool oldRecord
   if (swapped) {
     PieSwap16(t);
     for (SInt16 k = 0; k < count; ++k) {
-      UInt8* e = t + cp::kWedgeTableHeader + k * cp::kWedgeSize;
+      UInt8* e = t + cpie::kWedgeTableHeader + k * cpie::kWedgeSize;
       PieSwap32(e);
       PieSwap16(e + 4);
       PieSwap16(e + 6);
@@ -285,13 +285,13 @@ OSErr LoadPieOptions(ChartArea*, const UInt8* bytes, Size length, bool oldRecord
   // The layout never makes a circle wider than the 16-bit plane; a
   // document's radius is held to that until the next layout sets it.
   ChartSet32(
-      chart, cp::kRadius,
-      std::clamp<Fixed>(PieRead32(head + (cp::kRadius - cp::kWedges)), 0, FixRatio(32767, 2)));
-  ChartSet16(chart, cp::kCentreH, PieRead16(head + (cp::kCentreH - cp::kWedges)));
-  ChartSet16(chart, cp::kCentreV, PieRead16(head + (cp::kCentreV - cp::kWedges)));
-  const SInt16 angle = PieRead16(head + (cp::kStartAngle - cp::kWedges));
-  ChartSet16(chart, cp::kStartAngle, angle >= 0 && angle <= 359 ? angle : 0);
-  ChartSetHandleField(chart, cp::kWedges, table);
+      chart, cpie::kRadius,
+      std::clamp<Fixed>(PieRead32(head + (cpie::kRadius - cpie::kWedges)), 0, FixRatio(32767, 2)));
+  ChartSet16(chart, cpie::kCentreH, PieRead16(head + (cpie::kCentreH - cpie::kWedges)));
+  ChartSet16(chart, cpie::kCentreV, PieRead16(head + (cpie::kCentreV - cpie::kWedges)));
+  const SInt16 angle = PieRead16(head + (cpie::kStartAngle - cpie::kWedges));
+  ChartSet16(chart, cpie::kStartAngle, angle >= 0 && angle <= 359 ? angle : 0);
+  ChartSetHandleField(chart, cpie::kWedges, table);
   ChartSet32(chart, cr::kRecordVersion, kChartRecordVersion);
   return noErr;
 }
@@ -301,18 +301,18 @@ OSErr SavePieOptions(ChartArea*, Handle* out, ChartRecordHandle chart) {
   *out = nullptr;
   Handle wedges = PieWedgesOf(chart);
   const SInt16 count = PieWedgeCount(wedges);
-  const Size n = cp::kWedgeTableHeader + cp::kWedgeSize * count;
-  Handle h = NewHandle(cp::kTailSize + 4 + n);
+  const Size n = cpie::kWedgeTableHeader + cpie::kWedgeSize * count;
+  Handle h = NewHandle(cpie::kTailSize + 4 + n);
   if (h == nullptr) {
     const OSErr err = MemError();
     return err != noErr ? err : OSErr(memFullErr);
   }
   UInt8* p = reinterpret_cast<UInt8*>(*h);
-  std::memcpy(p, reinterpret_cast<const UInt8*>(*chart) + cp::kWedges, cp::kTailSize);
+  std::memcpy(p, reinterpret_cast<const UInt8*>(*chart) + cpie::kWedges, cpie::kTailSize);
   // The handle place means nothing outside memory.
   std::memset(p, 0, 4);
-  PieWrite32(p + cp::kTailSize, SInt32(n));
-  std::memcpy(p + cp::kTailSize + 4, *wedges, size_t(n));
+  PieWrite32(p + cpie::kTailSize, SInt32(n));
+  std::memcpy(p + cpie::kTailSize + 4, *wedges, size_t(n));
   *out = h;
   return noErr;
 }
@@ -351,10 +351,10 @@ OSErr SetPieChartData(ChartArea* area, const ChartSetDataArg& data, ChartRecordH
     ChartSetHandleField(chart, cr::kSeries, AsHandle(oldSeries));
     ChartSetHandleField(chart, cr::kCategories, AsHandle(oldCategories));
     ChartSetHandleField(chart, cr::kSeriesTitles, AsHandle(oldTitles));
-    ChartSetHandleField(chart, cp::kWedges, oldWedges);
+    ChartSetHandleField(chart, cpie::kWedges, oldWedges);
     return err;
   }
-  ChartSetHandleField(chart, cp::kWedges, wedges);
+  ChartSetHandleField(chart, cpie::kWedges, wedges);
   if (oldSeries != data.series) DisposeChartLabelTable(area, &oldSeries);
   if (oldCategories != data.categories) DisposeChartValueTable(area, &oldCategories);
   if (oldTitles != data.seriesTitles) DisposeChartValueTable(area, &oldTitles);
@@ -367,9 +367,9 @@ OSErr SetPieChartData(ChartArea* area, const ChartSetDataArg& data, ChartRecordH
 
 void LayoutPie(ChartArea* area, SInt16 width, SInt16 height, ChartRecordHandle chart) {
   const SInt16 d = std::max<SInt16>(0, std::min(width, height));
-  ChartSet32(chart, cp::kRadius, FixRatio(d, 2));
-  ChartSet16(chart, cp::kCentreH, SInt16(d >> 1));
-  ChartSet16(chart, cp::kCentreV, SInt16(d >> 1));
+  ChartSet32(chart, cpie::kRadius, FixRatio(d, 2));
+  ChartSet16(chart, cpie::kCentreH, SInt16(d >> 1));
+  ChartSet16(chart, cpie::kCentreV, SInt16(d >> 1));
   ChartSetRect(chart, cr::kPlotRect, Rect{0, 0, d, d});
   PiePartsRect(area, chart);
   ChartSetByte(chart, cr::kChartChanged, 1);
@@ -413,8 +413,8 @@ void PiePartsRect(ChartArea* area, ChartRecordHandle chart) {
 }
 
 Point PieExplodedCentre(ChartRecordHandle chart, SInt16 wedge) {
-  const SInt16 h = ChartGet16(chart, cp::kCentreH);
-  const SInt16 v = ChartGet16(chart, cp::kCentreV);
+  const SInt16 h = ChartGet16(chart, cpie::kCentreH);
+  const SInt16 v = ChartGet16(chart, cpie::kCentreV);
   const PieWedge w = GetPieWedge(PieWedgesOf(chart), wedge);
   if (w.explosion == 0) return Point{v, h};
   const Fixed distance = FixMul(PieRadius(chart), w.explosion);
@@ -733,8 +733,8 @@ UInt8 TrackPieWedge(ChartArea* area, Point where, ChartRecordHandle chart) {
   if (i < 1 || i > PieWedgeCount(wedges)) return 0;
   PieWedge w = GetPieWedge(wedges, i);
   const Fixed radius = PieRadius(chart);
-  const SInt16 h = ChartGet16(chart, cp::kCentreH);
-  const SInt16 v = ChartGet16(chart, cp::kCentreV);
+  const SInt16 h = ChartGet16(chart, cpie::kCentreH);
+  const SInt16 v = ChartGet16(chart, cpie::kCentreV);
   const SInt16 start = SInt16(PieWedgeStart(chart, w));
   const Fixed middle = PieRadians(PieMiddleDegrees(chart, w));
   const Fixed d0 = FixMul(radius, w.explosion);
@@ -862,7 +862,7 @@ UInt8 RunPieOptionsDialog(ChartArea* area, ChartRecordHandle chart) {
   SetPort(savedPort);
   if (!accepted) return 0;
   // The form limits the angle; what it lets through is taken as it is.
-  ChartSet16(chart, cp::kStartAngle, angle);
+  ChartSet16(chart, cpie::kStartAngle, angle);
   PieRelayout(area, chart);
   return 1;
 }
@@ -874,7 +874,7 @@ namespace {
 
 OSErr PieChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHandle chart) {
   const bool oldRecord = ChartGet32(chart, cr::kRecordVersion) == 0;
-  OSErr err = InitChart2D(area, chart, cp::kRecordSize);
+  OSErr err = InitChart2D(area, chart, cpie::kRecordSize);
   if (err != noErr) return err;
   ChartHLock(AsHandle(chart));
   Handle saved = reinterpret_cast<Handle>(argument);
@@ -912,25 +912,25 @@ OSErr PieChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
     case kChartMsgCopy: {
       ChartRecordHandle source = reinterpret_cast<ChartRecordHandle>(argument);
       if (source == nullptr || *source == nullptr) return paramErr;
-      std::memcpy(reinterpret_cast<UInt8*>(*chart) + cp::kWedges,
-                  reinterpret_cast<const UInt8*>(*source) + cp::kWedges, cp::kTailSize);
-      ChartSetHandleField(chart, cp::kWedges, nullptr);
+      std::memcpy(reinterpret_cast<UInt8*>(*chart) + cpie::kWedges,
+                  reinterpret_cast<const UInt8*>(*source) + cpie::kWedges, cpie::kTailSize);
+      ChartSetHandleField(chart, cpie::kWedges, nullptr);
       Handle wedges = PieWedgesOf(source);
       OSErr err = noErr;
       if (wedges != nullptr) {
         err = ChartHandToHand(&wedges);
         if (err != noErr) wedges = nullptr;
       }
-      ChartSetHandleField(chart, cp::kWedges, wedges);
+      ChartSetHandleField(chart, cpie::kWedges, wedges);
       return err;
     }
     case kChartMsgDraw: DrawPieChart(area, chart); return noErr;
     case kChartMsgOffset: {
       const UInt32 packed = UInt32(argument);
-      ChartSet16(chart, cp::kCentreH,
-                 SInt16(ChartGet16(chart, cp::kCentreH) + SInt16(UInt16(packed >> 16))));
-      ChartSet16(chart, cp::kCentreV,
-                 SInt16(ChartGet16(chart, cp::kCentreV) + SInt16(UInt16(packed & 0xFFFF))));
+      ChartSet16(chart, cpie::kCentreH,
+                 SInt16(ChartGet16(chart, cpie::kCentreH) + SInt16(UInt16(packed >> 16))));
+      ChartSet16(chart, cpie::kCentreV,
+                 SInt16(ChartGet16(chart, cpie::kCentreV) + SInt16(UInt16(packed & 0xFFFF))));
       return noErr;
     }
     case kChartMsgDrawSelection: {
@@ -957,7 +957,7 @@ OSErr PieChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
         SInt16 values[2];
         std::memcpy(values, *block, sizeof values);
         if (values[0] >= 1 && values[1] >= 0 && values[1] <= 359) {
-          ChartSet16(chart, cp::kStartAngle, values[1]);
+          ChartSet16(chart, cpie::kStartAngle, values[1]);
           PieRelayout(area, chart);
         }
       }

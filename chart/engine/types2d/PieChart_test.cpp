@@ -34,7 +34,7 @@ namespace chart::test {
 namespace {
 
 namespace cr = chartrec;
-namespace cp = chartpie;
+namespace cpie = chartpie;
 
 ChartFill PiePlain(SInt32 color) {
   ChartFill f;
@@ -78,7 +78,7 @@ class PieChartTest : public Chart2DTypesTest {
   }
   static std::vector<PieWedgeRow> Wedges(ChartRecordHandle chart) {
     std::vector<PieWedgeRow> rows;
-    Handle table = ChartGetHandleField(chart, cp::kWedges);
+    Handle table = ChartGetHandleField(chart, cpie::kWedges);
     for (SInt16 i = 1; i <= PieWedgeCount(table); ++i) {
       const PieWedge w = GetPieWedge(table, i);
       rows.push_back({w.startOffset, w.sweep});
@@ -86,7 +86,7 @@ class PieChartTest : public Chart2DTypesTest {
     return rows;
   }
   static Fixed Explosion(ChartRecordHandle chart, SInt16 i) {
-    return GetPieWedge(ChartGetHandleField(chart, cp::kWedges), i).explosion;
+    return GetPieWedge(ChartGetHandleField(chart, cpie::kWedges), i).explosion;
   }
   SInt32 Hit(ChartRecordHandle chart, SInt16 h, SInt16 v) {
     SInt32 id = -1;
@@ -168,8 +168,8 @@ TEST_F(PieChartTest, DefaultsSizeThePerWedgeTablesAndTheLegendToTheCategories) {
   EXPECT_EQ(ChartAttributeCount(ChartGetHandleField(chart, cr::kValueLabelStyles)), 4);
   EXPECT_EQ(ChartAttributeCount(GetChartLegendEntries(chart)), 4);
   EXPECT_EQ(ChartGetByte(chart, cr::kLabelOptions + cr::kLabelShow) & 2, 0);
-  EXPECT_EQ(ChartGet16(chart, cp::kStartAngle), 0);
-  EXPECT_EQ(ChartRecordLength(chart), Size(cp::kRecordSize));
+  EXPECT_EQ(ChartGet16(chart, cpie::kStartAngle), 0);
+  EXPECT_EQ(ChartRecordLength(chart), Size(cpie::kRecordSize));
 }
 
 // A chart of dates cannot be or become a pie.
@@ -424,7 +424,7 @@ TEST_F(PieChartTest, TheOptionsBlockTakesAnAngleOnlyInItsRange) {
     values[1] = angle;
     std::memcpy(*got, values, 4);
     SetChartOptions(area(), got, chart);
-    EXPECT_EQ(ChartGet16(chart, cp::kStartAngle), kept) << angle;
+    EXPECT_EQ(ChartGet16(chart, cpie::kStartAngle), kept) << angle;
   }
   DisposeHandle(got);
 }
@@ -432,13 +432,13 @@ TEST_F(PieChartTest, TheOptionsBlockTakesAnAngleOnlyInItsRange) {
 TEST_F(PieChartTest, SavedOptionsComeBackInBothByteOrdersAndFromOldRecords) {
   ChartRecordHandle chart = Pie({{1, 2, 3}});
   ASSERT_EQ(SetChartPieExplosion(area(), 2, 40, chart), noErr);
-  ChartSet16(chart, cp::kStartAngle, 30);
+  ChartSet16(chart, cpie::kStartAngle, 30);
   Handle saved = nullptr;
   ASSERT_EQ(SaveChartTypeOptions(area(), &saved, chart), noErr);
   ASSERT_NE(saved, nullptr);
   const std::vector<UInt8> bytes = Bytes(saved);
   DisposeHandle(saved);
-  ASSERT_EQ(bytes.size(), size_t(cp::kTailSize + 4 + 2 + 3 * 8));
+  ASSERT_EQ(bytes.size(), size_t(cpie::kTailSize + 4 + 2 + 3 * 8));
   EXPECT_EQ(bytes[0] | bytes[1] | bytes[2] | bytes[3], 0) << "no handle leaves memory";
 
   // The same block as a document of the other byte order writes it.
@@ -479,8 +479,8 @@ TEST_F(PieChartTest, SavedOptionsComeBackInBothByteOrdersAndFromOldRecords) {
     ChartDocumentSwapped = false;
     EXPECT_EQ(Wedges(copy), Wedges(chart));
     EXPECT_EQ(Explosion(copy, 2), Explosion(chart, 2));
-    EXPECT_EQ(ChartGet16(copy, cp::kStartAngle), 30);
-    EXPECT_EQ(ChartGet32(copy, cp::kRadius), ChartGet32(chart, cp::kRadius));
+    EXPECT_EQ(ChartGet16(copy, cpie::kStartAngle), 30);
+    EXPECT_EQ(ChartGet32(copy, cpie::kRadius), ChartGet32(chart, cpie::kRadius));
   }
 }
 
@@ -510,7 +510,7 @@ TEST_F(PieChartTest, ASavedBlockThatDoesNotHoldWhatItSaysIsRefused) {
     SCOPED_TRACE(c.what);
     ChartRecordHandle copy = Pie({{5, 5}});
     EXPECT_EQ(LoadPieOptions(area(), c.block.data(), Size(c.block.size()), false, copy), paramErr);
-    EXPECT_EQ(ChartGetHandleField(copy, cp::kWedges), nullptr);
+    EXPECT_EQ(ChartGetHandleField(copy, cpie::kWedges), nullptr);
     // The chart still draws and hits nothing.
     EXPECT_EQ(HitTestPieChart(area(), Point{10, 10}, copy), 0);
     (void)DrawInWorld(copy);
@@ -533,17 +533,17 @@ TEST_F(PieChartTest, ExtremeNumbersOfADocumentDrawWithoutOverflow) {
     std::vector<UInt8> wild = bytes;
     std::fill(wild.begin() + long(at), wild.begin() + long(at + 2), 0x7F);
     EXPECT_EQ(LoadPieOptions(area(), wild.data(), Size(wild.size()), false, copy), paramErr) << at;
-    EXPECT_EQ(ChartGetHandleField(copy, cp::kWedges), nullptr);
+    EXPECT_EQ(ChartGetHandleField(copy, cpie::kWedges), nullptr);
   }
   bytes[12] = 0x01;  // the start angle 359
   bytes[13] = 0x67;
   ASSERT_EQ(LoadPieOptions(area(), bytes.data(), Size(bytes.size()), false, copy), noErr);
-  EXPECT_EQ(ChartGet32(copy, cp::kRadius), FixRatio(32767, 2));
+  EXPECT_EQ(ChartGet32(copy, cpie::kRadius), FixRatio(32767, 2));
   ChartSetByte(copy, cr::kValueLabelPlacement, kChartValueLabelOutsideEnd);
   PiePartsRect(area(), copy);
   // The layout brings the circle back into the bounds; the explosions stay.
   Relayout(copy);
-  EXPECT_LE(ChartGet32(copy, cp::kRadius), FixRatio(120, 2));
+  EXPECT_LE(ChartGet32(copy, cpie::kRadius), FixRatio(120, 2));
   EXPECT_EQ(Explosion(copy, 1), 0x7F7F7F7F);
   (void)HitTestPieChart(area(), Point{10, 10}, copy);
   ChartSet32(copy, cr::kSelection, ChartElementId(kChartElementSeries, 1));
@@ -621,8 +621,8 @@ TEST_F(PieChartTest, ACopyHasItsOwnWedgesWithTheExplosions) {
   ChartRecordHandle copy = nullptr;
   ASSERT_EQ(CopyChartRecord(area(), chart, &copy), noErr);
   charts_.push_back(copy);
-  Handle a = ChartGetHandleField(chart, cp::kWedges);
-  Handle b = ChartGetHandleField(copy, cp::kWedges);
+  Handle a = ChartGetHandleField(chart, cpie::kWedges);
+  Handle b = ChartGetHandleField(copy, cpie::kWedges);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(a, b);
   EXPECT_EQ(Bytes(a), Bytes(b));
@@ -664,7 +664,7 @@ TEST_F(PieChartTest, EachPieMatchesItsGolden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     ChartRecordHandle chart = Pie(c.series, c.bounds);
-    ChartSet16(chart, cp::kStartAngle, c.startAngle);
+    ChartSet16(chart, cpie::kStartAngle, c.startAngle);
     ChartSetByte(chart, cr::kValueLabelPlacement, c.placement);
     ChartSetByte(chart, cr::kValueLabelContent, kChartValueLabelValuePercent);
     ChartSetByte(chart, cr::kValueLabelOrientation, c.orientation);
@@ -727,11 +727,11 @@ class PieDialogTest : public PieChartTest {
 
 TEST_F(PieDialogTest, AnAcceptedAngleIsTakenAsTheFormLetsItThrough) {
   ChartRecordHandle chart = Pie({{1, 2, 3}});
-  ChartSet16(chart, cp::kStartAngle, 20);
+  ChartSet16(chart, cpie::kStartAngle, 20);
   // Message 9 refuses 400; the dialog takes what the form gives.
   Step("bOK", {{"vAngle", 400}}, true);
   EXPECT_EQ(RunChartOptionsDialog(area(), 0, chart), 1);
-  EXPECT_EQ(ChartGet16(chart, cp::kStartAngle), 400);
+  EXPECT_EQ(ChartGet16(chart, cpie::kStartAngle), 400);
   ASSERT_NE(toolkit_->LastRecord(), nullptr);
   const auto& record = *toolkit_->LastRecord();
   EXPECT_EQ(record.form, "ct_PieOptions");
@@ -743,7 +743,7 @@ TEST_F(PieDialogTest, AnAcceptedAngleIsTakenAsTheFormLetsItThrough) {
 
 TEST_F(PieDialogTest, TheDialogIsGivenTheAngleAndACancelChangesNothing) {
   ChartRecordHandle chart = Pie({{1, 2, 3}});
-  ChartSet16(chart, cp::kStartAngle, 75);
+  ChartSet16(chart, cpie::kStartAngle, 75);
   SInt32 shown = -1;
   hosttest::ScriptedFormToolkit::Step step;
   step.object = "bCancel";
@@ -757,7 +757,7 @@ TEST_F(PieDialogTest, TheDialogIsGivenTheAngleAndACancelChangesNothing) {
   const Rect total = GetChartTotalRect(chart);
   EXPECT_EQ(RunChartOptionsDialog(area(), 0, chart), 0);
   EXPECT_EQ(shown, 75);
-  EXPECT_EQ(ChartGet16(chart, cp::kStartAngle), 75);
+  EXPECT_EQ(ChartGet16(chart, cpie::kStartAngle), 75);
   EXPECT_EQ(GetChartTotalRect(chart).right, total.right);
 }
 
