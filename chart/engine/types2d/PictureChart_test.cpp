@@ -336,7 +336,23 @@ TEST_F(PictureChartTest, SeriesBeyondThePicturesDrawOnlyTheirFrames) {
   EXPECT_EQ(GetPictureChartItem(area(), &item, chart), noErr);
   EXPECT_EQ(item.picture, nullptr);
   ShowChartLegend(area(), 1, chart);
+  for (SInt16 g = 0; g < 4; ++g) ChartSetByte(chart, cr::kGrids2D + g * cr::kGridStyleSize, 0);
+  // The value axis from 0, so that every bar has a height.
+  ChartSetByte(chart, cr::kAutoMin, 0);
+  ChartSetReal(chart, cr::kScaleMin, 0);
+  Relayout(chart);
   (void)DrawInWorld(chart);
+  // Category 1: series 1 shows its picture, series 3 only its frame.
+  Handle rects = GetChartBarRects(chart);
+  ASSERT_GE(BarRectCount(rects), 3);
+  auto centre = [&](SInt32 entry) {
+    const Rect r = GetBarRect(rects, entry);
+    return InWorld(chart, Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)});
+  };
+  const Point first = centre(0);
+  const Point third = centre(2);
+  EXPECT_TRUE(Ink(first.h, first.v));
+  EXPECT_FALSE(Ink(third.h, third.v));
 }
 
 // ---------------------------------------------------------------------------
