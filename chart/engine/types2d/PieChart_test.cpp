@@ -280,6 +280,7 @@ TEST_F(PieChartTest, WedgesExplodedByARadiusReachBeyondTheBoundsAndTheirLabelsFo
 TEST_F(PieChartTest, ADraggedWedgeStopsAtItsPlaceGoesOutWithoutLimitAndAClickLeavesIt) {
   // Two halves: wedge 1 from 12 to 6 o'clock, its middle line to the right.
   ChartRecordHandle chart = Pie({{1, 1}});
+  World(160, 120);
   const PieChartOptions o = GetPieChartOptions(chart);
   const Point start{o.centreV, SInt16(o.centreH + 10)};
   auto drag = [&](SInt16 dh, SInt16 dv) {
@@ -310,6 +311,8 @@ TEST_F(PieChartTest, ADraggedWedgeStopsAtItsPlaceGoesOutWithoutLimitAndAClickLea
     EXPECT_EQ(platform::sim::PendingMouseSteps(), 0u);
     EXPECT_EQ(ChartFixedToLong(FixMul(o.radius, Explosion(chart, 1))), c.distance);
     EXPECT_EQ(Explosion(chart, 2), 0);
+    const Rect ink = InkBounds();
+    EXPECT_TRUE(EmptyRect(&ink)) << "the XOR outline leaves nothing behind";
   }
   platform::sim::ResetEvents();
 }
