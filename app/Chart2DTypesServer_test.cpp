@@ -22,6 +22,10 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/types2d/AreaChart.h"
 #include "chart/engine/types2d/LineChart.h"
+// --- pie ---
+#include "chart/engine/types2d/PictureChart.h"
+#include "chart/engine/types2d/PieChart.h"
+// --- end pie ---
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
@@ -49,6 +53,10 @@ const std::vector<Types2DServerRow>& Types2DServerRows() {
       {kChartTypeLine, "line"},
       {kChartTypeLine2, "marker"},
       // --- end line2d ---
+      // --- pie: the picture and pie charts ---
+      {kChartTypePicture, "picture"},
+      {kChartTypePie, "pie"},
+      // --- end pie ---
   };
   return rows;
 }
@@ -134,6 +142,12 @@ TEST_F(Chart2DTypesServerTest, EachTypeIsMadeDrawnIntoAPictureAndItsDialogKeepsW
                         [](const platform::Question&) {});
   script.ExpectThenCall(platform::QuestionKind::kModalDialog, "ct_AreaChartOptions",
                         [](const platform::Question&) {});
+  // --- pie: both dialogs left to the daemon's policy ---
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "ct_PictureChartOptions",
+                        [](const platform::Question&) {});
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "ct_PieOptions",
+                        [](const platform::Question&) {});
+  // --- end pie ---
   Body() = [] {
     platform::sim::RegisterTestFont();
     platform::sim::DrawEveryFamilyWithTestFont(true);
@@ -146,6 +160,11 @@ TEST_F(Chart2DTypesServerTest, EachTypeIsMadeDrawnIntoAPictureAndItsDialogKeepsW
       facts << row.name << " made " << made << " type " << int(chart ? GetChartType(chart) : 0);
       if (chart != nullptr) {
         Types2DServerPaint(&area, chart);
+        // --- pie: a wedge pulled out by a third of the radius ---
+        if (row.type == kChartTypePie)
+          facts << " exploded " << SetChartPieExplosion(&area, 2, 33, chart) << " by "
+                << GetPieWedge(ChartGetHandleField(chart, chartpie::kWedges), 2).explosion;
+        // --- end pie ---
         facts << Types2DServerRecord(&area, chart, gOut + "/" + row.name + ".png");
         DisposeChartRecord(&area, &chart);
       }
@@ -193,6 +212,24 @@ TEST_F(Chart2DTypesServerTest, EachTypeIsMadeDrawnIntoAPictureAndItsDialogKeepsW
       facts << "area dialog " << accepted << " " << Types2DServerAreaOptions(areaChart) << "\n";
       DisposeChartRecord(&area, &areaChart);
     }
+    // --- pie: the dialogs keep what the charts hold ---
+    ChartRecordHandle picture = nullptr;
+    if (NewSampleChart(&area, kChartTypePicture, Rect{0, 0, 120, 160}, &picture) == noErr) {
+      SetPictureChartPlacement(picture, PictureChartPlacement{0, 1, 2, 2});
+      const SInt32 accepted = RunChartOptionsDialog(&area, 0, picture);
+      const PictureChartPlacement p = GetPictureChartPlacement(picture);
+      facts << "picture dialog " << accepted << " " << int(p.alignH) << int(p.alignV)
+            << int(p.widthMode) << int(p.heightMode) << "\n";
+      DisposeChartRecord(&area, &picture);
+    }
+    ChartRecordHandle pie = nullptr;
+    if (NewSampleChart(&area, kChartTypePie, Rect{0, 0, 120, 160}, &pie) == noErr) {
+      ChartSet16(pie, chartpie::kStartAngle, 90);
+      const SInt32 accepted = RunChartOptionsDialog(&area, 0, pie);
+      facts << "pie dialog " << accepted << " " << ChartGet16(pie, chartpie::kStartAngle) << "\n";
+      DisposeChartRecord(&area, &pie);
+    }
+    // --- end pie ---
     platform::sim::DrawEveryFamilyWithTestFont(false);
     std::ofstream(gOut + "/facts.txt") << facts.str();
   };
@@ -201,10 +238,19 @@ TEST_F(Chart2DTypesServerTest, EachTypeIsMadeDrawnIntoAPictureAndItsDialogKeepsW
             "area made 0 type 1 size 162x120 drawn 0 flag kept 0 exported 0\n"
             "line made 0 type 4 size 160x120 drawn 0 flag kept 0 exported 0\n"
             "marker made 0 type 5 size 160x120 drawn 0 flag kept 0 exported 0\n"
+            // --- pie: the wedge out by FixRatio(33, 100) ---
+            "picture made 0 type 3 size 160x120 drawn 0 flag kept 0 exported 0\n"
+            "pie made 0 type 6 exploded 0 by 21627 size 138x122 drawn 0 flag kept 0 exported 0\n"
+            // --- end pie ---
             "column made 0 to area 27 type 2\n"
             "line dialog 0 4/0/1/0\n"
             "line dialog 1 4/0/1/0\n"
-            "area dialog 1 1/2\n");
+            "area dialog 1 1/2\n"
+            // --- pie: accepted as loaded ---
+            "picture dialog 1 0122\n"
+            "pie dialog 1 90\n"
+            // --- end pie ---
+  );
   for (const Types2DServerRow& row : Types2DServerRows()) {
     SCOPED_TRACE(row.name);
     const std::string png = platform::test::ReadWholeFile(gOut + "/" + row.name + ".png");

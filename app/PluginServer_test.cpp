@@ -160,6 +160,9 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
       // --- frame3d: the 3D column, line, area, surface, triangle and spike ---
       100, 101, 102, 103, 104, 105,
       // --- end frame3d ---
+      // --- pie: the picture and pie charts ---
+      3, 6,
+      // --- end pie ---
       // --- xy: the XY chart and its request over shared X values ---
       8, 80,
       // --- end xy ---

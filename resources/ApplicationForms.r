@@ -51,6 +51,10 @@ resource 'FOQ7' (21113, "ct_3DSurfaceOptions") { form "forms/ct_3DSurfaceOptions
 resource 'FOQ7' (21114, "ct_3DTriangleOptions") { form "forms/ct_3DTriangleOptions.form" }
 resource 'FOQ7' (21115, "ct_3DSpikeOptions") { form "forms/ct_3DSpikeOptions.form" }
 # --- end 3D surface, triangle and spike chart options
+# --- pie: the pie and picture charts' options dialogs ---
+resource 'FOQ7' (21104, "ct_PieOptions") { form "forms/ct_PieOptions.form" }
+resource 'FOQ7' (21105, "ct_PictureChartOptions") { form "forms/ct_PictureChartOptions.form" }
+# --- end pie ---
 
 # --- xy: the XY chart's options dialog ---
 resource 'FOQ7' (21106, "CT_XYOptions") { form "forms/CT_XYOptions.form" }

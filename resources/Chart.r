@@ -457,6 +457,82 @@ resource 'STR#' (14511, "Chart display formats") {
 
 # -- the end of the chart engine's block --
 
+# --- pie: the picture chart's menus and default pictures ---
+# The placements across a bar (the picture chart's options dialog,
+# "vLiAlign") and the sizes of a picture cell ("vLiVert", "vLiHoriz").
+resource 'MENU' (14554, "Picture placement") {
+  word 14554 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Placement"
+  pstring "Left" byte 0 0 0 0
+  pstring "Centred" byte 0 0 0 0
+  pstring "Right" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14550, "Picture size") {
+  word 14550 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Size"
+  pstring "Own size" byte 0 0 0 0
+  pstring "Fit the bar" byte 0 0 0 0
+  pstring "Repeat" byte 0 0 0 0
+  byte 0
+}
+
+# The picture chart's default pictures, one per series in order: each
+# shape of the five in each colour of the ten, 24 x 24 pixels, painted
+# in a solid colour over white and recorded by q7rez's shape field.
+resource 'PICT' (14700, "Chart picture 1", purgeable) { shape "rect" 24 24 204 34 34 }
+resource 'PICT' (14701, "Chart picture 2", purgeable) { shape "oval" 24 24 34 153 51 }
+resource 'PICT' (14702, "Chart picture 3", purgeable) { shape "diamond" 24 24 34 68 204 }
+resource 'PICT' (14703, "Chart picture 4", purgeable) { shape "triangle" 24 24 230 170 0 }
+resource 'PICT' (14704, "Chart picture 5", purgeable) { shape "bars" 24 24 136 51 170 }
+resource 'PICT' (14705, "Chart picture 6", purgeable) { shape "rect" 24 24 221 102 0 }
+resource 'PICT' (14706, "Chart picture 7", purgeable) { shape "oval" 24 24 102 102 102 }
+resource 'PICT' (14707, "Chart picture 8", purgeable) { shape "diamond" 24 24 204 51 136 }
+resource 'PICT' (14708, "Chart picture 9", purgeable) { shape "triangle" 24 24 85 136 0 }
+resource 'PICT' (14709, "Chart picture 10", purgeable) { shape "bars" 24 24 204 34 34 }
+resource 'PICT' (14710, "Chart picture 11", purgeable) { shape "rect" 24 24 34 68 204 }
+resource 'PICT' (14711, "Chart picture 12", purgeable) { shape "oval" 24 24 230 170 0 }
+resource 'PICT' (14712, "Chart picture 13", purgeable) { shape "diamond" 24 24 136 51 170 }
+resource 'PICT' (14713, "Chart picture 14", purgeable) { shape "triangle" 24 24 0 153 170 }
+resource 'PICT' (14714, "Chart picture 15", purgeable) { shape "bars" 24 24 221 102 0 }
+resource 'PICT' (14715, "Chart picture 16", purgeable) { shape "rect" 24 24 204 51 136 }
+resource 'PICT' (14716, "Chart picture 17", purgeable) { shape "oval" 24 24 85 136 0 }
+resource 'PICT' (14717, "Chart picture 18", purgeable) { shape "diamond" 24 24 204 34 34 }
+resource 'PICT' (14718, "Chart picture 19", purgeable) { shape "triangle" 24 24 34 153 51 }
+resource 'PICT' (14719, "Chart picture 20", purgeable) { shape "bars" 24 24 34 68 204 }
+resource 'PICT' (14720, "Chart picture 21", purgeable) { shape "rect" 24 24 136 51 170 }
+resource 'PICT' (14721, "Chart picture 22", purgeable) { shape "oval" 24 24 0 153 170 }
+resource 'PICT' (14722, "Chart picture 23", purgeable) { shape "diamond" 24 24 221 102 0 }
+resource 'PICT' (14723, "Chart picture 24", purgeable) { shape "triangle" 24 24 102 102 102 }
+resource 'PICT' (14724, "Chart picture 25", purgeable) { shape "bars" 24 24 204 51 136 }
+resource 'PICT' (14725, "Chart picture 26", purgeable) { shape "rect" 24 24 204 34 34 }
+resource 'PICT' (14726, "Chart picture 27", purgeable) { shape "oval" 24 24 34 153 51 }
+resource 'PICT' (14727, "Chart picture 28", purgeable) { shape "diamond" 24 24 34 68 204 }
+resource 'PICT' (14728, "Chart picture 29", purgeable) { shape "triangle" 24 24 230 170 0 }
+resource 'PICT' (14729, "Chart picture 30", purgeable) { shape "bars" 24 24 136 51 170 }
+resource 'PICT' (14730, "Chart picture 31", purgeable) { shape "rect" 24 24 221 102 0 }
+resource 'PICT' (14731, "Chart picture 32", purgeable) { shape "oval" 24 24 102 102 102 }
+resource 'PICT' (14732, "Chart picture 33", purgeable) { shape "diamond" 24 24 204 51 136 }
+resource 'PICT' (14733, "Chart picture 34", purgeable) { shape "triangle" 24 24 85 136 0 }
+resource 'PICT' (14734, "Chart picture 35", purgeable) { shape "bars" 24 24 204 34 34 }
+resource 'PICT' (14735, "Chart picture 36", purgeable) { shape "rect" 24 24 34 68 204 }
+resource 'PICT' (14736, "Chart picture 37", purgeable) { shape "oval" 24 24 230 170 0 }
+resource 'PICT' (14737, "Chart picture 38", purgeable) { shape "diamond" 24 24 136 51 170 }
+resource 'PICT' (14738, "Chart picture 39", purgeable) { shape "triangle" 24 24 0 153 170 }
+resource 'PICT' (14739, "Chart picture 40", purgeable) { shape "bars" 24 24 221 102 0 }
+resource 'PICT' (14740, "Chart picture 41", purgeable) { shape "rect" 24 24 204 51 136 }
+resource 'PICT' (14741, "Chart picture 42", purgeable) { shape "oval" 24 24 85 136 0 }
+resource 'PICT' (14742, "Chart picture 43", purgeable) { shape "diamond" 24 24 204 34 34 }
+resource 'PICT' (14743, "Chart picture 44", purgeable) { shape "triangle" 24 24 34 153 51 }
+resource 'PICT' (14744, "Chart picture 45", purgeable) { shape "bars" 24 24 34 68 204 }
+resource 'PICT' (14745, "Chart picture 46", purgeable) { shape "rect" 24 24 136 51 170 }
+resource 'PICT' (14746, "Chart picture 47", purgeable) { shape "oval" 24 24 0 153 170 }
+resource 'PICT' (14747, "Chart picture 48", purgeable) { shape "diamond" 24 24 221 102 0 }
+resource 'PICT' (14748, "Chart picture 49", purgeable) { shape "triangle" 24 24 102 102 102 }
+resource 'PICT' (14749, "Chart picture 50", purgeable) { shape "bars" 24 24 204 51 136 }
+# --- end pie ---
 # -- areaview: the chart type button and the tool palette's icons, up and pressed (+ 200),
 # drawn by resources/images/source/chart_tool_icons.py.
 resource 'cicn' (14510, "ChartTool14510") { png "images/ChartTool14510.png" }

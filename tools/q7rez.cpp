@@ -28,7 +28,9 @@
 // (pairs of hex digits, spaces ignored), picture "image.png" (a PNG beside
 // the source, recorded as a picture: the pixels copied onto themselves in
 // a 32-bit world while the picture recorder runs, as the program records
-// its own drawing),
+// its own drawing), shape "kind" W H R G B (a picture of W x H pixels
+// recorded while one shape in that solid colour is painted over a white
+// ground: kind rect, oval, diamond, triangle or bars),
 // png "path" (the 'cicn' colour icon
 // of a PNG file, its path relative to the source's folder: 8-bit pixels,
 // the mask from the PNG's opacity; the drawing layer reads and writes it),
@@ -41,6 +43,7 @@
 // an error. Errors name the file and line and leave no output file behind.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -349,6 +352,84 @@ class Parser {
     return recorded || Fail("could not record " + path);
   }
 
+  // A picture of one shape painted in a solid colour over white, recorded
+  // as the program records its own drawing.
+  bool AppendShapePicture(std::string* data) {
+    std::string kind;
+    if (!ParseString(&kind)) return false;
+    SInt64 width = 0, height = 0, red = 0, green = 0, blue = 0;
+    if (!ParseNumber(&width, 1, 1024) || !ParseNumber(&height, 1, 1024) ||
+        !ParseNumber(&red, 0, 255) || !ParseNumber(&green, 0, 255) || !ParseNumber(&blue, 0, 255))
+      return false;
+    if (kind != "rect" && kind != "oval" && kind != "diamond" && kind != "triangle" &&
+        kind != "bars")
+      return Fail("unknown shape '" + kind + "'");
+    const SInt16 w = SInt16(width);
+    const SInt16 h = SInt16(height);
+    const Rect bounds{0, 0, h, w};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr)
+      return Fail("no memory for a shape");
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    OpenCPicParams header{};
+    header.srcRect = bounds;
+    header.hRes = header.vRes = 0x00480000;
+    header.version = -2;
+    PicHandle picture = OpenCPicture(&header);
+    if (picture) {
+      const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+      const RGBColor colour{UInt16(red * 257), UInt16(green * 257), UInt16(blue * 257)};
+      RGBForeColor(&white);
+      PaintRect(&bounds);
+      RGBForeColor(&colour);
+      if (kind == "rect") {
+        Rect r = bounds;
+        InsetRect(&r, SInt16(w / 8), SInt16(h / 8));
+        PaintRect(&r);
+      } else if (kind == "oval") {
+        PaintOval(&bounds);
+      } else if (kind == "bars") {
+        for (SInt16 x = 0; x < w; x = SInt16(x + 2 * std::max<SInt16>(1, SInt16(w / 6)))) {
+          const Rect r{0, x, h,
+                       SInt16(std::min<SInt32>(w, x + std::max<SInt16>(1, SInt16(w / 6))))};
+          PaintRect(&r);
+        }
+      } else {
+        PolyHandle poly = OpenPoly();
+        if (kind == "diamond") {
+          MoveTo(SInt16(w / 2), 0);
+          LineTo(w, SInt16(h / 2));
+          LineTo(SInt16(w / 2), h);
+          LineTo(0, SInt16(h / 2));
+          LineTo(SInt16(w / 2), 0);
+        } else {
+          MoveTo(SInt16(w / 2), 0);
+          LineTo(w, h);
+          LineTo(0, h);
+          LineTo(SInt16(w / 2), 0);
+        }
+        ClosePoly();
+        if (poly) {
+          PaintPoly(poly);
+          KillPoly(poly);
+        }
+      }
+      ForeColor(blackColor);
+      ClosePicture();
+    }
+    SetGWorld(savedPort, savedDevice);
+    DisposeGWorld(world);
+    const bool recorded = picture && *picture && (**picture).picSize != -1;
+    if (recorded)
+      data->append(reinterpret_cast<const char*>(*picture),
+                   size_t(GetHandleSize(reinterpret_cast<Handle>(picture))));
+    if (picture) KillPicture(picture);
+    return recorded || Fail("could not record a shape");
+  }
+
   bool ParseFields(std::string* data) {
     while (!Peek('}')) {
       const std::string field = Word();
@@ -401,6 +482,8 @@ class Parser {
       } else if (field == "picture") {
         std::string name;
         if (!ParseString(&name) || !AppendRecordedPicture(name, data)) return false;
+      } else if (field == "shape") {
+        if (!AppendShapePicture(data)) return false;
       } else if (field == "form") {
         std::string path;
         if (!ParseString(&path) || !AppendCompactForm(path, data)) return false;

@@ -7,6 +7,10 @@
 #include "chart/engine/types2d/AreaChart.h"
 #include "chart/engine/types2d/LineChart.h"
 // --- end line2d ---
+// --- pie: includes ---
+#include "chart/engine/types2d/PictureChart.h"
+#include "chart/engine/types2d/PieChart.h"
+// --- end pie includes ---
 // --- xy ---
 #include "chart/engine/types2d/XYChart.h"
 // --- end xy ---
@@ -25,6 +29,9 @@ void InstallChart2DTypes() {
   // --- end line2d ---
 
   // --- pie: the picture and pie charts (types 3 and 6) ---
+  InstallChartType(kChartTypePicture, &PictureChartHandler);
+  InstallChartType(kChartTypePie, &PieChartHandler);
+  InstallChartPieExplosion(&SetPieWedgeExplosion);
   // --- end pie ---
 
   // --- xy: the XY charts (types 8 and 80) ---
