@@ -25,6 +25,8 @@ inline constexpr SInt16 kChartDialogTitlesID = 14507;
 inline constexpr SInt16 kChart2DTitleArea = 17;
 inline constexpr SInt16 kChart2DTitleColumn = 19;
 inline constexpr SInt16 kChart2DTitleLine = 27;
+inline constexpr SInt16 kChart2DTitlePicture = 31;
+inline constexpr SInt16 kChart2DTitlePie = 32;
 inline constexpr SInt16 kChart2DTitleXY = 41;
 
 class ChartOptionsDialog {

@@ -13,6 +13,7 @@
 #include "chart/engine/core/ChartBlockSlots.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
+#include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
 #include "chart/engine/types2d/ColumnChart.h"
@@ -28,12 +29,9 @@ namespace cr = chartrec;
 namespace cb = chartbars;
 namespace cpict = chartpicture;
 
-constexpr SInt16 kPictureDialogTitles = 14507;
-constexpr SInt16 kPictureDialogTitleItem = 31;
 constexpr const char* kPictureOptionsForm = "ct_PictureChartOptions";
 constexpr SInt16 kPictureAlignMenu = 14554;
 constexpr SInt16 kPictureSizeMenu = 14550;
-constexpr SInt32 kPictureDialogStepLimit = 1000;
 constexpr Size kPictureListHeader = 2;
 constexpr Size kPicturePlace = 4;
 // A picture's header words that a document of the other byte order swaps:
@@ -510,78 +508,55 @@ void PictureChartSetOptions(ChartArea* area, Handle block, ChartRecordHandle cha
 }
 
 UInt8 PictureChartOptionsDialog(ChartArea* area, ChartMessageArg, ChartRecordHandle chart) {
-  GrafPtr savedPort = nullptr;
-  GetPort(&savedPort);
   const ColumnChartOptions before = GetColumnChartOptions(chart);
   const PictureChartPlacement placed = GetPictureChartPlacement(chart);
-  ChartDialogRef dialog = ChartNewDialog();
-  if (dialog == nullptr) return 0;
-  void* context = nullptr;
-  ChartPushDialogContext(dialog, &context);
-  ChartSetDialogLong(dialog, "vOver", before.overlap);
-  ChartSetDialogLong(dialog, "vGap", before.gap);
-  ChartFillArrayFromList(dialog, "vLiAlign", 'MENU', kPictureAlignMenu);
-  ChartSetDialogLong(dialog, "vLiAlign", placed.alignH + 1);
-  ChartFillArrayFromList(dialog, "vLiVert", 'MENU', kPictureSizeMenu);
-  ChartSetDialogLong(dialog, "vLiVert", placed.heightMode + 1);
-  ChartFillArrayFromList(dialog, "vLiHoriz", 'MENU', kPictureSizeMenu);
-  ChartSetDialogLong(dialog, "vLiHoriz", placed.widthMode + 1);
-  ChartPopDialogContext(dialog, context);
+  // The overlap, the gap and the lists' items are in place before the form
+  // loads, as its own fields read them.
+  ChartOptionsDialog dialog(kPictureOptionsForm, kChart2DTitlePicture, [&](ChartDialogRef made) {
+    ChartSetDialogLong(made, "vOver", before.overlap);
+    ChartSetDialogLong(made, "vGap", before.gap);
+    ChartFillArrayFromList(made, "vLiAlign", 'MENU', kPictureAlignMenu);
+    ChartSetDialogLong(made, "vLiAlign", placed.alignH + 1);
+    ChartFillArrayFromList(made, "vLiVert", 'MENU', kPictureSizeMenu);
+    ChartSetDialogLong(made, "vLiVert", placed.heightMode + 1);
+    ChartFillArrayFromList(made, "vLiHoriz", 'MENU', kPictureSizeMenu);
+    ChartSetDialogLong(made, "vLiHoriz", placed.widthMode + 1);
+  });
+  if (!dialog.Loaded()) return 0;
+  dialog.Enter();
+  dialog.SetLong("vStack", before.stacking != 0 ? 1 : 0);
+  dialog.SetLong("vProp", before.stacking == 2 ? 1 : 0);
+  dialog.SetLong("vHoriz", before.horizontal != 0 ? 1 : 0);
+  dialog.SetEnabled("vProp", before.stacking != 0);
+  dialog.Leave();
 
-  Str255 title = {0};
-  GetIndString(title, kPictureDialogTitles, kPictureDialogTitleItem);
-  const Rect placement = {0, 0, 0, 0};
-  dialog = ChartLoadDialogForm(kPictureOptionsForm, title, &placement, 1, 5, 0, dialog);
-  if (dialog == nullptr) {
-    SetPort(savedPort);
-    return 0;
-  }
-  ChartEnterDialog(dialog);
-  ChartSetDialogLong(dialog, "vStack", before.stacking != 0 ? 1 : 0);
-  ChartSetDialogLong(dialog, "vProp", before.stacking == 2 ? 1 : 0);
-  ChartSetDialogLong(dialog, "vHoriz", before.horizontal != 0 ? 1 : 0);
-  ChartSetDialogVariableFlag(dialog, "vProp", before.stacking != 0 ? 1 : 0);
-  ChartLeaveDialog(dialog);
-
-  UInt8 cancelled = 1;
-  bool ended = false;
-  for (SInt32 step = 0; step < kPictureDialogStepLimit && !ended; ++step) {
-    Str255 object = {0};
-    UInt8 state = 0;
-    ended = ChartOpenDialogWindow(dialog, object, &state);
-    if (ended) {
-      cancelled = state;
-      break;
-    }
-    if (ChartNameEquals(object, "vStack")) {
-      ChartEnterDialog(dialog);
-      const bool stacked = ChartGetDialogLong(dialog, "vStack") != 0;
-      if (!stacked) ChartSetDialogLong(dialog, "vProp", 0);
-      ChartSetDialogVariableFlag(dialog, "vProp", stacked ? 1 : 0);
-      ChartSetDialogLong(dialog, "vOver", stacked ? 100 : 0);
-      ChartLeaveDialog(dialog);
-    }
-  }
-  const bool accepted = ended && cancelled == 0;
+  const bool accepted = dialog.Run([&](ConstStr255Param object) {
+    if (!ChartNameEquals(object, "vStack")) return;
+    dialog.Enter();
+    const bool stacked = dialog.GetLong("vStack") != 0;
+    if (!stacked) dialog.SetLong("vProp", 0);
+    dialog.SetEnabled("vProp", stacked);
+    dialog.SetLong("vOver", stacked ? 100 : 0);
+    dialog.Leave();
+  });
   ColumnChartOptions after = before;
   PictureChartPlacement placedAfter = placed;
   if (accepted) {
-    const bool stacked = ChartGetDialogLong(dialog, "vStack") != 0;
-    const bool proportional = ChartGetDialogLong(dialog, "vProp") != 0;
-    after.horizontal = ChartGetDialogLong(dialog, "vHoriz") != 0 ? 1 : 0;
-    after.overlap = SInt16(std::clamp<SInt32>(ChartGetDialogLong(dialog, "vOver"), 0, 100));
-    after.gap = SInt16(std::clamp<SInt32>(ChartGetDialogLong(dialog, "vGap"), 0, 100));
+    const bool stacked = dialog.GetLong("vStack") != 0;
+    const bool proportional = dialog.GetLong("vProp") != 0;
+    after.horizontal = dialog.GetLong("vHoriz") != 0 ? 1 : 0;
+    after.overlap = SInt16(std::clamp<SInt32>(dialog.GetLong("vOver"), 0, 100));
+    after.gap = SInt16(std::clamp<SInt32>(dialog.GetLong("vGap"), 0, 100));
     after.stacking = proportional ? 2 : (stacked ? 1 : 0);
     auto item = [&](const char* name, UInt8* field) {
-      const SInt32 chosen = ChartGetDialogLong(dialog, name);
+      const SInt32 chosen = dialog.GetLong(name);
       if (chosen >= 1 && chosen <= 3) *field = UInt8(chosen - 1);
     };
     item("vLiAlign", &placedAfter.alignH);
     item("vLiHoriz", &placedAfter.widthMode);
     item("vLiVert", &placedAfter.heightMode);
   }
-  ChartDisposeDialog(dialog);
-  SetPort(savedPort);
+  dialog.Close();
   if (!accepted) return 0;
   SetColumnChartOptionsFields(chart, after);
   SetPictureChartPlacement(chart, placedAfter);

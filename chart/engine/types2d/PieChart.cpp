@@ -16,6 +16,7 @@
 #include "chart/engine/core/ChartElementMarks.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
+#include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
 #include "framework/ui/ToolboxHelpers.h"
@@ -29,12 +30,7 @@ namespace {
 namespace cr = chartrec;
 namespace cpie = chartpie;
 
-constexpr SInt16 kPieDialogTitles = 14507;
-constexpr SInt16 kPieDialogTitleItem = 32;
 constexpr const char* kPieOptionsForm = "ct_PieOptions";
-// A host that never ends the dialog must not keep the chart waiting: after
-// this many steps the dialog counts as cancelled.
-constexpr SInt32 kPieDialogStepLimit = 1000;
 // The number of degrees per radian the pie's geometry uses, 16.16: 57.2750.
 constexpr Fixed kPieDegreesPerRadian = 3753576;
 constexpr UInt32 kPieCommandMask = 0xFFD927FFu;
@@ -830,36 +826,14 @@ void SetPieValueLabels(ChartArea* area, const ChartValueLabelsArg* arg, ChartRec
 }
 
 UInt8 RunPieOptionsDialog(ChartArea* area, ChartRecordHandle chart) {
-  GrafPtr savedPort = nullptr;
-  GetPort(&savedPort);
-  ChartDialogRef dialog = ChartNewDialog();
-  if (dialog == nullptr) return 0;
-  void* context = nullptr;
-  ChartPushDialogContext(dialog, &context);
-  ChartSetDialogLong(dialog, "vAngle", PieStartAngle(chart));
-  ChartPopDialogContext(dialog, context);
-
-  Str255 title = {0};
-  GetIndString(title, kPieDialogTitles, kPieDialogTitleItem);
-  const Rect placement = {0, 0, 0, 0};
-  dialog = ChartLoadDialogForm(kPieOptionsForm, title, &placement, 1, 5, 0, dialog);
-  if (dialog == nullptr) {
-    SetPort(savedPort);
-    return 0;
-  }
-  UInt8 cancelled = 1;
-  bool ended = false;
-  for (SInt32 step = 0; step < kPieDialogStepLimit && !ended; ++step) {
-    Str255 object = {0};
-    UInt8 state = 0;
-    ended = ChartOpenDialogWindow(dialog, object, &state);
-    if (ended) cancelled = state;
-  }
-  const bool accepted = ended && cancelled == 0;
+  ChartOptionsDialog dialog(kPieOptionsForm, kChart2DTitlePie, [&](ChartDialogRef made) {
+    ChartSetDialogLong(made, "vAngle", PieStartAngle(chart));
+  });
+  if (!dialog.Loaded()) return 0;
+  const bool accepted = dialog.Run({});
   SInt16 angle = 0;
-  if (accepted) angle = SInt16(ChartGetDialogLong(dialog, "vAngle"));
-  ChartDisposeDialog(dialog);
-  SetPort(savedPort);
+  if (accepted) angle = SInt16(dialog.GetLong("vAngle"));
+  dialog.Close();
   if (!accepted) return 0;
   // The form limits the angle; what it lets through is taken as it is.
   ChartSet16(chart, cpie::kStartAngle, angle);
