@@ -125,6 +125,9 @@ struct ChartGlobals {
   SInt16 colorMenuColors = 0;
   SInt16 pageValues[8] = {};
   TSMDocumentID tsmDocument = nullptr;
+  // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
+  SInt32 nextAreaReference = 0;  // the last area reference handed out
+  // --- end of areaevents ---
 };
 using ChartGlobalsPtr = ChartGlobals*;
 using ChartGlobalsHandle = ChartGlobals**;
@@ -257,6 +260,9 @@ struct ChartArea {
   UInt32 redrawFlags = 0;       // bit 0: changed objects wait for a redraw; change bits
   SInt8 outlineDepth = 0;       // below 0 while feedback is drawn: black outlines only
   UInt8 handleStyle = 0;        // 3: arcs show their angle handles
+  // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
+  SInt32 reference = 0;  // the 32-bit number the host and methods keep for the area
+  // --- end of areaevents ---
 };
 
 // Makes the area current when its handle is in the chain (its drawing
