@@ -75,6 +75,11 @@ void ChartLoadModuleSettings();
 // tools carry none.
 void ChartInitToolDefaults();
 
+// The area's own blocks that no document code has taken over (the
+// pending invalidation, the undo blocks, selection, links, objects, zoom
+// history, hidden windows, series fills): disposed and cleared.
+void ChartReleaseAreaBlocks(ChartArea* area);
+
 // Shut-down's steps: the clipboard, the areas, the tools' prototypes, the
 // palette, the offscreen port, the error table, the colour menu definition
 // and the menus.
