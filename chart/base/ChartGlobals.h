@@ -128,6 +128,9 @@ struct ChartGlobals {
   // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
   SInt32 nextAreaReference = 0;  // the last area reference handed out
   // --- end of areaevents ---
+  // ---- areaview: the busy cursor (chart/editor/ChartPalette.h).
+  SInt16 busyCount = 0;  // nesting of busy periods; the watch shows above 0
+  // ---- end areaview
 };
 using ChartGlobalsPtr = ChartGlobals*;
 using ChartGlobalsHandle = ChartGlobals**;
@@ -263,6 +266,48 @@ struct ChartArea {
   // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
   SInt32 reference = 0;  // the 32-bit number the host and methods keep for the area
   // --- end of areaevents ---
+  // ---- areaview: the view, the undo record's parameters, the palette and
+  // its tips (chart/editor/ChartView.h, ChartUndoEdits.h, ChartPalette.h).
+  // The undo record is `undo`: kind, flag (the state: 1 done, 0 undone) and
+  // record (the holder); a kind-8 snapshot is undoData[0].
+  // The view origin and zoom are coords' docOrigin and zoom; the ruler
+  // origin is coords' rulerOffsetX/Y (from the document's top-left corner);
+  // the collected invalidations gather in pendingInval.
+  ChartDocRect docBounds;  // the document's extent; top is the larger y
+  SInt32 pageWidth = 0;    // the printable page, document units
+  SInt32 pageHeight = 0;
+  SInt16 pageMargins[4] = {};  // top, left, bottom, right in points
+  UInt16 showFlags = 0;        // kChartShow... (chart/editor/ChartView.h)
+  SInt32 rulerStep = 51200;    // document units between labelled ticks
+  SInt32 rulerLabelStep = 50;  // added to the label at each step
+  SInt16 rulerDivisions = 10;
+  SInt16 mouseMarkH = -32768;     // pixel positions of the rulers' mouse marks;
+  SInt16 mouseMarkV = -32768;     // -32768 when none is drawn
+  Rect stripRect = {0, 0, 0, 0};  // the top strip of chart button and palette
+  Rect cornerRect = {0, 0, 0, 0};
+  Rect hRulerRect = {0, 0, 0, 0};
+  Rect vRulerRect = {0, 0, 0, 0};
+  UInt8 collectInvals = 0;  // 1: invalidations gather in pendingInval
+  UInt8 modified = 0;       // the document changed since it was saved (dirty: needs saving)
+  struct {
+    SInt32 dh = 0;  // kind 4: the move, Fixed document units
+    SInt32 dv = 0;
+    ChartDocRect bounds;    // kind 6: the bounds before the resize
+    SInt32 centerV = 0;     // kind 7: the object's centre,
+    SInt32 centerH = 0;     // the point's index and the point before
+    SInt16 pointIndex = 0;  // the change
+    ChartDocPoint point;
+    UInt8 flag = 0;  // kinds 3, 11, 12: the command's byte
+  } undoParams;
+  UInt8 toolEnabled[kChartToolCount] = {1, 1, 1, 1, 1, 1, 1};
+  UInt8 buttonStates[kChartToolCount + 1] = {};  // 0 up, 2 pressed; [7] the chart button
+  SInt16 currentTool = 0;
+  Str255 tipText = {0};  // waiting to be shown; empty once shown
+  Str255 tipText2 = {0};
+  Rect tipRect = {0, 0, 0, 0};
+  UInt32 tipTime = 0;  // ticks when the tip was set
+  UInt8 cursorOverride = 0;
+  // ---- end areaview
 };
 
 // Makes the area current when its handle is in the chain (its drawing
