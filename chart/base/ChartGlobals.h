@@ -308,6 +308,18 @@ struct ChartArea {
   UInt32 tipTime = 0;  // ticks when the tip was set
   UInt8 cursorOverride = 0;
   // ---- end areaview
+  // areastate: the editing state of chart/editor's ChartAreaState.h and
+  // ChartAreaPreparation.h, and chart/area's picture-field save.
+  SInt32 nextObjectId = 0;                 // the last id given; ids are never reused
+  SInt32 lastClickX = SInt32(0x80000000);  // both 0x80000000: no click yet
+  SInt32 lastClickY = SInt32(0x80000000);
+  UInt8 penPatterns[33][8] = {};     // 'PAT#' 14501 (the fill patterns live in settings)
+  UInt8 toolState[kChartToolCount] = {};    // the buttons' drawn states
+  UInt8 drawingSuppressed = 0;              // 1: objects are not drawn while set
+  UInt8 pictureFieldDirty = 0;              // 1: the picture field must be saved again
+  SInt16 chartPart = 0;                     // the selected part of chartPartObject
+  Handle chartPartObject = nullptr;         // the chart object whose part is selected
+  // end areastate
 };
 
 // Makes the area current when its handle is in the chain (its drawing
