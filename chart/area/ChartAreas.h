@@ -18,6 +18,7 @@
 #include "chart/base/ChartGlobals.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/Pictures.h"
 
 // Fields of the area layer, kept at the end of ChartArea
 // (chart/base/ChartGlobals.h, the block marked "areaevents"): `reference`
@@ -29,11 +30,8 @@ SInt32 ChartAreaReference(ChartAreaHandle area);
 // open area has.
 ChartAreaHandle ChartAreaFromReference(SInt32 reference);
 
-// The smallest area the editing layout fits in (narrower or lower ones are
-// drawn as a labelled button when 'DPRF' asks for it).
-inline constexpr SInt16 kChartMinimumEditWidth = 300;
-inline constexpr SInt16 kChartMinimumEditHeight = 150;
-// Whether the 'DPRF' flag asks for the button of an area of that rectangle.
+// Whether the 'DPRF' flag asks for the button of an area of that rectangle
+// (narrower or lower than chart/area/ChartAreaWindow.h's minimum size).
 bool ChartAreaWantsButton(const Rect& rect);
 
 // The mode a host area starts in: 3 for modifiers 0 (printed with its
@@ -57,7 +55,6 @@ ChartAreaHandle ChartNewArea(ConstStr255Param name, const Rect& rect, const Even
 // *out; a memory error, or 60 when the private window cannot be made (the
 // block is disposed then), with *out nil.
 [[nodiscard]] OSErr ChartNewHiddenArea(ChartAreaHandle* out);
-inline constexpr OSErr kChartNoPrivateWindowError = 60;
 
 // Puts an area at the end of the chain, its `next` cleared.
 void ChartAppendArea(ChartAreaHandle area);
