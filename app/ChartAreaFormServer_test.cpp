@@ -44,7 +44,10 @@ TEST_F(ChartAreaFormServerTest, AChartAreaOnAFormIsMadeActivatedAndDrawnInItsWin
     }
     // The event method and, through the default area every new area copies,
     // the mask of the codes it hears: init, close, activate, deactivate.
-    std::memcpy(g->eventMethod, "\x0E" "ChartAreaEvent", 15);
+    std::memcpy(g->eventMethod,
+                "\x0E"
+                "ChartAreaEvent",
+                15);
     ChartGlobals* saved = gChartGlobals;
     gChartGlobals = g;
     const ChartAreaHandle defaults = ChartDefaultArea();

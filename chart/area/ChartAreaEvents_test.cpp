@@ -7,6 +7,8 @@
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/editor/ChartAreaSettings.h"
+#include "framework/system/ExternalAreaEvents.h"
+#include "platform/Endian.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/ui/Controls.h"
 
@@ -223,6 +225,46 @@ TEST_F(ChartAreaTest, ProcessSwitchShowsTheBarsOnlyToTheOwnerAndPendingInvalIsDr
   area->pendingInval = NewRgn();
   (void)Send(kChartAreaPendingInval, &reference, kRect, "Chart1", 5, 4);
   EXPECT_EQ(area->pendingInval, nullptr) << "disposed whatever the numbers";
+}
+
+// The picture the web server asks an area for: handed over in the record
+// the message names, framed at (0, 0), released only by the area itself.
+TEST_F(ChartAreaTest, ThePictureOfAnAreaGoesIntoTheRecordItsMessageNames) {
+  SInt32 reference = Open(kRect);
+  ChartAreaPictureAnswer answer{};
+  answer.code = kChartAreaPicture;
+  answer.replyKind = -7;
+  {
+    ScopedAreaHostRecord named(&answer, sizeof answer);
+    const Sent sent = Send(kChartAreaPicture, &reference, kRect, "Chart1", named.id());
+    EXPECT_EQ(sent.event.message, named.id());
+    EXPECT_EQ(sent.event.modifiers, 0);
+  }
+  ASSERT_NE(answer.bytes, nullptr);
+  EXPECT_EQ(answer.replyKind, kChartAreaPictureKind);
+  ASSERT_GE(answer.length, 10);
+  const auto* bytes = static_cast<const UInt8*>(answer.bytes);
+  EXPECT_EQ(platform::ReadBE16(bytes + 2), 0);
+  EXPECT_EQ(platform::ReadBE16(bytes + 4), 0);
+  EXPECT_EQ(Area(reference)->handedPicture != nullptr, true);
+  // A record naming other bytes frees nothing; the area's own picture goes
+  // at 130 (the sanitizer sees a leak otherwise).
+  ChartAreaPictureAnswer stranger = answer;
+  stranger.bytes = &stranger;
+  {
+    ScopedAreaHostRecord named(&stranger, sizeof stranger);
+    (void)Send(kChartAreaPictureDone, &reference, kRect, "Chart1", named.id());
+  }
+  EXPECT_NE(Area(reference)->handedPicture, nullptr);
+  {
+    ScopedAreaHostRecord named(&answer, sizeof answer);
+    (void)Send(kChartAreaPictureDone, &reference, kRect, "Chart1", named.id());
+  }
+  EXPECT_EQ(Area(reference)->handedPicture, nullptr);
+  // A message that names no record leaves everything alone.
+  const Sent none = Send(kChartAreaPicture, &reference, kRect, "Chart1", 0x7FFF1234);
+  EXPECT_EQ(none.event.message, 0x7FFF1234u);
+  EXPECT_EQ(Area(reference)->handedPicture, nullptr);
 }
 
 // The design-mode placeholder and an editing area's update, as the form's

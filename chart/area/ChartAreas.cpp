@@ -241,6 +241,7 @@ void ChartDisposeAreaBlock(ChartAreaHandle* area) {
   DisposeScrollBar(&a->vScrollBar);
   DisposeScrollBar(&a->hScrollBar);
   ChartReleaseAreaBlocks(a);
+  ChartDisposeHandle(&a->handedPicture);
   a->~ChartArea();
   Handle block = reinterpret_cast<Handle>(*area);
   HUnlock(block);
