@@ -91,22 +91,28 @@ TEST_F(ChartAreaTest, ClickingAnInactiveAreaDeactivatesTheLastOneAndActivatesIt)
 }
 
 // The event method's answer 301 follows the mask; the method's name only
-// decides whether something is called.
-TEST_F(ChartAreaTest, TheEventMaskDecidesTheAnswer301) {
+// decides whether something is called: found by name (selector 117) on a
+// host of 1104 or later, run as a line of the language (30) on an older one.
+TEST_F(ChartAreaTest, TheEventMaskDecidesTheAnswer301AndTheHostTheMethodsCall) {
   struct Case {
     const char* label;
     SInt32 mask;
     const char* method;
     UInt16 what;
+    SInt16 hostVersion;  // 0: the host's own
     UInt32 answer;
+    SInt32 call;  // the host selector that runs the method, 0 none
   };
   const Case cases[] = {
-      {"mask 0", 0, "AreaEvents", kChartAreaSelect, 0},
-      {"the activate bit without a method", 1 << 2, "", kChartAreaSelect, 301},
-      {"another bit", 1 << 3, "", kChartAreaSelect, 0},
-      {"the deactivate bit", 1 << 3, "", kChartAreaDeselect, 301},
-      {"the close bit", 1 << 1, "", kChartAreaClose, 301},
+      {"mask 0", 0, "AreaEvents", kChartAreaSelect, 0, 0, 0},
+      {"the activate bit without a method", 1 << 2, "", kChartAreaSelect, 0, 301, 0},
+      {"the activate bit with a method", 1 << 2, "AreaEvents", kChartAreaSelect, 0, 301, 117},
+      {"an older host", 1 << 2, "AreaEvents", kChartAreaSelect, 1100, 301, 30},
+      {"another bit", 1 << 3, "AreaEvents", kChartAreaSelect, 0, 0, 0},
+      {"the deactivate bit", 1 << 3, "", kChartAreaDeselect, 0, 301, 0},
+      {"the close bit", 1 << 1, "AreaEvents", kChartAreaClose, 0, 301, 117},
   };
+  const SInt16 hostVersion = Globals()->hostVersion;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     SInt32 reference = Open(kRect);
@@ -115,11 +121,13 @@ TEST_F(ChartAreaTest, TheEventMaskDecidesTheAnswer301) {
     if (c.what == kChartAreaDeselect) area->active = 1;
     Globals()->eventMethod[0] = UInt8(std::strlen(c.method));
     std::memcpy(Globals()->eventMethod + 1, c.method, Globals()->eventMethod[0]);
+    Globals()->hostVersion = c.hostVersion != 0 ? c.hostVersion : hostVersion;
     HostCalls().clear();
     const Sent sent = Send(c.what, &reference, kRect, "Chart1");
+    Globals()->hostVersion = hostVersion;
     EXPECT_EQ(sent.event.message, c.answer);
-    // A named method is looked for (selector 117) only when the bit is set.
-    EXPECT_EQ(Called(117), c.answer == 301 && c.method[0] != 0);
+    EXPECT_EQ(Called(117), c.call == 117);
+    EXPECT_EQ(Called(30), c.call == 30);
     if (c.what != kChartAreaClose) (void)Send(kChartAreaClose, &reference, kRect, "Chart1");
   }
 }
