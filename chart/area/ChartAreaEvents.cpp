@@ -939,6 +939,7 @@ void ChartAreaEventEntry(void* object) {
   ChartAreaEvent(&params);
   *hostEvent = HostAreaEvent{event.what,    event.message, event.when,
                              event.where.v, event.where.h, event.modifiers};
+  // The state's flags are the host's own bookkeeping: only the reference
+  // is the module's answer.
   state->areaReference = reference;
-  if (ChartAreaHandle area = ChartAreaFromReference(reference)) state->active = (*area)->active;
 }

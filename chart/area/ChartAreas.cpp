@@ -7,6 +7,7 @@
 // from, so a closed or invented reference is never dereferenced.
 #include "chart/area/ChartAreas.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
