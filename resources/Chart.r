@@ -501,3 +501,23 @@ resource 'ICON' (14541, "Chart area grow box") {
   word 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000
 }
 # -- end of areaevents --
+
+# -- areaview: the chart type button and the tool palette's icons, up and pressed (+ 200),
+# drawn by resources/images/source/chart_tool_icons.py.
+resource 'cicn' (14510, "ChartTool14510") { png "images/ChartTool14510.png" }
+resource 'cicn' (14710, "ChartTool14710") { png "images/ChartTool14710.png" }
+resource 'cicn' (14520, "ChartTool14520") { png "images/ChartTool14520.png" }
+resource 'cicn' (14720, "ChartTool14720") { png "images/ChartTool14720.png" }
+resource 'cicn' (14521, "ChartTool14521") { png "images/ChartTool14521.png" }
+resource 'cicn' (14721, "ChartTool14721") { png "images/ChartTool14721.png" }
+resource 'cicn' (14522, "ChartTool14522") { png "images/ChartTool14522.png" }
+resource 'cicn' (14722, "ChartTool14722") { png "images/ChartTool14722.png" }
+resource 'cicn' (14523, "ChartTool14523") { png "images/ChartTool14523.png" }
+resource 'cicn' (14723, "ChartTool14723") { png "images/ChartTool14723.png" }
+resource 'cicn' (14524, "ChartTool14524") { png "images/ChartTool14524.png" }
+resource 'cicn' (14724, "ChartTool14724") { png "images/ChartTool14724.png" }
+resource 'cicn' (14525, "ChartTool14525") { png "images/ChartTool14525.png" }
+resource 'cicn' (14725, "ChartTool14725") { png "images/ChartTool14725.png" }
+resource 'cicn' (14526, "ChartTool14526") { png "images/ChartTool14526.png" }
+resource 'cicn' (14726, "ChartTool14726") { png "images/ChartTool14726.png" }
+# -- the end of areaview's block --

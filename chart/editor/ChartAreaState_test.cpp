@@ -18,6 +18,8 @@
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartShapeObjects.h"
 #include "chart/editor/ChartUndoEdits.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/draw/Pictures.h"
@@ -287,6 +289,62 @@ TEST_F(ChartAreaStateTest, DisposingTheDocumentFreesEverythingItOwns) {
   EXPECT_EQ(area()->printRecord, nullptr);
   // The object list made before the count went with the rest.
   EXPECT_EQ(platform::sim::LiveHandleCount(), before - 1);
+}
+
+TEST_F(ChartAreaStateTest, SelectionHandlesDrawnTwiceEraseThemselvesAndOnlyInAnActiveArea) {
+  // Pixel (0, 0) is the document point (0, 64 points): a box in the
+  // world's middle.
+  Handle rect = AddRect(40, 20, 20, 60);
+  SetObjectSelected(area(), true, rect);
+  RebuildSelection(area());
+  const auto blackPixels = [] {
+    int n = 0;
+    for (SInt16 y = 0; y < 64; ++y)
+      for (SInt16 x = 0; x < 96; ++x) {
+        RGBColor c;
+        GetCPixel(x, y, &c);
+        if (c.red == 0 && c.green == 0 && c.blue == 0) ++n;
+      }
+    return n;
+  };
+  area()->active = 0;
+  DrawAreaSelectionHandles(area());
+  EXPECT_EQ(blackPixels(), 0);
+  area()->active = 1;
+  DrawAreaSelectionHandles(area());
+  EXPECT_GT(blackPixels(), 0);
+  DrawAreaSelectionHandles(area());
+  EXPECT_EQ(blackPixels(), 0);
+}
+
+TEST_F(ChartAreaStateTest, OneChartPartIsSelectedAtATimeAndAMarqueeTakesItAway) {
+  Handle charts[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ChartRecordHandle record = nullptr;
+    ASSERT_EQ(NewSampleChart(area(), 1, Rect{0, 0, 100, 200}, &record), noErr);
+    ASSERT_EQ(NewChartGraphObject(area(), DocBox(40, i * 60, 0, i * 60 + 50),
+                                  reinterpret_cast<Handle>(record), &charts[i]),
+              noErr);
+    ASSERT_EQ(AppendObjectWithId(area(), charts[i]), noErr);
+  }
+  const auto part = [](Handle chart) {
+    return ChartGet32(reinterpret_cast<ChartRecordHandle>(ObjectData(chart)), chartrec::kSelection);
+  };
+  SetChartPart(area(), 5, charts[0]);
+  EXPECT_EQ(part(charts[0]), 5);
+  EXPECT_EQ(area()->chartPart, 5);
+  SetChartPart(area(), 3, charts[1]);
+  EXPECT_EQ(part(charts[0]), 0);
+  EXPECT_EQ(part(charts[1]), 3);
+  EXPECT_EQ(area()->chartPartObject, charts[1]);
+  // The chart with the part is selected; a marquee elsewhere first takes
+  // the part and the chart's selection away.
+  SetObjectSelected(area(), true, charts[1]);
+  SelectInRect(area(), kChartMarqueeInside, false, kChartMarqueeSelect, DocBox(40, -10, 0, 55));
+  EXPECT_EQ(part(charts[1]), 0);
+  EXPECT_EQ(area()->chartPartObject, nullptr);
+  EXPECT_FALSE(IsSelected(charts[1]));
+  EXPECT_EQ(Selected(), (std::vector<Handle>{charts[0]}));
 }
 
 // ---------------------------------------------------------------------------

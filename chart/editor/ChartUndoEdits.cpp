@@ -7,6 +7,7 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartDeleteObjects.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
@@ -202,34 +203,29 @@ void Collect(Handle list, bool recurse, UInt32 kindMask, std::vector<Handle>* ou
   }
 }
 
-// The selection group made again from the objects of the area's list that
-// are selected.
-void RebuildUndoSelection(ChartArea* area) {
-  DisposeGroupShell(area, &area->selection);
-  area->selection = nullptr;
-  const SInt16 n = ObjectArrayCount(area->objects);
-  Handle members = nullptr;
-  if (NewObjectArray(area, 0, &members) != noErr) return;
+// The exchange of the objects' own bounds a resize remembered; false when
+// it remembered none for this list.
+bool SwapObjectBounds(ChartArea* area, Handle list) {
+  Handle saved = area->undoData[1];
+  const SInt16 n = ObjectArrayCount(list);
+  if (!saved || !*saved || GetHandleSize(saved) != Size(4 + n * sizeof(ChartDocRect))) return false;
+  SInt32 count = 0;
+  std::memcpy(&count, *saved, 4);
+  if (count != n) return false;
+  ChartDocRect group;
+  ObjectsDocBox(area, &group, list);
   for (SInt16 i = 0; i < n; ++i) {
-    Handle object = ObjectArrayAt(area->objects, i);
-    if (object && (ObjectFlags(object) & kChartObjSelected) &&
-        AppendObjectToArray(area, object, members) != noErr) {
-      ChartDisposeHandle(&members);
-      return;
-    }
+    Handle object = ObjectArrayAt(list, i);
+    if (!object) continue;
+    ChartDocRect old;
+    std::memcpy(&old, *saved + 4 + i * sizeof(ChartDocRect), sizeof old);
+    ChartDocRect current;
+    ObjectBounds(area, &current, object);
+    SetObjectBounds(area, old, object);
+    std::memcpy(*saved + 4 + i * sizeof(ChartDocRect), &current, sizeof current);
   }
-  if (ObjectArrayCount(members) == 0) {
-    ChartDisposeHandle(&members);
-    return;
-  }
-  Handle group = nullptr;
-  if (NewChartObject(area, kChartGroupObject, &group) != noErr) {
-    ChartDisposeHandle(&members);
-    return;
-  }
-  SetObjectData(group, members);
-  RefitDerivedBounds(area, group);
-  area->selection = group;
+  area->undoParams.bounds = group;
+  return true;
 }
 
 void SelectionPixelBox(ChartArea* area, Rect* box) {
@@ -285,6 +281,7 @@ void ForgetUndo(ChartArea* area) {
     area->undo.record = nullptr;
   }
   if (kind == kChartUndoAttributes) DisposeSnapshot(&area->undoData[0]);
+  if (kind == kChartUndoResize) ChartDisposeHandle(&area->undoData[1]);
   area->undo.kind = kChartUndoNone;
   area->undo.flag = 1;
 }
@@ -396,7 +393,10 @@ void UndoLastEdit(ChartArea* area) {
     case kChartUndoResize: {
       InvalidateObjects(area, holder);
       ChartDocRect current;
-      RestoreBounds(area, area->undoParams.bounds, &current, holder);
+      if (!SwapObjectBounds(area, holder))
+        RestoreBounds(area, area->undoParams.bounds, &current, holder);
+      else
+        current = area->undoParams.bounds;
       area->undoParams.bounds = current;
       area->eventCode = 9;
       break;
@@ -429,7 +429,11 @@ void UndoLastEdit(ChartArea* area) {
     InvalidateObjects(area, holder);
     area->linkFlags |= 1;
   }
-  RebuildUndoSelection(area);
+  // The selection group again; the event code of the change stays.
+  const SInt16 eventCode = area->eventCode;
+  RebuildSelection(area);
+  if (kind == kChartUndoMove || kind == kChartUndoResize || kind == kChartUndoReshape)
+    area->eventCode = eventCode;
   Rect newBox;
   SelectionPixelBox(area, &newBox);
   InvalidateContentRect(area, oldBox);
@@ -665,6 +669,22 @@ void RestoreBounds(ChartArea* area, const ChartDocRect& bounds, ChartDocRect* cu
   ObjectBounds(area, current, group);
   SetObjectBounds(area, bounds, group);
   DisposeGroupShell(area, &group);
+}
+
+OSErr RememberObjectBounds(ChartArea* area, Handle list) {
+  ChartDisposeHandle(&area->undoData[1]);
+  const SInt16 n = ObjectArrayCount(list);
+  Handle saved = NewHandleClear(Size(4 + n * sizeof(ChartDocRect)));
+  if (!saved) return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  const SInt32 count = n;
+  std::memcpy(*saved, &count, 4);
+  for (SInt16 i = 0; i < n; ++i) {
+    ChartDocRect bounds;
+    if (Handle object = ObjectArrayAt(list, i)) ObjectBounds(area, &bounds, object);
+    std::memcpy(*saved + 4 + i * sizeof(ChartDocRect), &bounds, sizeof bounds);
+  }
+  area->undoData[1] = saved;
+  return noErr;
 }
 
 void ReleaseDeletedShells(ChartArea* area, Handle list) {

@@ -108,6 +108,12 @@ void SwapReshapePoint(ChartArea* area, Handle object);
 // Kind 6: the list's bounds set to `bounds` (one object directly, several
 // through a temporary group); *current receives the bounds they had.
 void RestoreBounds(ChartArea* area, const ChartDocRect& bounds, ChartDocRect* current, Handle list);
+// A resize of several objects: each object's own bounds kept beside the
+// record ({int32 count; count document rectangles} in undoData[1]), so Undo
+// and Redo give every object its very bounds back instead of scaling them
+// through a temporary group, which rounds. Called by the resize before it
+// changes anything, after BeginUndo.
+[[nodiscard]] OSErr RememberObjectBounds(ChartArea* area, Handle list);
 // Clears deleted (deep) on the list's objects that carry it and disposes
 // their group shells.
 void ReleaseDeletedShells(ChartArea* area, Handle list);
