@@ -70,7 +70,8 @@ TEST_F(ChartPictureFieldServerTest, TheAreasPictureIsSavedIntoItsRecordsPhotoAnd
     ChartInitCoordinates(area.get());
     area->mode = kChartAreaHidden;
     area->commandArea = 1;
-    facts << "defaults " << InitAreaDefaults(bounds, area.get()) << "\n";
+    facts << "defaults " << InitAreaDefaults(bounds, area.get()) << " print record "
+          << (area->printRecord != nullptr) << "\n";
     AddChartPhotoRect(area.get(), 60, 0, 0, 80, 0x0000FF);      // red
     AddChartPhotoRect(area.get(), 40, 50, -20, 110, 0xFF0000);  // blue, over it
     PicHandle recorded = nullptr;
@@ -85,6 +86,8 @@ TEST_F(ChartPictureFieldServerTest, TheAreasPictureIsSavedIntoItsRecordsPhotoAnd
     area->modified = 1;
     ChartAutoSavePicture(area.get());
     facts << "refused field kept " << int(area->modified) << "\n";
+    RunProjectMethod("PeekChartPhoto");
+    facts << "photo after the refusal " << apptest::InterprocessText("vPeek") << "\n";
     // The record's photo.
     area->field = 7;
     ChartAutoSavePicture(area.get());
@@ -106,9 +109,10 @@ TEST_F(ChartPictureFieldServerTest, TheAreasPictureIsSavedIntoItsRecordsPhotoAnd
   ASSERT_EQ(RunMethodInProcess("chart-picture-field-methods", ""), 0) << log_;
   EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/facts.txt"),
             "created 1\n"
-            "defaults 0\n"
+            "defaults 0 print record 1\n"
             "recorded 0\n"
             "refused field kept 1\n"
+            "photo after the refusal 0\n"
             "saved, flag 0\n"
             "read 1\n"
             "found 1\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/draw/Pictures.h"
 #include "platform/ui/Windows.h"
 
@@ -74,6 +76,8 @@ TEST_F(ChartAreaStateTest, ANewAreasDocumentIsThreePagesWideAndTwoHighWithTheVie
   for (const Case c : {Case{0, 13}, Case{1, 16}}) {
     SCOPED_TRACE(int(c.ownWindow));
     DisposeDocumentData(area());
+    area()->rulerStep = 1;  // a document read before left its own
+    area()->rulerDivisions = 3;
     area()->mode = kChartAreaPrinted;  // no print record: the default page
     area()->ownWindow = c.ownWindow;
     ASSERT_EQ(InitAreaDefaults(Rect{0, 0, 200, 300}, area()), noErr);
@@ -101,7 +105,35 @@ TEST_F(ChartAreaStateTest, ANewAreasDocumentIsThreePagesWideAndTwoHighWithTheVie
     EXPECT_EQ(area()->handleStyle, 2);
     EXPECT_EQ(area()->currentTool, 0);
     EXPECT_EQ(area()->coords.gridStep, 1024);
+    EXPECT_EQ(area()->rulerStep, 51200);
+    EXPECT_EQ(area()->rulerLabelStep, 50);
+    EXPECT_EQ(area()->rulerDivisions, 10);
     EXPECT_EQ(area()->liveData, 1);
+  }
+}
+
+TEST_F(ChartAreaStateTest, ANewAreaLoadsItsFillAndPenPatternsFromTheApplication) {
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr);
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0);
+  DisposeDocumentData(area());
+  area()->mode = kChartAreaPrinted;
+  ASSERT_EQ(InitAreaDefaults(Rect{0, 0, 200, 300}, area()), noErr);
+  CloseResFile(file);
+  // Index 1 solid black, 4 grey, 33 the last ("scales").
+  struct Case {
+    int index;
+    UInt8 first;
+    UInt8 last;
+  };
+  for (const Case c : {Case{1, 0xFF, 0xFF}, Case{4, 0xAA, 0x55}, Case{33, 0x80, 0xE3}}) {
+    SCOPED_TRACE(c.index);
+    const Size fill = chartset::kFillPatterns + Size(c.index - 1) * 8;
+    EXPECT_EQ(AreaSetting8(area(), fill), c.first);
+    EXPECT_EQ(AreaSetting8(area(), fill + 7), c.last);
+    EXPECT_EQ(area()->penPatterns[c.index - 1][0], c.first);
+    EXPECT_EQ(area()->penPatterns[c.index - 1][7], c.last);
   }
 }
 
@@ -345,6 +377,42 @@ TEST_F(ChartAreaStateTest, OneChartPartIsSelectedAtATimeAndAMarqueeTakesItAway) 
   EXPECT_EQ(area()->chartPartObject, nullptr);
   EXPECT_FALSE(IsSelected(charts[1]));
   EXPECT_EQ(Selected(), (std::vector<Handle>{charts[0]}));
+}
+
+TEST_F(ChartAreaStateTest, ClosingTheAreasWindowDisposesItWithTheDocument) {
+  AddRect(10, 0, 0, 10);
+  const Rect bounds{40, 40, 240, 340};
+  area()->editWindow = NewCWindow(nullptr, &bounds, reinterpret_cast<const UInt8*>("\004Edit"),
+                                  true, 0, nullptr, false, 0);
+  WindowRef window = area()->editWindow;
+  ASSERT_NE(window, nullptr);
+  CloseAreaWindow(area());
+  EXPECT_EQ(area()->editWindow, nullptr);
+  EXPECT_EQ(area()->objects, nullptr);
+  EXPECT_FALSE(IsValidWindowPtr(window));
+  // Nothing left to close: a second call changes nothing.
+  CloseAreaWindow(area());
+}
+
+TEST_F(ChartAreaStateTest, PreparingAnAreaRecordsTheKeyboardScriptOnlyWithSeveralScripts) {
+  ChartPrepareArea(nullptr);  // nothing for no area
+  struct Case {
+    SInt16 enabledScripts;
+    SInt16 keyScript;  // the Roman script (0) is the keyboard's here
+  };
+  for (const Case c : {Case{1, 7}, Case{2, 0}}) {
+    SCOPED_TRACE(c.enabledScripts);
+    globals_->enabledScripts = c.enabledScripts;
+    area()->keyScript = 7;
+    ChartSetOrigin(area(), 12, 34);
+    ChartPrepareArea(area());
+    EXPECT_EQ(area()->keyScript, c.keyScript);
+    SInt16 h = 0;
+    SInt16 v = 0;
+    ChartGetOrigin(area(), &h, &v);
+    EXPECT_EQ(h, 12);
+    EXPECT_EQ(v, 34);
+  }
 }
 
 // ---------------------------------------------------------------------------
