@@ -566,8 +566,10 @@ void ChartDrawArea(ChartAreaHandle handle) {
   if (EmptyRect(&visible)) return;
   PenNormal();
   if (Shows(area, kChartShowChartButton) || Shows(area, kChartShowPalette)) {
-    Rect strip{area->viewRect.top, SInt16(area->viewRect.left - 1),
-               SInt16(area->viewRect.top + kChartStripHeight), SInt16(area->viewRect.right + 1)};
+    // The strip the view laid out (chart/editor/ChartView.h), one pixel
+    // wider on each side.
+    Rect strip = area->stripRect;
+    InsetRect(&strip, -1, 0);
     const RGBColor face{0xDDDD, 0xDDDD, 0xDDDD};
     const RGBColor grey{0x8888, 0x8888, 0x8888};
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};

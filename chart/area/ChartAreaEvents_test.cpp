@@ -212,6 +212,39 @@ TEST_F(ChartAreaTest, HomeEndAndPageKeysScrollWithinTheBarsRange) {
   }
 }
 
+// The host moves and resizes an area by the rectangle of its next event:
+// the view, the palette's buttons and the scroll bars follow.
+TEST_F(ChartAreaTest, AnAreaFollowsTheRectangleOfItsNextEvent) {
+  SInt32 reference = Open(kRect);
+  ChartArea* area = Area(reference);
+  ASSERT_NE(area->vScrollBar, nullptr);
+  const Rect view = area->viewRect;
+  const Rect tool = area->toolRects[2];
+  Rect bar;
+  GetControlBounds(area->vScrollBar, &bar);
+  EXPECT_TRUE(EqualRect(&area->areaRect, &kRect)) << "the area keeps the host's rectangle";
+  Rect moved = kRect;
+  OffsetRect(&moved, 20, 10);
+  (void)Send(kChartAreaIdle, &reference, moved);
+  EXPECT_EQ(area->areaRect.left, kRect.left + 20);
+  EXPECT_EQ(area->viewRect.top, view.top + 10);
+  EXPECT_EQ(area->viewRect.left, view.left + 20);
+  EXPECT_EQ(area->toolRects[2].left, tool.left + 20);
+  EXPECT_EQ(area->toolRects[2].top, tool.top + 10);
+  Rect barMoved;
+  GetControlBounds(area->vScrollBar, &barMoved);
+  EXPECT_EQ(barMoved.left, bar.left + 20);
+  EXPECT_EQ(barMoved.top, bar.top + 10);
+  // A larger rectangle: a larger view at the same place.
+  Rect grown = moved;
+  grown.right = SInt16(grown.right + 40);
+  grown.bottom = SInt16(grown.bottom + 30);
+  (void)Send(kChartAreaIdle, &reference, grown);
+  EXPECT_EQ(area->viewRect.left, view.left + 20);
+  EXPECT_EQ(area->viewRect.right - area->viewRect.left, view.right - view.left + 40);
+  EXPECT_EQ(area->viewRect.bottom - area->viewRect.top, view.bottom - view.top + 30);
+}
+
 TEST_F(ChartAreaTest, APrintedAreaAnswersItsBandsAndIgnoresEditing) {
   SInt32 reference = Open(kRect, "Chart1", 0, 0);
   ASSERT_EQ(Area(reference)->mode, kChartAreaPrinted);

@@ -340,7 +340,9 @@ void ChartAreaSetupView(ChartAreaHandle handle) {
     SetAreaSetting8(area, chartset::kMenuBar, 1);
   }
   ChartContentBounds(area, &area->viewRect);
-  if (InitAreaDefaults(area->viewRect, area) != noErr) return;
+  // The editing state lays its rulers, content and palette out in the
+  // area's whole rectangle.
+  if (InitAreaDefaults(area->areaRect, area) != noErr) return;
   SetAreaSetting8(area, kChartSettingEditing, 1);
   if (hideDisplay)
     area->showFlags = UInt16(area->showFlags &
@@ -349,7 +351,9 @@ void ChartAreaSetupView(ChartAreaHandle handle) {
   (void)ChartSelectArea(handle);
   LayoutPalette(area);
   if (area->mode == kChartAreaEditing || area->mode == kChartAreaButton) {
-    NewAreaScrollBars(area, area->formWindow, area->viewRect,
+    // The bars go along the content the view laid out in the whole area
+    // (the area menu bar that viewRect leaves room for is not drawn yet).
+    NewAreaScrollBars(area, area->formWindow, area->areaRect,
                       (area->showFlags & kChartShowHScrollBar) != 0,
                       (area->showFlags & kChartShowVScrollBar) != 0, kAreaScrollBarProc,
                       &area->hScrollBar, &area->vScrollBar);
