@@ -1,7 +1,10 @@
 #include "app/ChartServices.h"
 
+#include <cstddef>
 #include <string>
 
+#include "chart/area/ChartAreaEvents.h"
+#include "chart/area/ChartAreas.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
@@ -10,9 +13,11 @@
 #include "chart/engine/types2d/Chart2DTypes.h"
 #include "chart/engine/types3d/Chart3DTypes.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 #include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
+#include "server/web/forms/ui/WebFormAreas.h"
 #include "shell/ui/GraphWindows.h"
 
 namespace app {
@@ -39,6 +44,29 @@ void LogInstalledChartTypes() {
     if (ChartTypeHandlerFor(UInt8(type)) != nullptr) types += " " + std::to_string(type);
   platform::Logf(platform::LogLevel::kInfo, "the chart types are installed:%s", types.c_str());
 }
+
+// --- areaevents: the chart areas ---
+// A chart area hands its picture to the web server in the server's record.
+static_assert(sizeof(ChartAreaPictureAnswer) == sizeof(server::WebAreaEventRecord));
+static_assert(offsetof(ChartAreaPictureAnswer, replyKind) ==
+              offsetof(server::WebAreaEventRecord, replyKind));
+static_assert(offsetof(ChartAreaPictureAnswer, bytes) ==
+              offsetof(server::WebAreaEventRecord, bytes));
+static_assert(offsetof(ChartAreaPictureAnswer, length) ==
+              offsetof(server::WebAreaEventRecord, length));
+// The module's area routine for the shell's graph windows: the name of
+// 'STR#' 14500 item 1 (the "_" routine that takes area events) and the
+// plug-in's id, whose 'WNDX' sizes the window when there is one.
+constexpr SInt16 kChartCommandNames = 14500;
+constexpr SInt16 kChartAreaRoutineItem = 1;
+bool FindChartAreaRoutine(StringPtr name, SInt16* resourceId) {
+  if (name == nullptr || resourceId == nullptr) return false;
+  GetIndString(name, kChartCommandNames, kChartAreaRoutineItem);
+  if (name[0] == 0) return false;
+  *resourceId = kChartCommandNames;
+  return true;
+}
+// --- end of areaevents ---
 
 }  // namespace
 
@@ -94,11 +122,22 @@ OSErr CallChartForGraphWindow(SInt32 selector, void** arguments, void* globals, 
 void InstallChartServices() {
   plugins::SetBuiltInEntry(plugins::kChartPluginId, &ChartModuleEntry);
   shell::GraphHooks().chartEntryPoint = &CallChartForGraphWindow;
+  // --- areaevents: area events, the picture queries and the graph
+  // windows' area routine ---
+  ChartSelectors().areaEvent = &ChartAreaEventEntry;
+  ChartSelectors().pictureQuery = &ChartPictureQuery;
+  shell::GraphHooks().findChartRoutine = &FindChartAreaRoutine;
+  // --- end of areaevents ---
 }
 
 void RemoveChartServices() {
   plugins::SetBuiltInEntry(plugins::kChartPluginId, nullptr);
   shell::GraphHooks().chartEntryPoint = nullptr;
+  // --- areaevents ---
+  ChartSelectors().areaEvent = nullptr;
+  ChartSelectors().pictureQuery = nullptr;
+  shell::GraphHooks().findChartRoutine = nullptr;
+  // --- end of areaevents ---
 }
 
 }  // namespace app

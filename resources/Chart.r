@@ -533,6 +533,51 @@ resource 'PICT' (14747, "Chart picture 48", purgeable) { shape "diamond" 24 24 2
 resource 'PICT' (14748, "Chart picture 49", purgeable) { shape "triangle" 24 24 102 102 102 }
 resource 'PICT' (14749, "Chart picture 50", purgeable) { shape "bars" 24 24 204 51 136 }
 # --- end pie ---
+# -- areaevents: chart areas and area events --
+# The untitled window's name (item 1, followed by the window count) and the
+# area layer's messages.
+resource 'STR#' (14512, "Chart area texts") {
+  "Chart "                                              # 1: untitled window
+  "Save the changes to this chart before closing?"     # 2: the close question
+}
+
+# The placeholder of an area drawn in design mode: the storage description
+# (items 1 to 3; "$" becomes the table and field name) and the texts of an
+# area of no table (4) and of a table's area without a name (5).
+resource 'STR#' (14522, "Chart area placeholder") {
+  "Stored in $"                                  # 1
+  "$ is not a picture or BLOB field"             # 2
+  "No field $ stores this chart"                 # 3
+  "Chart area"                                   # 4
+  "Chart area without a name"                    # 5
+}
+
+# The placeholder's icon: a small column chart in a frame.
+resource 'ICON' (14540, "Chart area placeholder") {
+  word 0xFFFF 0xFFFF 0x8000 0x0001 0x8000 0x0001 0x8000 0x0001
+  word 0x8000 0x0001 0x8000 0x0F01 0x8000 0x0901 0x8000 0x0901
+  word 0x8000 0x0901 0x8000 0x0901 0x8000 0xF901 0x8000 0x9901
+  word 0x8000 0x9901 0x8000 0x9901 0x800F 0x9901 0x8009 0x9901
+  word 0x8009 0x9901 0x8009 0x9901 0x80F9 0x9901 0x8099 0x9901
+  word 0x8099 0x9901 0x8099 0x9901 0x8099 0x9901 0x8099 0x9901
+  word 0x8099 0x9901 0x8099 0x9901 0x8FFF 0xFFF1 0x8000 0x0001
+  word 0x8000 0x0001 0x8000 0x0001 0x8000 0x0001 0xFFFF 0xFFFF
+}
+
+# The grow box of an active area in a window of its own (16 by 16 in the
+# icon's top left corner).
+resource 'ICON' (14541, "Chart area grow box") {
+  word 0x0000 0x0000 0x7FFE 0x0000 0x4002 0x0000 0x4002 0x0000
+  word 0x47F2 0x0000 0x4412 0x0000 0x4412 0x0000 0x4412 0x0000
+  word 0x4412 0x0000 0x47F2 0x0000 0x4002 0x0000 0x4002 0x0000
+  word 0x4002 0x0000 0x4002 0x0000 0x7FFE 0x0000 0x0000 0x0000
+  word 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000
+  word 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000
+  word 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000
+  word 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000
+}
+# -- end of areaevents --
+
 # -- areaview: the chart type button and the tool palette's icons, up and pressed (+ 200),
 # drawn by resources/images/source/chart_tool_icons.py.
 resource 'cicn' (14510, "ChartTool14510") { png "images/ChartTool14510.png" }

@@ -116,11 +116,11 @@ bool RunSelector(SInt32 selector, void* object, SInt32* result) {
   return true;
 }
 
-// The area's own blocks that no document code of the module has taken over
-// yet. The document itself (objects, selection, links, undo) is released by
-// the area layer's end of editing once it exists; what is left here is
-// freed as plain blocks so that shut-down leaves nothing behind.
-void ReleaseAreaBlocks(ChartArea* area) {
+}  // namespace
+
+// What no document code has taken over is freed as plain blocks, so that
+// shut-down and an area's close leave nothing behind.
+void ChartReleaseAreaBlocks(ChartArea* area) {
   if (area->pendingInval != nullptr) {
     DisposeRgn(area->pendingInval);
     area->pendingInval = nullptr;
@@ -135,8 +135,6 @@ void ReleaseAreaBlocks(ChartArea* area) {
   ChartDisposeHandle(&area->hiddenWindows);
   ChartDisposeHandle(&area->defaultSeriesFills);
 }
-
-}  // namespace
 
 ChartSelectorTable& ChartSelectors() { return gSelectors; }
 
@@ -274,7 +272,7 @@ void ChartCloseAllAreas() {
     HLock(reinterpret_cast<Handle>(area));
     ChartArea* a = *area;
     const ChartAreaHandle next = a->next;
-    ReleaseAreaBlocks(a);
+    ChartReleaseAreaBlocks(a);
     // From host 1104 on the host owns the window it gave the area; an
     // older host left it to the module.
     if (a->privateWindow != nullptr && g->hostVersion < kChartErrorTableHostVersion)

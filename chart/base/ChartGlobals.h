@@ -125,6 +125,9 @@ struct ChartGlobals {
   SInt16 colorMenuColors = 0;
   SInt16 pageValues[8] = {};
   TSMDocumentID tsmDocument = nullptr;
+  // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
+  SInt32 nextAreaReference = 0;  // the last area reference handed out
+  // --- end of areaevents ---
   // ---- areaview: the busy cursor (chart/editor/ChartPalette.h).
   SInt16 busyCount = 0;  // nesting of busy periods; the watch shows above 0
   // ---- end areaview
@@ -260,6 +263,10 @@ struct ChartArea {
   UInt32 redrawFlags = 0;       // bit 0: changed objects wait for a redraw; change bits
   SInt8 outlineDepth = 0;       // below 0 while feedback is drawn: black outlines only
   UInt8 handleStyle = 0;        // 3: arcs show their angle handles
+  // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
+  SInt32 reference = 0;            // the 32-bit number the host and methods keep for the area
+  Handle handedPicture = nullptr;  // the picture event 129 handed out, until 130 (owned)
+  // --- end of areaevents ---
   // areastate: the editing state of chart/editor's ChartAreaState.h and
   // ChartAreaPreparation.h, and chart/area's picture-field save.
   SInt32 nextObjectId = 0;                 // the last id given; ids are never reused
