@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "chart/area/ChartCommands.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
@@ -94,11 +95,17 @@ OSErr CallChartForGraphWindow(SInt32 selector, void** arguments, void* globals, 
 void InstallChartServices() {
   plugins::SetBuiltInEntry(plugins::kChartPluginId, &ChartModuleEntry);
   shell::GraphHooks().chartEntryPoint = &CallChartForGraphWindow;
+  // --- areacmds: the module's language commands ---
+  ChartSelectors().runCommand = &ChartRunCommand;
+  // --- end areacmds ---
 }
 
 void RemoveChartServices() {
   plugins::SetBuiltInEntry(plugins::kChartPluginId, nullptr);
   shell::GraphHooks().chartEntryPoint = nullptr;
+  // --- areacmds: the module's language commands ---
+  ChartSelectors().runCommand = nullptr;
+  // --- end areacmds ---
 }
 
 }  // namespace app
