@@ -266,6 +266,17 @@ struct ChartArea {
   // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
   SInt32 reference = 0;  // the 32-bit number the host and methods keep for the area
   // --- end of areaevents ---
+  // areastate: the editing state of chart/editor's ChartAreaState.h and
+  // ChartAreaPreparation.h, and chart/area's picture-field save.
+  SInt32 nextObjectId = 0;                 // the last id given; ids are never reused
+  SInt32 lastClickX = SInt32(0x80000000);  // both 0x80000000: no click yet
+  SInt32 lastClickY = SInt32(0x80000000);
+  UInt8 penPatterns[33][8] = {};     // 'PAT#' 14501 (the fill patterns live in settings)
+  UInt8 drawingSuppressed = 0;       // 1: objects are not drawn while set
+  SInt16 chartPart = 0;              // the selected part of chartPartObject
+  Handle chartPartObject = nullptr;  // the chart object whose part is selected
+  Handle printRecord = nullptr;      // classic 120-byte print record (owned)
+  // end areastate
   // ---- areaview: the view, the undo record's parameters, the palette and
   // its tips (chart/editor/ChartView.h, ChartUndoEdits.h, ChartPalette.h).
   // The undo record is `undo`: kind, flag (the state: 1 done, 0 undone) and
@@ -308,18 +319,6 @@ struct ChartArea {
   UInt32 tipTime = 0;  // ticks when the tip was set
   UInt8 cursorOverride = 0;
   // ---- end areaview
-  // areastate: the editing state of chart/editor's ChartAreaState.h and
-  // ChartAreaPreparation.h, and chart/area's picture-field save.
-  SInt32 nextObjectId = 0;                 // the last id given; ids are never reused
-  SInt32 lastClickX = SInt32(0x80000000);  // both 0x80000000: no click yet
-  SInt32 lastClickY = SInt32(0x80000000);
-  UInt8 penPatterns[33][8] = {};     // 'PAT#' 14501 (the fill patterns live in settings)
-  UInt8 toolState[kChartToolCount] = {};    // the buttons' drawn states
-  UInt8 drawingSuppressed = 0;              // 1: objects are not drawn while set
-  UInt8 pictureFieldDirty = 0;              // 1: the picture field must be saved again
-  SInt16 chartPart = 0;                     // the selected part of chartPartObject
-  Handle chartPartObject = nullptr;         // the chart object whose part is selected
-  // end areastate
 };
 
 // Makes the area current when its handle is in the chain (its drawing

@@ -115,6 +115,16 @@ SInt16 ChartCurrentProcess(SInt32* process) {
   return epError(block);
 }
 
+// areastate
+SInt16 ChartSetWindowProcess(void* window, SInt32 process) {
+  EntryPointParams block;
+  epHandle(block) = window;
+  epLong1(block) = process;
+  ChartCallHost(92, &block);
+  return epError(block);
+}
+// end areastate
+
 SInt16 ChartHostCurrentFormNumber() {
   EntryPointParams block;
   ChartCallHost(80, &block);

@@ -200,6 +200,9 @@ Boolean ChartEditFormula(StringPtr text);
 // The process owning the window / the calling process (0 on error).
 [[nodiscard]] SInt16 ChartWindowProcess(void* window, SInt32* process);
 [[nodiscard]] SInt16 ChartCurrentProcess(SInt32* process);
+// areastate: makes the process the window's owner in the host's window
+// list, listing the window there first when it is not yet (selector 92).
+[[nodiscard]] SInt16 ChartSetWindowProcess(void* window, SInt32 process);
 // The calling process's form-context number (1 when it has none).
 SInt16 ChartHostCurrentFormNumber();
 // The page the dialog's form shows now.

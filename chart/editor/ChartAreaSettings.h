@@ -14,34 +14,15 @@ struct ChartPaint;
 struct ChartPen;
 
 namespace chartset {
-inline constexpr Size kPenWidth = 1;
-inline constexpr Size kPixelOriginH = 3;
-inline constexpr Size kPixelOriginV = 5;
-inline constexpr Size kDocOriginX = 7;
-inline constexpr Size kDocOriginY = 11;
-inline constexpr Size kZoom = 15;
-inline constexpr Size kPageMargins = 53;  // four int16: left, top, right, bottom
-inline constexpr Size kPageWidth = 61;
-inline constexpr Size kPageHeight = 65;
-inline constexpr Size kDocumentBounds = 69;  // ChartDocRect: top, left, bottom, right
+// The view, the page, the document bounds, the display switches and the
+// current tool are kept in host order in the area (its coords and the
+// view's fields, chart/editor/ChartView.h) and written here by the
+// document writer; what lives only here is below.
 // How the picture field is saved: 0 picture and data, 1 picture, 2 data.
 inline constexpr Size kSaveMode = 86;
-inline constexpr Size kAnyScrollBar = 87;
 inline constexpr Size kMenuBar = 92;
-inline constexpr Size kHScrollBar = 93;
-inline constexpr Size kVScrollBar = 94;
-inline constexpr Size kChartButton = 95;
-inline constexpr Size kToolButtons = 96;
-inline constexpr Size kVRuler = 97;
-inline constexpr Size kHRuler = 98;
-inline constexpr Size kBoundsOutline = 99;
-inline constexpr Size kPageShadow = 100;
-inline constexpr Size kZoomBox = 101;
 inline constexpr Size kFitToWindow = 103;
-inline constexpr Size kCurrentTool = 104;
 inline constexpr Size kToolSticky = 105;
-inline constexpr Size kSnapToGrid = 106;
-inline constexpr Size kGridStep = 107;
 inline constexpr Size kHandleStyle = 121;
 inline constexpr Size kTextAlignment = 122;
 inline constexpr Size kTextFont = 123;
@@ -67,12 +48,10 @@ SInt32 AreaSetting32(const ChartArea* area, Size offset);
 void SetAreaSetting8(ChartArea* area, Size offset, UInt8 value);
 void SetAreaSetting16(ChartArea* area, Size offset, SInt16 value);
 void SetAreaSetting32(ChartArea* area, Size offset, SInt32 value);
-ChartDocRect AreaDocumentBounds(const ChartArea* area);
-void SetAreaDocumentBounds(ChartArea* area, const ChartDocRect& rect);
 // The defaults new objects receive (stored in the block's own layout).
 ChartPen AreaDefaultPen(const ChartArea* area);
 void SetAreaDefaultPen(ChartArea* area, const ChartPen& pen);
 ChartPaint AreaDefaultFill(const ChartArea* area);
 void SetAreaDefaultFill(ChartArea* area, const ChartPaint& paint);
-// The current tool, 0 to 6 (a stored byte beyond 6 reads as 0).
+// The current tool, 0 to 6 (a value beyond reads as 0).
 SInt16 AreaCurrentTool(const ChartArea* area);

@@ -51,9 +51,9 @@ void DisposeChartDefaults(ChartArea* area, Handle* defaults);
 
 // Ids: nextObjectId is incremented before each use and never reused within
 // the area's life. AppendWithIds appends the list's objects (taking them
-// over) and gives each, and every group member at every depth, a new id:
-// error 26 or the Memory Manager's, the list then untouched and the
-// caller's.
+// over; the list block stays the caller's) and gives each, and every group
+// member at every depth, a new id: error 26 or the Memory Manager's, the
+// list's objects then still the caller's.
 [[nodiscard]] OSErr AppendWithIds(ChartArea* area, Handle list);
 [[nodiscard]] OSErr AppendObjectWithId(ChartArea* area, Handle object);
 void GiveObjectIds(ChartArea* area, Handle object);
@@ -79,5 +79,7 @@ void ToggleObjectHandles(ChartArea* area, Handle object);
 // Selects part `part` (0: none) of a chart object, moving its highlight
 // frame (patXor).
 void SetChartPart(ChartArea* area, SInt16 part, Handle chartObject);
+// Ends the open text block's editing state (nothing when none is open).
+void ChartEndTextEditing(ChartArea* area);
 // Invalidates the strip of the tool palette at the area's top.
 void InvalidateStrip(ChartArea* area);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
-#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Pictures.h"
 
 struct ChartArea;
 

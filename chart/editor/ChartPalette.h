@@ -17,7 +17,7 @@ inline constexpr SInt16 kChartToolIconBase = 14520;     // 'cicn' 14520 + tool
 inline constexpr SInt16 kChartTipStrings = 14512;       // 'STR#'
 inline constexpr SInt16 kChartWatchCursor = 4;
 inline constexpr SInt16 kChartStandardCursor = 14500;
-inline constexpr UInt32 kChartTipDelay = 20;  // ticks the mouse rests first
+inline constexpr UInt32 kChartTipDelay = 20;    // ticks the mouse rests first
 inline constexpr SInt16 kChartChartButton = 7;  // the button after the seven tools
 
 // The tool record's icon id (a colour icon: negative).

@@ -24,10 +24,10 @@ enum : UInt8 {
   kChartUndoNone = 0,
   kChartUndoAdd = 1,  // objects added: holder the added objects
   kChartUndoClear = 2,
-  kChartUndoCut = 3,   // undoParams.flag: the with-data flag
-  kChartUndoMove = 4,  // undoParams.dh, dv
-  kChartUndoResize = 6,  // undoParams.bounds: the bounds before
-  kChartUndoReshape = 7,  // undoParams.center*, pointIndex, point
+  kChartUndoCut = 3,         // undoParams.flag: the with-data flag
+  kChartUndoMove = 4,        // undoParams.dh, dv
+  kChartUndoResize = 6,      // undoParams.bounds: the bounds before
+  kChartUndoReshape = 7,     // undoParams.center*, pointIndex, point
   kChartUndoAttributes = 8,  // undoData[0]: the snapshot
   kChartUndoTextStyle = 9,
   kChartUndoTyping = 10,
@@ -85,7 +85,7 @@ void TakeAttributeSnapshot(ChartArea* area, SInt16 snapshotKind, bool recurse, U
 // Swaps the saved values with the objects' current ones (from the last
 // record to the first; a record whose object is gone is skipped).
 void RestoreSnapshot(ChartArea* area, bool invalidate, Handle snapshot, Handle list);
-// Frees a snapshot (kind 6: each record's style scrap first); *holder nil.
+// Frees a snapshot; *holder nil.
 void DisposeSnapshot(Handle* holder);
 SInt16 SnapshotRecordSize(SInt16 snapshotKind);
 SInt32 SnapshotCount(Handle snapshot);
