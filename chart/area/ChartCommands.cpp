@@ -341,7 +341,12 @@ SInt16 ChartDispatchCommand(ChartAreaHandle defaultArea, SInt32 command, void** 
     // answers 1 and nothing of the command's arguments is touched.
     const SInt32 reference = arguments != nullptr ? ChartArgLong(arguments, 0) : 0;
     const ChartAreaHandle area = ChartResolveAreaReference(reference);
-    if (area == nullptr || !ChartSelectArea(area)) return kChartErrAreaNotOpen;
+    // A failed lookup leaves no area current (ChartSelectArea's rule).
+    if (area == nullptr) {
+      if (gChartGlobals != nullptr) gChartGlobals->currentArea = nullptr;
+      return kChartErrAreaNotOpen;
+    }
+    if (!ChartSelectArea(area)) return kChartErrAreaNotOpen;
     if (chart_commands::ChecksStack(command) &&
         ChartCheckStackSpace(kChartCommandStackNeeded) < kChartCommandStackNeeded) {
       if (command != kChartCmdCreateChartDialogNumber) return kChartErrStackTooSmall;
