@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "chart/area/ChartAreaEvents.h"
+#include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
@@ -11,6 +13,7 @@
 #include "chart/engine/types2d/Chart2DTypes.h"
 #include "chart/engine/types3d/Chart3DTypes.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
 #include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
@@ -40,6 +43,21 @@ void LogInstalledChartTypes() {
     if (ChartTypeHandlerFor(UInt8(type)) != nullptr) types += " " + std::to_string(type);
   platform::Logf(platform::LogLevel::kInfo, "the chart types are installed:%s", types.c_str());
 }
+
+// --- areaevents: the chart areas ---
+// The module's area routine for the shell's graph windows: the name of
+// 'STR#' 14500 item 1 (the "_" routine that takes area events) and the
+// plug-in's id, whose 'WNDX' sizes the window when there is one.
+constexpr SInt16 kChartCommandNames = 14500;
+constexpr SInt16 kChartAreaRoutineItem = 1;
+bool FindChartAreaRoutine(StringPtr name, SInt16* resourceId) {
+  if (name == nullptr || resourceId == nullptr) return false;
+  GetIndString(name, kChartCommandNames, kChartAreaRoutineItem);
+  if (name[0] == 0) return false;
+  *resourceId = kChartCommandNames;
+  return true;
+}
+// --- end of areaevents ---
 
 }  // namespace
 
@@ -95,6 +113,12 @@ OSErr CallChartForGraphWindow(SInt32 selector, void** arguments, void* globals, 
 void InstallChartServices() {
   plugins::SetBuiltInEntry(plugins::kChartPluginId, &ChartModuleEntry);
   shell::GraphHooks().chartEntryPoint = &CallChartForGraphWindow;
+  // --- areaevents: area events, the picture queries and the graph
+  // windows' area routine ---
+  ChartSelectors().areaEvent = &ChartAreaEventEntry;
+  ChartSelectors().pictureQuery = &ChartPictureQuery;
+  shell::GraphHooks().findChartRoutine = &FindChartAreaRoutine;
+  // --- end of areaevents ---
   // --- areacmds: the module's language commands ---
   ChartSelectors().runCommand = &ChartRunCommand;
   // --- end areacmds ---
@@ -103,6 +127,11 @@ void InstallChartServices() {
 void RemoveChartServices() {
   plugins::SetBuiltInEntry(plugins::kChartPluginId, nullptr);
   shell::GraphHooks().chartEntryPoint = nullptr;
+  // --- areaevents ---
+  ChartSelectors().areaEvent = nullptr;
+  ChartSelectors().pictureQuery = nullptr;
+  shell::GraphHooks().findChartRoutine = nullptr;
+  // --- end of areaevents ---
   // --- areacmds: the module's language commands ---
   ChartSelectors().runCommand = nullptr;
   // --- end areacmds ---

@@ -353,6 +353,7 @@ void ChartAreaSetupView(ChartAreaHandle handle) {
       area->viewRect.top = SInt16(area->viewRect.top + AreaMenuBarHeight());
   }
   if (InitAreaDefaults(area->viewRect, area) != noErr) return;
+  SetAreaSetting8(area, kChartSettingEditing, 1);
   (void)ChartSelectArea(handle);
   LayoutPalette(area);
   if (area->mode == kChartAreaEditing || area->mode == kChartAreaButton) {

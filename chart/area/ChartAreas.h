@@ -85,6 +85,14 @@ void ChartUpdateAreaTitle(ChartAreaHandle area, Boolean keepTitle);
 // The untitled window's name and the module's messages.
 inline constexpr SInt16 kChartAreaMessagesList = 14512;
 inline constexpr SInt16 kChartUntitledItem = 1;
+inline constexpr SInt16 kChartCloseQuestionItem = 2;
+
+// Switches of the document settings block (chart/editor/ChartAreaSettings.h)
+// that the area layer reads: editing allowed (set for every new area), ask
+// to save changes on close, a frame around the area.
+inline constexpr Size kChartSettingEditing = 85;
+inline constexpr Size kChartSettingAskToSave = 88;
+inline constexpr Size kChartSettingFrame = 91;
 
 // visibleBounds: the port bounds of the area's own window, else the bounds
 // of the form window's clip region.

@@ -41,16 +41,17 @@ inline constexpr SInt16 kChartErrorTableHostVersion = 1104;
 // only the picture queries and the commands write.
 void ChartEntryPoint(SInt32 selector, void* object, void** globalsCell, SInt32* result);
 
-// What runs the selectors other than start-up and shut-down. The chart
-// area code (chart/area) fills it when it is built into the program; until
-// then every member is empty, and an empty member does nothing and leaves
-// the result cell as it was (as a command before start-up does). Tests fill
-// it with stand-ins and put back what was there.
+// What runs the selectors other than start-up and shut-down, filled with
+// the chart area code's routines by app/ChartServices.cpp. An empty member
+// does nothing and leaves the result cell as it was (as a command before
+// start-up does). Tests fill it with stand-ins and put back what was there.
 struct ChartSelectorTable {
-  // Selector 1, with the area event's parameters.
+  // Selector 1, with the area event's parameters (chart/area/
+  // ChartAreaEvents.h, ChartAreaEventEntry).
   void (*areaEvent)(void* params) = nullptr;
-  // -4, -5, -6: the object and the result cell (in: a link key's address;
-  // out: a picture handle, -1 or 0).
+  // -4, -5, -6: the object (a ChartPictureQueryBlock of chart/area/
+  // ChartAreas.h: the query's object and link key in, the picture out) and
+  // the result cell (1 a picture, -1 none for the key, 0 no area).
   void (*pictureQuery)(SInt32 selector, void* object, SInt32* result) = nullptr;
   // 2 to 32767, only while commandsEnabled is 1 (commandSource is 2 then).
   void (*runCommand)(SInt32 command, void* arguments, SInt32* result) = nullptr;

@@ -276,7 +276,7 @@ OSErr AppendObjectWithId(ChartArea* area, Handle object) {
   if (const OSErr err = NewObjectArray(area, 1, &list); err != noErr) return err;
   SetObjectArrayAt(list, 0, object);
   const OSErr err = AppendWithIds(area, list);
-  DisposeHandleArray(area, &list);
+  ChartDisposeHandle(&list);  // the list block only: its objects are the document's
   return err;
 }
 
@@ -332,7 +332,7 @@ void RebuildSelection(ChartArea* area) {
       SetObjectData(group, list);
       RefitDerivedBounds(area, group);
     } else {
-      DisposeHandleArray(area, &list);
+      ChartDisposeHandle(&list);  // the list block only: its objects are the document's
       group = nullptr;
     }
   }

@@ -18,6 +18,7 @@
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartShapeObjects.h"
 #include "chart/editor/ChartUndoEdits.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/draw/Pictures.h"
 #include "platform/ui/Windows.h"
@@ -53,6 +54,12 @@ class ChartAreaStateTest : public chart::test::ChartDocumentDrawingTest {
     Handle list = ChartSelectionList(area());
     for (SInt16 i = 0; i < ObjectArrayCount(list); ++i) out.push_back(ObjectArrayAt(list, i));
     return out;
+  }
+  // The frame as the picture stores it (big-endian after the size word).
+  static Rect Frame(PicHandle picture) {
+    const auto* b = reinterpret_cast<const UInt8*>(*picture);
+    auto at = [b](int i) { return SInt16(platform::ReadBE16(b + 2 + 2 * i)); };
+    return Rect{at(0), at(1), at(2), at(3)};
   }
   static bool IsSelected(Handle object) { return (ObjectFlags(object) & kChartObjSelected) != 0; }
 };
@@ -115,8 +122,8 @@ TEST_F(ChartAreaStateTest, NewObjectsTakeTheAreasDefaultsByKind) {
     SInt32 radius;  // of the rectangle made; -1 makes a line
     SInt32 radiusAfter;
   };
-  for (const Case c : {Case{"rectangle", 0, 0}, Case{"rounded rectangle", 4096, 20480},
-                       Case{"line", -1, 0}}) {
+  for (const Case c :
+       {Case{"rectangle", 0, 0}, Case{"rounded rectangle", 4096, 20480}, Case{"line", -1, 0}}) {
     SCOPED_TRACE(c.what);
     Handle object = nullptr;
     if (c.radius >= 0) {
@@ -160,8 +167,17 @@ TEST_F(ChartAreaStateTest, MarqueeSelectsByModeActionAndExclusivity) {
     std::vector<Handle> after;
   };
   const Case cases[] = {
-      {"inside only, exclusive", kChartMarqueeInside, true, kChartMarqueeSelect, {outside}, {inside}},
-      {"inside only, kept", kChartMarqueeInside, false, kChartMarqueeSelect, {outside},
+      {"inside only, exclusive",
+       kChartMarqueeInside,
+       true,
+       kChartMarqueeSelect,
+       {outside},
+       {inside}},
+      {"inside only, kept",
+       kChartMarqueeInside,
+       false,
+       kChartMarqueeSelect,
+       {outside},
        {inside, outside}},
       {"touching", kChartMarqueeTouch, true, kChartMarqueeSelect, {}, {inside, across}},
       {"toggle", kChartMarqueeTouch, false, kChartMarqueeToggle, {inside}, {across}},
@@ -429,8 +445,8 @@ TEST_F(ChartAreaStateTest, TheObjectsPictureFrameIsTheirInkOrTheirBoundsWithAMar
   ASSERT_EQ(RecordObjectsPicture(area(), area()->objects, &trimmed, true), noErr);
   PicHandle framed = nullptr;
   ASSERT_EQ(RecordObjectsPicture(area(), area()->objects, &framed, false), noErr);
-  const Rect ink = (**trimmed).picFrame;
-  const Rect margin = (**framed).picFrame;
+  const Rect ink = Frame(trimmed);
+  const Rect margin = Frame(framed);
   // 20 x 20 points at 100 %: the ink is the 21 x 21 frame's pixels or less,
   // the untrimmed frame 5 pixels beyond the bounds on each side.
   EXPECT_EQ(margin.right - margin.left, 21 + 10);
@@ -448,9 +464,9 @@ TEST_F(ChartAreaStateTest, TheObjectsPictureFrameIsTheirInkOrTheirBoundsWithAMar
   ASSERT_EQ(NewObjectArray(area(), 0, &empty), noErr);
   PicHandle nothing = nullptr;
   ASSERT_EQ(RecordObjectsPicture(area(), empty, &nothing, true), noErr);
-  EXPECT_EQ((**nothing).picFrame.right - (**nothing).picFrame.left, 1);
+  EXPECT_EQ(Frame(nothing).right - Frame(nothing).left, 1);
   KillPicture(nothing);
-  DisposeHandleArray(area(), &empty);
+  ChartDisposeHandle(&empty);
 }
 
 }  // namespace

@@ -10,9 +10,8 @@
 
 namespace shell {
 
-// The chart plug-in's entry point and area routine. app/ChartServices.cpp
-// installs the entry point; the area routine is installed nowhere yet (the
-// chart area code is not built). Empty: the chart commands answer 0 and open
+// The chart plug-in's entry point and area routine, both installed by
+// app/ChartServices.cpp. Empty: the chart commands answer 0 and open
 // nothing.
 struct GraphWindowHooks {
   // The chart module's entry point: (selector, argument pointers, the global

@@ -162,9 +162,10 @@ SInt16 FindAreaRoutine(Handle record) {
   return FindAreaRoutineByName(name);
 }
 
-bool CallAreaRoutine(SInt16 routine, HostAreaEvent* event, HostAreaState* state, SInt16 mode) {
+bool CallAreaRoutine(SInt16 routine, HostAreaEvent* event, HostAreaState* state, SInt16 mode,
+                     ConstStr255Param name) {
   SInt16 callMode = mode;
-  void* parameters[3] = {event, state, &callMode};
+  void* parameters[4] = {event, state, &callMode, const_cast<unsigned char*>(name)};
   uintptr_t result = 0;
   return plugins::CallPluginRoutineByIndex(routine, parameters, &result, true);
 }
@@ -249,7 +250,7 @@ void SendExternalAreaEvent(Handle record, UInt8 mode) {
         const SInt16 callMode = mode == kAreaSendInit     ? SInt16(0)
                                 : mode == kAreaSendDeinit ? SInt16(2)
                                                           : SInt16(1);
-        if (CallAreaRoutine(routine, &event, &state, callMode))
+        if (CallAreaRoutine(routine, &event, &state, callMode, areaName))
           VariableObjectRecord::areaReference::Set(record, state.areaReference);
       }
       local = FromHostAreaEvent(event);

@@ -68,9 +68,12 @@ SInt16 FindAreaRoutineByName(ConstStr255Param name);
 // for display kind 10 the first routine of the first plug-in; 0 for none.
 SInt16 FindAreaRoutine(Handle record);
 // Calls area routine `routine` with the event (which it may change to
-// answer), the area's state and the call mode (0 creation, 1 an event, 2
-// closing); false when there is no such routine or it may not be called.
-bool CallAreaRoutine(SInt16 routine, HostAreaEvent* event, HostAreaState* state, SInt16 mode);
+// answer), the area's state, the call mode (0 creation, 1 an event, 2
+// closing) and the area's name (length-prefixed, nil when it has none):
+// the routine's parameters are those four addresses, in that order. False
+// when there is no such routine or it may not be called.
+bool CallAreaRoutine(SInt16 routine, HostAreaEvent* event, HostAreaState* state, SInt16 mode,
+                     ConstStr255Param name = nullptr);
 
 // ---- The gate.
 
