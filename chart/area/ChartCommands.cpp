@@ -6,6 +6,7 @@
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/base/ChartCoordinates.h"
+#include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/base/ChartStrings.h"
