@@ -16,6 +16,7 @@
 
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
+#include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/base/ChartValue.h"
@@ -26,7 +27,6 @@
 #include "chart/editor/ChartPalette.h"
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
-#include "chart/base/ChartEntryPoint.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/HostCallback.h"
 #include "platform/Endian.h"
@@ -35,9 +35,9 @@
 #include "platform/TextUtils.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextEdit.h"
 #include "platform/draw/TextMetrics.h"
-#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
 
@@ -290,16 +290,6 @@ void MoveScrollBar(ControlRef bar, SInt16 dh, SInt16 dv) {
   if (visible) (void)SetControlVisibility(bar, true, false);
 }
 
-// The view rectangle the area's rectangle gives (as ChartAreaSetupView).
-void ComputeViewRect(ChartArea* area) {
-  area->viewRect = area->areaRect;
-  if (area->mode == kChartAreaButton) return;
-  InsetRect(&area->viewRect, 1, 1);
-  if (AreaSetting8(area, chartset::kMenuBar) != 0 && gChartGlobals != nullptr)
-    area->viewRect.top =
-        SInt16(area->viewRect.top + SInt16(platform::ReadBE16(gChartGlobals->menuStyle)));
-}
-
 // Follows a move and a resize of the host's rectangle.
 void FollowAreaGeometry(ChartArea* area, const Rect& before) {
   const SInt16 dh = SInt16(area->areaRect.left - before.left);
@@ -312,13 +302,13 @@ void FollowAreaGeometry(ChartArea* area, const Rect& before) {
   GetPort(&saved);
   if (WindowRef window = DrawingWindow(area)) SetPortWindowPort(window);
   if (moved) {
-    ComputeViewRect(area);
+    ChartContentBounds(area, &area->viewRect);
     for (Rect& r : area->toolRects) OffsetRect(&r, dh, dv);
     OffsetRect(&area->chartTypeButtonRect, dh, dv);
     MoveScrollBar(area->vScrollBar, dh, dv);
     MoveScrollBar(area->hScrollBar, dh, dv);
   }
-  if (sized) ComputeViewRect(area);
+  if (sized) ChartContentBounds(area, &area->viewRect);
   LayoutAreaRulers(area);
   LayoutContent(area);
   if (sized) {
@@ -330,8 +320,7 @@ void FollowAreaGeometry(ChartArea* area, const Rect& before) {
 
 // Whether the area has objects at all.
 SInt16 ObjectCount(const ChartArea* area) {
-  if (area->objects == nullptr || *area->objects == nullptr ||
-      GetHandleSize(area->objects) < 2)
+  if (area->objects == nullptr || *area->objects == nullptr || GetHandleSize(area->objects) < 2)
     return 0;
   return SInt16(platform::ReadBE16(*area->objects));
 }
@@ -346,7 +335,7 @@ SInt32 PrintHeight(ChartArea* area) {
     if (ObjectCount(area) <= 0) {
       area->printRemaining = 0;
     } else {
-      const ChartDocRect bounds = AreaDocumentBounds(area);
+      const ChartDocRect bounds = area->docBounds;
       const SInt32 originY = area->coords.docOriginY;
       // Document y grows upward: what lies below the origin is its height.
       const SInt64 below = SInt64(originY) - SInt64(bounds.bottom);
@@ -741,8 +730,7 @@ void ChartAreaEditEvent(ChartAreaHandle handle, EventRecord* event) {
       size_t size = 0;
       UInt8* record = AreaHostRecordFromMessage(event->message, &size);
       if (record == nullptr || size < sizeof(AreaPictureAnswer)) break;
-      if (RecordObjectsPicture(area, area->objects, &picture, false) != noErr ||
-          picture == nullptr)
+      if (RecordObjectsPicture(area, area->objects, &picture, false) != noErr || picture == nullptr)
         break;
       HLock(reinterpret_cast<Handle>(picture));
       AreaPictureAnswer answer{};
@@ -914,8 +902,7 @@ void ChartAreaEvent(ChartAreaEventParams* params) {
         FollowAreaGeometry(area, before);
         if (event->what == kChartAreaMouseDown && handle != gChartGlobals->lastDeactivatedArea) {
           if (gChartGlobals->lastDeactivatedArea != nullptr)
-            SendActivation(gChartGlobals->lastDeactivatedArea, *event, kChartAreaDeselect,
-                           handle);
+            SendActivation(gChartGlobals->lastDeactivatedArea, *event, kChartAreaDeselect, handle);
           SendActivation(handle, *event, kChartAreaSelect, handle);
         }
         if (ChartAreaIsOpen(handle)) ChartAreaDispatchEvent(handle, event);
@@ -943,8 +930,8 @@ void ChartAreaEventEntry(void* object) {
   SInt32 reference = state->areaReference;
   ChartAreaEventParams params{&event, &rect, name, &reference};
   ChartAreaEvent(&params);
-  *hostEvent = HostAreaEvent{event.what,         event.message, event.when,
-                             event.where.v,      event.where.h, event.modifiers};
+  *hostEvent = HostAreaEvent{event.what,    event.message, event.when,
+                             event.where.v, event.where.h, event.modifiers};
   state->areaReference = reference;
   if (ChartAreaHandle area = ChartAreaFromReference(reference)) state->active = (*area)->active;
 }

@@ -229,14 +229,25 @@ TEST_F(ChartAreaTest, ProcessSwitchShowsTheBarsOnlyToTheOwnerAndPendingInvalIsDr
 // window shows them.
 TEST_F(ChartAreaTest, TheDesignPlaceholderAndTheAreasUpdateDrawAsTheirGoldens) {
   const Rect whole{0, 0, kWindowHeight, kWindowWidth};
-  {
+  // Below the minimum size the area is a labelled button; with 'DPRF'
+  // asking for no button, the icon and the storage: a table's area whose
+  // field is missing says so in red.
+  struct Case {
+    const char* golden;
+    UInt8 prefsHigh;
+    UInt16 table;
+  };
+  const UInt8 prefs = Globals()->drawPrefs[0];
+  for (const Case& c : {Case{"design-label", prefs, 1}, Case{"design-placeholder", 0, 1},
+                        Case{"design-no-table", 0, 0}}) {
+    SCOPED_TRACE(c.golden);
+    Globals()->drawPrefs[0] = c.prefsHigh;
     EraseRect(&whole);
     SInt32 none = 0;
-    const Sent sent = Send(kChartAreaDesignDraw, &none, kDrawn, "Chart1", 0, 0, 0);
+    const Sent sent = Send(kChartAreaDesignDraw, &none, kDrawn, "Chart1", 0, 0, c.table);
     EXPECT_EQ(sent.event.message, kChartAnswerDesignDrawn);
     EXPECT_EQ(none, 0) << "design mode makes no area";
-    platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(window_), "design-placeholder",
-                                                  kAreaGoldens);
+    platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(window_), c.golden, kAreaGoldens);
   }
   {
     EraseRect(&whole);
@@ -245,6 +256,7 @@ TEST_F(ChartAreaTest, TheDesignPlaceholderAndTheAreasUpdateDrawAsTheirGoldens) {
     Globals()->drawPrefs[0] = UInt8(Globals()->drawPrefs[0] & ~0x10);
     SInt32 reference = Open(kDrawn);
     ASSERT_EQ(Area(reference)->mode, kChartAreaEditing);
+    SetAreaSetting8(Area(reference), kChartSettingFrame, 1);
     (void)Send(kChartAreaSelect, &reference, kDrawn);
     (void)Send(kChartAreaUpdate, &reference, kDrawn);
     platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(window_), "area-update",

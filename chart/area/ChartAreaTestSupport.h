@@ -33,8 +33,9 @@ inline std::vector<SInt32>& HostCalls() {
   static std::vector<SInt32> calls;
   return calls;
 }
+// The module negates its selectors on the way out: they are kept positive.
 inline void RecordingHost(int32_t selector, HostParamBlock* block) {
-  HostCalls().push_back(selector);
+  HostCalls().push_back(selector < 0 ? -selector : selector);
   plugins::HostEntryPoint(selector, block);
 }
 
@@ -52,8 +53,9 @@ class ChartAreaTest : public ::testing::Test {
     ChartSelectors().areaEvent = &ChartAreaEventEntry;
     ChartSelectors().pictureQuery = &ChartPictureQuery;
     const Rect bounds{40, 40, 40 + kWindowHeight, 40 + kWindowWidth};
-    window_ = NewCWindow(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\x04"
-                                                                              "Form"),
+    window_ = NewCWindow(nullptr, &bounds,
+                         reinterpret_cast<ConstStr255Param>("\x04"
+                                                            "Form"),
                          true, 0, nullptr, false, 0);
     ASSERT_NE(window_, nullptr);
     SetPortWindowPort(window_);
@@ -65,6 +67,15 @@ class ChartAreaTest : public ::testing::Test {
   }
   void TearDown() override {
     SInt32 result = 0;
+    // The host owns the private windows it registered for the module's
+    // areas and disposes them with their process; here the test is the
+    // process.
+    if (ChartGlobals* g = Globals()) {
+      for (ChartAreaHandle a = g->areaList; a != nullptr; a = (*a)->next) {
+        if ((*a)->privateWindow != nullptr) DisposeWindow((*a)->privateWindow);
+        (*a)->privateWindow = nullptr;
+      }
+    }
     if (cell_ != nullptr) ChartEntryPoint(kChartSelShutDown, nullptr, &cell_, &result);
     ResetChartEntryForTests();
     plugins::ResetHostSelectorsForTests();
@@ -87,8 +98,7 @@ class ChartAreaTest : public ::testing::Test {
   // area's rectangle and name, as the forms' gate sends it; the answer and
   // the reference come back.
   Sent Send(UInt16 what, SInt32* reference, const Rect& rect, const char* name = "Chart1",
-            UInt32 message = 0, UInt32 when = 0, UInt16 modifiers = 0x0080,
-            Point where = {0, 0}) {
+            UInt32 message = 0, UInt32 when = 0, UInt16 modifiers = 0x0080, Point where = {0, 0}) {
     Sent sent;
     sent.event = HostAreaEvent{what, message, when, where.v, where.h, modifiers};
     sent.state.areaReference = *reference;

@@ -177,9 +177,7 @@ TEST_F(ChartAreaWindowTest, ZoomingToFitAwayFromFullSizeEndsTextEditing) {
 // ---------------------------------------------------------------------------
 // Picture fields
 
-std::string PictureFieldBytes(Handle h) {
-  return std::string(*h, size_t(GetHandleSize(h)));
-}
+std::string PictureFieldBytes(Handle h) { return std::string(*h, size_t(GetHandleSize(h))); }
 
 Handle PictureFieldHandle(const std::string& bytes) {
   Handle h = NewHandle(Size(bytes.size()));
@@ -268,7 +266,8 @@ TEST_F(ChartAreaWindowTest, TheAutomaticSaveWritesTheBoundFieldOrKeepsItsFlag) {
     host_->On(65, [](HostParamBlock* b) { b->error = -1; });
     host_->On(18, [&](HostParamBlock* b) {
       b->error = c.writeError;
-      if (c.writeError == 0) writes.push_back(PictureFieldBytes(static_cast<Handle>(b->textPointer)));
+      if (c.writeError == 0)
+        writes.push_back(PictureFieldBytes(static_cast<Handle>(b->textPointer)));
     });
     // The busy cursor's resource is loaded once and kept.
     BeginBusy(area());
@@ -283,10 +282,9 @@ TEST_F(ChartAreaWindowTest, TheAutomaticSaveWritesTheBoundFieldOrKeepsItsFlag) {
       const std::string& w = writes[0];
       ASSERT_GT(w.size(), 16u);
       EXPECT_EQ(w.substr(w.size() - 6), "OLDTRL");
-      const Rect frame{SInt16(platform::ReadBE16(w.data() + 2)),
-                       SInt16(platform::ReadBE16(w.data() + 4)),
-                       SInt16(platform::ReadBE16(w.data() + 6)),
-                       SInt16(platform::ReadBE16(w.data() + 8))};
+      const Rect frame{
+          SInt16(platform::ReadBE16(w.data() + 2)), SInt16(platform::ReadBE16(w.data() + 4)),
+          SInt16(platform::ReadBE16(w.data() + 6)), SInt16(platform::ReadBE16(w.data() + 8))};
       // The data way stores an empty picture; the picture way the ink.
       EXPECT_EQ(frame.right > frame.left, c.saveMode != 2);
     }

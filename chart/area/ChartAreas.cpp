@@ -34,12 +34,6 @@ UInt16 DrawPrefFlags() {
   return gChartGlobals != nullptr ? platform::ReadBE16(gChartGlobals->drawPrefs) : UInt16(0);
 }
 
-// The area menu bar's height ('MSTL' word 0).
-SInt16 AreaMenuBarHeight() {
-  return gChartGlobals != nullptr ? SInt16(platform::ReadBE16(gChartGlobals->menuStyle))
-                                  : SInt16(0);
-}
-
 // A new cleared, locked block with an area constructed in it and its
 // reference given; nil without memory.
 ChartAreaHandle NewAreaBlock() {
@@ -334,26 +328,22 @@ void ChartAreaUpdateVisibleBounds(ChartAreaHandle handle) {
 void ChartAreaSetupView(ChartAreaHandle handle) {
   if (gChartGlobals == nullptr || handle == nullptr) return;
   ChartArea* area = *handle;
+  bool hideDisplay = false;
   if (area->mode == kChartAreaButton &&
       (area->ownWindow || (DrawPrefFlags() & kChartPrefLargePlaceholder) == 0)) {
     area->mode = kChartAreaEditing;
-    for (Size offset : {chartset::kMenuBar, chartset::kHScrollBar, chartset::kVScrollBar,
-                        chartset::kChartButton, chartset::kToolButtons, chartset::kVRuler,
-                        chartset::kHRuler})
-      SetAreaSetting8(area, offset, 0);
+    SetAreaSetting8(area, chartset::kMenuBar, 0);
+    hideDisplay = true;
   } else {
     SetAreaSetting8(area, chartset::kMenuBar, 1);
   }
-  if (area->mode == kChartAreaButton) {
-    area->viewRect = area->areaRect;
-  } else {
-    area->viewRect = area->areaRect;
-    InsetRect(&area->viewRect, 1, 1);
-    if (AreaSetting8(area, chartset::kMenuBar) != 0)
-      area->viewRect.top = SInt16(area->viewRect.top + AreaMenuBarHeight());
-  }
+  ChartContentBounds(area, &area->viewRect);
   if (InitAreaDefaults(area->viewRect, area) != noErr) return;
   SetAreaSetting8(area, kChartSettingEditing, 1);
+  if (hideDisplay)
+    area->showFlags = UInt16(area->showFlags &
+                             ~(kChartShowHScrollBar | kChartShowVScrollBar | kChartShowChartButton |
+                               kChartShowPalette | kChartShowVRuler | kChartShowHRuler));
   (void)ChartSelectArea(handle);
   LayoutPalette(area);
   if (area->mode == kChartAreaEditing || area->mode == kChartAreaButton) {

@@ -116,7 +116,7 @@ struct ChartLinkKey {
 // `picture` (the caller owns it), -1 the area was open but no entry or no
 // picture resulted, 0 no area (or no document could be read).
 struct ChartPictureQueryBlock {
-  SInt32 areaReference = 0;  // -6
+  SInt32 areaReference = 0;   // -6
   Handle document = nullptr;  // -4
   SInt32 fileRef = 0;         // -5
   const ChartLinkKey* key = nullptr;

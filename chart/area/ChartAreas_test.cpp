@@ -13,7 +13,9 @@ namespace {
 constexpr Rect kEditable{0, 0, 160, 320};
 constexpr Rect kSmall{10, 10, 60, 110};
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string Text(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 // The init event decides whether an area is made and in which mode.
 TEST_F(ChartAreaTest, TheInitEventMakesAnAreaOfTheModeItsNameWindowAndModifiersGive) {
@@ -87,6 +89,7 @@ TEST_F(ChartAreaTest, UntitledWindowsAreNumberedAndFormAreasTitledWithTheirNames
   Str255 untitled = {0};
   GetIndString(untitled, kChartAreaMessagesList, kChartUntitledItem);
   ASSERT_GT(untitled[0], 0);
+  SetWTitle(window_, reinterpret_cast<ConstStr255Param>("\x00"));
   SInt32 fourth = 0;
   for (int i = 0; i < 4; ++i) fourth = Open(kEditable, "", 0xFFFFFFFF);
   ASSERT_NE(fourth, 0);

@@ -116,7 +116,6 @@ bool RunSelector(SInt32 selector, void* object, SInt32* result) {
   return true;
 }
 
-
 }  // namespace
 
 // What no document code has taken over is freed as plain blocks, so that

@@ -135,8 +135,8 @@ void TrackChartTip(ChartArea* area, Point point) {
     return;
   }
   Rect rect = query.mark;
-  if (EmptyRect(&rect)) rect = Rect{Pin16(point.v - 5), Pin16(point.h - 5), Pin16(point.v + 5),
-                                    Pin16(point.h + 5)};
+  if (EmptyRect(&rect))
+    rect = Rect{Pin16(point.v - 5), Pin16(point.h - 5), Pin16(point.v + 5), Pin16(point.h + 5)};
   BlockMoveData(query.label, area->tipText, query.label[0] + 1);
   area->tipText2[0] = 0;
   area->tipRect = rect;
@@ -232,8 +232,8 @@ void DrawTool(ChartArea* area, SInt16 index, SInt16 state) {
 void DrawChartButton(ChartArea* area) {
   if (!chart_palette::ChartButtonShown(area)) return;
   chart_palette::StripDrawing drawing(area);
-  DrawToolButton(area, area->buttonStates[kChartChartButton], false,
-                 SInt16(-kChartChartButtonIcon), area->chartTypeButtonRect);
+  DrawToolButton(area, area->buttonStates[kChartChartButton], false, SInt16(-kChartChartButtonIcon),
+                 area->chartTypeButtonRect);
 }
 
 void DrawPalette(ChartArea* area) {
@@ -283,7 +283,8 @@ void SelectTool(ChartArea* area, SInt16 index) {
 void SetToolDisabled(ChartArea* area, SInt16 index, bool disabled) {
   if (index < 0 || index >= kChartToolCount) return;
   area->toolEnabled[index] = disabled ? 0 : 1;
-  if (chart_palette::PaletteShown(area) && area->active) DrawTool(area, index, area->buttonStates[index]);
+  if (chart_palette::PaletteShown(area) && area->active)
+    DrawTool(area, index, area->buttonStates[index]);
 }
 
 void TrackTips(ChartArea* area, const Point* point) {
@@ -319,7 +320,8 @@ void TrackTips(ChartArea* area, const Point* point) {
     }
   }
   if (chart_palette::ChartButtonShown(area) && PtInRect(where, &area->chartTypeButtonRect)) {
-    chart_palette::SetTip(area, chart_palette::SingleSelectedChart(area) ? 24 : 22, area->chartTypeButtonRect);
+    chart_palette::SetTip(area, chart_palette::SingleSelectedChart(area) ? 24 : 22,
+                          area->chartTypeButtonRect);
     return;
   }
   chart_palette::TrackChartTip(area, where);

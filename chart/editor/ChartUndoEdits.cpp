@@ -71,8 +71,9 @@ void CaptureFill(ChartArea*, Ptr record, Handle object) {
 }
 void CaptureFillColor(ChartArea*, Ptr record, Handle object) {
   UInt8* p = reinterpret_cast<UInt8*>(record) + 4;
-  Put32(p, ObjectKind(object) == kChartRotatedImageObject ? ObjGet32(object, chartobj::kImageColor)
-                                                          : ObjGetPaint(object, chartobj::kFill).color);
+  Put32(p, ObjectKind(object) == kChartRotatedImageObject
+               ? ObjGet32(object, chartobj::kImageColor)
+               : ObjGetPaint(object, chartobj::kFill).color);
 }
 void CapturePen(ChartArea*, Ptr record, Handle object) {
   const Size at = PenRecordOf(object);
@@ -104,26 +105,16 @@ void CapturePosition(ChartArea* area, Ptr record, Handle object) {
 
 UInt32 RestoreBits(SInt16 kind) {
   switch (kind) {
-    case kChartSnapFill:
-      return 0x800;
-    case kChartSnapFillColor:
-      return 0x1000;
-    case kChartSnapPen:
-      return 0x2000;
-    case kChartSnapPenColor:
-      return 0x4000;
-    case kChartSnapLineWidth:
-      return 0x8000;
-    case kChartSnapTextStyle:
-      return 0x3C0000;
-    case kChartSnapCornerRadius:
-      return 0x800000;
-    case kChartSnapArrows:
-      return 0x30000;
-    case kChartSnapPosition:
-      return 0x3C0;
-    default:
-      return 0;
+    case kChartSnapFill: return 0x800;
+    case kChartSnapFillColor: return 0x1000;
+    case kChartSnapPen: return 0x2000;
+    case kChartSnapPenColor: return 0x4000;
+    case kChartSnapLineWidth: return 0x8000;
+    case kChartSnapTextStyle: return 0x3C0000;
+    case kChartSnapCornerRadius: return 0x800000;
+    case kChartSnapArrows: return 0x30000;
+    case kChartSnapPosition: return 0x3C0;
+    default: return 0;
   }
 }
 
@@ -417,9 +408,7 @@ void UndoLastEdit(ChartArea* area) {
       }
       area->eventCode = 13;
       break;
-    case kChartUndoAttributes:
-      RestoreSnapshot(area, true, area->undoData[0], area->objects);
-      break;
+    case kChartUndoAttributes: RestoreSnapshot(area, true, area->undoData[0], area->objects); break;
     case kChartUndoChart:
       if (Handle object = SelectedChartObject(area)) {
         Handle chart = ObjectData(object);
@@ -453,45 +442,30 @@ void UndoLastEdit(ChartArea* area) {
 SInt16 SnapshotRecordSize(SInt16 snapshotKind) {
   switch (snapshotKind) {
     case kChartSnapFill:
-    case kChartSnapPen:
-      return 18;
+    case kChartSnapPen: return 18;
     case kChartSnapFillColor:
     case kChartSnapPenColor:
-    case kChartSnapCornerRadius:
-      return 8;
+    case kChartSnapCornerRadius: return 8;
     case kChartSnapLineWidth:
-    case kChartSnapArrows:
-      return 6;
-    case kChartSnapTextStyle:
-      return 10;
-    case kChartSnapPosition:
-      return 12;
-    default:
-      return 4;
+    case kChartSnapArrows: return 6;
+    case kChartSnapTextStyle: return 10;
+    case kChartSnapPosition: return 12;
+    default: return 4;
   }
 }
 
 ChartSnapshotCapture SnapshotCaptureFor(SInt16 snapshotKind) {
   using namespace chart_undo_edits;
   switch (snapshotKind) {
-    case kChartSnapFill:
-      return CaptureFill;
-    case kChartSnapFillColor:
-      return CaptureFillColor;
-    case kChartSnapPen:
-      return CapturePen;
-    case kChartSnapPenColor:
-      return CapturePenColor;
-    case kChartSnapLineWidth:
-      return CaptureLineWidth;
-    case kChartSnapCornerRadius:
-      return CaptureCornerRadius;
-    case kChartSnapArrows:
-      return CaptureArrows;
-    case kChartSnapPosition:
-      return CapturePosition;
-    default:
-      return nullptr;
+    case kChartSnapFill: return CaptureFill;
+    case kChartSnapFillColor: return CaptureFillColor;
+    case kChartSnapPen: return CapturePen;
+    case kChartSnapPenColor: return CapturePenColor;
+    case kChartSnapLineWidth: return CaptureLineWidth;
+    case kChartSnapCornerRadius: return CaptureCornerRadius;
+    case kChartSnapArrows: return CaptureArrows;
+    case kChartSnapPosition: return CapturePosition;
+    default: return nullptr;
   }
 }
 

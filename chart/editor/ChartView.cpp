@@ -10,12 +10,12 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
+#include "framework/ui/ToolboxHelpers.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
+#include "platform/TextUtils.h"
 #include "platform/draw/Regions.h"
 #include "platform/draw/TextMetrics.h"
-#include "platform/TextUtils.h"
-#include "framework/ui/ToolboxHelpers.h"
 
 namespace chart_view {
 namespace {
@@ -93,7 +93,8 @@ UpdateState gUpdate;
 // one along, a vertical scroll the opposite.
 Rect MovedRect(const ChartArea* area, bool vertical) {
   Rect r = InnerRect(area);
-  if (!vertical && Shows(area, kChartShowVRuler)) r.left = Pin16(SInt32(r.left) + kChartVRulerWidth);
+  if (!vertical && Shows(area, kChartShowVRuler))
+    r.left = Pin16(SInt32(r.left) + kChartVRulerWidth);
   if (vertical && Shows(area, kChartShowHRuler)) r.top = Pin16(SInt32(r.top) + kChartHRulerHeight);
   return r;
 }
@@ -114,9 +115,11 @@ void ScrollAxis(ChartArea* area, bool vertical, SInt32 pixels) {
   }
   const SInt32 units = ChartPixelsToDocDist(area, pixels);
   if (vertical) {
-    ChartSetDocOrigin(area, area->coords.docOriginX, Pin32(SInt64(area->coords.docOriginY) - units));
+    ChartSetDocOrigin(area, area->coords.docOriginX,
+                      Pin32(SInt64(area->coords.docOriginY) - units));
   } else {
-    ChartSetDocOrigin(area, Pin32(SInt64(area->coords.docOriginX) + units), area->coords.docOriginY);
+    ChartSetDocOrigin(area, Pin32(SInt64(area->coords.docOriginX) + units),
+                      area->coords.docOriginY);
   }
   DrawRulerMarks(area, false, true);
   if (window) {
@@ -215,9 +218,8 @@ void DrawRuler(ChartArea* area, bool vertical) {
   const SInt64 dir = vertical ? -1 : 1;
   const SInt64 zero = vertical ? SInt64(area->docBounds.top) - area->coords.rulerOffsetY
                                : SInt64(area->docBounds.left) + area->coords.rulerOffsetX;
-  const SInt64 spanStart =
-      vertical ? SInt64(ChartPixelVToDocY(area, ruler.top)) + kRulerSlack
-               : SInt64(ChartPixelHToDocX(area, ruler.left)) - kRulerSlack;
+  const SInt64 spanStart = vertical ? SInt64(ChartPixelVToDocY(area, ruler.top)) + kRulerSlack
+                                    : SInt64(ChartPixelHToDocX(area, ruler.left)) - kRulerSlack;
   const SInt64 spanEnd = vertical ? SInt64(ChartPixelVToDocY(area, ruler.bottom)) - kRulerSlack
                                   : SInt64(ChartPixelHToDocX(area, ruler.right)) + kRulerSlack;
   // Whole steps from the zero to the first position of the span.
@@ -294,18 +296,21 @@ void XorMark(ChartArea* area, bool vertical, SInt16 at, bool extend) {
 }  // namespace
 }  // namespace chart_view
 
-
 // ---- Layout
 
 void LayoutAreaRulers(ChartArea* area) {
   const Rect& a = area->areaRect;
   area->stripRect = Rect{0, 0, 0, 0};
   if (chart_view::StripShown(area))
-    area->stripRect = Rect{a.top, a.left, chart_view::Pin16(SInt32(a.top) + kChartStripHeight), a.right};
+    area->stripRect =
+        Rect{a.top, a.left, chart_view::Pin16(SInt32(a.top) + kChartStripHeight), a.right};
   const Rect r = chart_view::InnerRect(area);
-  area->cornerRect = Rect{r.top, r.left, chart_view::Pin16(SInt32(r.top) + 16), chart_view::Pin16(SInt32(r.left) + 24)};
-  area->hRulerRect = Rect{r.top, chart_view::Pin16(SInt32(r.left) + 23), chart_view::Pin16(SInt32(r.top) + 16), r.right};
-  area->vRulerRect = Rect{chart_view::Pin16(SInt32(r.top) + 15), r.left, r.bottom, chart_view::Pin16(SInt32(r.left) + 24)};
+  area->cornerRect = Rect{r.top, r.left, chart_view::Pin16(SInt32(r.top) + 16),
+                          chart_view::Pin16(SInt32(r.left) + 24)};
+  area->hRulerRect = Rect{r.top, chart_view::Pin16(SInt32(r.left) + 23),
+                          chart_view::Pin16(SInt32(r.top) + 16), r.right};
+  area->vRulerRect = Rect{chart_view::Pin16(SInt32(r.top) + 15), r.left, r.bottom,
+                          chart_view::Pin16(SInt32(r.left) + 24)};
   if (!chart_view::Shows(area, kChartShowHRuler)) area->hRulerRect = Rect{0, 0, 0, 0};
   if (!chart_view::Shows(area, kChartShowVRuler)) area->vRulerRect = Rect{0, 0, 0, 0};
   if (!chart_view::Shows(area, kChartShowHRuler) && !chart_view::Shows(area, kChartShowVRuler))
@@ -314,8 +319,10 @@ void LayoutAreaRulers(ChartArea* area) {
 
 void LayoutContent(ChartArea* area) {
   Rect r = chart_view::InnerRect(area);
-  if (chart_view::Shows(area, kChartShowVRuler)) r.left = chart_view::Pin16(SInt32(r.left) + kChartVRulerWidth);
-  if (chart_view::Shows(area, kChartShowHRuler)) r.top = chart_view::Pin16(SInt32(r.top) + kChartHRulerHeight);
+  if (chart_view::Shows(area, kChartShowVRuler))
+    r.left = chart_view::Pin16(SInt32(r.left) + kChartVRulerWidth);
+  if (chart_view::Shows(area, kChartShowHRuler))
+    r.top = chart_view::Pin16(SInt32(r.top) + kChartHRulerHeight);
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   area->contentRect = r;
@@ -327,12 +334,16 @@ void LayoutContent(ChartArea* area) {
 void NewAreaScrollBars(ChartArea* area, WindowRef window, const Rect& a, bool hVisible,
                        bool vVisible, SInt16 procID, ControlRef* horizontal, ControlRef* vertical) {
   const SInt32 w = area->scrollBarWidth;
-  const Rect vr{chart_view::Pin16(chart_view::Shows(area, kChartShowChartButton) ? SInt32(a.top) + 26 : SInt32(a.top) - 1),
-                chart_view::Pin16(SInt32(a.right) - w + 1), chart_view::Pin16(SInt32(a.bottom) - w + 2),
-                chart_view::Pin16(SInt32(a.right) + 1)};
+  const Rect vr{
+      chart_view::Pin16(chart_view::Shows(area, kChartShowChartButton) ? SInt32(a.top) + 26
+                                                                       : SInt32(a.top) - 1),
+      chart_view::Pin16(SInt32(a.right) - w + 1), chart_view::Pin16(SInt32(a.bottom) - w + 2),
+      chart_view::Pin16(SInt32(a.right) + 1)};
   const Rect hr{chart_view::Pin16(SInt32(a.bottom) - w + 1),
-                chart_view::Pin16(chart_view::Shows(area, kChartShowZoomBox) ? SInt32(a.left) + 31 : SInt32(a.left) - 1),
-                chart_view::Pin16(SInt32(a.bottom) + 1), chart_view::Pin16(SInt32(a.right) - w + 2)};
+                chart_view::Pin16(chart_view::Shows(area, kChartShowZoomBox) ? SInt32(a.left) + 31
+                                                                             : SInt32(a.left) - 1),
+                chart_view::Pin16(SInt32(a.bottom) + 1),
+                chart_view::Pin16(SInt32(a.right) - w + 2)};
   const UInt8 empty[1] = {0};
   *vertical = NewControl(window, &vr, empty, vVisible, 0, 0, 10, procID, kChartVScrollRef);
   *horizontal = NewControl(window, &hr, empty, hVisible, 0, 0, 10, procID, kChartHScrollRef);
@@ -349,11 +360,13 @@ void SetScrollRanges(ChartArea* area) {
   SInt32 o = 0;
   SInt32 t = 0;
   if (chart_view::DocWidth(area) > visW) {
-    const SInt64 px = ChartDocDistToPixels(area, chart_view::Pin32(chart_view::DocWidth(area) - visW));
+    const SInt64 px =
+        ChartDocDistToPixels(area, chart_view::Pin32(chart_view::DocWidth(area) - visW));
     o = chart_view::Pin16((px + 15) / 16);
   }
   if (chart_view::DocHeight(area) > visH) {
-    const SInt64 px = ChartDocDistToPixels(area, chart_view::Pin32(chart_view::DocHeight(area) - visH));
+    const SInt64 px =
+        ChartDocDistToPixels(area, chart_view::Pin32(chart_view::DocHeight(area) - visH));
     t = chart_view::Pin16((px + 15) / 16);
   }
   // Set while clipped away, so the bars draw once, at the end.
@@ -362,10 +375,10 @@ void SetScrollRanges(ChartArea* area) {
   if (WindowRef window = AreaWindow(area)) SetPortWindowPort(window);
   const Rect nothing{0, 0, 0, 0};
   ClipRect(&nothing);
-  const SInt64 originH =
-      ChartDocDistToPixels(area, chart_view::Pin32(SInt64(area->coords.docOriginX) - area->docBounds.left));
-  const SInt64 originV =
-      ChartDocDistToPixels(area, chart_view::Pin32(SInt64(area->docBounds.top) - area->coords.docOriginY));
+  const SInt64 originH = ChartDocDistToPixels(
+      area, chart_view::Pin32(SInt64(area->coords.docOriginX) - area->docBounds.left));
+  const SInt64 originV = ChartDocDistToPixels(
+      area, chart_view::Pin32(SInt64(area->docBounds.top) - area->coords.docOriginY));
   SetControlMinimum(area->hScrollBar, SInt16(-o));
   SetControlMaximum(area->hScrollBar, SInt16(o));
   SetControlValue(area->hScrollBar, chart_view::Pin16(-o + originH / kChartScrollStep));
@@ -378,7 +391,8 @@ void SetScrollRanges(ChartArea* area) {
   if (AreaWindow(area)) {
     if (chart_view::Shows(area, kChartShowHScrollBar) && IsControlVisible(area->hScrollBar))
       Draw1Control(area->hScrollBar);
-    if (area->vScrollBar && chart_view::Shows(area, kChartShowVScrollBar) && IsControlVisible(area->vScrollBar))
+    if (area->vScrollBar && chart_view::Shows(area, kChartShowVScrollBar) &&
+        IsControlVisible(area->vScrollBar))
       Draw1Control(area->vScrollBar);
   }
   SetPort(savedPort);
@@ -394,19 +408,22 @@ void ScrollTo(ChartArea* area, bool redraw, bool centre, SInt32 h, SInt32 v) {
     y += visH / 2;
   }
   const ChartDocRect& d = area->docBounds;
-  const SInt64 left = chart_view::DocWidth(area) > visW ? std::clamp<SInt64>(x, d.left, SInt64(d.right) - visW)
-                                            : SInt64(d.left);
+  const SInt64 left = chart_view::DocWidth(area) > visW
+                          ? std::clamp<SInt64>(x, d.left, SInt64(d.right) - visW)
+                          : SInt64(d.left);
   const SInt64 top = chart_view::DocHeight(area) > visH
                          ? std::clamp<SInt64>(y, SInt64(d.bottom) + visH, SInt64(d.top))
                          : SInt64(d.top);
   if (redraw) {
     ChartSetDocOrigin(area, chart_view::Pin32(left), chart_view::Pin32(top));
-    if (chart_view::Shows(area, kChartShowHRuler) || chart_view::Shows(area, kChartShowVRuler)) InvalidateRulers(area);
+    if (chart_view::Shows(area, kChartShowHRuler) || chart_view::Shows(area, kChartShowVRuler))
+      InvalidateRulers(area);
     InvalidateContent(area);
   } else {
     const SInt32 dh =
         ChartDocDistToPixels(area, chart_view::Pin32(left - SInt64(area->coords.docOriginX)));
-    const SInt32 dv = ChartDocDistToPixels(area, chart_view::Pin32(SInt64(area->coords.docOriginY) - top));
+    const SInt32 dv =
+        ChartDocDistToPixels(area, chart_view::Pin32(SInt64(area->coords.docOriginY) - top));
     ScrollByControl(area, false, dh, area->hScrollBar);
     ScrollByControl(area, true, dv, area->vScrollBar);
   }
@@ -466,21 +483,17 @@ void TrackScrollBar(ChartArea* area, ControlRef control, ControlPartCode part, P
   }
   SInt32 pixels = 0;
   switch (part) {
-    case kControlUpButtonPart:
-      pixels = -32;
-      break;
-    case kControlDownButtonPart:
-      pixels = 32;
-      break;
+    case kControlUpButtonPart: pixels = -32; break;
+    case kControlDownButtonPart: pixels = 32; break;
     case kControlPageUpPart:
-      pixels = -(vertical ? chart_view::Height(area->contentRect) : chart_view::Width(area->contentRect));
+      pixels = -(vertical ? chart_view::Height(area->contentRect)
+                          : chart_view::Width(area->contentRect));
       break;
     case kControlPageDownPart:
-      pixels = vertical ? chart_view::Height(area->contentRect) : chart_view::Width(area->contentRect);
+      pixels =
+          vertical ? chart_view::Height(area->contentRect) : chart_view::Width(area->contentRect);
       break;
-    default:
-      ClipToContent(area);
-      return;
+    default: ClipToContent(area); return;
   }
   const bool arrow = part == kControlUpButtonPart || part == kControlDownButtonPart;
   // One step at the click, then one per mouse position while the button
@@ -577,8 +590,10 @@ Fixed FitZoom(ChartArea* area) {
   const ChartDocRect e = chart_view::PageExtent(area);
   const SInt64 needW = std::abs(SInt64(e.right) - e.left) + 72 * chart_view::kPoint;
   const SInt64 needH = std::abs(SInt64(e.top) - e.bottom) + 72 * chart_view::kPoint;
-  const SInt64 visW = SInt64(std::max<SInt32>(0, chart_view::Width(area->contentRect))) * chart_view::kPoint;
-  const SInt64 visH = SInt64(std::max<SInt32>(0, chart_view::Height(area->contentRect))) * chart_view::kPoint;
+  const SInt64 visW =
+      SInt64(std::max<SInt32>(0, chart_view::Width(area->contentRect))) * chart_view::kPoint;
+  const SInt64 visH =
+      SInt64(std::max<SInt32>(0, chart_view::Height(area->contentRect))) * chart_view::kPoint;
   if (needW <= visW && needH <= visH) return 0x10000;
   const SInt64 zw = visW * 0x10000 / needW;
   const SInt64 zh = visH * 0x10000 / needH;
@@ -704,10 +719,12 @@ void MoveRulerMarks(ChartArea* area, Point point, bool extend) {
 
 void ZoomBoxRect(const ChartArea* area, Rect* out) {
   *out = Rect{0, 0, 0, 0};
-  if (!chart_view::Shows(area, kChartShowZoomBox) || !chart_view::Shows(area, kChartShowHScrollBar)) return;
+  if (!chart_view::Shows(area, kChartShowZoomBox) || !chart_view::Shows(area, kChartShowHScrollBar))
+    return;
   const Rect& a = area->areaRect;
-  *out = Rect{chart_view::Pin16(SInt32(a.bottom) - area->scrollBarWidth + 1), chart_view::Pin16(SInt32(a.left) - 1),
-              chart_view::Pin16(SInt32(a.bottom) + 1), chart_view::Pin16(SInt32(a.left) - 1 + kChartZoomBoxWidth)};
+  *out = Rect{chart_view::Pin16(SInt32(a.bottom) - area->scrollBarWidth + 1),
+              chart_view::Pin16(SInt32(a.left) - 1), chart_view::Pin16(SInt32(a.bottom) + 1),
+              chart_view::Pin16(SInt32(a.left) - 1 + kChartZoomBoxWidth)};
 }
 
 void ZoomText(ChartArea* area, Fixed zoom, Str255 text) {
@@ -717,8 +734,8 @@ void ZoomText(ChartArea* area, Fixed zoom, Str255 text) {
   NumToString(chart_view::Pin32(tenths / 10), text);
   const SInt64 digit = tenths % 10;
   if (digit != 0 && text[0] < 253) {
-    const SInt16 point = gChartGlobals && gChartGlobals->decimalPoint ? gChartGlobals->decimalPoint
-                                                                       : SInt16('.');
+    const SInt16 point =
+        gChartGlobals && gChartGlobals->decimalPoint ? gChartGlobals->decimalPoint : SInt16('.');
     text[++text[0]] = UInt8(point);
     text[++text[0]] = UInt8('0' + digit);
   }
