@@ -242,9 +242,10 @@ void CallErrorMethod(SInt16 code) {
   }
   // An older host runs the call as a statement text.
   char call[600];
-  const int length = std::snprintf(call, sizeof call, "%.*s(%ld;%d;\"%.*s\")", int(name[0]),
-                                   reinterpret_cast<const char*>(name + 1), long(areaReference),
-                                   int(code), int(text[0]), reinterpret_cast<const char*>(text + 1));
+  const int length =
+      std::snprintf(call, sizeof call, "%.*s(%ld;%d;\"%.*s\")", int(name[0]),
+                    reinterpret_cast<const char*>(name + 1), long(areaReference), int(code),
+                    int(text[0]), reinterpret_cast<const char*>(text + 1));
   if (length > 0 && size_t(length) < sizeof call) (void)ChartHostExecuteFormula(call, length);
 }
 
@@ -307,7 +308,6 @@ SInt16 RunAreaRoutine(ChartAreaHandle handle, SInt32 command, ChartAreaRoutine r
 
 }  // namespace
 }  // namespace chart_commands
-
 
 ChartCommandKind ChartCommandKindOf(SInt32 command) {
   const chart_commands::CommandEntry* entry = chart_commands::FindCommand(command);
@@ -378,7 +378,8 @@ void ChartRunCommand(SInt32 command, void* arguments, SInt32* result) {
   if (g == nullptr) return;
   g->lastError = code;
   SInt32 process = 0;
-  if (g->lastErrors != nullptr && chart_commands::CallingProcess(&process)) ChartSetProcessLastError(process, code);
+  if (g->lastErrors != nullptr && chart_commands::CallingProcess(&process))
+    ChartSetProcessLastError(process, code);
   if (code != 0) chart_commands::CallErrorMethod(code);
 }
 
@@ -424,7 +425,8 @@ void ChartSetProcessLastError(SInt32 process, SInt16 code) {
   const SInt32 index = chart_commands::FindEntry(table, process);
   if (code == 0) {
     if (index < 0) return;
-    if (ChartHandleDelete(4 + Size(index) * chart_commands::kEntrySize, chart_commands::kEntrySize, table) == noErr)
+    if (ChartHandleDelete(4 + Size(index) * chart_commands::kEntrySize, chart_commands::kEntrySize,
+                          table) == noErr)
       chart_commands::SetTableCount(table, count - 1);
     return;
   }
@@ -434,7 +436,8 @@ void ChartSetProcessLastError(SInt32 process, SInt16 code) {
   }
   // No room for one more: the process keeps no entry of its own and reads
   // the module's last error.
-  if (ChartResizeHandleClear(table, 4 + Size(count + 1) * chart_commands::kEntrySize) != noErr) return;
+  if (ChartResizeHandleClear(table, 4 + Size(count + 1) * chart_commands::kEntrySize) != noErr)
+    return;
   std::memcpy(chart_commands::EntryAt(table, count), &process, 4);
   std::memcpy(chart_commands::EntryAt(table, count) + 4, &code, 2);
   chart_commands::SetTableCount(table, count + 1);
@@ -533,7 +536,8 @@ SInt16 ChartResolveObjectList(ChartArea* area, bool searchGroups, SInt32 referen
 void ChartStoreRectAsReals(ChartArea* area, const ChartDocRect* rect, SInt16 first,
                            void** arguments) {
   if (rect == nullptr || area == nullptr) {
-    for (SInt16 i = 0; i < 4; ++i) ChartSetArgReal(arguments, SInt16(first + i), kChartUndefinedReal);
+    for (SInt16 i = 0; i < 4; ++i)
+      ChartSetArgReal(arguments, SInt16(first + i), kChartUndefinedReal);
     return;
   }
   // 64-bit differences: both ends may lie anywhere in the 32-bit range.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/base/ChartCallHost.h"
 #include "chart/base/ChartEntryPoint.h"
@@ -33,35 +34,33 @@ void ToP(const std::string& s, Str255 p) {
 
 // What the host stand-ins answer and what they were asked.
 struct HostState {
-  SInt32 process = 5;          // selector 91: the calling process
-  SInt32 freeStack = 1 << 20;  // selector 255
-  SInt16 formNumber = 1;       // selector 80
-  std::string methodName;      // 117 finds this one as method 7
+  SInt32 process = 5;                           // selector 91: the calling process
+  SInt32 freeStack = 1 << 20;                   // selector 255
+  SInt16 formNumber = 1;                        // selector 80
+  std::string methodName;                       // 117 finds this one as method 7
+  std::string eventMethodName = "OnAreaEvent";  // and this one as method 8
   std::vector<std::string> methodsAsked;
   struct MethodCall {
     SInt32 method, count, area, code;
     std::string text;
     UInt8 textType;
   };
-  std::vector<MethodCall> calls;  // 118
-  SInt16 callError = 0;           // what 118 answers
-  std::vector<std::string> statements;  // 30
-  std::function<void()> duringCall;     // run inside 118
+  std::vector<MethodCall> calls;                  // 118
+  SInt16 callError = 0;                           // what 118 answers
+  std::vector<std::string> statements;            // 30
+  std::function<void(SInt32 method)> duringCall;  // run inside 118
 };
 HostState* gHost = nullptr;
 
 // The module started over the real host entry point and the application's
-// resources, with its dispatcher in the entry table; the host's process,
-// stack, form and method services stand in for a running server's.
-class ChartCommandsTest : public ::testing::Test {
+// resources (the areas' fixture), with the dispatcher in the entry table;
+// the host's process, stack, form and method services stand in for a
+// running server's.
+class ChartCommandsTest : public chart::area_test::ChartAreaTest {
  protected:
   void SetUp() override {
-    savedCallback_ = HostHooks().hostCallback;
-    HostHooks().hostCallback = plugins::HostEntryPoint;
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    resFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(resFile_, 0);
+    ChartAreaTest::SetUp();
+    if (HasFatalFailure()) return;
     gHost = &host_;
     plugins::SetHostSelector(91, [](HostParamBlock* b) {
       b->longs[0] = gHost->process;
@@ -73,45 +72,35 @@ class ChartCommandsTest : public ::testing::Test {
     });
     plugins::SetHostSelector(80, [](HostParamBlock* b) { b->longs[0] = gHost->formNumber; });
     plugins::SetHostSelector(117, [](HostParamBlock* b) {
-      Str255 name = {0};
-      ToP(std::string(reinterpret_cast<const char*>(b->text + 1), b->text[0]), name);
-      gHost->methodsAsked.push_back(FromP(name));
-      b->longs[0] = FromP(name) == gHost->methodName ? 7 : 0;
+      const std::string name(reinterpret_cast<const char*>(b->text + 1), b->text[0]);
+      gHost->methodsAsked.push_back(name);
+      b->longs[0] = name == gHost->methodName ? 7 : name == gHost->eventMethodName ? 8 : 0;
     });
     plugins::SetHostSelector(118, [](HostParamBlock* b) {
       Handle params = static_cast<Handle>(b->handleOrPtr);
       HostState::MethodCall call{b->longs[0], b->longs[1], 0, 0, "", 0};
-      if (params != nullptr && b->longs[1] == 3) {
+      if (params != nullptr && b->longs[1] >= 2) {
         call.area = ChartMethodParamValue(1, &params)->longint;
         call.code = ChartMethodParamValue(2, &params)->longint;
+      }
+      if (params != nullptr && b->longs[1] == 3) {
         call.text = FromP(ChartMethodParamValue(3, &params)->string);
         call.textType = ChartMethodParamValue(3, &params)->type;
       }
       gHost->calls.push_back(call);
-      if (gHost->duringCall) gHost->duringCall();
+      if (gHost->duringCall) gHost->duringCall(call.method);
       b->error = gHost->callError;
     });
     plugins::SetHostSelector(30, [](HostParamBlock* b) {
-      gHost->statements.emplace_back(static_cast<const char*>(*static_cast<Handle>(b->handleOrPtr)),
-                                     size_t(GetHandleSize(static_cast<Handle>(b->handleOrPtr))));
+      const Handle text = static_cast<Handle>(b->handleOrPtr);
+      gHost->statements.emplace_back(static_cast<const char*>(*text), size_t(GetHandleSize(text)));
     });
     ChartSelectors().runCommand = &ChartRunCommand;
-    HostStartRecord start{};
-    SInt32 ignored = 0;
-    ChartEntryPoint(kChartSelStartUp, &start, &cell_, &ignored);
-    ASSERT_NE(gChartGlobals, nullptr);
-    ASSERT_EQ(gChartGlobals->commandsEnabled, 1);
   }
   void TearDown() override {
-    SInt32 ignored = 0;
-    if (cell_ != nullptr) ChartEntryPoint(kChartSelShutDown, nullptr, &cell_, &ignored);
+    ChartAreaTest::TearDown();
     gHost = nullptr;
-    ResetChartEntryForTests();
     ResetChartAreasForTests();
-    plugins::ResetHostSelectorsForTests();
-    platform::sim::ResetMemoryHooks();
-    HostHooks().hostCallback = savedCallback_;
-    if (resFile_ > 0) CloseResFile(resFile_);
   }
 
  public:
@@ -137,11 +126,6 @@ class ChartCommandsTest : public ::testing::Test {
 
  protected:
   HostState host_;
-  void* cell_ = nullptr;
-
- private:
-  HostCallbackProc savedCallback_ = nullptr;
-  SInt16 resFile_ = 0;
 };
 
 // Every number of the list has its routine's name and kind; the module
@@ -166,15 +150,15 @@ TEST_F(ChartCommandsTest, TheCommandListGivesEachNumberItsNameAndKind) {
     const ChartCommandRoutines routines = ChartFindCommandRoutine(n);
     EXPECT_FALSE(routines.area != nullptr && routines.module != nullptr);
   }
-  for (const auto& [n, name] : std::vector<std::pair<SInt32, std::string>>{
-           {2, "ChartCmdOpenDocument"},
-           {13, "ChartCmdGetLastError"},
-           {14, "ChartCmdSetErrorMethod"},
-           {19, "ChartCmdDoMenuItem"},
-           {65, "ChartCmdGetObjectType"},
-           {85, "ChartCmdGetFontNumber"},
-           {121, "ChartCmdGetDocumentAccess"},
-           {500, "ChartCmdCreateChartDialog"}})
+  for (const auto& [n, name] :
+       std::vector<std::pair<SInt32, std::string>>{{2, "ChartCmdOpenDocument"},
+                                                   {13, "ChartCmdGetLastError"},
+                                                   {14, "ChartCmdSetErrorMethod"},
+                                                   {19, "ChartCmdDoMenuItem"},
+                                                   {65, "ChartCmdGetObjectType"},
+                                                   {85, "ChartCmdGetFontNumber"},
+                                                   {121, "ChartCmdGetDocumentAccess"},
+                                                   {500, "ChartCmdCreateChartDialog"}})
     EXPECT_EQ(ChartCommandName(n), name) << n;
   EXPECT_EQ(ChartFindCommandRoutine(13).module, &ChartCmdGetLastError);
   EXPECT_EQ(ChartFindCommandRoutine(14).module, &ChartCmdSetErrorMethod);
@@ -186,7 +170,12 @@ TEST_F(ChartCommandsTest, TheCommandListGivesEachNumberItsNameAndKind) {
 TEST_F(ChartCommandsTest, AnAreaCommandForAClosedAreaAnswersOneAndTouchesNothing) {
   const SInt32 open = NewArea();
   const SInt32 closed = NewArea();
-  ChartCloseArea(ChartAreaFromReference(closed));
+  // The host disposes the private window it registered (the fixture's
+  // rule for the areas still open).
+  const ChartAreaHandle closing = ChartAreaFromReference(closed);
+  DisposeWindow((*closing)->privateWindow);
+  (*closing)->privateWindow = nullptr;
+  ChartCloseArea(closing);
   ASSERT_EQ(ChartAreaFromReference(closed), nullptr);
   for (SInt32 reference : {closed, SInt32(0), SInt32(123456), SInt32(-2)}) {
     for (SInt32 n = 2; n <= 500; ++n) {
@@ -201,7 +190,9 @@ TEST_F(ChartCommandsTest, AnAreaCommandForAClosedAreaAnswersOneAndTouchesNothing
       EXPECT_EQ(real, 1.5);
       EXPECT_EQ(FromP(text), "kept");
       EXPECT_EQ(gChartGlobals->lastError, 1);
-      if (n % 50 == 0) EXPECT_EQ(LastError(), std::make_pair(SInt32(1), std::string("The chart area is not open.")));
+      if (n % 50 == 0)
+        EXPECT_EQ(LastError(),
+                  std::make_pair(SInt32(1), std::string("The chart area is not open.")));
     }
   }
   // The open one, and the default area, are served (no routine yet: 0).
@@ -234,7 +225,9 @@ TEST_F(ChartCommandsTest, TheDefaultAreaIsMadeByTheFirstCommand) {
 // Numbers that are no command, and commands whose routine is not built
 // yet, do nothing and leave the last error at 0.
 TEST_F(ChartCommandsTest, ANumberWithoutARoutineDoesNothingAndClearsTheLastError) {
-  for (SInt32 n : {1, 29, 65, 78, 122, 499, 501, 32767}) {
+  // (Selector 1 is the area event: command 1 is no command of the list.)
+  EXPECT_EQ(ChartDispatchCommand(nullptr, 1, nullptr, nullptr), 0);
+  for (SInt32 n : {29, 65, 78, 122, 499, 501, 32767}) {
     SCOPED_TRACE(n);
     SInt32 fail = 987654;
     Command(29, {&fail});
@@ -299,9 +292,9 @@ TEST_F(ChartCommandsTest, TheChartBuildingCommandsCheckTheStackFirst) {
     SInt32 result;
   };
   const Case cases[] = {
-      {4, 4000, -9996, 77},    {26, 4000, -9996, 77},  {27, 17999, -9996, 77},
-      {28, 4000, -9996, 77},   {500, 4000, 0, -9996},  {29, 4000, 0, 77},
-      {4, 18000, 0, 77},       {500, 100000, 0, 77},   {27, 100000, 0, 77},
+      {4, 4000, -9996, 77},  {26, 4000, -9996, 77}, {27, 17999, -9996, 77},
+      {28, 4000, -9996, 77}, {500, 4000, 0, -9996}, {29, 4000, 0, 77},
+      {4, 18000, 0, 77},     {500, 100000, 0, 77},  {27, 100000, 0, 77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.command << " with " << c.freeStack);
@@ -389,34 +382,50 @@ TEST_F(ChartCommandsTest, AnOlderHostGetsTheErrorMethodAsAStatement) {
             std::vector<std::string>{"OnChartError(0;1;\"The chart area is not open.\")"});
 }
 
-// A command run by a method while an outer command runs on another area
-// (the error method here): when it returns, the outer call's area is
-// current again.
-TEST_F(ChartCommandsTest, ANestedCommandGivesTheOuterCallItsAreaBack) {
-  const SInt32 outer = NewArea();
-  const SInt32 inner = NewArea();
-  host_.methodName = "Nested";
+// A command run by the area event method while the area's event is being
+// handled works on its own area (its error method hears that area), and
+// when it returns the event's area is current again.
+TEST_F(ChartCommandsTest, ACommandFromTheAreaEventMethodGivesTheEventItsAreaBack) {
+  const SInt32 other = NewArea();
+  SInt32 defaults = -1;
+  Command(92, {&defaults});
+  ASSERT_NE(gChartGlobals->defaultArea, nullptr);
+  // New areas take the default area's mask: the init event calls the method.
+  (*gChartGlobals->defaultArea)->eventMask = 1;
+  ToP("OnAreaEvent", gChartGlobals->eventMethod);
+  host_.methodName = "OnChartError";
   Str255 name;
-  ToP("Nested", name);
+  ToP("OnChartError", name);
   Command(14, {name});
-  // The outer command fails on the stack check, so its error method runs
-  // while the entry call for the outer area is still open.
-  ChartAreaHandle currentInside = nullptr;
-  host_.duringCall = [&] {
-    host_.duringCall = nullptr;
-    SInt32 area = inner;
-    Command(29, {&area});
-    currentInside = gChartGlobals->currentArea;
+
+  SInt32 errorArea = 0;
+  SInt32 currentAfter = -1;
+  SInt16 depthInside = 0;
+  host_.duringCall = [&](SInt32 method) {
+    if (method == 7) {
+      errorArea = ChartAreaReference(gChartGlobals->currentArea);
+      return;
+    }
+    // The event method: a command on the other area that fails its stack
+    // check, so its error method runs inside it.
+    depthInside = gChartGlobals->depth;
+    host_.freeStack = 100;
+    SInt32 area = other;
+    Command(26, {&area});
+    host_.freeStack = 1 << 20;
+    currentAfter = ChartAreaReference(gChartGlobals->currentArea);
   };
-  host_.freeStack = 100;
-  SInt32 area = outer;
-  SInt32 result = 77;
-  void* arguments[] = {&area, nullptr};
-  ChartEntryPoint(26, arguments, &cell_, &result);
-  EXPECT_EQ(currentInside, ChartAreaFromReference(inner));
-  EXPECT_EQ(gChartGlobals->currentArea, ChartAreaFromReference(outer));
-  EXPECT_EQ(gChartGlobals->lastError, 0) << "the nested command's result is the last";
+  const SInt32 form = Open(Rect{10, 10, 170, 230});
+  ASSERT_NE(form, 0);
+  ASSERT_EQ(host_.calls.size(), 2u);
+  EXPECT_EQ(host_.calls[0].method, 8);
+  EXPECT_EQ(host_.calls[0].area, form);
+  EXPECT_EQ(depthInside, 1);
+  EXPECT_EQ(errorArea, other) << "the nested command's own area";
+  EXPECT_EQ(currentAfter, form) << "the event's area is current again";
+  EXPECT_EQ(gChartGlobals->currentArea, ChartAreaFromReference(form));
   EXPECT_EQ(gChartGlobals->depth, 0);
+  EXPECT_EQ(LastError().first, -9996);
 }
 
 // Object references: positive numbers, the selection, every object, and
@@ -441,7 +450,19 @@ TEST_F(ChartCommandsTest, ObjectReferencesResolveOrAnswerTheirCodes) {
   ASSERT_EQ(AppendObjectToArray(a, inner, members), noErr);
   ASSERT_EQ(NewGroupObject(a, members, &group), noErr);
   SetObjectId(a, 30, group);
-  for (Handle h : {line, rect, group}) ASSERT_EQ(AppendObjectToArray(a, h, a->objects), noErr);
+  for (Handle h : {line, rect}) ASSERT_EQ(AppendObjectToArray(a, h, a->objects), noErr);
+  // The selection: its first object, and its list.
+  Handle first = nullptr;
+  EXPECT_EQ(ChartResolveObject(a, 0, 0, &first), kChartErrNothingSelected);
+  SelectAll(a);
+  EXPECT_EQ(ChartResolveObject(a, 0, 0, &first), noErr);
+  EXPECT_EQ(first, line);
+  Handle selected = nullptr;
+  ASSERT_EQ(ChartResolveObjectList(a, false, 0, &selected, &temporary), noErr);
+  EXPECT_FALSE(temporary);
+  EXPECT_EQ(ObjectArrayCount(selected), 2);
+  DeselectAll(a);
+  ASSERT_EQ(AppendObjectToArray(a, group, a->objects), noErr);
 
   struct Case {
     SInt32 reference;
@@ -455,7 +476,7 @@ TEST_F(ChartCommandsTest, ObjectReferencesResolveOrAnswerTheirCodes) {
       {8, kChartLineObject, kChartErrWrongObjectKind, nullptr},
       {20, 0, kChartErrNoSuchObject, nullptr},  // inside a group: not top level
       {99, 0, kChartErrNoSuchObject, nullptr},
-      {0, 0, kChartErrNothingSelected, nullptr},
+      {0, 0, kChartErrNothingSelected, nullptr},  // deselected again
       {-1, 0, 0, line},
       {-2, 0, kChartErrBadObjectRef, nullptr},
       {-3, 0, kChartErrBadObjectRef, nullptr},
@@ -482,15 +503,6 @@ TEST_F(ChartCommandsTest, ObjectReferencesResolveOrAnswerTheirCodes) {
   ASSERT_EQ(ChartResolveObjectList(a, false, -1, &list, &temporary), noErr);
   EXPECT_FALSE(temporary);
   EXPECT_EQ(list, a->objects);
-
-  // The selection: the first selected object, and the selection's list.
-  SelectAll(a);
-  Handle first = nullptr;
-  EXPECT_EQ(ChartResolveObject(a, 0, 0, &first), noErr);
-  EXPECT_EQ(first, line);
-  ASSERT_EQ(ChartResolveObjectList(a, false, 0, &list, &temporary), noErr);
-  EXPECT_FALSE(temporary);
-  EXPECT_EQ(ObjectArrayCount(list), 3);
 }
 
 // The argument storage as the host lays it out, and the undefined
