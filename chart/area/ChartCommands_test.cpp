@@ -190,9 +190,10 @@ TEST_F(ChartCommandsTest, AnAreaCommandForAClosedAreaAnswersOneAndTouchesNothing
       EXPECT_EQ(real, 1.5);
       EXPECT_EQ(FromP(text), "kept");
       EXPECT_EQ(gChartGlobals->lastError, 1);
-      if (n % 50 == 0)
+      if (n % 50 == 0) {
         EXPECT_EQ(LastError(),
                   std::make_pair(SInt32(1), std::string("The chart area is not open.")));
+      }
     }
   }
   // The open one, and the default area, are served (no routine yet: 0).
