@@ -12,6 +12,7 @@
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/base/ChartCallHost.h"
+#include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/editor/ChartAreaState.h"
@@ -523,8 +524,21 @@ TEST_F(ChartCommandsTest, ArgumentsAreReadAndWrittenInTheirStorage) {
   EXPECT_EQ(UInt16(small), 0x8300);
   ChartSetArgString(arguments, 3, reinterpret_cast<ConstStr255Param>("\x03out"));
   EXPECT_EQ(FromP(text), "out");
-  void* rect[] = {&reals[0], &reals[1], &reals[2], &reals[3]};
-  ChartStoreRectAsReals(nullptr, nullptr, 0, rect);
+  // Points from the grid origin, upwards positive; nil is undefined.
+  small = 7;
+  void* rect[] = {&small, &reals[0], &reals[1], &reals[2], &reals[3]};
+  Command(92, {&area});
+  ChartArea* a = *gChartGlobals->defaultArea;
+  const SInt32 x = ChartGridOriginX(a);
+  const SInt32 y = ChartGridOriginY(a);
+  const ChartDocRect box{y - 3 * 1024, x + 2 * 1024, y - 3 * 1024 - 512, x + 10 * 1024};
+  ChartStoreRectAsReals(a, &box, 1, rect);
+  EXPECT_EQ(reals[0], 2.0);
+  EXPECT_EQ(reals[1], 3.0);
+  EXPECT_EQ(reals[2], 10.0);
+  EXPECT_EQ(reals[3], 3.5);
+  EXPECT_EQ(small, 7) << "nothing before the first index";
+  ChartStoreRectAsReals(a, nullptr, 1, rect);
   for (double r : reals) EXPECT_EQ(r, -32000.0);
 }
 
