@@ -168,6 +168,9 @@ const CommandEntry* FindCommand(SInt32 command) {
   return nullptr;
 }
 
+// Routines tests put in place of the table's, by the entry's index.
+ChartCommandRoutines gTestRoutines[sizeof(kCommands) / sizeof(kCommands[0])];
+
 // The commands that need kChartCommandStackNeeded bytes of stack.
 bool ChecksStack(SInt32 command) {
   return command == 4 || command == 26 || command == 27 || command == 28 ||
@@ -322,10 +325,22 @@ const char* ChartCommandName(SInt32 command) {
 ChartCommandRoutines ChartFindCommandRoutine(SInt32 command) {
   ChartCommandRoutines routines;
   if (const chart_commands::CommandEntry* entry = chart_commands::FindCommand(command)) {
+    const ChartCommandRoutines& test =
+        chart_commands::gTestRoutines[entry - chart_commands::kCommands];
+    if (test.area != nullptr || test.module != nullptr) return test;
     routines.area = entry->area;
     routines.module = entry->module;
   }
   return routines;
+}
+
+void ChartSetCommandRoutineForTests(SInt32 command, ChartCommandRoutines routines) {
+  if (const chart_commands::CommandEntry* entry = chart_commands::FindCommand(command))
+    chart_commands::gTestRoutines[entry - chart_commands::kCommands] = routines;
+}
+
+void ResetChartCommandsForTests() {
+  for (ChartCommandRoutines& routines : chart_commands::gTestRoutines) routines = {};
 }
 
 ChartAreaHandle ChartResolveAreaReference(SInt32 reference) {

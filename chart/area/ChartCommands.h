@@ -74,6 +74,11 @@ const char* ChartCommandName(SInt32 command);
 // that is no command, and for a command whose routine is not built yet.
 ChartCommandRoutines ChartFindCommandRoutine(SInt32 command);
 
+// Tests: the routine of a listed command, in place of the table's (both
+// members nil puts the table's back). Only listed numbers take one.
+void ChartSetCommandRoutineForTests(SInt32 command, ChartCommandRoutines routines);
+void ResetChartCommandsForTests();
+
 // Sends one command: an area routine's reference resolved (-1 the default
 // area; not an open area: 1, the routine not called), the area made
 // current, given a port (its private window made when it has none and

@@ -17,6 +17,7 @@
 #include "chart/base/ChartHandles.h"
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartUndoEdits.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -102,6 +103,7 @@ class ChartCommandsTest : public chart::area_test::ChartAreaTest {
     ChartAreaTest::TearDown();
     gHost = nullptr;
     ResetChartAreasForTests();
+    ResetChartCommandsForTests();
   }
 
  public:
@@ -428,6 +430,110 @@ TEST_F(ChartCommandsTest, ACommandFromTheAreaEventMethodGivesTheEventItsAreaBack
   EXPECT_EQ(gChartGlobals->currentArea, ChartAreaFromReference(form));
   EXPECT_EQ(gChartGlobals->depth, 0);
   EXPECT_EQ(LastError().first, -9996);
+}
+
+// What an area routine saw while it ran.
+struct Seen {
+  int calls = 0;
+  ChartAreaHandle area = nullptr;
+  ChartAreaHandle current = nullptr;
+  GrafPtr port = nullptr;
+  UInt8 inCommand = 0, collectInvals = 0, undoKind = 0;
+  SInt32 argument = 0;
+  bool closeOwnArea = false;
+};
+Seen* gSeen = nullptr;
+
+SInt16 RecordingRoutine(ChartAreaHandle area, SInt32* result, void** arguments) {
+  Seen& seen = *gSeen;
+  ++seen.calls;
+  seen.area = area;
+  seen.current = gChartGlobals->currentArea;
+  GetPort(&seen.port);
+  seen.inCommand = (*area)->inCommand;
+  seen.collectInvals = (*area)->collectInvals;
+  seen.undoKind = (*area)->undo.kind;
+  seen.argument = ChartArgLong(arguments, 1);
+  *result = 1234;
+  if (seen.closeOwnArea) {
+    DisposeWindow((*area)->privateWindow);
+    (*area)->privateWindow = nullptr;
+    ChartCloseArea(area);
+  }
+  return 45;
+}
+
+// An area routine runs on its resolved area, made current, with the area's
+// port (a private one for an area another process drew), the clip put back
+// afterwards, invalidations collected and the undo record gone (but for
+// command 19); its answer is the last error and its result comes back.
+TEST_F(ChartCommandsTest, AnAreaRoutineRunsOnItsAreaWithItsPortAndNoUndo) {
+  Seen seen;
+  gSeen = &seen;
+  for (SInt32 n : {19, 20, 58}) ChartSetCommandRoutineForTests(n, {&RecordingRoutine, nullptr});
+  const SInt32 form = Open(Rect{10, 10, 170, 230});
+  ASSERT_NE(form, 0);
+  const ChartAreaHandle area = ChartAreaFromReference(form);
+  GrafPtr callers = nullptr;
+  GetPort(&callers);
+
+  struct Case {
+    SInt32 command;
+    UInt16 ownerProcess;  // the host's form number is 1
+    bool privatePort;
+    bool undoKept;
+  };
+  for (const Case& c :
+       {Case{19, 1, false, true}, Case{20, 1, false, false}, Case{58, 2, true, false}}) {
+    SCOPED_TRACE(c.command);
+    (*area)->ownerProcess = c.ownerProcess;
+    BeginUndo(*area, 4);
+    ASSERT_NE((*area)->undo.kind, 0);
+    seen = Seen{};
+    SInt32 reference = form;
+    SInt32 argument = 99;
+    EXPECT_EQ(Command(c.command, {&reference, &argument}), 1234);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.area, area);
+    EXPECT_EQ(seen.current, area);
+    EXPECT_EQ(seen.argument, 99);
+    EXPECT_EQ(seen.inCommand, 1);
+    EXPECT_EQ(seen.collectInvals, 1);
+    EXPECT_EQ(seen.undoKind != 0, c.undoKept);
+    if (c.privatePort) {
+      ASSERT_NE((*area)->privateWindow, nullptr);
+      EXPECT_EQ(seen.port, GrafPtr(GetWindowPort((*area)->privateWindow)));
+      EXPECT_EQ((*area)->closeWindowOnUpdate, 1) << "the next update gives it up";
+    } else {
+      EXPECT_EQ((*area)->privateWindow, nullptr);
+      EXPECT_EQ(seen.port, GrafPtr(GetWindowPort(window_)));
+    }
+    EXPECT_EQ((*area)->inCommand, 0);
+    EXPECT_EQ((*area)->collectInvals, 0);
+    GrafPtr after = nullptr;
+    GetPort(&after);
+    EXPECT_EQ(after, callers);
+    EXPECT_EQ(LastError().first, 45);
+  }
+
+  // The default area draws into its own private window.
+  seen = Seen{};
+  SInt32 defaults = -1;
+  Command(20, {&defaults, &defaults});
+  EXPECT_EQ(seen.area, gChartGlobals->defaultArea);
+  EXPECT_EQ(seen.port, GrafPtr(GetWindowPort((*gChartGlobals->defaultArea)->privateWindow)));
+
+  // A routine that closes its own area: nothing of the area is touched
+  // after it, and no area is current.
+  seen = Seen{};
+  seen.closeOwnArea = true;
+  SInt32 reference = form;
+  Command(20, {&reference, &reference});
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(ChartAreaFromReference(form), nullptr);
+  EXPECT_EQ(gChartGlobals->currentArea, nullptr);
+  ResetChartCommandsForTests();
+  gSeen = nullptr;
 }
 
 // Object references: positive numbers, the selection, every object, and
