@@ -1,5 +1,6 @@
 #include "chart/area/ChartCommands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -243,7 +244,15 @@ void CallErrorMethod(SInt16 code) {
     ChartDisposeHandle(&params);
     return;
   }
-  // An older host runs the call as a statement text.
+  // An older host runs the call as a statement text. The name comes from
+  // a method and goes into code: only a plain name is run, and the text
+  // keeps no double quote that could end its literal early.
+  for (UInt8 i = 1; i <= name[0]; ++i) {
+    const UInt8 c = name[i];
+    if (!(std::isalnum(c) || c == '_' || c == ' ')) return;
+  }
+  for (UInt8 i = 1; i <= text[0]; ++i)
+    if (text[i] == '"') text[i] = '\'';
   char call[600];
   const int length =
       std::snprintf(call, sizeof call, "%.*s(%ld;%d;\"%.*s\")", int(name[0]),

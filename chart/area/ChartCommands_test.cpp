@@ -373,7 +373,8 @@ TEST_F(ChartCommandsTest, TheErrorMethodHearsOfEveryFailure) {
   EXPECT_EQ(host_.methodsAsked.size(), 4u);
 }
 
-// A host older than 1104 runs the error method as a statement text.
+// A host older than 1104 runs the error method as a statement text, made
+// only from a plain method name.
 TEST_F(ChartCommandsTest, AnOlderHostGetsTheErrorMethodAsAStatement) {
   gChartGlobals->hostVersion = 1000;
   Str255 name;
@@ -384,6 +385,11 @@ TEST_F(ChartCommandsTest, AnOlderHostGetsTheErrorMethodAsAStatement) {
   EXPECT_TRUE(host_.calls.empty());
   EXPECT_EQ(host_.statements,
             std::vector<std::string>{"OnChartError(0;1;\"The chart area is not open.\")"});
+  // A name that is more than a name never reaches the statement.
+  ToP("Quit;OnChartError", name);
+  Command(14, {name});
+  Command(29, {&closed});
+  EXPECT_EQ(host_.statements.size(), 1u);
 }
 
 // A command run by the area event method while the area's event is being
