@@ -1,5 +1,6 @@
 #include "app/ChartServices.h"
 
+#include <cstddef>
 #include <string>
 
 #include "chart/area/ChartAreaEvents.h"
@@ -17,6 +18,7 @@
 #include "plugins/loading/BuiltInEntries.h"
 #include "plugins/loading/PluginCalling.h"
 #include "plugins/loading/PluginTable.h"
+#include "server/web/forms/ui/WebFormAreas.h"
 #include "shell/ui/GraphWindows.h"
 
 namespace app {
@@ -45,6 +47,14 @@ void LogInstalledChartTypes() {
 }
 
 // --- areaevents: the chart areas ---
+// A chart area hands its picture to the web server in the server's record.
+static_assert(sizeof(ChartAreaPictureAnswer) == sizeof(server::WebAreaEventRecord));
+static_assert(offsetof(ChartAreaPictureAnswer, replyKind) ==
+              offsetof(server::WebAreaEventRecord, replyKind));
+static_assert(offsetof(ChartAreaPictureAnswer, bytes) ==
+              offsetof(server::WebAreaEventRecord, bytes));
+static_assert(offsetof(ChartAreaPictureAnswer, length) ==
+              offsetof(server::WebAreaEventRecord, length));
 // The module's area routine for the shell's graph windows: the name of
 // 'STR#' 14500 item 1 (the "_" routine that takes area events) and the
 // plug-in's id, whose 'WNDX' sizes the window when there is one.

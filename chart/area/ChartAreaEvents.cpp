@@ -111,6 +111,22 @@ SInt16 MainScreenDepth() {
   return (*(*device)->gdPMap)->pixelSize;
 }
 
+// A picture's frame (big-endian at bytes 2 to 9) moved so that its top left
+// corner is (0, 0).
+void MovePictureFrameToOrigin(PicHandle picture) {
+  Handle h = reinterpret_cast<Handle>(picture);
+  if (h == nullptr || *h == nullptr || GetHandleSize(h) < 10) return;
+  UInt8* bytes = reinterpret_cast<UInt8*>(*h);
+  const SInt16 top = SInt16(platform::ReadBE16(bytes + 2));
+  const SInt16 left = SInt16(platform::ReadBE16(bytes + 4));
+  const SInt16 bottom = SInt16(platform::ReadBE16(bytes + 6));
+  const SInt16 right = SInt16(platform::ReadBE16(bytes + 8));
+  platform::WriteBE16(bytes + 2, 0);
+  platform::WriteBE16(bytes + 4, 0);
+  platform::WriteBE16(bytes + 6, UInt16(SInt16(bottom - top)));
+  platform::WriteBE16(bytes + 8, UInt16(SInt16(right - left)));
+}
+
 ChartArea* AreaOf(ChartAreaHandle handle) { return handle != nullptr ? *handle : nullptr; }
 
 bool Shows(const ChartArea* area, UInt16 flag) { return (area->showFlags & flag) != 0; }
@@ -413,18 +429,6 @@ void SendActivation(ChartAreaHandle target, const EventRecord& event, UInt16 cod
   ChartAreaEvent(&params);
   (void)ChartSelectArea(back);
 }
-
-// Code 129: a picture of every object at 100 %, framed at (0, 0). The host
-// names the record the answer goes into (an area event's message cannot
-// hold an address); the picture stays the area's until code 130.
-struct AreaPictureAnswer {
-  SInt16 code;
-  SInt16 replyKind;
-  const void* bytes;
-  SInt32 length;
-  SInt16 value1;
-  SInt16 value2;
-};
 
 }  // namespace
 
@@ -729,13 +733,16 @@ void ChartAreaEditEvent(ChartAreaHandle handle, EventRecord* event) {
       PicHandle picture = nullptr;
       size_t size = 0;
       UInt8* record = AreaHostRecordFromMessage(event->message, &size);
-      if (record == nullptr || size < sizeof(AreaPictureAnswer)) break;
+      if (record == nullptr || size < sizeof(ChartAreaPictureAnswer)) break;
+      ChartDisposeHandle(&area->handedPicture);
       if (RecordObjectsPicture(area, area->objects, &picture, false) != noErr || picture == nullptr)
         break;
-      HLock(reinterpret_cast<Handle>(picture));
-      AreaPictureAnswer answer{};
+      MovePictureFrameToOrigin(picture);
+      area->handedPicture = reinterpret_cast<Handle>(picture);
+      HLock(area->handedPicture);
+      ChartAreaPictureAnswer answer{};
       std::memcpy(&answer, record, sizeof answer);
-      answer.replyKind = 3;
+      answer.replyKind = kChartAreaPictureKind;
       answer.bytes = *picture;
       answer.length = SInt32(GetHandleSize(reinterpret_cast<Handle>(picture)));
       std::memcpy(record, &answer, sizeof answer);
@@ -746,13 +753,13 @@ void ChartAreaEditEvent(ChartAreaHandle handle, EventRecord* event) {
     case kChartAreaPictureDone: {
       size_t size = 0;
       UInt8* record = AreaHostRecordFromMessage(event->message, &size);
-      if (record == nullptr || size < sizeof(AreaPictureAnswer)) break;
-      AreaPictureAnswer answer{};
+      if (record == nullptr || size < sizeof(ChartAreaPictureAnswer)) break;
+      ChartAreaPictureAnswer answer{};
       std::memcpy(&answer, record, sizeof answer);
-      if (answer.bytes != nullptr) {
-        Handle picture = RecoverHandle(const_cast<Ptr>(static_cast<const char*>(answer.bytes)));
-        if (picture != nullptr) DisposeHandle(picture);
-      }
+      // Only the picture this area handed out goes, whatever the record
+      // says: an address from outside is never taken for a block.
+      if (area->handedPicture != nullptr && answer.bytes == *area->handedPicture)
+        ChartDisposeHandle(&area->handedPicture);
       break;
     }
     case kChartAreaHelpTag: TrackTips(area, &event->where); break;
@@ -932,6 +939,7 @@ void ChartAreaEventEntry(void* object) {
   ChartAreaEvent(&params);
   *hostEvent = HostAreaEvent{event.what,    event.message, event.when,
                              event.where.v, event.where.h, event.modifiers};
+  // The state's flags are the host's own bookkeeping: only the reference
+  // is the module's answer.
   state->areaReference = reference;
-  if (ChartAreaHandle area = ChartAreaFromReference(reference)) state->active = (*area)->active;
 }

@@ -72,6 +72,24 @@ enum : SInt16 {
   kChartEventDeactivate = 4,
 };
 
+// Codes 129 and 130 name, in their message, a host record (an id of
+// framework/system/ExternalAreaEvents.h's registry: a message cannot hold
+// an address) laid out as below, the web server's record of an area's
+// picture. At 129 the area records a picture of all its objects at 100 %
+// and leaves its bytes (locked, the area's until 130 or its next 129),
+// their length and reply kind 3 (the drawing layer's own picture) there,
+// the frame moved to (0, 0); 130 disposes that picture when the record
+// still names it. A message naming no such record does nothing.
+struct ChartAreaPictureAnswer {
+  SInt16 code;
+  SInt16 replyKind;
+  const void* bytes;
+  SInt32 length;
+  SInt16 value1;
+  SInt16 value2;
+};
+inline constexpr SInt16 kChartAreaPictureKind = 3;
+
 // The whole handling of one event. Nil parameters, or nil members, do
 // nothing. An event for a reference that no open area has does nothing
 // (the clip region is what it was).

@@ -7,6 +7,8 @@
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/editor/ChartAreaSettings.h"
+#include "framework/system/ExternalAreaEvents.h"
+#include "platform/Endian.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/ui/Controls.h"
 
@@ -89,22 +91,28 @@ TEST_F(ChartAreaTest, ClickingAnInactiveAreaDeactivatesTheLastOneAndActivatesIt)
 }
 
 // The event method's answer 301 follows the mask; the method's name only
-// decides whether something is called.
-TEST_F(ChartAreaTest, TheEventMaskDecidesTheAnswer301) {
+// decides whether something is called: found by name (selector 117) on a
+// host of 1104 or later, run as a line of the language (30) on an older one.
+TEST_F(ChartAreaTest, TheEventMaskDecidesTheAnswer301AndTheHostTheMethodsCall) {
   struct Case {
     const char* label;
     SInt32 mask;
     const char* method;
     UInt16 what;
+    SInt16 hostVersion;  // 0: the host's own
     UInt32 answer;
+    SInt32 call;  // the host selector that runs the method, 0 none
   };
   const Case cases[] = {
-      {"mask 0", 0, "AreaEvents", kChartAreaSelect, 0},
-      {"the activate bit without a method", 1 << 2, "", kChartAreaSelect, 301},
-      {"another bit", 1 << 3, "", kChartAreaSelect, 0},
-      {"the deactivate bit", 1 << 3, "", kChartAreaDeselect, 301},
-      {"the close bit", 1 << 1, "", kChartAreaClose, 301},
+      {"mask 0", 0, "AreaEvents", kChartAreaSelect, 0, 0, 0},
+      {"the activate bit without a method", 1 << 2, "", kChartAreaSelect, 0, 301, 0},
+      {"the activate bit with a method", 1 << 2, "AreaEvents", kChartAreaSelect, 0, 301, 117},
+      {"an older host", 1 << 2, "AreaEvents", kChartAreaSelect, 1100, 301, 30},
+      {"another bit", 1 << 3, "AreaEvents", kChartAreaSelect, 0, 0, 0},
+      {"the deactivate bit", 1 << 3, "", kChartAreaDeselect, 0, 301, 0},
+      {"the close bit", 1 << 1, "AreaEvents", kChartAreaClose, 0, 301, 117},
   };
+  const SInt16 hostVersion = Globals()->hostVersion;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     SInt32 reference = Open(kRect);
@@ -113,11 +121,13 @@ TEST_F(ChartAreaTest, TheEventMaskDecidesTheAnswer301) {
     if (c.what == kChartAreaDeselect) area->active = 1;
     Globals()->eventMethod[0] = UInt8(std::strlen(c.method));
     std::memcpy(Globals()->eventMethod + 1, c.method, Globals()->eventMethod[0]);
+    Globals()->hostVersion = c.hostVersion != 0 ? c.hostVersion : hostVersion;
     HostCalls().clear();
     const Sent sent = Send(c.what, &reference, kRect, "Chart1");
+    Globals()->hostVersion = hostVersion;
     EXPECT_EQ(sent.event.message, c.answer);
-    // A named method is looked for (selector 117) only when the bit is set.
-    EXPECT_EQ(Called(117), c.answer == 301 && c.method[0] != 0);
+    EXPECT_EQ(Called(117), c.call == 117);
+    EXPECT_EQ(Called(30), c.call == 30);
     if (c.what != kChartAreaClose) (void)Send(kChartAreaClose, &reference, kRect, "Chart1");
   }
 }
@@ -223,6 +233,46 @@ TEST_F(ChartAreaTest, ProcessSwitchShowsTheBarsOnlyToTheOwnerAndPendingInvalIsDr
   area->pendingInval = NewRgn();
   (void)Send(kChartAreaPendingInval, &reference, kRect, "Chart1", 5, 4);
   EXPECT_EQ(area->pendingInval, nullptr) << "disposed whatever the numbers";
+}
+
+// The picture the web server asks an area for: handed over in the record
+// the message names, framed at (0, 0), released only by the area itself.
+TEST_F(ChartAreaTest, ThePictureOfAnAreaGoesIntoTheRecordItsMessageNames) {
+  SInt32 reference = Open(kRect);
+  ChartAreaPictureAnswer answer{};
+  answer.code = kChartAreaPicture;
+  answer.replyKind = -7;
+  {
+    ScopedAreaHostRecord named(&answer, sizeof answer);
+    const Sent sent = Send(kChartAreaPicture, &reference, kRect, "Chart1", named.id());
+    EXPECT_EQ(sent.event.message, named.id());
+    EXPECT_EQ(sent.event.modifiers, 0);
+  }
+  ASSERT_NE(answer.bytes, nullptr);
+  EXPECT_EQ(answer.replyKind, kChartAreaPictureKind);
+  ASSERT_GE(answer.length, 10);
+  const auto* bytes = static_cast<const UInt8*>(answer.bytes);
+  EXPECT_EQ(platform::ReadBE16(bytes + 2), 0);
+  EXPECT_EQ(platform::ReadBE16(bytes + 4), 0);
+  EXPECT_EQ(Area(reference)->handedPicture != nullptr, true);
+  // A record naming other bytes frees nothing; the area's own picture goes
+  // at 130 (the sanitizer sees a leak otherwise).
+  ChartAreaPictureAnswer stranger = answer;
+  stranger.bytes = &stranger;
+  {
+    ScopedAreaHostRecord named(&stranger, sizeof stranger);
+    (void)Send(kChartAreaPictureDone, &reference, kRect, "Chart1", named.id());
+  }
+  EXPECT_NE(Area(reference)->handedPicture, nullptr);
+  {
+    ScopedAreaHostRecord named(&answer, sizeof answer);
+    (void)Send(kChartAreaPictureDone, &reference, kRect, "Chart1", named.id());
+  }
+  EXPECT_EQ(Area(reference)->handedPicture, nullptr);
+  // A message that names no record leaves everything alone.
+  const Sent none = Send(kChartAreaPicture, &reference, kRect, "Chart1", 0x7FFF1234);
+  EXPECT_EQ(none.event.message, 0x7FFF1234u);
+  EXPECT_EQ(Area(reference)->handedPicture, nullptr);
 }
 
 // The design-mode placeholder and an editing area's update, as the form's

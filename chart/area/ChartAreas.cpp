@@ -7,6 +7,7 @@
 // from, so a closed or invented reference is never dereferenced.
 #include "chart/area/ChartAreas.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -241,6 +242,7 @@ void ChartDisposeAreaBlock(ChartAreaHandle* area) {
   DisposeScrollBar(&a->vScrollBar);
   DisposeScrollBar(&a->hScrollBar);
   ChartReleaseAreaBlocks(a);
+  ChartDisposeHandle(&a->handedPicture);
   a->~ChartArea();
   Handle block = reinterpret_cast<Handle>(*area);
   HUnlock(block);

@@ -264,7 +264,8 @@ struct ChartArea {
   SInt8 outlineDepth = 0;       // below 0 while feedback is drawn: black outlines only
   UInt8 handleStyle = 0;        // 3: arcs show their angle handles
   // --- areaevents: the area layer (chart/area/ChartAreas.h) ---
-  SInt32 reference = 0;  // the 32-bit number the host and methods keep for the area
+  SInt32 reference = 0;            // the 32-bit number the host and methods keep for the area
+  Handle handedPicture = nullptr;  // the picture event 129 handed out, until 130 (owned)
   // --- end of areaevents ---
   // areastate: the editing state of chart/editor's ChartAreaState.h and
   // ChartAreaPreparation.h, and chart/area's picture-field save.
