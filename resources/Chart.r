@@ -501,3 +501,100 @@ resource 'ICON' (14541, "Chart area grow box") {
   word 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000
 }
 # -- end of areaevents --
+
+# -- areaview: the chart type button and the tool palette's icons, up and pressed (+ 200),
+# drawn by resources/images/source/chart_tool_icons.py.
+resource 'cicn' (14510, "ChartTool14510") { png "images/ChartTool14510.png" }
+resource 'cicn' (14710, "ChartTool14710") { png "images/ChartTool14710.png" }
+resource 'cicn' (14520, "ChartTool14520") { png "images/ChartTool14520.png" }
+resource 'cicn' (14720, "ChartTool14720") { png "images/ChartTool14720.png" }
+resource 'cicn' (14521, "ChartTool14521") { png "images/ChartTool14521.png" }
+resource 'cicn' (14721, "ChartTool14721") { png "images/ChartTool14721.png" }
+resource 'cicn' (14522, "ChartTool14522") { png "images/ChartTool14522.png" }
+resource 'cicn' (14722, "ChartTool14722") { png "images/ChartTool14722.png" }
+resource 'cicn' (14523, "ChartTool14523") { png "images/ChartTool14523.png" }
+resource 'cicn' (14723, "ChartTool14723") { png "images/ChartTool14723.png" }
+resource 'cicn' (14524, "ChartTool14524") { png "images/ChartTool14524.png" }
+resource 'cicn' (14724, "ChartTool14724") { png "images/ChartTool14724.png" }
+resource 'cicn' (14525, "ChartTool14525") { png "images/ChartTool14525.png" }
+resource 'cicn' (14725, "ChartTool14725") { png "images/ChartTool14725.png" }
+resource 'cicn' (14526, "ChartTool14526") { png "images/ChartTool14526.png" }
+resource 'cicn' (14726, "ChartTool14726") { png "images/ChartTool14726.png" }
+# -- the end of areaview's block --
+
+# -- areastate: an area's fill patterns ('PAT#' 14500) and pen patterns ('PAT#' 14501),
+# loaded into each new area (chart/editor/ChartAreaState.cpp); a pattern index counts
+# from 1. Both start as the system patterns 1 to 33, in their order.
+resource 'PAT#' (14500, "Chart fill patterns") {
+  word 33
+  hex "FFFFFFFFFFFFFFFF"   #  1 solid black
+  hex "FFDDFF77FFDDFF77"   #  2 dark grey (7/8)
+  hex "DD77DD77DD77DD77"   #  3 dark grey (3/4)
+  hex "AA55AA55AA55AA55"   #  4 grey (1/2)
+  hex "8822882288228822"   #  5 light grey (1/4)
+  hex "8800220088002200"   #  6 light grey (1/8)
+  hex "8000080080000800"   #  7 sparse dots (1/16)
+  hex "0000000000000000"   #  8 white
+  hex "FF00FF00FF00FF00"   #  9 horizontal lines, every row
+  hex "FF000000FF000000"   # 10 horizontal lines, every 4th row
+  hex "FF00000000000000"   # 11 horizontal lines, every 8th row
+  hex "FFFF0000FFFF0000"   # 12 thick horizontal bands
+  hex "AAAAAAAAAAAAAAAA"   # 13 vertical lines, every column
+  hex "8888888888888888"   # 14 vertical lines, every 4th column
+  hex "8080808080808080"   # 15 vertical lines, every 8th column
+  hex "CCCCCCCCCCCCCCCC"   # 16 thick vertical bands
+  hex "FF80808080808080"   # 17 grid 8 x 8
+  hex "FF888888FF888888"   # 18 grid 4 x 4
+  hex "AA80008000800080"   # 19 dotted grid 8 x 8
+  hex "FFAAFFAAFFAAFFAA"   # 20 dense grid 2 x 2
+  hex "0102040810204080"   # 21 diagonal up, every 8th
+  hex "8040201008040201"   # 22 diagonal down, every 8th
+  hex "1122448811224488"   # 23 diagonal up, every 4th
+  hex "8844221188442211"   # 24 diagonal down, every 4th
+  hex "03060C183060C081"   # 25 thick diagonal up
+  hex "C06030180C060381"   # 26 thick diagonal down
+  hex "8142241818244281"   # 27 cross-hatch, every 8th
+  hex "9966669999666699"   # 28 cross-hatch, every 4th
+  hex "FF808080FF080808"   # 29 bricks
+  hex "F0F0F0F00F0F0F0F"   # 30 checkerboard 4 x 4
+  hex "CCCC3333CCCC3333"   # 31 checkerboard 2 x 2
+  hex "1028448244281000"   # 32 diamonds
+  hex "8080413E080814E3"   # 33 scales
+}
+resource 'PAT#' (14501, "Chart pen patterns") {
+  word 33
+  hex "FFFFFFFFFFFFFFFF"   #  1 solid black
+  hex "FFDDFF77FFDDFF77"   #  2 dark grey (7/8)
+  hex "DD77DD77DD77DD77"   #  3 dark grey (3/4)
+  hex "AA55AA55AA55AA55"   #  4 grey (1/2)
+  hex "8822882288228822"   #  5 light grey (1/4)
+  hex "8800220088002200"   #  6 light grey (1/8)
+  hex "8000080080000800"   #  7 sparse dots (1/16)
+  hex "0000000000000000"   #  8 white
+  hex "FF00FF00FF00FF00"   #  9 horizontal lines, every row
+  hex "FF000000FF000000"   # 10 horizontal lines, every 4th row
+  hex "FF00000000000000"   # 11 horizontal lines, every 8th row
+  hex "FFFF0000FFFF0000"   # 12 thick horizontal bands
+  hex "AAAAAAAAAAAAAAAA"   # 13 vertical lines, every column
+  hex "8888888888888888"   # 14 vertical lines, every 4th column
+  hex "8080808080808080"   # 15 vertical lines, every 8th column
+  hex "CCCCCCCCCCCCCCCC"   # 16 thick vertical bands
+  hex "FF80808080808080"   # 17 grid 8 x 8
+  hex "FF888888FF888888"   # 18 grid 4 x 4
+  hex "AA80008000800080"   # 19 dotted grid 8 x 8
+  hex "FFAAFFAAFFAAFFAA"   # 20 dense grid 2 x 2
+  hex "0102040810204080"   # 21 diagonal up, every 8th
+  hex "8040201008040201"   # 22 diagonal down, every 8th
+  hex "1122448811224488"   # 23 diagonal up, every 4th
+  hex "8844221188442211"   # 24 diagonal down, every 4th
+  hex "03060C183060C081"   # 25 thick diagonal up
+  hex "C06030180C060381"   # 26 thick diagonal down
+  hex "8142241818244281"   # 27 cross-hatch, every 8th
+  hex "9966669999666699"   # 28 cross-hatch, every 4th
+  hex "FF808080FF080808"   # 29 bricks
+  hex "F0F0F0F00F0F0F0F"   # 30 checkerboard 4 x 4
+  hex "CCCC3333CCCC3333"   # 31 checkerboard 2 x 2
+  hex "1028448244281000"   # 32 diamonds
+  hex "8080413E080814E3"   # 33 scales
+}
+# -- the end of areastate's block --

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/area/ChartPictureField.h"
+#include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartUtilitiesTestSupport.h"
 #include "chart/editor/ChartAreaSettings.h"
@@ -16,6 +17,7 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartPalette.h"
 #include "chart/editor/ChartShapeObjects.h"
+#include "chart/editor/ChartView.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -172,6 +174,37 @@ TEST_F(ChartAreaWindowTest, ZoomingToFitAwayFromFullSizeEndsTextEditing) {
   ChartUpdateZoomState(area());
   EXPECT_EQ(area()->toolEnabled[1], 1);
   EXPECT_EQ(area()->viewFlags[1], 1);
+}
+
+TEST_F(ChartAreaWindowTest, RefreshingTheViewFitsItAgainOrScrollsToTheDocumentOrigin) {
+  struct Case {
+    UInt8 fit;
+    bool zoomedOut;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(int(c.fit));
+    DisposeDocumentData(area());
+    area()->mode = kChartAreaPrinted;
+    ASSERT_EQ(InitAreaDefaults(Rect{0, 0, 150, 300}, area()), noErr);
+    RememberZoomPosition(area());
+    ASSERT_GT(GetHandleSize(area()->zoomHistory), 2);
+    SetAreaSetting8(area(), chartset::kFitToWindow, c.fit);
+    SInt32 x = 0;
+    SInt32 y = 0;
+    ChartGetDocOrigin(area(), &x, &y);
+    ChartRefreshView(area());
+    EXPECT_EQ(area()->coords.zoom < 0x10000, c.zoomedOut);
+    if (!c.zoomedOut) {
+      SInt32 nowX = 0;
+      SInt32 nowY = 0;
+      ChartGetDocOrigin(area(), &nowX, &nowY);
+      EXPECT_EQ(nowX, x);
+      EXPECT_EQ(nowY, y);
+      // The zoom history was cleared: its count alone is left.
+      ASSERT_NE(area()->zoomHistory, nullptr);
+      EXPECT_EQ(GetHandleSize(area()->zoomHistory), 2);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

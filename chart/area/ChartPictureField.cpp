@@ -47,7 +47,8 @@ OSErr ChartNewEmptyPicture(ChartArea*, PicHandle* picture) {
   PicHandle made = OpenPicture(&frame);
   if (made != nullptr) ClosePicture();
   *picture = made;
-  return made != nullptr ? noErr : kChartNoPicture;
+  if (made == nullptr) return kChartNoPicture;
+  return noErr;
 }
 
 void ChartGetFieldPictureTrailer(ChartArea*, SInt16 table, SInt16 field,

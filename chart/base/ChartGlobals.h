@@ -272,7 +272,7 @@ struct ChartArea {
   SInt32 nextObjectId = 0;                 // the last id given; ids are never reused
   SInt32 lastClickX = SInt32(0x80000000);  // both 0x80000000: no click yet
   SInt32 lastClickY = SInt32(0x80000000);
-  UInt8 penPatterns[33][8] = {};     // 'PAT#' 14501 (the fill patterns live in settings)
+  UInt8 penPatterns[33][8] = {};     // 'PAT#' 14501, index i at [i - 1] (fill patterns: settings)
   UInt8 drawingSuppressed = 0;       // 1: objects are not drawn while set
   SInt16 chartPart = 0;              // the selected part of chartPartObject
   Handle chartPartObject = nullptr;  // the chart object whose part is selected

@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr Size kSettingsSize = sizeof(ChartArea::settings);
-static_assert(kSettingsSize == chartset::kSize);
+constexpr Size kAreaSettingsSize = sizeof(ChartArea::settings);
+static_assert(kAreaSettingsSize == chartset::kSize);
 
-bool SettingFits(Size offset, Size width) {
-  return offset <= kSettingsSize && width <= kSettingsSize - offset;
+bool AreaSettingFits(Size offset, Size width) {
+  return offset <= kAreaSettingsSize && width <= kAreaSettingsSize - offset;
 }
 
-ChartPaint SettingsPaintAt(const ChartArea* area, Size offset) {
+ChartPaint AreaSettingsPaintAt(const ChartArea* area, Size offset) {
   ChartPaint paint;
-  if (!SettingFits(offset, kChartPaintSize)) return paint;
+  if (!AreaSettingFits(offset, kChartPaintSize)) return paint;
   const UInt8* p = area->settings + offset;
   paint.kind = p[0];
   paint.spare = p[1];
@@ -26,8 +26,8 @@ ChartPaint SettingsPaintAt(const ChartArea* area, Size offset) {
   return paint;
 }
 
-void SetSettingsPaintAt(ChartArea* area, Size offset, const ChartPaint& paint) {
-  if (!SettingFits(offset, kChartPaintSize)) return;
+void SetAreaSettingsPaintAt(ChartArea* area, Size offset, const ChartPaint& paint) {
+  if (!AreaSettingFits(offset, kChartPaintSize)) return;
   UInt8* p = area->settings + offset;
   p[0] = paint.kind;
   p[1] = paint.spare;
@@ -38,43 +38,45 @@ void SetSettingsPaintAt(ChartArea* area, Size offset, const ChartPaint& paint) {
 }  // namespace
 
 UInt8 AreaSetting8(const ChartArea* area, Size offset) {
-  return SettingFits(offset, 1) ? area->settings[offset] : 0;
+  return AreaSettingFits(offset, 1) ? area->settings[offset] : 0;
 }
 SInt16 AreaSetting16(const ChartArea* area, Size offset) {
-  return SettingFits(offset, 2) ? static_cast<SInt16>(platform::ReadBE16(area->settings + offset))
-                                : 0;
+  return AreaSettingFits(offset, 2)
+             ? static_cast<SInt16>(platform::ReadBE16(area->settings + offset))
+             : 0;
 }
 SInt32 AreaSetting32(const ChartArea* area, Size offset) {
-  return SettingFits(offset, 4) ? static_cast<SInt32>(platform::ReadBE32(area->settings + offset))
-                                : 0;
+  return AreaSettingFits(offset, 4)
+             ? static_cast<SInt32>(platform::ReadBE32(area->settings + offset))
+             : 0;
 }
 void SetAreaSetting8(ChartArea* area, Size offset, UInt8 value) {
-  if (SettingFits(offset, 1)) area->settings[offset] = value;
+  if (AreaSettingFits(offset, 1)) area->settings[offset] = value;
 }
 void SetAreaSetting16(ChartArea* area, Size offset, SInt16 value) {
-  if (SettingFits(offset, 2))
+  if (AreaSettingFits(offset, 2))
     platform::WriteBE16(area->settings + offset, static_cast<UInt16>(value));
 }
 void SetAreaSetting32(ChartArea* area, Size offset, SInt32 value) {
-  if (SettingFits(offset, 4))
+  if (AreaSettingFits(offset, 4))
     platform::WriteBE32(area->settings + offset, static_cast<UInt32>(value));
 }
 
 ChartPen AreaDefaultPen(const ChartArea* area) {
   ChartPen pen;
-  pen.paint = SettingsPaintAt(area, chartset::kDefaultPen);
+  pen.paint = AreaSettingsPaintAt(area, chartset::kDefaultPen);
   pen.width = AreaSetting16(area, chartset::kDefaultPen + kChartPaintSize);
   return pen;
 }
 void SetAreaDefaultPen(ChartArea* area, const ChartPen& pen) {
-  SetSettingsPaintAt(area, chartset::kDefaultPen, pen.paint);
+  SetAreaSettingsPaintAt(area, chartset::kDefaultPen, pen.paint);
   SetAreaSetting16(area, chartset::kDefaultPen + kChartPaintSize, pen.width);
 }
 ChartPaint AreaDefaultFill(const ChartArea* area) {
-  return SettingsPaintAt(area, chartset::kDefaultFill);
+  return AreaSettingsPaintAt(area, chartset::kDefaultFill);
 }
 void SetAreaDefaultFill(ChartArea* area, const ChartPaint& paint) {
-  SetSettingsPaintAt(area, chartset::kDefaultFill, paint);
+  SetAreaSettingsPaintAt(area, chartset::kDefaultFill, paint);
 }
 
 SInt16 AreaCurrentTool(const ChartArea* area) {

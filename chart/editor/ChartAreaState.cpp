@@ -38,8 +38,8 @@ constexpr SInt16 kAreaStatePenWidth = 256;
 constexpr SInt32 kAreaStateGridStep = 1024;
 constexpr ResType kAreaStatePatternList = 'PAT#';
 
-// 'PAT#' lists: an int16 count, then 8-byte patterns; item i goes to slot
-// i (1-based items, slot 0 keeps zeros). A missing list leaves zeros.
+// 'PAT#' lists: an int16 count, then 8-byte patterns; pattern index i
+// (from 1) goes to slot i - 1. A missing or short list leaves zeros.
 void LoadAreaStatePatterns(SInt16 id, UInt8 (*slots)[8]) {
   Handle list = GetResource(kAreaStatePatternList, id);
   if (list == nullptr || *list == nullptr) return;
@@ -47,8 +47,8 @@ void LoadAreaStatePatterns(SInt16 id, UInt8 (*slots)[8]) {
   if (size < 2) return;
   const auto* bytes = reinterpret_cast<const UInt8*>(*list);
   const SInt32 count = static_cast<SInt16>(platform::ReadBE16(bytes));
-  for (SInt32 i = 1; i <= count && i < kChartPatternCount; ++i) {
-    const Size at = 2 + Size(i - 1) * 8;
+  for (SInt32 i = 0; i < count && i < kChartPatternCount; ++i) {
+    const Size at = 2 + Size(i) * 8;
     if (at + 8 > size) break;
     for (int b = 0; b < 8; ++b) slots[i][b] = bytes[at + b];
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -18,8 +19,11 @@
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartShapeObjects.h"
 #include "chart/editor/ChartUndoEdits.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/draw/Pictures.h"
 #include "platform/ui/Windows.h"
 
@@ -100,6 +104,31 @@ TEST_F(ChartAreaStateTest, ANewAreasDocumentIsThreePagesWideAndTwoHighWithTheVie
     EXPECT_EQ(area()->currentTool, 0);
     EXPECT_EQ(area()->coords.gridStep, 1024);
     EXPECT_EQ(area()->liveData, 1);
+  }
+}
+
+TEST_F(ChartAreaStateTest, ANewAreaLoadsItsFillAndPenPatternsFromTheApplication) {
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr);
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0);
+  DisposeDocumentData(area());
+  area()->mode = kChartAreaPrinted;
+  ASSERT_EQ(InitAreaDefaults(Rect{0, 0, 200, 300}, area()), noErr);
+  CloseResFile(file);
+  // Index 1 solid black, 4 grey, 33 the last ("scales").
+  struct Case {
+    int index;
+    UInt8 first;
+    UInt8 last;
+  };
+  for (const Case c : {Case{1, 0xFF, 0xFF}, Case{4, 0xAA, 0x55}, Case{33, 0x80, 0xE3}}) {
+    SCOPED_TRACE(c.index);
+    const Size fill = chartset::kFillPatterns + Size(c.index - 1) * 8;
+    EXPECT_EQ(AreaSetting8(area(), fill), c.first);
+    EXPECT_EQ(AreaSetting8(area(), fill + 7), c.last);
+    EXPECT_EQ(area()->penPatterns[c.index - 1][0], c.first);
+    EXPECT_EQ(area()->penPatterns[c.index - 1][7], c.last);
   }
 }
 
@@ -287,6 +316,98 @@ TEST_F(ChartAreaStateTest, DisposingTheDocumentFreesEverythingItOwns) {
   EXPECT_EQ(area()->printRecord, nullptr);
   // The object list made before the count went with the rest.
   EXPECT_EQ(platform::sim::LiveHandleCount(), before - 1);
+}
+
+TEST_F(ChartAreaStateTest, SelectionHandlesDrawnTwiceEraseThemselvesAndOnlyInAnActiveArea) {
+  // Pixel (0, 0) is the document point (0, 64 points): a box in the
+  // world's middle.
+  Handle rect = AddRect(40, 20, 20, 60);
+  SetObjectSelected(area(), true, rect);
+  RebuildSelection(area());
+  const auto blackPixels = [] {
+    int n = 0;
+    for (SInt16 y = 0; y < 64; ++y)
+      for (SInt16 x = 0; x < 96; ++x) {
+        RGBColor c;
+        GetCPixel(x, y, &c);
+        if (c.red == 0 && c.green == 0 && c.blue == 0) ++n;
+      }
+    return n;
+  };
+  area()->active = 0;
+  DrawAreaSelectionHandles(area());
+  EXPECT_EQ(blackPixels(), 0);
+  area()->active = 1;
+  DrawAreaSelectionHandles(area());
+  EXPECT_GT(blackPixels(), 0);
+  DrawAreaSelectionHandles(area());
+  EXPECT_EQ(blackPixels(), 0);
+}
+
+TEST_F(ChartAreaStateTest, OneChartPartIsSelectedAtATimeAndAMarqueeTakesItAway) {
+  Handle charts[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ChartRecordHandle record = nullptr;
+    ASSERT_EQ(NewSampleChart(area(), 1, Rect{0, 0, 100, 200}, &record), noErr);
+    ASSERT_EQ(NewChartGraphObject(area(), DocBox(40, i * 60, 0, i * 60 + 50),
+                                  reinterpret_cast<Handle>(record), &charts[i]),
+              noErr);
+    ASSERT_EQ(AppendObjectWithId(area(), charts[i]), noErr);
+  }
+  const auto part = [](Handle chart) {
+    return ChartGet32(reinterpret_cast<ChartRecordHandle>(ObjectData(chart)), chartrec::kSelection);
+  };
+  SetChartPart(area(), 5, charts[0]);
+  EXPECT_EQ(part(charts[0]), 5);
+  EXPECT_EQ(area()->chartPart, 5);
+  SetChartPart(area(), 3, charts[1]);
+  EXPECT_EQ(part(charts[0]), 0);
+  EXPECT_EQ(part(charts[1]), 3);
+  EXPECT_EQ(area()->chartPartObject, charts[1]);
+  // The chart with the part is selected; a marquee elsewhere first takes
+  // the part and the chart's selection away.
+  SetObjectSelected(area(), true, charts[1]);
+  SelectInRect(area(), kChartMarqueeInside, false, kChartMarqueeSelect, DocBox(40, -10, 0, 55));
+  EXPECT_EQ(part(charts[1]), 0);
+  EXPECT_EQ(area()->chartPartObject, nullptr);
+  EXPECT_FALSE(IsSelected(charts[1]));
+  EXPECT_EQ(Selected(), (std::vector<Handle>{charts[0]}));
+}
+
+TEST_F(ChartAreaStateTest, ClosingTheAreasWindowDisposesItWithTheDocument) {
+  AddRect(10, 0, 0, 10);
+  const Rect bounds{40, 40, 240, 340};
+  area()->editWindow = NewCWindow(nullptr, &bounds, reinterpret_cast<const UInt8*>("\004Edit"),
+                                  true, 0, nullptr, false, 0);
+  WindowRef window = area()->editWindow;
+  ASSERT_NE(window, nullptr);
+  CloseAreaWindow(area());
+  EXPECT_EQ(area()->editWindow, nullptr);
+  EXPECT_EQ(area()->objects, nullptr);
+  EXPECT_FALSE(IsValidWindowPtr(window));
+  // Nothing left to close: a second call changes nothing.
+  CloseAreaWindow(area());
+}
+
+TEST_F(ChartAreaStateTest, PreparingAnAreaRecordsTheKeyboardScriptOnlyWithSeveralScripts) {
+  ChartPrepareArea(nullptr);  // nothing for no area
+  struct Case {
+    SInt16 enabledScripts;
+    SInt16 keyScript;  // the Roman script (0) is the keyboard's here
+  };
+  for (const Case c : {Case{1, 7}, Case{2, 0}}) {
+    SCOPED_TRACE(c.enabledScripts);
+    globals_->enabledScripts = c.enabledScripts;
+    area()->keyScript = 7;
+    ChartSetOrigin(area(), 12, 34);
+    ChartPrepareArea(area());
+    EXPECT_EQ(area()->keyScript, c.keyScript);
+    SInt16 h = 0;
+    SInt16 v = 0;
+    ChartGetOrigin(area(), &h, &v);
+    EXPECT_EQ(h, 12);
+    EXPECT_EQ(v, 34);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
@@ -29,8 +30,7 @@ void DeleteObjects(ChartArea* area, UInt8 undoKind, Handle list) {
   // The area's list keeps the others in their order; the deleted ones are
   // the record's now, or gone.
   RemoveDeletedObjects(area, !keep, area->objects);
-  DisposeGroupShell(area, &area->selection);
-  area->selection = nullptr;
+  RebuildSelection(area);
   if (keep) {
     BeginUndo(area, undoKind);
     area->undo.record = copy;

@@ -7,6 +7,7 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartDeleteObjects.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
@@ -200,36 +201,6 @@ void Collect(Handle list, bool recurse, UInt32 kindMask, std::vector<Handle>* ou
     if (kind >= 1 && kind <= 32 && (kindMask & (1u << (kind - 1))) != 0) out->push_back(object);
     if (recurse && kind == kChartGroupObject) Collect(ObjectMembers(object), true, kindMask, out);
   }
-}
-
-// The selection group made again from the objects of the area's list that
-// are selected.
-void RebuildUndoSelection(ChartArea* area) {
-  DisposeGroupShell(area, &area->selection);
-  area->selection = nullptr;
-  const SInt16 n = ObjectArrayCount(area->objects);
-  Handle members = nullptr;
-  if (NewObjectArray(area, 0, &members) != noErr) return;
-  for (SInt16 i = 0; i < n; ++i) {
-    Handle object = ObjectArrayAt(area->objects, i);
-    if (object && (ObjectFlags(object) & kChartObjSelected) &&
-        AppendObjectToArray(area, object, members) != noErr) {
-      ChartDisposeHandle(&members);
-      return;
-    }
-  }
-  if (ObjectArrayCount(members) == 0) {
-    ChartDisposeHandle(&members);
-    return;
-  }
-  Handle group = nullptr;
-  if (NewChartObject(area, kChartGroupObject, &group) != noErr) {
-    ChartDisposeHandle(&members);
-    return;
-  }
-  SetObjectData(group, members);
-  RefitDerivedBounds(area, group);
-  area->selection = group;
 }
 
 void SelectionPixelBox(ChartArea* area, Rect* box) {
@@ -429,7 +400,11 @@ void UndoLastEdit(ChartArea* area) {
     InvalidateObjects(area, holder);
     area->linkFlags |= 1;
   }
-  RebuildUndoSelection(area);
+  // The selection group again; the event code of the change stays.
+  const SInt16 eventCode = area->eventCode;
+  RebuildSelection(area);
+  if (kind == kChartUndoMove || kind == kChartUndoResize || kind == kChartUndoReshape)
+    area->eventCode = eventCode;
   Rect newBox;
   SelectionPixelBox(area, &newBox);
   InvalidateContentRect(area, oldBox);

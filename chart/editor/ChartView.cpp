@@ -7,6 +7,7 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
@@ -208,12 +209,11 @@ void DrawRuler(ChartArea* area, bool vertical) {
   TextSize(9);
   TextFace(0);
 
-  SInt64 step = std::max<SInt32>(1, area->rulerStep);
-  SInt64 labelStep = area->rulerLabelStep;
-  while (std::abs(SInt64(ChartDocDistToPixels(area, Pin32(step)))) < 24 && step < INT32_MAX / 2) {
-    step *= 2;
-    labelStep *= 2;
-  }
+  SInt32 step32 = 0;
+  SInt32 label32 = 0;
+  RulerStepFor(area, &step32, &label32);
+  const SInt64 step = step32;
+  const SInt64 labelStep = label32;
   // Along the vertical ruler positions grow downward, i.e. y falls.
   const SInt64 dir = vertical ? -1 : 1;
   const SInt64 zero = vertical ? SInt64(area->docBounds.top) - area->coords.rulerOffsetY
@@ -635,8 +635,7 @@ void DrawContent(ChartArea* area, const Rect& update) {
     DrawObject(area, area->textEdit);
   }
   area->recordingPicture = recording;
-  if (area->active && area->selection)
-    DrawSelectionHandles(area, box, area->handleStyle, ObjectMembers(area->selection));
+  if (area->active) DrawAreaSelectionHandles(area);
   // The rulers are outside the content: drawn with their own clip.
   ClipRect(&update);
   const bool h = chart_view::Shows(area, kChartShowHRuler);
@@ -682,6 +681,18 @@ void DrawPageFrame(ChartArea* area, const Rect& update) {
     FrameRect(&r);
   }
   SetPenState(&saved);
+}
+
+void RulerStepFor(const ChartArea* area, SInt32* step, SInt32* labelStep) {
+  SInt64 s = std::max<SInt32>(1, area->rulerStep);
+  SInt64 l = area->rulerLabelStep;
+  while (std::abs(SInt64(ChartDocDistToPixels(area, chart_view::Pin32(s)))) < 24 &&
+         s < INT32_MAX / 2) {
+    s *= 2;
+    l *= 2;
+  }
+  *step = SInt32(s);
+  *labelStep = chart_view::Pin32(l);
 }
 
 void DrawHorizontalRuler(ChartArea* area) {

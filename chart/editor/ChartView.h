@@ -90,6 +90,9 @@ Fixed FitZoom(ChartArea* area);
 // ---- Drawing, in the current port (the area's window)
 void DrawContent(ChartArea* area, const Rect& update);
 void DrawPageFrame(ChartArea* area, const Rect& update);
+// The ruler's labelled step (document units) and label step at the zoom:
+// the area's own, doubled until the step is at least 24 pixels.
+void RulerStepFor(const ChartArea* area, SInt32* step, SInt32* labelStep);
 void DrawHorizontalRuler(ChartArea* area);
 void DrawVerticalRuler(ChartArea* area);
 // Erases (erase) the marks at their old place, draws (draw) them at the
