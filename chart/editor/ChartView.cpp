@@ -373,6 +373,8 @@ void SetScrollRanges(ChartArea* area) {
   GrafPtr savedPort = nullptr;
   GetPort(&savedPort);
   if (WindowRef window = AreaWindow(area)) SetPortWindowPort(window);
+  RgnHandle savedClip = NewRgn();
+  if (savedClip) GetClip(savedClip);
   const Rect nothing{0, 0, 0, 0};
   ClipRect(&nothing);
   const SInt64 originH = ChartDocDistToPixels(
@@ -394,6 +396,10 @@ void SetScrollRanges(ChartArea* area) {
     if (area->vScrollBar && chart_view::Shows(area, kChartShowVScrollBar) &&
         IsControlVisible(area->vScrollBar))
       Draw1Control(area->vScrollBar);
+  }
+  if (savedClip) {
+    SetClip(savedClip);
+    DisposeRgn(savedClip);
   }
   SetPort(savedPort);
 }
