@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/AdminCommands.h"
