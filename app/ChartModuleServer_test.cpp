@@ -73,19 +73,21 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
                 std::memcmp(*prefs, g->drawPrefs, kChartDrawPrefsSize) == 0)
             << "\n";
     }
-    // No code of the module serves a chart command yet: the graph window's
-    // call answers unimpErr and leaves the result as it was.
+    // The module's dispatcher serves every command: a chart from arrays
+    // for area reference 0, which names no open area, answers error 1 and
+    // leaves the result as it was (the graph window reads 0: no chart).
     facts << "graph entry "
           << (shell::GraphHooks().chartEntryPoint == &app::CallChartForGraphWindow) << "\n";
     SInt32 area = 0, type = 2, size = 2, values = 0;
     void* arguments[4] = {&area, &type, &size, &values};
     SInt32 result = 0;
     const OSErr none = shell::GraphHooks().chartEntryPoint(27, arguments, nullptr, &result);
-    facts << "unserved " << none << " result " << result << "\n";
-    // Once a command is served, the window hears noErr and the answer.
+    facts << "closed area " << none << " result " << result << "\n";
+    // A routine's answer reaches the window.
+    const auto dispatcher = ChartSelectors().runCommand;
     ChartSelectors().runCommand = [](SInt32 command, void*, SInt32* out) { *out = command + 1; };
     const OSErr served = shell::GraphHooks().chartEntryPoint(27, arguments, nullptr, &result);
-    ChartSelectors().runCommand = nullptr;
+    ChartSelectors().runCommand = dispatcher;
     facts << "served " << served << " result " << result << "\n";
     std::ofstream(gOut + "/facts.txt") << facts.str();
   };
@@ -102,7 +104,7 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
             "offscreen port 1\n"
             "prefs read 1\n"
             "graph entry 1\n"
-            "unserved -4 result 0\n"
+            "closed area 0 result 0\n"
             "served 0 result 28\n");
 }
 

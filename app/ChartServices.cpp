@@ -5,6 +5,7 @@
 
 #include "chart/area/ChartAreaEvents.h"
 #include "chart/area/ChartAreas.h"
+#include "chart/area/ChartCommands.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
@@ -128,6 +129,9 @@ void InstallChartServices() {
   ChartSelectors().pictureQuery = &ChartPictureQuery;
   shell::GraphHooks().findChartRoutine = &FindChartAreaRoutine;
   // --- end of areaevents ---
+  // --- areacmds: the module's language commands ---
+  ChartSelectors().runCommand = &ChartRunCommand;
+  // --- end areacmds ---
 }
 
 void RemoveChartServices() {
@@ -138,6 +142,9 @@ void RemoveChartServices() {
   ChartSelectors().pictureQuery = nullptr;
   shell::GraphHooks().findChartRoutine = nullptr;
   // --- end of areaevents ---
+  // --- areacmds: the module's language commands ---
+  ChartSelectors().runCommand = nullptr;
+  // --- end areacmds ---
 }
 
 }  // namespace app

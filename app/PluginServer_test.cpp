@@ -53,6 +53,22 @@ class PluginServerTest : public apptest::MethodsServerFixture {
     // tokenizes as the built-in's command 13.
     std::ofstream(dir_ + "/methods/ChartCommand.txt")
         << "<>vChartText:=\"none\"\n<>vChartError:=CT_GetLastError(<>vChartText)\n";
+    // --- areacmds: the chart commands' errors ---
+    // ChartFailing installs ChartOnError as the error method (command 14),
+    // gives an area command a reference no open area has, and reads the
+    // last error (command 13); ChartOnError keeps its three parameters.
+    // ChartOwnError, in a process of its own, runs a command that succeeds
+    // and reads its own last error.
+    std::ofstream(dir_ + "/methods/ChartOnError.txt")
+        << "<>vOnErrorArea:=$1\n<>vOnErrorCode:=$2\n<>vOnErrorText:=$3\n";
+    std::ofstream(dir_ + "/methods/ChartFailing.txt")
+        << "vMethod:=\"ChartOnError\"\nCT_SetErrorMethod(vMethod)\n"
+           "vArea:=424242\nvMask:=1\nCT_SetEventMask(vArea;vMask)\n"
+           "<>vFailText:=\"none\"\n<>vFailError:=CT_GetLastError(<>vFailText)\n";
+    std::ofstream(dir_ + "/methods/ChartOwnError.txt")
+        << "vArea:=-1\nvMask:=0\nCT_SetEventMask(vArea;vMask)\n"
+           "<>vOwnText:=\"none\"\n<>vOwnError:=CT_GetLastError(<>vOwnText)\n";
+    // --- end areacmds ---
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
   }
   void TearDown() override {
@@ -138,7 +154,9 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
 // start (the chart engine started first, then its globals built over the
 // host, version 2053) and, at the quit,
 // the end; a method calling one of its commands by name ends without an
-// error, though no command does anything yet; the sanitizer build exits 0
+// error; a command given a closed area fails with error 1, which the error
+// method hears of and command 13 reads back with its text, while another
+// client's process reads its own last error 0; the sanitizer build exits 0
 // with nothing leaked.
 TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTheQuit) {
   ASSERT_NO_FATAL_FAILURE(Serve());
@@ -180,6 +198,27 @@ TEST_F(PluginServerTest, TheChartModuleStartsRunsAMethodsCommandAndShutsDownAtTh
   const apptest::CliOutcome run = Cli({"run", "ChartCommand"});
   ASSERT_EQ(run.exit, 0) << run.err << Log();
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  // --- areacmds: the chart commands' errors, per process ---
+  const apptest::CliOutcome failing = Cli({"run", "ChartFailing"});
+  ASSERT_EQ(failing.exit, 0) << failing.err << Log();
+  EXPECT_NE(failing.out.find("\nended: yes\nerror: 0\n"), std::string::npos)
+      << failing.out << Log();
+  const apptest::CliOutcome own = Cli({"run", "ChartOwnError"});
+  ASSERT_EQ(own.exit, 0) << own.err << Log();
+  EXPECT_NE(own.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << own.out << Log();
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"<>vFailError", "1"},
+           {"<>vFailText", "The chart area is not open."},
+           {"<>vOnErrorArea", "0"},
+           {"<>vOnErrorCode", "1"},
+           {"<>vOnErrorText", "The chart area is not open."},
+           {"<>vOwnError", "0"},
+           {"<>vOwnText", ""}}) {
+    const apptest::CliOutcome got = Cli({"getvar", "1", name});
+    EXPECT_NE(got.out.find("value: " + value + "\n"), std::string::npos) << name << "\n"
+                                                                         << got.out << got.err;
+  }
+  // --- end areacmds ---
   EXPECT_EQ(Log().find("the chart module is shut down"), std::string::npos) << Log();
   ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
   const std::string log = Log();
