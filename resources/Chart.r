@@ -537,8 +537,45 @@ resource 'PICT' (14749, "Chart picture 50", purgeable) { shape "bars" 24 24 204 
 # The untitled window's name (item 1, followed by the window count) and the
 # area layer's messages.
 resource 'STR#' (14512, "Chart area texts") {
-  "Chart "                                              # 1: untitled window
+  "Chart "                                             # 1: untitled window
   "Save the changes to this chart before closing?"     # 2: the close question
+  ""                                                   # 3
+  ""                                                   # 4
+  ""                                                   # 5
+  ""                                                   # 6
+  ""                                                   # 7
+  ""                                                   # 8
+  "Printing page ^0 of ^1"                             # 9: printing progress
+  ""                                                   # 10
+  ""                                                   # 11
+  "Save the changes to"                                # 12: the save question
+  "^0 records selected"                                # 13: records of a selection
+  ""                                                   # 14
+  ""                                                   # 15
+  "Other format"                                       # 16: a format of one's own
+  "Fields"                                             # 17: the creation dialog's list title
+  ""                                                   # 18
+  "Choose a category and at least one series."         # 19: the creation dialog's message
+  ""                                                   # 20
+  "The X and Y lists must hold as many fields."        # 21: the XY creation message
+  "New chart"                                          # 22: tip: the chart button
+  "Makes a chart of the data you choose."              # 23
+  "Chart type"                                         # 24: tip: the chart button over a chart
+  "Changes the type of the selected chart."            # 25
+  "Selection"                                          # 26: tips of the tools, two each
+  "Selects, moves and resizes objects."                # 27
+  "Text"                                               # 28
+  "Types a text block."                                # 29
+  "Line"                                               # 30
+  "Draws a line."                                      # 31
+  "Rectangle"                                          # 32
+  "Draws a rectangle."                                 # 33
+  "Rounded rectangle"                                  # 34
+  "Draws a rectangle with rounded corners."            # 35
+  "Oval"                                               # 36
+  "Draws an oval."                                     # 37
+  "Polygon"                                            # 38
+  "Draws a polygon, a click at each corner."           # 39
 }
 
 # The placeholder of an area drawn in design mode: the storage description
