@@ -729,6 +729,51 @@ std::string FSRefGetName(const FSRef& ref) {
   return ColonName(slash == std::string::npos ? ref.posixPath : ref.posixPath.substr(slash + 1));
 }
 
+namespace {
+
+// How the components of `prefix` stand to those of `path` (both absolute
+// POSIX paths; empty components, as of "//" or a trailing "/", are none):
+// 0 no prefix, 1 the same components, 2 a prefix with more behind it.
+int PosixComponentPrefix(std::string_view prefix, std::string_view path) {
+  size_t i = 0, j = 0;
+  const auto next = [](std::string_view text, size_t* at) {
+    while (*at < text.size() && text[*at] == '/') ++*at;
+    const size_t start = *at;
+    while (*at < text.size() && text[*at] != '/') ++*at;
+    return text.substr(start, *at - start);
+  };
+  for (;;) {
+    const std::string_view want = next(prefix, &i);
+    const std::string_view have = next(path, &j);
+    if (want.empty()) return have.empty() ? 1 : 2;
+    if (want != have) return 0;
+  }
+}
+
+}  // namespace
+
+bool FSRefIsInside(const FSRef& item, const FSRef& folder) {
+  std::string itemAbsolute, folderAbsolute;  // only for a relative path
+  std::string_view itemPath = item.posixPath, folderPath = folder.posixPath;
+  if (itemPath.empty() || itemPath[0] != '/')
+    itemPath = itemAbsolute = AbsolutePosix(item.posixPath);
+  if (folderPath.empty() || folderPath[0] != '/')
+    folderPath = folderAbsolute = AbsolutePosix(folder.posixPath);
+  // Below the volumes folder the colon form starts at the volume's name
+  // (ColonPathFromPosix), which a comparison of components would not see:
+  // such paths are compared as colon paths.
+  if (PosixComponentPrefix(gVolumesFolder, itemPath) != 0 ||
+      PosixComponentPrefix(gVolumesFolder, folderPath) != 0) {
+    const std::string inner = platform::ColonPathFromPosix(itemPath);
+    std::string outer = platform::ColonPathFromPosix(folderPath);
+    if (outer.empty() || outer.back() != ':') outer += ':';
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0;
+  }
+  // Elsewhere every component becomes one colon component by itself (a ':'
+  // shown as '/', which no POSIX name holds), behind the start-up volume.
+  return PosixComponentPrefix(folderPath, itemPath) == 2;
+}
+
 OSErr FSGetParentRef(const FSRef& ref, FSRef* parent) {
   size_t slash = ref.posixPath.rfind('/');
   if (slash == std::string::npos || ref.posixPath == "/") return fnfErr;

@@ -60,6 +60,12 @@ std::string FSRefGetColonPath(const FSRef& ref);
 std::string FSRefGetName(const FSRef& ref);
 // The reference of the folder that holds ref; fnfErr at the root.
 [[nodiscard]] OSErr FSGetParentRef(const FSRef& ref, FSRef* parent);
+// Whether item lies strictly inside folder: the colon path of folder, with
+// a ':' behind it, begins the longer colon path of item. Neither needs to
+// exist; no link is resolved. Answered from the POSIX paths without making
+// the colon paths (the web lookup asks it for every folder on a file's way,
+// at every request) except where the colon form names a volume of its own.
+bool FSRefIsInside(const FSRef& item, const FSRef& folder);
 // The reference of name inside folder (name is one colon component).
 [[nodiscard]] OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child);
 // noErr when the object exists, fnfErr when it does not.

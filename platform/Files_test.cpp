@@ -90,6 +90,54 @@ TEST(FilesPaths, ColonPathsMapToPosixAndBadNamesAreRefused) {
   EXPECT_EQ(FSMakeChildRef(rel, "a:b", &child), bdNamErr);
 }
 
+// Inside means what the colon paths say: the folder's, with a ':' behind
+// it, begins the item's. Below the volumes folder the colon form starts at
+// the volume, so a volume is inside no folder of the start-up volume and a
+// folder of one volume holds nothing of another.
+TEST(FilesPaths, InsideIsWhatTheColonPathsSay) {
+  struct Case {
+    const char* item;
+    const char* folder;
+    bool inside;
+  } cases[] = {
+      {"/srv/web/a.html", "/srv/web", true},
+      {"/srv/web/sub/a.html", "/srv/web", true},
+      {"/srv/web", "/srv/web", false},  // a folder is not inside itself
+      {"/srv/web/", "/srv/web", false},
+      {"/srv/webx/a.html", "/srv/web", false},  // a longer name is another folder
+      {"/srv/we", "/srv/web", false},
+      {"/srv/web//a.html", "/srv/web/", true},  // empty components are none
+      {"/srv", "/srv/web", false},
+      {"/a", "/", true},
+      {"/", "/", false},
+      {"/srv/web/a:b", "/srv/web", true},
+      {"/srv/web:x/a", "/srv/web", false},
+      {"/Volumes/Backup/Data", "/Volumes/Backup", true},
+      {"/Volumes/Backup", "/Volumes", false},  // the volume itself, not a folder of Startup
+      {"/Volumes/Backup/x", "/", false},
+      {"/Volumes/x", "/Volumes", false},
+      {"/Volumes/Startup/x", "/Volumes", true},  // named like the start-up volume
+      {"/Volumes/Startup/x", "/Volumes/Startup", true},
+      {"/srv/x", "/Volumes/Startup", false},
+  };
+  for (const Case& c : cases) {
+    const FSRef item{c.item}, folder{c.folder};
+    EXPECT_EQ(FSRefIsInside(item, folder), c.inside) << c.item << " in " << c.folder;
+    const std::string inner = FSRefGetColonPath(item);
+    std::string outer = FSRefGetColonPath(folder);
+    if (outer.back() != ':') outer += ':';
+    EXPECT_EQ(inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0, c.inside)
+        << c.item << " in " << c.folder << ": the colon paths " << inner << ", " << outer;
+  }
+  // A relative path is taken from the current folder, on either side.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_TRUE(FSRefIsInside(FSRef{"sub/File"}, FSRef{cwd}));
+  EXPECT_FALSE(FSRefIsInside(FSRef{cwd}, FSRef{"sub"}));
+  EXPECT_TRUE(
+      FSRefIsInside(FSRef{(std::filesystem::path(cwd) / "sub/File").string()}, FSRef{"sub"}));
+}
+
 // Every call that changes a file or a folder is recorded with its path, the
 // failed ones too; reads, opens and syncs are not. The same record reaches
 // the file the environment names, a line per call.

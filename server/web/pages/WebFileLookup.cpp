@@ -67,12 +67,7 @@ bool RealItem(const FSRef& ref, FSRef* real, bool* isFolder) {
 }
 
 // Whether real (resolved) lies strictly inside realRoot (resolved).
-bool IsInside(const FSRef& real, const FSRef& realRoot) {
-  const std::string item = FSRefGetColonPath(real);
-  std::string root = FSRefGetColonPath(realRoot);
-  if (root.empty() || root.back() != ':') root += ':';
-  return item.size() > root.size() && item.compare(0, root.size(), root) == 0;
-}
+bool IsInside(const FSRef& real, const FSRef& realRoot) { return FSRefIsInside(real, realRoot); }
 
 // Names that belong to the database or to the server, never to a site:
 // every database file kind carries an extension ".Q7" and a letter (the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "framework/system/HandleBuffer.h"
 #include "platform/Clock.h"
@@ -88,6 +89,77 @@ bool MakeCacheKey(const std::string& path, WebCacheKey* key) {
   key->name[0] = UInt8(path.size());
   std::memcpy(key->name + 1, path.data(), path.size());
   return true;
+}
+
+// The heads of the last files sent. A file's head is the same bytes while
+// the second of its Date, its type, length, date and keep-alive stay, and
+// the head held nothing else when the file's fields were set (the fresh
+// head of a request: status 200, no field, no parsed status line): such a
+// head is copied from here instead of being written field by field.
+struct StaticHeadMemo {
+  bool made = false;
+  SInt16 version = 0;
+  bool keepAlive = false;
+  SInt32 length = 0;
+  UInt32 modDate = 0;
+  std::string date;  // the reply's Date, as MakeHttpDate writes it
+  std::string mime;
+  std::string bytes;
+};
+constexpr size_t kStaticHeadMemos = 8;
+StaticHeadMemo gStaticHeads[kStaticHeadMemos];
+size_t gNextStaticHead = 0;
+
+StaticHeadMemo* FindStaticHead(SInt16 version, bool keepAlive, SInt32 length, UInt32 modDate,
+                               std::string_view date, std::string_view mime) {
+  for (StaticHeadMemo& memo : gStaticHeads)
+    if (memo.made && memo.version == version && memo.keepAlive == keepAlive &&
+        memo.length == length && memo.modDate == modDate && memo.date == date && memo.mime == mime)
+      return &memo;
+  return nullptr;
+}
+
+// The file's fields set in the head (always: the log and later readers see
+// them) and the head written into the emptied reply buffer, from a kept
+// copy when there is one.
+OSErr WriteStaticFileHead(WebTaskFields& web, VHTTPHeader& head, const char* mime, SInt32 length,
+                          UInt32 modDate) {
+  const bool fresh =
+      head.GetStatus() == 200 && head.FieldNames().empty() && !head.StatusLineParsed();
+  const bool keepAlive = KeepConnectionAlive(web);
+  // A file no row of the table names goes out as bytes.
+  const std::string_view type = mime[0] != 0 ? mime : "application/octet-stream";
+  head.SetField("Content-Type", type, true);
+  head.SetContentLength(length);
+  head.SetField("Last-Modified", HttpDateOf(modDate), true);
+  head.SetField("Connection", keepAlive ? "Keep-Alive" : "close", true);
+  HandleBuffer& reply = web.reply;
+  if (!ClearReplyBuffer(web)) return -108;
+  if (!fresh) return head.WriteReplyHead(&reply);
+  Str255 now;
+  MakeHttpDate(now, 0);
+  const std::string_view date(reinterpret_cast<const char*>(now + 1), now[0]);
+  const SInt16 version = head.GetVersion();
+  if (const StaticHeadMemo* memo = FindStaticHead(version, keepAlive, length, modDate, date, type))
+    return PutBufferBytes(&reply, memo->bytes.data(), SInt32(memo->bytes.size()));
+  const OSErr err = head.WriteReplyHead(&reply);
+  // Kept only when the head was written as this second's (the date read
+  // above, not one of the next second).
+  Str255 after;
+  MakeHttpDate(after, 0);
+  if (err != noErr || std::memcmp(now, after, size_t(now[0]) + 1) != 0) return err;
+  StaticHeadMemo& memo = gStaticHeads[gNextStaticHead];
+  gNextStaticHead = (gNextStaticHead + 1) % kStaticHeadMemos;
+  memo.made = true;
+  memo.version = version;
+  memo.keepAlive = keepAlive;
+  memo.length = length;
+  memo.modDate = modDate;
+  memo.date.assign(date);
+  memo.mime.assign(type);
+  memo.bytes.assign(reinterpret_cast<const char*>(LockBufferData(&reply)),
+                    size_t(GetBufferLength(&reply)));
+  return err;
 }
 
 }  // namespace
@@ -215,18 +287,13 @@ SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
     if (err == noErr) web.replySent = 1;
     return SInt16(err);
   }
-  // A file no row of the table names goes out as bytes.
-  head.SetField("Content-Type", mime[0] != 0 ? mime : "application/octet-stream", true);
-  head.SetContentLength(length);
-  head.SetField("Last-Modified", HttpDateOf(modDate), true);
-  head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
   // The head and the body (or its first block) leave in one send: a head
   // sent alone would wait for the browser's acknowledgement before the
   // body's small segment goes (Nagle against a delayed ACK). The bytes go
   // from the file or the cache straight into the process's reply buffer,
   // which is kept from one request to the next.
   HandleBuffer& reply = web.reply;
-  OSErr err = ClearReplyBuffer(web) ? head.WriteReplyHead(&reply) : OSErr(-108);
+  OSErr err = WriteStaticFileHead(web, head, mime, length, modDate);
   if (err != noErr) return SInt16(err);
   bool cut = false;
   if (cached != nullptr) {

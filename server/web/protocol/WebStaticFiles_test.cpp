@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/HandleBuffer.h"
 #include "platform/TestTempFolder.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
+#include "server/web/protocol/HttpHelpers.h"
+#include "server/web/protocol/VHTTPHeader.h"
+#include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebStreamTestSupport.h"
+#include "server/web/protocol/WebTaskFields.h"
 #include "shell/AppFolders.h"
 
 namespace server {
@@ -109,6 +114,63 @@ TEST_F(WebStaticFilesTest, FilesAboveThirtyTwoThousandBytesAreStreamedAndNeverKe
     EXPECT_TRUE(Body() == bytes);
     EXPECT_EQ(CachedPages(), c.cached);
   }
+}
+
+// A file's head is kept for the second of its Date: the same bytes again
+// while nothing it says changes, a new head once the second, the file's
+// length or its date moves, and never the kept one over a head that
+// already held a field of its own.
+TEST_F(WebStaticFilesTest, AKeptHeadIsOnlyReusedWhileEverythingItSaysStays) {
+  const std::string file = top_ + "/Site/kept.css";  // not cached: read each time
+  std::ofstream(file) << "p{}";
+  const auto head = [&](const std::string& path, const char* ownField = nullptr) {
+    web_.context->Reset();
+    web_.replySent = 0;
+    web_.lastWebError = 0;
+    if (ownField != nullptr) web_.context->ReplyHead().SetField(ownField, "1", true);
+    EXPECT_EQ(SendStaticFile(web_, path), 0);
+    const std::string out = TakeLoopbackStreamOutput(stream_);
+    return out.substr(0, out.find("\r\n\r\n") + 4);
+  };
+  const std::string first = head("/kept.css");
+  ASSERT_NE(first.find("Content-Length: 3\r\n"), std::string::npos) << first;
+  EXPECT_EQ(head("/kept.css"), first);
+  const std::string own = head("/kept.css", "X-Own");
+  EXPECT_NE(own.find("\r\nX-Own: 1\r\n"), std::string::npos) << own;
+  EXPECT_EQ(head("/kept.css"), first);
+
+  clock_.AdvanceTicks(60);
+  const std::string later = head("/kept.css");
+  Str255 date;
+  MakeHttpDate(date, 0);
+  EXPECT_NE(later, first);
+  EXPECT_NE(
+      later.find("Date: " + std::string(reinterpret_cast<const char*>(date + 1), date[0]) + "\r\n"),
+      std::string::npos)
+      << later;
+
+  std::ofstream(file, std::ios::trunc) << "p{} a{}";
+  const std::string longer = head("/kept.css");
+  EXPECT_NE(longer.find("Content-Length: 7\r\n"), std::string::npos) << longer;
+  // The same bytes as the head written afresh field by field.
+  web_.context->Reset();
+  VHTTPHeader& fresh = web_.context->ReplyHead();
+  std::string lastModified;
+  {
+    const size_t at = longer.find("Last-Modified: ") + 15;
+    lastModified = longer.substr(at, longer.find("\r\n", at) - at);
+  }
+  fresh.SetField("Content-Type", "text/css", true);
+  fresh.SetContentLength(7);
+  fresh.SetField("Last-Modified", lastModified, true);
+  fresh.SetField("Connection", KeepConnectionAlive(web_) ? "Keep-Alive" : "close", true);
+  HandleBuffer written;
+  ASSERT_EQ(InitHandleBuffer(&written, 0, 0), noErr);
+  ASSERT_EQ(fresh.WriteReplyHead(&written), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(LockBufferData(&written)),
+                        size_t(GetBufferLength(&written))),
+            longer);
+  DisposeHandleBuffer(&written);
 }
 
 // What each send hands the network layer, in order (the test's network
