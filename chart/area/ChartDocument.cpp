@@ -199,7 +199,8 @@ OSErr ChartReadBlob(ChartArea* area, Handle* out) {
   if (s->readError != noErr) return s->readError;
   if (length == -1) return noErr;
   // A length the stream cannot hold is refused before anything is made.
-  if (length < 0 || SInt64(length) > ChartReadRemaining(area)) return s->readError = kChartDocBadTag;
+  if (length < 0 || SInt64(length) > ChartReadRemaining(area))
+    return s->readError = kChartDocBadTag;
   Handle h = NewHandle(length);
   if (h == nullptr) return s->readError = memFullErr;
   if (length > 0 && ChartReadBytes(area, length, *h) != noErr) {
@@ -244,7 +245,8 @@ ChartDocumentLink* LinkHead(Handle link) {
 SInt16 ChartLinkObjectCount(Handle link) {
   ChartDocumentLink* head = LinkHead(link);
   if (head == nullptr) return 0;
-  const SInt64 fits = (GetHandleSize(link) - Size(sizeof(ChartDocumentLink))) / Size(sizeof(Handle));
+  const SInt64 fits =
+      (GetHandleSize(link) - Size(sizeof(ChartDocumentLink))) / Size(sizeof(Handle));
   return SInt16(head->count < 0 ? 0 : (head->count > fits ? fits : head->count));
 }
 
@@ -367,6 +369,24 @@ void SwapObjectImage(UInt8* b, Size length) {
       if (has(74))
         for (Size at : {62, 64, 66, 68, 70, 72}) DocSwap16At(b, at);
       break;
+    // The pen and fill of a polygon, the frame of a text block and the
+    // field of a picture are multi-byte fields as well: turned around like
+    // the other kinds', or the object would keep them in the wrong order.
+    case kChartPolygonObject:
+      if (has(60)) {
+        DocSwapPenAt(b, 30);
+        DocSwapPaintAt(b, 46);
+      }
+      break;
+    case kChartTextObject:
+      if (has(76)) DocSwapPenAt(b, chartobj::kFramePen);
+      break;
+    case kChartPictureObject:
+      if (has(62)) {
+        DocSwap16At(b, chartobj::kFieldTable);
+        DocSwap16At(b, chartobj::kFieldNumber);
+      }
+      break;
     case kChartRectObject:
     case kChartArcObject:
       if (has(64)) {
@@ -444,8 +464,8 @@ OSErr ReadTextBlock(ChartArea* area, Handle object) {
   if (s->readError == noErr && refCount > 0) {
     if (SInt64(refCount) * 2 > ChartReadRemaining(area)) {
       s->readError = kChartDocBadTag;
-    } else if ((refs = NewHandleClear(Size(sizeof(SInt16)) + Size(refCount) * Size(sizeof(Handle)))) ==
-               nullptr) {
+    } else if ((refs = NewHandleClear(Size(sizeof(SInt16)) +
+                                      Size(refCount) * Size(sizeof(Handle)))) == nullptr) {
       s->readError = memFullErr;
     } else {
       const SInt16 zero = 0;
@@ -568,7 +588,8 @@ OSErr ReadPolygon(ChartArea* area, Handle object) {
   Stream* s = StreamOf(area);
   const SInt16 count = ChartReadInt16(area);
   if (s->readError != noErr) return s->readError;
-  if (count < 0 || SInt64(count) * 8 > ChartReadRemaining(area)) return s->readError = kChartDocBadTag;
+  if (count < 0 || SInt64(count) * 8 > ChartReadRemaining(area))
+    return s->readError = kChartDocBadTag;
   Handle list = nullptr;
   if (const OSErr err = ChartNewPointList(count, &list); err != noErr) return s->readError = err;
   for (SInt16 k = 0; k < count && s->readError == noErr; ++k) {
@@ -655,7 +676,8 @@ OSErr ReadObjectArray(ChartArea* area, int depth, Handle* out) {
       SInt64(count) * kSmallestObjectEntry > ChartReadRemaining(area))
     return s->readError = kChartDocBadTag;
   Handle array = nullptr;
-  if (const OSErr err = NewObjectArray(area, count, &array); err != noErr) return s->readError = err;
+  if (const OSErr err = NewObjectArray(area, count, &array); err != noErr)
+    return s->readError = err;
   for (SInt16 k = 0; k < count; ++k) {
     Handle object = nullptr;
     if (ReadObjectEntry(area, depth, &object) != noErr) break;
@@ -743,7 +765,8 @@ OSErr ReadLinks(ChartArea* area, Handle objects, Handle* chain) {
     std::memcpy(name, head + 4, 32);
     if (name[0] > 31) name[0] = 31;
     Handle link = nullptr;
-    if (const OSErr err = NewChartDocumentLink(OSType(Get32(head)), name, ids, &link); err != noErr) {
+    if (const OSErr err = NewChartDocumentLink(OSType(Get32(head)), name, ids, &link);
+        err != noErr) {
       s->readError = err;
       break;
     }
@@ -769,7 +792,8 @@ OSErr ReadLinks(ChartArea* area, Handle objects, Handle* chain) {
 
 void WriteLinks(ChartArea* area, Handle chain) {
   SInt16 count = 0;
-  for (Handle l = chain; l != nullptr && count < 32767; l = LinkHead(l) ? LinkHead(l)->next : nullptr)
+  for (Handle l = chain; l != nullptr && count < 32767;
+       l = LinkHead(l) ? LinkHead(l)->next : nullptr)
     ++count;
   ChartWriteInt16(area, count);
   Handle link = chain;
@@ -832,7 +856,8 @@ void WriteSettingsSection(ChartArea* area) {
   std::memcpy(settings, area->settings, sizeof settings);
   std::memset(settings + 755, 0, 4);
   (void)ChartWriteBytes(area, SInt32(kChartSettingsSize), settings);
-  if (area->printRecord != nullptr && GetHandleSize(area->printRecord) >= Size(kChartPrintRecordSize)) {
+  if (area->printRecord != nullptr &&
+      GetHandleSize(area->printRecord) >= Size(kChartPrintRecordSize)) {
     ChartWriteInt16(area, SInt16(kChartPrintRecordSize));
     (void)ChartWriteBytes(area, SInt32(kChartPrintRecordSize), *area->printRecord);
   } else {
@@ -1106,6 +1131,7 @@ OSErr AppendEmbeddedChartDocument(ChartArea* area, bool whole, Handle objects, H
     return stream.writeError;
   }
   SetHandleSize(holder, Size(stream.position));
-  for (int k = 0; k < kHeaderWords; ++k) Put32(reinterpret_cast<UInt8*>(*holder) + former + 4 * k, words[k]);
+  for (int k = 0; k < kHeaderWords; ++k)
+    Put32(reinterpret_cast<UInt8*>(*holder) + former + 4 * k, words[k]);
   return noErr;
 }

@@ -27,9 +27,9 @@ inline constexpr Size kChartEmbeddedHeaderSize = 64;
 
 // Result codes of the reader and writer, beside the Memory and File
 // Managers' own.
-inline constexpr OSErr kChartDocBadTag = 17;      // not a chart document, or a block that lies
-inline constexpr OSErr kChartDocTooOld = 18;      // version below 7
-inline constexpr OSErr kChartDocTooNew = 19;      // version above 9
+inline constexpr OSErr kChartDocBadTag = 17;       // not a chart document, or a block that lies
+inline constexpr OSErr kChartDocTooOld = 18;       // version below 7
+inline constexpr OSErr kChartDocTooNew = 19;       // version above 9
 inline constexpr OSErr kChartDocEmptyRead = 1000;  // a read of 0 or fewer bytes
 inline constexpr OSErr kChartDocPastEnd = 1001;    // a read past the memory block's end
 inline constexpr OSErr kChartDocEmptyWrite = 1002;

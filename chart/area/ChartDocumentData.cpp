@@ -133,7 +133,7 @@ ChartValueTableHandle ReadValueTable(ChartArea* area) {
     return nullptr;
   }
   const SInt16 memorySize = ChartValueTableEntrySize(table);
-  const bool sized = type == kChartValueTypeReal ? entrySize == 10
+  const bool sized = type == kChartValueTypeReal   ? entrySize == 10
                      : type == kChartValueTypeText ? true
                                                    : entrySize == memorySize;
   if (memorySize <= 0 || !sized) {
@@ -158,7 +158,8 @@ ChartValueTableHandle ReadValueTable(ChartArea* area) {
         if (ChartReadBlob(area, &text) != noErr) break;
         ChartTableValue value;
         value.handle = text;
-        value.textLength = text ? SInt16(GetHandleSize(text) > 32767 ? 32767 : GetHandleSize(text)) : 0;
+        value.textLength =
+            text ? SInt16(GetHandleSize(text) > 32767 ? 32767 : GetHandleSize(text)) : 0;
         SetChartValue(area, k + 1, value, table);
         break;
       }
@@ -419,7 +420,8 @@ void ReadPart2D(ChartArea* area, ChartRecordHandle chart) {
   if (Ok(area)) {
     Handle format = nullptr;
     std::memset(Bytes(chart) + kValueLabelFormat, 0, 4);
-    if (ChartReadBlob(area, &format) == noErr) ChartSetHandleField(chart, kValueLabelFormat, format);
+    if (ChartReadBlob(area, &format) == noErr)
+      ChartSetHandleField(chart, kValueLabelFormat, format);
   }
   ReadInto(area, chart, kAxes2D, 60);
   ReadInto(area, chart, kGrids2D, 72);
