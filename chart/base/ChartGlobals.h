@@ -259,9 +259,9 @@ struct ChartArea {
   UInt8 handleStyle = 0;        // 3: arcs show their angle handles
   // chartdoc: what the chart document reader and writer keep in the area
   // (chart/area/ChartDocument.h).
-  Handle printRecord = nullptr;     // the classic 120-byte image as stored (owned)
-  void* documentStream = nullptr;   // the stream of the read or write under way
-  SInt32 documentVersion = 0;       // the version of the document last read
+  Handle printRecord = nullptr;    // the classic 120-byte image as stored (owned)
+  void* documentStream = nullptr;  // the stream of the read or write under way
+  SInt32 documentVersion = 0;      // the version of the document last read
 };
 
 // Makes the area current when its handle is in the chain (its drawing
