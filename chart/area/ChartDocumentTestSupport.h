@@ -126,18 +126,18 @@ inline void AppendChartData(Stream& s, SInt32 version, size_t firstPart = 226) {
     else
       s.Blob("North");
   }
-  s.S16(1).Raw(Record(14, r).Paint(0, 1, kRed, 10000).bytes);             // fills
-  s.S16(1).Raw(Record(16, r).Pen(0, 1, kBlue, 10000, 512).bytes);         // lines
-  s.S16(1).S16(0).NoBlob();                                               // one series
-  s.S16(1).S16(10).S32(2).Real(1.5).Real(-2.25);                          // its reals
-  s.S16(2).S16(6).S32(2).Blob("Q1").Blob("Q2");                           // categories
-  s.S16(8).S16(2).S32(1).S16(7);                                          // titles
+  s.S16(1).Raw(Record(14, r).Paint(0, 1, kRed, 10000).bytes);      // fills
+  s.S16(1).Raw(Record(16, r).Pen(0, 1, kBlue, 10000, 512).bytes);  // lines
+  s.S16(1).S16(0).NoBlob();                                        // one series
+  s.S16(1).S16(10).S32(2).Real(1.5).Real(-2.25);                   // its reals
+  s.S16(2).S16(6).S32(2).Blob("Q1").Blob("Q2");                    // categories
+  s.S16(8).S16(2).S32(1).S16(7);                                   // titles
   // The 2D part.
   s.U8(1).S16(40).S16(30);
   s.Raw(Record(16, r).Pen(0, 1, kRed, 10000, 1024).bytes);
   s.Raw(Record(14, r).Paint(0, 1, kBlue, 4000).bytes);
   s.Real(3.5).S16(2);
-  s.S16(0);                                                             // value label fills
+  s.S16(0);  // value label fills
   s.S16(1).Raw(Record(10, r).S16(0, 3).S16(2, 9).S16(4, 1).Raw(6, kBlue).bytes);
   s.Raw({1, 2, 3, 0, 0, 0, 0, 0, 0, 0}).NoBlob();
   for (int k = 0; k < 2; ++k) {
@@ -146,9 +146,19 @@ inline void AppendChartData(Stream& s, SInt32 version, size_t firstPart = 226) {
     axis.S16(20, 1).S16(22, 2).S16(24, 3).S16(26, 4).U8(28, 0).U8(29, 1);
     s.Raw(axis.bytes);
   }
-  for (int k = 0; k < 4; ++k) s.Raw(Record(18, r).U8(0, UInt8(k & 1)).Pen(2, 1, kBlue, 10000, 128).bytes);
+  for (int k = 0; k < 4; ++k)
+    s.Raw(Record(18, r).U8(0, UInt8(k & 1)).Pen(2, 1, kBlue, 10000, 128).bytes);
   for (int k = 0; k < 2; ++k) {
-    s.Raw(Record(26, r).U8(0, 1).S16(2, 1).S16(4, 9).S16(6, 0).S16(18, 1).S16(20, 2).S16(22, 3).S16(24, 4).bytes);
+    s.Raw(Record(26, r)
+              .U8(0, 1)
+              .S16(2, 1)
+              .S16(4, 9)
+              .S16(6, 0)
+              .S16(18, 1)
+              .S16(20, 2)
+              .S16(22, 3)
+              .S16(24, 4)
+              .bytes);
     if (k == 0)
       s.NoBlob();
     else
@@ -207,7 +217,14 @@ inline std::vector<UInt8> HandWrittenDocument(bool reversed, SInt32 version = 9,
   s.S32(64).Raw(line.bytes);
   s.S32(62).Raw(Record(62, r).U8(0, 2).S32(4, 105).U8(52, 1).U8(53, 2).bytes);
   s.Raw(Record(4, r).S32(0, 12).bytes);
-  s.Raw(Record(12, r).S16(0, 12).S16(2, 0).S16(4, 0).S16(6, 16).S16(8, 16).Raw(10, {0x00, 0xFF}).bytes);
+  s.Raw(Record(12, r)
+            .S16(0, 12)
+            .S16(2, 0)
+            .S16(4, 0)
+            .S16(6, 16)
+            .S16(8, 16)
+            .Raw(10, {0x00, 0xFF})
+            .bytes);
   // A chart.
   s.S32(34).Raw(Record(34, r).U8(0, 3).S32(4, 106).S32(12, 61440).S32(24, 81920).bytes);
   AppendChartData(s, version);

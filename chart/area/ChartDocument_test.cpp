@@ -29,7 +29,8 @@ Handle HandleOf(const std::vector<UInt8>& bytes) {
 }
 
 std::vector<UInt8> BytesOf(Handle h) {
-  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
+                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
 }
 
 // Where two documents first differ (-1: nowhere), so a failure names the
@@ -63,9 +64,7 @@ class ChartDocumentTest : public chart::test::ChartDocumentDrawingTest {
     return bytes;
   }
   Handle Object(SInt16 index) { return ObjectArrayAt(area()->objects, index); }
-  ChartRecordHandle Chart() {
-    return reinterpret_cast<ChartRecordHandle>(ObjectData(Object(3)));
-  }
+  ChartRecordHandle Chart() { return reinterpret_cast<ChartRecordHandle>(ObjectData(Object(3))); }
 };
 
 // The hand-written document and its byte-reversed copy read into the same
@@ -284,7 +283,8 @@ TEST_F(ChartDocumentTest, EmbeddedBlocks) {
   const std::vector<UInt8> block(appended.begin() + 3, appended.end());
   const Size length = GetHandleSize(holder) - 3;
   ASSERT_EQ(length % 2, 0);
-  const UInt32 stated = (UInt32(block[8]) << 24) | (UInt32(block[9]) << 16) | (block[10] << 8) | block[11];
+  const UInt32 stated =
+      (UInt32(block[8]) << 24) | (UInt32(block[9]) << 16) | (block[10] << 8) | block[11];
   EXPECT_EQ(Size(stated), length);
   // The sections are the document's pieces: the block reads back whole.
   auto target = std::make_unique<ChartArea>();
