@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +12,18 @@
 #include "chart/area/ChartDocumentData.h"
 #include "chart/area/ChartDocumentTestSupport.h"
 #include "chart/base/ChartCoordinates.h"
+#include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartEditorTestSupport.h"
+#include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartTextObjects.h"
 #include "chart/engine/core/ChartBlockSlots.h"
+#include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
+#include "chart/engine/types2d/Chart2DTypes.h"
+#include "chart/engine/types3d/Chart3DTypes.h"
 #include "platform/DamagedInputs.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -322,6 +330,107 @@ TEST_F(ChartDocumentTest, EmbeddedBlocks) {
   EXPECT_EQ(into, nullptr);
   EXPECT_EQ(objects, nullptr);
   for (Handle h : {holder, part, atZero, shortHolder, none}) DisposeHandle(h);
+}
+
+// An area made in memory: a styled text block with a field reference, a
+// column chart and a 3D column chart with their types' saved options. It
+// writes, reads into another area and writes the same bytes again.
+TEST_F(ChartDocumentTest, TextBlocksAndChartsOfRealTypesWriteAndReadBack) {
+  InstallChart2DTypes();
+  InstallChart3DTypes();
+  // The other cases read charts of types without saved options.
+  struct Uninstall {
+    ~Uninstall() {
+      for (int type = 1; type <= 255; ++type) InstallChartType(UInt8(type), nullptr);
+    }
+  } uninstall;
+  ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
+  area()->printRecord = NewHandleClear(120);
+  const Rect dest{0, 0, 40, 90};
+  TEHandle te = ChartTEStyleNew(area(), &dest, &dest);
+  ASSERT_NE(te, nullptr);
+  const char text[] = "Sales 2026";
+  ChartTEInsert(area(), false, text, SInt32(std::strlen(text)), te);
+  Handle textObject = nullptr;
+  ASSERT_EQ(NewTextObject(area(), te, chart::test::DocBox(60, 2, 50, 60), &textObject), noErr);
+  Handle ref = nullptr;
+  ASSERT_EQ(NewFieldReference(area(), 1, 2, 0, 0, &ref), noErr);
+  SetFieldRefTextStart(ref, 7);
+  SetFieldRefTextLength(ref, 4);
+  Handle refs = NewHandleClear(Size(sizeof(SInt16) + sizeof(Handle)));
+  const SInt16 one = 1;
+  std::memcpy(*refs, &one, sizeof one);
+  std::memcpy(*refs + sizeof(SInt16), &ref, sizeof ref);
+  ChartObjectSidePart(textObject)->fieldRefs = refs;
+  ASSERT_EQ(AppendObjectToArray(area(), textObject, area()->objects), noErr);
+  for (UInt8 type : {kChartTypeColumn, kChartType3DColumn}) {
+    ChartRecordHandle chart = nullptr;
+    ASSERT_EQ(NewSampleChart(area(), type, Rect{0, 0, 120, 160}, &chart), noErr);
+    Handle object = nullptr;
+    ASSERT_EQ(NewChartObject(area(), kChartGraphObject, &object), noErr);
+    SetObjectData(object, AsHandle(chart));
+    SetObjectId(area(), type, object);
+    ASSERT_EQ(AppendObjectToArray(area(), object, area()->objects), noErr);
+  }
+  const std::vector<UInt8> first = Written();
+  auto other = std::make_unique<ChartArea>();
+  ChartInitCoordinates(other.get());
+  ASSERT_EQ(Read(first, other.get()), noErr);
+  EXPECT_EQ(FirstDifference(Written(other.get()), first), -1);
+  ASSERT_EQ(ObjectArrayCount(other->objects), 3);
+  TEHandle readText = reinterpret_cast<TEHandle>(ObjectData(ObjectArrayAt(other->objects, 0)));
+  ASSERT_NE(readText, nullptr);
+  ASSERT_EQ((**readText).teLength, SInt16(std::strlen(text)));
+  EXPECT_EQ(std::memcmp(*ChartTEGetText(area(), readText), text, std::strlen(text)), 0);
+  Handle readRefs = ChartObjectSidePart(ObjectArrayAt(other->objects, 0))->fieldRefs;
+  ASSERT_EQ(FieldRefCount(readRefs), 1);
+  EXPECT_EQ(FieldRefTextStart(FieldRefAt(readRefs, 1)), 7);
+  EXPECT_EQ(FieldRefField(FieldRefAt(readRefs, 1)), 2);
+  for (SInt16 k : {1, 2}) {
+    ChartRecordHandle original =
+        reinterpret_cast<ChartRecordHandle>(ObjectData(ObjectArrayAt(area()->objects, k)));
+    ChartRecordHandle read =
+        reinterpret_cast<ChartRecordHandle>(ObjectData(ObjectArrayAt(other->objects, k)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(GetChartType(read), GetChartType(original));
+    // The type's own tail came back through its saved options.
+    EXPECT_EQ(ChartRecordLength(read), ChartRecordLength(original));
+    EXPECT_EQ(ChartLabelTableCount(GetChartSeries(read)),
+              ChartLabelTableCount(GetChartSeries(original)));
+  }
+  DisposeChartDocument(other.get());
+}
+
+// Saving into a file from offset 0: a shorter document over a longer file
+// leaves no trailing bytes, and the file reads back.
+TEST_F(ChartDocumentTest, AShorterDocumentOverALongerFileLeavesNoTail) {
+  std::string folder = testing::TempDir() + "chartdocXXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string path = folder + "/Sales.QCT";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::vector<UInt8> junk(20000, 0x5A);
+    std::fwrite(junk.data(), 1, junk.size(), f);
+    std::fclose(f);
+  }
+  FSRef ref;
+  ASSERT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(path), &ref), noErr);
+  SInt16 file = 0;
+  ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &file), noErr);
+  ASSERT_EQ(Read(HandWrittenDocument(true)), noErr);
+  ASSERT_EQ(WriteChartDocument(area(), nullptr, file), noErr);
+  SInt32 end = 0;
+  ASSERT_EQ(GetEOF(file, &end), noErr);
+  EXPECT_EQ(size_t(end), HandWrittenDocument(false).size());
+  ASSERT_EQ(SetFPos(file, fsFromStart, 0), noErr);
+  auto other = std::make_unique<ChartArea>();
+  ChartInitCoordinates(other.get());
+  ASSERT_EQ(ReadChartDocument(other.get(), nullptr, file), noErr);
+  EXPECT_EQ(FirstDifference(Written(other.get()), HandWrittenDocument(false)), -1);
+  DisposeChartDocument(other.get());
+  ASSERT_EQ(FSCloseFork(file), noErr);
+  std::filesystem::remove_all(folder);
 }
 
 // Seeded damaged copies of the document in both orders: every read
