@@ -65,8 +65,9 @@ fuzz::NamedSeeds Seeds() {
   fuzz::NamedSeeds seeds;
   for (SInt32 version : {7, 8, 9})
     for (bool reversed : {false, true})
-      seeds.emplace_back(std::string("document-v") + char('0' + version) + (reversed ? "-reversed" : ""),
-                         chart::doctest::HandWrittenDocument(reversed, version));
+      seeds.emplace_back(
+          std::string("document-v") + char('0' + version) + (reversed ? "-reversed" : ""),
+          chart::doctest::HandWrittenDocument(reversed, version));
   std::vector<uint8_t> embedded = {'P', 'I', 'C', 'T', 0, 10, 0, 0};
   Start();
   auto area = std::make_unique<ChartArea>();
