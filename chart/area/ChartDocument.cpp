@@ -18,7 +18,7 @@ namespace chartdocument {
 namespace {
 
 // The I/O state of one read or write, hung in the area for its duration.
-struct Stream {
+struct DocumentStream {
   OSErr readError = noErr;
   OSErr writeError = noErr;
   Handle handle = nullptr;  // nil: the file
@@ -30,37 +30,37 @@ struct Stream {
   SInt32 version = kChartDocumentVersion;
 };
 
-Stream* StreamOf(ChartArea* area) {
-  return area ? static_cast<Stream*>(area->documentStream) : nullptr;
+DocumentStream* DocumentStreamOf(ChartArea* area) {
+  return area ? static_cast<DocumentStream*>(area->documentStream) : nullptr;
 }
 
 // Puts a stream in the area for one read or write and takes it out again.
-class StreamScope {
+class DocumentStreamScope {
  public:
-  StreamScope(ChartArea* area, Stream* stream) : area_(area), saved_(area->documentStream) {
+  DocumentStreamScope(ChartArea* area, DocumentStream* stream) : area_(area), saved_(area->documentStream) {
     area_->documentStream = stream;
   }
-  ~StreamScope() {
+  ~DocumentStreamScope() {
     area_->documentStream = saved_;
     ChartDocumentSwapped = false;
   }
-  StreamScope(const StreamScope&) = delete;
-  StreamScope& operator=(const StreamScope&) = delete;
+  DocumentStreamScope(const DocumentStreamScope&) = delete;
+  DocumentStreamScope& operator=(const DocumentStreamScope&) = delete;
 
  private:
   ChartArea* area_;
   void* saved_;
 };
 
-UInt16 Get16(const UInt8* p) { return UInt16((p[0] << 8) | p[1]); }
-UInt32 Get32(const UInt8* p) {
+UInt16 DocGet16(const UInt8* p) { return UInt16((p[0] << 8) | p[1]); }
+UInt32 DocGet32(const UInt8* p) {
   return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
 }
-void Put16(UInt8* p, UInt16 v) {
+void DocPut16(UInt8* p, UInt16 v) {
   p[0] = UInt8(v >> 8);
   p[1] = UInt8(v);
 }
-void Put32(UInt8* p, UInt32 v) {
+void DocPut32(UInt8* p, UInt32 v) {
   p[0] = UInt8(v >> 24);
   p[1] = UInt8(v >> 16);
   p[2] = UInt8(v >> 8);
@@ -89,7 +89,7 @@ using namespace chartdocument;
 // Primitives.
 
 OSErr ChartReadBytes(ChartArea* area, SInt32 count, void* destination) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   if (s == nullptr) return paramErr;
   if (s->readError != noErr) return s->readError;
   if (count <= 0) return s->readError = kChartDocEmptyRead;
@@ -108,7 +108,7 @@ OSErr ChartReadBytes(ChartArea* area, SInt32 count, void* destination) {
 }
 
 OSErr ChartWriteBytes(ChartArea* area, SInt32 count, const void* source) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   if (s == nullptr) return paramErr;
   if (s->writeError != noErr) return s->writeError;
   if (count <= 0) return s->writeError = kChartDocEmptyWrite;
@@ -132,36 +132,36 @@ OSErr ChartWriteBytes(ChartArea* area, SInt32 count, const void* source) {
 }
 
 OSErr ChartReadError(ChartArea* area) {
-  Stream* s = StreamOf(area);
-  return s ? s->readError : paramErr;
+  DocumentStream* s = DocumentStreamOf(area);
+  return s ? s->readError : OSErr(paramErr);
 }
 
 OSErr ChartWriteError(ChartArea* area) {
-  Stream* s = StreamOf(area);
-  return s ? s->writeError : paramErr;
+  DocumentStream* s = DocumentStreamOf(area);
+  return s ? s->writeError : OSErr(paramErr);
 }
 
 void ChartSetReadError(ChartArea* area, OSErr err) {
-  if (Stream* s = StreamOf(area); s && s->readError == noErr) s->readError = err;
+  if (DocumentStream* s = DocumentStreamOf(area); s && s->readError == noErr) s->readError = err;
 }
 
 void ChartSetWriteError(ChartArea* area, OSErr err) {
-  if (Stream* s = StreamOf(area); s && s->writeError == noErr) s->writeError = err;
+  if (DocumentStream* s = DocumentStreamOf(area); s && s->writeError == noErr) s->writeError = err;
 }
 
 SInt64 ChartReadRemaining(ChartArea* area) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   if (s == nullptr || s->readError != noErr) return 0;
   return s->size > s->position ? s->size - s->position : 0;
 }
 
 bool ChartReadingSwapped(ChartArea* area) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   return s != nullptr && s->swapped;
 }
 
 SInt32 ChartReadVersion(ChartArea* area) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   return s ? s->version : kChartDocumentVersion;
 }
 
@@ -169,32 +169,32 @@ SInt16 ChartReadInt16(ChartArea* area) {
   UInt8 b[2] = {0, 0};
   if (ChartReadBytes(area, 2, b) != noErr) return 0;
   if (ChartReadingSwapped(area)) std::swap(b[0], b[1]);
-  return SInt16(Get16(b));
+  return SInt16(DocGet16(b));
 }
 
 SInt32 ChartReadInt32(ChartArea* area) {
   UInt8 b[4] = {0, 0, 0, 0};
   if (ChartReadBytes(area, 4, b) != noErr) return 0;
   if (ChartReadingSwapped(area)) Swap32InPlace(b);
-  return SInt32(Get32(b));
+  return SInt32(DocGet32(b));
 }
 
 void ChartWriteInt16(ChartArea* area, SInt16 value) {
   UInt8 b[2];
-  Put16(b, UInt16(value));
+  DocPut16(b, UInt16(value));
   (void)ChartWriteBytes(area, 2, b);
 }
 
 void ChartWriteInt32(ChartArea* area, SInt32 value) {
   UInt8 b[4];
-  Put32(b, UInt32(value));
+  DocPut32(b, UInt32(value));
   (void)ChartWriteBytes(area, 4, b);
 }
 
 OSErr ChartReadBlob(ChartArea* area, Handle* out) {
   *out = nullptr;
   const SInt32 length = ChartReadInt32(area);
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   if (s == nullptr) return paramErr;
   if (s->readError != noErr) return s->readError;
   if (length == -1) return noErr;
@@ -339,18 +339,18 @@ Handle NewDefaultPrintRecord() {
   Handle h = NewHandleClear(kChartPrintRecordSize);
   if (h == nullptr) return nullptr;
   UInt8* b = reinterpret_cast<UInt8*>(*h);
-  Put16(b + 0, 3);  // version
-  Put16(b + 4, 72);
-  Put16(b + 6, 72);
+  DocPut16(b + 0, 3);  // version
+  DocPut16(b + 4, 72);
+  DocPut16(b + 6, 72);
   // Page rectangle inside the paper rectangle (points).
-  Put16(b + 8, 0);
-  Put16(b + 10, 0);
-  Put16(b + 12, 734);
-  Put16(b + 14, 576);
-  Put16(b + 16, UInt16(-18));
-  Put16(b + 18, UInt16(-18));
-  Put16(b + 20, 774);
-  Put16(b + 22, 594);
+  DocPut16(b + 8, 0);
+  DocPut16(b + 10, 0);
+  DocPut16(b + 12, 734);
+  DocPut16(b + 14, 576);
+  DocPut16(b + 16, UInt16(-18));
+  DocPut16(b + 18, UInt16(-18));
+  DocPut16(b + 20, 774);
+  DocPut16(b + 22, 594);
   return h;
 }
 
@@ -410,7 +410,7 @@ void SwapObjectImage(UInt8* b, Size length) {
   }
 }
 
-Rect ReadRect(ChartArea* area) {
+Rect ReadDocumentRect(ChartArea* area) {
   Rect r;
   r.top = ChartReadInt16(area);
   r.left = ChartReadInt16(area);
@@ -419,7 +419,7 @@ Rect ReadRect(ChartArea* area) {
   return r;
 }
 
-void WriteRect(ChartArea* area, const Rect& r) {
+void WriteDocumentRect(ChartArea* area, const Rect& r) {
   ChartWriteInt16(area, r.top);
   ChartWriteInt16(area, r.left);
   ChartWriteInt16(area, r.bottom);
@@ -429,13 +429,13 @@ void WriteRect(ChartArea* area, const Rect& r) {
 constexpr Size kStyleRunSize = 20;
 
 OSErr ReadTextBlock(ChartArea* area, Handle object) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   SInt8 justification = 0;
   SInt8 crOnly = 0;
   (void)ChartReadBytes(area, 1, &justification);
   (void)ChartReadBytes(area, 1, &crOnly);
-  const Rect dest = ReadRect(area);
-  const Rect view = ReadRect(area);
+  const Rect dest = ReadDocumentRect(area);
+  const Rect view = ReadDocumentRect(area);
   Handle text = nullptr;
   Handle styles = nullptr;
   if (ChartReadBlob(area, &text) != noErr) return s->readError;
@@ -449,7 +449,7 @@ OSErr ReadTextBlock(ChartArea* area, Handle object) {
     const Size size = GetHandleSize(styles);
     UInt8* b = reinterpret_cast<UInt8*>(*styles);
     if (size >= 2 && s->swapped) DocSwap16At(b, 0);
-    const SInt64 runs = size >= 2 ? SInt16(Get16(b)) : -1;
+    const SInt64 runs = size >= 2 ? SInt16(DocGet16(b)) : -1;
     if (runs < 0 || 2 + runs * SInt64(kStyleRunSize) > size) {
       DisposeHandle(styles);
       styles = nullptr;
@@ -491,7 +491,7 @@ OSErr ReadTextBlock(ChartArea* area, Handle object) {
           for (Size at = 0; at < 12; at += 2) DocSwap16At(b, at);
           // The source text is a tokenised formula of the other order: the
           // host turns it around in place.
-          const SInt16 source = SInt16(Get16(b + 8));
+          const SInt16 source = SInt16(DocGet16(b + 8));
           if (source > 0 && SInt64(kChartFieldRefHeaderSize) + source <= length) {
             Handle tokens = NewHandle(source);
             if (tokens != nullptr) {
@@ -558,8 +558,8 @@ void WriteTextBlock(ChartArea* area, Handle object) {
   }
   (void)ChartWriteBytes(area, 1, &justification);
   (void)ChartWriteBytes(area, 1, &crOnly);
-  WriteRect(area, dest);
-  WriteRect(area, view);
+  WriteDocumentRect(area, dest);
+  WriteDocumentRect(area, view);
   Handle text = te ? reinterpret_cast<Handle>(ChartTEGetText(area, te)) : nullptr;
   const SInt32 length = te ? (**te).teLength : 0;
   ChartWriteInt32(area, length);
@@ -585,7 +585,7 @@ void WriteTextBlock(ChartArea* area, Handle object) {
 }
 
 OSErr ReadPolygon(ChartArea* area, Handle object) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   const SInt16 count = ChartReadInt16(area);
   if (s->readError != noErr) return s->readError;
   if (count < 0 || SInt64(count) * 8 > ChartReadRemaining(area))
@@ -608,7 +608,7 @@ OSErr ReadPolygon(ChartArea* area, Handle object) {
 
 OSErr ReadObjectEntry(ChartArea* area, int depth, Handle* out) {
   *out = nullptr;
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   const SInt32 size = ChartReadInt32(area);
   if (s->readError != noErr) return s->readError;
   if (size < SInt32(chartobj::kHeaderSize) || SInt64(size) > ChartReadRemaining(area))
@@ -669,7 +669,7 @@ OSErr ReadObjectEntry(ChartArea* area, int depth, Handle* out) {
 
 OSErr ReadObjectArray(ChartArea* area, int depth, Handle* out) {
   *out = nullptr;
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   const SInt16 count = ChartReadInt16(area);
   if (s->readError != noErr) return s->readError;
   if (count < 0 || count > kChartMaxObjects ||
@@ -713,7 +713,7 @@ void WriteObjectEntry(ChartArea* area, Handle object) {
                            nullptr, nullptr, &empty) == noErr) {
           WriteChartData(area, empty);
           DisposeChartRecord(area, &empty);
-        } else if (Stream* s = StreamOf(area)) {
+        } else if (DocumentStream* s = DocumentStreamOf(area)) {
           s->writeError = memFullErr;
         }
       }
@@ -746,7 +746,7 @@ void WriteObjectArray(ChartArea* area, Handle array) {
 // Links name objects of the array (members of groups included).
 OSErr ReadLinks(ChartArea* area, Handle objects, Handle* chain) {
   *chain = nullptr;
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   const SInt16 count = ChartReadInt16(area);
   if (s->readError != noErr) return s->readError;
   if (count < 0 || SInt64(count) * (kChartLinkEntryHeadSize + 2) > ChartReadRemaining(area))
@@ -765,7 +765,7 @@ OSErr ReadLinks(ChartArea* area, Handle objects, Handle* chain) {
     std::memcpy(name, head + 4, 32);
     if (name[0] > 31) name[0] = 31;
     Handle link = nullptr;
-    if (const OSErr err = NewChartDocumentLink(OSType(Get32(head)), name, ids, &link);
+    if (const OSErr err = NewChartDocumentLink(OSType(DocGet32(head)), name, ids, &link);
         err != noErr) {
       s->readError = err;
       break;
@@ -800,7 +800,7 @@ void WriteLinks(ChartArea* area, Handle chain) {
   for (SInt16 k = 0; k < count && link != nullptr; ++k) {
     ChartDocumentLink* head = LinkHead(link);
     UInt8 bytes[kChartLinkEntryHeadSize] = {};
-    Put32(bytes, head->dataKind);
+    DocPut32(bytes, head->dataKind);
     std::memcpy(bytes + 4, head->name, 32);
     (void)ChartWriteBytes(area, SInt32(kChartLinkEntryHeadSize), bytes);
     const SInt16 ids = ChartLinkObjectCount(link);
@@ -811,7 +811,7 @@ void WriteLinks(ChartArea* area, Handle chain) {
 }
 
 // What a read builds before it replaces the area's document.
-struct ReadDocument {
+struct DocumentBeingRead {
   UInt8 settings[kChartSettingsSize] = {};
   Handle printRecord = nullptr;
   Handle objects = nullptr;
@@ -824,9 +824,9 @@ struct ReadDocument {
   }
 };
 
-// Stream items 4 to 7.
-OSErr ReadSettingsSection(ChartArea* area, ReadDocument* doc) {
-  Stream* s = StreamOf(area);
+// DocumentStream items 4 to 7.
+OSErr ReadSettingsSection(ChartArea* area, DocumentBeingRead* doc) {
+  DocumentStream* s = DocumentStreamOf(area);
   const SInt32 length = ChartReadInt32(area);
   if (s->readError != noErr) return s->readError;
   // More than the block holds would write past it; fewer than its 762
@@ -867,12 +867,12 @@ void WriteSettingsSection(ChartArea* area) {
 
 // Tag (either order) and version.
 OSErr ReadTagAndVersion(ChartArea* area) {
-  Stream* s = StreamOf(area);
+  DocumentStream* s = DocumentStreamOf(area);
   UInt8 tag[4];
   if (ChartReadBytes(area, 4, tag) != noErr) return s->readError;
-  if (Get32(tag) != kChartDocumentTag) {
+  if (DocGet32(tag) != kChartDocumentTag) {
     Swap32InPlace(tag);
-    if (Get32(tag) != kChartDocumentTag) return s->readError = kChartDocBadTag;
+    if (DocGet32(tag) != kChartDocumentTag) return s->readError = kChartDocBadTag;
     s->swapped = true;
     ChartDocumentSwapped = true;
   }
@@ -884,7 +884,7 @@ OSErr ReadTagAndVersion(ChartArea* area) {
   return noErr;
 }
 
-void Install(ChartArea* area, ReadDocument* doc, bool settings) {
+void InstallReadDocument(ChartArea* area, DocumentBeingRead* doc, bool settings) {
   DisposeChartDocument(area);
   if (settings) std::memcpy(area->settings, doc->settings, kChartSettingsSize);
   area->printRecord = doc->printRecord;
@@ -901,7 +901,7 @@ void Install(ChartArea* area, ReadDocument* doc, bool settings) {
 
 OSErr ReadChartDocument(ChartArea* area, Handle source, SInt16 fileRef) {
   if (area == nullptr) return paramErr;
-  Stream stream;
+  DocumentStream stream;
   stream.handle = source;
   stream.fileRef = fileRef;
   if (source != nullptr) {
@@ -914,8 +914,8 @@ OSErr ReadChartDocument(ChartArea* area, Handle source, SInt16 fileRef) {
     stream.position = position;
     stream.size = end;
   }
-  StreamScope scope(area, &stream);
-  ReadDocument doc;
+  DocumentStreamScope scope(area, &stream);
+  DocumentBeingRead doc;
   if (ReadTagAndVersion(area) == noErr) {
     for (int k = 0; k < 3; ++k) (void)ChartReadInt16(area);
     if (ReadSettingsSection(area, &doc) == noErr && ReadObjectArray(area, 0, &doc.objects) == noErr)
@@ -926,13 +926,13 @@ OSErr ReadChartDocument(ChartArea* area, Handle source, SInt16 fileRef) {
     return stream.readError;
   }
   area->documentVersion = stream.version;
-  Install(area, &doc, true);
+  InstallReadDocument(area, &doc, true);
   return noErr;
 }
 
 OSErr WriteChartDocument(ChartArea* area, Handle target, SInt16 fileRef) {
   if (area == nullptr) return paramErr;
-  Stream stream;
+  DocumentStream stream;
   stream.handle = target;
   stream.fileRef = fileRef;
   SInt32 oldEnd = 0;
@@ -944,7 +944,7 @@ OSErr WriteChartDocument(ChartArea* area, Handle target, SInt16 fileRef) {
     if (const OSErr err = GetEOF(fileRef, &oldEnd); err != noErr) return err;
     if (const OSErr err = SetFPos(fileRef, fsFromStart, 0); err != noErr) return err;
   }
-  StreamScope scope(area, &stream);
+  DocumentStreamScope scope(area, &stream);
   ChartWriteInt32(area, SInt32(kChartDocumentTag));
   ChartWriteInt32(area, kChartDocumentVersion);
   ChartWriteInt16(area, 1);
@@ -974,7 +974,7 @@ namespace {
 
 // The first place of the tag in either order; -1 when none. *swapped says
 // which order was found (the straight one is looked for first).
-SInt64 FindTag(Handle holder, bool* swapped) {
+SInt64 FindDocumentTag(Handle holder, bool* swapped) {
   *swapped = false;
   if (holder == nullptr || *holder == nullptr) return -1;
   const Size size = GetHandleSize(holder);
@@ -1001,7 +1001,7 @@ OSErr ReadEmbeddedChartDocument(ChartArea* area, Handle holder, ChartArea** targ
   *objects = nullptr;
   ChartArea* target = targetArea ? *targetArea : nullptr;
   bool swapped = false;
-  const SInt64 at = FindTag(holder, &swapped);
+  const SInt64 at = FindDocumentTag(holder, &swapped);
   if (at < 0) {
     if (targetArea) *targetArea = nullptr;
     return noErr;
@@ -1017,7 +1017,7 @@ OSErr ReadEmbeddedChartDocument(ChartArea* area, Handle holder, ChartArea** targ
     UInt8 w[4];
     std::memcpy(w, *holder + at + 4 * k, 4);
     if (swapped) Swap32InPlace(w);
-    words[k] = Get32(w);
+    words[k] = DocGet32(w);
   }
   const SInt32 version = SInt32(words[1]);
   if (version < kChartDocumentOldestVersion) return fail(kChartDocTooOld);
@@ -1030,18 +1030,18 @@ OSErr ReadEmbeddedChartDocument(ChartArea* area, Handle holder, ChartArea** targ
   };
   if (!fits(words[3], words[4]) || !fits(words[5], words[6]) || !fits(words[7], words[8]))
     return fail(kChartDocBadTag);
-  Stream stream;
+  DocumentStream stream;
   stream.handle = holder;
   stream.swapped = swapped;
   stream.version = version;
   ChartArea* ioArea = target ? target : area;
-  StreamScope scope(ioArea, &stream);
+  DocumentStreamScope scope(ioArea, &stream);
   ChartDocumentSwapped = swapped;
   auto section = [&](UInt32 offset, UInt32 length) {
     stream.position = at + offset;
     stream.size = at + offset + length;
   };
-  ReadDocument doc;
+  DocumentBeingRead doc;
   const bool withSettings = target != nullptr && words[4] > 0;
   if (withSettings) {
     section(words[3], words[4]);
@@ -1062,7 +1062,7 @@ OSErr ReadEmbeddedChartDocument(ChartArea* area, Handle holder, ChartArea** targ
   }
   if (withSettings) {
     Handle read = doc.objects;
-    Install(target, &doc, true);
+    InstallReadDocument(target, &doc, true);
     target->documentVersion = version;
     // The array belongs to the area now; the caller sees it.
     *objects = read;
@@ -1077,14 +1077,14 @@ OSErr ReadEmbeddedChartDocument(ChartArea* area, Handle holder, ChartArea** targ
 
 void StripEmbeddedChartDocument(ChartArea*, Handle holder) {
   bool swapped = false;
-  const SInt64 at = FindTag(holder, &swapped);
+  const SInt64 at = FindDocumentTag(holder, &swapped);
   if (at <= 0) return;
   const SInt64 size = GetHandleSize(holder);
   if (at + SInt64(kChartEmbeddedHeaderSize) > size) return;
   UInt8 w[4];
   std::memcpy(w, *holder + at + 8, 4);
   if (swapped) Swap32InPlace(w);
-  const SInt64 length = Get32(w);
+  const SInt64 length = DocGet32(w);
   if (length < SInt64(kChartEmbeddedHeaderSize) || at + length > size) return;
   std::memmove(*holder + at, *holder + at + length, size_t(size - at - length));
   SetHandleSize(holder, Size(size - length));
@@ -1093,17 +1093,17 @@ void StripEmbeddedChartDocument(ChartArea*, Handle holder) {
 OSErr AppendEmbeddedChartDocument(ChartArea* area, bool whole, Handle objects, Handle holder) {
   if (area == nullptr || holder == nullptr) return paramErr;
   const Size former = GetHandleSize(holder);
-  Stream stream;
+  DocumentStream stream;
   stream.handle = holder;
   stream.position = former;
   stream.capacity = former;
-  StreamScope scope(area, &stream);
+  DocumentStreamScope scope(area, &stream);
   UInt32 words[kHeaderWords] = {};
   words[0] = kChartDocumentTag;
   words[1] = UInt32(kChartDocumentVersion);
   UInt8 header[kChartEmbeddedHeaderSize] = {};
-  Put32(header, words[0]);
-  Put32(header + 4, words[1]);
+  DocPut32(header, words[0]);
+  DocPut32(header + 4, words[1]);
   (void)ChartWriteBytes(area, SInt32(kChartEmbeddedHeaderSize), header);
   auto offset = [&] { return UInt32(stream.position - former); };
   if (whole) {
@@ -1132,6 +1132,6 @@ OSErr AppendEmbeddedChartDocument(ChartArea* area, bool whole, Handle objects, H
   }
   SetHandleSize(holder, Size(stream.position));
   for (int k = 0; k < kHeaderWords; ++k)
-    Put32(reinterpret_cast<UInt8*>(*holder) + former + 4 * k, words[k]);
+    DocPut32(reinterpret_cast<UInt8*>(*holder) + former + 4 * k, words[k]);
   return noErr;
 }

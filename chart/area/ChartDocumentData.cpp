@@ -30,8 +30,8 @@ void SwapPenAt(UInt8* b, Size at) {
   Swap16At(b, at + 14);
 }
 
-UInt8* Bytes(ChartRecordHandle chart) { return reinterpret_cast<UInt8*>(*chart); }
-bool Ok(ChartArea* area) { return ChartReadError(area) == noErr; }
+UInt8* RecordBytes(ChartRecordHandle chart) { return reinterpret_cast<UInt8*>(*chart); }
+bool DataReadOk(ChartArea* area) { return ChartReadError(area) == noErr; }
 
 // A real's 10-byte slot holds the double (big-endian) in its first 8 bytes
 // in memory and the extended form on disk.
@@ -50,23 +50,23 @@ void ExtendedToSlot(const UInt8* stored, UInt8* slot) {
 
 // Reads count bytes into the record at offset (the record is long enough:
 // the callers read only inside the class part of its class).
-void ReadInto(ChartArea* area, ChartRecordHandle chart, Size offset, Size count) {
-  if (!Ok(area)) return;
+void ReadIntoRecord(ChartArea* area, ChartRecordHandle chart, Size offset, Size count) {
+  if (!DataReadOk(area)) return;
   if (SInt64(offset + count) > SInt64(ChartRecordLength(chart))) {
     ChartSetReadError(area, kChartDocBadTag);
     return;
   }
   std::vector<UInt8> bytes(count);
   if (ChartReadBytes(area, SInt32(count), bytes.data()) == noErr)
-    std::memcpy(Bytes(chart) + offset, bytes.data(), count);
+    std::memcpy(RecordBytes(chart) + offset, bytes.data(), count);
 }
 
-void WriteFrom(ChartArea* area, ChartRecordHandle chart, Size offset, Size count) {
+void WriteFromRecord(ChartArea* area, ChartRecordHandle chart, Size offset, Size count) {
   if (SInt64(offset + count) > SInt64(ChartRecordLength(chart))) {
     ChartSetWriteError(area, paramErr);
     return;
   }
-  std::vector<UInt8> bytes(Bytes(chart) + offset, Bytes(chart) + offset + count);
+  std::vector<UInt8> bytes(RecordBytes(chart) + offset, RecordBytes(chart) + offset + count);
   (void)ChartWriteBytes(area, SInt32(count), bytes.data());
 }
 
@@ -81,7 +81,7 @@ void SwapTextStyleEntry(UInt8* e) {
 
 Handle ReadAttributeTable(ChartArea* area, Size entry, EntrySwap swap) {
   const SInt16 count = ChartReadInt16(area);
-  if (!Ok(area)) return nullptr;
+  if (!DataReadOk(area)) return nullptr;
   if (count < 0 || SInt64(count) * SInt64(entry) > ChartReadRemaining(area)) {
     ChartSetReadError(area, kChartDocBadTag);
     return nullptr;
@@ -120,7 +120,7 @@ ChartValueTableHandle ReadValueTable(ChartArea* area) {
   const SInt16 type = ChartReadInt16(area);
   const SInt16 entrySize = ChartReadInt16(area);
   const SInt32 count = ChartReadInt32(area);
-  if (!Ok(area)) return nullptr;
+  if (!DataReadOk(area)) return nullptr;
   const SInt16 storedSize = type == kChartValueTypeText ? 4 : entrySize;  // a blob is 4 or more
   if (count < 0 || entrySize < 0 || SInt64(count) * SInt64(storedSize) > ChartReadRemaining(area)) {
     ChartSetReadError(area, kChartDocBadTag);
@@ -142,7 +142,7 @@ ChartValueTableHandle ReadValueTable(ChartArea* area) {
     return nullptr;
   }
   const bool swapped = ChartReadingSwapped(area);
-  for (SInt32 k = 0; k < count && Ok(area); ++k) {
+  for (SInt32 k = 0; k < count && DataReadOk(area); ++k) {
     UInt8* e = reinterpret_cast<UInt8*>(*table) + 8 + Size(k) * Size(memorySize);
     switch (type) {
       case kChartValueTypeReal: {
@@ -176,7 +176,7 @@ ChartValueTableHandle ReadValueTable(ChartArea* area) {
       }
     }
   }
-  if (!Ok(area)) {
+  if (!DataReadOk(area)) {
     DisposeChartValueTable(area, &table);
     return nullptr;
   }
@@ -220,7 +220,7 @@ void WriteValueTable(ChartArea* area, ChartValueTableHandle table) {
 
 ChartLabelTableHandle ReadSeriesTable(ChartArea* area) {
   const SInt16 count = ChartReadInt16(area);
-  if (!Ok(area)) return nullptr;
+  if (!DataReadOk(area)) return nullptr;
   // Each entry is at least its source, a blob length and a table header.
   if (count < 0 || SInt64(count) * 14 > ChartReadRemaining(area)) {
     ChartSetReadError(area, kChartDocBadTag);
@@ -231,14 +231,14 @@ ChartLabelTableHandle ReadSeriesTable(ChartArea* area) {
     ChartSetReadError(area, memFullErr);
     return nullptr;
   }
-  for (SInt16 k = 1; k <= count && Ok(area); ++k) {
+  for (SInt16 k = 1; k <= count && DataReadOk(area); ++k) {
     ChartSeriesEntry entry;
     entry.source = ChartReadInt16(area);
     if (ChartReadBlob(area, &entry.formula) != noErr) break;
     entry.values = ReadValueTable(area);
     SetSeriesEntry(table, k, entry);
   }
-  if (!Ok(area)) {
+  if (!DataReadOk(area)) {
     DisposeChartLabelTable(area, &table);
     return nullptr;
   }
@@ -259,7 +259,7 @@ void WriteSeriesTable(ChartArea* area, ChartLabelTableHandle table) {
 // The series styles: the legend's entries.
 Handle ReadSeriesStyles(ChartArea* area) {
   const SInt16 count = ChartReadInt16(area);
-  if (!Ok(area)) return nullptr;
+  if (!DataReadOk(area)) return nullptr;
   const bool extra = ChartReadVersion(area) == 7;
   const SInt64 stored = 14 + (extra ? 16 : 0) + 1 + 4;
   if (count < 0 || SInt64(count) * stored > ChartReadRemaining(area)) {
@@ -271,7 +271,7 @@ Handle ReadSeriesStyles(ChartArea* area) {
     ChartSetReadError(area, memFullErr);
     return nullptr;
   }
-  for (SInt16 k = 1; k <= count && Ok(area); ++k) {
+  for (SInt16 k = 1; k <= count && DataReadOk(area); ++k) {
     UInt8 paint[14];
     UInt8 discard[16];
     UInt8 custom = 0;
@@ -285,7 +285,7 @@ Handle ReadSeriesStyles(ChartArea* area) {
     if (ChartReadBlob(area, &entry.text) != noErr) break;
     SetLegendEntry(table, k, entry);
   }
-  if (!Ok(area)) {
+  if (!DataReadOk(area)) {
     DisposeLegendEntries(area, &table);
     return nullptr;
   }
@@ -314,11 +314,11 @@ void WriteSeriesStyles(ChartArea* area, Handle table) {
 // and the title text from the place at 26).
 void ReadAxisItems(ChartArea* area, ChartRecordHandle chart, Size from, Size stride, int count,
                    bool titles) {
-  for (int k = 0; k < count && Ok(area); ++k) {
+  for (int k = 0; k < count && DataReadOk(area); ++k) {
     const Size at = from + Size(k) * stride;
-    ReadInto(area, chart, at, kAxisItem);
-    if (!Ok(area)) break;
-    UInt8* b = Bytes(chart) + at;
+    ReadIntoRecord(area, chart, at, kAxisItem);
+    if (!DataReadOk(area)) break;
+    UInt8* b = RecordBytes(chart) + at;
     if (ChartReadingSwapped(area))
       for (Size f : {2, 4, 6, 18, 20, 22, 24}) Swap16At(b, f);
     std::memset(b + 14, 0, 4);
@@ -337,7 +337,7 @@ void WriteAxisItems(ChartArea* area, ChartRecordHandle chart, Size from, Size st
                     bool titles) {
   for (int k = 0; k < count; ++k) {
     const Size at = from + Size(k) * stride;
-    WriteFrom(area, chart, at, kAxisItem);
+    WriteFromRecord(area, chart, at, kAxisItem);
     ChartWriteBlob(area, ChartGetHandleField(chart, at + 14));
     if (titles) ChartWriteBlob(area, ChartGetHandleField(chart, at + 26));
   }
@@ -346,17 +346,17 @@ void WriteAxisItems(ChartArea* area, ChartRecordHandle chart, Size from, Size st
 void ReadPart3D(ChartArea* area, ChartRecordHandle chart) {
   const bool swapped = ChartReadingSwapped(area);
   UInt8* b = nullptr;
-  ReadInto(area, chart, kViewAngleH, 4);
-  ReadInto(area, chart, kViewAngleV, 4);
-  ReadInto(area, chart, kFaceStyleSeries, 2);
-  ReadInto(area, chart, kCategoriesOnTicks3D, 1);
-  ReadInto(area, chart, kSeriesOnTicks3D, 1);
-  ReadInto(area, chart, kWalls, 90);
-  ReadInto(area, chart, kProjection, kProjectionSize);
-  ReadInto(area, chart, kAxes3D, 90);
-  ReadInto(area, chart, kGrids3D, 108);
-  if (!Ok(area)) return;
-  b = Bytes(chart);
+  ReadIntoRecord(area, chart, kViewAngleH, 4);
+  ReadIntoRecord(area, chart, kViewAngleV, 4);
+  ReadIntoRecord(area, chart, kFaceStyleSeries, 2);
+  ReadIntoRecord(area, chart, kCategoriesOnTicks3D, 1);
+  ReadIntoRecord(area, chart, kSeriesOnTicks3D, 1);
+  ReadIntoRecord(area, chart, kWalls, 90);
+  ReadIntoRecord(area, chart, kProjection, kProjectionSize);
+  ReadIntoRecord(area, chart, kAxes3D, 90);
+  ReadIntoRecord(area, chart, kGrids3D, 108);
+  if (!DataReadOk(area)) return;
+  b = RecordBytes(chart);
   if (swapped) {
     Swap32At(b, kViewAngleH);
     Swap32At(b, kViewAngleV);
@@ -378,31 +378,31 @@ void ReadPart3D(ChartArea* area, ChartRecordHandle chart) {
 }
 
 void WritePart3D(ChartArea* area, ChartRecordHandle chart) {
-  WriteFrom(area, chart, kViewAngleH, 4);
-  WriteFrom(area, chart, kViewAngleV, 4);
-  WriteFrom(area, chart, kFaceStyleSeries, 2);
-  WriteFrom(area, chart, kCategoriesOnTicks3D, 1);
-  WriteFrom(area, chart, kSeriesOnTicks3D, 1);
-  WriteFrom(area, chart, kWalls, 90);
-  WriteFrom(area, chart, kProjection, kProjectionSize);
-  WriteFrom(area, chart, kAxes3D, 90);
-  WriteFrom(area, chart, kGrids3D, 108);
+  WriteFromRecord(area, chart, kViewAngleH, 4);
+  WriteFromRecord(area, chart, kViewAngleV, 4);
+  WriteFromRecord(area, chart, kFaceStyleSeries, 2);
+  WriteFromRecord(area, chart, kCategoriesOnTicks3D, 1);
+  WriteFromRecord(area, chart, kSeriesOnTicks3D, 1);
+  WriteFromRecord(area, chart, kWalls, 90);
+  WriteFromRecord(area, chart, kProjection, kProjectionSize);
+  WriteFromRecord(area, chart, kAxes3D, 90);
+  WriteFromRecord(area, chart, kGrids3D, 108);
   WriteAxisItems(area, chart, kAxisLabels3D, kAxisItem, 3, false);
   WriteAxisItems(area, chart, kAxisTitles3D, 30, 3, true);
 }
 
 void ReadPart2D(ChartArea* area, ChartRecordHandle chart) {
   const bool swapped = ChartReadingSwapped(area);
-  ReadInto(area, chart, kCategoriesOnTicks2D, 1);
-  ReadInto(area, chart, kDepthH, 2);
-  ReadInto(area, chart, kDepthV, 2);
-  ReadInto(area, chart, kPlotLine, 16);
-  ReadInto(area, chart, kPlotFill, 14);
+  ReadIntoRecord(area, chart, kCategoriesOnTicks2D, 1);
+  ReadIntoRecord(area, chart, kDepthH, 2);
+  ReadIntoRecord(area, chart, kDepthV, 2);
+  ReadIntoRecord(area, chart, kPlotLine, 16);
+  ReadIntoRecord(area, chart, kPlotFill, 14);
   UInt8 real[10] = {};
-  if (Ok(area)) (void)ChartReadBytes(area, 10, real);
-  ReadInto(area, chart, kCrossCategory, 2);
-  if (!Ok(area)) return;
-  UInt8* b = Bytes(chart);
+  if (DataReadOk(area)) (void)ChartReadBytes(area, 10, real);
+  ReadIntoRecord(area, chart, kCrossCategory, 2);
+  if (!DataReadOk(area)) return;
+  UInt8* b = RecordBytes(chart);
   ExtendedToSlot(real, b + kCrossValue);
   if (swapped) {
     Swap16At(b, kDepthH);
@@ -413,20 +413,20 @@ void ReadPart2D(ChartArea* area, ChartRecordHandle chart) {
   }
   if (Handle fills = ReadAttributeTable(area, 14, SwapPaintEntry))
     ChartSetHandleField(chart, kValueLabelFills, fills);
-  if (Ok(area))
+  if (DataReadOk(area))
     if (Handle styles = ReadAttributeTable(area, 10, SwapTextStyleEntry))
       ChartSetHandleField(chart, kValueLabelStyles, styles);
-  ReadInto(area, chart, kValueLabelPlacement, 10);
-  if (Ok(area)) {
+  ReadIntoRecord(area, chart, kValueLabelPlacement, 10);
+  if (DataReadOk(area)) {
     Handle format = nullptr;
-    std::memset(Bytes(chart) + kValueLabelFormat, 0, 4);
+    std::memset(RecordBytes(chart) + kValueLabelFormat, 0, 4);
     if (ChartReadBlob(area, &format) == noErr)
       ChartSetHandleField(chart, kValueLabelFormat, format);
   }
-  ReadInto(area, chart, kAxes2D, 60);
-  ReadInto(area, chart, kGrids2D, 72);
-  if (!Ok(area)) return;
-  b = Bytes(chart);
+  ReadIntoRecord(area, chart, kAxes2D, 60);
+  ReadIntoRecord(area, chart, kGrids2D, 72);
+  if (!DataReadOk(area)) return;
+  b = RecordBytes(chart);
   if (swapped) {
     for (int k = 0; k < 2; ++k) {
       const Size e = kAxes2D + Size(k) * 30;
@@ -440,21 +440,21 @@ void ReadPart2D(ChartArea* area, ChartRecordHandle chart) {
 }
 
 void WritePart2D(ChartArea* area, ChartRecordHandle chart) {
-  WriteFrom(area, chart, kCategoriesOnTicks2D, 1);
-  WriteFrom(area, chart, kDepthH, 2);
-  WriteFrom(area, chart, kDepthV, 2);
-  WriteFrom(area, chart, kPlotLine, 16);
-  WriteFrom(area, chart, kPlotFill, 14);
+  WriteFromRecord(area, chart, kCategoriesOnTicks2D, 1);
+  WriteFromRecord(area, chart, kDepthH, 2);
+  WriteFromRecord(area, chart, kDepthV, 2);
+  WriteFromRecord(area, chart, kPlotLine, 16);
+  WriteFromRecord(area, chart, kPlotFill, 14);
   UInt8 real[10];
-  SlotToExtended(Bytes(chart) + kCrossValue, real);
+  SlotToExtended(RecordBytes(chart) + kCrossValue, real);
   (void)ChartWriteBytes(area, 10, real);
-  WriteFrom(area, chart, kCrossCategory, 2);
+  WriteFromRecord(area, chart, kCrossCategory, 2);
   WriteAttributeTable(area, ChartGetHandleField(chart, kValueLabelFills), 14);
   WriteAttributeTable(area, ChartGetHandleField(chart, kValueLabelStyles), 10);
-  WriteFrom(area, chart, kValueLabelPlacement, 10);
+  WriteFromRecord(area, chart, kValueLabelPlacement, 10);
   ChartWriteBlob(area, ChartGetHandleField(chart, kValueLabelFormat));
-  WriteFrom(area, chart, kAxes2D, 60);
-  WriteFrom(area, chart, kGrids2D, 72);
+  WriteFromRecord(area, chart, kAxes2D, 60);
+  WriteFromRecord(area, chart, kGrids2D, 72);
   WriteAxisItems(area, chart, kAxisLabels2D, kAxisItem, 2, false);
   WriteAxisItems(area, chart, kAxisTitles2D, 30, 2, true);
 }
@@ -477,17 +477,17 @@ OSErr ReadChartData(ChartArea* area, ChartRecordHandle* out) {
   const bool swapped = ChartReadingSwapped(area);
   // The first part: clamped to the record, its number formats rebuilt.
   SInt16 first = ChartReadInt16(area);
-  if (Ok(area) && first <= 0) ChartSetReadError(area, kChartDocEmptyRead);
-  if (Ok(area)) {
+  if (DataReadOk(area) && first <= 0) ChartSetReadError(area, kChartDocEmptyRead);
+  if (DataReadOk(area)) {
     const SInt64 keep = first > SInt16(size) ? SInt64(size) : first;
-    ReadInto(area, chart, 0, Size(keep));
-    if (Ok(area) && keep > SInt64(kFirstPart)) {
+    ReadIntoRecord(area, chart, 0, Size(keep));
+    if (DataReadOk(area) && keep > SInt64(kFirstPart)) {
       // Beyond the header only what the second part gives counts.
-      std::memset(Bytes(chart) + kFirstPart, 0, Size(keep) - kFirstPart);
+      std::memset(RecordBytes(chart) + kFirstPart, 0, Size(keep) - kFirstPart);
     }
   }
-  if (Ok(area)) {
-    UInt8* b = Bytes(chart);
+  if (DataReadOk(area)) {
+    UInt8* b = RecordBytes(chart);
     b[kIs2D] = flag;
     if (swapped) Swap32At(b, kRecordVersion);
     std::memset(b + kLabelOptions + kLabelFormat, 0, 4);
@@ -512,15 +512,15 @@ OSErr ReadChartData(ChartArea* area, ChartRecordHandle* out) {
       LabelOptionsFromDocument(area, chart);
   }
   // The second part: the legend's bytes.
-  const SInt16 second = Ok(area) ? ChartReadInt16(area) : 0;
-  if (Ok(area)) {
+  const SInt16 second = DataReadOk(area) ? ChartReadInt16(area) : 0;
+  if (DataReadOk(area)) {
     if (second <= 0 || SInt64(second) > SInt64(size) - SInt64(kFirstPart))
       ChartSetReadError(area, second <= 0 ? kChartDocEmptyRead : kChartDocBadTag);
     else
-      ReadInto(area, chart, kFirstPart, Size(second));
+      ReadIntoRecord(area, chart, kFirstPart, Size(second));
   }
-  if (Ok(area)) {
-    UInt8* b = Bytes(chart);
+  if (DataReadOk(area)) {
+    UInt8* b = RecordBytes(chart);
     std::memset(b + kLegend + kLegendEntries, 0, 4);
     if (swapped) {
       for (Size at : {232, 234, 236, 238}) Swap16At(b, at);
@@ -531,34 +531,34 @@ OSErr ReadChartData(ChartArea* area, ChartRecordHandle* out) {
     if (Handle styles = ReadSeriesStyles(area))
       ChartSetHandleField(chart, kLegend + kLegendEntries, styles);
   }
-  if (Ok(area))
+  if (DataReadOk(area))
     if (Handle fills = ReadAttributeTable(area, 14, SwapPaintEntry))
       ChartSetHandleField(chart, kSeriesFills, fills);
-  if (Ok(area))
+  if (DataReadOk(area))
     if (Handle lines = ReadAttributeTable(area, 16, SwapPenEntry))
       ChartSetHandleField(chart, kSeriesLines, lines);
-  if (Ok(area))
+  if (DataReadOk(area))
     if (ChartLabelTableHandle series = ReadSeriesTable(area))
       ChartSetHandleField(chart, kSeries, AsHandle(series));
-  if (Ok(area))
+  if (DataReadOk(area))
     if (ChartValueTableHandle categories = ReadValueTable(area))
       ChartSetHandleField(chart, kCategories, AsHandle(categories));
-  if (Ok(area))
+  if (DataReadOk(area))
     if (ChartValueTableHandle titles = ReadValueTable(area))
       ChartSetHandleField(chart, kSeriesTitles, AsHandle(titles));
-  if (Ok(area)) {
+  if (DataReadOk(area)) {
     if (flag != 0)
       ReadPart2D(area, chart);
     else
       ReadPart3D(area, chart);
   }
   Handle options = nullptr;
-  if (Ok(area) && ChartReadBlob(area, &options) == noErr && options != nullptr) {
+  if (DataReadOk(area) && ChartReadBlob(area, &options) == noErr && options != nullptr) {
     const OSErr err = InitChartFromDocument(area, options, chart);
     DisposeHandle(options);
     if (err != noErr) ChartSetReadError(area, err);
   }
-  if (!Ok(area)) {
+  if (!DataReadOk(area)) {
     ChartSetByte(chart, kChartType, 0);
     DisposeChartRecord(area, &chart);
     return ChartReadError(area);
@@ -583,7 +583,7 @@ void WriteChartData(ChartArea* area, ChartRecordHandle chart) {
   // The header with its reals extended, on a copy: the record keeps its
   // doubles.
   UInt8 header[kFirstPart];
-  std::memcpy(header, Bytes(chart), kFirstPart);
+  std::memcpy(header, RecordBytes(chart), kFirstPart);
   for (Size at : kReals) {
     UInt8 slot[10];
     std::memcpy(slot, header + at, 10);
@@ -592,7 +592,7 @@ void WriteChartData(ChartArea* area, ChartRecordHandle chart) {
   ChartWriteInt16(area, SInt16(kFirstPart));
   (void)ChartWriteBytes(area, SInt32(kFirstPart), header);
   ChartWriteInt16(area, SInt16(kSecondPart));
-  WriteFrom(area, chart, kFirstPart, kSecondPart);
+  WriteFromRecord(area, chart, kFirstPart, kSecondPart);
   WriteSeriesStyles(area, GetChartLegendEntries(chart));
   WriteAttributeTable(area, GetChartSeriesFills(chart), 14);
   WriteAttributeTable(area, GetChartSeriesLines(chart), 16);
