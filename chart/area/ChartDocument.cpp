@@ -37,7 +37,8 @@ DocumentStream* DocumentStreamOf(ChartArea* area) {
 // Puts a stream in the area for one read or write and takes it out again.
 class DocumentStreamScope {
  public:
-  DocumentStreamScope(ChartArea* area, DocumentStream* stream) : area_(area), saved_(area->documentStream) {
+  DocumentStreamScope(ChartArea* area, DocumentStream* stream)
+      : area_(area), saved_(area->documentStream) {
     area_->documentStream = stream;
   }
   ~DocumentStreamScope() {

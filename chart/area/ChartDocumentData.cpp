@@ -481,6 +481,12 @@ OSErr ReadChartData(ChartArea* area, ChartRecordHandle* out) {
   if (DataReadOk(area)) {
     const SInt64 keep = first > SInt16(size) ? SInt64(size) : first;
     ReadIntoRecord(area, chart, 0, Size(keep));
+    // What lies beyond the record is read past, so the pieces after it
+    // are found where the writer put them.
+    if (DataReadOk(area) && first > keep) {
+      std::vector<UInt8> excess(size_t(first - keep));
+      (void)ChartReadBytes(area, SInt32(excess.size()), excess.data());
+    }
     if (DataReadOk(area) && keep > SInt64(kFirstPart)) {
       // Beyond the header only what the second part gives counts.
       std::memset(RecordBytes(chart) + kFirstPart, 0, Size(keep) - kFirstPart);

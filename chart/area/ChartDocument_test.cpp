@@ -272,6 +272,16 @@ TEST_F(ChartDocumentTest, ChartDataHeaderForms) {
   ChartRecordHandle chart = Chart();
   EXPECT_EQ(ChartGetByte(chart, chartrec::kCategoryLabelInterval), 1);
   EXPECT_EQ(ChartGetByte(chart, chartrec::kSeriesLabelInterval), 1);
+  // A first part longer than the record is clamped to it and its excess
+  // read past: the rest of the document still reads.
+  chart::doctest::Stream longest(false);
+  chart::doctest::AppendChartData(longest, 9, 700);
+  std::vector<UInt8> clamped = bytes;
+  clamped.erase(clamped.begin() + offset, clamped.begin() + offset + long(longer.size()));
+  clamped.insert(clamped.begin() + offset, longest.bytes.begin(), longest.bytes.end());
+  ASSERT_EQ(Read(clamped), noErr);
+  EXPECT_EQ(ChartGetReal(Chart(), chartrec::kCrossValue), 3.5);
+  EXPECT_EQ(ChartLinkObjectCount(area()->links), 2);
   // Writing keeps the record's doubles, the crossing value included.
   ASSERT_EQ(Read(bytes), noErr);
   chart = Chart();
@@ -279,6 +289,34 @@ TEST_F(ChartDocumentTest, ChartDataHeaderForms) {
   (void)Written();
   EXPECT_EQ(ChartGetReal(chart, chartrec::kCrossValue), 3.5);
   EXPECT_EQ(ChartGetReal(chart, chartrec::kUnitsToPixels), 1.25);
+}
+
+// The number formats: from version 2 on they are rebuilt from the inline
+// texts; below it they get their defaults whatever the texts hold.
+TEST_F(ChartDocumentTest, NumberFormatsFollowTheFormatVersion) {
+  const std::vector<UInt8> sound = HandWrittenDocument(false);
+  const std::vector<UInt8> id = {0, 0, 0, 106};
+  size_t record = 0;
+  for (size_t k = 4; k + 4 <= sound.size(); ++k)
+    if (std::memcmp(sound.data() + k, id.data(), 4) == 0 && sound[k - 4] == 3) record = k - 4;
+  ASSERT_NE(record, 0u);
+  const size_t first = record + 34 + 1 + 2;  // after the flag and the length
+  const struct {
+    UInt8 version;
+    const char* expected;
+  } cases[] = {{2, "0.00"}, {1, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.version));
+    std::vector<UInt8> bytes = sound;
+    bytes[first + 125] = c.version;
+    const UInt8 inline_[] = {4, '0', '.', '0', '0'};
+    std::memcpy(bytes.data() + first + 140, inline_, sizeof inline_);
+    ASSERT_EQ(Read(bytes), noErr);
+    Str255 text = {0};
+    ChartFormatHandleText(
+        ChartGetHandleField(Chart(), chartrec::kLabelOptions + chartrec::kLabelFormat), text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.expected);
+  }
 }
 
 // Embedded blocks: appended with a pad byte when odd, found and read in
