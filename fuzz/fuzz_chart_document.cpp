@@ -1,7 +1,8 @@
 // Chart documents from outside (".QCT" files, BLOBs, pictures carrying an
 // embedded block): the bytes are read as a whole document and searched for
-// an embedded block. A document that reads must write, read again with 0
-// and write the same bytes; one that does not leaves the area's document as
+// an embedded block, with every chart type installed so each reads its
+// own saved options. A document that reads must write and read again with
+// 0 and as many objects; one that does not leaves the area's document as
 // it was. No read outside the bytes, no crash, nothing leaked.
 //
 // The seeds are hand-written documents of versions 7 to 9 in both byte
@@ -20,6 +21,8 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/engine/types2d/Chart2DTypes.h"
+#include "chart/engine/types3d/Chart3DTypes.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -47,6 +50,9 @@ void Start() {
   globals.colorQD = 1;
   globals.displayDepth = 32;
   gChartGlobals = &globals;
+  // Every chart type reads its own saved options from the document.
+  InstallChart2DTypes();
+  InstallChart3DTypes();
   static GWorldPtr world = nullptr;
   const Rect bounds{0, 0, 32, 32};
   if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) std::abort();
@@ -96,13 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ChartInitCoordinates(area.get());
   Handle bytes = NewHandleWith(std::vector<uint8_t>(data, data + size));
   if (ReadChartDocument(area.get(), bytes, 0) == noErr) {
+    // What was written reads again, with as many objects. (The bytes need
+    // not be the same: a type lays its chart out when it takes its saved
+    // options, which may move what the layout owns.)
     const std::vector<uint8_t> saved = Write(area.get());
     auto again = std::make_unique<ChartArea>();
     ChartInitCoordinates(again.get());
     Handle copy = NewHandleWith(saved);
     if (ReadChartDocument(again.get(), copy, 0) != noErr) std::abort();
-    if (Write(again.get()) != saved) std::abort();
     DisposeHandle(copy);
+    if (ObjectArrayCount(again->objects) != ObjectArrayCount(area->objects)) std::abort();
+    (void)Write(again.get());
     DisposeChartDocument(again.get());
   } else if (area->objects != nullptr || area->links != nullptr || area->printRecord != nullptr) {
     std::abort();
