@@ -97,7 +97,9 @@ inline const std::vector<UInt8> kBlue = {0x00, 0xFF, 0x00, 0x00};
 
 // The chart data of a 2D column chart: two series of real values, two text
 // categories, an integer title table, no private data.
-inline void AppendChartData(Stream& s, SInt32 version, size_t firstPart = 226) {
+// privateData: the type's saved options (empty: none, written -1).
+inline void AppendChartData(Stream& s, SInt32 version, size_t firstPart = 226,
+                            const std::string& privateData = "") {
   const bool r = s.reversed();
   s.U8(1);  // 2D
   Record head(226, r);
@@ -169,14 +171,18 @@ inline void AppendChartData(Stream& s, SInt32 version, size_t firstPart = 226) {
     s.NoBlob();
     s.Blob(k ? "Values" : "Quarters");
   }
-  s.NoBlob();  // no private data
+  if (privateData.empty())
+    s.NoBlob();  // no private data
+  else
+    s.Blob(privateData);
 }
 
 // A whole document: settings, print record, a rectangle, a polygon, a
 // group of a line and a picture, a chart, and a link naming the
 // rectangle and the picture inside the group.
 inline std::vector<UInt8> HandWrittenDocument(bool reversed, SInt32 version = 9,
-                                              SInt32 printLength = 120) {
+                                              SInt32 printLength = 120,
+                                              const std::string& privateData = "") {
   const bool r = reversed;
   Stream s(r);
   s.Raw(r ? std::vector<UInt8>{'C', 'D', 'T', 'C'} : std::vector<UInt8>{'C', 'T', 'D', 'C'});
@@ -227,7 +233,7 @@ inline std::vector<UInt8> HandWrittenDocument(bool reversed, SInt32 version = 9,
             .bytes);
   // A chart.
   s.S32(34).Raw(Record(34, r).U8(0, 3).S32(4, 106).S32(12, 61440).S32(24, 81920).bytes);
-  AppendChartData(s, version);
+  AppendChartData(s, version, 226, privateData);
   // One link.
   s.S16(1).Raw({'P', 'I', 'C', 'T', 5, 'S', 'a', 'l', 'e', 's'}).Raw(std::vector<UInt8>(26, 0));
   s.S16(2).S32(101).S32(105);

@@ -319,6 +319,51 @@ TEST_F(ChartDocumentTest, NumberFormatsFollowTheFormatVersion) {
   }
 }
 
+// A type's saved options go back to it with the byte order visible, and
+// what it answers when asked is what the document stores.
+struct RecordingType {
+  static inline bool swappedAtInit = false;
+  static inline std::string options;
+  static inline int inits = 0;
+  static OSErr Handler(ChartArea*, SInt32 message, ChartMessageArg argument,
+                       ChartMessageResult* result, ChartRecordHandle) {
+    if (message == kChartMsgInit) {
+      ++inits;
+      swappedAtInit = ChartDocumentSwapped;
+      Handle h = reinterpret_cast<Handle>(argument);
+      options = h ? std::string(*h, size_t(GetHandleSize(h))) : "";
+    }
+    if (message == kChartMsgSaveOptions && result) {
+      Handle h = NewHandle(Size(options.size()));
+      std::memcpy(*h, options.data(), options.size());
+      *result = reinterpret_cast<ChartMessageResult>(h);
+    }
+    return noErr;
+  }
+};
+
+TEST_F(ChartDocumentTest, SavedOptionsReachTheTypeInTheDocumentsOrder) {
+  InstallChartType(kChartTypeColumn, RecordingType::Handler);
+  struct Uninstall {
+    ~Uninstall() { InstallChartType(kChartTypeColumn, nullptr); }
+  } uninstall;
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    RecordingType::inits = 0;
+    RecordingType::swappedAtInit = !reversed;
+    ASSERT_EQ(Read(HandWrittenDocument(reversed, 9, 120, "opts")), noErr);
+    EXPECT_EQ(RecordingType::inits, 1);
+    EXPECT_EQ(RecordingType::swappedAtInit, reversed);
+    EXPECT_EQ(RecordingType::options, "opts");
+    EXPECT_FALSE(ChartDocumentSwapped);
+    EXPECT_EQ(FirstDifference(Written(), HandWrittenDocument(false, 9, 120, "opts")), -1);
+  }
+  // No saved options: the type is not asked to take any.
+  RecordingType::inits = 0;
+  ASSERT_EQ(Read(HandWrittenDocument(false)), noErr);
+  EXPECT_EQ(RecordingType::inits, 0);
+}
+
 // Embedded blocks: appended with a pad byte when odd, found and read in
 // either order, stripped only above offset 0 and when they fit.
 TEST_F(ChartDocumentTest, EmbeddedBlocks) {
