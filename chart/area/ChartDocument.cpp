@@ -562,10 +562,12 @@ void WriteTextBlock(ChartArea* area, Handle object) {
   WriteDocumentRect(area, dest);
   WriteDocumentRect(area, view);
   Handle text = te ? reinterpret_cast<Handle>(ChartTEGetText(area, te)) : nullptr;
-  const SInt32 length = te ? (**te).teLength : 0;
+  // A record whose text handle is shorter than its length writes no text
+  // rather than a length without its bytes.
+  SInt32 length = te ? (**te).teLength : 0;
+  if (length < 0 || text == nullptr || GetHandleSize(text) < length) length = 0;
   ChartWriteInt32(area, length);
-  if (length > 0 && text != nullptr && GetHandleSize(text) >= length)
-    (void)ChartWriteBytes(area, length, *text);
+  if (length > 0) (void)ChartWriteBytes(area, length, *text);
   StScrpHandle scrap = te ? ChartTEGetStyleScrap(area, true, te) : nullptr;
   if (scrap == nullptr) {
     ChartWriteInt32(area, 0);

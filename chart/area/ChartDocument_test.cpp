@@ -530,6 +530,24 @@ TEST_F(ChartDocumentTest, DamagedDocumentsNeverCrashOrLeak) {
       const std::vector<UInt8> bytes = damager.Make(n, &what);
       ASSERT_EQ(Read(HandWrittenDocument(false)), noErr);
       Handle before = area()->objects;
+      // The same bytes behind a picture's, as an embedded block.
+      {
+        std::vector<UInt8> held = {'P', 'I', 'C', 'T', 0};
+        held.insert(held.end(), bytes.begin(), bytes.end());
+        Handle holder = HandleOf(held);
+        auto target = std::make_unique<ChartArea>();
+        ChartArea* into = target.get();
+        Handle objects = nullptr;
+        const OSErr embedded = ReadEmbeddedChartDocument(area(), holder, &into, &objects);
+        if (embedded != noErr) {
+          ASSERT_EQ(into, nullptr) << "copy " << n << ": " << what;
+          ASSERT_EQ(objects, nullptr) << "copy " << n << ": " << what;
+        }
+        StripEmbeddedChartDocument(area(), holder);
+        ASSERT_LE(GetHandleSize(holder), Size(held.size()));
+        DisposeChartDocument(target.get());
+        DisposeHandle(holder);
+      }
       const OSErr err = Read(bytes);
       if (err != noErr) {
         ASSERT_EQ(area()->objects, before) << "copy " << n << ": " << what;
