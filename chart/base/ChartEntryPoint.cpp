@@ -134,6 +134,8 @@ void ReleaseAreaBlocks(ChartArea* area) {
   ChartDisposeHandle(&area->zoomHistory);
   ChartDisposeHandle(&area->hiddenWindows);
   ChartDisposeHandle(&area->defaultSeriesFills);
+  // chartdoc: the print record a document read gave the area.
+  ChartDisposeHandle(&area->printRecord);
 }
 
 }  // namespace
