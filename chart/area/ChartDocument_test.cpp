@@ -513,6 +513,13 @@ TEST_F(ChartDocumentTest, AShorterDocumentOverALongerFileLeavesNoTail) {
   EXPECT_EQ(FirstDifference(Written(other.get()), HandWrittenDocument(false)), -1);
   DisposeChartDocument(other.get());
   ASSERT_EQ(FSCloseFork(file), noErr);
+  // The file holds the bytes a memory write gives.
+  std::vector<UInt8> onDisk(HandWrittenDocument(false).size() + 1, 0);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  onDisk.resize(std::fread(onDisk.data(), 1, onDisk.size(), f));
+  std::fclose(f);
+  EXPECT_EQ(FirstDifference(onDisk, Written()), -1);
   std::filesystem::remove_all(folder);
 }
 
