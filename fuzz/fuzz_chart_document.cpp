@@ -7,8 +7,9 @@
 //
 // The seeds are hand-written documents of versions 7 to 9 in both byte
 // orders (settings, print record, a rectangle, a polygon, a group of a line
-// and a picture, a 2D chart with its tables, a link) and the same document
-// embedded behind a picture's bytes.
+// and a picture, a 2D chart with its tables, a link), a document of one 3D
+// chart in both orders, and the first document embedded behind a picture's
+// bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,9 @@ fuzz::NamedSeeds Seeds() {
       seeds.emplace_back(
           std::string("document-v") + char('0' + version) + (reversed ? "-reversed" : ""),
           chart::doctest::HandWrittenDocument(reversed, version));
+  for (bool reversed : {false, true})
+    seeds.emplace_back(reversed ? "document-3d-reversed" : "document-3d",
+                       chart::doctest::HandWritten3DDocument(reversed));
   std::vector<uint8_t> embedded = {'P', 'I', 'C', 'T', 0, 10, 0, 0};
   Start();
   auto area = std::make_unique<ChartArea>();

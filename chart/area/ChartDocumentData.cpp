@@ -611,9 +611,17 @@ void WriteChartData(ChartArea* area, ChartRecordHandle chart) {
     WritePart3D(area, chart);
   if (ChartWriteError(area) != noErr) return;
   Handle options = nullptr;
-  if (const OSErr err = SaveChartTypeOptions(area, &options, chart); err != noErr) {
+  const OSErr err = SaveChartTypeOptions(area, &options, chart);
+  if (err == memFullErr) {
     ChartSetWriteError(area, err);
     return;
+  }
+  // A chart read without saved options has none of its type's own fields
+  // (the type refuses to save them): it is written as it came, without,
+  // rather than making the whole document unsavable.
+  if (err != noErr && options != nullptr) {
+    DisposeHandle(options);
+    options = nullptr;
   }
   ChartWriteBlob(area, options);
   if (options) DisposeHandle(options);

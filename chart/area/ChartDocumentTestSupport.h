@@ -177,6 +177,61 @@ inline void AppendChartData(Stream& s, SInt32 version, size_t firstPart = 226,
     s.Blob(privateData);
 }
 
+// The chart data of a 3D column chart without data: its view, walls,
+// projection, axes, grids, axis labels and titles.
+inline void AppendChartData3D(Stream& s) {
+  const bool r = s.reversed();
+  s.U8(0);  // 3D
+  Record head(226, r);
+  head.U8(0, 100).S16(8, 0).S16(10, 0).S16(12, 120).S16(14, 160).S32(122, 2).Real(112, 2);
+  s.S16(226).Raw(head.bytes);
+  s.S16(64).Raw(Record(64, r).S16(6, 1).Pen(14, 1, kRed, 10000, 256).bytes);
+  s.S16(0).S16(0).S16(0).S16(0);         // styles, fills, lines, series
+  s.S16(2).S16(6).S32(0);                // no categories
+  s.S16(8).S16(2).S32(0);                // no titles
+  s.S32(45).S32(30).S16(2).U8(1).U8(0);  // view angles, face style series, ticks
+  for (int k = 0; k < 3; ++k) {
+    s.Raw(Record(16, r).Pen(0, 1, kBlue, 10000, 256 * (k + 1)).bytes);
+    s.Raw(Record(14, r).Paint(0, 1, kRed, 1000 * (k + 1)).bytes);
+  }
+  for (int k = 0; k < 34; ++k) s.S32(0x10000 * k - 7);
+  for (int k = 0; k < 3; ++k) {
+    Record axis(30, r);
+    axis.U8(0, 1)
+        .Pen(2, 1, kRed, 10000, 512)
+        .S16(18, k)
+        .S16(20, 1)
+        .S16(22, 2)
+        .S16(24, 3)
+        .S16(26, 4);
+    s.Raw(axis.bytes);
+  }
+  for (int k = 0; k < 6; ++k) s.Raw(Record(18, r).U8(0, 1).Pen(2, 1, kBlue, 10000, 128).bytes);
+  for (int k = 0; k < 3; ++k) {
+    s.Raw(Record(26, r).U8(0, 1).S16(2, 1).S16(4, 9).S16(18, 1).S16(24, 4).bytes);
+    s.NoBlob();
+  }
+  for (int k = 0; k < 3; ++k) {
+    s.Raw(Record(26, r).U8(0, 2).S16(2, 1).S16(4, 12).S16(20, 7).bytes);
+    s.Blob("0.0");
+    s.Blob(k == 2 ? "Series" : "Axis");
+  }
+  s.NoBlob();
+}
+
+// A document of one 3D chart and nothing else.
+inline std::vector<UInt8> HandWritten3DDocument(bool reversed) {
+  const bool r = reversed;
+  Stream s(r);
+  s.Raw(r ? std::vector<UInt8>{'C', 'D', 'T', 'C'} : std::vector<UInt8>{'C', 'T', 'D', 'C'});
+  s.S32(9).S16(1).S16(0).S16(0);
+  s.S32(762).Raw(Record(762, r).S16(119, 100).bytes).S16(0);
+  s.S16(1).S32(34).Raw(Record(34, r).U8(0, 3).S32(4, 7).S32(12, 61440).S32(24, 81920).bytes);
+  AppendChartData3D(s);
+  s.S16(0);
+  return s.bytes;
+}
+
 // A whole document: settings, print record, a rectangle, a polygon, a
 // group of a line and a picture, a chart, and a link naming the
 // rectangle and the picture inside the group.

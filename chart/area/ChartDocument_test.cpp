@@ -122,6 +122,37 @@ TEST_F(ChartDocumentTest, ADocumentAndItsReversedCopyReadIntoTheSameDocument) {
   }
 }
 
+// The same for a 3D chart: its view, walls, projection, axes and titles
+// read alike from both orders.
+TEST_F(ChartDocumentTest, A3DChartAndItsReversedCopyReadAlike) {
+  // Written back, the print record read as the default one is stored.
+  ASSERT_EQ(Read(chart::doctest::HandWritten3DDocument(false)), noErr);
+  const std::vector<UInt8> straight = Written();
+  ASSERT_EQ(Read(chart::doctest::HandWritten3DDocument(true)), noErr);
+  EXPECT_EQ(FirstDifference(Written(), straight), -1);
+  ChartRecordHandle chart = reinterpret_cast<ChartRecordHandle>(ObjectData(Object(0)));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(GetChartType(chart), kChartType3DColumn);
+  EXPECT_EQ(ChartGet32(chart, chartrec::kViewAngleH), 45);
+  EXPECT_EQ(ChartGet32(chart, chartrec::kViewAngleV), 30);
+  EXPECT_EQ(ChartGet16(chart, chartrec::kFaceStyleSeries), 2);
+  EXPECT_EQ(ChartGet32(chart, chartrec::kProjection + 4 * 3), 0x30000 - 7);
+  EXPECT_EQ(ChartGetLineAt(chart, chartrec::kWalls + 30).width, 512);
+  EXPECT_EQ(ChartGet16(chart, chartrec::kAxisTitles3D + 2 * 30 + 20), 7);
+  Handle title = ChartGetHandleField(chart, chartrec::kAxisTitles3D + 2 * 30 + 26);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(std::string(*title, size_t(GetHandleSize(title))), "Series");
+  // With the 3D types installed the chart, which came without its type's
+  // saved options, is still written as it came.
+  InstallChart3DTypes();
+  struct Uninstall {
+    ~Uninstall() {
+      for (int type = 1; type <= 255; ++type) InstallChartType(UInt8(type), nullptr);
+    }
+  } uninstall;
+  EXPECT_EQ(FirstDifference(Written(), straight), -1);
+}
+
 // Versions 7 to 9 are read (7 with the longer series styles); a version
 // outside answers its code and the area keeps its document.
 TEST_F(ChartDocumentTest, VersionsSevenToNineAreReadAndOthersRefused) {
