@@ -134,6 +134,8 @@ void ChartReleaseAreaBlocks(ChartArea* area) {
   ChartDisposeHandle(&area->zoomHistory);
   ChartDisposeHandle(&area->hiddenWindows);
   ChartDisposeHandle(&area->defaultSeriesFills);
+  // chartdoc: the print record a document read gave the area.
+  ChartDisposeHandle(&area->printRecord);
 }
 
 ChartSelectorTable& ChartSelectors() { return gSelectors; }

@@ -320,6 +320,11 @@ struct ChartArea {
   UInt32 tipTime = 0;  // ticks when the tip was set
   UInt8 cursorOverride = 0;
   // ---- end areaview
+  // chartdoc: what the chart document reader and writer keep in the area
+  // (chart/area/ChartDocument.h); the print record is areastate's
+  // printRecord above.
+  void* documentStream = nullptr;  // the stream of the read or write under way
+  SInt32 documentVersion = 0;      // the version of the document last read
 };
 
 // Makes the area current when its handle is in the chain (its drawing
