@@ -127,6 +127,7 @@ void InstallChartServices() {
   // windows' area routine ---
   ChartSelectors().areaEvent = &ChartAreaEventEntry;
   ChartSelectors().pictureQuery = &ChartPictureQuery;
+  ChartSelectors().releaseAreaDocument = &ChartReleaseAreaDocument;
   shell::GraphHooks().findChartRoutine = &FindChartAreaRoutine;
   // --- end of areaevents ---
   // --- areacmds: the module's language commands ---
@@ -140,6 +141,7 @@ void RemoveChartServices() {
   // --- areaevents ---
   ChartSelectors().areaEvent = nullptr;
   ChartSelectors().pictureQuery = nullptr;
+  ChartSelectors().releaseAreaDocument = nullptr;
   shell::GraphHooks().findChartRoutine = nullptr;
   // --- end of areaevents ---
   // --- areacmds: the module's language commands ---

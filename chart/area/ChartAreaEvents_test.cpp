@@ -7,8 +7,11 @@
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/editor/ChartAreaSettings.h"
+#include "chart/editor/ChartAreaState.h"
+#include "chart/editor/ChartObject.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "platform/Endian.h"
+#include "platform/Memory.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/ui/Controls.h"
 
@@ -22,6 +25,36 @@ constexpr const char* kAreaGoldens = "chart/area/testdata/golden";
 bool Called(SInt32 selector) {
   const auto& calls = HostCalls();
   return std::find(calls.begin(), calls.end(), selector) != calls.end();
+}
+
+// An area the quit finds open gives back its document with it: the
+// objects and the selection over them, which only the area layer can free.
+// The module is started again on a count of live handles (after an area
+// was opened once, so the resources it reads are already in memory), so
+// whatever the quit leaves behind shows.
+TEST_F(ChartAreaTest, AnAreaStillOpenAtTheQuitGivesBackItsDocument) {
+  SInt32 warmUp = Open(kRect);
+  (void)Send(kChartAreaClose, &warmUp, kRect);
+  SInt32 result = 0;
+  ChartEntryPoint(kChartSelShutDown, nullptr, &cell_, &result);
+  cell_ = nullptr;
+  const SInt32 before = platform::sim::LiveHandleCount();
+  HostStartRecord start{};
+  ChartEntryPoint(kChartSelStartUp, &start, &cell_, &result);
+  ASSERT_NE(ChartGlobalsInCell(&cell_), nullptr);
+  SInt32 reference = Open(kRect);
+  ChartArea* area = Area(reference);
+  ASSERT_NE(area, nullptr);
+  for (SInt16 kind : {kChartRectObject, kChartLineObject}) {
+    Handle object = nullptr;
+    ASSERT_EQ(NewChartObject(area, kind, &object), noErr);
+    ASSERT_EQ(AppendObjectWithId(area, object), noErr);
+  }
+  SelectAll(area);
+  ASSERT_NE(area->selection, nullptr);
+  ChartEntryPoint(kChartSelShutDown, nullptr, &cell_, &result);
+  cell_ = nullptr;
+  EXPECT_EQ(platform::sim::LiveHandleCount(), before);
 }
 
 // Codes whose answer does not depend on the document.

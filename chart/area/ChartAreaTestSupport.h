@@ -52,6 +52,7 @@ class ChartAreaTest : public ::testing::Test {
     ASSERT_GT(resFile_, 0);
     ChartSelectors().areaEvent = &ChartAreaEventEntry;
     ChartSelectors().pictureQuery = &ChartPictureQuery;
+    ChartSelectors().releaseAreaDocument = &ChartReleaseAreaDocument;
     const Rect bounds{40, 40, 40 + kWindowHeight, 40 + kWindowWidth};
     window_ = NewCWindow(nullptr, &bounds,
                          reinterpret_cast<ConstStr255Param>("\x04"

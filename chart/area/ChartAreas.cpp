@@ -236,13 +236,19 @@ void ChartUnlinkCurrentArea() {
   g->currentArea = nullptr;
 }
 
+void ChartReleaseAreaDocument(ChartArea* area) {
+  if (area == nullptr) return;
+  DisposeDocumentData(area);
+  DisposeScrollBar(&area->vScrollBar);
+  DisposeScrollBar(&area->hScrollBar);
+  ChartDisposeHandle(&area->handedPicture);
+}
+
 void ChartDisposeAreaBlock(ChartAreaHandle* area) {
   if (area == nullptr || *area == nullptr) return;
   ChartArea* a = **area;
-  DisposeScrollBar(&a->vScrollBar);
-  DisposeScrollBar(&a->hScrollBar);
+  ChartReleaseAreaDocument(a);
   ChartReleaseAreaBlocks(a);
-  ChartDisposeHandle(&a->handedPicture);
   a->~ChartArea();
   Handle block = reinterpret_cast<Handle>(*area);
   HUnlock(block);

@@ -62,9 +62,14 @@ void ChartAppendArea(ChartAreaHandle area);
 // drawing origin and takes it out of the chain; no area is current then.
 // The block itself stays (the caller disposes it with ChartDisposeAreaBlock).
 void ChartUnlinkCurrentArea();
-// Hides and disposes both scroll bars and releases what the area still
-// owns, destroys the record and disposes the block; clears *area. Nil is
-// allowed. The area must no longer be in the chain.
+// What the area layer owns in an area: the document's objects, links and
+// defaults (DisposeDocumentData), both scroll bars and a picture handed out
+// by event 129. The module's shut-down calls it for each area still open
+// (ChartSelectors().releaseAreaDocument, filled by app/ChartServices.cpp).
+void ChartReleaseAreaDocument(ChartArea* area);
+// ChartReleaseAreaDocument, then the area's own blocks, destroys the
+// record and disposes the block; clears *area. Nil is allowed. The area
+// must no longer be in the chain.
 void ChartDisposeAreaBlock(ChartAreaHandle* area);
 // What closing an area does once nobody objects: ChartUnlinkCurrentArea on
 // it (made current first) and ChartDisposeAreaBlock. Nothing for an area

@@ -274,6 +274,7 @@ void ChartCloseAllAreas() {
     HLock(reinterpret_cast<Handle>(area));
     ChartArea* a = *area;
     const ChartAreaHandle next = a->next;
+    if (gSelectors.releaseAreaDocument != nullptr) gSelectors.releaseAreaDocument(a);
     ChartReleaseAreaBlocks(a);
     // From host 1104 on the host owns the window it gave the area; an
     // older host left it to the module.

@@ -55,6 +55,11 @@ struct ChartSelectorTable {
   void (*pictureQuery)(SInt32 selector, void* object, SInt32* result) = nullptr;
   // 2 to 32767, only while commandsEnabled is 1 (commandSource is 2 then).
   void (*runCommand)(SInt32 command, void* arguments, SInt32* result) = nullptr;
+  // Shut-down, for each area still open before its own blocks go: what the
+  // area layer owns in it (the document's objects and links, the scroll
+  // bars, a handed-out picture; chart/area/ChartAreas.h,
+  // ChartReleaseAreaDocument). Empty: only the area's own blocks are freed.
+  void (*releaseAreaDocument)(ChartArea* area) = nullptr;
 };
 ChartSelectorTable& ChartSelectors();
 
