@@ -140,9 +140,9 @@ ChartAreaHandle ChartResolveAreaReference(SInt32 reference);
                                         Handle* object);
 // An object list: -1 the object list (16 when empty), 0 the selection's
 // list (15 when nothing is selected), positive a new one-object list (12
-// when absent; `searchGroups` also looks inside groups, depth first) that
-// the caller disposes (DisposeHandleArray) when *temporary is set, other
-// values 11.
+// when absent; `searchGroups` also looks inside groups, depth first) whose
+// block the caller disposes (ChartDisposeHandle: the block only, its object
+// is the document's) when *temporary is set, other values 11.
 [[nodiscard]] SInt16 ChartResolveObjectList(ChartArea* area, bool searchGroups, SInt32 reference,
                                             Handle* list, bool* temporary);
 

@@ -610,7 +610,7 @@ TEST_F(ChartCommandsTest, ObjectReferencesResolveOrAnswerTheirCodes) {
   EXPECT_TRUE(temporary);
   EXPECT_EQ(ObjectArrayCount(list), 1);
   EXPECT_EQ(ObjectArrayAt(list, 0), inner);
-  DisposeHandleArray(a, &list);
+  ChartDisposeHandle(&list);  // the block only: the object is the group's
   EXPECT_EQ(ChartResolveObjectList(a, false, 20, &list, &temporary), kChartErrNoSuchObject);
   EXPECT_EQ(ChartResolveObjectList(a, false, 0, &list, &temporary), kChartErrNothingSelected);
   EXPECT_EQ(ChartResolveObjectList(a, false, -2, &list, &temporary), kChartErrBadObjectRef);
