@@ -19,6 +19,7 @@
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/draw/ChartPrimitivesTestSupport.h"
+#include "chart/engine/types3d/Chart3DFrame.h"
 #include "chart/engine/types3d/Chart3DTypes.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "platform/draw/GoldenImages.h"
@@ -26,6 +27,30 @@
 namespace chart::test {
 
 inline constexpr const char* k3DGoldens = "chart/engine/types3d/testdata/golden";
+
+// A box 400 wide, 200 high and 400 deep seen straight on (no rotation,
+// scale 1) written into the chart: the model's x is the screen's h and its
+// y is 200 - v; the value scale from lo to hi. Cases that check coordinates
+// by hand work in it.
+inline void Chart3DWriteStraightBox(ChartRecordHandle chart, double lo, double hi) {
+  Chart3DProjection p;
+  p.scale = 0x10000;
+  p.centreH = 200 << 16;
+  p.centreV = 100 << 16;
+  p.pivotX = 200 << 16;
+  p.pivotY = 100 << 16;
+  p.pivotZ = 200 << 16;
+  p.cosH = p.cosV = 0x40000000;
+  p.xMin = 0;
+  p.xMax = 400 << 16;
+  p.yMin = 0;
+  p.yMax = 200 << 16;
+  p.zMin = 0;
+  p.zMax = 400 << 16;
+  WriteChart3DProjection(chart, p);
+  ChartSetReal(chart, chartrec::kScaleMin, lo);
+  ChartSetReal(chart, chartrec::kScaleMax, hi);
+}
 
 // The host's value formatting (selector 47) as the 3D frame reaches it in
 // tests: reals in their shortest exact form, integers and longints as
