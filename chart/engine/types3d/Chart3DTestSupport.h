@@ -20,8 +20,10 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/draw/ChartPrimitivesTestSupport.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
+#include "chart/engine/types3d/Chart3DMessages.h"
 #include "chart/engine/types3d/Chart3DTypes.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "platform/Memory.h"
 #include "platform/draw/GoldenImages.h"
 
 namespace chart::test {
@@ -167,6 +169,13 @@ class Chart3DTest : public ChartDrawingTest {
   }
   ChartRecordHandle MakeSampleChart(UInt8 type, const Rect& bounds = Rect{0, 0, 120, 160}) {
     return MakeChart(type, SampleRows(), bounds);
+  }
+  // The type's options set from a record of these values (-1: left as is).
+  void SetOptionValues(ChartRecordHandle chart, const std::vector<SInt16>& values) {
+    Handle h = Chart3DNewOptionRecord(values.data(), SInt16(values.size()));
+    ASSERT_NE(h, nullptr);
+    SetChartOptions(area(), h, chart);
+    DisposeHandle(h);
   }
 
   // The chart drawn into a new white world, its totalRect's top left at
