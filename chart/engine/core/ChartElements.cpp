@@ -6,6 +6,7 @@
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartStrings.h"
 #include "chart/engine/core/ChartElementMarks.h"
+#include "chart/engine/core/ChartElementPlace.h"
 #include "chart/engine/core/ChartUndo.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartAttributes.h"
@@ -219,69 +220,35 @@ bool ChartElementAttributeLocation(ChartRecordHandle chart, SInt16 kind, SInt16 
 
 namespace {
 
-struct ElementPlace {
-  Size offset = 0;
-  Handle table = nullptr;
-  SInt16 entry = 0;
-};
-
 bool FindElementPlace(ChartRecordHandle chart, SInt16 kind, SInt16 index,
-                      ChartElementAttribute attribute, ElementPlace* place) {
+                      ChartElementAttribute attribute, ChartElementPlace* place) {
   return ChartElementAttributeLocation(chart, kind, index, attribute, &place->offset, &place->table,
                                        &place->entry);
-}
-
-ChartFill ReadPlaceFill(ChartRecordHandle chart, const ElementPlace& p) {
-  return p.table ? GetFillEntry(p.table, p.entry) : ChartGetFill(chart, p.offset);
-}
-void WritePlaceFill(ChartRecordHandle chart, const ElementPlace& p, const ChartFill& fill) {
-  if (p.table)
-    SetFillEntry(p.table, p.entry, fill);
-  else
-    ChartSetFill(chart, p.offset, fill);
-}
-ChartLine ReadPlaceLine(ChartRecordHandle chart, const ElementPlace& p) {
-  return p.table ? GetLineEntry(p.table, p.entry) : ChartGetLineAt(chart, p.offset);
-}
-void WritePlaceLine(ChartRecordHandle chart, const ElementPlace& p, const ChartLine& line) {
-  if (p.table)
-    SetLineEntry(p.table, p.entry, line);
-  else
-    ChartSetLineAt(chart, p.offset, line);
-}
-ChartTextStyle ReadPlaceStyle(ChartRecordHandle chart, const ElementPlace& p) {
-  return p.table ? GetTextStyleEntry(p.table, p.entry) : ChartGetTextStyleAt(chart, p.offset);
-}
-void WritePlaceStyle(ChartRecordHandle chart, const ElementPlace& p, const ChartTextStyle& s) {
-  if (p.table)
-    SetTextStyleEntry(p.table, p.entry, s);
-  else
-    ChartSetTextStyleAt(chart, p.offset, s);
 }
 
 }  // namespace
 
 SInt16 GetElementFill(ChartArea*, SInt16 kind, SInt16 index, ChartFill* out,
                       ChartRecordHandle chart) {
-  ElementPlace place;
+  ChartElementPlace place;
   if (!out || !FindElementPlace(chart, kind, index, kChartAttributeFill, &place)) return 0;
-  *out = ReadPlaceFill(chart, place);
+  *out = ChartReadPlaceFill(chart, place);
   return 1;
 }
 
 SInt16 GetElementLine(ChartArea*, SInt16 kind, SInt16 index, ChartLine* out,
                       ChartRecordHandle chart) {
-  ElementPlace place;
+  ChartElementPlace place;
   if (!out || !FindElementPlace(chart, kind, index, kChartAttributeLine, &place)) return 0;
-  *out = ReadPlaceLine(chart, place);
+  *out = ChartReadPlaceLine(chart, place);
   return 1;
 }
 
 SInt16 GetElementTextStyle(ChartArea* area, SInt16 kind, SInt16 index, ChartExternalStyle* out,
                            ChartRecordHandle chart) {
-  ElementPlace place;
+  ChartElementPlace place;
   if (!out || !FindElementPlace(chart, kind, index, kChartAttributeTextStyle, &place)) return 0;
-  TextStyleToExternal(area, ReadPlaceStyle(chart, place), out);
+  TextStyleToExternal(area, ChartReadPlaceStyle(chart, place), out);
   return 1;
 }
 
@@ -289,12 +256,12 @@ SInt16 GetElementTextStyle(ChartArea* area, SInt16 kind, SInt16 index, ChartExte
 // either: the change recorded before it stays undoable.
 SInt16 SetElementFill(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
                       const ChartFill& fill, ChartRecordHandle chart) {
-  ElementPlace place;
+  ChartElementPlace place;
   if (flags == 0 || !FindElementPlace(chart, kind, index, kChartAttributeFill, &place)) return 0;
-  ChartFill current = ReadPlaceFill(chart, place);
+  ChartFill current = ChartReadPlaceFill(chart, place);
   RecordFillUndo(chart, flags, kind, index, current);
   ApplyFillFlags(area, flags, fill, &current);
-  WritePlaceFill(chart, place, current);
+  ChartWritePlaceFill(chart, place, current);
   if (kind == kChartElementSeries) {
     Handle legend = GetChartLegendEntries(chart);
     if (legend && index <= ChartAttributeCount(legend)) {
@@ -308,26 +275,26 @@ SInt16 SetElementFill(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
 
 SInt16 SetElementLine(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
                       const ChartLine& line, ChartRecordHandle chart) {
-  ElementPlace place;
+  ChartElementPlace place;
   if (flags == 0 || !FindElementPlace(chart, kind, index, kChartAttributeLine, &place)) return 0;
-  ChartLine current = ReadPlaceLine(chart, place);
+  ChartLine current = ChartReadPlaceLine(chart, place);
   RecordLineUndo(chart, flags, kind, index, current);
   ApplyLineFlags(area, flags, line, &current);
-  WritePlaceLine(chart, place, current);
+  ChartWritePlaceLine(chart, place, current);
   return flags;
 }
 
 SInt16 SetElementTextStyle(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
                            const ChartExternalStyle& style, ChartRecordHandle chart) {
-  ElementPlace place;
+  ChartElementPlace place;
   if (flags == 0 || !FindElementPlace(chart, kind, index, kChartAttributeTextStyle, &place))
     return 0;
-  ChartTextStyle current = ReadPlaceStyle(chart, place);
+  ChartTextStyle current = ChartReadPlaceStyle(chart, place);
   ChartExternalStyle previous;
   TextStyleToExternal(area, current, &previous);
   RecordTextStyleUndo(chart, flags, kind, index, previous);
   ApplyTextStyleFlags(area, flags, style, &current);
-  WritePlaceStyle(chart, place, current);
+  ChartWritePlaceStyle(chart, place, current);
   return flags;
 }
 

@@ -143,19 +143,14 @@ void Chart3DAreaGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
   const auto xOf = [&](SInt16 c) {
     return c == categories ? proj.xMax : Fixed(SInt64(proj.xMin) + SInt64(c - 1) * dx);
   };
-  SInt16 sFirst = SInt16(n - 1), sLast = 0, sStep = -1;  // back to front
-  if (mode == kChart3DModeProbe) sFirst = 0, sLast = SInt16(n - 1), sStep = 1;
-  SInt16 onlyGroup = -1;
-  if (mode == kChart3DModeHandles) {
-    sFirst = sLast = SInt16((selected - 1) % n), sStep = 1;
-    onlyGroup = SInt16((selected - 1) / n);
-  }
+  const Chart3DSeriesOrder seriesOrder = Chart3DSeriesOrderFor(mode, n, selected);
+  const SInt16 onlyGroup = mode == kChart3DModeHandles ? SInt16((selected - 1) / n) : SInt16(-1);
   // Drawn top, end, front; tested front, end, top.
   const SInt16 drawOrder[3] = {kTop, kEnd, kFront};
   const SInt16 probeOrder[3] = {kFront, kEnd, kTop};
   const SInt16* order = mode == kChart3DModeProbe ? probeOrder : drawOrder;
   bool done = false;
-  for (SInt16 s = sFirst; !done; s = SInt16(s + sStep)) {
+  for (SInt16 s = seriesOrder.first; !done; s = SInt16(s + seriesOrder.step)) {
     const Fixed z0 = Fixed(SInt64(proj.zMin) + SInt64(s) * dz + ((dz - t) >> 1));
     const Fixed z1 = z0 + t;
     const auto yOf = [&](SInt16 c) {
@@ -206,7 +201,7 @@ void Chart3DAreaGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
         done = walk.Face(SInt16(categories + 2), front, faceEntry);
       }
     }
-    if (s == sLast) break;
+    if (s == seriesOrder.last) break;
   }
   if (front != nullptr) DisposePtr(reinterpret_cast<Ptr>(front));
   if (walk.scratch != nullptr) DisposeRgn(walk.scratch);

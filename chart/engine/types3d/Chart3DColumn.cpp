@@ -135,11 +135,9 @@ void Chart3DColumnGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* en
   RgnHandle scratch = mode == kChart3DModeProbe ? NewRgn() : nullptr;
   if (mode == kChart3DModeProbe && scratch == nullptr) return;
 
-  SInt16 sFirst = SInt16(n - 1), sLast = 0, sStep = -1;  // back to front
-  if (mode == kChart3DModeProbe) sFirst = 0, sLast = SInt16(n - 1), sStep = 1;
-  if (mode == kChart3DModeHandles) sFirst = sLast = SInt16((selected - 1) % n), sStep = 1;
+  const Chart3DSeriesOrder seriesOrder = Chart3DSeriesOrderFor(mode, n, selected);
   bool done = false;
-  for (SInt16 s = sFirst; !done; s = SInt16(s + sStep)) {
+  for (SInt16 s = seriesOrder.first; !done; s = SInt16(s + seriesOrder.step)) {
     const Fixed z0 = Fixed(SInt64(proj.zMin) + SInt64(s) * dz + ((dz - d) >> 1));
     const Fixed z1 = z0 + d;
     for (SInt16 i = 0; i < categories && !done; ++i) {
@@ -190,7 +188,7 @@ void Chart3DColumnGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* en
         }
       }
     }
-    if (s == sLast) break;
+    if (s == seriesOrder.last) break;
   }
   if (scratch != nullptr) DisposeRgn(scratch);
 }

@@ -23,12 +23,6 @@ class Chart3DColumnTest : public Chart3DBoxTest {
     Chart3DColumnGeometry(area(), kChart3DModeProbe, where, &entry, info, chart);
     return entry;
   }
-  void SetOptions(ChartRecordHandle chart, std::vector<SInt16> values) {
-    Handle h = Chart3DNewOptionRecord(values.data(), SInt16(values.size()));
-    ASSERT_NE(h, nullptr);
-    SetChartOptions(area(), h, chart);
-    DisposeHandle(h);
-  }
   std::vector<SInt16> Options(ChartRecordHandle chart) {
     Handle h = GetChartOptions(area(), chart);
     std::vector<SInt16> v;
@@ -92,7 +86,7 @@ TEST_F(Chart3DColumnTest, TheFrontsStandInTheirSlotsAsTheOptionsSayAndTheValuesR
     SCOPED_TRACE(k.what);
     ChartRecordHandle chart = MakeChart(kChartType3DColumn, {{k.value, k.value, k.value, k.value}});
     ASSERT_NE(chart, nullptr);
-    SetOptions(chart, k.options);
+    SetOptionValues(chart, k.options);
     StraightBox(chart, k.scaleMin, k.scaleMax);
     Chart3DHitInfo info;
     const bool empty = k.front.bottom <= k.front.top;
@@ -133,7 +127,7 @@ TEST_F(Chart3DColumnTest, TheFacesShowAsTheValueAndTopsOnlySay) {
         MakeChart(kChartType3DColumn, {{0, 0, 0, k.value}}, Rect{0, 0, 300, 400});
     ASSERT_NE(chart, nullptr);
     FixScale(chart, 0, 100);
-    SetOptions(chart, {-1, -1, -1, -1, k.topsOnly});
+    SetOptionValues(chart, {-1, -1, -1, -1, k.topsOnly});
     const Column col = ColumnOf(chart, 4, 1, k.value);
     const double xm = (col.x0 + col.x1) / 2, zm = (col.z0 + col.z1) / 2;
     const double ym = (col.lower + col.upper) / 2;
@@ -154,7 +148,7 @@ TEST_F(Chart3DColumnTest, NegativeColumnsHangFromZeroAndTheirTilesLieAtTheValue)
     SCOPED_TRACE(int(topsOnly));
     ChartRecordHandle chart = MakeChart(kChartType3DColumn, {{-30, 40, -10, 20}});
     ASSERT_NE(chart, nullptr);
-    SetOptions(chart, {-1, -1, -1, -1, topsOnly});
+    SetOptionValues(chart, {-1, -1, -1, -1, topsOnly});
     ASSERT_LT(ChartGetReal(chart, chartrec::kScaleMin), 0.0);
     const Column col = ColumnOf(chart, 1, 1, -30);
     const double zero = HeightOf(chart, 0);
@@ -175,7 +169,7 @@ TEST_F(Chart3DColumnTest, NegativeColumnsHangFromZeroAndTheirTilesLieAtTheValue)
 TEST_F(Chart3DColumnTest, HitsFindTheFrontMostFaceFirst) {
   ChartRecordHandle chart = MakeSampleChart(kChartType3DColumn, Rect{0, 0, 300, 400});
   ASSERT_NE(chart, nullptr);
-  SetOptions(chart, {0, -1, 100, -1, -1});  // touching columns
+  SetOptionValues(chart, {0, -1, 100, -1, -1});  // touching columns
   const auto rows = SampleRows();
   const SInt16 n = 3;
   for (SInt16 c = 1; c <= 4; ++c) {
@@ -348,13 +342,13 @@ TEST_F(Chart3DColumnTest, TheOptionRecordTakesEachValidValueAlone) {
     SCOPED_TRACE(k.what);
     ChartRecordHandle chart = MakeSampleChart(kChartType3DColumn);
     ASSERT_NE(chart, nullptr);
-    if (!k.set.empty()) SetOptions(chart, k.set);
+    if (!k.set.empty()) SetOptionValues(chart, k.set);
     EXPECT_EQ(Options(chart), k.expected);
   }
   ChartRecordHandle chart = MakeSampleChart(kChartType3DColumn);
   ASSERT_NE(chart, nullptr);
   // A copy carries the options.
-  SetOptions(chart, {0, 0, 30, 20, 1});
+  SetOptionValues(chart, {0, 0, 30, 20, 1});
   ChartRecordHandle copy = nullptr;
   ASSERT_EQ(CopyChartRecord(area(), chart, &copy), noErr);
   charts_.push_back(copy);
@@ -371,7 +365,7 @@ TEST_F(Chart3DColumnTest, SavedOptionsComeBackFromDocumentsOfEitherByteOrder) {
     SCOPED_TRACE(swapped);
     ChartRecordHandle source = MakeSampleChart(kChartType3DColumn);
     ASSERT_NE(source, nullptr);
-    SetOptions(source, {0, 1, 60, 40, 1});
+    SetOptionValues(source, {0, 1, 60, 40, 1});
     Handle saved = nullptr;
     ASSERT_EQ(SaveChartTypeOptions(area(), &saved, source), noErr);
     ASSERT_NE(saved, nullptr);

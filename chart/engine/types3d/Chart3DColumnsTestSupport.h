@@ -54,27 +54,9 @@ class Chart3DBoxTest : public Chart3DTest {
     if (!(value > lo)) return Px(p.yMin);
     return Px(p.yMin) + (value - lo) * Px(p.yMax - p.yMin) / (hi - lo);
   }
-  // A box 400 wide, 200 high and 400 deep seen straight on (no rotation,
-  // scale 1): the model's x is the screen's h and its y is 200 - v; the
-  // value scale from lo to hi.
+  // The box seen straight on (Chart3DWriteStraightBox), value scale lo to hi.
   static void StraightBox(ChartRecordHandle chart, double lo, double hi) {
-    Chart3DProjection p;
-    p.scale = 0x10000;
-    p.centreH = 200 << 16;
-    p.centreV = 100 << 16;
-    p.pivotX = 200 << 16;
-    p.pivotY = 100 << 16;
-    p.pivotZ = 200 << 16;
-    p.cosH = p.cosV = 0x40000000;
-    p.xMin = 0;
-    p.xMax = 400 << 16;
-    p.yMin = 0;
-    p.yMax = 200 << 16;
-    p.zMin = 0;
-    p.zMax = 400 << 16;
-    WriteChart3DProjection(chart, p);
-    ChartSetReal(chart, chartrec::kScaleMin, lo);
-    ChartSetReal(chart, chartrec::kScaleMax, hi);
+    Chart3DWriteStraightBox(chart, lo, hi);
   }
   // The value scale fixed from lo to hi (no automatic ends), laid out again.
   void FixScale(ChartRecordHandle chart, double lo, double hi) {

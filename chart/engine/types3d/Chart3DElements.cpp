@@ -15,6 +15,7 @@
 #include "chart/base/ChartValue.h"
 #include "chart/engine/core/Chart2DFrame.h"
 #include "chart/engine/core/ChartElementMarks.h"
+#include "chart/engine/core/ChartElementPlace.h"
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
 #include "chart/engine/core/ChartUndo.h"
@@ -31,17 +32,9 @@ SInt16 Elements3DSeriesCount(ChartRecordHandle c) {
   return SInt16(std::clamp<SInt32>(ChartValueTableCount(GetChartSeriesTitles(c)), 0, 0x7FFF));
 }
 
-// Where an element's attribute lives: in the record at `offset`, or in the
-// attribute table `table` at `entry`.
-struct Elements3DPlace {
-  Size offset = 0;
-  Handle table = nullptr;
-  SInt16 entry = 0;
-};
-
 bool Elements3DLocate(ChartRecordHandle c, SInt16 kind, SInt16 index,
-                      ChartElementAttribute attribute, Elements3DPlace* place) {
-  *place = Elements3DPlace{};
+                      ChartElementAttribute attribute, ChartElementPlace* place) {
+  *place = ChartElementPlace{};
   if (ChartRecordLength(c) < kChartRecord3DBase) return false;
   switch (attribute) {
     case kChartAttributeFill:
@@ -99,25 +92,6 @@ bool Elements3DLocate(ChartRecordHandle c, SInt16 kind, SInt16 index,
       return false;
   }
   return false;
-}
-
-ChartFill Elements3DReadFill(ChartRecordHandle c, const Elements3DPlace& p) {
-  return p.table ? GetFillEntry(p.table, p.entry) : ChartGetFill(c, p.offset);
-}
-void Elements3DWriteFill(ChartRecordHandle c, const Elements3DPlace& p, const ChartFill& f) {
-  if (p.table)
-    SetFillEntry(p.table, p.entry, f);
-  else
-    ChartSetFill(c, p.offset, f);
-}
-ChartLine Elements3DReadLine(ChartRecordHandle c, const Elements3DPlace& p) {
-  return p.table ? GetLineEntry(p.table, p.entry) : ChartGetLineAt(c, p.offset);
-}
-void Elements3DWriteLine(ChartRecordHandle c, const Elements3DPlace& p, const ChartLine& l) {
-  if (p.table)
-    SetLineEntry(p.table, p.entry, l);
-  else
-    ChartSetLineAt(c, p.offset, l);
 }
 
 // The probe's trampoline through ChartDrawIntoBitmap.
@@ -386,12 +360,12 @@ void Chart3DDrawSelection(ChartArea* area, ChartRecordHandle c) {
 
 SInt32 Chart3DSetFill(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
                       const ChartFill& fill, ChartRecordHandle c) {
-  Elements3DPlace place;
+  ChartElementPlace place;
   if (!Elements3DLocate(c, kind, index, kChartAttributeFill, &place)) return 0;
-  ChartFill current = Elements3DReadFill(c, place);
+  ChartFill current = ChartReadPlaceFill(c, place);
   RecordFillUndo(c, flags, kind, index, current);
   ApplyFillFlags(area, flags, fill, &current);
-  Elements3DWriteFill(c, place, current);
+  ChartWritePlaceFill(c, place, current);
   if (kind == kChartElementSeries) {
     Handle legend = GetChartLegendEntries(c);
     if (index <= ChartAttributeCount(legend)) {
@@ -405,47 +379,47 @@ SInt32 Chart3DSetFill(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
 
 SInt32 Chart3DSetLine(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
                       const ChartLine& line, ChartRecordHandle c) {
-  Elements3DPlace place;
+  ChartElementPlace place;
   if (!Elements3DLocate(c, kind, index, kChartAttributeLine, &place)) return 0;
-  ChartLine current = Elements3DReadLine(c, place);
+  ChartLine current = ChartReadPlaceLine(c, place);
   RecordLineUndo(c, flags, kind, index, current);
   ApplyLineFlags(area, flags, line, &current);
-  Elements3DWriteLine(c, place, current);
+  ChartWritePlaceLine(c, place, current);
   return flags;
 }
 
 SInt32 Chart3DSetTextStyle(ChartArea* area, SInt16 kind, SInt16 index, SInt16 flags,
                            const ChartExternalStyle& style, ChartRecordHandle c) {
-  Elements3DPlace place;
+  ChartElementPlace place;
   if (!Elements3DLocate(c, kind, index, kChartAttributeTextStyle, &place)) return 0;
-  ChartTextStyle current = ChartGetTextStyleAt(c, place.offset);
+  ChartTextStyle current = ChartReadPlaceStyle(c, place);
   ChartExternalStyle previous;
   TextStyleToExternal(area, current, &previous);
   RecordTextStyleUndo(c, flags, kind, index, previous);
   ApplyTextStyleFlags(area, flags, style, &current);
-  ChartSetTextStyleAt(c, place.offset, current);
+  ChartWritePlaceStyle(c, place, current);
   return flags;
 }
 
 SInt32 Chart3DGetFill(ChartArea*, SInt16 kind, SInt16 index, ChartFill* out, ChartRecordHandle c) {
-  Elements3DPlace place;
+  ChartElementPlace place;
   if (!Elements3DLocate(c, kind, index, kChartAttributeFill, &place)) return 0;
-  if (out) *out = Elements3DReadFill(c, place);
+  if (out) *out = ChartReadPlaceFill(c, place);
   return 1;
 }
 
 SInt32 Chart3DGetLine(ChartArea*, SInt16 kind, SInt16 index, ChartLine* out, ChartRecordHandle c) {
-  Elements3DPlace place;
+  ChartElementPlace place;
   if (!Elements3DLocate(c, kind, index, kChartAttributeLine, &place)) return 0;
-  if (out) *out = Elements3DReadLine(c, place);
+  if (out) *out = ChartReadPlaceLine(c, place);
   return 1;
 }
 
 SInt32 Chart3DGetTextStyle(ChartArea* area, SInt16 kind, SInt16 index, ChartExternalStyle* out,
                            ChartRecordHandle c) {
-  Elements3DPlace place;
+  ChartElementPlace place;
   if (!Elements3DLocate(c, kind, index, kChartAttributeTextStyle, &place)) return 0;
-  if (out) TextStyleToExternal(area, ChartGetTextStyleAt(c, place.offset), out);
+  if (out) TextStyleToExternal(area, ChartReadPlaceStyle(c, place), out);
   return 1;
 }
 

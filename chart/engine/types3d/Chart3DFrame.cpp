@@ -589,51 +589,51 @@ void Chart3DDrawWall(ChartArea* area, SInt16 wall, ChartRecordHandle c) {
   ChartForeBlack();
 }
 
-void Chart3DCategoryGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, UInt8* hit,
-                         ChartRecordHandle c) {
+namespace {
+
+// The category (series false) or series grid: n + 1 lines at even steps
+// along the axis, each through three edges of the box (from corner from[k]
+// towards corner to[k]), n the axis's intervals.
+void Frame3DAxisGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, UInt8* hit,
+                     ChartRecordHandle c, bool series) {
   if (hit) *hit = 0;
   const SInt32 n =
-      SInt32(Frame3DCategoryCount(c)) - (ChartGetByte(c, cr::kCategoriesOnTicks3D) ? 1 : 0);
+      series
+          ? SInt32(Frame3DSeriesCount(c)) - (ChartGetByte(c, cr::kSeriesOnTicks3D) ? 1 : 0)
+          : SInt32(Frame3DCategoryCount(c)) - (ChartGetByte(c, cr::kCategoriesOnTicks3D) ? 1 : 0);
   if (n <= 0) return;
   Chart3DProjection p;
   ReadChart3DProjection(c, &p);
-  const Frame3DStep a = Frame3DStepBetween(p, 1, 2, n);
-  const Frame3DStep b = Frame3DStepBetween(p, 5, 6, n);
-  const Frame3DStep d = Frame3DStepBetween(p, 4, 7, n);
-  Fixed av = p.corner[1][0], ah = p.corner[1][1];
-  Fixed bv = p.corner[5][0], bh = p.corner[5][1];
-  Fixed dv = p.corner[4][0], dh = p.corner[4][1];
-  Frame3DGrid(area, mode, probe, hit, c, Chart3DGridOffset(kChart3DCategoryAxis, true), false,
-              n + 1, [&](SInt32, Point* pts) {
-                pts[0] = Frame3DScreenPoint(p, av, ah);
-                pts[1] = Frame3DScreenPoint(p, bv, bh);
-                pts[2] = Frame3DScreenPoint(p, dv, dh);
-                av += a.v, ah += a.h, bv += b.v, bh += b.h, dv += d.v, dh += d.h;
-                return true;
-              });
+  static constexpr int kCategoryEdges[3][2] = {{1, 2}, {5, 6}, {4, 7}};
+  static constexpr int kSeriesEdges[3][2] = {{2, 6}, {1, 5}, {0, 4}};
+  const auto& edges = series ? kSeriesEdges : kCategoryEdges;
+  Frame3DStep step[3];
+  Fixed v[3], h[3];
+  for (int k = 0; k < 3; ++k) {
+    step[k] = Frame3DStepBetween(p, edges[k][0], edges[k][1], n);
+    v[k] = p.corner[edges[k][0]][0];
+    h[k] = p.corner[edges[k][0]][1];
+  }
+  const Size offset = Chart3DGridOffset(series ? kChart3DSeriesAxis : kChart3DCategoryAxis, true);
+  Frame3DGrid(area, mode, probe, hit, c, offset, false, n + 1, [&](SInt32, Point* pts) {
+    for (int k = 0; k < 3; ++k) {
+      pts[k] = Frame3DScreenPoint(p, v[k], h[k]);
+      v[k] += step[k].v, h[k] += step[k].h;
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+void Chart3DCategoryGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, UInt8* hit,
+                         ChartRecordHandle c) {
+  Frame3DAxisGrid(area, mode, probe, hit, c, false);
 }
 
 void Chart3DSeriesGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, UInt8* hit,
                        ChartRecordHandle c) {
-  if (hit) *hit = 0;
-  const SInt32 n = SInt32(Frame3DSeriesCount(c)) - (ChartGetByte(c, cr::kSeriesOnTicks3D) ? 1 : 0);
-  if (n <= 0) return;
-  Chart3DProjection p;
-  ReadChart3DProjection(c, &p);
-  const Frame3DStep a = Frame3DStepBetween(p, 2, 6, n);
-  const Frame3DStep b = Frame3DStepBetween(p, 1, 5, n);
-  const Frame3DStep d = Frame3DStepBetween(p, 0, 4, n);
-  Fixed av = p.corner[2][0], ah = p.corner[2][1];
-  Fixed bv = p.corner[1][0], bh = p.corner[1][1];
-  Fixed dv = p.corner[0][0], dh = p.corner[0][1];
-  Frame3DGrid(area, mode, probe, hit, c, Chart3DGridOffset(kChart3DSeriesAxis, true), false, n + 1,
-              [&](SInt32, Point* pts) {
-                pts[0] = Frame3DScreenPoint(p, av, ah);
-                pts[1] = Frame3DScreenPoint(p, bv, bh);
-                pts[2] = Frame3DScreenPoint(p, dv, dh);
-                av += a.v, ah += a.h, bv += b.v, bh += b.h, dv += d.v, dh += d.h;
-                return true;
-              });
+  Frame3DAxisGrid(area, mode, probe, hit, c, true);
 }
 
 void Chart3DValueGrid(ChartArea* area, SInt16 mode, const Chart3DProbe* probe, UInt8* hit,

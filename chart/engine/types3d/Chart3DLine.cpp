@@ -114,11 +114,9 @@ void Chart3DLineGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
   RgnHandle scratch = mode == kChart3DModeProbe ? NewRgn() : nullptr;
   if (mode == kChart3DModeProbe && scratch == nullptr) return;
 
-  SInt16 sFirst = SInt16(n - 1), sLast = 0, sStep = -1;  // back to front
-  if (mode == kChart3DModeProbe) sFirst = 0, sLast = SInt16(n - 1), sStep = 1;
-  if (mode == kChart3DModeHandles) sFirst = sLast = SInt16(selected - 1), sStep = 1;
+  const Chart3DSeriesOrder seriesOrder = Chart3DSeriesOrderFor(mode, n, selected);
   bool done = false;
-  for (SInt16 s = sFirst; !done; s = SInt16(s + sStep)) {
+  for (SInt16 s = seriesOrder.first; !done; s = SInt16(s + seriesOrder.step)) {
     const Fixed z0 = Fixed(SInt64(proj.zMin) + SInt64(s) * dz + ((dz - t) >> 1));
     const Fixed z1 = z0 + t;
     const SInt16 faceEntry = SInt16(s + 1);
@@ -150,7 +148,7 @@ void Chart3DLineGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* entr
         done = true;
       }
     }
-    if (s == sLast) break;
+    if (s == seriesOrder.last) break;
   }
   if (scratch != nullptr) DisposeRgn(scratch);
 }

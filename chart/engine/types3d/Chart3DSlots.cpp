@@ -80,6 +80,19 @@ bool Chart3DFaceContains(ChartArea* area, SInt16 count, const Point* points, SIn
   return PtInRgn(where, scratch);
 }
 
+Chart3DSeriesOrder Chart3DSeriesOrderFor(SInt16 mode, SInt16 n, SInt16 selected) {
+  Chart3DSeriesOrder order;
+  if (mode == kChart3DModeProbe) {
+    order.last = SInt16(n - 1);
+  } else if (mode == kChart3DModeHandles) {
+    order.first = order.last = SInt16((selected - 1) % n);
+  } else {
+    order.first = SInt16(n - 1);
+    order.step = -1;
+  }
+  return order;
+}
+
 SInt32 Chart3DHitSeriesWith(ChartArea* area, Chart3DGeometryProc geometry, Point where,
                             Chart3DHitInfo* info, ChartRecordHandle chart) {
   ChartSavedPen saved;

@@ -61,6 +61,18 @@ double Chart3DSeriesValue(ChartArea* area, ChartRecordHandle chart, SInt16 scale
 bool Chart3DFaceContains(ChartArea* area, SInt16 count, const Point* points, SInt16 entry,
                          Handle lines, Point where, RgnHandle scratch, Rect* bounds);
 
+// The order a geometry walks the series in (0-based, `first` to `last` by
+// `step`): drawn from the back (the last series) to the front, so nearer
+// faces paint over farther ones; tested from the front, so the nearest face
+// is hit first; handles over the series of the selected face entry alone
+// (`selected` 1-based, faces grouped n series a group).
+struct Chart3DSeriesOrder {
+  SInt16 first = 0;
+  SInt16 last = 0;
+  SInt16 step = 1;
+};
+Chart3DSeriesOrder Chart3DSeriesOrderFor(SInt16 mode, SInt16 n, SInt16 selected);
+
 // A type's series hit test: the pen saved, PenNormal and black, the
 // geometry in mode 2 at `where`, the pen restored; (8 << 16) | entry when a
 // face was hit, else 0. `info` (may be nil) as the geometry fills it.

@@ -9,6 +9,7 @@
 #include "chart/engine/types3d/Chart3DDataGeometry.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
 #include "chart/engine/types3d/Chart3DMessages.h"
+#include "chart/engine/types3d/Chart3DSlots.h"
 #include "chart/engine/types3d/Chart3DTypeDialogs.h"
 
 namespace chart3d_spike {
@@ -134,16 +135,9 @@ void Chart3DSpikeGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* ent
   stem.width = chart3d_spike::kStemWidth;
   Chart3DRegionProbe probe(where);
 
-  SInt16 firstSeries = 0, lastSeries = SInt16(n - 1), step = 1;
-  if (mode == kChart3DModeDraw) {
-    firstSeries = SInt16(n - 1);
-    lastSeries = 0;
-    step = -1;
-  } else if (mode == kChart3DModeHandles) {
-    firstSeries = lastSeries = SInt16(selected - 1);
-  }
+  const Chart3DSeriesOrder seriesOrder = Chart3DSeriesOrderFor(mode, n, selected);
   const bool leftwards = mode == kChart3DModeProbe;
-  for (SInt16 s = firstSeries;; s = SInt16(s + step)) {
+  for (SInt16 s = seriesOrder.first;; s = SInt16(s + seriesOrder.step)) {
     const Fixed slot = mode == kChart3DModeDraw ? Chart3DModelAdd(p.zMax, -SInt64(n - s) * dz)
                                                 : Chart3DModelAdd(p.zMin, SInt64(s) * dz);
     const Fixed z = Chart3DModelAdd(slot, dz >> 1);
@@ -198,7 +192,7 @@ void Chart3DSpikeGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* ent
       }
       left = Chart3DModelAdd(left, leftwards ? -SInt64(dx) : SInt64(dx));
     }
-    if (s == lastSeries) break;
+    if (s == seriesOrder.last) break;
   }
 }
 

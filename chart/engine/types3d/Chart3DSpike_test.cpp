@@ -28,23 +28,7 @@ class SpikeTest : public Chart3DDataTest {
   ChartRecordHandle SpikesInABoxOf400(const std::vector<std::vector<SInt16>>& rows) {
     ChartRecordHandle chart = MakeChart(kChartType3DSpike, rows);
     if (chart == nullptr) return nullptr;
-    Chart3DProjection p;
-    p.scale = 0x10000;
-    p.centreH = 200 << 16;
-    p.centreV = 100 << 16;
-    p.pivotX = 200 << 16;
-    p.pivotY = 100 << 16;
-    p.pivotZ = 200 << 16;
-    p.cosH = p.cosV = 0x40000000;
-    p.xMin = 0;
-    p.xMax = 400 << 16;
-    p.yMin = 0;
-    p.yMax = 200 << 16;
-    p.zMin = 0;
-    p.zMax = 400 << 16;
-    WriteChart3DProjection(chart, p);
-    ChartSetReal(chart, chartrec::kScaleMin, 0);
-    ChartSetReal(chart, chartrec::kScaleMax, 100);
+    chart::test::Chart3DWriteStraightBox(chart, 0, 100);
     return chart;
   }
   std::vector<Rect> HeadHandles(ChartRecordHandle chart, SInt16 series) {

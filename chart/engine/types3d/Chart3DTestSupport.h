@@ -19,13 +19,40 @@
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "chart/engine/draw/ChartPrimitivesTestSupport.h"
+#include "chart/engine/types3d/Chart3DFrame.h"
+#include "chart/engine/types3d/Chart3DMessages.h"
 #include "chart/engine/types3d/Chart3DTypes.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "platform/Memory.h"
 #include "platform/draw/GoldenImages.h"
 
 namespace chart::test {
 
 inline constexpr const char* k3DGoldens = "chart/engine/types3d/testdata/golden";
+
+// A box 400 wide, 200 high and 400 deep seen straight on (no rotation,
+// scale 1) written into the chart: the model's x is the screen's h and its
+// y is 200 - v; the value scale from lo to hi. Cases that check coordinates
+// by hand work in it.
+inline void Chart3DWriteStraightBox(ChartRecordHandle chart, double lo, double hi) {
+  Chart3DProjection p;
+  p.scale = 0x10000;
+  p.centreH = 200 << 16;
+  p.centreV = 100 << 16;
+  p.pivotX = 200 << 16;
+  p.pivotY = 100 << 16;
+  p.pivotZ = 200 << 16;
+  p.cosH = p.cosV = 0x40000000;
+  p.xMin = 0;
+  p.xMax = 400 << 16;
+  p.yMin = 0;
+  p.yMax = 200 << 16;
+  p.zMin = 0;
+  p.zMax = 400 << 16;
+  WriteChart3DProjection(chart, p);
+  ChartSetReal(chart, chartrec::kScaleMin, lo);
+  ChartSetReal(chart, chartrec::kScaleMax, hi);
+}
 
 // The host's value formatting (selector 47) as the 3D frame reaches it in
 // tests: reals in their shortest exact form, integers and longints as
@@ -142,6 +169,13 @@ class Chart3DTest : public ChartDrawingTest {
   }
   ChartRecordHandle MakeSampleChart(UInt8 type, const Rect& bounds = Rect{0, 0, 120, 160}) {
     return MakeChart(type, SampleRows(), bounds);
+  }
+  // The type's options set from a record of these values (-1: left as is).
+  void SetOptionValues(ChartRecordHandle chart, const std::vector<SInt16>& values) {
+    Handle h = Chart3DNewOptionRecord(values.data(), SInt16(values.size()));
+    ASSERT_NE(h, nullptr);
+    SetChartOptions(area(), h, chart);
+    DisposeHandle(h);
   }
 
   // The chart drawn into a new white world, its totalRect's top left at

@@ -6,6 +6,7 @@
 #include "chart/engine/types3d/Chart3DDataGeometry.h"
 #include "chart/engine/types3d/Chart3DFrame.h"
 #include "chart/engine/types3d/Chart3DMessages.h"
+#include "chart/engine/types3d/Chart3DSlots.h"
 #include "chart/engine/types3d/Chart3DTypeDialogs.h"
 
 namespace chart3d_triangle {
@@ -139,14 +140,7 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
   Chart3DRegionProbe probe(where);
 
   // Series, faces and categories in the mode's order.
-  SInt16 firstSeries = 0, lastSeries = SInt16(n - 1), seriesStep = 1;
-  if (mode == kChart3DModeDraw) {
-    firstSeries = SInt16(n - 1);
-    lastSeries = 0;
-    seriesStep = -1;
-  } else if (mode == kChart3DModeHandles) {
-    firstSeries = lastSeries = SInt16((selected - 1) % n);
-  }
+  const Chart3DSeriesOrder seriesOrder = Chart3DSeriesOrderFor(mode, n, selected);
   SInt16 faces[3] = {tri::kFront, tri::kRightSide, tri::kThirdFace};
   SInt16 faceCount = 3;
   if (mode == kChart3DModeDraw) {
@@ -158,7 +152,7 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
   }
   const bool leftwards = mode == kChart3DModeProbe;
 
-  for (SInt16 s = firstSeries;; s = SInt16(s + seriesStep)) {
+  for (SInt16 s = seriesOrder.first;; s = SInt16(s + seriesOrder.step)) {
     const Fixed slot = mode == kChart3DModeDraw ? Chart3DModelAdd(p.zMax, -SInt64(n - s) * dz)
                                                 : Chart3DModelAdd(p.zMin, SInt64(s) * dz);
     const Fixed z0 = Chart3DModelAdd(slot, (SInt64(dz) - t) >> 1);
@@ -210,7 +204,7 @@ void Chart3DTriangleGeometry(ChartArea* area, SInt16 mode, Point where, SInt16* 
         x0 = Chart3DModelAdd(x0, leftwards ? -SInt64(dx) : SInt64(dx));
       }
     }
-    if (s == lastSeries) break;
+    if (s == seriesOrder.last) break;
   }
 }
 

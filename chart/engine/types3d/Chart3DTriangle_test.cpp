@@ -27,12 +27,6 @@ class TriangleTest : public Chart3DDataTest {
     if (chart != nullptr) FixedScale(chart, 0, 100);
     return chart;
   }
-  void SetOptionValues(ChartRecordHandle chart, std::vector<SInt16> values) {
-    Handle h = Chart3DNewOptionRecord(values.data(), SInt16(values.size()));
-    ASSERT_NE(h, nullptr);
-    SetChartOptions(area(), h, chart);
-    DisposeHandle(h);
-  }
   std::vector<SInt16> Options(ChartRecordHandle chart) {
     Handle h = GetChartOptions(area(), chart);
     std::vector<SInt16> v = OptionValues(h);
