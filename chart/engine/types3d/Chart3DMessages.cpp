@@ -155,9 +155,10 @@ SInt32 Chart3DSetFillMessage(const Chart3DTypeTable& type, ChartArea* area,
   SInt16 indices[3] = {0, 0, 0};
   const SInt16 count = Messages3DTargets(type, area, request.useSelection != 0, request.kind,
                                          request.number, true, chart, &kind, indices);
+  // Any face entry set is a change, as for the lines below.
   SInt32 result = 0;
   for (SInt16 i = 0; i < count; ++i)
-    result = Chart3DSetFill(area, kind, indices[i], request.flags, request.fill, chart);
+    result |= Chart3DSetFill(area, kind, indices[i], request.flags, request.fill, chart);
   if (result != 0) ChartSetByte(chart, cr::kChartChanged, 1);
   return result;
 }
