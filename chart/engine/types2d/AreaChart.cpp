@@ -619,18 +619,8 @@ OSErr AreaChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
     }
     case kChartMsgGetDepth:
     case kChartMsgSetDepth: {
-      ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
-      if (!arg) return paramErr;
-      Point pair;
-      if (message == kChartMsgGetDepth) {
-        GetChartDepthValues(area, &pair, chart);
-        arg->dh = pair.h;
-        arg->dv = pair.v;
-        return noErr;
-      }
-      pair.h = arg->dh;
-      pair.v = arg->dv;
-      SetChartDepthValues(area, pair, chart);
+      if (message == kChartMsgGetDepth) return Chart2DGetDepthFromMessage(area, argument, chart);
+      if (const OSErr err = Chart2DSetDepthFromMessage(area, argument, chart)) return err;
       AreaChartLayout(area, chart);
       AreaChartFit(area, chart);
       return noErr;

@@ -87,6 +87,28 @@ OSErr Chart2DReplaceDataFromMessage(ChartArea* area, SInt16 minCategories, Chart
   return ReplaceChartData(area, minCategories, &data, chart);
 }
 
+OSErr Chart2DGetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                 ChartRecordHandle chart) {
+  ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
+  if (arg == nullptr) return paramErr;
+  Point pair;
+  GetChartDepthValues(area, &pair, chart);
+  arg->dh = pair.h;
+  arg->dv = pair.v;
+  return noErr;
+}
+
+OSErr Chart2DSetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                 ChartRecordHandle chart) {
+  const ChartDepthArg* arg = reinterpret_cast<const ChartDepthArg*>(argument);
+  if (arg == nullptr) return paramErr;
+  Point pair;
+  pair.h = arg->dh;
+  pair.v = arg->dv;
+  SetChartDepthValues(area, pair, chart);
+  return noErr;
+}
+
 Chart2DRecordLock::Chart2DRecordLock(ChartRecordHandle chart) : handle_(AsHandle(chart)) {
   if (ChartIsUsableHandle(handle_)) state_ = HGetState(handle_);
   ChartHLock(handle_);

@@ -52,6 +52,13 @@ void Chart2DPlotToOrigin(ChartRecordHandle chart);
 [[nodiscard]] OSErr Chart2DReplaceDataFromMessage(ChartArea* area, SInt16 minCategories,
                                                   ChartMessageArg argument,
                                                   ChartRecordHandle chart);
+// The depth messages' replies: the record's depth values put into the
+// argument (a ChartDepthArg), or taken from it (the caller lays the chart
+// out again on noErr); paramErr without an argument.
+[[nodiscard]] OSErr Chart2DGetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                               ChartRecordHandle chart);
+[[nodiscard]] OSErr Chart2DSetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                               ChartRecordHandle chart);
 
 // Locks the record for the life of the object (ChartHLock) and then puts
 // its lock state back, so that a message sent while a caller holds the

@@ -701,19 +701,9 @@ OSErr ColumnChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argume
     case kChartMsgHitTest:
       if (result) *result = BarChartHitTest(area, ChartUnpackPoint(argument), chart);
       return noErr;
-    case kChartMsgGetDepth: {
-      ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
-      if (arg == nullptr) return paramErr;
-      Point pair;
-      GetChartDepthValues(area, &pair, chart);
-      arg->dh = pair.h;
-      arg->dv = pair.v;
-      return noErr;
-    }
+    case kChartMsgGetDepth: return Chart2DGetDepthFromMessage(area, argument, chart);
     case kChartMsgSetDepth: {
-      const ChartDepthArg* arg = reinterpret_cast<const ChartDepthArg*>(argument);
-      if (arg == nullptr) return paramErr;
-      SetChartDepthValues(area, Point{arg->dv, arg->dh}, chart);
+      if (const OSErr err = Chart2DSetDepthFromMessage(area, argument, chart)) return err;
       ColumnChartLayout(area, chart);
       ColumnChartFit(area, chart);
       return noErr;

@@ -800,19 +800,8 @@ OSErr LineChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
     case kChartMsgGetDepth:
     case kChartMsgSetDepth: {
       if (!LineIsType4(chart)) return kChartErrNotHandled;
-      ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
-      if (!arg) return paramErr;
-      if (message == kChartMsgGetDepth) {
-        Point pair;
-        GetChartDepthValues(area, &pair, chart);
-        arg->dh = pair.h;
-        arg->dv = pair.v;
-        return noErr;
-      }
-      Point pair;
-      pair.h = arg->dh;
-      pair.v = arg->dv;
-      SetChartDepthValues(area, pair, chart);
+      if (message == kChartMsgGetDepth) return Chart2DGetDepthFromMessage(area, argument, chart);
+      if (const OSErr err = Chart2DSetDepthFromMessage(area, argument, chart)) return err;
       LineChartLayout(area, chart);
       LineChartFit(area, chart);
       return noErr;
