@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ChartPictureForTests.h"
 #include "app/InProcessServerForTests.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
@@ -65,30 +66,13 @@ const std::vector<Types2DServerRow>& Types2DServerRows() {
 // picture flag, exported as PNG into `path`; the facts of each step.
 std::string Types2DServerRecord(ChartArea* area, ChartRecordHandle chart, const std::string& path) {
   std::ostringstream facts;
-  const Rect total = GetChartTotalRect(chart);
-  const Rect frame{0, 0, SInt16(total.bottom - total.top), SInt16(total.right - total.left)};
-  facts << " size " << frame.right << "x" << frame.bottom;
-  GWorldPtr world = nullptr;
-  CGrafPtr port = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&port, &device);
-  if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return facts.str() + " no world";
-  SetGWorld(world, nullptr);
-  PicHandle picture = OpenPicture(&frame);
-  const OSErr drawn = DrawChart(area, 1, SInt16(-total.left), SInt16(-total.top), chart);
-  ClosePicture();
-  SetGWorld(port, device);
-  DisposeGWorld(world);
-  facts << " drawn " << drawn << " flag kept " << int(area->recordingPicture);
-  if (picture == nullptr) return facts.str() + " no picture";
-  Handle h = reinterpret_cast<Handle>(picture);
-  std::vector<UInt8> png;
-  const OSErr exported = platform::draw::ExportPictureBytes(reinterpret_cast<const UInt8*>(*h),
-                                                            GetHandleSize(h), 'PNGf', 0, &png);
-  facts << " exported " << exported;
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  KillPicture(picture);
+  const apptest::ChartPictureRecording r = apptest::RecordChartPicture(area, chart);
+  facts << " size " << r.frame.right << "x" << r.frame.bottom;
+  if (!r.world) return facts.str() + " no world";
+  facts << " drawn " << r.drawn << " flag kept " << int(r.flagKept);
+  if (!r.picture) return facts.str() + " no picture";
+  facts << " exported " << r.exported;
+  apptest::WriteChartPicturePng(path, r.png);
   return facts.str();
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ChartPictureForTests.h"
 #include "app/InProcessServerForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "chart/base/ChartCoordinates.h"
@@ -106,29 +107,11 @@ std::string RecordsText(ChartValueTableHandle t) {
 // picture flag, exported as PNG into `path`; DrawChart's answer, or the
 // export's error.
 OSErr ChartRecordsPicture(ChartArea* area, ChartRecordHandle chart, const std::string& path) {
-  const Rect total = GetChartTotalRect(chart);
-  const Rect frame{0, 0, SInt16(total.bottom - total.top), SInt16(total.right - total.left)};
-  GWorldPtr world = nullptr;
-  CGrafPtr port = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&port, &device);
-  if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return memFullErr;
-  SetGWorld(world, nullptr);
-  PicHandle picture = OpenPicture(&frame);
-  const OSErr drawn = DrawChart(area, 1, SInt16(-total.left), SInt16(-total.top), chart);
-  ClosePicture();
-  SetGWorld(port, device);
-  DisposeGWorld(world);
-  if (picture == nullptr) return memFullErr;
-  Handle h = reinterpret_cast<Handle>(picture);
-  std::vector<UInt8> png;
-  const OSErr exported = platform::draw::ExportPictureBytes(reinterpret_cast<const UInt8*>(*h),
-                                                            GetHandleSize(h), 'PNGf', 0, &png);
-  KillPicture(picture);
-  if (exported != noErr) return exported;
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  return drawn;
+  const apptest::ChartPictureRecording r = apptest::RecordChartPicture(area, chart);
+  if (!r.world || !r.picture) return memFullErr;
+  if (r.exported != noErr) return r.exported;
+  apptest::WriteChartPicturePng(path, r.png);
+  return r.drawn;
 }
 
 SInt32 RecordsPosition() {

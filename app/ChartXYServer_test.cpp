@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ChartPictureForTests.h"
 #include "app/InProcessServerForTests.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
@@ -104,29 +105,12 @@ TEST_F(ChartXYServerTest, AnXYChartOverSharedXValuesIsMadeDrawnIntoAPictureAndIt
     DisposeHandle(options);
     const Handle table = ChartGetHandleField(chart, xo::kRegressionTable);
     facts << "options " << XYServerOptions(chart) << " lines " << XYRegressionCount(table) << "\n";
-    const Rect total = GetChartTotalRect(chart);
-    const Rect frame{0, 0, SInt16(total.bottom - total.top), SInt16(total.right - total.left)};
-    GWorldPtr world = nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) == noErr) {
-      SetGWorld(world, nullptr);
-      PicHandle picture = OpenPicture(&frame);
-      const OSErr drawn = DrawChart(&area, 1, SInt16(-total.left), SInt16(-total.top), chart);
-      ClosePicture();
-      SetGWorld(port, device);
-      DisposeGWorld(world);
-      facts << "drawn " << drawn << "\n";
-      if (picture != nullptr) {
-        Handle h = reinterpret_cast<Handle>(picture);
-        std::vector<UInt8> png;
-        const OSErr exported = platform::draw::ExportPictureBytes(
-            reinterpret_cast<const UInt8*>(*h), GetHandleSize(h), 'PNGf', 0, &png);
-        facts << "exported " << exported << "\n";
-        std::ofstream(gOut + "/chart.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-        KillPicture(picture);
+    const apptest::ChartPictureRecording recorded = apptest::RecordChartPicture(&area, chart);
+    if (recorded.world) {
+      facts << "drawn " << recorded.drawn << "\n";
+      if (recorded.picture) {
+        facts << "exported " << recorded.exported << "\n";
+        apptest::WriteChartPicturePng(gOut + "/chart.png", recorded.png);
       }
     }
     // The options dialog: accepted, cancelled, the daemon's answer.

@@ -48,11 +48,6 @@ void AreaNewRange(ChartArea* area, ChartRecordHandle chart) {
   ComputeDataRange(area, AreaStacking(chart), chart);
 }
 
-OSErr AreaAllocationError() {
-  const OSErr err = MemError();
-  return err != noErr ? err : OSErr(memFullErr);
-}
-
 Point AreaPoint(SInt64 h, SInt64 v) { return Point{ChartPin16(v), ChartPin16(h)}; }
 
 // The layout's steps 2 to 6, the plot as it stands: the axes, the parts
@@ -584,11 +579,8 @@ OSErr AreaChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
     case kChartMsgGetOptions: {
       const AreaChartOptions o = GetAreaChartOptions(chart);
       const SInt16 values[3] = {kAreaOptionsBlockCount, o.horizontal, o.stacking};
-      Handle block = NewHandle(kAreaOptionsBlockSize);
-      if (!block) return AreaAllocationError();
-      std::memcpy(*block, values, sizeof values);
-      *result = ChartMessageResult(block);
-      return noErr;
+      static_assert(sizeof values == size_t(kAreaOptionsBlockSize));
+      return Chart2DNewResultHandle(kAreaOptionsBlockSize, values, result);
     }
     case kChartMsgSetOptions:
       AreaChartSetOptions(area, reinterpret_cast<Handle>(argument), chart);
@@ -605,10 +597,7 @@ OSErr AreaChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
       AreaChartFit(area, chart);
       return noErr;
     case kChartMsgSetData: {
-      const ChartSetDataArg* arg = reinterpret_cast<const ChartSetDataArg*>(argument);
-      if (!arg) return paramErr;
-      const ChartDataHandles data{arg->series, arg->categories, arg->seriesTitles};
-      const OSErr err = ReplaceChartData(area, 2, &data, chart);
+      const OSErr err = Chart2DReplaceDataFromMessage(area, 2, argument, chart);
       if (err != noErr) return err;
       AreaNewRange(area, chart);
       AreaChartLayout(area, chart);
@@ -624,27 +613,14 @@ OSErr AreaChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
       *result = AreaChartHitTest(area, ChartUnpackPoint(argument), chart);
       return noErr;
     case kChartMsgSaveOptions: {
-      Handle block = NewHandle(ca::kTailSize);
-      if (!block) return AreaAllocationError();
-      for (Size i = 0; i < ca::kTailSize; ++i)
-        reinterpret_cast<UInt8*>(*block)[i] = ChartGetByte(chart, ca::kHorizontal + i);
-      *result = ChartMessageResult(block);
-      return noErr;
+      UInt8 tail[ca::kTailSize];
+      for (Size i = 0; i < ca::kTailSize; ++i) tail[i] = ChartGetByte(chart, ca::kHorizontal + i);
+      return Chart2DNewResultHandle(ca::kTailSize, tail, result);
     }
     case kChartMsgGetDepth:
     case kChartMsgSetDepth: {
-      ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
-      if (!arg) return paramErr;
-      Point pair;
-      if (message == kChartMsgGetDepth) {
-        GetChartDepthValues(area, &pair, chart);
-        arg->dh = pair.h;
-        arg->dv = pair.v;
-        return noErr;
-      }
-      pair.h = arg->dh;
-      pair.v = arg->dv;
-      SetChartDepthValues(area, pair, chart);
+      if (message == kChartMsgGetDepth) return Chart2DGetDepthFromMessage(area, argument, chart);
+      if (const OSErr err = Chart2DSetDepthFromMessage(area, argument, chart)) return err;
       AreaChartLayout(area, chart);
       AreaChartFit(area, chart);
       return noErr;

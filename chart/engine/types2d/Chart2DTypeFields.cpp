@@ -1,6 +1,9 @@
 #include "chart/engine/types2d/Chart2DTypeFields.h"
 
+#include <cstring>
+
 #include "chart/base/ChartHandles.h"
+#include "chart/engine/core/Chart2DFrame.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -61,6 +64,49 @@ void Chart2DPlotToOrigin(ChartRecordHandle chart) {
   ChartSetRect(
       chart, cr::kPlotRect,
       Rect{0, 0, SInt16(SInt32(plot.bottom) - plot.top), SInt16(SInt32(plot.right) - plot.left)});
+}
+
+OSErr Chart2DAllocationError() {
+  const OSErr err = MemError();
+  return err != noErr ? err : OSErr(memFullErr);
+}
+
+OSErr Chart2DNewResultHandle(Size size, const void* bytes, ChartMessageResult* result) {
+  Handle h = NewHandle(size);
+  if (h == nullptr) return Chart2DAllocationError();
+  std::memcpy(*h, bytes, size_t(size));
+  if (result) *result = ChartMessageResult(h);
+  return noErr;
+}
+
+OSErr Chart2DReplaceDataFromMessage(ChartArea* area, SInt16 minCategories, ChartMessageArg argument,
+                                    ChartRecordHandle chart) {
+  const ChartSetDataArg* arg = reinterpret_cast<const ChartSetDataArg*>(argument);
+  if (arg == nullptr) return paramErr;
+  const ChartDataHandles data{arg->series, arg->categories, arg->seriesTitles};
+  return ReplaceChartData(area, minCategories, &data, chart);
+}
+
+OSErr Chart2DGetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                 ChartRecordHandle chart) {
+  ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
+  if (arg == nullptr) return paramErr;
+  Point pair;
+  GetChartDepthValues(area, &pair, chart);
+  arg->dh = pair.h;
+  arg->dv = pair.v;
+  return noErr;
+}
+
+OSErr Chart2DSetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                 ChartRecordHandle chart) {
+  const ChartDepthArg* arg = reinterpret_cast<const ChartDepthArg*>(argument);
+  if (arg == nullptr) return paramErr;
+  Point pair;
+  pair.h = arg->dh;
+  pair.v = arg->dv;
+  SetChartDepthValues(area, pair, chart);
+  return noErr;
 }
 
 Chart2DRecordLock::Chart2DRecordLock(ChartRecordHandle chart) : handle_(AsHandle(chart)) {

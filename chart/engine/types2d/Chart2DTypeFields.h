@@ -2,9 +2,11 @@
 // and of categories as the handlers count them, the axes' reversed bytes,
 // the per-series tables a new chart sizes, the plot moved to the origin
 // before a layout, and the lock a handler holds on the record for a whole
-// message.
+// message; and the handlers' replies alike: a result handle made from
+// bytes, a set-data message's tables taken into the record.
 #pragma once
 
+#include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/MacTypes.h"
 
@@ -36,6 +38,27 @@ void Chart2DClearSeriesNameLabel(ChartRecordHandle chart);
 void Chart2DRotateCrowdedCategoryLabels(ChartRecordHandle chart);
 // plotRect moved to (0, 0), its size kept.
 void Chart2DPlotToOrigin(ChartRecordHandle chart);
+
+// The error of a failed allocation: MemError, or memFullErr where the
+// memory manager left none.
+[[nodiscard]] OSErr Chart2DAllocationError();
+// A new handle holding `size` bytes copied from `bytes`, put into *result
+// (when there is one); the allocation's error, and no handle, on failure.
+[[nodiscard]] OSErr Chart2DNewResultHandle(Size size, const void* bytes,
+                                           ChartMessageResult* result);
+// Takes the tables of a set-data message's argument (a ChartSetDataArg)
+// into the record through ReplaceChartData with `minCategories`; paramErr
+// without an argument.
+[[nodiscard]] OSErr Chart2DReplaceDataFromMessage(ChartArea* area, SInt16 minCategories,
+                                                  ChartMessageArg argument,
+                                                  ChartRecordHandle chart);
+// The depth messages' replies: the record's depth values put into the
+// argument (a ChartDepthArg), or taken from it (the caller lays the chart
+// out again on noErr); paramErr without an argument.
+[[nodiscard]] OSErr Chart2DGetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                               ChartRecordHandle chart);
+[[nodiscard]] OSErr Chart2DSetDepthFromMessage(ChartArea* area, ChartMessageArg argument,
+                                               ChartRecordHandle chart);
 
 // Locks the record for the life of the object (ChartHLock) and then puts
 // its lock state back, so that a message sent while a caller holds the

@@ -16,6 +16,7 @@
 #include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
+#include "chart/engine/types2d/Chart2DTypeFields.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/draw/Regions.h"
@@ -603,17 +604,6 @@ OSErr ColumnChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHand
 }
 
 // A new handle of `size` bytes for the caller of messages 8 and 27.
-OSErr ColumnNewResultHandle(Size size, const void* bytes, ChartMessageResult* result) {
-  Handle h = NewHandle(size);
-  if (h == nullptr) {
-    const OSErr err = MemError();
-    return err != noErr ? err : OSErr(memFullErr);
-  }
-  std::memcpy(*h, bytes, size_t(size));
-  if (result) *result = ChartMessageResult(h);
-  return noErr;
-}
-
 OSErr ColumnChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
                          ChartMessageResult* result, ChartRecordHandle chart) {
   switch (message) {
@@ -668,14 +658,14 @@ OSErr ColumnChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argume
       const ColumnChartOptions o = GetColumnChartOptions(chart);
       const SInt16 block[5] = {kColumnOptionsBlockCount, o.horizontal, o.stacking, o.overlap,
                                o.gap};
-      return ColumnNewResultHandle(kColumnOptionsBlockSize, block, result);
+      return Chart2DNewResultHandle(kColumnOptionsBlockSize, block, result);
     }
     case kChartMsgSaveOptions: {
       // The tail as held: its first four bytes are the barRects place,
       // which the record's bytes keep at 0.
       UInt8 tail[cb::kTailSize];
       std::memcpy(tail, reinterpret_cast<const UInt8*>(*chart) + cb::kBarRects, cb::kTailSize);
-      return ColumnNewResultHandle(kColumnSavedOptionsSize, tail, result);
+      return Chart2DNewResultHandle(kColumnSavedOptionsSize, tail, result);
     }
     case kChartMsgSetOptions:
       ColumnChartSetOptions(area, reinterpret_cast<Handle>(argument), chart);
@@ -694,10 +684,7 @@ OSErr ColumnChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argume
       ColumnChartFit(area, chart);
       return noErr;
     case kChartMsgSetData: {
-      const ChartSetDataArg* arg = reinterpret_cast<const ChartSetDataArg*>(argument);
-      if (arg == nullptr) return paramErr;
-      const ChartDataHandles data{arg->series, arg->categories, arg->seriesTitles};
-      const OSErr err = ReplaceChartData(area, 1, &data, chart);
+      const OSErr err = Chart2DReplaceDataFromMessage(area, 1, argument, chart);
       if (err != noErr) return err;
       ColumnComputeRange(area, chart);
       ColumnChartLayout(area, chart);
@@ -714,19 +701,9 @@ OSErr ColumnChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argume
     case kChartMsgHitTest:
       if (result) *result = BarChartHitTest(area, ChartUnpackPoint(argument), chart);
       return noErr;
-    case kChartMsgGetDepth: {
-      ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
-      if (arg == nullptr) return paramErr;
-      Point pair;
-      GetChartDepthValues(area, &pair, chart);
-      arg->dh = pair.h;
-      arg->dv = pair.v;
-      return noErr;
-    }
+    case kChartMsgGetDepth: return Chart2DGetDepthFromMessage(area, argument, chart);
     case kChartMsgSetDepth: {
-      const ChartDepthArg* arg = reinterpret_cast<const ChartDepthArg*>(argument);
-      if (arg == nullptr) return paramErr;
-      SetChartDepthValues(area, Point{arg->dv, arg->dh}, chart);
+      if (const OSErr err = Chart2DSetDepthFromMessage(area, argument, chart)) return err;
       ColumnChartLayout(area, chart);
       ColumnChartFit(area, chart);
       return noErr;

@@ -93,11 +93,6 @@ Handle LineNewPointTable(SInt32 count) {
   return table;
 }
 
-OSErr LineAllocationError() {
-  const OSErr err = MemError();
-  return err != noErr ? err : OSErr(memFullErr);
-}
-
 // The value of series s at category c, stacked onto the running sums when
 // the chart is stacked.
 struct LineStack {
@@ -294,7 +289,7 @@ OSErr BuildLinePointsUpright(ChartArea* area, ChartRecordHandle chart) {
   const SInt16 C = Chart2DCategoryCount(chart);
   Handle table = LineNewPointTable(SInt32(S) * C);
   ChartSetHandleField(chart, cl::kPointRects, table);
-  if (!table) return LineAllocationError();
+  if (!table) return Chart2DAllocationError();
   if (S == 0 || C == 0) return noErr;
   const Rect plot = GetChartPlotRect(chart);
   const bool categoryReversed = Chart2DAxisReversed(chart, 0);
@@ -328,7 +323,7 @@ OSErr BuildLinePointsSideways(ChartArea* area, ChartRecordHandle chart) {
   const SInt16 C = Chart2DCategoryCount(chart);
   Handle table = LineNewPointTable(SInt32(S) * C);
   ChartSetHandleField(chart, cl::kPointRects, table);
-  if (!table) return LineAllocationError();
+  if (!table) return Chart2DAllocationError();
   if (S == 0 || C == 0) return noErr;
   const Rect plot = GetChartPlotRect(chart);
   const bool categoryReversed = Chart2DAxisReversed(chart, 0);
@@ -764,11 +759,8 @@ OSErr LineChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
     case kChartMsgGetOptions: {
       const LineChartOptions o = GetLineChartOptions(chart);
       const SInt16 values[4] = {kLineOptionsBlockCount, o.horizontal, o.stacked, o.showMarkers};
-      Handle block = NewHandle(kLineOptionsBlockSize);
-      if (!block) return LineAllocationError();
-      std::memcpy(*block, values, sizeof values);
-      *result = ChartMessageResult(block);
-      return noErr;
+      static_assert(sizeof values == size_t(kLineOptionsBlockSize));
+      return Chart2DNewResultHandle(kLineOptionsBlockSize, values, result);
     }
     case kChartMsgSetOptions:
       LineChartSetOptions(area, reinterpret_cast<Handle>(argument), chart);
@@ -785,10 +777,7 @@ OSErr LineChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
       LineChartFit(area, chart);
       return noErr;
     case kChartMsgSetData: {
-      const ChartSetDataArg* arg = reinterpret_cast<const ChartSetDataArg*>(argument);
-      if (!arg) return paramErr;
-      const ChartDataHandles data{arg->series, arg->categories, arg->seriesTitles};
-      const OSErr err = ReplaceChartData(area, 1, &data, chart);
+      const OSErr err = Chart2DReplaceDataFromMessage(area, 1, argument, chart);
       if (err != noErr) return err;
       LineChartNewRange(area, chart);
       LineChartLayout(area, chart);
@@ -804,29 +793,15 @@ OSErr LineChartHandler(ChartArea* area, SInt32 message, ChartMessageArg argument
       *result = HitTestLineChart(area, ChartUnpackPoint(argument), chart);
       return noErr;
     case kChartMsgSaveOptions: {
-      Handle block = NewHandle(cl::kTailSize);
-      if (!block) return LineAllocationError();
-      for (Size i = 0; i < cl::kTailSize; ++i)
-        reinterpret_cast<UInt8*>(*block)[i] = ChartGetByte(chart, cl::kPointRects + i);
-      *result = ChartMessageResult(block);
-      return noErr;
+      UInt8 tail[cl::kTailSize];
+      for (Size i = 0; i < cl::kTailSize; ++i) tail[i] = ChartGetByte(chart, cl::kPointRects + i);
+      return Chart2DNewResultHandle(cl::kTailSize, tail, result);
     }
     case kChartMsgGetDepth:
     case kChartMsgSetDepth: {
       if (!LineIsType4(chart)) return kChartErrNotHandled;
-      ChartDepthArg* arg = reinterpret_cast<ChartDepthArg*>(argument);
-      if (!arg) return paramErr;
-      if (message == kChartMsgGetDepth) {
-        Point pair;
-        GetChartDepthValues(area, &pair, chart);
-        arg->dh = pair.h;
-        arg->dv = pair.v;
-        return noErr;
-      }
-      Point pair;
-      pair.h = arg->dh;
-      pair.v = arg->dv;
-      SetChartDepthValues(area, pair, chart);
+      if (message == kChartMsgGetDepth) return Chart2DGetDepthFromMessage(area, argument, chart);
+      if (const OSErr err = Chart2DSetDepthFromMessage(area, argument, chart)) return err;
       LineChartLayout(area, chart);
       LineChartFit(area, chart);
       return noErr;

@@ -19,6 +19,7 @@
 #include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
+#include "chart/engine/types2d/Chart2DTypeFields.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
@@ -862,17 +863,6 @@ OSErr PieChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHandle 
   return err;
 }
 
-OSErr PieNewResultHandle(Size size, const void* bytes, ChartMessageResult* result) {
-  Handle h = NewHandle(size);
-  if (h == nullptr) {
-    const OSErr err = MemError();
-    return err != noErr ? err : OSErr(memFullErr);
-  }
-  std::memcpy(*h, bytes, size_t(size));
-  if (result) *result = ChartMessageResult(h);
-  return noErr;
-}
-
 OSErr PieChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
                       ChartMessageResult* result, ChartRecordHandle chart) {
   switch (message) {
@@ -923,7 +913,7 @@ OSErr PieChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
     }
     case kChartMsgGetOptions: {
       const SInt16 block[2] = {1, PieStartAngle(chart)};
-      return PieNewResultHandle(sizeof block, block, result);
+      return Chart2DNewResultHandle(sizeof block, block, result);
     }
     case kChartMsgSetOptions: {
       Handle block = reinterpret_cast<Handle>(argument);

@@ -22,6 +22,7 @@
 #include "chart/engine/core/ChartElements.h"
 #include "chart/engine/core/ChartLegend.h"
 #include "chart/engine/core/ChartValueLabels.h"
+#include "chart/engine/types2d/Chart2DDialogTestSupport.h"
 #include "chart/engine/types2d/Chart2DTypesTestSupport.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
@@ -686,46 +687,13 @@ TEST_F(PieChartTest, EachPieMatchesItsGolden) {
 // ---------------------------------------------------------------------------
 // The options dialog over a scripted toolkit.
 
-class PieDialogTest : public PieChartTest {
+class PieDialogTest : public Chart2DDialogTest<PieChartTest> {
  protected:
   void SetUp() override {
     PieChartTest::SetUp();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    resFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(resFile_, 0);
-    host_ = std::make_unique<hosttest::ScriptedHost>();
-    toolkit_ = std::make_unique<hosttest::ScriptedFormToolkit>(*host_);
-    toolkit_->AddForm("ct_PieOptions");
-    host_->Forward(47);  // the labels' value formatting
-    host_->On(215);      // the dialog's context pushed and popped
-    host_->On(216);
-    host_->On(204);
+    OpenDialogScript("ct_PieOptions");
+    if (HasFatalFailure()) return;
   }
-  void TearDown() override {
-    if (toolkit_) {
-      EXPECT_EQ(toolkit_->PendingSteps(), 0u);
-    }
-    toolkit_.reset();
-    host_.reset();
-    if (resFile_ > 0) CloseResFile(resFile_);
-    platform::sim::ResetWindows();
-    PieChartTest::TearDown();
-  }
-  void Step(const std::string& object, std::map<std::string, SInt32> longs, bool closing = false,
-            bool cancelled = false) {
-    hosttest::ScriptedFormToolkit::Step step;
-    step.object = object;
-    step.closing = closing;
-    step.cancelled = cancelled;
-    step.during = [longs](hosttest::ScriptedFormToolkit::Record& r) {
-      for (const auto& [name, value] : longs) r.longs[name] = value;
-    };
-    toolkit_->AddStep(std::move(step));
-  }
-  SInt16 resFile_ = -1;
-  std::unique_ptr<hosttest::ScriptedHost> host_;
-  std::unique_ptr<hosttest::ScriptedFormToolkit> toolkit_;
 };
 
 TEST_F(PieDialogTest, AnAcceptedAngleIsTakenAsTheFormLetsItThrough) {

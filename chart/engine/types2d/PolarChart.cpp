@@ -18,6 +18,7 @@
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartAttributes.h"
 #include "chart/engine/draw/ChartPrimitives.h"
+#include "chart/engine/types2d/Chart2DTypeFields.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
@@ -602,17 +603,6 @@ void DescribePolarPoint(ChartArea* area, ChartRecordHandle chart, ChartPointQuer
 namespace chart_polar {
 namespace {
 
-OSErr PolarNewResultHandle(Size size, const void* bytes, ChartMessageResult* result) {
-  Handle h = NewHandle(size);
-  if (h == nullptr) {
-    const OSErr err = MemError();
-    return err != noErr ? err : OSErr(memFullErr);
-  }
-  std::memcpy(*h, bytes, size_t(size));
-  if (result) *result = ChartMessageResult(h);
-  return noErr;
-}
-
 OSErr PolarChartInit(ChartArea* area, ChartMessageArg argument, ChartRecordHandle chart) {
   OSErr err = InitChart2D(area, chart, cp::kRecordSize);
   if (err != noErr) return err;
@@ -657,7 +647,7 @@ OSErr PolarChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argumen
     case kChartMsgDrawSelection: DrawPolarSelection(area, chart); return noErr;
     case kChartMsgGetOptions: {
       const SInt16 block[2] = {1, GetPolarChartOptions(chart).polarOption};
-      return PolarNewResultHandle(kPolarOptionsBlockSize, block, result);
+      return Chart2DNewResultHandle(kPolarOptionsBlockSize, block, result);
     }
     case kChartMsgSetOptions: {
       Handle block = reinterpret_cast<Handle>(argument);
@@ -677,10 +667,7 @@ OSErr PolarChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argumen
       FitPolarChart(area, chart);
       return noErr;
     case kChartMsgSetData: {
-      const ChartSetDataArg* arg = reinterpret_cast<const ChartSetDataArg*>(argument);
-      if (arg == nullptr) return paramErr;
-      const ChartDataHandles data{arg->series, arg->categories, arg->seriesTitles};
-      const OSErr err = ReplaceChartData(area, 1, &data, chart);
+      const OSErr err = Chart2DReplaceDataFromMessage(area, 1, argument, chart);
       if (err != noErr) return err;
       PolarDataRange(area, chart);
       PolarRelayout(area, chart);
@@ -705,7 +692,7 @@ OSErr PolarChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argumen
     case kChartMsgSaveOptions: {
       const UInt16 v = UInt16(GetPolarChartOptions(chart).polarOption);
       const UInt8 bytes[2] = {UInt8(v >> 8), UInt8(v)};
-      return PolarNewResultHandle(kPolarSavedOptionsSize, bytes, result);
+      return Chart2DNewResultHandle(kPolarSavedOptionsSize, bytes, result);
     }
     case kChartMsgDescribePoint:
       DescribePolarPoint(area, chart, reinterpret_cast<ChartPointQuery*>(argument));

@@ -16,6 +16,7 @@
 #include "chart/engine/core/ChartOptionsDialog.h"
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartPrimitives.h"
+#include "chart/engine/types2d/Chart2DTypeFields.h"
 #include "platform/Extended80.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -661,10 +662,7 @@ OSErr XYChartMessage(ChartArea* area, SInt32 message, ChartMessageArg argument,
     case kChartMsgBoundsChanged: XYFit(area, chart); return noErr;
     case kChartMsgLayout: XYLayoutMessage(area, chart); return noErr;
     case kChartMsgSetData: {
-      const ChartSetDataArg* arg = reinterpret_cast<const ChartSetDataArg*>(argument);
-      if (arg == nullptr) return paramErr;
-      const ChartDataHandles data{arg->series, arg->categories, arg->seriesTitles};
-      const OSErr err = ReplaceChartData(area, 1, &data, chart);
+      const OSErr err = Chart2DReplaceDataFromMessage(area, 1, argument, chart);
       if (err != noErr) return err;
       XYLayoutMessage(area, chart);
       return noErr;

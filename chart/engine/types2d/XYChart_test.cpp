@@ -23,6 +23,7 @@
 #include "chart/engine/core/ChartValueLabels.h"
 #include "chart/engine/draw/ChartAttributes.h"
 #include "chart/engine/draw/ChartPrimitives.h"
+#include "chart/engine/types2d/Chart2DDialogTestSupport.h"
 #include "chart/engine/types2d/Chart2DTypesTestSupport.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
@@ -952,21 +953,12 @@ TEST_F(XYChartTest, MarkersSegmentsRegressionLinesAndAxesMatchTheirGoldens) {
 // ---------------------------------------------------------------------------
 // The options dialog over a scripted toolkit.
 
-class XYDialogTest : public XYChartTest {
+class XYDialogTest : public Chart2DDialogTest<XYChartTest> {
  protected:
   void SetUp() override {
     XYChartTest::SetUp();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    resFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(resFile_, 0);
-    host_ = std::make_unique<hosttest::ScriptedHost>();
-    toolkit_ = std::make_unique<hosttest::ScriptedFormToolkit>(*host_);
-    toolkit_->AddForm("CT_XYOptions");
-    host_->Forward(47);  // the labels' value formatting
-    host_->On(215);      // the dialog's context pushed and popped
-    host_->On(216);
-    host_->On(204);  // enabling and disabling objects
+    OpenDialogScript("CT_XYOptions");
+    if (HasFatalFailure()) return;
     // Names compare as the host compares variable names: "@" at the end
     // stands for any rest.
     host_->On(214, [](HostParamBlock* b) {
@@ -978,27 +970,6 @@ class XYDialogTest : public XYChartTest {
                       : text == name;
     });
   }
-  void TearDown() override {
-    if (toolkit_) {
-      EXPECT_EQ(toolkit_->PendingSteps(), 0u);
-    }
-    toolkit_.reset();
-    host_.reset();
-    if (resFile_ > 0) CloseResFile(resFile_);
-    platform::sim::ResetWindows();
-    XYChartTest::TearDown();
-  }
-  void Step(const std::string& object, std::map<std::string, SInt32> longs = {},
-            bool closing = false, bool cancelled = false) {
-    hosttest::ScriptedFormToolkit::Step step;
-    step.object = object;
-    step.closing = closing;
-    step.cancelled = cancelled;
-    step.during = [longs](hosttest::ScriptedFormToolkit::Record& r) {
-      for (const auto& [name, value] : longs) r.longs[name] = value;
-    };
-    toolkit_->AddStep(std::move(step));
-  }
   // Every flag given to the object, in order.
   std::vector<SInt32> Flags(const std::string& name) {
     std::vector<SInt32> flags;
@@ -1006,9 +977,6 @@ class XYDialogTest : public XYChartTest {
       if (call->Name() == name) flags.push_back(call->in.byte8);
     return flags;
   }
-  SInt16 resFile_ = -1;
-  std::unique_ptr<hosttest::ScriptedHost> host_;
-  std::unique_ptr<hosttest::ScriptedFormToolkit> toolkit_;
 };
 
 TEST_F(XYDialogTest, OKIsDisabledWhileNeitherMarkersNorLinesAreChosen) {
