@@ -41,8 +41,11 @@ SInt16 ChartPluginNumber() {
 // without this line changing.
 void LogInstalledChartTypes() {
   std::string types;
-  for (SInt32 type = 1; type <= 255; ++type)
-    if (ChartTypeHandlerFor(UInt8(type)) != nullptr) types += " " + std::to_string(type);
+  for (SInt32 type = 1; type <= 255; ++type) {
+    if (ChartTypeHandlerFor(UInt8(type)) == nullptr) continue;
+    types += ' ';
+    types += std::to_string(type);
+  }
   platform::Logf(platform::LogLevel::kInfo, "the chart types are installed:%s", types.c_str());
 }
 

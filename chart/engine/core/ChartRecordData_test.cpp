@@ -504,7 +504,9 @@ TEST_F(ChartRecordDataTest, AFailedAllocationGivesBackEveryTableMade) {
       if (err == noErr) err = GroupEqualValues(nullptr, &map, a);
       if (err == noErr) {
         err = BuildSeriesFromRecords(nullptr, 3, 2, 3, map, nullptr, c, &series);
-        if (err != noErr) EXPECT_EQ(series, nullptr);
+        if (err != noErr) {
+          EXPECT_EQ(series, nullptr);
+        }
       }
       // A field and a tokenised formula read, then summed over the groups.
       ChartValueTableHandle names = nullptr;
