@@ -1,0 +1,81 @@
+// The attribute commands: the fill, pen, line width, arrow heads, corner
+// radius and the text font, size, face, colour and alignment, as the
+// attribute menus, dialogs and language commands give them.
+//
+// Each command has three targets, tried in order: the open text block (the
+// text commands only), the selection, or, when nothing is selected, the
+// defaults new objects of the area receive. A change of the selection is
+// undoable through an attribute snapshot taken just before it (or, for a
+// chart whose part is selected, through the engine's own undo, kind 15); a
+// change inside the open text block through a text-style record (kind 9).
+// The change bits go into the area's change mask; a change that changes
+// nothing leaves the area clean and draws nothing.
+//
+// Errors: a snapshot that cannot be had leaves no undo record and the
+// change is still made (noErr). A change that fails part-way (a memory
+// failure on one of many objects) puts every object back from the snapshot
+// and answers the error: the selection is never left half changed.
+#pragma once
+
+#include "platform/MacTypes.h"
+#include "platform/draw/TextEdit.h"
+
+struct ChartArea;
+
+// Fill and pen kinds the commands take.
+enum : UInt8 {
+  kChartPaintNone = 0,
+  kChartPaintShade = 1,
+  kChartPaintPattern = 2,
+};
+
+// patternIndex counts from 1 in the area's 33 fill or pen patterns; -1 (or
+// any index below 1) reads no pattern bytes. The pattern is meaningful only
+// with kind 2.
+[[nodiscard]] OSErr SetCornerRadius(ChartArea* area, SInt32 radius);
+[[nodiscard]] OSErr SetFillColor(ChartArea* area, SInt32 color);
+[[nodiscard]] OSErr SetFillPattern(ChartArea* area, UInt8 kind, SInt16 patternIndex);
+[[nodiscard]] OSErr SetFillShade(ChartArea* area, SInt16 shade);
+[[nodiscard]] OSErr SetArrowHeads(ChartArea* area, UInt8 arrows);
+[[nodiscard]] OSErr SetLineWidth(ChartArea* area, SInt16 width);
+[[nodiscard]] OSErr SetPenColor(ChartArea* area, SInt32 color);
+[[nodiscard]] OSErr SetPenShade(ChartArea* area, SInt16 shade);
+[[nodiscard]] OSErr SetPenPattern(ChartArea* area, UInt8 kind, SInt16 patternIndex);
+
+// The parameters of a text command: the mode's TESetStyle bits (1 font,
+// 2 face, 4 size, 8 colour, 32 toggle with face) name the fields read.
+struct ChartTextAttribute {
+  Handle target = nullptr;  // the open text block, when the command goes to it
+  SInt16 mode = 0;
+  SInt16 font = 0;
+  UInt8 face = 0;
+  SInt16 size = 0;
+  RGBColor color{0, 0, 0};
+  bool alignmentCommand = false;  // the alignment command: `alignment` is applied
+  SInt16 alignment = 0;
+  UInt8 key = 0;  // typing: the key; a return grows a block that is not of fixed height
+};
+
+// The one dispatcher of the text commands: the open text block, else the
+// selection, else the defaults (face toggled with mode 32, replaced
+// otherwise).
+[[nodiscard]] OSErr ApplyTextAttribute(ChartArea* area, const ChartTextAttribute& params);
+[[nodiscard]] OSErr SetTextFont(ChartArea* area, SInt16 font);
+[[nodiscard]] OSErr SetTextSize(ChartArea* area, SInt16 size);
+// face 0 is Plain (all faces off); any other face bit is toggled.
+[[nodiscard]] OSErr SetTextFace(ChartArea* area, UInt8 face);
+[[nodiscard]] OSErr SetTextColor(ChartArea* area, SInt32 color);
+[[nodiscard]] OSErr SetTextAlignment(ChartArea* area, SInt16 alignment);
+
+// Runs handler on the open text block params.target with drawing clipped to
+// the area's content, lays the block out again, grows it by a line for a
+// typed return (unless its height is fixed) and invalidates what changed.
+using ChartOpenTextHandler = void (*)(ChartArea* area, const ChartTextAttribute& params);
+void ApplyToOpenText(ChartArea* area, const ChartTextAttribute& params,
+                     ChartOpenTextHandler handler);
+
+// The text-style record of undo kind 9 and snapshot kind 6: the styles of
+// [start, end) of textRecord are exchanged with *styles (a style scrap, or
+// nil for none), and the alignment with *alignment unless it is -128.
+void SwapTextStyle(ChartArea* area, SInt32 start, SInt32 end, StScrpHandle* styles,
+                   SInt16* alignment, TEHandle textRecord);
