@@ -71,3 +71,66 @@ UInt32 ApplyTextStyle(ChartArea* area, SInt16 mode, const TextStyle& style, Hand
 // One text block, over its whole text (wholeText) or its selection.
 UInt32 ApplyTextStyleTo(ChartArea* area, bool wholeText, bool redraw, SInt16 mode,
                         const TextStyle& style, Handle object);
+
+// The parameters of a text command: the mode's TESetStyle bits (1 font,
+// 2 face, 4 size, 8 colour, 32 toggle with face) name the fields read.
+struct ChartTextAttribute {
+  Handle target = nullptr;  // the open text block, when the command goes to it
+  SInt16 mode = 0;
+  SInt16 font = 0;
+  UInt8 face = 0;
+  SInt16 size = 0;
+  RGBColor color{0, 0, 0};
+  bool alignmentCommand = false;  // the alignment command: `alignment` is applied
+  SInt16 alignment = 0;
+  UInt8 key = 0;  // typing: the key; a return grows a block that is not of fixed height
+};
+
+// ---------------------------------------------------------------------------
+// The open text block and the records that undo its styles.
+
+// Runs handler on the open text block params.target, lays the block out
+// again, grows it by a line for a typed return (unless its height is
+// fixed) and invalidates what changed. Nothing draws here: the handler
+// changes the record without drawing and the next update draws it.
+using ChartOpenTextHandler = void (*)(ChartArea* area, const ChartTextAttribute& params);
+void ApplyToOpenText(ChartArea* area, const ChartTextAttribute& params,
+                     ChartOpenTextHandler handler);
+
+// The styles of [start, end) of textRecord are exchanged with *styles (a
+// style scrap, or nil to leave the styles), and the alignment with
+// *alignment unless that is -128.
+void SwapTextStyle(ChartArea* area, SInt32 start, SInt32 end, StScrpHandle* styles,
+                   SInt16* alignment, TEHandle textRecord);
+
+inline constexpr SInt16 kChartTextAlignmentNotSaved = -128;
+
+// Undo kind 9, in undoData[0]: the text block's id, the range, the saved
+// style scrap (owned; nil when only the alignment was saved) and the saved
+// alignment (-128: not saved).
+struct ChartTextStyleUndo {
+  SInt32 objectId = 0;
+  SInt16 start = 0;
+  SInt16 end = 0;
+  SInt16 alignment = -128;
+  StScrpHandle styles = nullptr;
+};
+// Starts undo kind 9 for the open text block's selection: its style scrap
+// when saveStyles, its alignment when saveAlignment. Without memory no
+// record is left.
+void BeginTextStyleUndo(ChartArea* area, bool saveStyles, bool saveAlignment, Handle textObject);
+// Undo and Redo of kind 9: the saved styles and the block's swap places.
+void UndoTextStyleEdit(ChartArea* area);
+// Frees a kind-9 record and its style scrap; *record nil.
+void DisposeTextStyleUndo(Handle* record);
+
+// Snapshot kind 6 (chart/editor/ChartUndoEdits.h): the value after a
+// record's id is a style scrap handle and an int16 alignment.
+inline constexpr SInt16 kChartTextSnapshotRecordSize = SInt16(4 + sizeof(Handle) + 2);
+// The whole text's styles, no alignment / the alignment alone.
+void CaptureTextStyleSnapshot(ChartArea* area, Ptr record, Handle object);
+void CaptureTextAlignmentSnapshot(ChartArea* area, Ptr record, Handle object);
+// Exchanges the saved value with the block's own.
+void SwapTextStyleSnapshot(ChartArea* area, UInt8* value, Handle object);
+// Frees the style scrap a saved value holds.
+void DisposeTextStyleSnapshotValue(UInt8* value);

@@ -17,6 +17,7 @@
 // and answers the error: the selection is never left half changed.
 #pragma once
 
+#include "chart/editor/ChartApplyAttributes.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/TextEdit.h"
 
@@ -42,20 +43,6 @@ enum : UInt8 {
 [[nodiscard]] OSErr SetPenShade(ChartArea* area, SInt16 shade);
 [[nodiscard]] OSErr SetPenPattern(ChartArea* area, UInt8 kind, SInt16 patternIndex);
 
-// The parameters of a text command: the mode's TESetStyle bits (1 font,
-// 2 face, 4 size, 8 colour, 32 toggle with face) name the fields read.
-struct ChartTextAttribute {
-  Handle target = nullptr;  // the open text block, when the command goes to it
-  SInt16 mode = 0;
-  SInt16 font = 0;
-  UInt8 face = 0;
-  SInt16 size = 0;
-  RGBColor color{0, 0, 0};
-  bool alignmentCommand = false;  // the alignment command: `alignment` is applied
-  SInt16 alignment = 0;
-  UInt8 key = 0;  // typing: the key; a return grows a block that is not of fixed height
-};
-
 // The one dispatcher of the text commands: the open text block, else the
 // selection, else the defaults (face toggled with mode 32, replaced
 // otherwise).
@@ -66,16 +53,3 @@ struct ChartTextAttribute {
 [[nodiscard]] OSErr SetTextFace(ChartArea* area, UInt8 face);
 [[nodiscard]] OSErr SetTextColor(ChartArea* area, SInt32 color);
 [[nodiscard]] OSErr SetTextAlignment(ChartArea* area, SInt16 alignment);
-
-// Runs handler on the open text block params.target with drawing clipped to
-// the area's content, lays the block out again, grows it by a line for a
-// typed return (unless its height is fixed) and invalidates what changed.
-using ChartOpenTextHandler = void (*)(ChartArea* area, const ChartTextAttribute& params);
-void ApplyToOpenText(ChartArea* area, const ChartTextAttribute& params,
-                     ChartOpenTextHandler handler);
-
-// The text-style record of undo kind 9 and snapshot kind 6: the styles of
-// [start, end) of textRecord are exchanged with *styles (a style scrap, or
-// nil for none), and the alignment with *alignment unless it is -128.
-void SwapTextStyle(ChartArea* area, SInt32 start, SInt32 end, StScrpHandle* styles,
-                   SInt16* alignment, TEHandle textRecord);
