@@ -12,14 +12,14 @@
 #include <new>
 
 #include "chart/base/ChartGlobals.h"
+#include "chart/base/ChartHandles.h"
 #include "chart/base/ChartTextEdit.h"
+#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartTextObjects.h"
-#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
-#include "chart/base/ChartHandles.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "platform/Memory.h"
 #include "platform/draw/TextMetrics.h"
@@ -286,7 +286,8 @@ UInt32 ApplyTextStyle(ChartArea* area, SInt16 mode, const TextStyle& style, Hand
       objects,
       [&](Handle object) -> UInt32 {
         const UInt8 kind = ObjectKind(object);
-        if (kind == kChartTextObject) return ApplyTextStyleTo(area, true, false, mode, style, object);
+        if (kind == kChartTextObject)
+          return ApplyTextStyleTo(area, true, false, mode, style, object);
         if (kind != kChartGraphObject) return 0;
         auto chart = reinterpret_cast<ChartRecordHandle>(ObjectData(object));
         if (chart == nullptr) return 0;
@@ -296,7 +297,7 @@ UInt32 ApplyTextStyle(ChartArea* area, SInt16 mode, const TextStyle& style, Hand
         external.size = style.tsSize;
         external.color = style.tsColor;
         const SInt32 changed = SetSelectionTextStyle(area, mode, external, chart);
-          const UInt32 bits = TextStyleModeBits(SInt16(changed & doAll));
+        const UInt32 bits = TextStyleModeBits(SInt16(changed & doAll));
         if (bits != 0) {
           ReportBits(area, bits, object);
           SyncChartObjectSize(area, object);
@@ -355,8 +356,11 @@ void SwapTextStyle(ChartArea* area, SInt32 start, SInt32 end, StScrpHandle* styl
     ChartTESetSelect(area, false, selStart, selEnd, textRecord);
   }
   if (alignment != nullptr && *alignment != kChartTextAlignmentNotSaved) {
-    const SInt16 current = ChartTEGetAlignment(area, textRecord);
-    ChartTESetAlignment(area, false, *alignment, textRecord);
+    // The record's own justification, not the one menus show (0 and -2
+    // both mean flush left), so that the bytes a document stores come back.
+    const SInt16 current = (*textRecord)->just;
+    (*textRecord)->just = *alignment;
+    ChartTECalText(area, textRecord);
     *alignment = current;
   }
 }
@@ -382,14 +386,15 @@ void BeginTextStyleUndo(ChartArea* area, bool saveStyles, bool saveAlignment, Ha
       return;
     }
   }
-  if (saveAlignment) record.alignment = ChartTEGetAlignment(area, te);
+  if (saveAlignment) record.alignment = (*te)->just;
   std::memcpy(*block, &record, sizeof record);
   area->undoData[0] = block;
 }
 
 void UndoTextStyleEdit(ChartArea* area) {
   Handle block = area != nullptr ? area->undoData[0] : nullptr;
-  if (block == nullptr || *block == nullptr || GetHandleSize(block) < Size(sizeof(ChartTextStyleUndo)))
+  if (block == nullptr || *block == nullptr ||
+      GetHandleSize(block) < Size(sizeof(ChartTextStyleUndo)))
     return;
   ChartTextStyleUndo record;
   std::memcpy(&record, *block, sizeof record);
@@ -439,10 +444,10 @@ void CaptureTextStyleSnapshot(ChartArea* area, Ptr record, Handle object) {
   PutTextSnapshotValue(reinterpret_cast<UInt8*>(record) + 4, styles, kChartTextAlignmentNotSaved);
 }
 
-void CaptureTextAlignmentSnapshot(ChartArea* area, Ptr record, Handle object) {
+void CaptureTextAlignmentSnapshot(ChartArea*, Ptr record, Handle object) {
   TEHandle te = AppliedTextRecord(object);
   PutTextSnapshotValue(reinterpret_cast<UInt8*>(record) + 4, nullptr,
-               te != nullptr ? ChartTEGetAlignment(area, te) : kChartTextAlignmentNotSaved);
+                       te != nullptr ? (*te)->just : kChartTextAlignmentNotSaved);
 }
 
 void SwapTextStyleSnapshot(ChartArea* area, UInt8* value, Handle object) {
@@ -463,4 +468,14 @@ void DisposeTextStyleSnapshotValue(UInt8* value) {
   GetTextSnapshotValue(value, &styles, &alignment);
   ChartDisposeHandle(&styles);
   PutTextSnapshotValue(value, nullptr, alignment);
+}
+
+void RefitGroupBounds(ChartArea* area, Handle list) {
+  const SInt16 n = ObjectArrayCount(list);
+  for (SInt16 i = 0; i < n; ++i) {
+    Handle object = ObjectArrayAt(list, i);
+    if (object == nullptr || ObjectKind(object) != kChartGroupObject) continue;
+    RefitGroupBounds(area, ObjectMembers(object));
+    RefitDerivedBounds(area, object);
+  }
 }

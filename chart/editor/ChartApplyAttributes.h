@@ -132,5 +132,8 @@ void CaptureTextStyleSnapshot(ChartArea* area, Ptr record, Handle object);
 void CaptureTextAlignmentSnapshot(ChartArea* area, Ptr record, Handle object);
 // Exchanges the saved value with the block's own.
 void SwapTextStyleSnapshot(ChartArea* area, UInt8* value, Handle object);
+// Every group of the list (members' groups first) fitted again to its
+// members, after text blocks inside took back their old heights.
+void RefitGroupBounds(ChartArea* area, Handle list);
 // Frees the style scrap a saved value holds.
 void DisposeTextStyleSnapshotValue(UInt8* value);

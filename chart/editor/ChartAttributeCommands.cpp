@@ -51,8 +51,8 @@ using ApplyStep = UInt32 (*)(ChartArea* area, const void* value, Handle members,
 struct SelectionCommand {
   SInt16 snapshotKind;
   UInt32 kindMask;
-  bool chartPart;                  // a chart's selected part takes it through the engine's undo
-  ChartSnapshotCapture capture;    // nil: the snapshot kind's own
+  bool chartPart;                // a chart's selected part takes it through the engine's undo
+  ChartSnapshotCapture capture;  // nil: the snapshot kind's own
 };
 
 OSErr RunOnSelection(ChartArea* area, const SelectionCommand& command, ApplyStep apply,
@@ -63,10 +63,10 @@ OSErr RunOnSelection(ChartArea* area, const SelectionCommand& command, ApplyStep
   if (command.chartPart && FirstIsChartWithPart(members)) {
     BeginUndo(area, kChartUndoChart);
   } else {
-    TakeAttributeSnapshot(area, command.snapshotKind, true, command.kindMask,
-                          command.capture != nullptr ? command.capture
-                                                     : SnapshotCaptureFor(command.snapshotKind),
-                          members);
+    TakeAttributeSnapshot(
+        area, command.snapshotKind, true, command.kindMask,
+        command.capture != nullptr ? command.capture : SnapshotCaptureFor(command.snapshotKind),
+        members);
   }
   const SInt32 maskBefore = area->linkFlags;
   OSErr err = noErr;

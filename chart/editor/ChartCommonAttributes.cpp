@@ -134,8 +134,8 @@ void WalkTextStyles(ChartArea* area, Handle array, bool* found, ChartCommonStyle
 // The format text shared by every reference of one block; false when the
 // block has none or its references differ (*mixed then set).
 bool BlockReferenceFormat(ChartArea* area, Handle object, Str255 format, bool* mixed) {
-  Handle refs = ObjectKind(object) == kChartTextObject ? ChartObjectSidePart(object)->fieldRefs
-                                                       : nullptr;
+  Handle refs =
+      ObjectKind(object) == kChartTextObject ? ChartObjectSidePart(object)->fieldRefs : nullptr;
   const SInt16 n = FieldRefCount(refs);
   bool found = false;
   for (SInt16 i = 1; i <= n; ++i) {

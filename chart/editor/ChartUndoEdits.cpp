@@ -595,6 +595,9 @@ void RestoreSnapshot(ChartArea* area, bool invalidate, Handle snapshot, Handle l
     area->linkFlags = SInt32(UInt32(area->linkFlags) | chart_undo_edits::RestoreBits(kind));
     if (invalidate) InvalidateObject(area, object);
   }
+  // --- attrs: text blocks took back their heights; their groups follow ---
+  if (kind == kChartSnapTextStyle) RefitGroupBounds(area, list);
+  // --- end attrs ---
 }
 
 // ---- Exchanges
