@@ -110,7 +110,7 @@ TEST_F(ApplyAttributesTest, AShadeSetsTheKindAndLevelAndAPatternItsBytes) {
   EXPECT_EQ(ApplyFillPattern(area(), 2, stripes, Document()), 0x4000800u);
   EXPECT_EQ(Fill(rect).kind, 2);
   EXPECT_EQ(std::memcmp(Fill(rect).pattern, stripes, 8), 0);
-  EXPECT_EQ(Fill(rect).color, color);  // a pattern leaves the colour
+  EXPECT_EQ(Fill(rect).color, color);                       // a pattern leaves the colour
   EXPECT_EQ(ObjGet8(image, chartobj::kImagePaintKind), 1);  // and images take none
 }
 

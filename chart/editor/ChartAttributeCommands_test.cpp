@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "chart/editor/ChartAttributesTestSupport.h"
+#include "chart/editor/ChartObjectDrawing.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/PortImages.h"
 
 namespace {
 
@@ -100,26 +103,35 @@ TEST_F(AttributeCommandsTest, WithoutASelectionTheDefaultsOfNewObjectsChange) {
       {"fill colour", [](ChartArea* a) { return SetFillColor(a, 0x00FF00); },
        [](ChartArea* a) { return AreaDefaultFill(a).color == 0x00FF00; }},
       {"fill shade", [](ChartArea* a) { return SetFillShade(a, 2500); },
-       [](ChartArea* a) { return AreaDefaultFill(a).kind == 1 && AreaDefaultFill(a).Shade() == 2500; }},
+       [](ChartArea* a) {
+         return AreaDefaultFill(a).kind == 1 && AreaDefaultFill(a).Shade() == 2500;
+       }},
       {"fill pattern 5",
        [](ChartArea* a) {
          SetAreaSetting8(a, chartset::kFillPatterns + 4 * 8, 0x5A);
          return SetFillPattern(a, 2, 5);
        },
-       [](ChartArea* a) { return AreaDefaultFill(a).kind == 2 && AreaDefaultFill(a).pattern[0] == 0x5A; }},
-      {"fill none keeps the pattern bytes",
-       [](ChartArea* a) { return SetFillPattern(a, 0, -1); },
-       [](ChartArea* a) { return AreaDefaultFill(a).kind == 0 && AreaDefaultFill(a).pattern[0] == 0x5A; }},
+       [](ChartArea* a) {
+         return AreaDefaultFill(a).kind == 2 && AreaDefaultFill(a).pattern[0] == 0x5A;
+       }},
+      {"fill none keeps the pattern bytes", [](ChartArea* a) { return SetFillPattern(a, 0, -1); },
+       [](ChartArea* a) {
+         return AreaDefaultFill(a).kind == 0 && AreaDefaultFill(a).pattern[0] == 0x5A;
+       }},
       {"pen pattern 2",
        [](ChartArea* a) {
          a->penPatterns[1][0] = 0xC3;
          return SetPenPattern(a, 2, 2);
        },
-       [](ChartArea* a) { return AreaDefaultPen(a).paint.kind == 2 && AreaDefaultPen(a).paint.pattern[0] == 0xC3; }},
+       [](ChartArea* a) {
+         return AreaDefaultPen(a).paint.kind == 2 && AreaDefaultPen(a).paint.pattern[0] == 0xC3;
+       }},
       {"pen colour", [](ChartArea* a) { return SetPenColor(a, 0x0000FF); },
        [](ChartArea* a) { return AreaDefaultPen(a).paint.color == 0x0000FF; }},
       {"pen shade", [](ChartArea* a) { return SetPenShade(a, 5000); },
-       [](ChartArea* a) { return AreaDefaultPen(a).paint.kind == 1 && AreaDefaultPen(a).paint.Shade() == 5000; }},
+       [](ChartArea* a) {
+         return AreaDefaultPen(a).paint.kind == 1 && AreaDefaultPen(a).paint.Shade() == 5000;
+       }},
       {"line width", [](ChartArea* a) { return SetLineWidth(a, 4096); },
        [](ChartArea* a) { return AreaDefaultPen(a).width == 4096; }},
       {"arrow heads, the first byte kept",
@@ -128,7 +140,8 @@ TEST_F(AttributeCommandsTest, WithoutASelectionTheDefaultsOfNewObjectsChange) {
          return SetArrowHeads(a, 2);
        },
        [](ChartArea* a) {
-         return AreaSetting8(a, chartset::kArrowEnds) == 2 && AreaSetting8(a, chartset::kArrowStyle) == 1;
+         return AreaSetting8(a, chartset::kArrowEnds) == 2 &&
+                AreaSetting8(a, chartset::kArrowStyle) == 1;
        }},
       {"text font", [](ChartArea* a) { return SetTextFont(a, 4); },
        [](ChartArea* a) { return AreaSetting16(a, chartset::kTextFont) == 4; }},
@@ -272,6 +285,45 @@ TEST_F(AttributeCommandsTest, ASnapshotThatCannotBeHadStillMakesTheChange) {
   platform::sim::FailAllocationAfter(0);
   EXPECT_EQ(area()->undo.kind, kChartUndoNone);
   EXPECT_EQ(Fill(At(1)).color, 0x00FF00);
+}
+
+TEST_F(AttributeCommandsTest, TheSelectionDrawsWithItsNewAttributesAsItsGolden) {
+  ChartSetDocOrigin(area(), 0, 96 * chart::test::kDocPoint);
+  Add(Rect(DocBox(90, 4, 60, 40)));
+  // An oval with a shade fill, not selected: it stays as it is.
+  ChartPaint grey;
+  grey.kind = 1;
+  grey.SetShade(5000);
+  ObjSetPaint(Add(Rect(DocBox(90, 50, 60, 90), 0x7FFFFFFF)), chartobj::kFill, grey);
+  Add(Line(Pt(54, 4), Pt(38, 60)));
+  Add(Text("Q7 attrs", DocBox(30, 4, 20, 110)));
+  Select({0, 2, 3});
+  const UInt8 stripes[8] = {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11};
+  for (int i = 0; i < 8; ++i)
+    SetAreaSetting8(area(), chartset::kFillPatterns + 4 * 8 + i, stripes[i]);
+  ASSERT_EQ(SetFillPattern(area(), 2, 5), noErr);
+  ASSERT_EQ(SetFillColor(area(), 0x0000FF), noErr);  // red
+  ASSERT_EQ(SetPenShade(area(), 10000), noErr);      // new shapes have no pen
+  ASSERT_EQ(SetPenColor(area(), 0xFF0000), noErr);   // blue
+  ASSERT_EQ(SetLineWidth(area(), 2048), noErr);
+  ASSERT_EQ(SetArrowHeads(area(), 3), noErr);
+  ASSERT_EQ(SetCornerRadius(area(), 8192), noErr);
+  ASSERT_EQ(SetTextFace(area(), bold), noErr);
+  auto draw = [&] {
+    World(32, 128, 96);
+    DrawObjectsInRect(area(), DocBox(96, 0, 0, 128), Document());
+    platform::RGBImage image;
+    EXPECT_EQ(platform::draw::ReadPortImage(world_, &image), noErr);
+    return image;
+  };
+  const platform::RGBImage beforeSize = draw();
+  ASSERT_EQ(SetTextSize(area(), 14), noErr);
+  draw();
+  platform::draw::test::ExpectPortMatchesGolden(world_, "chart-attributes-applied",
+                                                "chart/editor/testdata/golden");
+  // Undo gives the text its size back, pixel for pixel.
+  UndoLastEdit(area());
+  EXPECT_TRUE(draw().rgb == beforeSize.rgb);
 }
 
 }  // namespace
