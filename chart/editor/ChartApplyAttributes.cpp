@@ -18,7 +18,6 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartTextObjects.h"
-#include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "platform/Memory.h"
@@ -363,32 +362,6 @@ void SwapTextStyle(ChartArea* area, SInt32 start, SInt32 end, StScrpHandle* styl
     ChartTECalText(area, textRecord);
     *alignment = current;
   }
-}
-
-void BeginTextStyleUndo(ChartArea* area, bool saveStyles, bool saveAlignment, Handle textObject) {
-  TEHandle te = AppliedTextRecord(textObject);
-  if (area == nullptr || te == nullptr) return;
-  BeginUndo(area, kChartUndoTextStyle);
-  Handle block = NewHandleClear(sizeof(ChartTextStyleUndo));
-  if (block == nullptr) {
-    ForgetUndo(area);
-    return;
-  }
-  ChartTextStyleUndo record;
-  record.objectId = ObjectId(textObject);
-  record.start = (*te)->selStart;
-  record.end = (*te)->selEnd;
-  if (saveStyles) {
-    record.styles = ChartTEGetStyleScrap(area, false, te);
-    if (record.styles == nullptr) {
-      ChartDisposeHandle(&block);
-      ForgetUndo(area);
-      return;
-    }
-  }
-  if (saveAlignment) record.alignment = (*te)->just;
-  std::memcpy(*block, &record, sizeof record);
-  area->undoData[0] = block;
 }
 
 void UndoTextStyleEdit(ChartArea* area) {

@@ -105,7 +105,8 @@ void SwapTextStyle(ChartArea* area, SInt32 start, SInt32 end, StScrpHandle* styl
 
 inline constexpr SInt16 kChartTextAlignmentNotSaved = -128;
 
-// Undo kind 9, in undoData[0]: the text block's id, the range, the saved
+// Undo kind 9, in undoData[0] (made by the text commands,
+// chart/editor/ChartAttributeCommands.h): the text block's id, the range, the saved
 // style scrap (owned; nil when only the alignment was saved) and the saved
 // alignment (-128: not saved).
 struct ChartTextStyleUndo {
@@ -115,10 +116,6 @@ struct ChartTextStyleUndo {
   SInt16 alignment = -128;
   StScrpHandle styles = nullptr;
 };
-// Starts undo kind 9 for the open text block's selection: its style scrap
-// when saveStyles, its alignment when saveAlignment. Without memory no
-// record is left.
-void BeginTextStyleUndo(ChartArea* area, bool saveStyles, bool saveAlignment, Handle textObject);
 // Undo and Redo of kind 9: the saved styles and the block's swap places.
 void UndoTextStyleEdit(ChartArea* area);
 // Frees a kind-9 record and its style scrap; *record nil.

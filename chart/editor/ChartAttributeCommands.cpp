@@ -16,6 +16,7 @@
 
 #include "chart/base/ChartDrawingState.h"
 #include "chart/base/ChartGlobals.h"
+#include "chart/base/ChartHandles.h"
 #include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartAreaSettings.h"
 #include "chart/editor/ChartAreaState.h"
@@ -24,6 +25,7 @@
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
 #include "chart/engine/core/ChartRecord.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -335,6 +337,34 @@ void ApplyTextDefaults(ChartArea* area, const ChartTextAttribute& params) {
 }
 
 }  // namespace
+
+void BeginTextStyleUndo(ChartArea* area, bool saveStyles, bool saveAlignment, Handle textObject) {
+  TEHandle te = (ObjectKind(textObject) == kChartTextObject
+                     ? reinterpret_cast<TEHandle>(ObjectData(textObject))
+                     : nullptr);
+  if (area == nullptr || te == nullptr) return;
+  BeginUndo(area, kChartUndoTextStyle);
+  Handle block = NewHandleClear(sizeof(ChartTextStyleUndo));
+  if (block == nullptr) {
+    ForgetUndo(area);
+    return;
+  }
+  ChartTextStyleUndo record;
+  record.objectId = ObjectId(textObject);
+  record.start = (*te)->selStart;
+  record.end = (*te)->selEnd;
+  if (saveStyles) {
+    record.styles = ChartTEGetStyleScrap(area, false, te);
+    if (record.styles == nullptr) {
+      ChartDisposeHandle(&block);
+      ForgetUndo(area);
+      return;
+    }
+  }
+  if (saveAlignment) record.alignment = (*te)->just;
+  std::memcpy(*block, &record, sizeof record);
+  area->undoData[0] = block;
+}
 
 OSErr ApplyTextAttribute(ChartArea* area, const ChartTextAttribute& params) {
   if (area == nullptr) return paramErr;

@@ -13,8 +13,11 @@
 //
 // Errors: a snapshot that cannot be had leaves no undo record and the
 // change is still made (noErr). A change that fails part-way (a memory
-// failure on one of many objects) puts every object back from the snapshot
-// and answers the error: the selection is never left half changed.
+// failure on one of many objects) puts every object back from the snapshot,
+// leaves no undo record and answers the error: the selection is not left
+// half changed. Without a snapshot (none could be had, or a chart part
+// keeps its own undo) nothing can put them back; the error is answered all
+// the same.
 #pragma once
 
 #include "chart/editor/ChartApplyAttributes.h"
@@ -53,3 +56,8 @@ enum : UInt8 {
 [[nodiscard]] OSErr SetTextFace(ChartArea* area, UInt8 face);
 [[nodiscard]] OSErr SetTextColor(ChartArea* area, SInt32 color);
 [[nodiscard]] OSErr SetTextAlignment(ChartArea* area, SInt16 alignment);
+
+// Starts undo kind 9 for the open text block's selection: its style scrap
+// when saveStyles, its alignment when saveAlignment. Without memory no
+// record is left.
+void BeginTextStyleUndo(ChartArea* area, bool saveStyles, bool saveAlignment, Handle textObject);
