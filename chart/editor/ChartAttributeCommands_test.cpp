@@ -250,6 +250,32 @@ TEST_F(AttributeCommandsTest, ATextCommandInTheOpenBlockChangesItsSelectedTextAl
   area()->textEdit = nullptr;
 }
 
+TEST_F(AttributeCommandsTest, TheOpenBlockGrowsByALineForATypedReturnUnlessItsHeightIsFixed) {
+  Handle open = Add(Text("typed", DocBox(90, 0, 80, 80)));
+  Select({0});
+  auto height = [&] {
+    ChartDocRect bounds;
+    ObjectBounds(area(), &bounds, open);
+    return SInt64(bounds.top) - bounds.bottom;
+  };
+  ChartTextAttribute params;
+  params.target = open;
+  params.key = '\r';
+  auto nothing = [](ChartArea*, const ChartTextAttribute&) {};
+  const SInt64 fitted = height();
+  ApplyToOpenText(area(), params, nothing);
+  EXPECT_GT(height(), fitted);
+  ObjSet8(open, chartobj::kFlags, UInt8(ObjectFlags(open) | kChartObjFixedHeight));
+  const SInt64 fixed = height();
+  ApplyToOpenText(area(), params, nothing);
+  EXPECT_EQ(height(), fixed);
+  // Any other key leaves the height to the text.
+  ObjSet8(open, chartobj::kFlags, UInt8(ObjectFlags(open) & ~kChartObjFixedHeight));
+  params.key = 'a';
+  ApplyToOpenText(area(), params, nothing);
+  EXPECT_EQ(height(), fitted);
+}
+
 TEST_F(AttributeCommandsTest, AChangeThatFailsPartWayPutsEveryObjectBack) {
   struct Case {
     const char* name;

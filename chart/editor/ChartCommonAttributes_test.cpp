@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "chart/editor/ChartAttributesTestSupport.h"
+#include "chart/editor/ChartFieldRefs.h"
 
 namespace {
 
@@ -303,6 +305,40 @@ TEST_F(CommonAttributesTest, TextStylesCombineFontSizeFaceAndColour) {
   EXPECT_EQ(CommonTextStyle(area(), &style, Document()), kChartCommonAgree);
   EXPECT_EQ(style.color, -3);
   EXPECT_EQ(style.size, -1);
+}
+
+TEST_F(CommonAttributesTest, ReferenceFormatsMustAgreeWithinAndAcrossBlocks) {
+  auto addReference = [&](Handle text, const std::string& format) {
+    Handle ref = nullptr;
+    ASSERT_EQ(NewFieldReference(area(), 1, 2, 0, 0, &ref), noErr);
+    HUnlock(ref);  // a new reference is locked, and a locked block cannot grow
+    SetFieldRefFormat(area(), SInt32(format.size()), format.data(), ref);
+    ChartTextParts parts = TextObjectParts(text);
+    ChartTESetSelect(area(), false, 0, 0, parts.textRecord);
+    InsertFieldRef(area(), false, ref, 3, "[F]", &parts);
+    StoreTextObjectParts(parts, text);
+  };
+  auto format = [&](SInt16* status) {
+    Str255 out = {0};
+    *status = CommonReferenceFormat(area(), out, Document());
+    return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+  };
+  Handle plain = Add(Text("no references", DocBox(20, 0, 10, 60)));
+  (void)plain;
+  SInt16 status = 0;
+  EXPECT_EQ(format(&status), "");
+  EXPECT_EQ(status, kChartCommonNone);
+  Handle two = Add(Text("two", DocBox(40, 0, 30, 60)));
+  addReference(two, "0.00");
+  addReference(two, "0.00");
+  Handle one = Add(Group({Text("one", DocBox(60, 0, 50, 60))}));
+  addReference(ObjectArrayAt(ObjectMembers(one), 0), "0.00");
+  EXPECT_EQ(format(&status), "0.00");
+  EXPECT_EQ(status, kChartCommonAgree);
+  // A block whose own references differ makes the answer mixed.
+  addReference(two, "#");
+  EXPECT_EQ(format(&status), "");
+  EXPECT_EQ(status, kChartCommonMixed);
 }
 
 TEST_F(CommonAttributesTest, WithoutTextBlocksTheStyleIsLeftAsItWas) {
