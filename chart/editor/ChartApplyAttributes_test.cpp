@@ -89,8 +89,7 @@ TEST_F(ApplyAttributesTest, EachWalkerAnswersItsBitsAndLeavesOtherKindsAlone) {
     EXPECT_EQ(c.apply(area(), Document()), c.bits);
     EXPECT_EQ(UInt32(area()->linkFlags), c.bits);
     EXPECT_EQ(Changed(object), c.bits != 0);
-    if (c.bits == 0) EXPECT_EQ(DocumentBytes(), before);
-    if (c.bits != 0) EXPECT_NE(DocumentBytes(), before);
+    EXPECT_EQ(DocumentBytes() == before, c.bits == 0);
     DisposeObjectArray(area(), &area()->objects);
     ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
   }

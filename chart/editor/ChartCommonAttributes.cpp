@@ -11,6 +11,7 @@
 #include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
+#include "platform/Memory.h"
 
 namespace {
 
