@@ -52,8 +52,13 @@ ChartPrintJobFields ChartReadPrintJobFields(Handle printRecord);
 // divided by 64), and the pages across and down that cover `bounds` with
 // pages of that size (each rounded up, at least 1 for a non-empty extent).
 void ChartPrintablePage(Handle printRecord, SInt32* width, SInt32* height);
-void ChartPageGrid(const ChartDocRect& bounds, SInt32 pageWidth, SInt32 pageHeight,
-                   SInt32* across, SInt32* down);
+void ChartPageGrid(const ChartDocRect& bounds, SInt32 pageWidth, SInt32 pageHeight, SInt32* across,
+                   SInt32* down);
+
+// Takes the page of the area's print record: the four margins, the
+// printable page size and, when that size changed, the document bounds
+// (each dimension limited to MaxChartDocumentExtent).
+void ChartTakePageSetup(ChartArea* area);
 
 // Runs the page setup dialog on the area's print record inside a printing
 // session. Accepted: the record takes the dialog's answer, the area is
