@@ -57,6 +57,7 @@ constexpr Size kPrintJobFirstPage = 62;
 constexpr Size kPrintJobLastPage = 64;
 constexpr Size kPrintJobCopies = 66;
 constexpr Size kPrintJobDocumentLoop = 68;
+constexpr SInt16 kPrintMostCopies = 9999;
 // The last page a print dialog leaves open ("to the end").
 constexpr SInt16 kPrintOpenLastPage = 32767;
 // The progress dialog's text: 'STR#' 14512 item 9, with "^0" and "^1".
@@ -210,7 +211,11 @@ ChartPrintJobFields ChartReadPrintJobFields(Handle printRecord) {
   const auto* b = reinterpret_cast<const UInt8*>(*printRecord);
   job.firstPage = PrintRecordWord(b, kPrintJobFirstPage);
   job.lastPage = PrintRecordWord(b, kPrintJobLastPage);
-  job.copies = b[kPrintJobDocumentLoop] == 1 ? 1 : PrintRecordWord(b, kPrintJobCopies);
+  // Copies as the Printing Manager reads them: 1 to 9999, anything else
+  // (a record from a document) one copy.
+  const SInt16 copies = PrintRecordWord(b, kPrintJobCopies);
+  const bool counted = copies >= 1 && copies <= kPrintMostCopies;
+  job.copies = b[kPrintJobDocumentLoop] == 1 || !counted ? 1 : copies;
   return job;
 }
 
@@ -582,4 +587,21 @@ SInt16 PrintChartArea(ChartArea* area, bool showProgress, SInt16 mergeTable, Han
   }
   SetGWorld(savedPort, savedDevice);
   return PrintErrorCode(error);
+}
+
+SInt16 ChartPrintAreaDocument(ChartArea* area, bool showProgress, bool dialog, SInt16 mergeTable) {
+  if (area == nullptr || area->printRecord == nullptr) return kChartErrNoPrintRecord;
+  PMPrintSettings settings = nullptr;
+  PMPageFormat format = nullptr;
+  if (dialog) {
+    if (const SInt16 err = ChartPrintDialog(area, area->printRecord, &settings, &format);
+        err != noErr)
+      return err;
+  }
+  return PrintChartArea(area, showProgress, mergeTable, area->objects, settings, format);
+}
+
+SInt16 ChartMergeSelectionDialog(ChartArea*, SInt16* table) {
+  if (table != nullptr) *table = 0;
+  return kChartErrCancelled;
 }

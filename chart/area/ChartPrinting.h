@@ -42,7 +42,7 @@ inline constexpr SInt32 kChartPagesPerPrintDocument = 128;
 struct ChartPrintJobFields {
   SInt16 firstPage = 0;
   SInt16 lastPage = 0;
-  SInt16 copies = 1;  // 1 when the document-loop byte is 1
+  SInt16 copies = 1;  // 1 when the document-loop byte is 1 or outside 1 to 9999
 };
 // From the 120-byte record (big-endian at 62, 64, 66; the loop byte at 68);
 // zeros and one copy for a record that is nil or too short.
@@ -90,6 +90,19 @@ void ChartTakePageSetup(ChartArea* area);
 // cancelled (128).
 [[nodiscard]] SInt16 PrintChartArea(ChartArea* area, bool showProgress, SInt16 mergeTable,
                                     Handle objects, PMPrintSettings settings, PMPageFormat format);
+
+// What the File menu's Print item and commands 56 and 57 run: 59 when the
+// area has no print record; with `dialog` the print dialog first (20 when
+// cancelled); then PrintChartArea over the area's objects, with the
+// dialog's settings when it ran, once per record of mergeTable's selection
+// when mergeTable is above 0.
+[[nodiscard]] SInt16 ChartPrintAreaDocument(ChartArea* area, bool showProgress, bool dialog,
+                                            SInt16 mergeTable);
+
+// The choice of the table a print merge runs over (the form
+// "ct_MergeSelection"). That form is not built yet, so the answer is the
+// one the daemon gives a cancelled dialog: 20, *table 0.
+[[nodiscard]] SInt16 ChartMergeSelectionDialog(ChartArea* area, SInt16* table);
 
 // Makes the document bounds width x height units, centred on the origin
 // (left = -(width >> 1), top = height >> 1), moving every object with the

@@ -23,11 +23,13 @@
 #include "platform/Files.h"
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PngImages.h"
 #include "platform/draw/Printing.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
 
 namespace chart_printing_test {
@@ -56,6 +58,9 @@ struct MergeHost {
   SInt32 records = 0;
   SInt32 current = 0;
   std::vector<SInt32> visited;
+  // The front window's title and its first item's text at each change of
+  // record, while the progress dialog shows.
+  std::vector<std::string> shown;
   static void Call(int32_t selector, HostParamBlock* block) {
     MergeHost& host = Instance();
     block->error = 0;
@@ -69,6 +74,15 @@ struct MergeHost {
       case 5:  // go to a position
         host.current = SInt32(block->position);
         host.visited.push_back(host.current);
+        if (WindowRef front = FrontWindow()) {
+          Str255 title = {0};
+          Str255 text = {0};
+          GetWTitle(front, title);
+          if (DialogRef dialog = GetDialogFromWindow(front)) GetDialogItemText(dialog, 1, text);
+          host.shown.push_back(std::string(reinterpret_cast<const char*>(title + 1), title[0]) +
+                               ": " +
+                               std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+        }
         break;
       default: block->error = -1; break;
     }
@@ -514,6 +528,67 @@ TEST_F(ChartPrintingTest, ThePrintDialogsDestinationIsWhereThePrintGoes) {
   EXPECT_EQ(PrintChartArea(area(), false, 0, area()->objects, settings, format), noErr);
   EXPECT_EQ(PageCount(pdf), 1);
   EXPECT_TRUE(PrintedFiles().empty()) << "nothing went to the printer";
+  EXPECT_EQ(platform::sim::LivePrintObjects(), 0);
+}
+
+// The progress dialog names the document and counts the records.
+TEST_F(ChartPrintingTest, TheProgressDialogCountsTheRecordsOfAMerge) {
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr);
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0);
+  MergeHost::Instance() = MergeHost{};
+  MergeHost::Instance().records = 2;
+  MergeHost::Instance().current = 1;
+  HostHooks().hostCallback = &MergeHost::Call;
+  AddRect(DocBox(DocTop() - 10, DocLeft() + 10, DocTop() - 20, DocLeft() + 20));
+  EXPECT_EQ(PrintChartArea(area(), true, 4, area()->objects, nullptr, nullptr), noErr);
+  CloseResFile(file);
+  EXPECT_EQ(MergeHost::Instance().shown,
+            (std::vector<std::string>{"Sales: Printing the chart...", "Sales: Printing 1 of 2",
+                                      "Sales: Printing 2 of 2"}));
+  EXPECT_EQ(FrontWindow(), nullptr) << "the dialog is closed";
+}
+
+// The job fields as printing reads them from a record of any origin.
+TEST_F(ChartPrintingTest, TheJobFieldsOfARecordFromADocumentAreReadWithinTheirLimits) {
+  struct Case {
+    SInt16 copies;
+    UInt8 loop;
+    SInt16 read;
+  };
+  for (const Case c : {Case{3, 0, 3}, Case{3, 1, 1}, Case{9999, 0, 9999}, Case{10000, 0, 1},
+                       Case{0, 0, 1}, Case{-4, 0, 1}}) {
+    SCOPED_TRACE(c.copies);
+    SetJob(2, 7, c.copies, c.loop);
+    const ChartPrintJobFields job = ChartReadPrintJobFields(area()->printRecord);
+    EXPECT_EQ(job.firstPage, 2);
+    EXPECT_EQ(job.lastPage, 7);
+    EXPECT_EQ(job.copies, c.read);
+  }
+  Handle shortRecord = NewHandleClear(64);
+  EXPECT_EQ(ChartReadPrintJobFields(shortRecord).copies, 1);
+  EXPECT_EQ(ChartReadPrintJobFields(shortRecord).lastPage, 0);
+  DisposeHandle(shortRecord);
+  EXPECT_EQ(ChartReadPrintJobFields(nullptr).copies, 1);
+}
+
+// The print the File menu and commands 56 and 57 run: without a record 59,
+// a cancelled dialog 20 and nothing printed, without a dialog the printer's
+// PDF; the merge table's choice answers as cancelled until its form exists.
+TEST_F(ChartPrintingTest, ThePrintOfTheMenuAndTheCommandsAsksOrPrintsAtOnce) {
+  AddRect(DocBox(DocTop() - 10, DocLeft() + 10, DocTop() - 20, DocLeft() + 20));
+  EXPECT_EQ(ChartPrintAreaDocument(area(), false, true, 0), kChartErrCancelled);
+  EXPECT_TRUE(PrintedFiles().empty());
+  EXPECT_EQ(ChartPrintAreaDocument(area(), false, false, 0), noErr);
+  EXPECT_EQ(PrintedFiles(), (std::vector<std::string>{gPrintedFolder + "/Sales 1.pdf"}));
+  SInt16 table = 9;
+  EXPECT_EQ(ChartMergeSelectionDialog(area(), &table), kChartErrCancelled);
+  EXPECT_EQ(table, 0);
+  Handle record = area()->printRecord;
+  area()->printRecord = nullptr;
+  EXPECT_EQ(ChartPrintAreaDocument(area(), false, false, 0), kChartErrNoPrintRecord);
+  area()->printRecord = record;
   EXPECT_EQ(platform::sim::LivePrintObjects(), 0);
 }
 
