@@ -15,7 +15,11 @@
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartEditorTestSupport.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartShapeObjects.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
+#include "chart/engine/types2d/Chart2DTypes.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/PrintRecords.h"
@@ -112,6 +116,7 @@ class ChartPrintingTest : public chart::test::ChartDocumentDrawingTest {
   }
   void TearDown() override {
     DisposeDocumentData(area());
+    InitChartEngine();
     platform::sim::EndResponderScript();
     HostHooks().hostCallback = nullptr;
     ResetPrintingSessionForTests();
@@ -489,6 +494,49 @@ TEST_F(ChartPrintingTest, PageSetupCancelledChangesNothingAndAcceptedResizesTheD
   ChartPageRect(&pageRect, area()->printRecord);
   EXPECT_GT(pageRect.right - pageRect.left, pageRect.bottom - pageRect.top)
       << "the record took the landscape page";
+}
+
+// A chart sized to the page follows a new page 10 pixels in from its
+// edges, and prints with the page.
+TEST_F(ChartPrintingTest, AChartSizedToThePageFollowsItAndPrints) {
+  InitChartEngine();
+  InstallChart2DTypes();
+  ChartRecordHandle record = nullptr;
+  ASSERT_EQ(NewSampleChart(area(), 1, Rect{0, 0, 100, 200}, &record), noErr);
+  ChartSetByte(record, chartrec::kFitMode, 3);
+  Handle chart = nullptr;
+  const ChartDocRect place = DocBox(DocTop() - 20, DocLeft() + 20, DocTop() - 220, DocLeft() + 320);
+  ASSERT_EQ(NewChartGraphObject(area(), place, AsHandle(record), &chart), noErr);
+  ASSERT_EQ(AppendObjectToArray(area(), chart, area()->objects), noErr);
+
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(platform::QuestionKind::kPicker, "PMSessionPageSetupDialog",
+                                platform::Answer{noErr, kPMLandscape, {}});
+  ASSERT_EQ(ChartPageSetup(area(), area()->printRecord), noErr);
+  const ChartDocRect b = area()->docBounds;
+  const ChartDocRect fitted = ObjGetDocRect(chart, chartobj::kBounds);
+  EXPECT_EQ(fitted.left, b.left + 10 * kDocPoint);
+  EXPECT_EQ(fitted.top, b.top - 10 * kDocPoint);
+  EXPECT_EQ(fitted.right, b.right - 10 * kDocPoint);
+  EXPECT_EQ(fitted.bottom, b.bottom + 10 * kDocPoint);
+
+  ASSERT_EQ(Print(), noErr);
+  const std::vector<std::string> files = PrintedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(PageCount(files[0]), 1);
+  platform::RGBImage page;
+  ASSERT_NO_FATAL_FAILURE(ReadPage(files[0], 1, &page));
+  EXPECT_EQ(page.width, 792) << "a landscape page";
+  platform::RGBImage crop;
+  crop.width = crop.height = 256;
+  crop.rgb.assign(256 * 256 * 3, 0xFF);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      for (int k = 0; k < 3; ++k)
+        crop.rgb[(size_t(y) * 256 + size_t(x)) * 3 + k] =
+            page.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3 + k];
+  // The page's top left: the chart's corner 10 points in from the page's.
+  platform::draw::test::ExpectImageMatchesGolden(crop, "print-page-chart", kGoldens);
 }
 
 // A page far larger than 3500 points is limited to the largest extent.
