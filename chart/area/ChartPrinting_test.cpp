@@ -363,6 +363,8 @@ TEST_F(ChartPrintingTest, GroupsAreEnteredAndTheDocumentRestartsAfter128Pages) {
   EXPECT_TRUE(PageHasObjects(area(), page, area()->objects));
 
   // 130 copies of the one page: the job ends the first document at 128.
+  // Pages 1 and 2 of each copy are passed over without counting, or the
+  // first document would end after 43 copies.
   SetJob(0, 0, 130);
   ASSERT_EQ(Print(), noErr);
   const std::vector<std::string> files = PrintedFiles();
