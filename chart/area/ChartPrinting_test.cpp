@@ -632,6 +632,12 @@ TEST_F(ChartPrintingTest, ThePrintOfTheMenuAndTheCommandsAsksOrPrintsAtOnce) {
   EXPECT_TRUE(PrintedFiles().empty());
   EXPECT_EQ(ChartPrintAreaDocument(area(), false, false, 0), noErr);
   EXPECT_EQ(PrintedFiles(), (std::vector<std::string>{gPrintedFolder + "/Sales 1.pdf"}));
+  // A document's name never leads the printer's file out of "Printed".
+  const UInt8 name[] = {9, '.', '.', '/', 'x', ':', '.', '.', '/', 'y'};
+  std::memcpy(area()->docName, name, sizeof name);
+  EXPECT_EQ(ChartPrintAreaDocument(area(), false, false, 0), noErr);
+  EXPECT_EQ(PrintedFiles().size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/x")) << "nothing beside the folder";
   SInt16 table = 9;
   EXPECT_EQ(ChartMergeSelectionDialog(area(), &table), kChartErrCancelled);
   EXPECT_EQ(table, 0);
