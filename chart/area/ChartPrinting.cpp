@@ -83,7 +83,7 @@ void PrintHostCall(SInt32 selector) {
   ChartCallHost(selector, &block);
 }
 
-void ReleasePrintObjects(PMPrintSettings* settings, PMPageFormat* format) {
+void ReleaseJobObjects(PMPrintSettings* settings, PMPageFormat* format) {
   if (settings != nullptr && *settings != nullptr) (void)PMRelease(*settings);
   if (format != nullptr && *format != nullptr) (void)PMRelease(*format);
   if (settings != nullptr) *settings = nullptr;
@@ -315,7 +315,7 @@ SInt16 ChartPageSetup(ChartArea* area, Handle printRecord) {
     if (status == noErr) CopyMadePrintRecord(made, printRecord);
     if (made != nullptr) DisposeHandle(made);
   }
-  ReleasePrintObjects(&settings, &format);
+  ReleaseJobObjects(&settings, &format);
   PrintHostCall(kPrintHostReleaseUpdates);
   ChartEndPrintJob();
   SetPort(savedPort);
@@ -364,7 +364,7 @@ SInt16 ChartPrintDialog(ChartArea* area, Handle printRecord, PMPrintSettings* se
   ChartEndPrintJob();
   SetPort(savedPort);
   if (status != noErr || !accepted || settings == nullptr || format == nullptr) {
-    ReleasePrintObjects(&madeSettings, &madeFormat);
+    ReleaseJobObjects(&madeSettings, &madeFormat);
     if (status != noErr) return PrintErrorCode(status);
     return accepted ? SInt16(noErr) : kChartErrCancelled;
   }
@@ -454,7 +454,7 @@ SInt16 DrawPrintPage(ChartArea* area, const Rect& offsetRect, const ChartDocRect
 SInt16 PrintChartArea(ChartArea* area, bool showProgress, SInt16 mergeTable, Handle objects,
                       PMPrintSettings settings, PMPageFormat format) {
   if (area == nullptr) {
-    ReleasePrintObjects(&settings, &format);
+    ReleaseJobObjects(&settings, &format);
     return kChartErrNoPrintRecord;
   }
   CGrafPtr savedPort = nullptr;
@@ -494,10 +494,10 @@ SInt16 PrintChartArea(ChartArea* area, bool showProgress, SInt16 mergeTable, Han
     PMPrintSession session = SharedPrintSession();
     if (begun != noErr || session == nullptr) {
       error = begun != noErr ? begun : kPMGeneralError;
-      ReleasePrintObjects(&settings, &format);
+      ReleaseJobObjects(&settings, &format);
     } else {
       if (settings == nullptr || format == nullptr) {
-        ReleasePrintObjects(&settings, &format);
+        ReleaseJobObjects(&settings, &format);
         error = area->printRecord != nullptr
                     ? PMSessionConvertOldPrintRecord(session, area->printRecord, &settings, &format)
                     : kChartErrNoPrintRecord;
@@ -580,7 +580,7 @@ SInt16 PrintChartArea(ChartArea* area, bool showProgress, SInt16 mergeTable, Han
         if (error == noErr) error = ended;
       }
       ChartEndPrintJob();
-      ReleasePrintObjects(&settings, &format);
+      ReleaseJobObjects(&settings, &format);
     }
     if (begun != noErr || session == nullptr) ChartEndPrintJob();
     progress.Close();
