@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/base/ChartCallHost.h"
@@ -184,6 +185,23 @@ void TakePrintSessionError(OSStatus* error) {
     *error = PMSessionError(SharedPrintSession());
 }
 
+// The boxes of the objects that are not groups, at any depth (what
+// PageHasObjects tests each against).
+void CollectLeafBoxes(ChartArea* area, Handle objects, std::vector<ChartDocRect>* boxes) {
+  const SInt16 count = ObjectArrayCount(objects);
+  for (SInt16 i = 0; i < count; ++i) {
+    Handle object = ObjectArrayAt(objects, i);
+    if (object == nullptr) continue;
+    if (ObjectKind(object) == kChartGroupObject) {
+      CollectLeafBoxes(area, ObjectMembers(object), boxes);
+      continue;
+    }
+    ChartDocRect box = ObjGetDocRect(object, chartobj::kBounds);
+    ObjectDocBox(area, &box, object);
+    boxes->push_back(box);
+  }
+}
+
 bool DrawPrintPageObjects(ChartArea* area, const ChartDocRect& pageRect, Handle objects,
                           OSStatus* error) {
   const SInt16 count = ObjectArrayCount(objects);
@@ -199,6 +217,55 @@ bool DrawPrintPageObjects(ChartArea* area, const ChartDocRect& pageRect, Handle 
     TakePrintSessionError(error);
   }
   return *error == noErr;
+}
+
+// The pages from `first` to `last` (either way: a range stored backwards,
+// 3 to 1, prints backwards) that some object touches, in printing order.
+// Only the pages about each object's box are looked at (one row and column
+// more each side than the box reaches), so a document of many pages costs
+// what its objects cover; each of those pages is then tested as
+// PageHasObjects tests it.
+void TouchedPrintPages(ChartArea* area, Handle objects, SInt32 first, SInt32 last, SInt32 across,
+                       SInt32 down, SInt32 pageWidth, SInt32 pageHeight, const ChartDocRect& bounds,
+                       std::vector<SInt32>* pages) {
+  pages->clear();
+  if (across <= 0 || down <= 0) return;
+  std::vector<ChartDocRect> boxes;
+  CollectLeafBoxes(area, objects, &boxes);
+  // The cells of `step` (counted from 0 at the bounds' edge) that the
+  // distances [from .. to] reach, one more each side, within the grid.
+  auto span = [](SInt64 from, SInt64 to, SInt64 step, SInt64 count, SInt64* low, SInt64* high) {
+    const SInt64 size = std::max<SInt64>(step, 1);
+    auto cell = [size](SInt64 d) { return d >= 0 ? d / size : -((-d + size - 1) / size); };
+    *low = std::clamp<SInt64>(cell(from) - 1, 0, count - 1);
+    *high = std::clamp<SInt64>(cell(to) + 1, 0, count - 1);
+  };
+  const bool acrossFirst = AreaSetting8(area, kChartPageOrderAcrossSetting) != 0;
+  const SInt32 lowest = std::min(first, last);
+  const SInt32 highest = std::max(first, last);
+  std::vector<SInt32> candidates;
+  for (const ChartDocRect& box : boxes) {
+    SInt64 colLow = 0, colHigh = 0, rowLow = 0, rowHigh = 0;
+    span(SInt64(box.left) - bounds.left, SInt64(box.right) - bounds.left, pageWidth, across,
+         &colLow, &colHigh);
+    span(SInt64(bounds.top) - box.top, SInt64(bounds.top) - box.bottom, pageHeight, down, &rowLow,
+         &rowHigh);
+    for (SInt64 row = rowLow; row <= rowHigh; ++row)
+      for (SInt64 column = colLow; column <= colHigh; ++column) {
+        const SInt64 number = acrossFirst ? row * across + column + 1 : column * down + row + 1;
+        if (number >= lowest && number <= highest) candidates.push_back(SInt32(number));
+      }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (SInt32 number : candidates) {
+    ChartDocRect pageRect;
+    Rect offsetRect;
+    PrintPageRect(area, number, across, down, pageWidth, pageHeight, bounds, &pageRect,
+                  &offsetRect);
+    if (PageHasObjects(area, pageRect, objects)) pages->push_back(number);
+  }
+  if (last < first) std::reverse(pages->begin(), pages->end());
 }
 
 }  // namespace
@@ -463,7 +530,6 @@ SInt16 PrintChartArea(ChartArea* area, bool showProgress, SInt16 mergeTable, Han
 
   const ChartPrintJobFields job = ChartReadPrintJobFields(area->printRecord);
   const SInt32 copies = std::max<SInt32>(job.copies, 1);
-  const bool ascending = job.lastPage >= job.firstPage;
   SInt32 pageWidth = area->pageWidth;
   SInt32 pageHeight = area->pageHeight;
   if (pageWidth <= 0 || pageHeight <= 0)
@@ -528,46 +594,46 @@ SInt16 PrintChartArea(ChartArea* area, bool showProgress, SInt16 mergeTable, Han
         if (passes > 0) (void)ChartHostGotoSelectedRecord(mergeTable, 0);
       }
       SInt32 pagesInDocument = 0;
+      std::vector<SInt32> touched;
       for (SInt32 pass = 1; pass <= passes && error == noErr; ++pass) {
         progress.Show(pass, passes);
+        // The pages some object touches, found once for every copy: the
+        // copies cost what they print, and a document of many pages costs
+        // what its objects cover.
+        TouchedPrintPages(area, objects, first, last, across, down, pageWidth, pageHeight, bounds,
+                          &touched);
         for (SInt32 copy = 0; copy < copies && error == noErr; ++copy) {
-          // From the first page to the last, either way: a range stored
-          // backwards (3 to 1) prints backwards.
-          for (SInt32 page = first; error == noErr;) {
+          for (size_t k = 0; k < touched.size() && error == noErr; ++k) {
             ChartDocRect pageRect;
             Rect offsetRect;
-            PrintPageRect(area, page, across, down, pageWidth, pageHeight, bounds, &pageRect,
+            PrintPageRect(area, touched[k], across, down, pageWidth, pageHeight, bounds, &pageRect,
                           &offsetRect);
-            if (PageHasObjects(area, pageRect, objects)) {
-              if (documentOpen && pagesInDocument == kChartPagesPerPrintDocument) {
-                documentOpen = false;
-                error = PMSessionEndDocumentNoDialog(session);
-              }
-              if (error == noErr && !documentOpen) {
-                error = PMSessionBeginDocumentNoDialog(session, settings, format);
-                documentOpen = error == noErr;
-                pagesInDocument = 0;
-              }
-              if (error == noErr) error = PMSessionBeginPageNoDialog(session, format, nullptr);
-              void* context = nullptr;
-              if (error == noErr)
-                error = PMSessionGetGraphicsContext(session, kPMGraphicsContextQuickDraw, &context);
-              if (error == noErr) {
-                SetGWorld(static_cast<CGrafPtr>(context), nullptr);
-                // A pen move before anything is drawn opens the page's
-                // drawing state on every driver.
-                MoveTo(-32000, -32000);
-                LineTo(-32000, -32000);
-                TakePrintSessionError(&error);
-                if (error == noErr) error = DrawPrintPage(area, offsetRect, pageRect, objects);
-                SetGWorld(savedPort, savedDevice);
-                const OSStatus ended = PMSessionEndPageNoDialog(session);
-                if (error == noErr) error = ended;
-                ++pagesInDocument;
-              }
+            if (documentOpen && pagesInDocument == kChartPagesPerPrintDocument) {
+              documentOpen = false;
+              error = PMSessionEndDocumentNoDialog(session);
             }
-            if (page == last) break;
-            page += ascending ? 1 : -1;
+            if (error == noErr && !documentOpen) {
+              error = PMSessionBeginDocumentNoDialog(session, settings, format);
+              documentOpen = error == noErr;
+              pagesInDocument = 0;
+            }
+            if (error == noErr) error = PMSessionBeginPageNoDialog(session, format, nullptr);
+            void* context = nullptr;
+            if (error == noErr)
+              error = PMSessionGetGraphicsContext(session, kPMGraphicsContextQuickDraw, &context);
+            if (error == noErr) {
+              SetGWorld(static_cast<CGrafPtr>(context), nullptr);
+              // A pen move before anything is drawn opens the page's
+              // drawing state on every driver.
+              MoveTo(-32000, -32000);
+              LineTo(-32000, -32000);
+              TakePrintSessionError(&error);
+              if (error == noErr) error = DrawPrintPage(area, offsetRect, pageRect, objects);
+              SetGWorld(savedPort, savedDevice);
+              const OSStatus ended = PMSessionEndPageNoDialog(session);
+              if (error == noErr) error = ended;
+              ++pagesInDocument;
+            }
             TakePrintSessionError(&error);
           }
         }

@@ -541,6 +541,31 @@ TEST_F(ChartPrintingTest, AChartSizedToThePageFollowsItAndPrints) {
   platform::draw::test::ExpectImageMatchesGolden(crop, "print-page-chart", kGoldens);
 }
 
+// A document of millions of pages from outside prints the pages its
+// objects touch, for each copy, without visiting the rest.
+TEST_F(ChartPrintingTest, ADocumentOfMillionsOfPagesPrintsWhatItsObjectsTouch) {
+  area()->docBounds = ChartDocRect{0x7FFF0000, -0x7FFF0000, -0x7FFF0000, 0x7FFF0000};
+  SInt32 across = 0, down = 0;
+  ChartPageGrid(area()->docBounds, area()->pageWidth, area()->pageHeight, &across, &down);
+  ASSERT_GT(SInt64(across) * down, 30000000);
+  // One mark on the seam of four pages in the middle, one at the far end.
+  const SInt32 column = across / 2;
+  const SInt32 row = down / 2;
+  const SInt32 seamX = SInt32(SInt64(area()->docBounds.left) + SInt64(column) * area()->pageWidth);
+  const SInt32 seamY = SInt32(SInt64(area()->docBounds.top) - SInt64(row) * area()->pageHeight);
+  AddRect(ChartDocRect{seamY + 5 * kDocPoint, seamX - 5 * kDocPoint, seamY - 5 * kDocPoint,
+                       seamX + 5 * kDocPoint});
+  AddRect(ChartDocRect{
+      area()->docBounds.bottom + 20 * kDocPoint, area()->docBounds.right - 20 * kDocPoint,
+      area()->docBounds.bottom + 10 * kDocPoint, area()->docBounds.right - 10 * kDocPoint});
+  SetAreaSetting8(area(), kChartPageOrderAcrossSetting, 1);
+  SetJob(0, 0, 2);
+  ASSERT_EQ(Print(), noErr);
+  const std::vector<std::string> files = PrintedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(PageCount(files[0]), 2 * 5) << "four pages about the seam and the last, twice";
+}
+
 // A page far larger than 3500 points is limited to the largest extent.
 TEST_F(ChartPrintingTest, AVeryLargePageIsLimitedToTheLargestExtent) {
   // A record claiming 8 dpi: its 576 x 756 dots are 5184 x 6804 points.
