@@ -222,9 +222,9 @@ bool DrawPrintPageObjects(ChartArea* area, const ChartDocRect& pageRect, Handle 
 // The pages from `first` to `last` (either way: a range stored backwards,
 // 3 to 1, prints backwards) that some object touches, in printing order.
 // Only the pages about each object's box are looked at (one row and column
-// more each side than the box reaches), so a document of many pages costs
-// what its objects cover; each of those pages is then tested as
-// PageHasObjects tests it.
+// more each side than the box reaches), each against that box as
+// PageHasObjects tests it, so a document of many pages and objects costs
+// what its objects cover.
 void TouchedPrintPages(ChartArea* area, Handle objects, SInt32 first, SInt32 last, SInt32 across,
                        SInt32 down, SInt32 pageWidth, SInt32 pageHeight, const ChartDocRect& bounds,
                        std::vector<SInt32>* pages) {
@@ -243,7 +243,6 @@ void TouchedPrintPages(ChartArea* area, Handle objects, SInt32 first, SInt32 las
   const bool acrossFirst = AreaSetting8(area, kChartPageOrderAcrossSetting) != 0;
   const SInt32 lowest = std::min(first, last);
   const SInt32 highest = std::max(first, last);
-  std::vector<SInt32> candidates;
   for (const ChartDocRect& box : boxes) {
     SInt64 colLow = 0, colHigh = 0, rowLow = 0, rowHigh = 0;
     span(SInt64(box.left) - bounds.left, SInt64(box.right) - bounds.left, pageWidth, across,
@@ -253,18 +252,16 @@ void TouchedPrintPages(ChartArea* area, Handle objects, SInt32 first, SInt32 las
     for (SInt64 row = rowLow; row <= rowHigh; ++row)
       for (SInt64 column = colLow; column <= colHigh; ++column) {
         const SInt64 number = acrossFirst ? row * across + column + 1 : column * down + row + 1;
-        if (number >= lowest && number <= highest) candidates.push_back(SInt32(number));
+        if (number < lowest || number > highest) continue;
+        ChartDocRect pageRect;
+        Rect offsetRect;
+        PrintPageRect(area, SInt32(number), across, down, pageWidth, pageHeight, bounds, &pageRect,
+                      &offsetRect);
+        if (ChartDocRectsIntersect(area, box, pageRect)) pages->push_back(SInt32(number));
       }
   }
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  for (SInt32 number : candidates) {
-    ChartDocRect pageRect;
-    Rect offsetRect;
-    PrintPageRect(area, number, across, down, pageWidth, pageHeight, bounds, &pageRect,
-                  &offsetRect);
-    if (PageHasObjects(area, pageRect, objects)) pages->push_back(number);
-  }
+  std::sort(pages->begin(), pages->end());
+  pages->erase(std::unique(pages->begin(), pages->end()), pages->end());
   if (last < first) std::reverse(pages->begin(), pages->end());
 }
 
