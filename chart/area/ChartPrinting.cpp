@@ -8,6 +8,10 @@
 // document is narrower (or lower) than the page it is centred on the page,
 // and only when it is centred both ways is drawing clipped to it.
 //
+// The pages to print are found once for all copies, and only among the
+// pages about each object: a document read from outside may have bounds of
+// millions of pages, and printing costs what its objects cover.
+//
 // Printing never leaves the area changed: the view scale (forced to 1.0),
 // the picture flag and the output kind (3 while pages are drawn) are saved
 // before anything is begun and restored on every way out, and the printing
