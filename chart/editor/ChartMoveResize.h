@@ -71,8 +71,8 @@ void MoveSelection(ChartArea* area, SInt32 dx, SInt32 dy, Handle array);
 // Drags a sizing handle (hEdge 2 left, 8 right; vEdge 1 top, 4 bottom; 0
 // none): 0, 23 when refused, or the allocation's error.
 [[nodiscard]] OSErr TrackResize(ChartArea* area, Handle clickedObject, Point clickPoint,
-                                Point handlePixel, const ChartDocPoint& handleDocPoint,
-                                UInt8 hEdge, UInt8 vEdge);
+                                Point handlePixel, const ChartDocPoint& handleDocPoint, UInt8 hEdge,
+                                UInt8 vEdge);
 // The resized rectangle for the mouse (mapped through `inverse`, the
 // object's unrotated frame): the grabbed sides moved, crossed sides
 // swapped, proportions kept when not uniform or with shift on a corner,
