@@ -442,7 +442,7 @@ bool Button() {
 UInt32 GetCurrentEventButtonState() { return platform::gButtons; }
 
 // --- tracking: whether more mouse input is coming ---
-bool MouseInputPending() { return platform::gMousePathActive; }
+bool platform::MouseInputPending() { return platform::gMousePathActive; }
 // --- end tracking ---
 
 void GetGlobalMouse(Point* globalMouse) {

@@ -95,7 +95,9 @@ UInt32 GetCurrentKeyModifiers();
 // release to take). Headless that path is the only mouse there is: a loop
 // that follows the mouse with the button up (a polygon entered click by
 // click) ends when this is false, instead of waiting for nobody.
+namespace platform {
 bool MouseInputPending();
+}  // namespace platform
 // --- end tracking ---
 // The user's double-click interval and caret blink interval, in ticks: the
 // desktop defaults of 30 and 32, as nobody changes them on a server.

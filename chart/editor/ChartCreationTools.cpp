@@ -9,7 +9,7 @@
 // buffer, so nothing waits for the next tick before redrawing (the virtual
 // clock would never tick inside a loop that does not advance it). And the
 // mouse is a scripted path that ends: every loop also ends when no more
-// mouse input is coming (MouseInputPending), so none can spin.
+// mouse input is coming (platform::MouseInputPending), so none can spin.
 #include "chart/editor/ChartCreationTools.h"
 
 #include <algorithm>
@@ -26,11 +26,11 @@
 #include "chart/editor/ChartAreaPreparation.h"
 #include "chart/editor/ChartAreaSettings.h"
 #include "chart/editor/ChartAreaState.h"
+#include "chart/editor/ChartMouseTracking.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartShapeObjects.h"
-#include "chart/editor/ChartMouseTracking.h"
 #include "chart/editor/ChartView.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/Events.h"
@@ -535,7 +535,7 @@ void TrackPolygon(ChartArea* area, Point, const ChartDocPoint&, ChartDocPoint* l
         }
       }
       // Nobody is left to give the next click: the entry ends open.
-      if (!MouseInputPending()) finished = true;
+      if (!platform::MouseInputPending()) finished = true;
     }
     if (finished) break;
     if (SameDocPoint(end, vertex)) break;  // a second click on the vertex

@@ -27,17 +27,14 @@ using chart::test::DocBox;
 using chart::test::kDocPoint;
 using chart::tracking_test::ChartTrackingTest;
 using chart::tracking_test::KeyEvent;
+using chart::tracking_test::kOptionKeyCode;
+using chart::tracking_test::kShiftKeyCode;
+using chart::tracking_test::kToolGoldens;
+using chart::tracking_test::SameRect;
 using chart::tracking_test::ScriptedEvent;
 using chart::tracking_test::TrackingHost;
 using platform::sim::MouseStep;
 using platform::sim::QueueMousePath;
-
-constexpr const char* kGoldens = "chart/editor/testdata/golden";
-constexpr UInt8 kShiftKeyCode = 56;
-
-bool Same(const ChartDocRect& a, const ChartDocRect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
 
 class ChartCreationToolsTest : public ChartTrackingTest {
  protected:
@@ -94,10 +91,10 @@ TEST_F(ChartCreationToolsTest, OutlineModeNestsAndRotatedCornersFollowTheAngle) 
 
   const ChartDocPoint points[3] = {{5, -3}, {-7, 2}, {1, 9}};  // (y, x)
   BoundingBoxOfPoints(3, points, &box);
-  EXPECT_TRUE(Same(box, ChartDocRect{5, -3, -7, 9}));
+  EXPECT_TRUE(SameRect(box, ChartDocRect{5, -3, -7, 9}));
   ChartDocRect untouched{1, 2, 3, 4};
   BoundingBoxOfPoints(0, points, &untouched);
-  EXPECT_TRUE(Same(untouched, ChartDocRect{1, 2, 3, 4}));
+  EXPECT_TRUE(SameRect(untouched, ChartDocRect{1, 2, 3, 4}));
 }
 
 // ---- Shared steps
@@ -111,8 +108,7 @@ TEST_F(ChartCreationToolsTest, ShiftConstrainsToTheDiagonalOrAnAxis) {
       {100, 30, 100, 0},      // 70 >= 60 and 18: the horizontal
       {30, 100, 0, 100},      // the vertical
       {-100, 70, -100, 100},  // each distance keeps its sign
-      {-70, -100, -100, -100},
-      {0, 0, 0, 0},
+      {-70, -100, -100, -100}, {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -181,13 +177,13 @@ TEST_F(ChartCreationToolsTest, TheTextToolAnswersItsBoxAndWhetherItIsWideEnough)
     QueueMousePath(c.path);
     ChartDocRect box{0, 0, 0, 0};
     EXPECT_EQ(TrackTextBox(area(), click, &box), c.wide);
-    EXPECT_TRUE(Same(box, c.box));
+    EXPECT_TRUE(SameRect(box, c.box));
     EXPECT_EQ(Pixels(), before) << "the feedback is erased";
   }
   QueueMousePath({{Px(10, 10), true, 1}, {Px(10, 10), false, 1}});
   ChartDocRect box{1, 1, 1, 1};
   EXPECT_FALSE(TrackTextBox(area(), Px(10, 10), &box)) << "a plain click";
-  EXPECT_TRUE(Same(box, ChartDocRect{1, 1, 1, 1}));
+  EXPECT_TRUE(SameRect(box, ChartDocRect{1, 1, 1, 1}));
 }
 
 // ---- The shape tools
@@ -203,27 +199,72 @@ TEST_F(ChartCreationToolsTest, TheShapeToolsSizeTheirPrototype) {
     bool made;
     ChartDocRect rect;
   } cases[] = {
-      {"a rectangle", 0, 0, false, Drag({Px(10, 10), Px(30, 20), Px(40, 30)}), {}, true,
+      {"a rectangle",
+       0,
+       0,
+       false,
+       Drag({Px(10, 10), Px(30, 20), Px(40, 30)}),
+       {},
+       true,
        DocBox(54, 10, 34, 40)},
-      {"an oval dragged up and left", 2, 0, false, Drag({Px(40, 30), Px(20, 20), Px(10, 10)}), {},
-       true, DocBox(54, 10, 34, 40)},
-      {"a square with shift", 1, 0, true, Drag({Px(10, 10), Px(40, 30)}), {}, true,
+      {"an oval dragged up and left",
+       2,
+       0,
+       false,
+       Drag({Px(40, 30), Px(20, 20), Px(10, 10)}),
+       {},
+       true,
+       DocBox(54, 10, 34, 40)},
+      {"a square with shift",
+       1,
+       0,
+       true,
+       Drag({Px(10, 10), Px(40, 30)}),
+       {},
+       true,
        DocBox(54, 10, 24, 40)},
-      {"a square from a turned prototype", 0, 30, false, Drag({Px(10, 10), Px(40, 30)}), {},
-       true, DocBox(54, 10, 24, 40)},
+      {"a square from a turned prototype",
+       0,
+       30,
+       false,
+       Drag({Px(10, 10), Px(40, 30)}),
+       {},
+       true,
+       DocBox(54, 10, 24, 40)},
       // H comes while the mouse stands at (20, 20): the width stays 10.
-      {"H holds the width", 0, 0, false,
-       Drag({Px(10, 10), Px(20, 20), Px(20, 20), Px(30, 25), Px(40, 30)}), {{3, KeyEvent('h')}},
-       true, DocBox(54, 10, 34, 20)},
-      {"h twice lets the width go", 0, 0, false,
+      {"H holds the width",
+       0,
+       0,
+       false,
        Drag({Px(10, 10), Px(20, 20), Px(20, 20), Px(30, 25), Px(40, 30)}),
-       {{3, KeyEvent('h')}, {2, KeyEvent('H')}}, true, DocBox(54, 10, 34, 40)},
-      {"V holds the height", 0, 0, false,
-       Drag({Px(10, 10), Px(20, 20), Px(20, 20), Px(30, 25), Px(40, 30)}), {{3, KeyEvent('v')}},
-       true, DocBox(54, 10, 44, 40)},
+       {{3, KeyEvent('h')}},
+       true,
+       DocBox(54, 10, 34, 20)},
+      {"h twice lets the width go",
+       0,
+       0,
+       false,
+       Drag({Px(10, 10), Px(20, 20), Px(20, 20), Px(30, 25), Px(40, 30)}),
+       {{3, KeyEvent('h')}, {2, KeyEvent('H')}},
+       true,
+       DocBox(54, 10, 34, 40)},
+      {"V holds the height",
+       0,
+       0,
+       false,
+       Drag({Px(10, 10), Px(20, 20), Px(20, 20), Px(30, 25), Px(40, 30)}),
+       {{3, KeyEvent('v')}},
+       true,
+       DocBox(54, 10, 44, 40)},
       {"a flat drag makes nothing", 0, 0, false, Drag({Px(10, 10), Px(40, 10)}), {}, false, {}},
-      {"a plain click makes nothing", 0, 0, false,
-       {{Px(10, 10), true, 1}, {Px(10, 10), false, 1}}, {}, false, {}},
+      {"a plain click makes nothing",
+       0,
+       0,
+       false,
+       {{Px(10, 10), true, 1}, {Px(10, 10), false, 1}},
+       {},
+       false,
+       {}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +277,7 @@ TEST_F(ChartCreationToolsTest, TheShapeToolsSizeTheirPrototype) {
     EXPECT_EQ(ShapeTool(area(), &object, click), noErr);
     Keep(object);
     EXPECT_EQ(object != nullptr, c.made);
-    if (object) EXPECT_TRUE(Same(BoundsOf(object), c.rect));
+    if (object) EXPECT_TRUE(SameRect(BoundsOf(object), c.rect));
     EXPECT_EQ(Pixels(), before) << "the feedback is erased";
     EXPECT_EQ(area()->outlineDepth, 0);
     EXPECT_EQ(Alerts(), 0);
@@ -283,7 +324,7 @@ TEST_F(ChartCreationToolsTest, TheShapeFeedbackMidDragMatchesItsGoldenAndDrawing
     TrackingHost().onNextEvent = [&] {
       if (taken || platform::sim::PendingMouseSteps() != 1) return;
       taken = true;
-      platform::draw::test::ExpectPortMatchesGolden(world_, c.golden, kGoldens);
+      platform::draw::test::ExpectPortMatchesGolden(world_, c.golden, kToolGoldens);
     };
     Handle object = Prototype(c.option ? 2 : 0);
     QueueMousePath(Drag({Px(10, 8), Px(40, 30), Px(70, 40)}));
@@ -335,20 +376,20 @@ TEST_F(ChartCreationToolsTest, ALineEndStopsAtTheSizeLimit) {
   const ChartDocPoint anchor{0, 0};
   ChartDocPoint end{0, 0};
   // 7775 points away is accepted; 7777 is not, and the end keeps its place.
-  EXPECT_TRUE(LinePointFromMouse(area(), Px(7775, 0), anchor, nullptr, anchor, false, nullptr,
-                                 &end));
+  EXPECT_TRUE(
+      LinePointFromMouse(area(), Px(7775, 0), anchor, nullptr, anchor, false, nullptr, &end));
   EXPECT_EQ(end.x, 7775 * kDocPoint);
-  EXPECT_TRUE(LinePointFromMouse(area(), Px(7777, 0), anchor, nullptr, anchor, false, nullptr,
-                                 &end));
+  EXPECT_TRUE(
+      LinePointFromMouse(area(), Px(7777, 0), anchor, nullptr, anchor, false, nullptr, &end));
   EXPECT_EQ(end.x, 7775 * kDocPoint) << "beyond 7776 points the end stays";
   // 72 points further auto-scrolling stops too.
-  EXPECT_FALSE(LinePointFromMouse(area(), Px(7850, 0), anchor, nullptr, anchor, false, nullptr,
-                                  &end));
+  EXPECT_FALSE(
+      LinePointFromMouse(area(), Px(7850, 0), anchor, nullptr, anchor, false, nullptr, &end));
   // The polygon's box of earlier vertices counts as well.
   const ChartDocRect extent{0, -7000 * kDocPoint, 0, 0};
   end = anchor;
-  EXPECT_FALSE(LinePointFromMouse(area(), Px(1000, 0), anchor, nullptr, anchor, false, &extent,
-                                  &end));
+  EXPECT_FALSE(
+      LinePointFromMouse(area(), Px(1000, 0), anchor, nullptr, anchor, false, &extent, &end));
   EXPECT_EQ(end.x, 0);
 }
 
@@ -530,7 +571,7 @@ TEST_F(ChartCreationToolsTest, EachToolsResultMatchesItsGolden) {
   ObjSetPen(polygon, chartobj::kPen, pen);
   World(32);
   DrawObjectsInRect(area(), DocBox(64, 0, 0, 96), area()->objects);
-  platform::draw::test::ExpectPortMatchesGolden(world_, "tool-results", kGoldens);
+  platform::draw::test::ExpectPortMatchesGolden(world_, "tool-results", kToolGoldens);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace chart_tracking {
 
-bool StillTracking() { return WaitMouseUp() && MouseInputPending(); }
+bool StillTracking() { return WaitMouseUp() && platform::MouseInputPending(); }
 
 bool SamePoint(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 
@@ -37,10 +37,9 @@ void FrameDocBox(ChartArea* area, const ChartDocRect& rect) {
 }
 
 void FrameTransformedDocBox(ChartArea* area, const ChartDocRect& rect) {
-  const ChartDocPoint corners[4] = {ChartDocPoint{rect.top, rect.left},
-                                    ChartDocPoint{rect.top, rect.right},
-                                    ChartDocPoint{rect.bottom, rect.right},
-                                    ChartDocPoint{rect.bottom, rect.left}};
+  const ChartDocPoint corners[4] = {
+      ChartDocPoint{rect.top, rect.left}, ChartDocPoint{rect.top, rect.right},
+      ChartDocPoint{rect.bottom, rect.right}, ChartDocPoint{rect.bottom, rect.left}};
   ChartDocPoint turned[4];
   for (int i = 0; i < 4; ++i) ChartApplyTransform(area, corners[i], &turned[i]);
   ChartMoveToDoc(area, turned[3].x, turned[3].y);

@@ -55,8 +55,7 @@ bool SnappingOn(const ChartArea* area) {
 }
 
 SInt32 StepOf(const ChartArea* area, bool useGrid) {
-  return useGrid && area->coords.gridStep > 0 ? area->coords.gridStep
-                                              : SInt32(kChartUnitsPerPixel);
+  return useGrid && area->coords.gridStep > 0 ? area->coords.gridStep : SInt32(kChartUnitsPerPixel);
 }
 
 // A temporary group over the list (which stays the caller's): the box of
@@ -102,9 +101,9 @@ void SetFeedbackPen(ChartArea* area, bool grey) {
   ChartSetPenWidth(area, 0);
 }
 
-void RefuseChange(ChartArea* area) {
+void RefuseChange(ChartArea* area, OSErr err = kChartOutsideDocument) {
   InitCursor();
-  ShowModuleError(area, kChartOutsideDocument);
+  ShowModuleError(area, err);
 }
 
 // Whether a group's members all have the group's own angle.
@@ -388,15 +387,13 @@ void ResizeRectFromMouse(ChartArea* area, Point mousePoint, UInt8 hEdge, UInt8 v
   ChartDocPoint p = chart_tracking::ThroughTransform(area, inverse, raw);
   if (SnappingOn(area)) {
     const SInt32 step = area->coords.gridStep;
-    p.x = Clamp64(handleDocPoint.x + SInt64(ChartSnapToGrid(
-                                         Clamp64(SInt64(p.x) - handleDocPoint.x, -0x7FFFFFFF,
-                                                 0x7FFFFFFF),
-                                         step)),
+    p.x = Clamp64(handleDocPoint.x +
+                      SInt64(ChartSnapToGrid(
+                          Clamp64(SInt64(p.x) - handleDocPoint.x, -0x7FFFFFFF, 0x7FFFFFFF), step)),
                   -0x7FFFFFFF, 0x7FFFFFFF);
-    p.y = Clamp64(handleDocPoint.y + SInt64(ChartSnapToGrid(
-                                         Clamp64(SInt64(p.y) - handleDocPoint.y, -0x7FFFFFFF,
-                                                 0x7FFFFFFF),
-                                         step)),
+    p.y = Clamp64(handleDocPoint.y +
+                      SInt64(ChartSnapToGrid(
+                          Clamp64(SInt64(p.y) - handleDocPoint.y, -0x7FFFFFFF, 0x7FFFFFFF), step)),
                   -0x7FFFFFFF, 0x7FFFFFFF);
   }
   SInt64 dx = SInt64(p.x) - handleDocPoint.x;
@@ -436,9 +433,9 @@ void ResizeRectFromMouse(ChartArea* area, Point mousePoint, UInt8 hEdge, UInt8 v
       bottom = fixed - kChartMaxToolExtent;
     *autoScroll = false;
   }
-  *rect = ChartDocRect{Clamp64(top, -0x7FFFFFFF, 0x7FFFFFFF), Clamp64(left, -0x7FFFFFFF, 0x7FFFFFFF),
-                       Clamp64(bottom, -0x7FFFFFFF, 0x7FFFFFFF),
-                       Clamp64(right, -0x7FFFFFFF, 0x7FFFFFFF)};
+  *rect = ChartDocRect{
+      Clamp64(top, -0x7FFFFFFF, 0x7FFFFFFF), Clamp64(left, -0x7FFFFFFF, 0x7FFFFFFF),
+      Clamp64(bottom, -0x7FFFFFFF, 0x7FFFFFFF), Clamp64(right, -0x7FFFFFFF, 0x7FFFFFFF)};
 }
 
 void ResizeFeedback(ChartArea* area, bool option, bool single, Handle object, Handle group,
@@ -465,7 +462,11 @@ void ResizeFeedback(ChartArea* area, bool option, bool single, Handle object, Ha
 }
 
 bool ApplyResize(ChartArea* area, bool single, const ChartDocRect& oldRect,
-                 const ChartDocRect& newRect, Handle group, Handle array, Handle object) {
+                 const ChartDocRect& newRect, Handle group, Handle array, Handle object,
+                 OSErr* error) {
+  OSErr ignored = noErr;
+  if (error == nullptr) error = &ignored;
+  *error = noErr;
   if (SameDocRect(oldRect, newRect)) {
     FreeTemporaryGroup(&group);
     ChartDisposeHandle(&array);
@@ -474,19 +475,22 @@ bool ApplyResize(ChartArea* area, bool single, const ChartDocRect& oldRect,
   BeginBusy(area);
   ChartEndTextEditing(area);
   Handle target = single ? object : group;
-  // Without room for each object's bounds the undo (and a refusal) scale
-  // the objects back through a group, as a resize always did.
+  // Scaling back through a group rounds: without each object's own bounds
+  // kept, the change could not be undone exactly, so it is not made.
   Handle saved = nullptr;
-  if (SaveObjectBounds(area, array, &saved) != noErr) saved = nullptr;
+  if (const OSErr err = SaveObjectBounds(area, array, &saved); err != noErr) {
+    *error = err;
+    ChartDisposeHandle(&array);
+    FreeTemporaryGroup(&group);
+    EndBusy();
+    return false;
+  }
   Rect oldBox{0, 0, 0, 0};
   ObjectsUpdateBox(area, &oldBox, array);
   SetObjectBounds(area, newRect, target);
   if (!ChartObjectOnPage(area, target)) {
-    if (saved) {
-      RestoreObjectBounds(area, array, saved);
-    } else {
-      SetObjectBounds(area, oldRect, target);
-    }
+    *error = kChartOutsideDocument;
+    RestoreObjectBounds(area, array, saved);
     ChartDisposeHandle(&saved);
     ChartDisposeHandle(&array);
     FreeTemporaryGroup(&group);
@@ -613,9 +617,9 @@ OSErr TrackResize(ChartArea* area, Handle, Point clickPoint, Point handlePixel,
   ChartSetAreaTransform(area, baseTransform);
   DisposeChartObject(area, &preview);
   SetPenState(&savedPen);
-  if (!ApplyResize(area, single, start, rect, group, copy, object)) {
-    RefuseChange(area);
-    return kChartOutsideDocument;
+  if (!ApplyResize(area, single, start, rect, group, copy, object, &err)) {
+    RefuseChange(area, err);
+    return err;
   }
   return noErr;
 }
@@ -627,9 +631,9 @@ OSErr NudgeResize(ChartArea* area, bool useGrid, SInt16 key) {
   if (!CopySelection(area, &copy, &group, &err)) return err;
   const bool single = ObjectArrayCount(copy) == 1;
   Handle object = single ? ObjectArrayAt(copy, 0) : nullptr;
-  const bool qualifies = single
-                             ? (ObjectKind(object) != kChartGroupObject || MembersShareAngle(object))
-                             : !AnyObjectRotated(area, copy);
+  const bool qualifies =
+      single ? (ObjectKind(object) != kChartGroupObject || MembersShareAngle(object))
+             : !AnyObjectRotated(area, copy);
   ChartDocRect r;
   ObjectBounds(area, &r, single ? object : group);
   const ChartDocRect old = r;
@@ -661,9 +665,9 @@ OSErr NudgeResize(ChartArea* area, bool useGrid, SInt16 key) {
     ChartDisposeHandle(&copy);
     return noErr;
   }
-  if (!ApplyResize(area, single, old, r, group, copy, object)) {
-    RefuseChange(area);
-    return kChartOutsideDocument;
+  if (!ApplyResize(area, single, old, r, group, copy, object, &err)) {
+    RefuseChange(area, err);
+    return err;
   }
   return noErr;
 }

@@ -90,10 +90,13 @@ void ResizeFeedback(ChartArea* area, bool option, bool single, Handle object, Ha
                     Handle* preview, const ChartDocRect& rect);
 // Gives the target (object when single, else group) newRect with one undo
 // step, array becoming the holder. False when the target would leave the
-// document: every object then has its very geometry back and array is
-// freed. The group's block is freed in both cases.
+// document (*error 23: every object then has its very geometry back) or
+// when each object's old bounds could not be kept for the undo (*error the
+// Memory Manager's, nothing changed); array is then freed. The group's
+// block is freed in every case. error may be nil.
 bool ApplyResize(ChartArea* area, bool single, const ChartDocRect& oldRect,
-                 const ChartDocRect& newRect, Handle group, Handle array, Handle object);
+                 const ChartDocRect& newRect, Handle group, Handle array, Handle object,
+                 OSErr* error = nullptr);
 // Whether any object of the array, at any depth of groups, is turned (a
 // group's own angle is not looked at).
 bool AnyObjectRotated(ChartArea* area, Handle array);

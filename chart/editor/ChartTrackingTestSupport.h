@@ -32,6 +32,14 @@ namespace chart::tracking_test {
 using chart::test::DocBox;
 using chart::test::kDocPoint;
 
+inline constexpr const char* kToolGoldens = "chart/editor/testdata/golden";
+inline constexpr UInt8 kShiftKeyCode = 56;
+inline constexpr UInt8 kOptionKeyCode = 58;
+
+inline bool SameRect(const ChartDocRect& a, const ChartDocRect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
 // An event the host hands out at the first next-event call made once the
 // mouse path has at most `pending` steps left (so a key can come mid-drag).
 struct ScriptedEvent {
@@ -41,7 +49,7 @@ struct ScriptedEvent {
 
 struct TrackingHostState {
   std::vector<ScriptedEvent> events;
-  std::vector<SInt32> calls;  // selectors, positive
+  std::vector<SInt32> calls;          // selectors, positive
   std::function<void()> onNextEvent;  // runs at every next-event call
   int alerts = 0;
 };
