@@ -42,9 +42,11 @@ namespace {
 
 using chart_tracking::Abs64;
 using chart_tracking::FrameDocBox;
+using chart_tracking::kNoMouse;
 using chart_tracking::SameDocPoint;
 using chart_tracking::SameDocRect;
 using chart_tracking::SamePoint;
+using chart_tracking::ScrollWhileTracking;
 using chart_tracking::StillTracking;
 
 // The events that end the shape tool's loop (mouse-down, mouse-up) and the
@@ -235,6 +237,7 @@ bool TrackTextBox(ChartArea* area, Point clickPoint, ChartDocRect* rect) {
   while (StillTracking()) {
     GetMouse(&mouse);
     MoveRulerMarks(area, mouse);
+    if (ScrollWhileTracking(area, mouse, true, [&] { FrameDocBox(area, *rect); })) last = kNoMouse;
     if (SamePoint(mouse, last)) continue;
     last = mouse;
     MouseToDocPoint(area, mouse, &p);
@@ -326,6 +329,9 @@ OSErr ShapeTool(ChartArea* area, Handle* object, Point clickPoint) {
     if (holdHeight) mouse.v = drawnMouse.v;
     MoveRulerMarks(area, mouse);
     ChartGetShiftOption(&shift, &option);
+    if (ScrollWhileTracking(area, mouse, true,
+                            [&] { DrawShapeFeedback(area, drawnOption, rect, *object); }))
+      last = kNoMouse;
     if (!SamePoint(mouse, last) || shift != lastShift || option != drawnOption) {
       last = mouse;
       lastShift = shift;
@@ -415,20 +421,23 @@ void TrackLine(ChartArea* area, Point* mousePoint, const ChartDocPoint& anchor, 
   // The drag began where the mouse is now: that is the first end.
   Point last = *mousePoint;
   bool lastShift = ChartShiftKeyDown();
-  (void)LinePointFromMouse(area, last, anchor, line ? &inverse : nullptr, snapFrom,
-                           lastShift && !rotated, nullptr, end);
+  bool scrollAllowed = LinePointFromMouse(area, last, anchor, line ? &inverse : nullptr, snapFrom,
+                                          lastShift && !rotated, nullptr, end);
   DrawFeedbackLine(area, anchor, *end);
   while (StillTracking()) {
     Point mouse;
     GetMouse(&mouse);
     MoveRulerMarks(area, mouse);
     const bool shift = ChartShiftKeyDown();
+    if (ScrollWhileTracking(area, mouse, scrollAllowed,
+                            [&] { DrawFeedbackLine(area, anchor, *end); }))
+      last = kNoMouse;
     if (SamePoint(mouse, last) && shift == lastShift) continue;
     last = mouse;
     lastShift = shift;
     ChartDocPoint e = *end;
-    (void)LinePointFromMouse(area, mouse, anchor, line ? &inverse : nullptr, snapFrom,
-                             shift && !rotated, nullptr, &e);
+    scrollAllowed = LinePointFromMouse(area, mouse, anchor, line ? &inverse : nullptr, snapFrom,
+                                       shift && !rotated, nullptr, &e);
     if (SameDocPoint(e, *end)) continue;
     DrawFeedbackLine(area, anchor, *end);
     *end = e;
@@ -478,8 +487,16 @@ void TrackPolygon(ChartArea* area, Point, const ChartDocPoint&, ChartDocPoint* l
   ChartDocPoint vertex = *lastPoint;
   ChartDocPoint end = vertex;
   bool wasDown = GetCurrentEventButtonState() != 0;
-  Point last = {SInt16(-32768), SInt16(-32768)};
+  Point last = kNoMouse;
   bool lastShift = false;
+  bool scrollAllowed = true;
+  // Around a scroll the whole polygon so far goes and comes back.
+  auto drawnSoFar = [&] {
+    const SInt16 count = ChartPointCount(pointList);
+    for (SInt16 i = 1; i < count; ++i)
+      DrawFeedbackLine(area, ChartGetPoint(pointList, SInt16(i - 1)), ChartGetPoint(pointList, i));
+    DrawBand(area, vertex, end);
+  };
   for (;;) {
     bool clicked = false;
     bool finished = false;
@@ -489,13 +506,15 @@ void TrackPolygon(ChartArea* area, Point, const ChartDocPoint&, ChartDocPoint* l
       GetMouse(&mouse);
       MoveRulerMarks(area, mouse);
       const bool shift = ChartShiftKeyDown();
+      if (ScrollWhileTracking(area, mouse, scrollAllowed, drawnSoFar)) last = kNoMouse;
       if (!SamePoint(mouse, last) || shift != lastShift) {
         last = mouse;
         lastShift = shift;
         ChartDocRect extent;
         ChartPointsBounds(&extent, pointList);
         ChartDocPoint e = end;
-        (void)LinePointFromMouse(area, mouse, vertex, nullptr, vertex, shift, &extent, &e);
+        scrollAllowed =
+            LinePointFromMouse(area, mouse, vertex, nullptr, vertex, shift, &extent, &e);
         if (!SameDocPoint(e, end)) {
           DrawBand(area, vertex, end);
           end = e;

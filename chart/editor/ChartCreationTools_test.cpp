@@ -336,6 +336,27 @@ TEST_F(ChartCreationToolsTest, TheShapeFeedbackMidDragMatchesItsGoldenAndDrawing
   }
 }
 
+TEST_F(ChartCreationToolsTest, OptionPressedAndLetGoMidDragSwitchesTheFeedbackBackAndForth) {
+  AddRect(DocBox(50, 50, 20, 80), 0x00FF0000);
+  DrawObjectsInRect(area(), DocBox(64, 0, 0, 96), area()->objects);
+  const std::vector<UInt32> before = Pixels();
+  // Option goes down two polls into the drag and up two polls later: each
+  // switch erases the feedback in the style it was drawn in.
+  TrackingHost().onNextEvent = [&] {
+    const size_t pending = platform::sim::PendingMouseSteps();
+    if (pending == 5) platform::sim::SetKeyDown(kOptionKeyCode, true);
+    if (pending == 3) platform::sim::SetKeyDown(kOptionKeyCode, false);
+  };
+  Handle object = Prototype(2);
+  QueueMousePath(
+      Drag({Px(10, 8), Px(20, 15), Px(30, 20), Px(40, 25), Px(50, 30), Px(60, 35), Px(70, 40)}));
+  EXPECT_EQ(ShapeTool(area(), &object, Px(10, 8)), noErr);
+  Keep(object);
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(SameRect(BoundsOf(object), DocBox(56, 10, 24, 70)));
+  EXPECT_EQ(Pixels(), before);
+}
+
 // ---- The line tool
 
 TEST_F(ChartCreationToolsTest, TheLineToolMakesALineFromTheClickToTheRelease) {

@@ -4,6 +4,7 @@
 #include "chart/base/ChartDrawingState.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartTransforms.h"
+#include "chart/editor/ChartView.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
@@ -11,6 +12,18 @@
 namespace chart_tracking {
 
 bool StillTracking() { return WaitMouseUp() && platform::MouseInputPending(); }
+
+bool ScrollWhileTracking(ChartArea* area, Point mouse, bool allowed,
+                         const std::function<void()>& feedback) {
+  if (!allowed || (area->hScrollBar == nullptr && area->vScrollBar == nullptr)) return false;
+  SInt32 dh = 0;
+  SInt32 dv = 0;
+  if (!AutoScrollTest(area, mouse, &dh, &dv)) return false;
+  feedback();
+  ScrollBy(area, dh, dv);
+  feedback();
+  return true;
+}
 
 bool SamePoint(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 

@@ -4,6 +4,8 @@
 // through a transform other than the area's.
 #pragma once
 
+#include <functional>
+
 #include "chart/base/ChartGeometryTypes.h"
 #include "platform/MacTypes.h"
 
@@ -15,6 +17,18 @@ namespace chart_tracking {
 // while it is held and more mouse input is coming, so that no loop outlives
 // the path that drives it.
 bool StillTracking();
+
+// A point no mouse reaches: a loop that sets its last mouse to it
+// recomputes at its next pass.
+inline constexpr Point kNoMouse = {SInt16(-32768), SInt16(-32768)};
+
+// With the mouse outside the content of an area that has scroll bars (the
+// only areas with somewhere to go) and `allowed`, scrolls the view by the
+// auto-scroll amounts: `feedback` erases the feedback before and draws the
+// same geometry again after, where the content now shows it. True when
+// the view moved (the caller then recomputes from the mouse).
+bool ScrollWhileTracking(ChartArea* area, Point mouse, bool allowed,
+                         const std::function<void()>& feedback);
 
 inline SInt64 Abs64(SInt64 v) { return v < 0 ? -v : v; }
 bool SamePoint(Point a, Point b);

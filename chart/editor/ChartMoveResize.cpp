@@ -39,9 +39,11 @@ namespace {
 using chart_tracking::Abs64;
 using chart_tracking::FrameDocBox;
 using chart_tracking::FrameTransformedDocBox;
+using chart_tracking::kNoMouse;
 using chart_tracking::SameDocPoint;
 using chart_tracking::SameDocRect;
 using chart_tracking::SamePoint;
+using chart_tracking::ScrollWhileTracking;
 using chart_tracking::StillTracking;
 
 SInt32 Clamp64(SInt64 v, SInt64 lo, SInt64 hi) {
@@ -304,6 +306,11 @@ OSErr TrackMove(ChartArea* area, Handle, Point clickPoint) {
     GetMouse(&mouse);
     MoveRulerMarks(area, mouse);
     ChartGetShiftOption(&shift, &option);
+    if (ScrollWhileTracking(area, mouse, true, [&] {
+          MoveFeedback(area, drawnOption, &previousDx, &previousDy, &dx, &dy, start, current, group,
+                       &preview);
+        }))
+      last = kNoMouse;
     if (SamePoint(mouse, last) && shift == lastShift && option == drawnOption) continue;
     last = mouse;
     lastShift = shift;
@@ -597,6 +604,11 @@ OSErr TrackResize(ChartArea* area, Handle, Point clickPoint, Point handlePixel,
     GetMouse(&mouse);
     MoveRulerMarks(area, mouse);
     ChartGetShiftOption(&shift, &option);
+    if (ScrollWhileTracking(area, mouse, autoScroll, [&] {
+          ResizeFeedback(area, drawnOption, single, object, group, baseTransform, objectTransform,
+                         &preview, rect);
+        }))
+      last = kNoMouse;
     if (SamePoint(mouse, last) && shift == lastShift && option == drawnOption) continue;
     last = mouse;
     lastShift = shift;

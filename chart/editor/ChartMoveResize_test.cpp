@@ -23,10 +23,12 @@
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartTrackingTestSupport.h"
 #include "chart/editor/ChartUndoEdits.h"
+#include "chart/editor/ChartView.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/TransferModes.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/ui/Windows.h"
 
 namespace {
 
@@ -39,8 +41,6 @@ using chart::tracking_test::kToolGoldens;
 using chart::tracking_test::SameRect;
 using platform::sim::MouseStep;
 using platform::sim::QueueMousePath;
-
-
 
 std::string Describe(const ChartDocRect& r) {
   return testing::PrintToString(std::vector<SInt32>{r.top, r.left, r.bottom, r.right});
@@ -80,16 +80,32 @@ TEST_F(ChartMoveResizeTest, ADragMovesTheSelectionAndUndoGivesTheBytesBack) {
   } cases[] = {
       {"a drag", {0}, Drag({Px(20, 20), Px(25, 22), Px(30, 25)}), false, false, false, 10, -5},
       {"two objects", {0, 1}, Drag({Px(20, 20), Px(30, 25)}), false, false, false, 10, -5},
-      {"shift keeps it horizontal", {0}, Drag({Px(20, 20), Px(35, 22)}), true, false, false, 15,
+      {"shift keeps it horizontal", {0}, Drag({Px(20, 20), Px(35, 22)}), true, false, false, 15, 0},
+      {"the grid moves in whole steps",
+       {0},
+       Drag({Px(20, 20), Px(33, 23)}),
+       false,
+       false,
+       true,
+       16,
        0},
-      {"the grid moves in whole steps", {0}, Drag({Px(20, 20), Px(33, 23)}), false, false, true,
-       16, 0},
-      {"the left edge stops it", {0}, Drag({Px(20, 20), Px(-10, 20)}), false, false, false, -10,
-       0},
-      {"the bottom edge stops it", {1}, Drag({Px(60, 30), Px(60, 63)}), false, false, false, 0,
+      {"the left edge stops it", {0}, Drag({Px(20, 20), Px(-10, 20)}), false, false, false, -10, 0},
+      {"the bottom edge stops it",
+       {1},
+       Drag({Px(60, 30), Px(60, 63)}),
+       false,
+       false,
+       false,
+       0,
        -20},
       // With option the objects themselves show; the selection still moves.
-      {"option shows the objects", {0, 2}, Drag({Px(20, 20), Px(30, 25)}), false, true, false, 10,
+      {"option shows the objects",
+       {0, 2},
+       Drag({Px(20, 20), Px(30, 25)}),
+       false,
+       true,
+       false,
+       10,
        -5},
   };
   for (Case& c : cases) {
@@ -197,19 +213,67 @@ TEST_F(ChartMoveResizeTest, DraggingAHandleResizesAndUndoGivesTheBytesBack) {
     bool changes;
     ChartDocRect want;  // of the selection's box
   } cases[] = {
-      {"the right side", {0}, 0, Px(40, 24), 8, 0, Drag({Px(40, 24), Px(50, 30)}), false, true,
+      {"the right side",
+       {0},
+       0,
+       Px(40, 24),
+       8,
+       0,
+       Drag({Px(40, 24), Px(50, 30)}),
+       false,
+       true,
        DocBox(50, 10, 30, 50)},
-      {"past the left side: the sides swap", {0}, 0, Px(40, 24), 8, 0,
-       Drag({Px(40, 24), Px(20, 24), Px(0, 24)}), false, true, DocBox(50, 0, 30, 10)},
-      {"the top past the bottom", {0}, 0, Px(25, 14), 0, 1, Drag({Px(25, 14), Px(25, 44)}), false,
-       true, DocBox(30, 10, 20, 40)},
-      {"a corner with shift keeps the proportions", {0}, 0, Px(40, 34), 8, 4,
-       Drag({Px(40, 34), Px(70, 34)}), true, true, DocBox(50, 10, 10, 70)},
-      {"two objects through their box", {0, 1}, 0, Px(70, 44), 8, 4,
-       Drag({Px(70, 44), Px(80, 54)}), false, true, DocBox(50, 10, 10, 80)},
+      {"past the left side: the sides swap",
+       {0},
+       0,
+       Px(40, 24),
+       8,
+       0,
+       Drag({Px(40, 24), Px(20, 24), Px(0, 24)}),
+       false,
+       true,
+       DocBox(50, 0, 30, 10)},
+      {"the top past the bottom",
+       {0},
+       0,
+       Px(25, 14),
+       0,
+       1,
+       Drag({Px(25, 14), Px(25, 44)}),
+       false,
+       true,
+       DocBox(30, 10, 20, 40)},
+      {"a corner with shift keeps the proportions",
+       {0},
+       0,
+       Px(40, 34),
+       8,
+       4,
+       Drag({Px(40, 34), Px(70, 34)}),
+       true,
+       true,
+       DocBox(50, 10, 10, 70)},
+      {"two objects through their box",
+       {0, 1},
+       0,
+       Px(70, 44),
+       8,
+       4,
+       Drag({Px(70, 44), Px(80, 54)}),
+       false,
+       true,
+       DocBox(50, 10, 10, 80)},
       // With a turned object among several only a corner resizes.
-      {"a turned member: a side does nothing", {0, 1}, 30, Px(70, 29), 8, 0,
-       Drag({Px(70, 29), Px(80, 29)}), false, false, {}},
+      {"a turned member: a side does nothing",
+       {0, 1},
+       30,
+       Px(70, 29),
+       8,
+       0,
+       Drag({Px(70, 29), Px(80, 29)}),
+       false,
+       false,
+       {}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,9 +286,9 @@ TEST_F(ChartMoveResizeTest, DraggingAHandleResizesAndUndoGivesTheBytesBack) {
     ChartDocPoint handleDoc;
     ChartPixelToDocPoint(area(), c.handle, &handleDoc);
     QueueMousePath(c.path);
-    EXPECT_EQ(TrackResize(area(), At(c.selected[0]), c.handle, c.handle, handleDoc, c.hEdge,
-                          c.vEdge),
-              noErr);
+    EXPECT_EQ(
+        TrackResize(area(), At(c.selected[0]), c.handle, c.handle, handleDoc, c.hEdge, c.vEdge),
+        noErr);
     EXPECT_EQ(Pixels(), pixels) << "the feedback and the handle are as they were";
     EXPECT_EQ(area()->outlineDepth, 0);
     if (!c.changes) {
@@ -365,8 +429,7 @@ TEST_F(ChartMoveResizeTest, DraggingALineEndMovesItAndUndoGivesTheBytesBack) {
     Point to;
     ChartDocPoint want1, want2;
   } cases[] = {
-      {"the second end", DocAt(10, 58), DocAt(40, 58), 2, Px(50, 40), DocAt(10, 58),
-       DocAt(50, 40)},
+      {"the second end", DocAt(10, 58), DocAt(40, 58), 2, Px(50, 40), DocAt(10, 58), DocAt(50, 40)},
       {"the first end", DocAt(10, 58), DocAt(40, 58), 1, Px(20, 30), DocAt(20, 30), DocAt(40, 58)},
       // Onto the other end: a point long along the axis the line had.
       {"onto the other end of a horizontal line", DocAt(10, 58), DocAt(40, 58), 2, Px(10, 58),
@@ -533,6 +596,69 @@ TEST_F(ChartMoveResizeTest, TheFeedbackMatchesItsGoldensAndDrawingItTwiceErasesI
     DisposeChartObject(area(), &preview);
     PenNormal();
   }
+}
+
+// ---- Scrolling while dragging
+
+// The same document in an area of a window with both scroll bars: the
+// content is 83 x 51 pixels, the document runs 400 points right.
+class ChartScrollingDragTest : public ChartMoveResizeTest {
+ protected:
+  void SetUp() override {
+    ChartMoveResizeTest::SetUp();
+    const Rect bounds{40, 40, 104, 136};
+    const UInt8 title[] = "\x04Area";
+    window_ =
+        NewCWindow(nullptr, &bounds, title, true, 0, reinterpret_cast<WindowRef>(-1), false, 0);
+    ASSERT_NE(window_, nullptr);
+    SetPortWindowPort(window_);
+    ChartArea* a = area();
+    a->formWindow = window_;
+    a->areaRect = Rect{0, 0, 64, 96};
+    a->scrollBarWidth = 13;
+    a->showFlags = kChartShowHScrollBar | kChartShowVScrollBar;
+    a->docBounds = DocBox(64, 0, -200, 400);
+    a->pageWidth = 100 * kDocPoint;
+    a->pageHeight = 80 * kDocPoint;
+    a->zoomHistory = NewZoomHistory(0);
+    LayoutAreaRulers(a);
+    LayoutContent(a);
+    NewAreaScrollBars(a, window_, a->areaRect, true, true, 0, &a->hScrollBar, &a->vScrollBar);
+    ChartSetZoom(a, 0x10000);
+    ChartSetDocOrigin(a, 0, 64 * kDocPoint);
+    SetScrollRanges(a);
+  }
+  void TearDown() override {
+    ForgetUndo(area());
+    ChartDisposeHandle(&area()->zoomHistory);
+    if (area()->pendingInval) DisposeRgn(area()->pendingInval);
+    area()->pendingInval = nullptr;
+    area()->hScrollBar = area()->vScrollBar = nullptr;
+    platform::sim::ResetWindows();
+    ChartMoveResizeTest::TearDown();
+  }
+  WindowRef window_ = nullptr;
+};
+
+TEST_F(ChartScrollingDragTest, AMouseRightOfTheContentScrollsAndTheMoveGoesWithIt) {
+  Select({0});
+  const std::string bytes = DocumentBytes();
+  // Three polls right of the content, each scrolling 32 pixels; the path
+  // is in global coordinates, the window's content at (40, 40).
+  auto global = [](SInt16 h, SInt16 v) { return Px(SInt16(h + 40), SInt16(v + 40)); };
+  QueueMousePath(
+      Drag({global(20, 20), global(50, 20), global(90, 20), global(90, 20), global(90, 20)}));
+  EXPECT_EQ(TrackMove(area(), At(0), Px(20, 20)), noErr);
+  SInt32 originX = 0;
+  SInt32 originY = 0;
+  ChartGetDocOrigin(area(), &originX, &originY);
+  EXPECT_GT(originX, 0) << "the view scrolled right";
+  const ChartDocRect moved = BoundsOf(At(0));
+  // Under the mouse at 90 pixels is the document point origin + 90.
+  EXPECT_EQ(moved.left, 10 * kDocPoint + originX + 70 * kDocPoint);
+  EXPECT_EQ(moved.top, 50 * kDocPoint);
+  UndoLastEdit(area());
+  EXPECT_EQ(DocumentBytes(), bytes);
 }
 
 }  // namespace
