@@ -26,6 +26,7 @@
 #include "chart/editor/ChartAreaPreparation.h"
 #include "chart/editor/ChartAreaSettings.h"
 #include "chart/editor/ChartAreaState.h"
+#include "chart/editor/ChartCommonAttributes.h"
 #include "chart/editor/ChartMouseTracking.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
@@ -95,16 +96,13 @@ void SetOutlinePen(ChartArea* area) {
 }
 
 // The angle a shape takes from its prototype: a group's members' common
-// angle, or 1 (not square-free) when they differ.
-SInt16 PrototypeRotation(Handle object) {
+// angle, or 1 (any turn makes the shape square) when they differ.
+SInt16 PrototypeRotation(ChartArea* area, Handle object) {
   if (ObjectKind(object) != kChartGroupObject) return ObjectAngle(object);
-  Handle members = ObjectMembers(object);
-  const SInt16 n = ObjectArrayCount(members);
-  if (n == 0) return 0;
-  const SInt16 first = ObjectAngle(ObjectArrayAt(members, 0));
-  for (SInt16 i = 1; i < n; ++i)
-    if (ObjectAngle(ObjectArrayAt(members, i)) != first) return 1;
-  return first;
+  SInt16 common = 0;
+  const SInt16 status = CommonRotation(area, &common, ObjectMembers(object));
+  if (status == kChartCommonMixed) return 1;
+  return status == kChartCommonAgree ? common : 0;
 }
 
 bool HasArea(const ChartDocRect& r) { return r.left < r.right && r.bottom < r.top; }
@@ -309,7 +307,7 @@ OSErr ShapeTool(ChartArea* area, Handle* object, Point clickPoint) {
   GetPenState(&savedPen);
   SetOutlinePen(area);
   EnterOutlineMode(area);
-  const SInt16 rotation = PrototypeRotation(*object);
+  const SInt16 rotation = PrototypeRotation(area, *object);
   bool shift = false;
   bool option = false;
   ChartGetShiftOption(&shift, &option);

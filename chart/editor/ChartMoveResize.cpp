@@ -21,6 +21,7 @@
 #include "chart/base/ChartTransforms.h"
 #include "chart/editor/ChartAreaPreparation.h"
 #include "chart/editor/ChartAreaState.h"
+#include "chart/editor/ChartCommonAttributes.h"
 #include "chart/editor/ChartCreationTools.h"
 #include "chart/editor/ChartMouseTracking.h"
 #include "chart/editor/ChartObject.h"
@@ -108,14 +109,13 @@ void RefuseChange(ChartArea* area, OSErr err = kChartOutsideDocument) {
   ShowModuleError(area, err);
 }
 
-// Whether a group's members all have the group's own angle.
-bool MembersShareAngle(Handle group) {
-  Handle members = ObjectMembers(group);
-  const SInt16 n = ObjectArrayCount(members);
-  if (n == 0) return false;
-  for (SInt16 i = 0; i < n; ++i)
-    if (ObjectAngle(ObjectArrayAt(members, i)) != ObjectAngle(group)) return false;
-  return true;
+// Whether a group's members, at every depth, share one angle and it is the
+// group's own: only then does the group resize as one turned box.
+bool GroupTurnsAsOne(ChartArea* area, Handle group) {
+  SInt16 common = 0;
+  if (CommonRotation(area, &common, ObjectMembers(group)) != kChartCommonAgree) return false;
+  const SInt16 own = ObjectAngle(group);
+  return common == (own < 0 ? SInt16(own + 360) : own);
 }
 
 // Each object's own bounds ({int32 count; count rectangles}, the layout of
@@ -545,7 +545,7 @@ OSErr TrackResize(ChartArea* area, Handle, Point clickPoint, Point handlePixel,
   }
   const bool single = ObjectArrayCount(copy) == 1;
   Handle object = single ? ObjectArrayAt(copy, 0) : nullptr;
-  bool uniform = single ? (ObjectKind(object) != kChartGroupObject || MembersShareAngle(object))
+  bool uniform = single ? (ObjectKind(object) != kChartGroupObject || GroupTurnsAsOne(area, object))
                         : !AnyObjectRotated(area, copy);
   bool corner = hEdge != 0 && vEdge != 0;
   if (!uniform && !corner) {
@@ -644,7 +644,7 @@ OSErr NudgeResize(ChartArea* area, bool useGrid, SInt16 key) {
   const bool single = ObjectArrayCount(copy) == 1;
   Handle object = single ? ObjectArrayAt(copy, 0) : nullptr;
   const bool qualifies =
-      single ? (ObjectKind(object) != kChartGroupObject || MembersShareAngle(object))
+      single ? (ObjectKind(object) != kChartGroupObject || GroupTurnsAsOne(area, object))
              : !AnyObjectRotated(area, copy);
   ChartDocRect r;
   ObjectBounds(area, &r, single ? object : group);

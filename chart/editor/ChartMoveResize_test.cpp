@@ -325,6 +325,40 @@ TEST_F(ChartMoveResizeTest, ACornerOfASelectionWithATurnedMemberKeepsItsProporti
   EXPECT_NEAR(after, before, 0.01);
 }
 
+TEST_F(ChartMoveResizeTest, AGroupResizesFromASideOnlyWhenItsMembersTurnAsIt) {
+  struct Case {
+    const char* name;
+    SInt16 memberAngle;  // of the second member; the first and the group 0
+    bool changes;
+  } cases[] = {{"members as the group", 0, true}, {"a member turned apart", 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document();
+    Handle members = nullptr;
+    ASSERT_EQ(NewObjectArray(area(), 0, &members), noErr);
+    for (const ChartDocRect& r : {DocBox(60, 4, 50, 14), DocBox(60, 20, 50, 30)}) {
+      Handle h = nullptr;
+      ASSERT_EQ(NewRectObject(area(), r, 0, &h), noErr);
+      ASSERT_EQ(AppendObjectToArray(area(), h, members), noErr);
+    }
+    SetObjectAngle(ObjectArrayAt(members, 1), c.memberAngle);
+    Handle group = nullptr;
+    ASSERT_EQ(NewGroupObject(area(), members, &group), noErr);
+    Append(group);
+    Select({3});
+    const std::string bytes = DocumentBytes();
+    const ChartDocRect start = BoundsOf(group);
+    Point handle;
+    ChartDocPointToPixel(area(), ChartDocPoint{(start.top + start.bottom) / 2, start.right},
+                         &handle);
+    ChartDocPoint handleDoc;
+    ChartPixelToDocPoint(area(), handle, &handleDoc);
+    QueueMousePath(Drag({handle, Px(SInt16(handle.h + 10), handle.v)}));
+    EXPECT_EQ(TrackResize(area(), group, handle, handle, handleDoc, 8, 0), noErr);
+    EXPECT_EQ(DocumentBytes() != bytes, c.changes);
+  }
+}
+
 TEST_F(ChartMoveResizeTest, AResizeOffTheDocumentIsRefusedAndTheEarlierUndoStays) {
   // Mostly left of the page; its right side at 5 points.
   AddRect(DocBox(50, -30, 40, 5));
