@@ -686,18 +686,31 @@ OSErr NudgeResize(ChartArea* area, bool useGrid, SInt16 key) {
 
 // ---- Line ends
 
+namespace {
+
+// New bounds from the line's points, and the line kept where it showed
+// while turned about its old centre: its new centre goes where that
+// rotation took it.
+// Answers the offset the line was moved by.
+ChartDocPoint KeepWhereTurned(ChartArea* area, const ChartTransform& rotatedTransform,
+                              Handle line) {
+  RefitDerivedBounds(area, line);
+  ChartDocPoint centre;
+  ObjectCenter(area, &centre, line);
+  const ChartDocPoint turned = chart_tracking::ThroughTransform(area, rotatedTransform, centre);
+  const ChartDocPoint offset{SInt32(SInt64(turned.y) - centre.y),
+                             SInt32(SInt64(turned.x) - centre.x)};
+  OffsetObject(area, offset.x, offset.y, line);
+  return offset;
+}
+
+}  // namespace
+
 OSErr FinishLineEndPoint(ChartArea* area, const ChartTransform& rotatedTransform, Handle line) {
   BeginBusy(area);
   Rect oldBox{0, 0, 0, 0};
   ObjectUpdateBox(area, &oldBox, line);
-  RefitDerivedBounds(area, line);
-  // Where the line showed while turned about its old centre is where it
-  // stays: its new centre goes where that rotation took it.
-  ChartDocPoint centre;
-  ObjectCenter(area, &centre, line);
-  const ChartDocPoint turned = chart_tracking::ThroughTransform(area, rotatedTransform, centre);
-  OffsetObject(area, SInt32(SInt64(turned.x) - centre.x), SInt32(SInt64(turned.y) - centre.y),
-               line);
+  KeepWhereTurned(area, rotatedTransform, line);
   ChartSetPenWidth(area, 0);
   if (!ChartObjectOnPage(area, line)) {
     SwapReshapePoint(area, line);
@@ -716,23 +729,6 @@ OSErr FinishLineEndPoint(ChartArea* area, const ChartTransform& rotatedTransform
   EndBusy();
   return noErr;
 }
-
-namespace {
-
-// The line with its point `index` (0 or 1) at `end`, refitted and kept
-// where it showed while turned.
-void PlaceLineEnd(ChartArea* area, const ChartTransform& rotatedTransform, SInt16 index,
-                  const ChartDocPoint& end, Handle line) {
-  ObjSetDocPoint(line, index == 0 ? chartobj::kLineStart : chartobj::kLineEnd, end);
-  RefitDerivedBounds(area, line);
-  ChartDocPoint centre;
-  ObjectCenter(area, &centre, line);
-  const ChartDocPoint turned = chart_tracking::ThroughTransform(area, rotatedTransform, centre);
-  OffsetObject(area, SInt32(SInt64(turned.x) - centre.x), SInt32(SInt64(turned.y) - centre.y),
-               line);
-}
-
-}  // namespace
 
 OSErr MoveLineEndPoint(ChartArea* area, Handle line, Point mousePoint, SInt16 which) {
   if (ObjectKind(line) != kChartLineObject || (which != 1 && which != 2)) return paramErr;
@@ -772,7 +768,8 @@ OSErr MoveLineEndPoint(ChartArea* area, Handle line, Point mousePoint, SInt16 wh
   // before the undo record is touched.
   Handle trial = nullptr;
   if (const OSErr err = DuplicateChartObject(area, line, &trial); err != noErr) return err;
-  PlaceLineEnd(area, rotatedTransform, index, end, trial);
+  ObjSetDocPoint(trial, index == 0 ? chartobj::kLineStart : chartobj::kLineEnd, end);
+  const ChartDocPoint moved = KeepWhereTurned(area, rotatedTransform, trial);
   const bool fits = ChartObjectOnPage(area, trial);
   DisposeChartObject(area, &trial);
   if (!fits) {
@@ -793,7 +790,10 @@ OSErr MoveLineEndPoint(ChartArea* area, Handle line, Point mousePoint, SInt16 wh
   area->undoParams.centerV = centre.y;
   area->undoParams.centerH = centre.x;
   area->undoParams.pointIndex = index;
-  area->undoParams.point = old;
+  // The old point as the change moves the whole line (nothing for an
+  // unturned one), so that Undo puts every point back.
+  area->undoParams.point =
+      ChartDocPoint{SInt32(SInt64(old.y) + moved.y), SInt32(SInt64(old.x) + moved.x)};
   ObjSetDocPoint(line, index == 0 ? chartobj::kLineStart : chartobj::kLineEnd, end);
   return FinishLineEndPoint(area, rotatedTransform, line);
 }

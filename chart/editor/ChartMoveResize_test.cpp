@@ -501,6 +501,43 @@ TEST_F(ChartMoveResizeTest, DraggingALineEndMovesItAndUndoGivesTheBytesBack) {
   }
 }
 
+TEST_F(ChartMoveResizeTest, ATurnedLineKeepsItsOtherEndWhereItShows) {
+  Handle line = At(2);  // 30 points long at y = 6, turned upright
+  SetObjectAngle(line, 90);
+  auto shown = [&](Size at) {
+    ChartTransform saved;
+    ChartGetAreaTransform(area(), &saved);
+    ApplyObjectRotation(area(), line);
+    ChartDocPoint p;
+    ChartApplyTransform(area(), ObjGetDocPoint(line, at), &p);
+    ChartSetAreaTransform(area(), saved);
+    return p;
+  };
+  Select({2});
+  const std::string bytes = DocumentBytes();
+  const ChartDocPoint anchor = shown(chartobj::kLineStart);
+  Point from;
+  ChartDocPointToPixel(area(), shown(chartobj::kLineEnd), &from);
+  const Point to = Px(SInt16(from.h + 10), from.v);
+  QueueMousePath(Drag({from, to}));
+  EXPECT_EQ(TrackLineEndPoint(area(), line, from, from, 2), noErr);
+  // The sines and cosines are rounded to 2^-10: a few units either way.
+  const ChartDocPoint anchorAfter = shown(chartobj::kLineStart);
+  EXPECT_NEAR(anchorAfter.x, anchor.x, 128);
+  EXPECT_NEAR(anchorAfter.y, anchor.y, 128);
+  ChartDocPoint mouse;
+  ChartPixelToDocPoint(area(), to, &mouse);
+  const ChartDocPoint endAfter = shown(chartobj::kLineEnd);
+  EXPECT_NEAR(endAfter.x, mouse.x, 128) << "the end is where the mouse let it go";
+  EXPECT_NEAR(endAfter.y, mouse.y, 128);
+  // The change moved both points: Undo and Redo give each back exactly.
+  const std::string changed = DocumentBytes();
+  UndoLastEdit(area());
+  EXPECT_EQ(DocumentBytes(), bytes) << "undo";
+  UndoLastEdit(area());
+  EXPECT_EQ(DocumentBytes(), changed) << "redo";
+}
+
 TEST_F(ChartMoveResizeTest, ALineEndOffTheDocumentIsRefusedAndTheEarlierUndoStays) {
   Handle line = At(2);
   ObjSetDocPoint(line, chartobj::kLineStart, ChartDocPoint{6 * kDocPoint, -20 * kDocPoint});
