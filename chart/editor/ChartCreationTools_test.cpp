@@ -277,7 +277,9 @@ TEST_F(ChartCreationToolsTest, TheShapeToolsSizeTheirPrototype) {
     EXPECT_EQ(ShapeTool(area(), &object, click), noErr);
     Keep(object);
     EXPECT_EQ(object != nullptr, c.made);
-    if (object) EXPECT_TRUE(SameRect(BoundsOf(object), c.rect));
+    if (object) {
+      EXPECT_TRUE(SameRect(BoundsOf(object), c.rect));
+    }
     EXPECT_EQ(Pixels(), before) << "the feedback is erased";
     EXPECT_EQ(area()->outlineDepth, 0);
     EXPECT_EQ(Alerts(), 0);

@@ -297,7 +297,9 @@ TEST_F(ChartMoveResizeTest, DraggingAHandleResizesAndUndoGivesTheBytesBack) {
     }
     ChartDocRect box;
     ObjectsDocBox(area(), &box, ObjectMembers(area()->selection));
-    if (c.angle == 0) EXPECT_TRUE(SameRect(box, c.want)) << Describe(box);
+    if (c.angle == 0) {
+      EXPECT_TRUE(SameRect(box, c.want)) << Describe(box);
+    }
     EXPECT_EQ(area()->eventCode, kChartLastCommandResize);
     EXPECT_EQ(area()->redrawFlags & kChartChangeBounds, kChartChangeBounds);
     const std::string resized = DocumentBytes();
