@@ -15,6 +15,8 @@
 #include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
+// Codes of these commands (a bad table is 6, a bad field 7, as for the
+// area commands).
 enum : SInt16 {
   kChartErrNoCategories = 27,
   kChartErrCountMismatch = 29,
@@ -23,8 +25,6 @@ enum : SInt16 {
   kChartErrBadCategoryField = 33,
   kChartErrBadValueField = 34,
   kChartErrBadArray = 35,
-  kChartErrBadTable = 6,
-  kChartErrBadField = 7,
 };
 
 // Command routines (area routines: arguments from index 1).
@@ -44,6 +44,5 @@ SInt16 ChartCmdSetChartType(ChartAreaHandle area, SInt32* result, void** argumen
 SInt16 ChartArrayFieldNumber(const LangValue* array, SInt32 index);
 // A series table of one entry per element of `seriesCount`, entry s holding
 // the values array's elements (s - 1) x categories + 1 to s x categories.
-[[nodiscard]] OSErr ChartFillSeriesValues(ChartArea* area, SInt32 categories,
-                                          SInt32 seriesCount, const LangValue* values,
-                                          ChartLabelTableHandle* series);
+[[nodiscard]] OSErr ChartFillSeriesValues(ChartArea* area, SInt32 categories, SInt32 seriesCount,
+                                          const LangValue* values, ChartLabelTableHandle* series);

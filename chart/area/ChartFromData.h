@@ -15,7 +15,6 @@
 #include "chart/engine/core/ChartRecord.h"
 #include "platform/MacTypes.h"
 
-inline constexpr SInt16 kChartErrCancelled = 20;
 inline constexpr SInt16 kChartErrSelectionEmpty = 65;
 inline constexpr SInt32 kChartMaxCategories = 32767;
 inline constexpr SInt32 kChartMaxSeries = 32767;
@@ -32,8 +31,11 @@ enum : SInt16 {
 // The answers of the creation dialog: the chart's type and variant, its
 // two option bytes (merge categories, merge series: the record's bytes 32
 // and 33), the four parameters of NewChartRecord (table, category, series
-// and value field), the label table and the two value tables, and the
-// extra handle whose first word 4 clears both option bytes of a 3-D chart.
+// and value field) and the tables it built. A 2-D choice holds the series
+// table, the categories and the series titles; a 3-D one the category,
+// series and value columns of the records (`categories`, `seriesTitles`,
+// `values`): a value column of dates (its first word 4) cannot be summed,
+// so both option bytes are then cleared.
 struct ChartCreationChoice {
   UInt8 type = 0;
   SInt16 variant = 1;
@@ -42,7 +44,7 @@ struct ChartCreationChoice {
   ChartLabelTableHandle series = nullptr;
   ChartValueTableHandle categories = nullptr;
   ChartValueTableHandle seriesTitles = nullptr;
-  Handle extra = nullptr;
+  ChartValueTableHandle values = nullptr;
 };
 
 // The creation dialog's part of the command; tests put a routine of their
@@ -60,8 +62,7 @@ SInt16 ChartCreationCommand(ChartArea* area, bool report);
 // The variant presets of a new chart of `type` (the record's offsets);
 // true when a preset changed the record. Variant 2 of a line chart and of
 // an XY chart changes the type: *newType then holds 5 or 7, else 0.
-bool ApplyChartVariantPresets(ChartRecordHandle chart, UInt8 type, SInt16 variant,
-                              UInt8* newType);
+bool ApplyChartVariantPresets(ChartRecordHandle chart, UInt8 type, SInt16 variant, UInt8* newType);
 
 // ---- Tables from the current selection
 
@@ -74,9 +75,8 @@ bool ApplyChartVariantPresets(ChartRecordHandle chart, UInt8 type, SInt16 varian
                                             ChartValueTableHandle* third);
 // The category field's column into *categories and each series entry's
 // field into that entry's values, over `recordCount` records.
-[[nodiscard]] OSErr ChartFieldValuesForSelection(ChartArea* area, SInt32 recordCount,
-                                                 SInt16 table, SInt16 categoryField,
-                                                 ChartLabelTableHandle series,
+[[nodiscard]] OSErr ChartFieldValuesForSelection(ChartArea* area, SInt32 recordCount, SInt16 table,
+                                                 SInt16 categoryField, ChartLabelTableHandle series,
                                                  ChartValueTableHandle* categories);
 // As ChartTablesForSelection over the whole current selection; 65 when it
 // is empty, 28 when it holds more than 32,767 records.
@@ -90,8 +90,8 @@ bool ApplyChartVariantPresets(ChartRecordHandle chart, UInt8 type, SInt16 varian
 // when their option is set, values falling together added. The category
 // and series columns are grouped in place and stay the caller's; 28 or 30
 // for too many groups.
-[[nodiscard]] OSErr BuildChartCategories(ChartArea* area, bool mergeCategories,
-                                         bool mergeSeries, ChartValueTableHandle categories,
+[[nodiscard]] OSErr BuildChartCategories(ChartArea* area, bool mergeCategories, bool mergeSeries,
+                                         ChartValueTableHandle categories,
                                          ChartValueTableHandle seriesColumn,
                                          ChartValueTableHandle values,
                                          ChartLabelTableHandle* series);
