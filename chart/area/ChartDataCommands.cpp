@@ -52,7 +52,8 @@ SInt16 CheckTypeAndSize(SInt16 type, SInt16 size) {
 SInt16 CheckTable(SInt16 table) {
   SInt32 tables = 0;
   Boolean visible = false;
-  if (table <= 0 || ChartHostCountTables(&tables) != 0 || table > tables) return data_cmds::kBadTable;
+  if (table <= 0 || ChartHostCountTables(&tables) != 0 || table > tables)
+    return data_cmds::kBadTable;
   if (ChartHostGetTableInfo(table, &visible, nullptr) != 0 || !visible) return data_cmds::kBadTable;
   return 0;
 }
@@ -83,8 +84,8 @@ SInt16 BuildAndPlace(ChartArea* area, SInt16 type, SInt16 size, const UInt8 opti
                      ChartValueTableHandle* categories, ChartValueTableHandle* titles,
                      SInt32* result) {
   ChartRecordHandle chart = nullptr;
-  OSErr err = NewChartFromTables(area, UInt8(type), size, options, parameters, *series,
-                                 *categories, *titles, &chart);
+  OSErr err = NewChartFromTables(area, UInt8(type), size, options, parameters, *series, *categories,
+                                 *titles, &chart);
   if (err != noErr) return err;
   *series = nullptr;
   *categories = *titles = nullptr;
@@ -193,7 +194,8 @@ OSErr ChartFillSeriesValues(ChartArea* area, SInt32 categories, SInt32 seriesCou
   if (values == nullptr || !data_cmds::ValueArrayKind(values->type)) return kChartErrBadArray;
   if (seriesCount > kChartMaxSeries) return kChartErrTooManySeries;
   if (categories > kChartMaxCategories) return kChartErrTooManyValues;
-  if (SInt64(categories) * seriesCount != SInt64(data_cmds::ArrayCount(values))) return kChartErrCountMismatch;
+  if (SInt64(categories) * seriesCount != SInt64(data_cmds::ArrayCount(values)))
+    return kChartErrCountMismatch;
   SInt16 valueType = kChartValueTypeReal;
   if (values->type == kIntegerArrayType) valueType = kChartValueTypeInteger;
   if (values->type == kLongintArrayType) valueType = kChartValueTypeLongint;
@@ -244,10 +246,14 @@ SInt16 ChartCmdChartFromFields(ChartAreaHandle handle, SInt32* result, void** ar
   SInt32 fields = 0;
   if (err == 0) err = data_cmds::FieldCount(table, &fields);
   if (err == 0)
-    err = data_cmds::CheckField(table, fields, categoryField, data_cmds::CategoryFieldType, kChartErrBadCategoryField);
+    err = data_cmds::CheckField(table, fields, categoryField, data_cmds::CategoryFieldType,
+                                kChartErrBadCategoryField);
   if (err == 0)
-    err = data_cmds::CheckField(table, fields, seriesField, data_cmds::CategoryFieldType, kChartErrBadCategoryField);
-  if (err == 0) err = data_cmds::CheckField(table, fields, valueField, data_cmds::ValueFieldType, kChartErrBadValueField);
+    err = data_cmds::CheckField(table, fields, seriesField, data_cmds::CategoryFieldType,
+                                kChartErrBadCategoryField);
+  if (err == 0)
+    err = data_cmds::CheckField(table, fields, valueField, data_cmds::ValueFieldType,
+                                kChartErrBadValueField);
   if (err != 0) return err;
 
   ChartValueTableHandle categories = nullptr, titles = nullptr, values = nullptr;
@@ -261,8 +267,8 @@ SInt16 ChartCmdChartFromFields(ChartAreaHandle handle, SInt32* result, void** ar
   const UInt8 options[2] = {UInt8(mergeCategories), UInt8(mergeSeries)};
   const SInt16 parameters[4] = {table, categoryField, seriesField, valueField};
   if (err == 0)
-    err = data_cmds::BuildAndPlace(area, type, size, options, parameters, &series, &categories, &titles,
-                        result);
+    err = data_cmds::BuildAndPlace(area, type, size, options, parameters, &series, &categories,
+                                   &titles, result);
   data_cmds::DisposeTables(area, &series, &categories, &titles);
   return err;
 }
@@ -281,15 +287,16 @@ SInt16 ChartCmdChartFromFieldList(ChartAreaHandle handle, SInt32* result, void**
   SInt32 fields = 0;
   if (err == 0) err = data_cmds::FieldCount(table, &fields);
   if (err == 0)
-    err = data_cmds::CheckField(table, fields, categoryField, data_cmds::CategoryFieldType, kChartErrBadCategoryField);
+    err = data_cmds::CheckField(table, fields, categoryField, data_cmds::CategoryFieldType,
+                                kChartErrBadCategoryField);
   if (err != 0) return err;
   if (list == nullptr || !data_cmds::NumberArrayKind(list->type)) return kChartErrBadArray;
   const SInt32 count = data_cmds::ArrayCount(list);
   if (count > kChartMaxSeries) return kChartErrTooManySeries;
   if (count == 0) return kChartErrCountMismatch;
   for (SInt32 i = 1; i <= count; ++i) {
-    err = data_cmds::CheckField(table, fields, ChartArrayFieldNumber(list, i), data_cmds::ValueFieldType,
-                     kChartErrBadValueField);
+    err = data_cmds::CheckField(table, fields, ChartArrayFieldNumber(list, i),
+                                data_cmds::ValueFieldType, kChartErrBadValueField);
     if (err != 0) return err;
   }
 
@@ -304,8 +311,8 @@ SInt16 ChartCmdChartFromFieldList(ChartAreaHandle handle, SInt32* result, void**
   const UInt8 options[2] = {UInt8(mergeCategories), 0};
   const SInt16 parameters[4] = {table, categoryField, 0, 0};
   if (err == 0)
-    err = data_cmds::BuildAndPlace(area, type, size, options, parameters, &series, &categories, &titles,
-                        result);
+    err = data_cmds::BuildAndPlace(area, type, size, options, parameters, &series, &categories,
+                                   &titles, result);
   data_cmds::DisposeTables(area, &series, &categories, &titles);
   return err;
 }
@@ -319,11 +326,14 @@ SInt16 ChartCmdChartFromArrays(ChartAreaHandle handle, SInt32* result, void** ar
   const LangValue* seriesArray = data_cmds::ArrayArgument(arguments, 4);
   const LangValue* valueArray = data_cmds::ArrayArgument(arguments, 5);
   if (const SInt16 err = data_cmds::CheckTypeAndSize(type, size); err != 0) return err;
-  if (categoryArray == nullptr || !data_cmds::CategoryArrayKind(categoryArray->type)) return kChartErrBadArray;
+  if (categoryArray == nullptr || !data_cmds::CategoryArrayKind(categoryArray->type))
+    return kChartErrBadArray;
   if (data_cmds::ArrayCount(categoryArray) == 0) return kChartErrNoCategories;
-  if (seriesArray == nullptr || !data_cmds::CategoryArrayKind(seriesArray->type)) return kChartErrBadArray;
+  if (seriesArray == nullptr || !data_cmds::CategoryArrayKind(seriesArray->type))
+    return kChartErrBadArray;
   if (data_cmds::ArrayCount(seriesArray) == 0) return kChartErrCountMismatch;
-  if (valueArray == nullptr || !data_cmds::ValueArrayKind(valueArray->type)) return kChartErrBadArray;
+  if (valueArray == nullptr || !data_cmds::ValueArrayKind(valueArray->type))
+    return kChartErrBadArray;
   const SInt32 categoryCount = data_cmds::ArrayCount(categoryArray);
   const SInt32 seriesCount = data_cmds::ArrayCount(seriesArray);
   if (SInt64(categoryCount) * seriesCount != SInt64(data_cmds::ArrayCount(valueArray)))
@@ -339,8 +349,8 @@ SInt16 ChartCmdChartFromArrays(ChartAreaHandle handle, SInt32* result, void** ar
   const UInt8 options[2] = {0, 0};
   const SInt16 parameters[4] = {0, 0, 0, 0};
   if (err == 0)
-    err = data_cmds::BuildAndPlace(area, type, size, options, parameters, &series, &categories, &titles,
-                        result);
+    err = data_cmds::BuildAndPlace(area, type, size, options, parameters, &series, &categories,
+                                   &titles, result);
   data_cmds::DisposeTables(area, &series, &categories, &titles);
   return err;
 }
@@ -378,8 +388,8 @@ SInt16 ChartCmdSetChartType(ChartAreaHandle handle, SInt32*, void** arguments) {
   auto chart = reinterpret_cast<ChartRecordHandle>(ObjectData(object));
   if (chart == nullptr) return kChartErrWrongObjectKind;
   const SInt16 type = ChartArgInt(arguments, 2);
-  const bool accepted = ChartIs2D(chart) ? (type >= 1 && type <= 8) || type == 80
-                                         : type >= 100 && type <= 105;
+  const bool accepted =
+      ChartIs2D(chart) ? (type >= 1 && type <= 8) || type == 80 : type >= 100 && type <= 105;
   if (!accepted) return kChartErrBadType;
   return SetChartType(area, UInt8(type), object);
 }

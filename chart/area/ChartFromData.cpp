@@ -103,8 +103,9 @@ void SetChartCreationDialogForTests(ChartCreationDialogRoutine routine) {
 
 SInt16 ChartCreationCommand(ChartArea* area, bool report) {
   ChartCreationChoice choice;
-  SInt16 err = from_data::gCreationDialog != nullptr ? from_data::gCreationDialog(area, &choice)
-                                          : from_data::CreationDialogDefaults(area, &choice);
+  SInt16 err = from_data::gCreationDialog != nullptr
+                   ? from_data::gCreationDialog(area, &choice)
+                   : from_data::CreationDialogDefaults(area, &choice);
   if (err != noErr) {
     from_data::DisposeChoiceTables(area, &choice);
     if (report && err != from_data::kCancelled) ShowModuleError(area, err);
@@ -158,8 +159,7 @@ SInt16 ChartCreationCommand(ChartArea* area, bool report) {
   return err;
 }
 
-bool ApplyChartVariantPresets(ChartRecordHandle chart, UInt8 type, SInt16 variant,
-                              UInt8* newType) {
+bool ApplyChartVariantPresets(ChartRecordHandle chart, UInt8 type, SInt16 variant, UInt8* newType) {
   *newType = 0;
   const Size b2 = kChartRecord2DBase;
   const Size b3 = kChartRecord3DBase;
@@ -231,10 +231,9 @@ bool ApplyChartVariantPresets(ChartRecordHandle chart, UInt8 type, SInt16 varian
 // ---------------------------------------------------------------------------
 // Tables from the current selection.
 
-OSErr ChartTablesForSelection(ChartArea* area, SInt32 recordCount, SInt16 table,
-                              SInt16 firstField, SInt16 secondField, SInt16 thirdField,
-                              ChartValueTableHandle* first, ChartValueTableHandle* second,
-                              ChartValueTableHandle* third) {
+OSErr ChartTablesForSelection(ChartArea* area, SInt32 recordCount, SInt16 table, SInt16 firstField,
+                              SInt16 secondField, SInt16 thirdField, ChartValueTableHandle* first,
+                              ChartValueTableHandle* second, ChartValueTableHandle* third) {
   return ReadFieldColumns(area, recordCount, table, firstField, secondField, thirdField, first,
                           second, third);
 }
@@ -261,10 +260,9 @@ OSErr SelectionCount(SInt16 table, SInt32* count) {
 }  // namespace
 }  // namespace from_data
 
-OSErr ChartTablesFromSelection(ChartArea* area, SInt16 table, SInt16 firstField,
-                               SInt16 secondField, SInt16 thirdField,
-                               ChartValueTableHandle* first, ChartValueTableHandle* second,
-                               ChartValueTableHandle* third) {
+OSErr ChartTablesFromSelection(ChartArea* area, SInt16 table, SInt16 firstField, SInt16 secondField,
+                               SInt16 thirdField, ChartValueTableHandle* first,
+                               ChartValueTableHandle* second, ChartValueTableHandle* third) {
   *first = *second = *third = nullptr;
   SInt32 count = 0;
   if (const OSErr err = from_data::SelectionCount(table, &count); err != noErr) return err;
@@ -409,7 +407,8 @@ void DefaultObjectPosition(ChartArea* area, SInt16 placement, SInt32* x, SInt32*
 OSErr InsertNewChartObject(ChartArea* area, SInt16 placement, Handle object) {
   SInt32 x = 0, y = 0;
   DefaultObjectPosition(area, placement, &x, &y);
-  if (const OSErr err = from_data::PlaceNewChartObject(area, x, y, object); err != noErr) return err;
+  if (const OSErr err = from_data::PlaceNewChartObject(area, x, y, object); err != noErr)
+    return err;
   MarkAreaDirty(area);
   InvalidateObject(area, object);
   area->eventCode = from_data::kNewObjectEventCode;
@@ -497,7 +496,17 @@ SInt16 SetChartType(ChartArea* area, UInt8 type, Handle object) {
   Rect oldBox;
   ObjectUpdateBox(area, &oldBox, object);
   SetChartColours(area);
-  if (const OSErr err = ChangeChartType(area, type, chart); err != noErr) return err;
+  // A type that refuses the chart's data part-way through its set-up would
+  // leave a record of neither type: the change works on the record while a
+  // copy waits, and a failure puts the copy back.
+  ChartRecordHandle before = nullptr;
+  if (const OSErr err = CopyChartRecord(area, chart, &before); err != noErr) return err;
+  if (const OSErr err = ChangeChartType(area, type, chart); err != noErr) {
+    DisposeChartRecord(area, &chart);
+    SetObjectData(object, reinterpret_cast<Handle>(before));
+    return err;
+  }
+  DisposeChartRecord(area, &before);
   ForgetUndo(area);
   LayoutChart(area, chart);
   from_data::ChartChanged(area, oldBox, object);
@@ -546,7 +555,7 @@ SInt16 UpdateChartFromData(ChartArea* area, bool askFirst, Handle object) {
   if (err == noErr) {
     SetChartColours(area);
     err = SetChartData(area, series, categories, titles, chart);
-    }
+  }
   if (err != noErr) {
     DisposeChartLabelTable(area, &series);
     DisposeChartValueTable(area, &categories);

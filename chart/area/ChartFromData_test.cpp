@@ -96,9 +96,7 @@ void InstallTableHost() {
     b->longs[0] = SInt32(gTable->records.size());
   });
   plugins::SetHostSelector(51, [](HostParamBlock* b) { b->longs[0] = gTable->position; });
-  plugins::SetHostSelector(5, [](HostParamBlock* b) {
-    gTable->position = SInt32(b->position);
-  });
+  plugins::SetHostSelector(5, [](HostParamBlock* b) { gTable->position = SInt32(b->position); });
   plugins::SetHostSelector(8, [](HostParamBlock*) { gTable->position = 0; });
   plugins::SetHostSelector(3, [](HostParamBlock*) { ++gTable->position; });
   plugins::SetHostSelector(17, [](HostParamBlock* b) {
@@ -253,8 +251,8 @@ class ChartFromDataTest : public chart::area_test::ChartAreaTest {
   // Command 28 over the stand-in table.
   SInt32 FromFields(SInt16 type, SInt16 size, SInt16 mergeCategories, SInt16 mergeSeries,
                     SInt16 table, SInt16 category, SInt16 series, SInt16 value) {
-    return Command(28, {&type, &size, &mergeCategories, &mergeSeries, &table, &category, &series,
-                        &value});
+    return Command(
+        28, {&type, &size, &mergeCategories, &mergeSeries, &table, &category, &series, &value});
   }
   SInt32 FromFieldList(SInt16 type, SInt16 size, SInt16 merge, SInt16 table, SInt16 category,
                        LangValue* fields) {
@@ -284,9 +282,9 @@ class ChartFromDataTest : public chart::area_test::ChartAreaTest {
 // Command 27 splits the values array series by series, and each failing
 // check answers its code with the result undefined and nothing made.
 TEST_F(ChartFromDataTest, ChartsFromArraysSplitTheValuesSeriesBySeries) {
-  const SInt32 number = FromArrays(2, 2, arrays_.Texts({"Jan", "Feb", "Mar"}),
-                                   arrays_.Texts({"Tea", "Coffee"}),
-                                   arrays_.Reals({1, 2, 3, 4, 5, 6}));
+  const SInt32 number =
+      FromArrays(2, 2, arrays_.Texts({"Jan", "Feb", "Mar"}), arrays_.Texts({"Tea", "Coffee"}),
+                 arrays_.Reals({1, 2, 3, 4, 5, 6}));
   ASSERT_GT(number, 0);
   EXPECT_EQ(LastError(), 0);
   EXPECT_EQ(ObjectCount(), 1);
@@ -318,8 +316,7 @@ TEST_F(ChartFromDataTest, ChartsFromArraysCheckTheirArgumentsInOrder) {
       {"five values for three by two", 2, 2, a.Texts({"a", "b", "c"}), a.Texts({"x", "y"}),
        a.Reals({1, 2, 3, 4, 5}), 29},
       {"boolean categories", 2, 2, a.Booleans({true, false}), a.Texts({"x"}), a.Reals({1, 2}), 0},
-      {"boolean values", 2, 2, a.Texts({"a", "b"}), a.Texts({"x"}), a.Booleans({true, false}),
-       35},
+      {"boolean values", 2, 2, a.Texts({"a", "b"}), a.Texts({"x"}), a.Booleans({true, false}), 35},
       {"text values", 2, 2, a.Texts({"a"}), a.Texts({"x"}), a.Texts({"1"}), 35},
       {"no categories", 2, 2, a.Texts({}), a.Texts({"x"}), a.Reals({}), 27},
       {"no series", 2, 2, a.Texts({"a"}), a.Texts({}), a.Reals({}), 29},
@@ -352,10 +349,9 @@ TEST_F(ChartFromDataTest, FieldNumbersFromArraysAreRoundedAndHeldTo16Bits) {
   };
   Arrays& a = arrays_;
   const Case cases[] = {
-      {a.Reals({2.6}), 1, 3},          {a.Reals({2.4}), 1, 2},
-      {a.Reals({40000.0}), 1, 32767},  {a.Reals({-40000.0}), 1, -32768},
-      {a.Integers({-5}), 1, -5},       {a.Longints({70000}), 1, 32767},
-      {a.Longints({1, 9}), 2, 9},      {a.Texts({"3"}), 1, 0},
+      {a.Reals({2.6}), 1, 3},           {a.Reals({2.4}), 1, 2},    {a.Reals({40000.0}), 1, 32767},
+      {a.Reals({-40000.0}), 1, -32768}, {a.Integers({-5}), 1, -5}, {a.Longints({70000}), 1, 32767},
+      {a.Longints({1, 9}), 2, 9},       {a.Texts({"3"}), 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChartArrayFieldNumber(c.array, c.index), c.field) << c.field;
@@ -420,8 +416,7 @@ TEST_F(ChartFromDataTest, ChartsFromAFieldListTakeTheFieldsNames) {
   ChartRecordHandle chart = Chart(number);
   EXPECT_EQ(Alphas(GetChartSeriesTitles(chart)), (std::vector<std::string>{"Amount", "Units"}));
   EXPECT_EQ(Alphas(GetChartCategories(chart)), (std::vector<std::string>{"North", "South"}));
-  EXPECT_EQ(Numbers(GetSeriesEntry(GetChartSeries(chart), 1).values),
-            (std::vector<double>{13, 2}));
+  EXPECT_EQ(Numbers(GetSeriesEntry(GetChartSeries(chart), 1).values), (std::vector<double>{13, 2}));
   EXPECT_EQ(Numbers(GetSeriesEntry(GetChartSeries(chart), 2).values),
             (std::vector<double>{30, 10}));
 
@@ -480,8 +475,7 @@ TEST_F(ChartFromDataTest, UpdatingAChartRereadsItsSource) {
   EXPECT_EQ(LastError(), 0);
   ChartRecordHandle chart = Chart(fromFields);
   EXPECT_EQ(Alphas(GetChartCategories(chart)), (std::vector<std::string>{"North", "South"}));
-  EXPECT_EQ(Numbers(GetSeriesEntry(GetChartSeries(chart), 2).values),
-            (std::vector<double>{8, 16}));
+  EXPECT_EQ(Numbers(GetSeriesEntry(GetChartSeries(chart), 2).values), (std::vector<double>{8, 16}));
 
   // An empty selection leaves the chart's data as they were.
   host_.records.clear();
@@ -498,8 +492,8 @@ TEST_F(ChartFromDataTest, TheTypeCommandsKeepToTheChartsDimension) {
   // Two series: the polar type takes them as one pair of angles and radii.
   SInt32 flat = FromArrays(2, 2, arrays_.Texts({"a", "b", "c"}), arrays_.Texts({"x", "y"}),
                            arrays_.Reals({10, 20, 30, 1, 2, 3}));
-  SInt32 deep = FromArrays(100, 2, arrays_.Texts({"a", "b"}), arrays_.Texts({"x"}),
-                           arrays_.Reals({1, 2}));
+  SInt32 deep =
+      FromArrays(100, 2, arrays_.Texts({"a", "b"}), arrays_.Texts({"x"}), arrays_.Reals({1, 2}));
   ASSERT_GT(flat, 0);
   ASSERT_GT(deep, 0);
   EXPECT_EQ(Command(92, {&flat}), 2);
@@ -520,9 +514,14 @@ TEST_F(ChartFromDataTest, TheTypeCommandsKeepToTheChartsDimension) {
     SInt32 error, after;
   };
   const Case cases[] = {
-      {&flat, 4, 0, 4},  {&flat, 100, 31, 4}, {&flat, 9, 31, 4},
+      {&flat, 4, 0, 4},
+      {&flat, 100, 31, 4},
+      {&flat, 9, 31, 4},
       // A surface needs more data than one series: the chart stays as it was.
-      {&deep, 103, 29, 100}, {&deep, 101, 0, 101}, {&deep, 6, 31, 101}, {&deep, 101, 0, 101},
+      {&deep, 103, 29, 100},
+      {&deep, 101, 0, 101},
+      {&deep, 6, 31, 101},
+      {&deep, 101, 0, 101},
   };
   for (const Case& c : cases) {
     SInt16 type = c.type;
@@ -610,9 +609,9 @@ TEST_F(ChartFromDataTest, TheLanguagesCodeGroups) {
   struct Case {
     SInt16 code, plain, group;
   };
-  const Case cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 1, 0}, {3, 0, 0}, {4, 1, 2},  {5, 0, 0},
-                        {6, 1, 0}, {7, 0, 0}, {8, 1, 1}, {9, 1, 1}, {10, 0, 0}, {11, 1, 0},
-                        {12, 0, 0}};
+  const Case cases[] = {{0, 1, 0},  {1, 1, 1},  {2, 1, 0}, {3, 0, 0}, {4, 1, 2},
+                        {5, 0, 0},  {6, 1, 0},  {7, 0, 0}, {8, 1, 1}, {9, 1, 1},
+                        {10, 0, 0}, {11, 1, 0}, {12, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(IsPlainChartCode(nullptr, c.code), c.plain) << c.code;
     EXPECT_EQ(ChartCodeGroup(nullptr, c.code), c.group) << c.code;
