@@ -575,6 +575,67 @@ TEST_F(ChartFromDataTest, TheCreationCommandAppliesTheVariantsPresets) {
   }
 }
 
+// A 3-D choice hands over the records' three columns: equal categories and
+// series merge and their values add, unless the values are dates, which
+// cannot be summed and clear both options.
+ChartValueTableHandle gColumns[3];
+SInt16 AnswerColumns(ChartArea*, ChartCreationChoice* choice) {
+  *choice = gChoice;
+  choice->categories = gColumns[0];
+  choice->seriesTitles = gColumns[1];
+  choice->values = gColumns[2];
+  return 0;
+}
+ChartValueTableHandle AlphaColumn(std::vector<std::string> texts) {
+  ChartValueTableHandle t = nullptr;
+  EXPECT_EQ(NewChartValueTable(nullptr, 20, kChartValueTypeAlpha, SInt32(texts.size()), &t), noErr);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ChartTableValue v;
+    v.alpha[0] = UInt8(texts[i].size());
+    std::memcpy(v.alpha + 1, texts[i].data(), texts[i].size());
+    SetChartValue(nullptr, SInt32(i + 1), v, t);
+  }
+  return t;
+}
+
+TEST_F(ChartFromDataTest, AThreeDimensionalCreationMergesItsColumnsUnlessTheyHoldDates) {
+  struct Case {
+    SInt16 valueType;
+    SInt32 categories, series;
+    UInt8 options;
+  };
+  const Case cases[] = {{kChartValueTypeReal, 2, 2, 1}, {kChartValueTypeDate, 4, 4, 0}};
+  for (const Case& c : cases) {
+    gChoice = ChartCreationChoice{};
+    gChoice.type = 100;
+    gChoice.options[0] = gChoice.options[1] = 1;
+    gColumns[0] = AlphaColumn({"North", "South", "North", "North"});
+    gColumns[1] = AlphaColumn({"x", "x", "y", "x"});
+    ASSERT_EQ(NewChartValueTable(nullptr, 0, c.valueType, 4, &gColumns[2]), noErr);
+    for (SInt32 i = 1; i <= 4; ++i) {
+      ChartTableValue v;
+      v.real = double(i);
+      v.day = SInt16(i), v.month = 1, v.year = 2026;
+      SetChartValue(nullptr, i, v, gColumns[2]);
+    }
+    SetChartCreationDialogForTests(&AnswerColumns);
+    const SInt16 before = ObjectCount();
+    ASSERT_EQ(ChartCreationCommand(TheArea(), false), 0) << c.valueType;
+    ASSERT_EQ(ObjectCount(), before + 1);
+    auto chart =
+        reinterpret_cast<ChartRecordHandle>(ObjectData(ObjectArrayAt(TheArea()->objects, before)));
+    EXPECT_EQ(ChartValueTableCount(GetChartCategories(chart)), c.categories) << c.valueType;
+    EXPECT_EQ(ChartLabelTableCount(GetChartSeries(chart)), c.series) << c.valueType;
+    EXPECT_EQ(ChartGetByte(chart, chartrec::kGroupCategories), c.options) << c.valueType;
+    EXPECT_EQ(ChartGetByte(chart, chartrec::kGroupSeries), c.options) << c.valueType;
+    if (c.valueType != kChartValueTypeReal) continue;
+    EXPECT_EQ(Numbers(GetSeriesEntry(GetChartSeries(chart), 1).values),
+              (std::vector<double>{5, 2}));
+    EXPECT_EQ(Numbers(GetSeriesEntry(GetChartSeries(chart), 2).values),
+              (std::vector<double>{3, 0}));
+  }
+}
+
 // Headless, the creation dialog ends cancelled: nothing is made, nothing is
 // reported.
 TEST_F(ChartFromDataTest, TheCreationDialogCancelledHeadlessMakesNothing) {
