@@ -16,8 +16,11 @@
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
 #include "chart/area/ChartDataCommands.h"
+#include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectGeometry.h"
+#include "chart/editor/ChartUndoEdits.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecordData.h"
 #include "chart/engine/types2d/Chart2DTypes.h"
@@ -664,6 +667,33 @@ TEST_F(ChartFromDataTest, TheDefaultRectangleFollowsTheContentArea) {
   SInt32 number = FromArrays(2, 2, arrays_.Texts({"a"}), arrays_.Texts({"x"}), arrays_.Reals({5}));
   EXPECT_GT(number, 0);
   area->contentRect = content;
+}
+
+// A new chart stands at the top-left corner of its placement's rectangle,
+// selected alone, and Undo takes it out again.
+TEST_F(ChartFromDataTest, ANewChartTakesItsPlaceSelectedAndUndoRemovesIt) {
+  ChartArea* area = TheArea();
+  area->contentRect = Rect{0, 0, 200, 300};
+  const Rect rect = DefaultObjectRect(area, kChartPlaceContent);
+  ASSERT_FALSE(EmptyRect(&rect));
+  SInt32 first = FromArrays(2, 2, arrays_.Texts({"a"}), arrays_.Texts({"x"}), arrays_.Reals({5}));
+  SInt32 second = FromArrays(4, 2, arrays_.Texts({"a"}), arrays_.Texts({"x"}), arrays_.Reals({5}));
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, first);
+  Handle object = nullptr;
+  ASSERT_EQ(ChartResolveObject(area, kChartGraphObject, second, &object), 0);
+  ChartDocRect box;
+  ObjectDocBox(area, &box, object);
+  ChartDocRect expected;
+  ChartPixelRectToDoc(area, rect, &expected);
+  EXPECT_EQ(box.left, expected.left);
+  EXPECT_EQ(box.top, expected.top);
+  EXPECT_EQ(CountSelected(area, area->objects), 1);
+  EXPECT_NE(ObjectFlags(object) & kChartObjSelected, 0);
+  UndoLastEdit(area);
+  EXPECT_EQ(ObjectCount(), 1);
+  EXPECT_EQ(ChartResolveObject(area, kChartGraphObject, second, &object), kChartErrNoSuchObject);
+  EXPECT_EQ(ChartResolveObject(area, kChartGraphObject, first, &object), 0);
 }
 
 TEST_F(ChartFromDataTest, TheLanguagesCodeGroups) {
