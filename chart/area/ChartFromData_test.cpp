@@ -492,21 +492,27 @@ TEST_F(ChartFromDataTest, UpdatingAChartRereadsItsSource) {
 }
 
 TEST_F(ChartFromDataTest, TheTypeCommandsKeepToTheChartsDimension) {
-  // Two series: the polar type takes them as one pair of angles and radii.
-  SInt32 flat = FromArrays(2, 2, arrays_.Texts({"a", "b", "c"}), arrays_.Texts({"x", "y"}),
+  // Numbers as categories: the XY types (8 and 80) take them as X values.
+  SInt32 flat = FromArrays(2, 2, arrays_.Reals({1, 2, 3}), arrays_.Texts({"x", "y"}),
                            arrays_.Reals({10, 20, 30, 1, 2, 3}));
+  SInt32 texts = FromArrays(2, 2, arrays_.Texts({"a", "b", "c"}), arrays_.Texts({"x"}),
+                            arrays_.Reals({1, 2, 3}));
   SInt32 deep =
       FromArrays(100, 2, arrays_.Texts({"a", "b"}), arrays_.Texts({"x"}), arrays_.Reals({1, 2}));
   ASSERT_GT(flat, 0);
+  ASSERT_GT(texts, 0);
   ASSERT_GT(deep, 0);
   EXPECT_EQ(Command(92, {&flat}), 2);
-  // 80 passes the dimension check; the polar type then takes the data or
-  // refuses them with its own code, and a refused chart stays as it was.
-  SInt16 polar = 80;
-  Command(93, {&flat, &polar});
-  const SInt32 code = LastError();
-  EXPECT_NE(code, 31);
-  EXPECT_EQ(Command(92, {&flat}), code == 0 ? 80 : 2);
+  // 80 passes the dimension check; an XY type refuses text categories with
+  // its own code (66), and the refused chart stays as it was.
+  SInt16 xy = 80;
+  Command(93, {&texts, &xy});
+  EXPECT_EQ(LastError(), 66);
+  EXPECT_EQ(Command(92, {&texts}), 2);
+  // 80 is the XY chart over shared X values: the record becomes type 8.
+  Command(93, {&flat, &xy});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(Command(92, {&flat}), 8);
   SInt16 column = 2;
   Command(93, {&flat, &column});
   EXPECT_EQ(Command(92, {&flat}), 2);
