@@ -38,9 +38,8 @@ inline constexpr OSErr kChartErrCancelled = 20;
 // A file type neither the reader nor the picture table takes.
 inline constexpr OSErr kChartErrUnknownFileType = 17;
 
-// Sets both picture file types of the globals (the openable one and entry 0
-// of the save table) to 'PICT'. Called once by the module's start-up.
-void InitChartFileTypes();
+// The two picture file types of the globals (the openable one and entry 0
+// of the save table) are set to 'PICT' by the module's start-up.
 // 0 when the type is entry 0 of the picture save table, else -1.
 SInt16 PictureTypeIndex(ChartArea* area, OSType fileType);
 // 0 when the type is the openable picture type, else -1.
