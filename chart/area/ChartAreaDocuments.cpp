@@ -329,8 +329,8 @@ OSErr ChartLoadDefaultDocument(ChartAreaHandle handle) {
       }
       if (err != 0 || data == nullptr) continue;
       FSSpec none;
-      const OSErr read = ChartLoadDocumentFile(handle, area->mode != kChartAreaPrinted, false,
-                                               data, none);
+      const OSErr read =
+          ChartLoadDocumentFile(handle, area->mode != kChartAreaPrinted, false, data, none);
       DisposeHandle(data);
       if (read == noErr) return noErr;
     } else {
@@ -493,7 +493,9 @@ OSErr ChartChooseSaveFile(ChartAreaHandle handle, bool setTitles, FSSpec* chosen
   return err;
 }
 
-OSErr ChartSaveAsCommand(ChartAreaHandle handle) { return ChartChooseSaveFile(handle, true, nullptr); }
+OSErr ChartSaveAsCommand(ChartAreaHandle handle) {
+  return ChartChooseSaveFile(handle, true, nullptr);
+}
 
 bool ChartAskSaveChanges(ChartAreaHandle handle, bool cancelAllowed, bool* cancelled) {
   if (cancelled != nullptr) *cancelled = false;

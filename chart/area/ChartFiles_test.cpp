@@ -28,7 +28,8 @@ std::vector<UInt8> ReadWhole(const std::string& path) {
   if (f == nullptr) return bytes;
   UInt8 buffer[4096];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(f);
   return bytes;
 }
@@ -227,8 +228,7 @@ TEST_F(ChartFilesTest, NamesResolveToFiles) {
   EXPECT_EQ(ChartResolveDocumentName(colon + "There.QCT", true, &spec), noErr);
   EXPECT_EQ(ChartResolveDocumentName(colon + "Missing.QCT", true, &spec), fnfErr);
   EXPECT_EQ(ChartResolveDocumentName(colon + "Missing.QCT", false, &spec), noErr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]),
-            "Missing.QCT");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "Missing.QCT");
   EXPECT_EQ(ChartResolveDocumentName(colon + "NoFolder:Missing.QCT", false, &spec), fnfErr);
   EXPECT_NE(ChartResolveDocumentName(colon + "..:x", false, &spec), noErr);
 }
@@ -272,8 +272,10 @@ TEST_F(ChartFilesTest, FileTypesComeFromFinderInfoOrExtension) {
     OSType finderType;
     OSType expected;
   } cases[] = {
-      {"a.QCT", 0, kChartDocumentTag},  {"b.qct", 0, kChartDocumentTag},
-      {"c.pct", 0, kChartPictureType},  {"d.txt", 0, 0},
+      {"a.QCT", 0, kChartDocumentTag},
+      {"b.qct", 0, kChartDocumentTag},
+      {"c.pct", 0, kChartPictureType},
+      {"d.txt", 0, 0},
       {"e.txt", kChartDocumentTag, kChartDocumentTag},
   };
   for (const Case& c : cases) {
