@@ -17,6 +17,7 @@
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
+#include "platform/DamagedInputs.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
@@ -363,6 +364,50 @@ TEST_F(ChartAreaDocumentsTest, TheFileMenuAsksBeforeDroppingADocument) {
   EXPECT_EQ(ChartFileMenuCommand(area, kChartFileNew), noErr);
   EXPECT_EQ(ObjectArrayCount((*area)->objects), 0);
   EXPECT_EQ((*area)->replaced, 1);
+}
+
+// Seeded damaged document files opened into an area, and the same bytes
+// asked of the picture query: a read that fails leaves the area's document
+// and no file open; one that succeeds writes and reads again; the query
+// answers without reading outside the bytes.
+TEST_F(ChartAreaDocumentsTest, DamagedDocumentFilesNeverCrashOrLeak) {
+  ChartAreaHandle area = AreaWithDocument();
+  const std::vector<UInt8> before = Written(*area);
+  const std::vector<platform::damage::LengthWord> words = {
+      {4, 4}, {14, 4}, {18 + 762, 2}, {18 + 762 + 2 + 120, 2}, {18 + 762 + 2 + 120 + 2, 4}};
+  const platform::damage::InputDamager damager(HandWrittenDocument(false), words, 105);
+  const SInt32 forks = platform::OpenForkCount();
+  ChartLinkKey sales;
+  sales.name[0] = 5;
+  std::memcpy(sales.name + 1, "Sales", 5);
+  for (UInt32 n = 0; n < 1500; ++n) {
+    std::string what;
+    const std::vector<UInt8> bytes = damager.Make(n, &what);
+    WriteWhole(Path("Damaged.QCT"), bytes);
+    const OSErr err = ChartLoadDocumentFile(area, false, false, nullptr, Spec("Damaged.QCT"));
+    ASSERT_EQ(platform::OpenForkCount(), forks) << "copy " << n << ": " << what;
+    if (err != noErr) {
+      ASSERT_EQ(FirstDifference(Written(*area), before), -1) << "copy " << n << ": " << what;
+    } else {
+      const std::vector<UInt8> again = Written(*area);
+      Handle h = HandleOf(again);
+      ASSERT_EQ(ChartLoadDocumentFile(area, false, false, h, Spec("Damaged.QCT")), noErr)
+          << "copy " << n << ": " << what;
+      DisposeHandle(h);
+      ASSERT_EQ(FirstDifference(Written(*area), again), -1) << "copy " << n << ": " << what;
+      Handle sound = HandleOf(before);
+      ASSERT_EQ(ChartLoadDocumentFile(area, false, false, sound, Spec("Damaged.QCT")), noErr);
+      DisposeHandle(sound);
+    }
+    Handle data = HandleOf(bytes);
+    ChartPictureQueryBlock block;
+    block.document = data;
+    block.key = &sales;
+    const SInt32 answer = Query(kChartSelPictureFromData, &block);
+    ASSERT_TRUE(answer == 0 || answer == 1 || answer == -1) << "copy " << n << ": " << what;
+    if (block.picture != nullptr) KillPicture(block.picture);
+    DisposeHandle(data);
+  }
 }
 
 }  // namespace chart_area_documents_test
