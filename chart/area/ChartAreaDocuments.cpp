@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
 #include "chart/area/ChartDocument.h"
@@ -539,14 +540,13 @@ void ChartResetAreaDocument(ChartAreaHandle handle) {
   if (handle == nullptr || gChartGlobals == nullptr) return;
   ChartArea* area = *handle;
   CloseDocumentFile(area);
-  if (!area->privateWindowReleased) {
+  // A command's hidden area draws into nothing else: its window stays.
+  if (!area->privateWindowReleased && !area->commandArea) {
     area->privateWindowReleased = 1;
     SInt32 process = 0;
     const bool owner = ChartCurrentProcess(&process) == 0 && process == area->ownerProcess;
-    if (area->ownWindow || owner) {
-      if (area->privateWindow != nullptr) DisposeWindow(area->privateWindow);
-      area->privateWindow = nullptr;
-    }
+    if (area->ownWindow || owner) (void)ChartDisposePrivateWindow(area);
+    if (area->privateWindow == nullptr) InvalidateRect(area, area->areaRect);
   }
   if (area->ownWindow) gChartGlobals->windowCount = SInt16(gChartGlobals->windowCount + 1);
   DisposeDocumentData(area);
