@@ -64,8 +64,15 @@ void SetDocumentTitles(ChartAreaHandle handle) {
     Str255 title;
     ChartCopyPString(area->docName, title, 255);
     ChartAppendChar(title, ' ');
-    const UInt8* suffix = gChartGlobals ? gChartGlobals->drawPrefs + 2 : nullptr;
-    if (suffix != nullptr) ChartAppendPString(title, suffix);
+    if (gChartGlobals != nullptr) {
+      // The suffix is a string inside the 20-byte 'DPRF' image: a length
+      // past its end is cut there.
+      const UInt8* stored = gChartGlobals->drawPrefs + 2;
+      Str255 suffix;
+      suffix[0] = stored[0] > kChartDrawPrefsSize - 3 ? UInt8(kChartDrawPrefsSize - 3) : stored[0];
+      std::memcpy(suffix + 1, stored + 1, suffix[0]);
+      ChartAppendPString(title, suffix);
+    }
     IgnoreError(ChartSetWindowTitle(title, area->formWindow), "a title is only shown");
   }
 }
