@@ -10,6 +10,7 @@
 #include "chart/area/ChartDocument.h"
 #include "chart/area/ChartFiles.h"
 #include "chart/area/ChartPictureField.h"
+#include "chart/area/ChartPrinting.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartDocumentPath.h"
 #include "chart/base/ChartHandles.h"
@@ -694,11 +695,18 @@ OSErr ChartFileMenuCommand(ChartAreaHandle handle, SInt16 item) {
         return ChartSaveDefaultToHost(handle);
       return ChartSaveDefaultToFile(handle);
     case kChartFilePageSetup:
+      if ((*handle)->printRecord == nullptr) return noErr;
+      return ChartPageSetup(*handle, (*handle)->printRecord);
     case kChartFilePrint:
-    case kChartFilePrintMerged:
-      // Page setup and the print dialogs are asked of the Responder, whose
-      // daemon policy cancels them.
-      return kChartErrCancelled;
+      if ((*handle)->printRecord == nullptr) return noErr;
+      return ChartPrintAreaDocument(*handle, true, true, 0);
+    case kChartFilePrintMerged: {
+      if ((*handle)->printRecord == nullptr) return noErr;
+      SInt16 table = 0;
+      if (const SInt16 chosen = ChartMergeSelectionDialog(*handle, &table); chosen != noErr)
+        return chosen;
+      return ChartPrintAreaDocument(*handle, true, true, table);
+    }
     case kChartFileWindowMode:
       if ((*handle)->hasZoomBox) {
         if ((*handle)->mode == kChartAreaEditing)

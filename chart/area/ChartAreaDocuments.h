@@ -103,5 +103,8 @@ OSErr ChartSaveDefaultToHost(ChartAreaHandle area);
 // names a publication to the link service with the current area.
 void ChartBindObjectLinks(ChartArea* area, Handle objects);
 // One item of the File menu on the area; errors of items 2 to 7 other than
-// 0 and 20 are reported with the module's alert. Answers the item's code.
+// 0 and 20 are reported with the module's alert. Page setup and the two
+// print items run the printing dialogs (chart/area/ChartPrinting.h; the
+// daemon cancels them: 20) and need the area's print record. Answers the
+// item's code.
 OSErr ChartFileMenuCommand(ChartAreaHandle area, SInt16 item);

@@ -13,6 +13,7 @@
 #include "chart/area/ChartDocument.h"
 #include "chart/area/ChartDocumentTestSupport.h"
 #include "chart/area/ChartFiles.h"
+#include "chart/area/ChartPrinting.h"
 #include "chart/editor/ChartAreaSettings.h"
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
@@ -364,6 +365,17 @@ TEST_F(ChartAreaDocumentsTest, TheFileMenuAsksBeforeDroppingADocument) {
   EXPECT_EQ(ChartFileMenuCommand(area, kChartFileNew), noErr);
   EXPECT_EQ(ObjectArrayCount((*area)->objects), 0);
   EXPECT_EQ((*area)->replaced, 1);
+}
+
+// Page setup and the print items put their dialogs to the Responder, which
+// cancels them for the daemon: 20, and the print record as it was.
+TEST_F(ChartAreaDocumentsTest, ThePrintItemsAnswerTheirCancelledDialogs) {
+  ChartAreaHandle area = AreaWithDocument();
+  ASSERT_NE((*area)->printRecord, nullptr);
+  const std::vector<UInt8> record = BytesOf((*area)->printRecord);
+  for (SInt16 item : {kChartFilePageSetup, kChartFilePrint, kChartFilePrintMerged})
+    EXPECT_EQ(ChartFileMenuCommand(area, item), kChartErrCancelled) << item;
+  EXPECT_EQ(BytesOf((*area)->printRecord), record);
 }
 
 // Seeded damaged document files opened into an area, and the same bytes

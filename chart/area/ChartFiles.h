@@ -33,8 +33,6 @@
 inline constexpr OSType kChartCreator = 0x51373036;      // 'Q706'
 inline constexpr OSType kChartPictureType = 0x50494354;  // 'PICT'
 inline constexpr Size kChartPictureFileHeaderSize = 512;
-// The cancelled dialog, never reported.
-inline constexpr OSErr kChartErrCancelled = 20;
 // A file type neither the reader nor the picture table takes.
 inline constexpr OSErr kChartErrUnknownFileType = 17;
 
