@@ -288,7 +288,7 @@ void ChartAreaLoadInitialDocument(ChartAreaHandle handle, bool reload) {
         Str255 name = {0};
         if (ChartHostGetFieldInfo(area->table, SInt16(f), false, &type, &attributes, name) != 0)
           continue;
-        if (!EqualString(name, wanted, false, true)) continue;
+        if (!EqualString(name, wanted, true, true)) continue;
         if (type == kChartDocumentPictureField || type == kChartDocumentBlobField) {
           found = SInt16(f);
           fieldType = type;
