@@ -190,7 +190,9 @@ TEST_F(ChartAreaDocumentsTest, AnUnreadableFileLeavesTheDocument) {
     WriteWhole(Path("Bad.QCT"), c.bytes);
     const OSErr err = ChartLoadDocumentFile(area, true, true, nullptr, Spec("Bad.QCT"));
     EXPECT_NE(err, noErr) << c.what;
-    if (c.expected != 0) EXPECT_EQ(err, c.expected) << c.what;
+    if (c.expected != 0) {
+      EXPECT_EQ(err, c.expected) << c.what;
+    }
     EXPECT_EQ(Written(*area), before) << c.what;
     EXPECT_EQ((*area)->fileRef, 0) << c.what;
     EXPECT_EQ(platform::OpenForkCount(), forks) << c.what;

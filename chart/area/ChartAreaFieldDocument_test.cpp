@@ -31,7 +31,8 @@ enum : SInt16 { kName = 1, kSales = 2, kSheet = 3 };
 std::vector<UInt8> Written(ChartArea* area) {
   Handle h = NewHandle(0);
   EXPECT_EQ(WriteChartDocument(area, h, 0), noErr);
-  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h),
+                           reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
   DisposeHandle(h);
   return bytes;
 }

@@ -157,14 +157,17 @@ TEST_F(ChartFilesTest, SavingIntoTheOpenFileWritesInPlace) {
 // byte, reports the failure, and leaves nothing beside it.
 TEST_F(ChartFilesTest, AFailedSaveLeavesTheFileThatWasThere) {
   const std::vector<UInt8> old(3000, 0x33);
+  // A failed sync of the folder comes after the rename: the new file is in
+  // place then, but the save still reports that it may not survive.
   struct Case {
     const char* what;
     void (*arm)();
+    bool oldKept;
   } cases[] = {
-      {"a write fails", [] { platform::sim::FailFileIOAfter(1, 1000); }},
-      {"the disk fills", [] { platform::sim::DiskFullAfterBytes(100); }},
-      {"the file's sync fails", [] { platform::sim::FailSyncAfter(1); }},
-      {"the folder's sync fails", [] { platform::sim::FailSyncAfter(2); }},
+      {"a write fails", [] { platform::sim::FailFileIOAfter(1, 1000); }, true},
+      {"the disk fills", [] { platform::sim::DiskFullAfterBytes(100); }, true},
+      {"the file's sync fails", [] { platform::sim::FailSyncAfter(1); }, true},
+      {"the folder's sync fails", [] { platform::sim::FailSyncAfter(2); }, false},
   };
   for (const Case& c : cases) {
     WriteWhole(Path("Other.QCT"), old);
@@ -173,8 +176,9 @@ TEST_F(ChartFilesTest, AFailedSaveLeavesTheFileThatWasThere) {
     EXPECT_NE(SaveChartDocumentAs(area(), Spec("Other.QCT"), &ref), noErr) << c.what;
     platform::sim::ResetFileHooks();
     EXPECT_EQ(ref, 0) << c.what;
-    if (std::string(c.what) != "the folder's sync fails")
+    if (c.oldKept) {
       EXPECT_EQ(ReadWhole(Path("Other.QCT")), old) << c.what;
+    }
     EXPECT_TRUE(NoLeftovers()) << c.what;
   }
 }
