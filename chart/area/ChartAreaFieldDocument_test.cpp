@@ -13,6 +13,7 @@
 #include "chart/area/ChartDocumentTestSupport.h"
 #include "chart/area/ChartPictureField.h"
 #include "chart/base/ChartCoordinates.h"
+#include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"

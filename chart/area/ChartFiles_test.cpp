@@ -141,7 +141,6 @@ TEST_F(ChartFilesTest, SavingIntoTheOpenFileWritesInPlace) {
   ASSERT_EQ(Save("Sales.QCT"), noErr);
   const SInt16 open = area()->fileRef;
   const ino_t inode = InodeOf(Path("Sales.QCT"));
-  ObjectArrayCount(area()->objects);
   SInt16 ref = 0;
   ASSERT_EQ(SaveChartDocumentAs(area(), Spec("Sales.QCT"), &ref), noErr);
   EXPECT_EQ(ref, open);
