@@ -403,7 +403,8 @@ OSErr ChartLoadDocumentFile(ChartAreaHandle handle, bool setTitles, bool keepOpe
     FSRef ref;
     if (const OSErr err = FSpMakeFSRef(spec, &ref); err != noErr) return err;
     if (FSRefIsSpecialFile(ref)) return fnfErr;
-    // Kept open for saving in place: read-write when that can be had.
+    // A document the area shows is kept open as the toolbox kept it:
+    // read-write when that can be had, so no other writer changes it.
     const OSErr err = FSOpenFork(ref, keepOpen ? fsCurPerm : fsRdPerm, &fileRef);
     if (err != noErr) return err;
   }
@@ -584,12 +585,13 @@ OSErr ChartSaveDefaultToFile(ChartAreaHandle handle) {
   if (err == noErr) {
     ChartEndTextEditing(area);
     SInt16 fileRef = 0;
-    // Never the area's own file: the default is written beside it.
-    const SInt16 kept = area->fileRef;
-    area->fileRef = 0;
+    // The default is not kept open, unless it is the file the area shows.
+    const bool own = ChartIsAreaDocumentFile(area, spec);
     err = SaveChartDocumentAs(area, spec, &fileRef);
-    area->fileRef = kept;
-    IgnoreError(CloseChartFile(area, &fileRef), "the default is not kept open");
+    if (own && err == noErr)
+      area->fileRef = fileRef;
+    else
+      IgnoreError(CloseChartFile(area, &fileRef), "the default is not kept open");
   }
   ReportIfError(area, err);
   return err;

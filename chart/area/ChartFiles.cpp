@@ -207,27 +207,27 @@ OSErr SaveChartDocumentAs(ChartArea* area, const FSSpec& spec, SInt16* fileRef) 
   *fileRef = 0;
   if (area == nullptr) return paramErr;
   if (const OSErr err = ChartCheckDocumentPlace(spec); err != noErr) return err;
-  if (ChartIsAreaDocumentFile(area, spec)) {
-    FSRef open;
-    SInt8 permission = fsRdPerm;
-    if (FSGetForkRef(area->fileRef, &open, &permission) == noErr && permission != fsRdPerm) {
-      // The area's own file: written in place from offset 0, cut at the
-      // end and flushed by the writer. A failure keeps the file, which the
-      // area still shows.
-      const OSErr err = WriteChartDocument(area, nullptr, area->fileRef);
-      if (err == noErr) *fileRef = area->fileRef;
-      return err;
-    }
-    // Opened read-only: the file cannot be replaced while it is open here.
-    IgnoreError(CloseChartFile(area, &area->fileRef), "the file was only read");
-  }
+  // The whole document first, in memory: nothing on disk changes until it
+  // is complete.
   Handle bytes = NewHandle(0);
   if (bytes == nullptr) return memFullErr;
   OSErr err = WriteChartDocument(area, bytes, 0);
-  if (err == noErr) err = WriteHandleReplacing(spec, bytes, kChartDocumentTag);
+  if (err != noErr) {
+    DisposeHandle(bytes);
+    return err;
+  }
+  // The area's own file is replaced like any other: written over in place,
+  // a failure or a crash part-way would leave neither the old document nor
+  // the new one. The file cannot be replaced while it is open here, so the
+  // area lets go of it and opens it again afterwards, the old document when
+  // the save failed.
+  const bool own = ChartIsAreaDocumentFile(area, spec);
+  if (own) IgnoreError(CloseChartFile(area, &area->fileRef), "opened again below");
+  err = WriteHandleReplacing(spec, bytes, kChartDocumentTag);
   DisposeHandle(bytes);
-  if (err != noErr) return err;
-  return OpenChartDocumentFile(spec, fileRef);
+  if (err == noErr) return OpenChartDocumentFile(spec, fileRef);
+  if (own) IgnoreError(OpenChartDocumentFile(spec, &area->fileRef), "the save's error comes first");
+  return err;
 }
 
 OSErr WritePictureFile(ChartArea* area, SInt16 typeIndex, const FSSpec& spec, Handle objects) {

@@ -8,12 +8,12 @@
 // information is typed by its extension. A picture file holds 512 zero
 // bytes and then the picture, as the drawing layer's picture documents do.
 //
-// Saves never leave half a file. Writing over the document the area has
-// open goes into that file in place and is flushed before it answers.
-// Writing anywhere else makes the whole file beside its place, syncs it and
-// puts it there in one step (FSpWriteFileReplacing): a failed write or sync
-// leaves the file that was there, byte for byte, and reports the error. A
-// save that answers 0 has its bytes and its folder entry on disk.
+// Saves never leave half a file. The whole document is made in memory, then
+// written beside its place, synced and put there in one step
+// (FSpWriteFileReplacing), the area's own open file included: a failed
+// write or sync leaves the file that was there, byte for byte, and reports
+// the error. A save that answers 0 has its bytes and its folder entry on
+// disk.
 //
 // The database's own files (structure, data, log, segments, as the printing
 // layer knows them: PrintingPlaces().isProtectedFile) are never opened,
@@ -78,12 +78,12 @@ OSErr CloseChartFile(ChartArea* area, SInt16* fileRef);
 // be had, else read-only. *fileRef the reference, 0 on error.
 [[nodiscard]] OSErr OpenChartDocumentFile(const FSSpec& spec, SInt16* fileRef);
 
-// Writes the whole document of the area to the file. Over the area's open
-// file (when it was opened for writing) it writes in place and *fileRef is
-// that reference. Anywhere else the document is written beside the file and
-// replaces it in one step, typed 'CTDC'/'Q706', then opened for the area to
-// keep: *fileRef the new reference, which the caller records as the area's
-// document (closing the former one). Every error comes back as it came, with
+// Writes the whole document of the area to the file, beside it and put in
+// place in one step, typed 'CTDC'/'Q706', then opened for the area to keep:
+// *fileRef the new reference, which the caller records as the area's
+// document (closing the former one when another). Over the area's own file
+// the area's reference is given up for the replacing; after a failure the
+// area has the old file open again. Every error comes back as it came, with
 // *fileRef 0, the file that was there left as it was.
 [[nodiscard]] OSErr SaveChartDocumentAs(ChartArea* area, const FSSpec& spec, SInt16* fileRef);
 // Writes the objects (an object array: the document's, the selection's) as

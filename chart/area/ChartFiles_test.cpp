@@ -1,7 +1,8 @@
 #include "chart/area/ChartFiles.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartDocument.h"
 #include "chart/area/ChartDocumentTestSupport.h"
+#include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -44,11 +46,6 @@ void WriteWhole(const std::string& path, const std::vector<UInt8>& bytes) {
 std::vector<UInt8> BytesOf(Handle h) {
   return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
                             reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
-ino_t InodeOf(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // A module started over the host, a hidden area holding the hand-written
@@ -135,21 +132,28 @@ TEST_F(ChartFilesTest, SavingOverAnotherFileReplacesItWhole) {
   EXPECT_TRUE(NoLeftovers());
 }
 
-// The area's own file is written in place (the same file, not a new one),
-// and a write that fails there never deletes it.
-TEST_F(ChartFilesTest, SavingIntoTheOpenFileWritesInPlace) {
+// The area's own file is replaced in one step too: the area has the new
+// document open afterwards, and a write that fails leaves the old one, open
+// for the area again.
+TEST_F(ChartFilesTest, SavingIntoTheOpenFileKeepsItOpen) {
   ASSERT_EQ(Save("Sales.QCT"), noErr);
-  const SInt16 open = area()->fileRef;
-  const ino_t inode = InodeOf(Path("Sales.QCT"));
-  SInt16 ref = 0;
-  ASSERT_EQ(SaveChartDocumentAs(area(), Spec("Sales.QCT"), &ref), noErr);
-  EXPECT_EQ(ref, open);
-  EXPECT_EQ(InodeOf(Path("Sales.QCT")), inode);
+  const std::vector<UInt8> first = ReadWhole(Path("Sales.QCT"));
+  // One object fewer: another document.
+  Handle last = ObjectArrayAt(area()->objects, 3);
+  ASSERT_EQ(SetObjectArrayCount(area(), 3, area()->objects), noErr);
+  DisposeChartObject(area(), &last);
   platform::sim::FailFileIOAfter(1, 1000);
+  SInt16 ref = 0;
   EXPECT_NE(SaveChartDocumentAs(area(), Spec("Sales.QCT"), &ref), noErr);
   platform::sim::FailFileIOAfter(0);
-  EXPECT_TRUE(std::filesystem::exists(Path("Sales.QCT")));
-  EXPECT_EQ(area()->fileRef, open);
+  EXPECT_EQ(ref, 0);
+  EXPECT_EQ(ReadWhole(Path("Sales.QCT")), first);
+  EXPECT_TRUE(ChartIsAreaDocumentFile(area(), Spec("Sales.QCT")));
+  EXPECT_TRUE(NoLeftovers());
+
+  ASSERT_EQ(Save("Sales.QCT"), noErr);
+  EXPECT_EQ(ReadWhole(Path("Sales.QCT")), DocumentBytes());
+  EXPECT_TRUE(ChartIsAreaDocumentFile(area(), Spec("Sales.QCT")));
 }
 
 // Every way a save over another file can fail leaves that file byte for
@@ -196,6 +200,59 @@ TEST_F(ChartFilesTest, ASavedDocumentSurvivesAPowerCut) {
     platform::sim::SimulatePowerLoss(seed);
     platform::sim::TrackUnsyncedChanges(false);
     EXPECT_EQ(ReadWhole(Path(name)), expected) << "seed " << seed;
+  }
+}
+
+// A process that ends at any step of a save, killed or by a power cut,
+// leaves the file whole: the old document or the new one, and the new one
+// whenever the save had answered 0.
+TEST_F(ChartFilesTest, ASaveEndedAtAnyStepLeavesOneWholeDocument) {
+  const std::vector<UInt8> old(5000, 0x66);
+  const std::vector<UInt8> fresh = DocumentBytes();
+  for (auto mode :
+       {platform::sim::CrashMode::kProcessDeath, platform::sim::CrashMode::kPowerLoss}) {
+    bool finished = false;
+    SInt32 ended = 0;
+    for (SInt32 step = 1; step < 40 && !finished; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step) +
+                   (mode == platform::sim::CrashMode::kPowerLoss ? " power" : ""));
+      WriteWhole(Path("Crash.QCT"), old);
+      FSRef ref;
+      ASSERT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(Path("Crash.QCT")), &ref),
+                noErr);
+      SInt16 file = 0;
+      ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &file), noErr);
+      ASSERT_EQ(FSFlushFork(file), noErr);
+      ASSERT_EQ(FSClose(file), noErr);
+      ASSERT_EQ(FSSyncParentFolder(ref), noErr);
+      const FSSpec spec = Spec("Crash.QCT");
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        platform::sim::EndProcessAfterChanges(step, mode, UInt32(step));
+        SInt16 kept = 0;
+        const OSErr err = SaveChartDocumentAs(area(), spec, &kept);
+        if (err != noErr) _exit(1);
+        // Answered: a cut now must not undo it.
+        if (mode == platform::sim::CrashMode::kPowerLoss) platform::sim::SimulatePowerLoss(7);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      const int code = WEXITSTATUS(status);
+      ASSERT_TRUE(code == 0 || code == 77) << code;
+      const std::vector<UInt8> now = ReadWhole(Path("Crash.QCT"));
+      if (code == 0) {
+        EXPECT_EQ(now, fresh);
+        finished = true;
+      } else {
+        ++ended;
+        EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+      }
+    }
+    EXPECT_TRUE(finished) << "the save needs more steps than tried";
+    EXPECT_GE(ended, 5) << "every step of the save was ended at";
   }
 }
 
