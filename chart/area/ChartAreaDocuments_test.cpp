@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "chart/area/ChartDocumentTestSupport.h"
 #include "chart/area/ChartFiles.h"
 #include "chart/area/ChartPrinting.h"
+#include "chart/base/ChartCoordinates.h"
 #include "chart/editor/ChartAreaSettings.h"
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "platform/DamagedInputs.h"
 #include "platform/Files.h"
@@ -254,6 +257,31 @@ TEST_F(ChartAreaDocumentsTest, DataLoadsAsDocumentOrPicture) {
   ASSERT_EQ(ChartAreaLoadFromData(other, false, plain), noErr);
   ASSERT_EQ(ObjectArrayCount((*other)->objects), 1);
   EXPECT_EQ(ObjectKind(ObjectArrayAt((*other)->objects, 0)), kChartPictureObject);
+
+  // A clipping (objects without the settings) is added to the document,
+  // every object with a new id, its box's top left at the view's origin.
+  Handle clipping = plain;
+  ASSERT_EQ(HandToHand(&clipping), noErr);
+  ASSERT_EQ(AppendEmbeddedChartDocument(*source, false, (*source)->objects, clipping), noErr);
+  ChartAreaHandle pasted = NewArea();
+  const SInt32 lastId = (*pasted)->nextObjectId;
+  ASSERT_EQ(ChartAreaLoadFromData(pasted, false, clipping), noErr);
+  ASSERT_EQ(ObjectArrayCount((*pasted)->objects), 4);
+  ChartDocRect box{INT32_MIN, INT32_MAX, 0, 0};
+  for (SInt16 k = 0; k < 4; ++k) {
+    Handle object = ObjectArrayAt((*pasted)->objects, k);
+    EXPECT_GT(ObjectId(object), lastId);
+    ChartDocRect r;
+    ObjectBounds(*pasted, &r, object);
+    box.top = std::max(box.top, r.top);
+    box.left = std::min(box.left, r.left);
+  }
+  SInt32 x = 0;
+  SInt32 y = 0;
+  ChartGetDocOrigin(*pasted, &x, &y);
+  EXPECT_EQ(box.left, x);
+  EXPECT_EQ(box.top, y);
+  DisposeHandle(clipping);
 
   // A block whose stated version is out of range.
   Handle damaged = carrying;
