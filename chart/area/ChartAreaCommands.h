@@ -68,6 +68,15 @@ Handle ChartArgPicture(void** arguments, SInt16 index);
                                               bool allowBare, const UInt8 trailer[6],
                                               PicHandle* picture, bool* whole);
 
+// Command 6's copy, for every caller that copies one area's document into
+// another (the reset of an area copies the default area's this way):
+// `what` 1 the settings (the print record duplicated, the target keeping
+// its own window state), 2 the objects (duplicated, with new ids in the
+// target), 3 both. The target is marked changed, its view brought up to
+// date and its visible bounds invalidated whatever `what` is. 0, 1 for
+// another `what`, or the Memory Manager's error (the duplicates disposed).
+[[nodiscard]] SInt16 ChartCopyAreaContents(ChartArea* source, ChartArea* target, SInt16 what);
+
 // A table and field of commands 5 and 8: 6 for a table of 0 or less (or one
 // the host does not have), 7 for a field of 0 or less (or one the table
 // does not have), 54 for a field that is neither picture nor BLOB.
