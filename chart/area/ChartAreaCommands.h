@@ -113,8 +113,7 @@ SInt16 ChartCmdNewOffscreenArea(ChartAreaHandle defaultArea, SInt32* result, voi
 // Command 11 (module): area (in/out). An area of command 10 is disposed and
 // the argument set to 0; an open area of another kind is left alone (0); a
 // reference that is not open gives 1.
-SInt16 ChartCmdDisposeOffscreenArea(ChartAreaHandle defaultArea, SInt32* result,
-                                    void** arguments);
+SInt16 ChartCmdDisposeOffscreenArea(ChartAreaHandle defaultArea, SInt32* result, void** arguments);
 // Command 12: int visible; real left, top, right, bottom out. visible 0: the
 // page rectangle; otherwise the part of the document the view shows.
 SInt16 ChartCmdGetDocumentRect(ChartAreaHandle area, SInt32* result, void** arguments);

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+// --- areacmds: the area, document and printing commands ---
+#include "chart/area/ChartAreaCommands.h"
+// --- end areacmds ---
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/base/ChartCoordinates.h"
@@ -38,30 +41,36 @@ constexpr ChartCommandKind kA = ChartCommandKind::kArea;
 constexpr ChartCommandKind kM = ChartCommandKind::kModule;
 
 const CommandEntry kCommands[] = {
+    // --- areacmds: the area, document and printing commands ---
     {2, "ChartCmdOpenDocument", kA, nullptr, nullptr},
     {3, "ChartCmdSaveDocument", kA, nullptr, nullptr},
     {4, "ChartCmdNewDocument", kA, nullptr, nullptr},
     {5, "ChartCmdLoadFromField", kA, nullptr, nullptr},
-    {6, "ChartCmdCopyArea", kM, nullptr, nullptr},
+    {6, "ChartCmdCopyArea", kM, nullptr, &ChartCmdCopyArea},
     {7, "ChartCmdLoadFromPicture", kA, nullptr, nullptr},
-    {8, "ChartCmdStoreInField", kA, nullptr, nullptr},
-    {9, "ChartCmdGetPicture", kA, nullptr, nullptr},
-    {10, "ChartCmdNewOffscreenArea", kM, nullptr, nullptr},
-    {11, "ChartCmdDisposeOffscreenArea", kM, nullptr, nullptr},
-    {12, "ChartCmdGetDocumentRect", kA, nullptr, nullptr},
+    {8, "ChartCmdStoreInField", kA, &ChartCmdStoreInField, nullptr},
+    {9, "ChartCmdGetPicture", kA, &ChartCmdGetPicture, nullptr},
+    {10, "ChartCmdNewOffscreenArea", kM, nullptr, &ChartCmdNewOffscreenArea},
+    {11, "ChartCmdDisposeOffscreenArea", kM, nullptr, &ChartCmdDisposeOffscreenArea},
+    {12, "ChartCmdGetDocumentRect", kA, &ChartCmdGetDocumentRect, nullptr},
+    // --- end areacmds ---
     {13, "ChartCmdGetLastError", kM, nullptr, &ChartCmdGetLastError},
     {14, "ChartCmdSetErrorMethod", kM, nullptr, &ChartCmdSetErrorMethod},
-    {15, "ChartCmdSetEventMask", kA, nullptr, nullptr},
-    {16, "ChartCmdSetEventMethod", kM, nullptr, nullptr},
-    {17, "ChartCmdGetLastEvent", kA, nullptr, nullptr},
-    {18, "ChartCmdSetCommandMethod", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {15, "ChartCmdSetEventMask", kA, &ChartCmdSetEventMask, nullptr},
+    {16, "ChartCmdSetEventMethod", kM, nullptr, &ChartCmdSetEventMethod},
+    {17, "ChartCmdGetLastEvent", kA, &ChartCmdGetLastEvent, nullptr},
+    {18, "ChartCmdSetCommandMethod", kA, &ChartCmdSetCommandMethod, nullptr},
+    // --- end areacmds ---
     {19, "ChartCmdDoMenuItem", kA, nullptr, nullptr},
     {20, "ChartCmdGetMenuItem", kA, nullptr, nullptr},
     {21, "ChartCmdUseMenuMasks", kA, nullptr, nullptr},
     {22, "ChartCmdEnableMenuItem", kA, nullptr, nullptr},
     {23, "ChartCmdGetDisplayOption", kA, nullptr, nullptr},
     {24, "ChartCmdSetDisplayOption", kA, nullptr, nullptr},
-    {25, "ChartCmdSetAreaFlags", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {25, "ChartCmdSetAreaFlags", kA, &ChartCmdSetAreaFlags, nullptr},
+    // --- end areacmds ---
     {26, "ChartCmdChartFromFieldList", kA, nullptr, nullptr},
     {27, "ChartCmdChartFromArrays", kA, nullptr, nullptr},
     {28, "ChartCmdChartFromFields", kA, nullptr, nullptr},
@@ -92,8 +101,10 @@ const CommandEntry kCommands[] = {
     {53, "ChartCmdSubscribe", kA, nullptr, nullptr},
     {54, "ChartCmdRemoveSubscription", kA, nullptr, nullptr},
     {55, "ChartCmdAddToPublication", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
     {56, "ChartCmdPrint", kA, nullptr, nullptr},
     {57, "ChartCmdPrintMerge", kA, nullptr, nullptr},
+    // --- end areacmds ---
     {58, "ChartCmdNewText", kA, nullptr, nullptr},
     {59, "ChartCmdNewLine", kA, nullptr, nullptr},
     {60, "ChartCmdNewRoundRect", kA, nullptr, nullptr},
@@ -140,10 +151,12 @@ const CommandEntry kCommands[] = {
     {101, "ChartCmdSetTextSelection", kA, nullptr, nullptr},
     {102, "ChartCmdInsertFieldReference", kA, nullptr, nullptr},
     {103, "ChartCmdInsertReference", kA, nullptr, nullptr},
-    {104, "ChartCmdGetPreferences", kA, nullptr, nullptr},
-    {105, "ChartCmdSetPreferences", kA, nullptr, nullptr},
-    {106, "ChartCmdGetDocumentSize", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {104, "ChartCmdGetPreferences", kA, &ChartCmdGetPreferences, nullptr},
+    {105, "ChartCmdSetPreferences", kA, &ChartCmdSetPreferences, nullptr},
+    {106, "ChartCmdGetDocumentSize", kA, &ChartCmdGetDocumentSize, nullptr},
     {107, "ChartCmdSetDocumentSize", kA, nullptr, nullptr},
+    // --- end areacmds ---
     {108, "ChartCmdGetValueDisplay", kA, nullptr, nullptr},
     {109, "ChartCmdSetValueDisplay", kA, nullptr, nullptr},
     {110, "ChartCmdGetInnerRect", kA, nullptr, nullptr},
@@ -156,9 +169,13 @@ const CommandEntry kCommands[] = {
     {117, "ChartCmdSetFormatTexts", kA, nullptr, nullptr},
     {118, "ChartCmdSetLineAttributesArrays", kA, nullptr, nullptr},
     {119, "ChartCmdSetFillAttributesArrays", kA, nullptr, nullptr},
-    {120, "ChartCmdSetDocumentAccess", kA, nullptr, nullptr},
-    {121, "ChartCmdGetDocumentAccess", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {120, "ChartCmdSetDocumentAccess", kA, &ChartCmdSetDocumentAccess, nullptr},
+    {121, "ChartCmdGetDocumentAccess", kA, &ChartCmdGetDocumentAccess, nullptr},
+    // --- end areacmds ---
+    // --- areacmds: the area, document and printing commands ---
     {500, "ChartCmdCreateChartDialog", kA, nullptr, nullptr},
+    // --- end areacmds ---
 };
 
 const CommandEntry* FindCommand(SInt32 command) {

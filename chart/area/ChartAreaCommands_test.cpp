@@ -1,0 +1,503 @@
+// The area, document and printing commands through the module's entry
+// point, as the host calls them: hidden areas made and disposed, pictures
+// with their documents, documents stored in fields, copies between areas,
+// and the settings commands.
+#include "chart/area/ChartAreaCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chart/area/ChartAreaTestSupport.h"
+#include "chart/area/ChartAreas.h"
+#include "chart/area/ChartCommands.h"
+#include "chart/area/ChartDocument.h"
+#include "chart/base/ChartEntryPoint.h"
+#include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartAreaSettings.h"
+#include "chart/editor/ChartAreaState.h"
+#include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectsPicture.h"
+#include "chart/editor/ChartShapeObjects.h"
+#include "platform/Memory.h"
+#include "platform/draw/Pictures.h"
+#include "plugins/host/HostEntryPoint.h"
+
+namespace chart_area_commands_test {
+namespace {
+
+std::string FromP(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+void ToP(const std::string& s, Str255 p) {
+  p[0] = UInt8(s.size() > 255 ? 255 : s.size());
+  std::memcpy(p + 1, s.data(), p[0]);
+}
+std::string Bytes(Handle h) {
+  return h != nullptr && *h != nullptr ? std::string(*h, size_t(GetHandleSize(h))) : std::string();
+}
+bool HoldsDocument(const std::string& bytes) { return bytes.find("CTDC") != std::string::npos; }
+
+// A field of the stand-in structure: its type, its attribute word and the
+// picture its current record holds.
+struct Field {
+  SInt16 type = 0;
+  UInt16 attributes = 0;
+  std::string stored;
+};
+
+class ChartAreaCommandsTest : public chart::area_test::ChartAreaTest {
+ protected:
+  void SetUp() override {
+    ChartAreaTest::SetUp();
+    if (HasFatalFailure()) return;
+    plugins::SetHostSelector(91, [](HostParamBlock* b) { b->longs[0] = 5; });
+    plugins::SetHostSelector(255, [](HostParamBlock* b) { b->longs[1] = 1 << 20; });
+    plugins::SetHostSelector(80, [](HostParamBlock* b) { b->longs[0] = 1; });
+    // Table 2 of three tables, with its fields.
+    plugins::SetHostSelector(9, [](HostParamBlock* b) { b->longs[0] = 3; });
+    plugins::SetHostSelector(11, [](HostParamBlock*) {});
+    plugins::SetHostSelector(12, [this](HostParamBlock* b) {
+      const auto f = fields_.find(b->fieldNumber);
+      if (b->tableNumber != 2 || f == fields_.end()) {
+        b->error = b->tableNumber != 2 ? 4001 : 4003;
+        return;
+      }
+      b->longs[0] = f->second.type;
+      b->longs[3] = f->second.attributes;
+    });
+    plugins::SetHostSelector(17, [this](HostParamBlock* b) {
+      const auto f = fields_.find(b->fieldNumber);
+      if (f == fields_.end()) {
+        b->error = 4003;
+        return;
+      }
+      DisposeHandle(held_);
+      held_ = NewHandle(Size(f->second.stored.size()));
+      std::memcpy(*held_, f->second.stored.data(), f->second.stored.size());
+      b->textPointer = held_;
+    });
+    // The host keeps a copy of what it writes.
+    plugins::SetHostSelector(18, [this](HostParamBlock* b) {
+      Handle value = static_cast<Handle>(b->textPointer);
+      if (writeError_ != 0) {
+        b->error = writeError_;
+        return;
+      }
+      fields_[b->fieldNumber].stored = Bytes(value);
+    });
+    fields_[1] = Field{3, 0, std::string(20, 'p') + "ABCDEF"};
+    fields_[2] = Field{30, 0, ""};
+    fields_[3] = Field{0, 0, ""};
+    fields_[4] = Field{3, 0x0100, ""};
+    ChartSelectors().runCommand = &ChartRunCommand;
+  }
+  void TearDown() override {
+    DisposeHandle(held_);
+    ChartAreaTest::TearDown();
+    ResetChartAreasForTests();
+    ResetChartCommandsForTests();
+  }
+
+ public:
+  // A command through the entry point; the result word is pointer-wide, as
+  // the host's is.
+  uintptr_t Command(SInt32 command, std::vector<void*> arguments, uintptr_t result = 77) {
+    arguments.push_back(nullptr);
+    ChartEntryPoint(command, arguments.data(), &cell_, reinterpret_cast<SInt32*>(&result));
+    return result;
+  }
+  SInt16 LastError() { return Globals()->lastError; }
+  // A hidden area made by command 10.
+  SInt32 NewHidden() {
+    const SInt32 reference = SInt32(Command(10, {}));
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_NE(reference, 0);
+    return reference;
+  }
+  // A filled rectangle of the area's document, in document units.
+  void AddRect(SInt32 reference, const ChartDocRect& rect) {
+    ChartArea* area = Area(reference);
+    ASSERT_NE(area, nullptr);
+    Handle object = nullptr;
+    ASSERT_EQ(NewRectObject(area, rect, 0, &object), noErr);
+    ChartPen pen;
+    pen.paint.kind = 1;
+    pen.paint.SetShade(10000);
+    pen.width = 1024;
+    ObjSetPen(object, chartobj::kPen, pen);
+    ASSERT_EQ(AppendObjectWithId(area, object), noErr);
+  }
+
+ protected:
+  std::map<SInt16, Field> fields_;
+  SInt16 writeError_ = 0;
+  Handle held_ = nullptr;
+};
+
+// Command 10 makes a hidden area with a port of its own that takes the
+// default area's event mask and menu method; command 11 disposes exactly
+// such an area and nothing else (the sanitizer sees that nothing is left).
+TEST_F(ChartAreaCommandsTest, TenMakesAHiddenAreaAndElevenDisposesOnlySuchAnArea) {
+  SInt32 defaults = -1;
+  SInt32 mask = 0x30;
+  Command(15, {&defaults, &mask});
+  Str255 method;
+  ToP("OnMenu", method);
+  Command(18, {&defaults, method});
+  const SInt32 reference = NewHidden();
+  ChartArea* area = Area(reference);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->mode, kChartAreaHidden);
+  EXPECT_EQ(area->commandArea, 1);
+  EXPECT_NE(area->privateWindow, nullptr);
+  EXPECT_EQ(area->eventMask, 0x30);
+  EXPECT_EQ(FromP(area->menuMethod), "OnMenu");
+  EXPECT_NE(ChartAreaFromReference(reference), Globals()->defaultArea);
+
+  SInt32 argument = reference;
+  Command(11, {&argument});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(argument, 0);
+  EXPECT_EQ(ChartAreaFromReference(reference), nullptr);
+
+  // What is not open answers 1: the disposed area, -1 (a reference of its
+  // own here), a made-up number.
+  for (SInt32 closed : {reference, SInt32(-1), SInt32(0), SInt32(4242)}) {
+    SCOPED_TRACE(closed);
+    argument = closed;
+    Command(11, {&argument});
+    EXPECT_EQ(LastError(), 1);
+    EXPECT_EQ(argument, closed);
+  }
+  ASSERT_NE(Globals()->defaultArea, nullptr);
+  // A form's area and the default area are open but not command 10's:
+  // left alone.
+  const SInt32 form = Open(Rect{10, 10, 170, 230});
+  ASSERT_NE(form, 0);
+  for (SInt32 kept : {form, (*Globals()->defaultArea)->reference}) {
+    SCOPED_TRACE(kept);
+    argument = kept;
+    Command(11, {&argument});
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(argument, kept);
+    EXPECT_NE(ChartAreaFromReference(kept), nullptr);
+  }
+}
+
+// Command 9: the objects' picture, framed by what they draw, with the
+// document behind it unless the reference is -3, and six zero bytes at the
+// end; the embedded document reads back into the same objects.
+TEST_F(ChartAreaCommandsTest, NineGivesTheObjectsPictureWithTheirDocument) {
+  SInt32 reference = NewHidden();
+  AddRect(reference, ChartDocRect{40960, 10240, 10240, 51200});
+  AddRect(reference, ChartDocRect{20480, 30720, 0, 71680});
+  ChartArea* area = Area(reference);
+  PicHandle expected = nullptr;
+  ASSERT_EQ(RecordObjectsPicture(area, area->objects, &expected, true), noErr);
+  const Rect frame = (*expected)->picFrame;
+  KillPicture(expected);
+
+  struct Case {
+    SInt32 object;
+    bool document;
+    bool settings;
+  };
+  for (const Case& c : {Case{-1, true, false}, Case{-2, true, true}, Case{-3, false, false}}) {
+    SCOPED_TRACE(c.object);
+    SInt32 areaArg = reference;
+    SInt32 object = c.object;
+    Handle picture = reinterpret_cast<Handle>(Command(9, {&areaArg, &object}, 2));
+    ASSERT_EQ(LastError(), 0);
+    ASSERT_NE(picture, nullptr);
+    const std::string bytes = Bytes(picture);
+    EXPECT_EQ(bytes.substr(bytes.size() - 6), std::string(6, '\0'));
+    EXPECT_EQ(std::memcmp(&(*reinterpret_cast<PicHandle>(picture))->picFrame, &frame, sizeof frame),
+              0);
+    EXPECT_EQ(HoldsDocument(bytes), c.document);
+    if (c.document) {
+      ChartAreaHandle scratch = nullptr;
+      ASSERT_EQ(ChartNewHiddenArea(&scratch), noErr);
+      ChartArea* target = *scratch;
+      Handle objects = nullptr;
+      ASSERT_EQ(ReadEmbeddedChartDocument(area, picture, &target, &objects), noErr);
+      EXPECT_EQ(ObjectArrayCount(objects), 2);
+      EXPECT_EQ(target != nullptr, c.settings);
+      if (target == nullptr) DisposeObjectArray(area, &objects);
+      SInt32 scratchArg = ChartAreaReference(scratch);
+      Command(11, {&scratchArg});
+    }
+    DisposeHandle(picture);
+  }
+
+  // Failures give a nil picture and the reference's code.
+  SInt32 empty = NewHidden();
+  struct Failure {
+    SInt32 area;
+    SInt32 object;
+    SInt16 code;
+  };
+  const Failure failures[] = {
+      {reference, 0, 15}, {reference, 999, 12}, {reference, -4, 11}, {empty, -1, 16}};
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.object);
+    SInt32 areaArg = f.area;
+    SInt32 object = f.object;
+    EXPECT_EQ(Command(9, {&areaArg, &object}, 2), 0u);
+    EXPECT_EQ(LastError(), f.code);
+  }
+}
+
+// Command 8 stores the picture, the document or both into a picture or
+// BLOB field, keeping the field's old trailer; the table and field are
+// checked first, and a write the host refuses is reported.
+TEST_F(ChartAreaCommandsTest, EightStoresTheDocumentInAPictureOrBlobField) {
+  SInt32 reference = NewHidden();
+  AddRect(reference, ChartDocRect{40960, 10240, 10240, 51200});
+  struct Case {
+    SInt16 field;
+    SInt16 content;
+    bool drawing;
+    bool document;
+    std::string trailer;
+  };
+  const Case cases[] = {
+      {1, 1, true, false, "ABCDEF"},
+      {1, 2, false, true, "ABCDEF"},
+      {1, 3, true, true, "ABCDEF"},
+      {2, 0, true, true, std::string(6, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "field " << c.field << " content " << c.content);
+    fields_[1].stored = std::string(20, 'p') + "ABCDEF";
+    SInt32 areaArg = reference;
+    SInt32 object = -1;
+    SInt16 table = 2;
+    SInt16 field = c.field;
+    SInt16 content = c.content;
+    Command(8, {&areaArg, &object, &table, &field, &content});
+    ASSERT_EQ(LastError(), 0);
+    const std::string stored = fields_[c.field].stored;
+    ASSERT_GT(stored.size(), sizeof(Picture) + 6);
+    EXPECT_EQ(stored.substr(stored.size() - 6), c.trailer);
+    EXPECT_EQ(HoldsDocument(stored), c.document);
+    Picture head;
+    std::memcpy(&head, stored.data(), sizeof head);
+    EXPECT_EQ(EmptyRect(&head.picFrame), !c.drawing);
+  }
+
+  struct Failure {
+    SInt16 table;
+    SInt16 field;
+    SInt16 writeError;
+    SInt16 code;
+  };
+  const Failure failures[] = {
+      {0, 1, 0, 6},  {-1, 1, 0, 6},   {4, 1, 0, 6},      {1, 1, 0, 6},  {2, 0, 0, 7},
+      {2, 9, 0, 7},  {2, 4, 0, 7},    {2, 3, 0, 54},     {2, 1, 4003, 4003},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(testing::Message() << "table " << f.table << " field " << f.field);
+    const std::string before = fields_[1].stored;
+    writeError_ = f.writeError;
+    SInt32 areaArg = reference;
+    SInt32 object = -1;
+    SInt16 table = f.table;
+    SInt16 field = f.field;
+    SInt16 content = 0;
+    Command(8, {&areaArg, &object, &table, &field, &content});
+    EXPECT_EQ(LastError(), f.code);
+    EXPECT_EQ(fields_[1].stored, before);
+    writeError_ = 0;
+  }
+  // An object reference that names nothing.
+  SInt32 areaArg = reference;
+  SInt32 object = 77;
+  SInt16 table = 2;
+  SInt16 field = 1;
+  SInt16 content = 0;
+  Command(8, {&areaArg, &object, &table, &field, &content});
+  EXPECT_EQ(LastError(), 12);
+}
+
+// Command 6 copies settings (with a print record of the target's own),
+// objects (with new ids) or both; another `what` copies nothing, answers 1
+// and still marks the target changed.
+TEST_F(ChartAreaCommandsTest, SixCopiesSettingsAndObjectsIntoAnotherArea) {
+  SInt32 source = NewHidden();
+  AddRect(source, ChartDocRect{40960, 10240, 10240, 51200});
+  AddRect(source, ChartDocRect{20480, 30720, 0, 71680});
+  SetAreaSetting8(Area(source), 90, 1);
+  SInt32 target = NewHidden();
+  ChartArea* to = Area(target);
+  SInt32 s = source;
+  SInt32 t = target;
+  SInt16 what = 3;
+  Command(6, {&s, &t, &what});
+  ASSERT_EQ(LastError(), 0);
+  EXPECT_EQ(ObjectArrayCount(to->objects), 2);
+  EXPECT_EQ(AreaSetting8(to, 90), 1);
+  ASSERT_NE(to->printRecord, nullptr);
+  EXPECT_NE(to->printRecord, Area(source)->printRecord);
+  EXPECT_EQ(Bytes(to->printRecord), Bytes(Area(source)->printRecord));
+  EXPECT_EQ(to->dirty, 1);
+  // The copies are the target's own objects, with ids of its own.
+  for (SInt16 i = 0; i < 2; ++i)
+    EXPECT_NE(ObjectArrayAt(to->objects, i), ObjectArrayAt(Area(source)->objects, i));
+  EXPECT_NE(ObjectId(ObjectArrayAt(to->objects, 0)), ObjectId(ObjectArrayAt(to->objects, 1)));
+
+  what = 2;
+  Command(6, {&s, &t, &what});
+  EXPECT_EQ(ObjectArrayCount(to->objects), 4);
+  EXPECT_EQ(ObjectArrayCount(Area(source)->objects), 2);
+
+  to->dirty = 0;
+  what = 4;
+  Command(6, {&s, &t, &what});
+  EXPECT_EQ(LastError(), 1);
+  EXPECT_EQ(to->dirty, 1);
+  EXPECT_EQ(ObjectArrayCount(to->objects), 4);
+
+  SInt32 closed = 31337;
+  what = 3;
+  Command(6, {&closed, &t, &what});
+  EXPECT_EQ(LastError(), 1);
+  Command(6, {&s, &closed, &what});
+  EXPECT_EQ(LastError(), 1);
+}
+
+// The area's callbacks and flags.
+TEST_F(ChartAreaCommandsTest, TheCallbackCommandsSetTheAreasMaskMethodsAndFlags) {
+  SInt32 reference = NewHidden();
+  ChartArea* area = Area(reference);
+  SInt32 a = reference;
+  SInt32 mask = 0x12345;
+  Command(15, {&a, &mask});
+  EXPECT_EQ(area->eventMask, 0x12345);
+
+  Str255 name;
+  ToP(std::string(40, 'm'), name);
+  Command(16, {name});
+  EXPECT_EQ(FromP(Globals()->eventMethod), std::string(31, 'm'));
+  ToP("", name);
+  Command(16, {name});
+  EXPECT_EQ(Globals()->eventMethod[0], 0);
+  ToP(std::string(35, 'c'), name);
+  Command(18, {&a, name});
+  EXPECT_EQ(FromP(area->menuMethod), std::string(31, 'c'));
+
+  struct EventCase {
+    SInt16 code;
+    uintptr_t result;
+  };
+  for (const EventCase& c : {EventCase{0, 0}, EventCase{1, 1}, EventCase{5, 16},
+                             EventCase{32, 0x80000000u}, EventCase{33, 0}, EventCase{-2, 0}}) {
+    SCOPED_TRACE(c.code);
+    area->eventCode = c.code;
+    EXPECT_EQ(UInt32(Command(17, {&a}, 0)), c.result);
+  }
+
+  SInt16 editing = 0;
+  SInt16 leave = 1;
+  area->mode = kChartAreaButton;
+  Command(25, {&a, &editing, &leave});
+  EXPECT_EQ(AreaSetting8(area, kChartSettingEditing), 0);
+  EXPECT_EQ(area->mode, kChartAreaEditing);
+  editing = 5;
+  leave = 1;
+  area->mode = kChartAreaHidden;
+  Command(25, {&a, &editing, &leave});
+  EXPECT_EQ(AreaSetting8(area, kChartSettingEditing), 1);
+  EXPECT_EQ(area->mode, kChartAreaHidden);
+}
+
+// Commands 104 and 105: a negative argument leaves its setting, 0 clears
+// and positive sets; the type only when it is a chart type; the document
+// marked changed even when nothing changed.
+TEST_F(ChartAreaCommandsTest, ThePreferencesAreReadAndSetOneByOne) {
+  SInt32 reference = NewHidden();
+  ChartArea* area = Area(reference);
+  struct Case {
+    SInt16 in[4];
+    SInt16 out[4];
+  };
+  const Case cases[] = {
+      {{1, 1, 3, 1}, {1, 1, 3, 1}},     {{-1, -1, -1, -1}, {1, 1, 3, 1}},
+      {{0, -5, 9, 0}, {0, 1, 3, 0}},    {{7, 0, 100, -1}, {1, 0, 100, 0}},
+      {{-1, -1, 106, 2}, {1, 0, 100, 1}}, {{-1, -1, 8, -1}, {1, 0, 8, 1}},
+  };
+  for (const Case& c : cases) {
+    area->dirty = 0;
+    SInt32 a = reference;
+    SInt16 in[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+    Command(105, {&a, &in[0], &in[1], &in[2], &in[3]});
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(area->dirty, 1);
+    SInt16 out[4] = {-9, -9, -9, -9};
+    Command(104, {&a, &out[0], &out[1], &out[2], &out[3]});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(out[k], c.out[k]) << k << " after " << c.in[k];
+  }
+}
+
+// Commands 12 and 106: the page rectangle in points from the grid origin,
+// and its size.
+TEST_F(ChartAreaCommandsTest, TheDocumentRectangleAndSizeAreInPoints) {
+  SInt32 reference = NewHidden();
+  ChartArea* area = Area(reference);
+  area->docBounds = ChartDocRect{51200, -102400, -51200, 102400};
+  SInt32 a = reference;
+  double width = 0;
+  double height = 0;
+  Command(106, {&a, &width, &height});
+  EXPECT_EQ(width, 200.0);
+  EXPECT_EQ(height, 100.0);
+  SInt16 visible = 0;
+  double r[4] = {0, 0, 0, 0};
+  Command(12, {&a, &visible, &r[0], &r[1], &r[2], &r[3]});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(r[2] - r[0], 200.0);
+  EXPECT_EQ(r[3] - r[1], 100.0);
+  visible = 1;
+  Command(12, {&a, &visible, &r[0], &r[1], &r[2], &r[3]});
+  EXPECT_GT(r[2], r[0]);
+  EXPECT_GT(r[3], r[1]);
+}
+
+// Commands 120 and 121: area -1 sets the module defaults, which areas made
+// later take and areas made before keep their own.
+TEST_F(ChartAreaCommandsTest, DocumentAccessOfMinusOneIsTheDefaultOfLaterAreas) {
+  const SInt32 before = NewHidden();
+  const UInt8 beforeOpen = Area(before)->openThroughHost;
+  SInt32 defaults = -1;
+  SInt32 which = 1;
+  SInt32 value = 0;
+  Command(120, {&defaults, &which, &value});
+  which = 0;
+  value = 7;
+  Command(120, {&defaults, &which, &value});
+  EXPECT_EQ(Globals()->defaultOpenThroughHost, 0);
+  EXPECT_EQ(Globals()->defaultSaveThroughHost, 1);
+  const SInt32 after = NewHidden();
+  EXPECT_EQ(Area(after)->openThroughHost, 0);
+  EXPECT_EQ(Area(after)->saveThroughHost, 1);
+  EXPECT_EQ(Area(before)->openThroughHost, beforeOpen);
+
+  SInt32 a = after;
+  which = 5;
+  value = 1;
+  Command(120, {&a, &which, &value});
+  SInt32 read = -9;
+  Command(121, {&a, &which, &read});
+  EXPECT_EQ(read, 1);
+  Command(121, {&defaults, &which, &read});
+  EXPECT_EQ(read, 0);
+  which = 0;
+  Command(121, {&defaults, &which, &read});
+  EXPECT_EQ(read, 1);
+}
+
+}  // namespace
+}  // namespace chart_area_commands_test
