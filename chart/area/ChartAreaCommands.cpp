@@ -50,7 +50,9 @@ constexpr Size kDefaultChartType = 119;  // 16-bit
 constexpr Size kWindowStateSlot = 755;
 constexpr Size kPointUnits = 1024;
 
-bool IsChartTypeCode(SInt32 type) { return (type >= 1 && type <= 8) || (type >= 100 && type <= 105); }
+bool IsChartTypeCode(SInt32 type) {
+  return (type >= 1 && type <= 8) || (type >= 100 && type <= 105);
+}
 
 // The area's menu bar height: the first word of 'MSTL' 14500.
 SInt16 MenuBarHeight() {
@@ -121,7 +123,8 @@ struct PictureObjects {
 
 SInt16 ResolvePictureObjects(ChartArea* area, SInt32 reference, bool allowBare,
                              PictureObjects* out) {
-  if (reference == kChartWholeDocumentRef || (allowBare && reference == kChartObjectsWithoutDataRef)) {
+  if (reference == kChartWholeDocumentRef ||
+      (allowBare && reference == kChartObjectsWithoutDataRef)) {
     out->list = area->objects;
     out->withSettings = reference == kChartWholeDocumentRef;
     out->bare = reference == kChartObjectsWithoutDataRef;
@@ -247,9 +250,8 @@ SInt16 ChartCmdGetPicture(ChartAreaHandle handle, SInt32* result, void** argumen
   ChartSetResultPicture(result, nullptr);
   const UInt8 trailer[kChartPictureTrailerSize] = {};
   PicHandle picture = nullptr;
-  const SInt16 err =
-      ChartPictureWithDocument(*handle, ChartArgLong(arguments, 1), 0, true, trailer, &picture,
-                               nullptr);
+  const SInt16 err = ChartPictureWithDocument(*handle, ChartArgLong(arguments, 1), 0, true, trailer,
+                                              &picture, nullptr);
   if (err != noErr) return err;
   ChartSetResultPicture(result, reinterpret_cast<Handle>(picture));
   return noErr;
@@ -272,6 +274,8 @@ SInt16 ChartCmdDisposeOffscreenArea(ChartAreaHandle, SInt32*, void** arguments) 
   // default area with the module.
   if (!(*area)->commandArea || (*area)->mode != kChartAreaHidden || area == g->defaultArea)
     return noErr;
+  // Its document file, when a save or an open left one, goes with it.
+  CloseDocumentFile(*area);
   const WindowRef window = (*area)->privateWindow;
   (*area)->privateWindow = nullptr;
   ChartCloseArea(area);
@@ -296,8 +300,7 @@ SInt16 ChartCmdSetEventMask(ChartAreaHandle handle, SInt32*, void** arguments) {
 
 SInt16 ChartCmdSetEventMethod(ChartAreaHandle, SInt32*, void** arguments) {
   if (gChartGlobals == nullptr) return noErr;
-  ChartCopyPString(ChartArgString(arguments, 0), gChartGlobals->eventMethod,
-                   kChartMethodNameLimit);
+  ChartCopyPString(ChartArgString(arguments, 0), gChartGlobals->eventMethod, kChartMethodNameLimit);
   return noErr;
 }
 

@@ -296,8 +296,8 @@ TEST_F(ChartAreaCommandsTest, EightStoresTheDocumentInAPictureOrBlobField) {
     SInt16 code;
   };
   const Failure failures[] = {
-      {0, 1, 0, 6},  {-1, 1, 0, 6},   {4, 1, 0, 6},      {1, 1, 0, 6},  {2, 0, 0, 7},
-      {2, 9, 0, 7},  {2, 4, 0, 7},    {2, 3, 0, 54},     {2, 1, 4003, 4003},
+      {0, 1, 0, 6}, {-1, 1, 0, 6}, {4, 1, 0, 6},  {1, 1, 0, 6},       {2, 0, 0, 7},
+      {2, 9, 0, 7}, {2, 4, 0, 7},  {2, 3, 0, 54}, {2, 1, 4003, 4003},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(testing::Message() << "table " << f.table << " field " << f.field);
@@ -425,8 +425,8 @@ TEST_F(ChartAreaCommandsTest, ThePreferencesAreReadAndSetOneByOne) {
     SInt16 out[4];
   };
   const Case cases[] = {
-      {{1, 1, 3, 1}, {1, 1, 3, 1}},     {{-1, -1, -1, -1}, {1, 1, 3, 1}},
-      {{0, -5, 9, 0}, {0, 1, 3, 0}},    {{7, 0, 100, -1}, {1, 0, 100, 0}},
+      {{1, 1, 3, 1}, {1, 1, 3, 1}},       {{-1, -1, -1, -1}, {1, 1, 3, 1}},
+      {{0, -5, 9, 0}, {0, 1, 3, 0}},      {{7, 0, 100, -1}, {1, 0, 100, 0}},
       {{-1, -1, 106, 2}, {1, 0, 100, 1}}, {{-1, -1, 8, -1}, {1, 0, 8, 1}},
   };
   for (const Case& c : cases) {
