@@ -41,8 +41,9 @@ class ChartCommandsServerTest : public ::testing::Test {
     const std::string password = dir_ + "/password-clerk";
     std::ofstream(password) << apptest::SampleUserPassword("Clerk") << "\n";
     chmod(password.c_str(), 0600);
-    std::vector<std::string> args = {"--port", std::to_string(web_->harness().port()),
-                                     "--user", "Clerk", "--password-file", password};
+    std::vector<std::string> args = {"--port",          std::to_string(web_->harness().port()),
+                                     "--user",          "Clerk",
+                                     "--password-file", password};
     args.insert(args.end(), rest.begin(), rest.end());
     if (rest[0] == "run") args.insert(args.end(), {"--wait", "600"});
     return apptest::RunQ7cliHereWhenAlone(args);
