@@ -21,6 +21,7 @@
 #include "chart/area/ChartCommands.h"
 #include "chart/area/ChartDocument.h"
 #include "chart/area/ChartPictureField.h"
+#include "chart/area/ChartPrinting.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
@@ -380,5 +381,51 @@ SInt16 ChartCmdGetDocumentAccess(ChartAreaHandle handle, SInt32*, void** argumen
   else
     value = open ? (*handle)->openThroughHost : (*handle)->saveThroughHost;
   ChartSetArgLong(arguments, 2, value != 0 ? 1 : 0);
+  return noErr;
+}
+
+// ---- Printing (commands 56 and 57) and the document's size (107).
+
+SInt16 ChartCmdPrint(ChartAreaHandle handle, SInt32*, void** arguments) {
+  const bool status = ChartArgInt(arguments, 1) != 0;
+  const bool dialog = ChartArgInt(arguments, 2) != 0;
+  return ChartPrintAreaDocument(*handle, status, dialog, 0);
+}
+
+SInt16 ChartCmdPrintMerge(ChartAreaHandle handle, SInt32*, void** arguments) {
+  ChartArea* area = *handle;
+  SInt16 table = ChartArgInt(arguments, 1);
+  const bool status = ChartArgInt(arguments, 2) != 0;
+  const bool dialog = ChartArgInt(arguments, 3) != 0;
+  if (area->printRecord == nullptr) return kChartErrNoPrintRecord;
+  if (table == 0) {
+    if (const SInt16 err = ChartMergeSelectionDialog(area, &table); err != noErr) return err;
+  }
+  if (table <= 0) return kChartErrBadTable;
+  SInt32 tables = 0;
+  if (ChartHostCountTables(&tables) != 0 || table > tables) return kChartErrBadTable;
+  return ChartPrintAreaDocument(area, status, dialog, table);
+}
+
+SInt16 ChartCmdSetDocumentSize(ChartAreaHandle handle, SInt32*, void** arguments) {
+  ChartArea* area = *handle;
+  // Points to document units, truncated toward zero; what no 32-bit unit
+  // count can hold lies outside the range anyway.
+  const auto units = [](double points) -> SInt64 {
+    const double u = std::trunc(points * double(cac::kPointUnits));
+    if (!(u > -2147483648.0 && u < 2147483648.0)) return -1;
+    return SInt64(u);
+  };
+  const SInt64 width = units(ChartArgReal(arguments, 1));
+  const SInt64 height = units(ChartArgReal(arguments, 2));
+  const SInt64 largest = MaxChartDocumentExtent(area);
+  const auto fits = [&](SInt64 v) { return v >= kChartSmallestDocumentSide && v <= largest; };
+  if (!fits(width) || !fits(height)) return noErr;
+  MarkAreaDirty(area);
+  SetChartDocumentSize(area, SInt32(width), SInt32(height));
+  LayoutAreaRulers(area);
+  SetScrollRanges(area);
+  ChartRefreshView(area);
+  InvalidateRect(area, area->visibleBounds);
   return noErr;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,8 +24,12 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartShapeObjects.h"
+#include "framework/system/PrintRecords.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/Printing.h"
 #include "plugins/host/HostEntryPoint.h"
 
 namespace chart_area_commands_test {
@@ -497,6 +503,101 @@ TEST_F(ChartAreaCommandsTest, DocumentAccessOfMinusOneIsTheDefaultOfLaterAreas) 
   which = 0;
   Command(121, {&defaults, &which, &read});
   EXPECT_EQ(read, 1);
+}
+
+// Command 107: sides from 72 points to the largest extent resize the page
+// about the origin; anything outside that range changes nothing and is no
+// error.
+TEST_F(ChartAreaCommandsTest, SevenHundredSevenSetsTheSizeWithinItsRange) {
+  SInt32 reference = NewHidden();
+  ChartArea* area = Area(reference);
+  struct Case {
+    double width;
+    double height;
+    bool taken;
+  };
+  const Case cases[] = {
+      {200.0, 100.0, true},         {72.0, 3500.0, true},   {71.9, 300.0, false},
+      {300.0, 71.9, false},         {3500.1, 300.0, false}, {-200.0, 100.0, false},
+      {std::nan(""), 100.0, false}, {1e300, 100.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    area->docBounds = ChartDocRect{102400, -153600, -102400, 153600};
+    area->dirty = 0;
+    SInt32 a = reference;
+    double width = c.width;
+    double height = c.height;
+    Command(107, {&a, &width, &height});
+    EXPECT_EQ(LastError(), 0);
+    EXPECT_EQ(area->dirty, c.taken ? 1 : 0);
+    double w = 0;
+    double h = 0;
+    Command(106, {&a, &w, &h});
+    EXPECT_EQ(w, c.taken ? std::trunc(c.width * 1024) / 1024 : 300.0);
+    EXPECT_EQ(h, c.taken ? std::trunc(c.height * 1024) / 1024 : 200.0);
+    if (c.taken) EXPECT_EQ(area->docBounds.left, -SInt32(std::trunc(c.width * 1024)) / 2);
+  }
+}
+
+// Commands 56 and 57 over the area's print: without a dialog one PDF in
+// "Printed", a cancelled dialog 20, no print record 59, a merge over a
+// table that is none 6, and the merge table's choice cancelled (20).
+TEST_F(ChartAreaCommandsTest, FiftySixAndFiftySevenPrintOrAnswerTheirErrors) {
+  const std::string dir = platform::test::MakeTempFolder("chart-area-commands-");
+  ASSERT_FALSE(dir.empty());
+  static std::string printed;
+  printed = dir + "/Printed";
+  platform::draw::PrintingPlaces().printedFolder = [](FSRef* out) {
+    out->posixPath = printed;
+    return true;
+  };
+  const auto files = [&] {
+    size_t n = 0;
+    if (std::filesystem::exists(printed))
+      for (const auto& entry : std::filesystem::directory_iterator(printed))
+        n += entry.is_regular_file();
+    return n;
+  };
+  SInt32 reference = NewHidden();
+  // A square on the document's first page.
+  const ChartDocRect& bounds = Area(reference)->docBounds;
+  AddRect(reference, ChartDocRect{bounds.top - 10240, bounds.left + 10240, bounds.top - 51200,
+                                  bounds.left + 51200});
+  SInt32 a = reference;
+  SInt16 status = 0;
+  SInt16 dialog = 0;
+  Command(56, {&a, &status, &dialog});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(files(), 1u);
+  dialog = 1;
+  Command(56, {&a, &status, &dialog});
+  EXPECT_EQ(LastError(), 20);
+  EXPECT_EQ(files(), 1u);
+  struct Merge {
+    SInt16 table;
+    SInt16 code;
+  };
+  dialog = 0;
+  for (const Merge& m : {Merge{0, 20}, Merge{-1, 6}, Merge{9, 6}}) {
+    SCOPED_TRACE(m.table);
+    SInt16 table = m.table;
+    Command(57, {&a, &table, &status, &dialog});
+    EXPECT_EQ(LastError(), m.code);
+  }
+  EXPECT_EQ(files(), 1u);
+  ChartArea* area = Area(reference);
+  Handle record = area->printRecord;
+  area->printRecord = nullptr;
+  Command(56, {&a, &status, &dialog});
+  EXPECT_EQ(LastError(), 59);
+  SInt16 table = 2;
+  Command(57, {&a, &table, &status, &dialog});
+  EXPECT_EQ(LastError(), 59);
+  area->printRecord = record;
+  ResetPrintingSessionForTests();
+  platform::draw::ResetPrintingForTests();
+  platform::test::RemoveTempFolder(dir);
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ const CommandEntry kCommands[] = {
     {54, "ChartCmdRemoveSubscription", kA, nullptr, nullptr},
     {55, "ChartCmdAddToPublication", kA, nullptr, nullptr},
     // --- areacmds: the area, document and printing commands ---
-    {56, "ChartCmdPrint", kA, nullptr, nullptr},
-    {57, "ChartCmdPrintMerge", kA, nullptr, nullptr},
+    {56, "ChartCmdPrint", kA, &ChartCmdPrint, nullptr},
+    {57, "ChartCmdPrintMerge", kA, &ChartCmdPrintMerge, nullptr},
     // --- end areacmds ---
     {58, "ChartCmdNewText", kA, nullptr, nullptr},
     {59, "ChartCmdNewLine", kA, nullptr, nullptr},
@@ -155,7 +155,7 @@ const CommandEntry kCommands[] = {
     {104, "ChartCmdGetPreferences", kA, &ChartCmdGetPreferences, nullptr},
     {105, "ChartCmdSetPreferences", kA, &ChartCmdSetPreferences, nullptr},
     {106, "ChartCmdGetDocumentSize", kA, &ChartCmdGetDocumentSize, nullptr},
-    {107, "ChartCmdSetDocumentSize", kA, nullptr, nullptr},
+    {107, "ChartCmdSetDocumentSize", kA, &ChartCmdSetDocumentSize, nullptr},
     // --- end areacmds ---
     {108, "ChartCmdGetValueDisplay", kA, nullptr, nullptr},
     {109, "ChartCmdSetValueDisplay", kA, nullptr, nullptr},
