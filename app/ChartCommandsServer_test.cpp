@@ -103,4 +103,14 @@ TEST_F(ChartCommandsServerTest, AHiddenAreaIsMadeStoredCopiedAndDisposed) {
   EXPECT_EQ(std::to_string(image.height), Value("<>vPictureHeight"));
 }
 
+// An area made by one process and used by the next: the first process's
+// end takes the area's private window with it, and the area gets a new one
+// for the command that comes after.
+TEST_F(ChartCommandsServerTest, AHiddenAreaOutlivesTheProcessThatMadeIt) {
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd("ChartKeepArea"));
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd("ChartUseKeptArea"));
+  ExpectValues({{"<>vKeptPictureError", "0"}, {"<>vKeptDisposeError", "0"}, {"<>vKeptAfter", "0"}});
+  EXPECT_NE(Value("<>vKeptPictureSize"), "0");
+}
+
 }  // namespace

@@ -600,5 +600,21 @@ TEST_F(ChartAreaCommandsTest, FiftySixAndFiftySevenPrintOrAnswerTheirErrors) {
   platform::test::RemoveTempFolder(dir);
 }
 
+// A hidden area whose private window went with the process that made it
+// gets a new one for its next command, and draws there.
+TEST_F(ChartAreaCommandsTest, AHiddenAreaWhoseWindowWentGetsANewOne) {
+  SInt32 reference = NewHidden();
+  AddRect(reference, ChartDocRect{40960, 10240, 10240, 51200});
+  const WindowRef gone = Area(reference)->privateWindow;
+  DisposeWindow(gone);
+  SInt32 a = reference;
+  SInt32 object = -1;
+  Handle picture = reinterpret_cast<Handle>(Command(9, {&a, &object}, 2));
+  EXPECT_EQ(LastError(), 0);
+  ASSERT_NE(picture, nullptr);
+  DisposeHandle(picture);
+  EXPECT_TRUE(IsValidWindowPtr(Area(reference)->privateWindow));
+}
+
 }  // namespace
 }  // namespace chart_area_commands_test

@@ -311,6 +311,22 @@ class AreaCommandPort {
 SInt16 RunAreaRoutine(ChartAreaHandle handle, SInt32 command, ChartAreaRoutine routine,
                       void** arguments, SInt32* result) {
   ChartArea* area = *handle;
+  // --- areacmds: a private window its process took with it ---
+  // The private window belongs to the process that made it, whose end
+  // disposes it; an area that outlives that process (a method's hidden area
+  // kept for the next) must not draw into the window that went. A hidden
+  // area gets a new one; another kind gets one below, as any area of another
+  // process does.
+  if (area->privateWindow != nullptr && !IsValidWindowPtr(area->privateWindow)) {
+    area->privateWindow = nullptr;
+    area->closeWindowOnUpdate = 0;
+    WindowRef window = nullptr;
+    if (area->commandArea && ChartNewPrivateWindow(area, &window) == noErr) {
+      area->privateWindow = window;
+      GetWindowPortBounds(window, &area->visibleBounds);
+    }
+  }
+  // --- end areacmds ---
   // An area of another process that has no window of its own gets a port
   // of its own until its next update; without one it draws nowhere.
   if (area->ownWindow == 0 && area->privateWindow == nullptr &&
