@@ -15,11 +15,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "chart/area/ChartAreaDocuments.h"
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
 #include "chart/area/ChartDocument.h"
+#include "chart/area/ChartFiles.h"
+#include "chart/area/ChartFromData.h"
 #include "chart/area/ChartPictureField.h"
 #include "chart/area/ChartPrinting.h"
 #include "chart/base/ChartCoordinates.h"
@@ -34,6 +39,7 @@
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
@@ -50,6 +56,11 @@ constexpr Size kDefaultChartType = 119;  // 16-bit
 // The slot of the block that holds the document's window state in memory.
 constexpr Size kWindowStateSlot = 755;
 constexpr Size kPointUnits = 1024;
+
+// A method's file name as the path resolver takes it.
+std::string_view NameOf(ConstStr255Param name) {
+  return std::string_view(reinterpret_cast<const char*>(name + 1), name[0]);
+}
 
 bool IsChartTypeCode(SInt32 type) {
   return (type >= 1 && type <= 8) || (type >= 100 && type <= 105);
@@ -193,7 +204,7 @@ SInt16 ChartCheckDocumentField(SInt16 table, SInt16 field) {
   // field of it; an invisible field is not one methods may address.
   if (err == 4001) return kChartErrBadTable;
   if (err != 0 || type < 0 || (attributes & 0x0100) != 0) return kChartErrBadField;
-  if (type != kChartPictureFieldType && type != kChartBlobFieldType)
+  if (type != kChartDocumentPictureField && type != kChartDocumentBlobField)
     return kChartErrNotPictureField;
   return noErr;
 }
@@ -384,6 +395,90 @@ SInt16 ChartCmdGetDocumentAccess(ChartAreaHandle handle, SInt32*, void** argumen
   return noErr;
 }
 
+// ---- Documents and files (commands 2 to 5 and 7).
+
+SInt16 ChartCmdOpenDocument(ChartAreaHandle handle, SInt32*, void** arguments) {
+  const StringPtr name = ChartArgString(arguments, 1);
+  const bool add = ChartArgInt(arguments, 2) != 0;
+  FSSpec spec;
+  OSType type = 0;
+  if (name[0] == 0) {
+    if (!ChooseChartDocumentToOpen(*handle, &type, &spec)) return kChartErrCancelled;
+  } else {
+    if (const OSErr err = ChartResolveDocumentName(cac::NameOf(name), true, &spec); err != noErr)
+      return err;
+    if (const OSErr err = ChartGetFileType(spec, &type); err != noErr) return err;
+  }
+  if (type != kChartDocumentTag) return ChartOpenFileByType(handle, type, spec, add);
+  // A hidden area keeps no file open: nothing would ever close it but
+  // command 11, and the document is wholly in memory once read.
+  const OSErr err = ChartLoadDocumentFile(handle, true, false, nullptr, spec);
+  if (err == noErr && ChartAreaIsOpen(handle)) (*handle)->replaced = 1;
+  return err;
+}
+
+SInt16 ChartCmdSaveDocument(ChartAreaHandle handle, SInt32*, void** arguments) {
+  const StringPtr name = ChartArgString(arguments, 1);
+  const StringPtr typeName = ChartArgString(arguments, 2);
+  const bool selectionOnly = ChartArgInt(arguments, 3) != 0;
+  if (name[0] != 0) {
+    OSType type = kChartDocumentTag;
+    if (typeName[0] == 4)
+      type = OSType(typeName[1]) << 24 | OSType(typeName[2]) << 16 | OSType(typeName[3]) << 8 |
+             OSType(typeName[4]);
+    FSSpec spec;
+    if (const OSErr err = ChartResolveDocumentName(cac::NameOf(name), false, &spec); err != noErr)
+      return err;
+    return ChartSaveToFile(handle, true, selectionOnly, type, spec);
+  }
+  FSSpec spec;
+  if (const OSErr err = ChartChooseSaveFile(handle, true, &spec); err != noErr) return err;
+  // The chosen file's full path goes back to the method.
+  FSRef ref;
+  if (const OSErr err = FSpMakeFSRef(spec, &ref); err != noErr) return err;
+  const std::string path = FSRefGetColonPath(ref);
+  if (path.size() > 255) return kChartErrPathTooLong;
+  Str255 text;
+  text[0] = UInt8(path.size());
+  std::memcpy(text + 1, path.data(), path.size());
+  ChartSetArgString(arguments, 1, text);
+  return noErr;
+}
+
+SInt16 ChartCmdNewDocument(ChartAreaHandle handle, SInt32*, void**) {
+  ChartResetAreaDocument(handle);
+  if (ChartAreaIsOpen(handle)) InvalidateRect(*handle, (*handle)->visibleBounds);
+  return noErr;
+}
+
+SInt16 ChartCmdLoadFromField(ChartAreaHandle handle, SInt32*, void** arguments) {
+  const SInt16 table = ChartArgInt(arguments, 1);
+  const SInt16 field = ChartArgInt(arguments, 2);
+  if (const SInt16 err = ChartCheckDocumentField(table, field); err != noErr) return err;
+  Handle stored = nullptr;
+  if (ChartHostGetFieldHandle(table, field, &stored) != 0 || stored == nullptr ||
+      GetHandleSize(stored) == 0)
+    return noErr;
+  // The record's handle stays the host's; what cannot be read is shown
+  // with the module's alert and the command still answers 0.
+  (void)ChartAreaLoadFromData(handle, false, stored);
+  return noErr;
+}
+
+SInt16 ChartCmdLoadFromPicture(ChartAreaHandle handle, SInt32*, void** arguments) {
+  const Handle picture = ChartArgPicture(arguments, 1);
+  if (picture == nullptr || *picture == nullptr || GetHandleSize(picture) < 17)
+    return kChartErrNilPicture;
+  // A method's picture ends with the value's six bytes, which are no part
+  // of the picture or its document.
+  Handle data = nullptr;
+  if (const OSErr err = ChartCopyHandleOrNil(picture, &data); err != noErr) return err;
+  SetHandleSize(data, GetHandleSize(data) - kChartPictureTrailerSize);
+  (void)ChartAreaLoadFromData(handle, false, data);
+  ChartDisposeHandle(&data);
+  return noErr;
+}
+
 // ---- Printing (commands 56 and 57) and the document's size (107).
 
 SInt16 ChartCmdPrint(ChartAreaHandle handle, SInt32*, void** arguments) {
@@ -427,5 +522,14 @@ SInt16 ChartCmdSetDocumentSize(ChartAreaHandle handle, SInt32*, void** arguments
   SetScrollRanges(area);
   ChartRefreshView(area);
   InvalidateRect(area, area->visibleBounds);
+  return noErr;
+}
+
+// ---- The creation command (500).
+
+SInt16 ChartCmdCreateChartDialog(ChartAreaHandle handle, SInt32* result, void** arguments) {
+  const SInt16 code = ChartCreationCommand(*handle, ChartArgInt(arguments, 1) != 0);
+  if (result != nullptr) *result = code;
+  if (ChartAreaIsOpen(handle)) InvalidateRect(*handle, (*handle)->visibleBounds);
   return noErr;
 }

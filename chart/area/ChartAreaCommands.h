@@ -33,9 +33,6 @@ enum : SInt16 {
   kChartErrNotPictureField = 54,
 };
 
-// Field types a document may live in.
-inline constexpr SInt16 kChartPictureFieldType = 3;
-inline constexpr SInt16 kChartBlobFieldType = 30;
 // What commands 8 and 9 put into the picture.
 enum : SInt16 {
   kChartContentPictureOnly = 1,  // the drawing of the objects alone

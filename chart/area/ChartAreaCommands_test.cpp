@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "framework/system/PrintRecords.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/Printing.h"
@@ -614,6 +616,225 @@ TEST_F(ChartAreaCommandsTest, AHiddenAreaWhoseWindowWentGetsANewOne) {
   ASSERT_NE(picture, nullptr);
   DisposeHandle(picture);
   EXPECT_TRUE(IsValidWindowPtr(Area(reference)->privateWindow));
+}
+
+// The pictures two areas give for all their objects without data, compared
+// byte for byte.
+std::string ObjectsPicture(ChartAreaCommandsTest* test, SInt32 reference) {
+  SInt32 a = reference;
+  SInt32 object = -3;
+  Handle picture = reinterpret_cast<Handle>(test->Command(9, {&a, &object}, 2));
+  const std::string bytes = Bytes(picture);
+  if (picture != nullptr) DisposeHandle(picture);
+  return bytes;
+}
+
+// Commands 3 and 2: a document saved under a method's name opens into
+// another area with the same objects; the file type argument picks a chart
+// document (anything but four characters), a picture file, or nothing
+// (17); names of the database's own files are refused; empty names ask
+// the dialogs, which the daemon cancels (20).
+TEST_F(ChartAreaCommandsTest, ThreeSavesAndTwoOpensDocumentsByName) {
+  const std::string dir = platform::test::MakeTempFolder("chart-area-documents-");
+  ASSERT_FALSE(dir.empty());
+  const std::string colon = platform::ColonPathFromPosix(dir) + ":";
+  SInt32 source = NewHidden();
+  {
+    SInt32 a = source;
+    double width = 240;
+    double height = 180;
+    Command(107, {&a, &width, &height});
+  }
+  AddRect(source, ChartDocRect{40960, 10240, 10240, 51200});
+  AddRect(source, ChartDocRect{20480, 30720, 0, 71680});
+  const auto save = [&](SInt32 reference, const std::string& name, const std::string& type,
+                        SInt16 selectionOnly = 0) {
+    SInt32 a = reference;
+    Str255 file;
+    ToP(name, file);
+    Str255 kind;
+    ToP(type, kind);
+    Command(3, {&a, file, kind, &selectionOnly});
+    EXPECT_EQ(FromP(file), name);
+    return LastError();
+  };
+  const auto open = [&](SInt32 reference, const std::string& name, SInt16 add) {
+    SInt32 a = reference;
+    Str255 file;
+    ToP(name, file);
+    Command(2, {&a, file, &add});
+    return LastError();
+  };
+  EXPECT_EQ(save(source, colon + "Sales.QCT", ""), 0);
+  EXPECT_EQ(save(source, colon + "Three.QCT", "PIC"), 0);
+  EXPECT_EQ(save(source, colon + "Five.QCT", "PICTS"), 0);
+  EXPECT_EQ(save(source, colon + "Sales.PICT", "PICT"), 0);
+  EXPECT_EQ(save(source, colon + "Sales.TEXT", "TEXT"), 17);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/Sales.TEXT"));
+  const std::string picture = platform::test::ReadWholeFile(dir + "/Sales.PICT");
+  ASSERT_GT(picture.size(), 512u);
+  EXPECT_EQ(picture.substr(0, 512), std::string(512, '\0'));
+  EXPECT_FALSE(HoldsDocument(picture));
+  for (const char* name : {"Sales.QCT", "Three.QCT", "Five.QCT"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = platform::test::ReadWholeFile(dir + "/" + name);
+    EXPECT_EQ(bytes.substr(0, 4), "CTDC");
+    SInt32 target = NewHidden();
+    EXPECT_EQ(open(target, colon + name, 0), 0);
+    EXPECT_EQ(ObjectArrayCount(Area(target)->objects), 2);
+    EXPECT_EQ(Area(target)->replaced, 1);
+    EXPECT_EQ(ObjectsPicture(this, target), ObjectsPicture(this, source));
+    // On the page it was saved on.
+    const ChartDocRect& read = Area(target)->docBounds;
+    const ChartDocRect& saved = Area(source)->docBounds;
+    EXPECT_EQ(std::vector<SInt32>({read.top, read.left, read.bottom, read.right}),
+              std::vector<SInt32>({saved.top, saved.left, saved.bottom, saved.right}));
+    EXPECT_EQ(Area(target)->pageWidth, Area(source)->pageWidth);
+    SInt32 gone = target;
+    Command(11, {&gone});
+  }
+  // A picture file is added as one picture object, to the document or in
+  // place of it.
+  SInt32 target = NewHidden();
+  AddRect(target, ChartDocRect{40960, 10240, 10240, 51200});
+  EXPECT_EQ(open(target, colon + "Sales.PICT", 1), 0);
+  EXPECT_EQ(ObjectArrayCount(Area(target)->objects), 2);
+  EXPECT_EQ(open(target, colon + "Sales.PICT", 0), 0);
+  EXPECT_EQ(ObjectArrayCount(Area(target)->objects), 1);
+  // Missing, unreadable and the database's own.
+  EXPECT_EQ(open(target, colon + "Missing.QCT", 0), fnfErr);
+  std::ofstream(dir + "/Notes.TEXT") << "no chart";
+  EXPECT_EQ(open(target, colon + "Notes.TEXT", 0), 17);
+  static std::string guarded;
+  guarded = dir + "/Base.Q7D";
+  std::ofstream(guarded) << "data";
+  platform::draw::PrintingPlaces().isProtectedFile = [](const FSRef& f) {
+    return f.posixPath == guarded;
+  };
+  EXPECT_EQ(save(source, colon + "Base.Q7D", ""), wrPermErr);
+  EXPECT_EQ(open(target, colon + "Base.Q7D", 0), wrPermErr);
+  EXPECT_EQ(platform::test::ReadWholeFile(guarded), "data");
+  platform::draw::PrintingPlaces().isProtectedFile = nullptr;
+  // The dialogs: cancelled, and the name argument left empty.
+  EXPECT_EQ(save(source, "", ""), 20);
+  EXPECT_EQ(open(target, "", 0), 20);
+  platform::test::RemoveTempFolder(dir);
+}
+
+// Commands 5 and 7 load what 8 and 9 made: the document replaces the
+// area's; a field of another type is refused (54), a picture that is nil
+// or too short answers 8, and data that is no readable document leaves
+// the area as it was and still answers 0.
+TEST_F(ChartAreaCommandsTest, FiveAndSevenLoadDocumentsFromFieldsAndPictures) {
+  SInt32 source = NewHidden();
+  AddRect(source, ChartDocRect{40960, 10240, 10240, 51200});
+  AddRect(source, ChartDocRect{20480, 30720, 0, 71680});
+  SInt32 s = source;
+  SInt32 object = -2;
+  SInt16 table = 2;
+  SInt16 field = 1;
+  SInt16 content = 0;
+  Command(8, {&s, &object, &table, &field, &content});
+  ASSERT_EQ(LastError(), 0);
+
+  SInt32 target = NewHidden();
+  SInt32 t = target;
+  Command(5, {&t, &table, &field});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(ObjectArrayCount(Area(target)->objects), 2);
+  EXPECT_EQ(ObjectsPicture(this, target), ObjectsPicture(this, source));
+  struct Failure {
+    SInt16 table;
+    SInt16 field;
+    SInt16 code;
+  };
+  for (const Failure& f : {Failure{0, 1, 6}, Failure{2, 0, 7}, Failure{2, 3, 54}}) {
+    SInt16 ft = f.table;
+    SInt16 ff = f.field;
+    Command(5, {&t, &ft, &ff});
+    EXPECT_EQ(LastError(), f.code) << f.table << "." << f.field;
+  }
+
+  // Command 7 with command 9's picture, which ends with its six bytes.
+  SInt32 other = NewHidden();
+  SInt32 o = other;
+  Handle picture = reinterpret_cast<Handle>(Command(9, {&s, &object}, 2));
+  ASSERT_NE(picture, nullptr);
+  Command(7, {&o, &picture});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(ObjectArrayCount(Area(other)->objects), 2);
+  // A damaged copy: its document cannot be read, the area keeps its own.
+  std::string bytes = Bytes(picture);
+  const size_t tag = bytes.find("CTDC");
+  ASSERT_NE(tag, std::string::npos);
+  bytes[tag + 4 * 6 + 3] = char(0x7F);  // the objects' length past the block
+  Handle damaged = NewHandle(Size(bytes.size()));
+  std::memcpy(*damaged, bytes.data(), bytes.size());
+  Command(7, {&o, &damaged});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(ObjectArrayCount(Area(other)->objects), 2);
+  DisposeHandle(damaged);
+  DisposeHandle(picture);
+  Handle none = nullptr;
+  Command(7, {&o, &none});
+  EXPECT_EQ(LastError(), 8);
+  Handle tiny = NewHandleClear(16);
+  Command(7, {&o, &tiny});
+  EXPECT_EQ(LastError(), 8);
+  DisposeHandle(tiny);
+}
+
+// Command 4 gives the area the default area's document; command 500 runs
+// the creation command, whose dialog the daemon cancels: its result 20,
+// the command's own code 0.
+TEST_F(ChartAreaCommandsTest, FourResetsTheDocumentAndFiveHundredAnswersItsDialog) {
+  SInt32 reference = NewHidden();
+  AddRect(reference, ChartDocRect{40960, 10240, 10240, 51200});
+  SInt32 a = reference;
+  Command(4, {&a});
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(ObjectArrayCount(Area(reference)->objects), 0);
+  EXPECT_EQ(Area(reference)->replaced, 1);
+  SInt16 report = 1;
+  EXPECT_EQ(Command(500, {&a, &report}), 20u);
+  EXPECT_EQ(LastError(), 0);
+  EXPECT_EQ(ObjectArrayCount(Area(reference)->objects), 0);
+}
+
+// Command 3 without a name saves where the save dialog says and gives the
+// chosen file's full path back; a path past 255 characters answers 53
+// (the document is saved all the same).
+TEST_F(ChartAreaCommandsTest, ThreeWithoutANameGivesTheChosenPathBack) {
+  const std::string dir = platform::test::MakeTempFolder("chart-area-dialog-");
+  ASSERT_FALSE(dir.empty());
+  const std::string deep = dir + "/" + std::string(200, 'd');
+  ASSERT_TRUE(std::filesystem::create_directories(deep));
+  const std::string longName = std::string(60, 'f') + ".QCT";
+  SInt32 source = NewHidden();
+  AddRect(source, ChartDocRect{40960, 10240, 10240, 51200});
+  SInt32 a = source;
+  Str255 file = {0};
+  Str255 kind = {0};
+  SInt16 selectionOnly = 0;
+  {
+    platform::test::ScriptedResponder responder;
+    responder
+        .Expect(platform::QuestionKind::kFileDialog, "",
+                platform::Answer{noErr, 0, platform::ColonPathFromPosix(dir) + ":Chosen.QCT"})
+        .Expect(platform::QuestionKind::kFileDialog, "",
+                platform::Answer{noErr, 0, platform::ColonPathFromPosix(deep) + ":" + longName});
+    Command(3, {&a, file, kind, &selectionOnly});
+    EXPECT_EQ(LastError(), 0);
+    const std::string path = FromP(file);
+    EXPECT_EQ(path, platform::ColonPathFromPosix(dir) + ":Chosen.QCT");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Chosen.QCT"));
+    file[0] = 0;
+    Command(3, {&a, file, kind, &selectionOnly});
+    EXPECT_EQ(LastError(), 53);
+    EXPECT_EQ(file[0], 0);
+    EXPECT_TRUE(std::filesystem::exists(deep + "/" + longName));
+  }
+  platform::test::RemoveTempFolder(dir);
 }
 
 }  // namespace

@@ -45,12 +45,12 @@ constexpr ChartCommandKind kM = ChartCommandKind::kModule;
 
 const CommandEntry kCommands[] = {
     // --- areacmds: the area, document and printing commands ---
-    {2, "ChartCmdOpenDocument", kA, nullptr, nullptr},
-    {3, "ChartCmdSaveDocument", kA, nullptr, nullptr},
-    {4, "ChartCmdNewDocument", kA, nullptr, nullptr},
-    {5, "ChartCmdLoadFromField", kA, nullptr, nullptr},
+    {2, "ChartCmdOpenDocument", kA, &ChartCmdOpenDocument, nullptr},
+    {3, "ChartCmdSaveDocument", kA, &ChartCmdSaveDocument, nullptr},
+    {4, "ChartCmdNewDocument", kA, &ChartCmdNewDocument, nullptr},
+    {5, "ChartCmdLoadFromField", kA, &ChartCmdLoadFromField, nullptr},
     {6, "ChartCmdCopyArea", kM, nullptr, &ChartCmdCopyArea},
-    {7, "ChartCmdLoadFromPicture", kA, nullptr, nullptr},
+    {7, "ChartCmdLoadFromPicture", kA, &ChartCmdLoadFromPicture, nullptr},
     {8, "ChartCmdStoreInField", kA, &ChartCmdStoreInField, nullptr},
     {9, "ChartCmdGetPicture", kA, &ChartCmdGetPicture, nullptr},
     {10, "ChartCmdNewOffscreenArea", kM, nullptr, &ChartCmdNewOffscreenArea},
@@ -181,7 +181,7 @@ const CommandEntry kCommands[] = {
     {121, "ChartCmdGetDocumentAccess", kA, &ChartCmdGetDocumentAccess, nullptr},
     // --- end areacmds ---
     // --- areacmds: the area, document and printing commands ---
-    {500, "ChartCmdCreateChartDialog", kA, nullptr, nullptr},
+    {500, "ChartCmdCreateChartDialog", kA, &ChartCmdCreateChartDialog, nullptr},
     // --- end areacmds ---
 };
 
