@@ -35,6 +35,9 @@
 #include "platform/TextUtils.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Fonts.h"
+// --- hits: the private clipboard ---
+#include "chart/editor/ChartClipboard.h"
+// --- end hits ---
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextEdit.h"
 #include "platform/draw/TextMetrics.h"
@@ -830,6 +833,11 @@ void ChartAreaDispatchEvent(ChartAreaHandle handle, EventRecord* event) {
     (void)SectRect(&area->contentRect, &area->visibleBounds, &clip);
     ClipRect(&clip);
   }
+  // --- hits: the private clipboard follows the scrap ---
+  // Someone else wrote the scrap since the module last did: the copies the
+  // module keeps are no longer what Paste should give.
+  FollowScrapChanges();
+  // --- end hits ---
   if (area->mode == kChartAreaEditing)
     ChartAreaEditEvent(handle, event);
   else

@@ -144,8 +144,8 @@ void InitPrivateClipboard() {
 // ---------------------------------------------------------------------------
 // Placing.
 
-OSErr PlaceObjects(ChartArea* area, bool makeUndo, bool drawNow, bool selectNew, SInt32 h,
-                   SInt32 v, Handle list) {
+OSErr PlaceObjects(ChartArea* area, bool makeUndo, bool drawNow, bool selectNew, SInt32 h, SInt32 v,
+                   Handle list) {
   if (ObjectArrayCount(list) == 0) {
     DisposeObjectArray(area, &list);
     return noErr;
@@ -179,8 +179,7 @@ OSErr PlaceObjects(ChartArea* area, bool makeUndo, bool drawNow, bool selectNew,
     left = ChartPin32(SInt64(area->docBounds.left) + h);
     top = ChartPin32(SInt64(area->docBounds.top) - v);
   }
-  OffsetObjects(area, ChartPin32(SInt64(left) - box.left), ChartPin32(SInt64(top) - box.top),
-                list);
+  OffsetObjects(area, ChartPin32(SInt64(left) - box.left), ChartPin32(SInt64(top) - box.top), list);
 
   DeselectAll(area);
   SelectTool(area, 0);
@@ -209,8 +208,8 @@ OSErr PlaceObjects(ChartArea* area, bool makeUndo, bool drawNow, bool selectNew,
   return noErr;
 }
 
-OSErr PlaceObject(ChartArea* area, bool makeUndo, bool drawNow, bool selectNew, SInt32 h,
-                  SInt32 v, Handle object) {
+OSErr PlaceObject(ChartArea* area, bool makeUndo, bool drawNow, bool selectNew, SInt32 h, SInt32 v,
+                  Handle object) {
   Handle list = nullptr;
   if (const OSErr err = NewObjectArray(area, 1, &list); err != noErr) {
     DisposeChartObject(area, &object);

@@ -258,7 +258,8 @@ void FindHandleAtPoint(ChartArea* area, Point point, Handle selection, SInt16 ha
   for (SInt32 i = SInt32(ObjectArrayCount(selection)) - 1; i >= 0; --i) {
     Handle object = ObjectArrayAt(selection, i);
     if (object == nullptr || HitHidden(object)) continue;
-    if (!HitDocRectHolds(HitGrown(HitCandidateBox(area, object), kChartHitSlop), docPoint)) continue;
+    if (!HitDocRectHolds(HitGrown(HitCandidateBox(area, object), kChartHitSlop), docPoint))
+      continue;
     if (HitObjectHandles(area, point, object, handleMode, hit)) return;
   }
   *hit = ChartHandleHit{};
@@ -284,7 +285,9 @@ Handle ObjectAtPixel(ChartArea* area, const ChartDocPoint& point, Handle objects
                   ? HitTurnedBoxCovers(area, pixel, object)
                   : HitDocRectHolds(ObjGetDocRect(object, chartobj::kBounds), point);
         break;
-      case kChartGroupObject: hit = ObjectAtPixel(area, point, ObjectMembers(object)) != nullptr; break;
+      case kChartGroupObject:
+        hit = ObjectAtPixel(area, point, ObjectMembers(object)) != nullptr;
+        break;
       default: {
         const UInt8 probing = area->probeMode;
         area->probeMode = 1;
@@ -320,7 +323,8 @@ Handle FindTextBlockAtPoint(ChartArea* area, const ChartDocPoint& point, Handle 
                             Handle objects) {
   (void)area;
   auto nearBlock = [&](Handle object) {
-    return HitDocRectHolds(HitGrown(ObjGetDocRect(object, chartobj::kBounds), kChartTextHitSlop), point);
+    return HitDocRectHolds(HitGrown(ObjGetDocRect(object, chartobj::kBounds), kChartTextHitSlop),
+                           point);
   };
   if (current != nullptr && nearBlock(current)) return current;
   for (SInt32 i = SInt32(ObjectArrayCount(objects)) - 1; i >= 0; --i) {
@@ -356,6 +360,7 @@ OSErr HitTestChart(ChartArea* area, SInt32* part, Point point, Handle object) {
   ObjectPixelBox(area, &box, object);
   if (!PtInRect(point, &box)) return noErr;
   const Rect laid = GetChartTotalRect(chart);
-  const Point inChart = {SInt16(point.v + laid.top - box.top), SInt16(point.h + laid.left - box.left)};
+  const Point inChart = {SInt16(point.v + laid.top - box.top),
+                         SInt16(point.h + laid.left - box.left)};
   return HitTestChart(area, part, inChart, chart);
 }
