@@ -15,6 +15,7 @@
 #include "chart/editor/ChartPictureObjects.h"
 #include "chart/editor/ChartTextObjects.h"
 #include "chart/editor/ChartUndoEdits.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Scrap.h"
 #include "platform/draw/TextEdit.h"
@@ -47,9 +48,11 @@ OSErr ClipNewPictureObjectFor(ChartArea* area, PicHandle picture, Handle* object
   if (const OSErr err = ChartHandToHand(&copy); err != noErr) return err;
   StripEmbeddedChartDocument(area, copy);
   Rect frame = {0, 0, 0, 0};
-  if (GetHandleSize(copy) >= Size(sizeof(SInt16) + sizeof(Rect))) {
-    PicHandle pic = reinterpret_cast<PicHandle>(copy);
-    frame = (**pic).picFrame;
+  // The frame is stored data: big-endian after the size word.
+  if (GetHandleSize(copy) >= 10) {
+    const auto* b = reinterpret_cast<const UInt8*>(*copy);
+    frame = {SInt16(platform::ReadBE16(b + 2)), SInt16(platform::ReadBE16(b + 4)),
+             SInt16(platform::ReadBE16(b + 6)), SInt16(platform::ReadBE16(b + 8))};
   }
   const SInt64 width = SInt64(frame.right) - frame.left;
   const SInt64 height = SInt64(frame.bottom) - frame.top;

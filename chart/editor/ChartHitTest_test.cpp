@@ -80,8 +80,9 @@ class HitTestTest : public chart::test::ChartDocumentDrawingTest {
   Handle Triangle() {
     Handle points = nullptr;
     EXPECT_EQ(ChartNewPointList(3, &points), noErr);
-    const ChartDocPoint corners[3] = {
-        {10 * kDocPoint, 10 * kDocPoint}, {10 * kDocPoint, 50 * kDocPoint}, {50 * kDocPoint, 20 * kDocPoint}};
+    const ChartDocPoint corners[3] = {{10 * kDocPoint, 10 * kDocPoint},
+                                      {10 * kDocPoint, 50 * kDocPoint},
+                                      {50 * kDocPoint, 20 * kDocPoint}};
     for (SInt16 i = 0; i < 3; ++i) ChartSetPoint(points, i, corners[i]);
     Handle h = nullptr;
     EXPECT_EQ(NewPolygonObject(area(), points, true, &h), noErr);
@@ -241,7 +242,12 @@ TEST_F(HitTestTest, EachModeOffersItsHandles) {
       {"a line's end in mode 3", line, 3, {4, 60}, kChartHitVertex, 1},
       {"a line has no middle handle", line, 2, {14, 75}, kChartHitNothing, 0},
       {"an arc's box corner in mode 2", arc, 2, {arcBox.top, arcBox.right}, kChartHitSizing, 0},
-      {"a full oval's box corner in mode 3", oval, 3, {arcBox.top, arcBox.left}, kChartHitSizing, 0},
+      {"a full oval's box corner in mode 3",
+       oval,
+       3,
+       {arcBox.top, arcBox.left},
+       kChartHitSizing,
+       0},
   };
   for (const Case& c : cases) {
     ChartHandleHit hit;
