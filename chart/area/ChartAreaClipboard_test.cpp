@@ -84,7 +84,8 @@ class ClipboardTest : public ChartAreaTest {
   // A filled rectangle of the box in points (top the larger y), selected.
   Handle AddRect(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) {
     Handle h = nullptr;
-    EXPECT_EQ(NewRectObject(area_, {top * kClipPt, left * kClipPt, bottom * kClipPt, right * kClipPt}, 0, &h),
+    EXPECT_EQ(NewRectObject(
+                  area_, {top * kClipPt, left * kClipPt, bottom * kClipPt, right * kClipPt}, 0, &h),
               noErr);
     ChartPaint fill;
     fill.kind = 1;
@@ -152,8 +153,8 @@ TEST_F(ClipboardTest, EachPasteStepsOnePointRightAndDownFromTheLast) {
     EXPECT_EQ(at.top, from.top - step * kClipPt);
     EXPECT_EQ(at.right - at.left, from.right - from.left);
     EXPECT_NE(ObjectId(Last()), ObjectId(original)) << "a pasted object has an id of its own";
-    EXPECT_EQ(ChartSelectionList(area_) != nullptr ? ObjectArrayCount(ChartSelectionList(area_)) : 0,
-              1)
+    EXPECT_EQ(
+        ChartSelectionList(area_) != nullptr ? ObjectArrayCount(ChartSelectionList(area_)) : 0, 1)
         << "the pasted copy is the selection";
     EXPECT_EQ(area_->eventCode, 5);
     EXPECT_EQ(area_->undo.kind, kChartUndoAdd);
@@ -242,7 +243,9 @@ TEST_F(ClipboardTest, DamagedFlavoursFromOutsideLoseNothingAndReadNothingPastThe
     void (*apply)(std::vector<UInt8>* bytes, size_t at);
   } damages[] = {
       {"objects longer than the block",
-       [](std::vector<UInt8>* b, size_t a) { platform::WriteBE32(b->data() + a + 24, 0x7FFFFFF0); }},
+       [](std::vector<UInt8>* b, size_t a) {
+         platform::WriteBE32(b->data() + a + 24, 0x7FFFFFF0);
+       }},
       {"objects before the header",
        [](std::vector<UInt8>* b, size_t a) { platform::WriteBE32(b->data() + a + 20, 8); }},
       {"the tail cut off", [](std::vector<UInt8>* b, size_t a) { b->resize(a + 70); }},
@@ -293,6 +296,25 @@ TEST_F(ClipboardTest, CutDeletesTheSelectionAndUndoGivesItBack) {
   // The cut objects paste back from the private clipboard.
   ASSERT_EQ(PasteObjects(area_), noErr);
   EXPECT_EQ(Count(), 2);
+}
+
+// The function keys of Cut, Copy and Paste reach the objects.
+TEST_F(ClipboardTest, TheEditFunctionKeysCutCopyAndPasteTheSelection) {
+  AddRect(40, 10, 20, 50);
+  ChartAreaHandle handle = ChartAreaFromReference(reference_);
+  constexpr UInt32 kF2 = 0x7810, kF3 = 0x6310, kF4 = 0x7610;
+  EXPECT_TRUE(ChartAreaKeyDown(handle, kF3, 0));
+  EXPECT_NE(TagAt(ScrapBytes('PICT')), -1);
+  EXPECT_TRUE(ChartAreaKeyDown(handle, kF4, 0));
+  EXPECT_EQ(Count(), 2);
+  EXPECT_TRUE(ChartAreaKeyDown(handle, kF2, 0));
+  EXPECT_EQ(Count(), 1) << "the pasted copy was the selection";
+  SelectAll(area_);
+  EXPECT_TRUE(ChartAreaKeyDown(handle, kF3, 0x0800));  // option: no data
+  EXPECT_EQ(TagAt(ScrapBytes('PICT')), -1);
+  platform::sim::ReplaceScrapFromOutside({{'PICT', ScrapBytes('PICT')}});
+  EXPECT_TRUE(ChartAreaKeyDown(handle, kF4, 0));
+  EXPECT_EQ(ObjectKind(Last()), kChartPictureObject);
 }
 
 TEST_F(ClipboardTest, NothingSelectedCopiesNothingAndNothingOnTheScrapPastesNothing) {
