@@ -81,7 +81,11 @@ OSErr ClipPasteClipboardText(ChartArea* area) {
 
 OSErr ClipPasteScrapText(ChartArea* area, Handle text) {
   Handle styles = nullptr;
-  (void)ChartGetScrap(kClipStylFlavor, &styles);
+  if (const OSStatus status = ChartGetScrap(kClipStylFlavor, &styles);
+      status != noErr && status != noScrapFlavorErr) {
+    ChartDisposeHandle(&text);
+    return OSErr(status);
+  }
   Handle object = nullptr;
   if (const OSErr err = NewStyledTextObject(area, text, styles, &object); err != noErr) return err;
   FitTextObjectHeight(area, object);
@@ -137,6 +141,9 @@ OSErr PlacePicture(ChartArea* area, bool makeUndo, PicHandle picture) {
   // A damaged appendix is no reason to lose the picture: it pastes alone.
   const OSErr read =
       ReadEmbeddedChartDocument(area, reinterpret_cast<Handle>(picture), nullptr, &objects);
+  // Without memory to read it, the appendix is not damaged: the paste
+  // fails rather than give something else than what was copied.
+  if (read < 0 && read != kChartDocMissingObject) return read;
   if (read == noErr && objects != nullptr)
     return PlaceObjects(area, makeUndo, true, true, kChartPastePosition, kChartPastePosition,
                         objects);
@@ -160,13 +167,20 @@ OSErr PasteObjects(ChartArea* area) {
     if (err == noErr)
       err = PlaceObjects(area, true, true, true, kChartPastePosition, kChartPastePosition, copy);
   } else {
+    // A flavour that is there but cannot be read fails the paste; only an
+    // absent one moves on to the next.
     Handle text = nullptr;
     Handle picture = nullptr;
-    if (ChartGetScrap(kClipTextFlavor, &text) == noErr && text != nullptr) {
+    OSStatus status = ChartGetScrap(kClipTextFlavor, &text);
+    if (status == noErr && text != nullptr) {
       err = ClipPasteScrapText(area, text);
-    } else if (ChartGetScrap(kClipPictFlavor, &picture) == noErr && picture != nullptr) {
+    } else if (status != noErr && status != noScrapFlavorErr) {
+      err = OSErr(status);
+    } else if (status = ChartGetScrap(kClipPictFlavor, &picture); status == noErr && picture) {
       err = PlacePicture(area, true, reinterpret_cast<PicHandle>(picture));
       ChartDisposeHandle(&picture);
+    } else if (status != noErr && status != noScrapFlavorErr) {
+      err = OSErr(status);
     } else {
       pasted = false;
     }

@@ -317,6 +317,61 @@ TEST_F(ClipboardTest, TheEditFunctionKeysCutCopyAndPasteTheSelection) {
   EXPECT_EQ(ObjectKind(Last()), kChartPictureObject);
 }
 
+// A paste that runs out of memory at any allocation answers the error and
+// leaves the document and the memory as they were; from the private
+// clipboard, from a picture carrying objects and from text.
+TEST_F(ClipboardTest, APasteFailingAtAnyAllocationLeavesTheDocumentAsItWas) {
+  AddRect(40, 10, 20, 50);
+  AddRect(60, 30, 50, 80);
+  SelectAll(area_);
+  ASSERT_EQ(CopyObjects(area_, true), noErr);
+  const std::vector<UInt8> picture = ScrapBytes('PICT');
+  const std::string text = "Short text";
+  struct Source {
+    const char* what;
+    bool fromOutside;
+    std::vector<std::pair<OSType, std::vector<UInt8>>> flavours;
+  } sources[] = {
+      {"the private clipboard", false, {}},
+      {"a picture carrying objects", true, {{'PICT', picture}}},
+      {"text", true, {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}}},
+  };
+  for (const Source& source : sources) {
+    if (source.fromOutside) platform::sim::ReplaceScrapFromOutside(source.flavours);
+    FollowScrapChanges();
+    // The objects one whole paste adds.
+    ForgetUndo(area_);
+    const SInt16 before = Count();
+    ASSERT_EQ(PasteObjects(area_), noErr) << source.what;
+    const SInt16 added = SInt16(Count() - before);
+    ASSERT_GT(added, 0) << source.what;
+    bool reachedTheEnd = false;
+    SInt32 failures = 0;
+    for (SInt32 n = 1; n < 400 && !reachedTheEnd; ++n) {
+      ForgetUndo(area_);
+      const SInt16 count = Count();
+      const SInt32 handles = platform::sim::LiveHandleCount();
+      platform::sim::ResetMemoryHooks();
+      platform::sim::SetMoveOnResize(true);
+      platform::sim::FailAllocationAfter(n);
+      const OSErr err = PasteObjects(area_);
+      reachedTheEnd = platform::sim::AllocationRequests() < n;
+      platform::sim::ResetMemoryHooks();
+      if (err == noErr) {
+        // Only a failure the paste can do without (the busy cursor) is
+        // absorbed: the paste is then whole.
+        EXPECT_EQ(Count(), count + added) << source.what << " failing at " << n;
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(Count(), count) << source.what << " failing at " << n;
+      EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << source.what << " failing at " << n;
+    }
+    EXPECT_TRUE(reachedTheEnd) << source.what;
+    EXPECT_GT(failures, 0) << source.what;
+  }
+}
+
 TEST_F(ClipboardTest, NothingSelectedCopiesNothingAndNothingOnTheScrapPastesNothing) {
   AddRect(40, 10, 20, 50);
   DeselectAll(area_);
