@@ -280,6 +280,12 @@ TEST_F(ClipboardTest, DamagedFlavoursFromOutsideLoseNothingAndReadNothingPastThe
       {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}, {'styl', styl}});
   ASSERT_EQ(PasteObjects(area_), noErr);
   EXPECT_EQ(TextOf(Last()), text);
+
+  // More text than a block holds is refused, nothing placed.
+  const SInt16 count = Count();
+  platform::sim::ReplaceScrapFromOutside({{'TEXT', std::vector<UInt8>(32761, 'x')}});
+  EXPECT_EQ(PasteObjects(area_), paramErr);
+  EXPECT_EQ(Count(), count);
 }
 
 TEST_F(ClipboardTest, CutDeletesTheSelectionAndUndoGivesItBack) {
