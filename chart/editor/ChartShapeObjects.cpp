@@ -176,7 +176,10 @@ void DrawRectObject(ChartArea* area, Handle object) {
     ChartDocRectToPixel(area, bounds, &r);
     r.right = SInt16(r.right + 1);
     r.bottom = SInt16(r.bottom + 1);
-    const SInt16 d = radius > 0 ? ChartDocDistToPixels16(area, 2 * radius) : 0;
+    // --- attrs: an oval's radius is near the int32 limit, its diameter beyond ---
+    const SInt32 diameter = SInt32(std::min<SInt64>(2 * SInt64(radius), 0x7FFFFFFF));
+    const SInt16 d = radius > 0 ? ChartDocDistToPixels16(area, diameter) : 0;
+    // --- end attrs ---
     if (filled) {
       Pattern pattern;
       ShapePaint(area, fill, &pattern);

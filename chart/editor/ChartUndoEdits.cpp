@@ -8,6 +8,9 @@
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/editor/ChartAreaState.h"
+// --- attrs: text styles in snapshots and undo kind 9 ---
+#include "chart/editor/ChartApplyAttributes.h"
+// --- end attrs ---
 #include "chart/editor/ChartDeleteObjects.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
@@ -185,8 +188,11 @@ void SwapValue(ChartArea* area, SInt16 kind, UInt8* value, Handle object) {
                    object);
       break;
     }
+    // --- attrs: a text block's styles and alignment ---
+    case kChartSnapTextStyle: SwapTextStyleSnapshot(area, value, object); break;
+    // --- end attrs ---
     default:
-      // Text styles belong to the text layer; other kinds hold the id alone.
+      // Other kinds hold the id alone.
       break;
   }
 }
@@ -282,6 +288,9 @@ void ForgetUndo(ChartArea* area) {
   }
   if (kind == kChartUndoAttributes) DisposeSnapshot(&area->undoData[0]);
   if (kind == kChartUndoResize) ChartDisposeHandle(&area->undoData[1]);
+  // --- attrs: the text-style record of an open text block ---
+  if (kind == kChartUndoTextStyle) DisposeTextStyleUndo(&area->undoData[0]);
+  // --- end attrs ---
   area->undo.kind = kChartUndoNone;
   area->undo.flag = 1;
 }
@@ -419,8 +428,11 @@ void UndoLastEdit(ChartArea* area) {
         }
       }
       break;
+    // --- attrs: styles changed inside an open text block ---
+    case kChartUndoTextStyle: UndoTextStyleEdit(area); break;
+    // --- end attrs ---
     default:
-      // Changes inside an open text block are undone by the text layer.
+      // Typing inside an open text block is undone by the text layer.
       break;
   }
   area->undo.flag = undoing ? 0 : 1;
@@ -452,7 +464,9 @@ SInt16 SnapshotRecordSize(SInt16 snapshotKind) {
     case kChartSnapCornerRadius: return 8;
     case kChartSnapLineWidth:
     case kChartSnapArrows: return 6;
-    case kChartSnapTextStyle: return 10;
+    // --- attrs: a style scrap handle of the host's width and the alignment ---
+    case kChartSnapTextStyle: return kChartTextSnapshotRecordSize;
+    // --- end attrs ---
     case kChartSnapPosition: return 12;
     default: return 4;
   }
@@ -514,8 +528,18 @@ bool GetSnapshotRecord(SInt32 n, void* value, Handle snapshot) {
 }
 
 void DisposeSnapshot(Handle* holder) {
-  // Text-style snapshots keep their styles in the text layer's own records,
-  // which that layer frees; here every snapshot is one block.
+  // --- attrs: text-style snapshots own a style scrap in every record ---
+  if (holder && *holder && **holder &&
+      chart_undo_edits::SnapshotKind(*holder) == kChartSnapTextStyle &&
+      chart_undo_edits::SnapshotSize(*holder) == kChartTextSnapshotRecordSize) {
+    const SInt32 n = SnapshotCount(*holder);
+    for (SInt32 i = 1; i <= n; ++i) {
+      UInt8* record = reinterpret_cast<UInt8*>(**holder) + kChartSnapshotHeaderSize +
+                      Size(i - 1) * kChartTextSnapshotRecordSize;
+      DisposeTextStyleSnapshotValue(record + 4);
+    }
+  }
+  // --- end attrs ---
   ChartDisposeHandle(holder);
 }
 
@@ -571,6 +595,9 @@ void RestoreSnapshot(ChartArea* area, bool invalidate, Handle snapshot, Handle l
     area->linkFlags = SInt32(UInt32(area->linkFlags) | chart_undo_edits::RestoreBits(kind));
     if (invalidate) InvalidateObject(area, object);
   }
+  // --- attrs: text blocks took back their heights; their groups follow ---
+  if (kind == kChartSnapTextStyle) RefitGroupBounds(area, list);
+  // --- end attrs ---
 }
 
 // ---- Exchanges
@@ -641,7 +668,13 @@ void SwapReshapePoint(ChartArea* area, Handle object) {
   RefitDerivedBounds(area, object);
   ChartDocPoint now;
   ObjectCenter(area, &now, object);
-  OffsetObject(area, SInt32(SInt64(p.centerH) - now.x), SInt32(SInt64(p.centerV) - now.y), object);
+  const SInt32 dx = SInt32(SInt64(p.centerH) - now.x);
+  const SInt32 dy = SInt32(SInt64(p.centerV) - now.y);
+  OffsetObject(area, dx, dy, object);
+  // --- tracking: the point kept moved with the object ---
+  p.point.x = SInt32(SInt64(p.point.x) + dx);
+  p.point.y = SInt32(SInt64(p.point.y) + dy);
+  // --- end tracking ---
   p.centerV = before.y;
   p.centerH = before.x;
 }

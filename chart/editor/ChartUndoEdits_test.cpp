@@ -15,6 +15,7 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/editor/ChartApplyAttributes.h"
 #include "chart/editor/ChartDeleteObjects.h"
 #include "chart/editor/ChartEditorTestSupport.h"
 #include "chart/editor/ChartObject.h"
@@ -309,7 +310,18 @@ TEST_F(ChartUndoTest, SnapshotRecordsAreReadAndWrittenWithinTheirCount) {
   struct SizeCase {
     SInt16 kind;
     SInt16 size;
-  } sizes[] = {{1, 18}, {2, 8}, {3, 18}, {4, 8}, {5, 6}, {6, 10}, {7, 8}, {8, 6}, {9, 12}, {0, 4}};
+  } sizes[] = {{1, 18},
+               {2, 8},
+               {3, 18},
+               {4, 8},
+               {5, 6},
+               // --- attrs: a text style's record holds a style scrap handle of the host's width
+               {6, kChartTextSnapshotRecordSize},
+               // --- end attrs ---
+               {7, 8},
+               {8, 6},
+               {9, 12},
+               {0, 4}};
   for (const SizeCase& s : sizes) EXPECT_EQ(SnapshotRecordSize(s.kind), s.size) << s.kind;
 }
 
