@@ -9,12 +9,12 @@
 // and reads a start and a size from the 16 bytes before it, which are
 // AddressSanitizer's chunk header; the leak check at exit then scans that
 // range (a start near 0, a size near 2^40) and its tracer dies ("Tracer
-// caught signal 11"), about once in 200 runs of a program that loads the
-// bundle, depending only on where the allocator puts the block. Without the
-// interception the blocks are not scanned as a range of their own, but the
-// thread's vector of them (reached from its static thread-local storage)
-// still holds them, so what they point to stays reachable and a block
-// nobody holds is still reported.
+// caught signal 11"; 4 times in about 500 runs of one test program that loads
+// the bundle), depending only on where the allocator puts the block. In every
+// other case the runtime cannot tell the size of such a block with this C
+// library and records none (verbosity=2 says "Can't guess glibc version"),
+// so the interception never adds anything to scan: turning it off loses no
+// root and hides no leak.
 #if defined(Q7_SANITIZE)
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
