@@ -70,8 +70,7 @@ void CountUngroupedObjects(ChartArea* area, bool* found, bool* none, SInt32* tot
 // units. A snapshot of kind 9 makes it undoable. kChartOutsideDocument (23)
 // and nothing moved when an object would leave the document
 // (AlignmentFits).
-[[nodiscard]] OSErr AlignSelection(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h,
-                                   SInt32 v);
+[[nodiscard]] OSErr AlignSelection(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h, SInt32 v);
 // Whether every object of `list` (a group's members too) stays inside
 // `bounds` once aligned so.
 bool AlignmentFits(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h, SInt32 v, Handle list,

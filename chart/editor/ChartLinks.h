@@ -21,6 +21,7 @@
 
 #include "chart/base/ChartHostWrappers.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/Pictures.h"
 
 struct ChartArea;
 
@@ -106,16 +107,6 @@ bool RefreshLinkedObject(ChartArea* area, Handle object);
 void SetObjectPicture(ChartArea* area, PicHandle picture, Handle object);
 
 // ---- References
+// True when a text block of the list holds references, a picture shows a
+// field, or a group holds such objects.
 bool HasLinkedContent(ChartArea* area, Handle list);
-void RefreshReferences(ChartArea* area, bool invalidate, Handle list);
-void RefreshReferencesIfAny(ChartArea* area, bool invalidate, Handle list);
-// The display texts: the value formatted (a single space on error or when
-// empty; at most 80 characters) or the name between the marks of
-// 'CHR#' 14510 (characters 6 and 7) with ";format" when there is one.
-void ReferenceValueText(ChartArea* area, Handle reference, Str255 text);
-void ReferenceNameText(ChartArea* area, Handle reference, Str255 text);
-// A field reference when the host recognises the text as a field, else an
-// expression reference.
-[[nodiscard]] OSErr MakeReferenceRun(ChartArea* area, ConstStr255Param text, Handle* reference);
-[[nodiscard]] OSErr MakeExpressionRun(ChartArea* area, ConstStr255Param text, Handle* reference);
-void FreezeSelectedReferences(ChartArea* area);
