@@ -23,9 +23,7 @@ SInt32 Count() {
   return SInt32(GetHandleSize(gChartGlobals->publishedItems) / Size(sizeof(PublishedItem)));
 }
 
-PublishedItem* Items() {
-  return reinterpret_cast<PublishedItem*>(*gChartGlobals->publishedItems);
-}
+PublishedItem* Items() { return reinterpret_cast<PublishedItem*>(*gChartGlobals->publishedItems); }
 
 SInt32 Find(OSType kind, ConstStr255Param name) {
   const SInt32 n = Count();

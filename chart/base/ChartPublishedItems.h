@@ -39,4 +39,5 @@ void ChartDisposePublishedItems();
 
 // The subscription's fetch: the store's item when it holds the name, else
 // the host's link service (ChartLinkFetchData). Answers 0 or the error.
-SInt16 ChartLinkFetchItem(OSType kind, const ChartLinkDescriptor* link, SInt32* stamp, Handle* data);
+SInt16 ChartLinkFetchItem(OSType kind, const ChartLinkDescriptor* link, SInt32* stamp,
+                          Handle* data);

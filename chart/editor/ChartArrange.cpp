@@ -404,7 +404,8 @@ OSErr SpliceGroups(ChartArea* area, bool selectMembers, bool keepForUndo, Handle
     Handle list;
   };
   SInt32 links = 0;
-  for (Handle l = area->links; l != nullptr && PublicationOf(l); l = PublicationOf(l)->next) ++links;
+  for (Handle l = area->links; l != nullptr && PublicationOf(l); l = PublicationOf(l)->next)
+    ++links;
   Handle pending = NewHandleClear(Size(links) * Size(sizeof(Pending)));
   if (pending == nullptr) {
     ChartDisposeHandle(&list);
@@ -433,7 +434,8 @@ OSErr SpliceGroups(ChartArea* area, bool selectMembers, bool keepForUndo, Handle
     reinterpret_cast<Pending*>(*pending)[k] = {l, made};
   }
   if (err != noErr) {
-    for (SInt32 j = 0; j < links; ++j) ChartDisposeHandle(&reinterpret_cast<Pending*>(*pending)[j].list);
+    for (SInt32 j = 0; j < links; ++j)
+      ChartDisposeHandle(&reinterpret_cast<Pending*>(*pending)[j].list);
     DisposeHandle(pending);
     ChartDisposeHandle(&list);
     return err;
@@ -469,7 +471,8 @@ OSErr SpliceGroups(ChartArea* area, bool selectMembers, bool keepForUndo, Handle
   splice(area->objects, list);
   for (SInt16 i = 0; i < ObjectArrayCount(area->objects); ++i) {
     Handle o = ObjectArrayAt(area->objects, i);
-    if (!(o && ObjectKind(o) == kChartGroupObject && (ObjectMarks(o) & kChartMarkUngroup))) continue;
+    if (!(o && ObjectKind(o) == kChartGroupObject && (ObjectMarks(o) & kChartMarkUngroup)))
+      continue;
     Handle members = ObjectMembers(o);
     const bool selected = IsSelected(o);
     if (selected) ToggleObjectHandles(area, o);

@@ -9,10 +9,12 @@
 //
 // Each command keeps what Undo needs (kinds 11 to 14 and 8 of
 // chart/editor/ChartUndoEdits.h): the former list handle as the record's
-// holder, the selection in wasSelected. When that copy cannot be made the
-// command still runs, without undo. No command loses an object: what must
-// grow is grown before anything moves, so a memory failure leaves the
-// area as it was and answers the Memory Manager's error.
+// holder, the selection in wasSelected; Redo runs the command again. When
+// that copy cannot be made the command still runs, without undo. No
+// command loses an object: the lists are reordered in place (no list has
+// to grow), and what Group and Ungroup must allocate is allocated before
+// anything changes, so a memory failure leaves the area as it was and
+// answers the Memory Manager's error.
 #pragma once
 
 #include "chart/base/ChartGeometryTypes.h"
@@ -33,8 +35,8 @@ enum : SInt16 {
 
 // Bring to Front (toFront) or Send to Back: the selected objects, in their
 // drawing order, to the end or the start of the list. Nothing happens, and
-// no undo record is made, when they already are there. The list is grown
-// first: memFullErr (-108) and nothing changed when that fails.
+// no undo record is made, when they already are there. Reordered in place,
+// so it cannot fail part-way; answers noErr.
 [[nodiscard]] OSErr ArrangeToEnd(ChartArea* area, bool toFront);
 // Bring Forward (forward) or Send Backward: every selected object passes
 // one unselected neighbour in the direction of travel; a run of selected

@@ -70,7 +70,8 @@ class ChartArrangeTest : public chart::test::ChartDocumentDrawingTest {
   }
   static Ids IdsOf(Handle list) {
     Ids ids;
-    for (SInt16 i = 0; i < ObjectArrayCount(list); ++i) ids.push_back(ObjectId(ObjectArrayAt(list, i)));
+    for (SInt16 i = 0; i < ObjectArrayCount(list); ++i)
+      ids.push_back(ObjectId(ObjectArrayAt(list, i)));
     return ids;
   }
   Ids Order() { return IdsOf(area()->objects); }
@@ -106,16 +107,31 @@ TEST_F(ChartArrangeTest, EachOrderCommandIsUndoneToTheSameListAndRedoneToItsOrde
   const OrderCase cases[] = {
       {"front of the last ones: nothing", {5, 6}, Command::kFront, start, kChartUndoNone},
       {"back of the first ones: nothing", {1, 2}, Command::kBack, start, kChartUndoNone},
-      {"front keeps the selection's order", {2, 4}, Command::kFront, {1, 3, 5, 6, 2, 4},
+      {"front keeps the selection's order",
+       {2, 4},
+       Command::kFront,
+       {1, 3, 5, 6, 2, 4},
        kChartUndoFrontBack},
-      {"back keeps the selection's order", {3, 5}, Command::kBack, {3, 5, 1, 2, 4, 6},
+      {"back keeps the selection's order",
+       {3, 5},
+       Command::kBack,
+       {3, 5, 1, 2, 4, 6},
        kChartUndoFrontBack},
-      {"forward moves two adjacent ones as a block", {2, 3}, Command::kForward, {1, 4, 2, 3, 5, 6},
+      {"forward moves two adjacent ones as a block",
+       {2, 3},
+       Command::kForward,
+       {1, 4, 2, 3, 5, 6},
        kChartUndoForwardBackward},
-      {"forward moves each one place", {2, 4}, Command::kForward, {1, 3, 2, 5, 4, 6},
+      {"forward moves each one place",
+       {2, 4},
+       Command::kForward,
+       {1, 3, 2, 5, 4, 6},
        kChartUndoForwardBackward},
-      {"backward moves two adjacent ones as a block", {2, 3}, Command::kBackward,
-       {2, 3, 1, 4, 5, 6}, kChartUndoForwardBackward},
+      {"backward moves two adjacent ones as a block",
+       {2, 3},
+       Command::kBackward,
+       {2, 3, 1, 4, 5, 6},
+       kChartUndoForwardBackward},
       {"forward of the topmost: nothing", {6}, Command::kForward, start, kChartUndoNone},
       {"backward of the backmost: nothing", {1}, Command::kBackward, start, kChartUndoNone},
   };

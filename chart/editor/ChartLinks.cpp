@@ -64,17 +64,9 @@ void DropDeleted(ChartArea* area, Handle list) {
 // The subscription's stamp written back into the object's link record.
 void StoreStamp(Handle object, SInt32 stamp) {
   const SInt16 fixed = ChartObjectSize(ObjectKind(object));
-  if (ObjGet8(object, chartobj::kLinkLength) < 9 || ChartObjectImageSize(object) < fixed + 4) return;
+  if (ObjGet8(object, chartobj::kLinkLength) < 9 || ChartObjectImageSize(object) < fixed + 4)
+    return;
   platform::WriteBE32(ChartObjectImage(object) + fixed, UInt32(stamp));
-}
-
-// The object stops subscribing: its link record goes.
-void DropSubscription(Handle object) {
-  const UInt8 length = ObjGet8(object, chartobj::kLinkLength);
-  if (length == 0) return;
-  const Size fixed = ChartObjectSize(ObjectKind(object));
-  ObjSet8(object, chartobj::kLinkLength, 0);
-  SetHandleSize(object, Size(kChartObjectSideSize) + fixed);
 }
 
 // The publication's objects as one picture, into the store.
@@ -156,8 +148,7 @@ Handle FindLink(ChartArea* area, const ChartLinkDescriptor* descriptor) {
     ChartPublication* p = PublicationOf(l);
     if (p == nullptr) break;
     if (SInt32(p->dataKind) == descriptor->reference &&
-        IdenticalText(p->name + 1, descriptor->name + 1, p->name[0], descriptor->name[0], nullptr) ==
-            0)
+        EqualString(p->name, descriptor->name, false, true))
       return l;
   }
   return nullptr;
@@ -254,7 +245,8 @@ void SendAllLinkData(ChartArea* area, SInt32 first, SInt32 second) {
 void SendAllLinkDataSaved(ChartArea* area, SInt32 third, Handle data) {
   using namespace chart_links;
   if (area == nullptr) return;
-  for (Handle l = area->links; l != nullptr; l = NextLink(l)) SendLinkData(area, 0, 0, third, data, l);
+  for (Handle l = area->links; l != nullptr; l = NextLink(l))
+    SendLinkData(area, 0, 0, third, data, l);
 }
 
 void ReportChangedLinks(ChartArea* area) {
@@ -353,6 +345,16 @@ void SwapSavedLinkObjects(ChartArea* area) {
 
 // ---- Subscriptions
 
+OSErr SubscribeObject(ChartArea* area, OSType kind, ConstStr255Param name, Handle object) {
+  if (object == nullptr || name == nullptr || name[0] == 0 || name[0] > 27) return paramErr;
+  const UInt8 objectKind = ObjectKind(object);
+  if (objectKind != kChartPictureObject && objectKind != kChartGraphObject) return paramErr;
+  ChartLinkRecord link;
+  link.dataKind = kind;
+  std::memcpy(link.name, name, size_t(name[0]) + 1);
+  return AttachObjectLink(area, link, object);
+}
+
 void SetObjectPicture(ChartArea* area, PicHandle picture, Handle object) {
   using namespace chart_links;
   if (object == nullptr || ObjectKind(object) != kChartPictureObject) {
@@ -398,7 +400,7 @@ bool RefreshLinkedObject(ChartArea* area, Handle object) {
     platform::Logf(platform::LogLevel::kWarning,
                    "the subscription to \"%.*s\" is dropped: the link service answers %d",
                    int(link.name[0]), reinterpret_cast<const char*>(link.name + 1), int(err));
-    DropSubscription(object);
+    (void)DetachObjectLink(area, object);  // a shrink
     MarkObjectChanged(area, object);
     area->linkFlags |= 1;
     return true;
@@ -419,7 +421,7 @@ bool RefreshLinkedObject(ChartArea* area, Handle object) {
     if (ObjectKind(object) == kChartGraphObject && link.dataKind == 0x54545220) {  // 'TTR '
       StoreStamp(object, stamp);
     } else {
-      DropSubscription(object);
+      (void)DetachObjectLink(area, object);  // a shrink
     }
   }
   MarkObjectChanged(area, object);
@@ -455,7 +457,8 @@ bool HasLinkedContent(ChartArea* area, Handle list) {
     if (object == nullptr) continue;
     switch (ObjectKind(object)) {
       case kChartTextObject:
-        if (ChartObjectSide* side = ChartObjectSidePart(object); side && side->fieldRefs) return true;
+        if (ChartObjectSide* side = ChartObjectSidePart(object); side && side->fieldRefs)
+          return true;
         break;
       case kChartPictureObject:
         if (IsPictureFieldBound(area, object)) return true;

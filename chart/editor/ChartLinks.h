@@ -101,6 +101,13 @@ bool RefreshLinkedObjects(ChartArea* area, Handle list);
 // 'TTR ' text table rebuilds a chart (a table that cannot be read leaves
 // the chart as it was, keeping the subscription and the new stamp).
 bool RefreshLinkedObject(ChartArea* area, Handle object);
+// The object subscribes to the item of the kind and name (at most 27
+// characters, as subscription copies hold), stamp 0 so that the next
+// refresh reads it. paramErr for an object that is not a picture or a
+// chart or a name too long; the Memory Manager's error, the object as it
+// was.
+[[nodiscard]] OSErr SubscribeObject(ChartArea* area, OSType kind, ConstStr255Param name,
+                                    Handle object);
 // A new picture for a picture object (the old one and its image freed; a
 // picture with an empty frame leaves the object with none). With the
 // object's fit flag its size becomes the picture's at 100 %.
