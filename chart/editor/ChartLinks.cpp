@@ -17,6 +17,8 @@
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartPublishedItems.h"
+#include "chart/base/ChartValue.h"
+#include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartPictureObjects.h"
@@ -26,6 +28,7 @@
 #include "platform/Memory.h"
 #include "platform/TextUtils.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/TextEdit.h"
 
 namespace chart_links {
 namespace {
@@ -470,4 +473,183 @@ bool HasLinkedContent(ChartArea* area, Handle list) {
     }
   }
   return false;
+}
+
+// ---- References
+
+namespace chart_links {
+namespace {
+
+constexpr SInt16 kExpressionTable = -3;
+
+// A reference image: the 14-byte head, then the source and the format.
+OSErr NewReferenceImage(SInt16 table, SInt16 field, const void* source, SInt32 sourceLength,
+                        Handle* reference) {
+  *reference = nullptr;
+  if (sourceLength < 0 || sourceLength > 32767) return paramErr;
+  Handle h = NewHandleClear(kChartFieldRefHeaderSize + Size(sourceLength));
+  if (h == nullptr) return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  UInt8* p = reinterpret_cast<UInt8*>(*h);
+  platform::WriteBE16(p + 4, UInt16(table));
+  platform::WriteBE16(p + 6, UInt16(field));
+  platform::WriteBE16(p + 8, UInt16(sourceLength));
+  if (sourceLength > 0) std::memcpy(p + kChartFieldRefHeaderSize, source, size_t(sourceLength));
+  *reference = h;
+  return noErr;
+}
+
+const UInt8* ReferenceSource(Handle reference) {
+  return reinterpret_cast<const UInt8*>(*reference) + kChartFieldRefHeaderSize;
+}
+
+// The format text (at most 255 characters) and the two option bytes.
+void ReferenceFormat(Handle reference, Str255 format, UInt8* option1, UInt8* option2) {
+  const SInt32 length = FieldRefFormatLength(reference);
+  const UInt8* p = ReferenceSource(reference) + FieldRefSourceLength(reference);
+  format[0] = UInt8(length > 255 ? 255 : length);
+  std::memcpy(format + 1, p, format[0]);
+  *option1 = reinterpret_cast<const UInt8*>(*reference)[12];
+  *option2 = reinterpret_cast<const UInt8*>(*reference)[13];
+}
+
+void AppendText(Str255 text, const void* bytes, SInt32 length) {
+  const SInt32 room = 255 - text[0];
+  const SInt32 n = length < room ? length : room;
+  if (n <= 0) return;
+  std::memcpy(text + 1 + text[0], bytes, size_t(n));
+  text[0] = UInt8(text[0] + n);
+}
+
+void DisposeValueHandles(ChartValue* value) {
+  ChartDisposeHandle(&value->text.handle);
+  ChartDisposeHandle(&value->handle);
+}
+
+}  // namespace
+}  // namespace chart_links
+
+void ReferenceValueText(ChartArea*, Handle reference, Str255 text) {
+  using namespace chart_links;
+  text[0] = 0;
+  SInt16 err = -1;
+  ChartValue value;
+  if (IsWholeFieldRef(reference)) {
+    const SInt16 table = FieldRefTable(reference);
+    const SInt16 field = FieldRefField(reference);
+    if (table > 0) {
+      err = ChartHostGetFieldValue(table, field, &value);
+    } else if (table == kExpressionTable && field == -1) {
+      Handle tokens = nullptr;
+      if (PtrToHand(ReferenceSource(reference), &tokens, FieldRefSourceLength(reference)) ==
+          noErr) {
+        err = ChartHostEvaluate(&value, tokens);
+        DisposeHandle(tokens);
+      }
+    } else if (table == kExpressionTable) {
+      err = ChartHostEvaluateText(&value, ReferenceSource(reference),
+                                  FieldRefSourceLength(reference));
+    }
+  }
+  if (err == 0) {
+    Str255 format = {0};
+    UInt8 option1 = 0;
+    UInt8 option2 = 0;
+    ReferenceFormat(reference, format, &option1, &option2);
+    Handle formatted = nullptr;
+    if (ChartHostFormatValue(value, option1, option2, format[0] != 0 ? format : nullptr,
+                             &formatted) == 0 &&
+        formatted != nullptr) {
+      const Size length = GetHandleSize(formatted);
+      AppendText(text, *formatted, SInt32(length < 80 ? length : 80));
+      DisposeHandle(formatted);
+    }
+  }
+  DisposeValueHandles(&value);
+  // An error, or nothing to show: the single space keeps the reference a
+  // run of the text that can still be selected.
+  if (text[0] == 0) {
+    text[0] = 1;
+    text[1] = ' ';
+  }
+}
+
+void ReferenceNameText(ChartArea*, Handle reference, Str255 text) {
+  using namespace chart_links;
+  text[0] = 0;
+  const SInt16 open = gChartGlobals != nullptr && gChartGlobals->listChars[2] != 0
+                          ? gChartGlobals->listChars[2]
+                          : '[';
+  const SInt16 close = gChartGlobals != nullptr && gChartGlobals->listChars[3] != 0
+                           ? gChartGlobals->listChars[3]
+                           : ']';
+  const UInt8 openChar = UInt8(open);
+  AppendText(text, &openChar, 1);
+  if (IsWholeFieldRef(reference)) {
+    const SInt16 table = FieldRefTable(reference);
+    const SInt16 field = FieldRefField(reference);
+    if (table > 0) {
+      Str255 title = {0};
+      ChartFieldTitle(table, field, title);
+      AppendText(text, title + 1, title[0]);
+    } else if (table == kExpressionTable && field == -1) {
+      // The host's text of the tokens; this host keeps none to give, and
+      // the name then stays empty between its marks.
+      Handle tokens = nullptr;
+      Handle record = nullptr;
+      if (PtrToHand(ReferenceSource(reference), &tokens, FieldRefSourceLength(reference)) ==
+          noErr) {
+        if (ChartHostFormulaToTE(tokens, &record) == 0 && record != nullptr) {
+          TEHandle te = reinterpret_cast<TEHandle>(record);
+          if (Handle chars = TEGetText(te)) AppendText(text, *chars, (*te)->teLength);
+          TEDispose(te);
+        }
+        DisposeHandle(tokens);
+      }
+    } else if (table == kExpressionTable) {
+      AppendText(text, ReferenceSource(reference), FieldRefSourceLength(reference));
+    }
+    Str255 format = {0};
+    UInt8 option1 = 0;
+    UInt8 option2 = 0;
+    ReferenceFormat(reference, format, &option1, &option2);
+    if (format[0] != 0) {
+      AppendText(text, ";", 1);
+      AppendText(text, format + 1, format[0]);
+    }
+  }
+  const UInt8 closeChar = UInt8(close);
+  AppendText(text, &closeChar, 1);
+}
+
+OSErr MakeExpressionRun(ChartArea*, ConstStr255Param text, Handle* reference) {
+  using namespace chart_links;
+  *reference = nullptr;
+  if (text == nullptr) return paramErr;
+  if (gChartGlobals != nullptr && gChartGlobals->hostVersion >= 1104) {
+    Handle source = nullptr;
+    if (const OSErr err = PtrToHand(text + 1, &source, text[0]); err != noErr) return err;
+    Handle tokens = nullptr;
+    const SInt16 err = ChartHostTokenize(source, &tokens);
+    DisposeHandle(source);
+    if (err == 0 && tokens != nullptr) {
+      HLock(tokens);
+      const OSErr made = NewReferenceImage(kExpressionTable, -1, *tokens,
+                                           SInt32(GetHandleSize(tokens)), reference);
+      DisposeHandle(tokens);
+      return made;
+    }
+    // A text the host cannot tokenize stays an expression held as text.
+  }
+  return NewReferenceImage(kExpressionTable, 0, text + 1, text[0], reference);
+}
+
+OSErr MakeReferenceRun(ChartArea* area, ConstStr255Param text, Handle* reference) {
+  using namespace chart_links;
+  *reference = nullptr;
+  if (text == nullptr) return paramErr;
+  SInt16 table = 0;
+  SInt16 field = 0;
+  if (ChartHostParseFieldName(text, &table, &field) == 0 && table > 0 && field > 0)
+    return NewReferenceImage(table, field, nullptr, 0, reference);
+  return MakeExpressionRun(area, text, reference);
 }

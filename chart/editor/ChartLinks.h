@@ -117,3 +117,14 @@ void SetObjectPicture(ChartArea* area, PicHandle picture, Handle object);
 // True when a text block of the list holds references, a picture shows a
 // field, or a group holds such objects.
 bool HasLinkedContent(ChartArea* area, Handle list);
+// The two displays of a reference: its value, formatted by the host with
+// the reference's format and option bytes (at most 80 characters; a single
+// space on error or when empty), or its name between the marks of
+// 'CHR#' 14510 (characters 6 and 7), with ";format" when it has one.
+void ReferenceValueText(ChartArea* area, Handle reference, Str255 text);
+void ReferenceNameText(ChartArea* area, Handle reference, Str255 text);
+// *reference: a field reference when the host recognises the text as a
+// field, else an expression reference (tokens from host 1104 on, else the
+// text). The Memory Manager's error, *reference nil.
+[[nodiscard]] OSErr MakeReferenceRun(ChartArea* area, ConstStr255Param text, Handle* reference);
+[[nodiscard]] OSErr MakeExpressionRun(ChartArea* area, ConstStr255Param text, Handle* reference);

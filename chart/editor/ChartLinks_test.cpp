@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "chart/base/ChartGlobals.h"
@@ -18,6 +19,7 @@
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartDeleteObjects.h"
 #include "chart/editor/ChartEditorTestSupport.h"
+#include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartPictureObjects.h"
 #include "chart/editor/ChartShapeObjects.h"
@@ -238,6 +240,49 @@ TEST_F(ChartLinksTest, RecordsAreFoundByTypeAndNameAndAnEmptyOneGoesWithTheRecor
   ForgetUndo(area());
   EXPECT_EQ(area()->links, a);
   EXPECT_EQ(PublicationOf(a)->next, nullptr);
+}
+
+}  // namespace
+}  // namespace chart_links_tests
+
+namespace chart_links_tests {
+namespace {
+
+TEST_F(ChartLinksTest, ReferencesShowTheirNameBetweenTheMarksOrASpaceWhenTheHostFails) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* format;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"an expression as text", "Total*2", "", "[Total*2]"},
+      {"with its format", "Total*2", "###0.00", "[Total*2;###0.00]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handle reference = nullptr;
+    ASSERT_EQ(MakeReferenceRun(area(), PStr(c.text).s, &reference), noErr);
+    EXPECT_EQ(FieldRefTable(reference), -3);
+    EXPECT_EQ(FieldRefField(reference), 0) << "below host 1104 the text is kept";
+    if (c.format[0] != 0) {
+      // The format follows the source; its length at offset 10.
+      const Size n = Size(std::strlen(c.format));
+      const Size size = GetHandleSize(reference);
+      SetHandleSize(reference, size + n);
+      std::memcpy(*reference + size, c.format, size_t(n));
+      (*reference)[10] = 0;
+      (*reference)[11] = char(n);
+    }
+    ASSERT_TRUE(IsWholeFieldRef(reference));
+    Str255 text = {0};
+    ReferenceNameText(area(), reference, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), c.name);
+    // No host answers the evaluation: a single space.
+    ReferenceValueText(area(), reference, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), " ");
+    DisposeHandle(reference);
+  }
 }
 
 }  // namespace
