@@ -12,6 +12,7 @@
 
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
+#include "chart/base/ChartModifierKeys.h"
 #include "chart/editor/ChartAreaPreparation.h"
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartLinks.h"
@@ -166,28 +167,25 @@ bool SelectionAtEnd(Handle list, bool toFront) {
   return true;
 }
 
-void AlignPointOf(const ChartDocRect& r, SInt16 hMode, SInt16 vMode, SInt32* h, SInt32* v) {
-  const SInt64 cx = (SInt64(r.left) + r.right) / 2;
-  const SInt64 cy = (SInt64(r.top) + r.bottom) / 2;
-  *h = hMode == kChartAlignLeft ? r.left : hMode == kChartAlignRight ? r.right : SInt32(cx);
-  *v = vMode == kChartAlignTop ? r.top : vMode == kChartAlignBottom ? r.bottom : SInt32(cy);
+// The object's box as the alignment sees it (the one AlignObjects moves).
+ChartDocRect AlignBox(ChartArea* area, Handle object) {
+  ChartDocRect box = ObjGetDocRect(object, chartobj::kBounds);
+  ObjectDocBox(area, &box, object);
+  return box;
 }
 
 // The offset that brings the object's point of the modes onto (h, v).
 void AlignOffset(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h, SInt32 v, Handle object,
                  SInt64* dx, SInt64* dy) {
-  ChartDocRect bounds;
-  ObjectBounds(area, &bounds, object);
   SInt32 ph = 0;
   SInt32 pv = 0;
-  AlignPointOf(bounds, hMode, vMode, &ph, &pv);
+  AlignReference(hMode, vMode, AlignBox(area, object), &ph, &pv);
   *dx = hMode == kChartAlignNone ? 0 : SInt64(h) - ph;
   *dy = vMode == kChartAlignNone ? 0 : SInt64(v) - pv;
 }
 
 bool FitsMoved(ChartArea* area, SInt64 dx, SInt64 dy, Handle object, const ChartDocRect& limits) {
-  ChartDocRect b;
-  ObjectBounds(area, &b, object);
+  const ChartDocRect b = AlignBox(area, object);
   // top is the larger y.
   if (SInt64(b.left) + dx < limits.left || SInt64(b.right) + dx > limits.right ||
       SInt64(b.top) + dy > limits.top || SInt64(b.bottom) + dy < limits.bottom)
@@ -536,9 +534,7 @@ void AlignmentPoint(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32* h, SInt
   *h = 0;
   *v = 0;
   if (area == nullptr || area->selection == nullptr) return;
-  ChartDocRect bounds;
-  ObjectBounds(area, &bounds, area->selection);
-  AlignPointOf(bounds, hMode, vMode, h, v);
+  AlignReference(hMode, vMode, AlignBox(area, area->selection), h, v);
 }
 
 bool AlignmentFits(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h, SInt32 v, Handle list,
@@ -562,21 +558,13 @@ OSErr AlignSelection(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h, SInt
   if (!AlignmentFits(area, hMode, vMode, h, v, list, area->docBounds)) return kChartOutsideDocument;
   TakeAttributeSnapshot(area, kChartSnapPosition, false, 0x1FF,
                         SnapshotCaptureFor(kChartSnapPosition), list);
-  bool moved = false;
-  for (SInt16 i = 0; i < ObjectArrayCount(list); ++i) {
-    Handle object = ObjectArrayAt(list, i);
-    if (object == nullptr) continue;
-    SInt64 dx = 0;
-    SInt64 dy = 0;
-    AlignOffset(area, hMode, vMode, h, v, object, &dx, &dy);
-    if (dx == 0 && dy == 0) continue;
-    InvalidateObject(area, object);
-    OffsetObject(area, SInt32(dx), SInt32(dy), object);
-    MarkObjectChanged(area, object);
-    moved = true;
-  }
+  InvalidateObject(area, area->selection);
+  // A mode of none leaves that axis alone whatever the point says.
+  const UInt32 bits = AlignObjects(area, hMode, vMode, hMode == kChartAlignNone ? 0 : h,
+                                   vMode == kChartAlignNone ? 0 : v, list);
+  const bool moved = bits != 0;
   if (moved) {
-    area->linkFlags = SInt32(UInt32(area->linkFlags) | kChartChangePosition);
+    area->linkFlags = SInt32(UInt32(area->linkFlags) | bits);
     MarkAreaDirty(area);
     UpdateSelectionBounds(area);
     InvalidateObject(area, area->selection);
@@ -584,4 +572,50 @@ OSErr AlignSelection(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h, SInt
     ForgetUndo(area);
   }
   return noErr;
+}
+
+void UngroupAll(ChartArea* area) {
+  using namespace chart_arrange;
+  if (area == nullptr || area->selection == nullptr || area->objects == nullptr) return;
+  ForgetUndo(area);
+  MarkAreaDirty(area);
+  for (SInt16 i = 0; i < ObjectArrayCount(area->objects); ++i)
+    if (Handle object = ObjectArrayAt(area->objects, i); IsSelected(object)) MarkForUngroup(object);
+  for (SInt32 pass = 0; pass < 32767; ++pass) {
+    bool found = false;
+    SInt32 total = 0;
+    CountUngroupedObjects(area, &found, nullptr, &total);
+    if (!found || total > kChartMaxObjects) break;
+    Handle list = nullptr;
+    if (SpliceGroups(area, true, false, &list) != noErr) break;
+    ChartDisposeHandle(&area->objects);
+    area->objects = list;
+  }
+  RebuildSelection(area);
+  SetObjectsChanged(area, true, ChartSelectionList(area));
+  InvalidateObject(area, area->selection);
+  area->linkFlags |= 1;
+  SetObjectsMarked(area, false, area->objects);
+}
+
+OSErr ArrangeMenuCommand(ChartArea* area, SInt16 item) {
+  using namespace chart_arrange;
+  if (area == nullptr || area->selection == nullptr ||
+      ObjectArrayCount(ChartSelectionList(area)) == 0)
+    return noErr;
+  switch (item) {
+    case 1: return ArrangeToEnd(area, true);
+    case 2: return ArrangeToEnd(area, false);
+    case 3: ArrangeOneStep(area, true); return noErr;
+    case 4: ArrangeOneStep(area, false); return noErr;
+    case 6: return kChartDialogCancelled;
+    case 8: return GroupSelection(area);
+    case 9:
+      if (ChartOptionKeyDown()) {
+        UngroupAll(area);
+        return noErr;
+      }
+      return UngroupSelection(area);
+    default: return noErr;
+  }
 }

@@ -79,3 +79,14 @@ bool AlignmentFits(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32 h, SInt32
                    const ChartDocRect& bounds);
 // The reference point of the modes in the selection's bounds.
 void AlignmentPoint(ChartArea* area, SInt16 hMode, SInt16 vMode, SInt32* h, SInt32* v);
+
+// The Arrange menu (menu 25), nothing without a selection: 1 Bring to
+// Front, 2 Send to Back, 3 Bring Forward, 4 Send Backward, 6 Align Objects,
+// 8 Group, 9 Ungroup (UngroupAll with the option key down); other items
+// nothing. The alignment form ("ct_AlignObjects") does not exist yet: item
+// 6 answers as its cancelled dialog does (20). Answers the command's error.
+[[nodiscard]] OSErr ArrangeMenuCommand(ChartArea* area, SInt16 item);
+// Dissolves the selected groups and every group inside them, one level a
+// pass, without undo.
+void UngroupAll(ChartArea* area);
+inline constexpr OSErr kChartDialogCancelled = 20;

@@ -351,3 +351,34 @@ TEST_F(ChartArrangeTest, AlignMovesOntoTheReferencePointOrRefusesOutsideTheDocum
 
 }  // namespace
 }  // namespace chart_arrange_tests
+
+namespace chart_arrange_tests {
+namespace {
+
+TEST_F(ChartArrangeTest, TheArrangeMenuRunsEachItemOnTheSelection) {
+  EXPECT_EQ(ArrangeMenuCommand(area(), 1), noErr) << "no selection: nothing";
+  EXPECT_EQ(Order(), (Ids{1, 2, 3, 4, 5, 6}));
+  Select({2});
+  ASSERT_EQ(ArrangeMenuCommand(area(), 1), noErr);
+  EXPECT_EQ(Order(), (Ids{1, 3, 4, 5, 6, 2}));
+  ASSERT_EQ(ArrangeMenuCommand(area(), 4), noErr);
+  EXPECT_EQ(Order(), (Ids{1, 3, 4, 5, 2, 6}));
+  EXPECT_EQ(ArrangeMenuCommand(area(), 6), kChartDialogCancelled);
+  Select({1, 2});
+  ASSERT_EQ(ArrangeMenuCommand(area(), 8), noErr);
+  Select({3, 7});
+  ASSERT_EQ(ArrangeMenuCommand(area(), 8), noErr);  // a group inside a group
+  EXPECT_EQ(Order(), (Ids{8, 4, 5, 6}));
+  // Ungroup takes one level; UngroupAll every level, without undo.
+  ASSERT_EQ(ArrangeMenuCommand(area(), 9), noErr);
+  EXPECT_EQ(Order(), (Ids{7, 3, 4, 5, 6})) << "the group's members in their drawing order";
+  UndoLastEdit(area());
+  EXPECT_EQ(Order(), (Ids{8, 4, 5, 6}));
+  UngroupAll(area());
+  EXPECT_EQ(Order(), (Ids{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(SelectedIds(), (Ids{1, 2, 3}));
+  EXPECT_EQ(area()->undo.kind, kChartUndoNone);
+}
+
+}  // namespace
+}  // namespace chart_arrange_tests

@@ -453,28 +453,6 @@ bool RefreshLinkedObjects(ChartArea* area, Handle list) {
   return changed;
 }
 
-bool HasLinkedContent(ChartArea* area, Handle list) {
-  using namespace chart_links;
-  for (SInt16 i = 0; i < ObjectArrayCount(list); ++i) {
-    Handle object = ObjectArrayAt(list, i);
-    if (object == nullptr) continue;
-    switch (ObjectKind(object)) {
-      case kChartTextObject:
-        if (ChartObjectSide* side = ChartObjectSidePart(object); side && side->fieldRefs)
-          return true;
-        break;
-      case kChartPictureObject:
-        if (IsPictureFieldBound(area, object)) return true;
-        break;
-      case kChartGroupObject:
-        if (HasLinkedContent(area, ObjectMembers(object))) return true;
-        break;
-      default: break;
-    }
-  }
-  return false;
-}
-
 // ---- References
 
 namespace chart_links {

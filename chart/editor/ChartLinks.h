@@ -113,10 +113,8 @@ bool RefreshLinkedObject(ChartArea* area, Handle object);
 // object's fit flag its size becomes the picture's at 100 %.
 void SetObjectPicture(ChartArea* area, PicHandle picture, Handle object);
 
-// ---- References
-// True when a text block of the list holds references, a picture shows a
-// field, or a group holds such objects.
-bool HasLinkedContent(ChartArea* area, Handle list);
+// ---- References (HasLinkedContent and RefreshReferencesIfAny are the
+// clipboard's, chart/editor/ChartClipboard.h)
 // The two displays of a reference: its value, formatted by the host with
 // the reference's format and option bytes (at most 80 characters; a single
 // space on error or when empty), or its name between the marks of
