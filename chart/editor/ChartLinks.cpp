@@ -22,6 +22,7 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartPictureObjects.h"
+#include "chart/editor/ChartTextObjects.h"
 #include "chart/editor/ChartView.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
@@ -460,19 +461,16 @@ namespace {
 
 constexpr SInt16 kExpressionTable = -3;
 
-// A reference image: the 14-byte head, then the source and the format.
-OSErr NewReferenceImage(SInt16 table, SInt16 field, const void* source, SInt32 sourceLength,
-                        Handle* reference) {
+// A reference of the table and field holding the source, without format.
+OSErr NewReferenceImage(ChartArea* area, SInt16 table, SInt16 field, const void* source,
+                        SInt32 sourceLength, Handle* reference) {
   *reference = nullptr;
-  if (sourceLength < 0 || sourceLength > 32767) return paramErr;
-  Handle h = NewHandleClear(kChartFieldRefHeaderSize + Size(sourceLength));
-  if (h == nullptr) return MemError() != noErr ? MemError() : OSErr(memFullErr);
-  UInt8* p = reinterpret_cast<UInt8*>(*h);
-  platform::WriteBE16(p + 4, UInt16(table));
-  platform::WriteBE16(p + 6, UInt16(field));
-  platform::WriteBE16(p + 8, UInt16(sourceLength));
-  if (sourceLength > 0) std::memcpy(p + kChartFieldRefHeaderSize, source, size_t(sourceLength));
-  *reference = h;
+  if (sourceLength < 0 || sourceLength > 32767 - SInt32(kChartFieldRefHeaderSize)) return paramErr;
+  if (const OSErr err = NewFieldReference(area, table, field, SInt16(sourceLength), 0, reference);
+      err != noErr)
+    return err;
+  if (sourceLength > 0)
+    std::memcpy(*(*reference) + kChartFieldRefHeaderSize, source, size_t(sourceLength));
   return noErr;
 }
 
@@ -599,7 +597,7 @@ void ReferenceNameText(ChartArea*, Handle reference, Str255 text) {
   AppendText(text, &closeChar, 1);
 }
 
-OSErr MakeExpressionRun(ChartArea*, ConstStr255Param text, Handle* reference) {
+OSErr MakeExpressionRun(ChartArea* area, ConstStr255Param text, Handle* reference) {
   using namespace chart_links;
   *reference = nullptr;
   if (text == nullptr) return paramErr;
@@ -611,14 +609,14 @@ OSErr MakeExpressionRun(ChartArea*, ConstStr255Param text, Handle* reference) {
     DisposeHandle(source);
     if (err == 0 && tokens != nullptr) {
       HLock(tokens);
-      const OSErr made = NewReferenceImage(kExpressionTable, -1, *tokens,
+      const OSErr made = NewReferenceImage(area, kExpressionTable, -1, *tokens,
                                            SInt32(GetHandleSize(tokens)), reference);
       DisposeHandle(tokens);
       return made;
     }
     // A text the host cannot tokenize stays an expression held as text.
   }
-  return NewReferenceImage(kExpressionTable, 0, text + 1, text[0], reference);
+  return NewReferenceImage(area, kExpressionTable, 0, text + 1, text[0], reference);
 }
 
 OSErr MakeReferenceRun(ChartArea* area, ConstStr255Param text, Handle* reference) {
@@ -628,6 +626,44 @@ OSErr MakeReferenceRun(ChartArea* area, ConstStr255Param text, Handle* reference
   SInt16 table = 0;
   SInt16 field = 0;
   if (ChartHostParseFieldName(text, &table, &field) == 0 && table > 0 && field > 0)
-    return NewReferenceImage(table, field, nullptr, 0, reference);
+    return NewReferenceImage(area, table, field, nullptr, 0, reference);
   return MakeExpressionRun(area, text, reference);
+}
+
+void RefreshReferences(ChartArea* area, bool invalidate, Handle list) {
+  if (area == nullptr) return;
+  for (SInt16 i = 0; i < ObjectArrayCount(list); ++i) {
+    Handle object = ObjectArrayAt(list, i);
+    if (object == nullptr) continue;
+    if (ObjectKind(object) == kChartGroupObject) {
+      const UInt32 before = UInt32(area->linkFlags);
+      area->linkFlags = 0;
+      RefreshReferences(area, invalidate, ObjectMembers(object));
+      if (area->linkFlags != 0) {
+        MarkObjectChanged(area, object);
+        if (invalidate) InvalidateObject(area, object);
+      }
+      area->linkFlags = SInt32(UInt32(area->linkFlags) | before);
+      continue;
+    }
+    if (ObjectKind(object) != kChartTextObject) continue;
+    ChartTextParts parts = TextObjectParts(object);
+    const SInt16 count = FieldRefCount(parts.fieldRefs);
+    if (count == 0 || parts.textRecord == nullptr) continue;
+    if (invalidate) InvalidateObject(area, object);
+    for (SInt16 k = 1; k <= count; ++k) {
+      Str255 text = {0};
+      if (area->liveData)
+        ReferenceValueText(area, FieldRefAt(parts.fieldRefs, k), text);
+      else
+        ReferenceNameText(area, FieldRefAt(parts.fieldRefs, k), text);
+      // Without redrawing: the block is drawn once, afresh, below.
+      ReplaceFieldRefTextIn(area, false, text[0], text + 1, parts.textRecord, k, parts.fieldRefs);
+    }
+    StoreTextObjectParts(parts, object);
+    SyncTextObjectRects(area, object);
+    MarkObjectChanged(area, object);
+    area->linkFlags = SInt32(UInt32(area->linkFlags) | kChartReferencesChanged);
+    if (invalidate) InvalidateObject(area, object);
+  }
 }

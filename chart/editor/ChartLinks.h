@@ -113,7 +113,16 @@ bool RefreshLinkedObject(ChartArea* area, Handle object);
 // object's fit flag its size becomes the picture's at 100 %.
 void SetObjectPicture(ChartArea* area, PicHandle picture, Handle object);
 
-// ---- References (HasLinkedContent and RefreshReferencesIfAny are the
+// ---- References
+// The change-mask bit of recomputed reference texts.
+inline constexpr UInt32 kChartReferencesChanged = 0x400000;
+// Every text block of the list (groups at every depth) gets the display
+// texts of its references recomputed (values with the area's liveData,
+// names without), is refitted, marked changed and, with invalidate, its old
+// and new places invalidated. Pictures showing a field are the clipboard
+// layer's (PictureFromHostValue).
+void RefreshReferences(ChartArea* area, bool invalidate, Handle list);
+// (HasLinkedContent and RefreshReferencesIfAny are the
 // clipboard's, chart/editor/ChartClipboard.h)
 // The two displays of a reference: its value, formatted by the host with
 // the reference's format and option bytes (at most 80 characters; a single

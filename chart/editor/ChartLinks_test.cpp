@@ -15,6 +15,7 @@
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartPublishedItems.h"
+#include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartAreaPreparation.h"
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartDeleteObjects.h"
@@ -23,6 +24,7 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartPictureObjects.h"
 #include "chart/editor/ChartShapeObjects.h"
+#include "chart/editor/ChartTextObjects.h"
 #include "chart/editor/ChartUndoEdits.h"
 #include "platform/Memory.h"
 #include "platform/draw/Pictures.h"
@@ -266,13 +268,8 @@ TEST_F(ChartLinksTest, ReferencesShowTheirNameBetweenTheMarksOrASpaceWhenTheHost
     EXPECT_EQ(FieldRefTable(reference), -3);
     EXPECT_EQ(FieldRefField(reference), 0) << "below host 1104 the text is kept";
     if (c.format[0] != 0) {
-      // The format follows the source; its length at offset 10.
-      const Size n = Size(std::strlen(c.format));
-      const Size size = GetHandleSize(reference);
-      SetHandleSize(reference, size + n);
-      std::memcpy(*reference + size, c.format, size_t(n));
-      (*reference)[10] = 0;
-      (*reference)[11] = char(n);
+      HUnlock(reference);  // a new reference is locked, and a locked block cannot grow
+      SetFieldRefFormat(area(), SInt32(std::strlen(c.format)), c.format, reference);
     }
     ASSERT_TRUE(IsWholeFieldRef(reference));
     Str255 text = {0};
@@ -283,6 +280,40 @@ TEST_F(ChartLinksTest, ReferencesShowTheirNameBetweenTheMarksOrASpaceWhenTheHost
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), " ");
     DisposeHandle(reference);
   }
+}
+
+}  // namespace
+}  // namespace chart_links_tests
+
+namespace chart_links_tests {
+namespace {
+
+TEST_F(ChartLinksTest, ABlocksReferencesShowTheirNamesOrTheirValuesAfterARefresh) {
+  ::Rect pixels{0, 0, 20, 200};
+  TEHandle te = ChartTEStyleNew(area(), &pixels, &pixels);
+  TESetText("Sum: ", 5, te);
+  Handle block = nullptr;
+  ASSERT_EQ(NewTextObject(area(), te, DocBox(100, 0, 80, 100), &block), noErr);
+  ASSERT_EQ(AppendObjectToArray(area(), block, area()->objects), noErr);
+  Handle reference = nullptr;
+  ASSERT_EQ(MakeReferenceRun(area(), PStr("Total").s, &reference), noErr);
+  ChartTextParts parts = TextObjectParts(block);
+  ChartTESetSelect(area(), false, 5, 5, parts.textRecord);
+  InsertFieldRef(area(), false, reference, 1, "x", &parts);
+  StoreTextObjectParts(parts, block);
+  auto text = [&] {
+    Handle chars = TEGetText(reinterpret_cast<TEHandle>(ObjectData(block)));
+    return std::string(*chars, size_t((*reinterpret_cast<TEHandle>(ObjectData(block)))->teLength));
+  };
+  area()->linkFlags = 0;
+  area()->liveData = 0;
+  RefreshReferences(area(), false, area()->objects);
+  EXPECT_EQ(text(), "Sum: [Total]");
+  EXPECT_EQ(UInt32(area()->linkFlags), kChartReferencesChanged);
+  EXPECT_EQ(FieldRefTextLength(FieldRefAt(TextObjectParts(block).fieldRefs, 1)), 7);
+  area()->liveData = 1;
+  RefreshReferences(area(), false, area()->objects);
+  EXPECT_EQ(text(), "Sum:  ") << "no host: a single space";
 }
 
 }  // namespace
