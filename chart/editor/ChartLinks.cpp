@@ -18,11 +18,13 @@
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartPublishedItems.h"
 #include "chart/base/ChartValue.h"
+#include "chart/editor/ChartAreaPreparation.h"
 #include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartPictureObjects.h"
 #include "chart/editor/ChartTextObjects.h"
+#include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
@@ -549,6 +551,37 @@ void ReferenceValueText(ChartArea*, Handle reference, Str255 text) {
   }
 }
 
+namespace chart_links {
+namespace {
+
+// The reference's name alone: the field's title, the host's text of the
+// tokens (this host keeps none to give: empty) or the expression's text.
+void ReferenceBareName(Handle reference, Str255 text) {
+  text[0] = 0;
+  if (!IsWholeFieldRef(reference)) return;
+  const SInt16 table = FieldRefTable(reference);
+  const SInt16 field = FieldRefField(reference);
+  if (table > 0) {
+    ChartFieldTitle(table, field, text);
+  } else if (table == kExpressionTable && field == -1) {
+    Handle tokens = nullptr;
+    Handle record = nullptr;
+    if (PtrToHand(ReferenceSource(reference), &tokens, FieldRefSourceLength(reference)) == noErr) {
+      if (ChartHostFormulaToTE(tokens, &record) == 0 && record != nullptr) {
+        TEHandle te = reinterpret_cast<TEHandle>(record);
+        if (Handle chars = TEGetText(te)) AppendText(text, *chars, (*te)->teLength);
+        TEDispose(te);
+      }
+      DisposeHandle(tokens);
+    }
+  } else if (table == kExpressionTable) {
+    AppendText(text, ReferenceSource(reference), FieldRefSourceLength(reference));
+  }
+}
+
+}  // namespace
+}  // namespace chart_links
+
 void ReferenceNameText(ChartArea*, Handle reference, Str255 text) {
   using namespace chart_links;
   text[0] = 0;
@@ -560,30 +593,10 @@ void ReferenceNameText(ChartArea*, Handle reference, Str255 text) {
                            : ']';
   const UInt8 openChar = UInt8(open);
   AppendText(text, &openChar, 1);
+  Str255 name = {0};
+  ReferenceBareName(reference, name);
+  AppendText(text, name + 1, name[0]);
   if (IsWholeFieldRef(reference)) {
-    const SInt16 table = FieldRefTable(reference);
-    const SInt16 field = FieldRefField(reference);
-    if (table > 0) {
-      Str255 title = {0};
-      ChartFieldTitle(table, field, title);
-      AppendText(text, title + 1, title[0]);
-    } else if (table == kExpressionTable && field == -1) {
-      // The host's text of the tokens; this host keeps none to give, and
-      // the name then stays empty between its marks.
-      Handle tokens = nullptr;
-      Handle record = nullptr;
-      if (PtrToHand(ReferenceSource(reference), &tokens, FieldRefSourceLength(reference)) ==
-          noErr) {
-        if (ChartHostFormulaToTE(tokens, &record) == 0 && record != nullptr) {
-          TEHandle te = reinterpret_cast<TEHandle>(record);
-          if (Handle chars = TEGetText(te)) AppendText(text, *chars, (*te)->teLength);
-          TEDispose(te);
-        }
-        DisposeHandle(tokens);
-      }
-    } else if (table == kExpressionTable) {
-      AppendText(text, ReferenceSource(reference), FieldRefSourceLength(reference));
-    }
     Str255 format = {0};
     UInt8 option1 = 0;
     UInt8 option2 = 0;
@@ -666,4 +679,79 @@ void RefreshReferences(ChartArea* area, bool invalidate, Handle list) {
     area->linkFlags = SInt32(UInt32(area->linkFlags) | kChartReferencesChanged);
     if (invalidate) InvalidateObject(area, object);
   }
+}
+
+namespace chart_links {
+namespace {
+
+// Freezes the list's objects (groups at every depth); whether anything
+// changed.
+bool FreezeObjects(ChartArea* area, Handle list) {
+  bool any = false;
+  for (SInt16 i = 0; i < ObjectArrayCount(list); ++i) {
+    Handle object = ObjectArrayAt(list, i);
+    if (object == nullptr) continue;
+    bool changed = false;
+    if (ObjGet8(object, chartobj::kLinkLength) != 0 &&
+        DetachObjectLink(area, object) == noErr) {  // a shrink
+      area->linkFlags |= 1;
+      changed = true;
+    }
+    switch (ObjectKind(object)) {
+      case kChartGroupObject:
+        changed = FreezeObjects(area, ObjectMembers(object)) || changed;
+        break;
+      case kChartPictureObject:
+        if (IsPictureFieldBound(area, object)) {
+          SetPictureField(area, 0, 0, object);
+          area->linkFlags |= 1;
+          changed = true;
+        }
+        break;
+      case kChartTextObject: {
+        ChartTextParts parts = TextObjectParts(object);
+        SInt16 first = 1;
+        SInt16 last = FieldRefCount(parts.fieldRefs);
+        // In the open block only the references of its selection.
+        if (object == area->textEdit && parts.textRecord != nullptr)
+          FieldRefsInRange(area, (*parts.textRecord)->selStart, (*parts.textRecord)->selEnd, &first,
+                           &last, parts.fieldRefs);
+        if (first == 0 || last < first) break;
+        for (SInt16 k = last; k >= first; --k) {
+          Str255 text = {0};
+          Handle reference = FieldRefAt(parts.fieldRefs, k);
+          if (area->liveData)
+            ReferenceValueText(area, reference, text);
+          else
+            ReferenceBareName(reference, text);
+          ReplaceFieldRefTextIn(area, false, text[0], text + 1, parts.textRecord, k,
+                                parts.fieldRefs);
+          DeleteFieldRefs(area, k, k, parts.fieldRefs);
+        }
+        if (FieldRefCount(parts.fieldRefs) == 0) DisposeFieldRefList(&parts.fieldRefs);
+        StoreTextObjectParts(parts, object);
+        SyncTextObjectRects(area, object);
+        area->linkFlags = SInt32(UInt32(area->linkFlags) | kChartReferencesChanged);
+        changed = true;
+        break;
+      }
+      default: break;
+    }
+    if (changed) {
+      MarkObjectChanged(area, object);
+      any = true;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+}  // namespace chart_links
+
+void FreezeSelectedReferences(ChartArea* area) {
+  using namespace chart_links;
+  if (area == nullptr || area->selection == nullptr) return;
+  if (!FreezeObjects(area, ChartSelectionList(area))) return;
+  MarkAreaDirty(area);
+  InvalidateObject(area, area->selection);
 }

@@ -122,6 +122,11 @@ inline constexpr UInt32 kChartReferencesChanged = 0x400000;
 // and new places invalidated. Pictures showing a field are the clipboard
 // layer's (PictureFromHostValue).
 void RefreshReferences(ChartArea* area, bool invalidate, Handle list);
+// The Link menu's unlink: the selection's objects (groups at every depth)
+// lose their subscriptions, their references become plain text (the value,
+// or in names mode the bare name without marks and format; in the open
+// block only those of its selection) and pictures stop showing a field.
+void FreezeSelectedReferences(ChartArea* area);
 // (HasLinkedContent and RefreshReferencesIfAny are the
 // clipboard's, chart/editor/ChartClipboard.h)
 // The two displays of a reference: its value, formatted by the host with

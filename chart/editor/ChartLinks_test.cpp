@@ -314,6 +314,21 @@ TEST_F(ChartLinksTest, ABlocksReferencesShowTheirNamesOrTheirValuesAfterARefresh
   area()->liveData = 1;
   RefreshReferences(area(), false, area()->objects);
   EXPECT_EQ(text(), "Sum:  ") << "no host: a single space";
+  // Unlinking in names mode leaves the bare name as plain text, and a
+  // subscribed picture of the selection loses its subscription.
+  area()->liveData = 0;
+  RefreshReferences(area(), false, area()->objects);
+  Handle picture = Subscriber("Logo");
+  ASSERT_EQ(AppendObjectToArray(area(), picture, area()->objects), noErr);
+  ASSERT_EQ(SetObjectArrayCount(second(), 0, second()->objects), noErr);  // now area 1's
+  SetObjectSelected(area(), true, block);
+  SetObjectSelected(area(), true, picture);
+  RebuildSelection(area());
+  FreezeSelectedReferences(area());
+  EXPECT_EQ(text(), "Sum: Total");
+  EXPECT_EQ(FieldRefCount(TextObjectParts(block).fieldRefs), 0);
+  EXPECT_EQ(ObjGet8(picture, chartobj::kLinkLength), 0);
+  EXPECT_EQ(area()->modified, 1);
 }
 
 }  // namespace
