@@ -17,6 +17,9 @@
 #include "chart/area/ChartAreaDocuments.h"
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
+// --- refit ---
+#include "chart/area/ChartRefit.h"
+// --- end refit ---
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
@@ -325,13 +328,14 @@ void FollowAreaGeometry(ChartArea* area, const Rect& before) {
     MoveScrollBar(area->vScrollBar, dh, dv);
     MoveScrollBar(area->hScrollBar, dh, dv);
   }
-  if (sized) ChartContentBounds(area, &area->viewRect);
-  LayoutAreaRulers(area);
-  LayoutContent(area);
+  // --- refit: a new size lays the whole area out and refits its charts ---
   if (sized) {
-    LayoutPalette(area);
-    SetScrollRanges(area);
+    AreaResized(area);
+  } else {
+    LayoutAreaRulers(area);
+    LayoutContent(area);
   }
+  // --- end refit ---
   SetPort(saved);
 }
 
