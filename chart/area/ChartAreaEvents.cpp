@@ -19,6 +19,7 @@
 #include "chart/area/ChartAreas.h"
 // --- refit ---
 #include "chart/area/ChartRefit.h"
+#include "chart/area/ChartWindowMode.h"
 // --- end refit ---
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
@@ -672,6 +673,13 @@ void ChartAreaEditEvent(ChartAreaHandle handle, EventRecord* event) {
       if (area->active) ChartAreaIdle(handle);
       break;
     case kChartAreaMouseDown: {
+      // --- refit: every click of an area counts toward double and triple clicks ---
+      {
+        Point global = event->where;
+        LocalToGlobal(&global);
+        ChartCountClicks(event->when, global);
+      }
+      // --- end refit ---
       if (AreaSetting8(area, kChartSettingEditing) == 0 && area->privateWindow != nullptr) break;
       // Only the scroll bars answer clicks until the content's tools land.
       for (ControlRef bar : {area->vScrollBar, area->hScrollBar}) {

@@ -155,8 +155,7 @@ GDHandle DialogScreenDevice(ChartArea* area) {
         placed = true;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   GDHandle device = nullptr;
   if (placed) {

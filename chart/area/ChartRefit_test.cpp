@@ -76,15 +76,30 @@ TEST_F(ChartRefitTest, ChartsRefitByTheirSizingMode) {
   };
   const Rect before{20, 20, 60, 80};
   const Case cases[] = {
-      {"the view, smaller than the document", kChartFitToView, Rect{0, 0, 100, 150}, true,
+      {"the view, smaller than the document",
+       kChartFitToView,
+       Rect{0, 0, 100, 150},
+       true,
        {before, Rect{10, 10, 90, 140}, before}},
-      {"the view, larger than the document", kChartFitToView, Rect{0, 0, 500, 600}, true,
+      {"the view, larger than the document",
+       kChartFitToView,
+       Rect{0, 0, 500, 600},
+       true,
        {before, Rect{10, 10, 190, 290}, before}},
-      {"the page", kChartFitToPage, Rect{0, 0, 100, 150}, true,
+      {"the page",
+       kChartFitToPage,
+       Rect{0, 0, 100, 150},
+       true,
        {before, before, Rect{10, 10, 190, 290}}},
-      {"a view 19 pixels high", kChartFitToView, Rect{0, 0, 19, 150}, false,
+      {"a view 19 pixels high",
+       kChartFitToView,
+       Rect{0, 0, 19, 150},
+       false,
        {before, before, before}},
-      {"a view 20 pixels wide", kChartFitToView, Rect{0, 0, 100, 20}, false,
+      {"a view 20 pixels wide",
+       kChartFitToView,
+       Rect{0, 0, 100, 20},
+       false,
        {before, before, before}},
   };
   for (const Case& c : cases) {
@@ -99,8 +114,7 @@ TEST_F(ChartRefitTest, ChartsRefitByTheirSizingMode) {
     for (int i = 0; i < 3; ++i) {
       const Rect r = PixelsOf(area(), charts[i]);
       EXPECT_TRUE(EqualRect(&r, &c.expected[i]))
-          << "chart " << i << ": " << r.top << "," << r.left << "," << r.bottom << ","
-          << r.right;
+          << "chart " << i << ": " << r.top << "," << r.left << "," << r.bottom << "," << r.right;
     }
   }
 }
@@ -250,7 +264,8 @@ TEST_F(ChartRefitAreaTest, AGrownAreaRefitsItsViewChartAndPlacesItsScrollBars) {
   ASSERT_FALSE(EmptyRect(&want));
   const Rect got = GivenBounds(viewChart_);
   EXPECT_TRUE(EqualRect(&got, &want))
-      << got.top << "," << got.left << "," << got.bottom << "," << got.right << " want " << want.top << "," << want.left << "," << want.bottom << "," << want.right;
+      << got.top << "," << got.left << "," << got.bottom << "," << got.right << " want " << want.top
+      << "," << want.left << "," << want.bottom << "," << want.right;
   EXPECT_TRUE(ChartEqualDocRects(ObjGetDocRect(pageChart_, chartobj::kBounds), pageBefore));
 }
 
@@ -282,7 +297,8 @@ TEST_F(ChartRefitAreaTest, TheGrowBoxSizesTheWindowAndTheArea) {
   const Rect want = ViewTarget();
   const Rect got = GivenBounds(viewChart_);
   EXPECT_TRUE(EqualRect(&got, &want))
-      << got.top << "," << got.left << "," << got.bottom << "," << got.right << " want " << want.top << "," << want.left << "," << want.bottom << "," << want.right;
+      << got.top << "," << got.left << "," << got.bottom << "," << got.right << " want " << want.top
+      << "," << want.left << "," << want.bottom << "," << want.right;
 }
 
 }  // namespace
