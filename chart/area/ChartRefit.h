@@ -1,11 +1,9 @@
 // Areas that follow their window's size: the grow box of an area's own
 // window, the re-layout after the area's rectangle changed, and the charts
 // that refit to the view (sizing mode 2) or to the page (mode 3). Also the
-// screen a dialog of the current command opens on, and the chart tables
-// read from a pasted or typed text table.
+// screen a dialog of the current command opens on.
 #pragma once
 
-#include "chart/engine/core/ChartRecord.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/Devices.h"
 #include "platform/ui/Windows.h"
@@ -35,10 +33,3 @@ bool RefitChartsForMode(ChartArea* area, UInt8 mode);
 // The screen a dialog of the current command opens on; nil for the
 // default placement (no colour, no command, or a menu of window mode).
 GDHandle DialogScreenDevice(ChartArea* area);
-// Chart tables from a tab and return separated text (trailing returns and
-// line feeds dropped from the handle first): labels given, the two value
-// tables made. On error both are nil and the error is answered.
-[[nodiscard]] OSErr ChartTablesFromText(ChartArea* area, Handle text, SInt16 option,
-                                        ChartLabelTableHandle labels,
-                                        ChartValueTableHandle* valuesA,
-                                        ChartValueTableHandle* valuesB);

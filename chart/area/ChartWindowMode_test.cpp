@@ -55,8 +55,7 @@ TEST_F(ChartClickCountTest, ClicksCountAsDoubleThenTripleThenPlain) {
        {{t, p, false, false}, {t + dbl, p, true, false}, {t + 2 * dbl + 1, p, false, false}}},
       {"a slow third click breaks the series",
        {{t, p, false, false}, {t + 1, p, true, false}, {t + 2 + dbl, p, false, false}}},
-      {"across the tick counter's wrap",
-       {{0xFFFFFFFFu, p, false, false}, {1, p, true, false}}},
+      {"across the tick counter's wrap", {{0xFFFFFFFFu, p, false, false}, {1, p, true, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
