@@ -17,6 +17,10 @@
 #include "chart/area/ChartAreaDocuments.h"
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
+// --- refit ---
+#include "chart/area/ChartRefit.h"
+#include "chart/area/ChartWindowMode.h"
+// --- end refit ---
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
@@ -333,13 +337,14 @@ void FollowAreaGeometry(ChartArea* area, const Rect& before) {
     MoveScrollBar(area->vScrollBar, dh, dv);
     MoveScrollBar(area->hScrollBar, dh, dv);
   }
-  if (sized) ChartContentBounds(area, &area->viewRect);
-  LayoutAreaRulers(area);
-  LayoutContent(area);
+  // --- refit: a new size lays the whole area out and refits its charts ---
   if (sized) {
-    LayoutPalette(area);
-    SetScrollRanges(area);
+    AreaResized(area);
+  } else {
+    LayoutAreaRulers(area);
+    LayoutContent(area);
   }
+  // --- end refit ---
   SetPort(saved);
 }
 
@@ -690,6 +695,13 @@ void ChartAreaEditEvent(ChartAreaHandle handle, EventRecord* event) {
       if (area->active) ChartAreaIdle(handle);
       break;
     case kChartAreaMouseDown: {
+      // --- refit: every click of an area counts toward double and triple clicks ---
+      {
+        Point global = event->where;
+        LocalToGlobal(&global);
+        ChartCountClicks(event->when, global);
+      }
+      // --- end refit ---
       if (AreaSetting8(area, kChartSettingEditing) == 0 && area->privateWindow != nullptr) break;
       // Only the scroll bars answer clicks until the content's tools land.
       for (ControlRef bar : {area->vScrollBar, area->hScrollBar}) {

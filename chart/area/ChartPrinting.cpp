@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "chart/area/ChartAreaWindow.h"
+#include "chart/area/ChartRefit.h"
 #include "chart/base/ChartCallHost.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartDevices.h"
@@ -70,9 +71,6 @@ constexpr SInt16 kPrintProgressStrings = 14512;
 constexpr SInt16 kPrintProgressText = 9;
 // The largest document extent, 3500 points.
 constexpr SInt32 kPrintLargestDocumentExtent = 3584000;
-// Charts sized to the page (their fit mode) keep this inset from its edge.
-constexpr UInt8 kPrintChartFitToPage = 3;
-constexpr SInt16 kPrintPageChartInset = 10;
 
 SInt16 PrintRecordWord(const UInt8* b, Size at) { return SInt16(UInt16(b[at] << 8 | b[at + 1])); }
 
@@ -105,19 +103,6 @@ void CopyMadePrintRecord(Handle made, Handle record) {
     if (MemError() != noErr) return;
   }
   std::memcpy(*record, *made, size_t(kClassicPrintRecordSize));
-}
-
-// The charts sized to the page follow it: the document bounds in pixels
-// inset by 10, back in document units.
-void RefitPrintPageCharts(ChartArea* area) {
-  if (area->objects == nullptr) return;
-  Rect pixels;
-  ChartDocRectToPixel(area, area->docBounds, &pixels);
-  InsetRect(&pixels, kPrintPageChartInset, kPrintPageChartInset);
-  if (EmptyRect(&pixels)) return;
-  ChartDocRect target;
-  ChartPixelRectToDoc(area, pixels, &target);
-  if (RefitCharts(area, kPrintChartFitToPage, target, area->objects)) UpdateSelectionBounds(area);
 }
 
 // The progress dialog: the document's name as its title, item 1 telling
@@ -356,7 +341,7 @@ void SetChartDocumentSize(ChartArea* area, SInt32 width, SInt32 height) {
     ChartGetDocOrigin(area, &x, &y);
     ScrollTo(area, true, false, SInt32(SInt64(x) + dx), SInt32(SInt64(y) + dy));
   }
-  RefitPrintPageCharts(area);
+  (void)RefitChartsForMode(area, kChartFitToPage);
 }
 
 SInt16 ChartPageSetup(ChartArea* area, Handle printRecord) {

@@ -331,19 +331,27 @@ void LayoutContent(ChartArea* area) {
   ChartSetOrigin(area, r.left, r.top);
 }
 
+// --- refit: the scroll bars' places, shared by their making and by a resize ---
+void AreaScrollBarRects(const ChartArea* area, const Rect& a, Rect* horizontal, Rect* vertical) {
+  const SInt32 w = area->scrollBarWidth;
+  *vertical =
+      Rect{chart_view::Pin16(chart_view::Shows(area, kChartShowChartButton) ? SInt32(a.top) + 26
+                                                                            : SInt32(a.top) - 1),
+           chart_view::Pin16(SInt32(a.right) - w + 1), chart_view::Pin16(SInt32(a.bottom) - w + 2),
+           chart_view::Pin16(SInt32(a.right) + 1)};
+  *horizontal =
+      Rect{chart_view::Pin16(SInt32(a.bottom) - w + 1),
+           chart_view::Pin16(chart_view::Shows(area, kChartShowZoomBox) ? SInt32(a.left) + 31
+                                                                        : SInt32(a.left) - 1),
+           chart_view::Pin16(SInt32(a.bottom) + 1), chart_view::Pin16(SInt32(a.right) - w + 2)};
+}
+// --- end refit ---
+
 void NewAreaScrollBars(ChartArea* area, WindowRef window, const Rect& a, bool hVisible,
                        bool vVisible, SInt16 procID, ControlRef* horizontal, ControlRef* vertical) {
-  const SInt32 w = area->scrollBarWidth;
-  const Rect vr{
-      chart_view::Pin16(chart_view::Shows(area, kChartShowChartButton) ? SInt32(a.top) + 26
-                                                                       : SInt32(a.top) - 1),
-      chart_view::Pin16(SInt32(a.right) - w + 1), chart_view::Pin16(SInt32(a.bottom) - w + 2),
-      chart_view::Pin16(SInt32(a.right) + 1)};
-  const Rect hr{chart_view::Pin16(SInt32(a.bottom) - w + 1),
-                chart_view::Pin16(chart_view::Shows(area, kChartShowZoomBox) ? SInt32(a.left) + 31
-                                                                             : SInt32(a.left) - 1),
-                chart_view::Pin16(SInt32(a.bottom) + 1),
-                chart_view::Pin16(SInt32(a.right) - w + 2)};
+  Rect hr;
+  Rect vr;
+  AreaScrollBarRects(area, a, &hr, &vr);
   const UInt8 empty[1] = {0};
   *vertical = NewControl(window, &vr, empty, vVisible, 0, 0, 10, procID, kChartVScrollRef);
   *horizontal = NewControl(window, &hr, empty, hVisible, 0, 0, 10, procID, kChartHScrollRef);

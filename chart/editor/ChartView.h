@@ -43,6 +43,12 @@ inline constexpr SInt16 kChartMaxZoomHistory = 2730;
 // Control references of the two bars.
 inline constexpr SInt32 kChartHScrollRef = 1;
 inline constexpr SInt32 kChartVScrollRef = 2;
+// --- refit: the scroll bars' places ---
+// The places of the two scroll bars over the area rectangle, as they are
+// made and as a resize puts them.
+void AreaScrollBarRects(const ChartArea* area, const Rect& areaRect, Rect* horizontal,
+                        Rect* vertical);
+// --- end refit ---
 
 // ---- Layout
 // The rectangles derived from the area rectangle: strip, corner box, rulers
