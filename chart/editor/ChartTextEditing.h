@@ -34,11 +34,11 @@ enum : UInt8 {
 struct ChartTypingUndo {
   SInt32 objectId = 0;
   UInt8 subKind = kChartTypingEdit;
-  UInt8 endFixed = 0;  // 1 once typedEnd is known
+  UInt8 endFixed = 0;   // 1 once typedEnd is known
   SInt16 selStart = 0;  // the selection when the record began
   SInt16 selEnd = 0;
-  SInt16 typedStart = 0;  // where the new text starts
-  SInt16 typedEnd = 0;    // and, once fixed, ends
+  SInt16 typedStart = 0;         // where the new text starts
+  SInt16 typedEnd = 0;           // and, once fixed, ends
   TEHandle savedText = nullptr;  // owned
   Handle savedRuns = nullptr;    // the saved text's references (owned; nil: none)
 };

@@ -22,8 +22,9 @@
 struct ChartArea;
 
 // Errors of the readers (the engine's allocation errors pass as they come).
-inline constexpr OSErr kChartTableNotNumeric = 56;  // a data column holds text, or dates and numbers
-inline constexpr OSErr kChartNotATable = 57;        // empty, not rectangular, or out of bounds
+inline constexpr OSErr kChartTableNotNumeric =
+    56;                                       // a data column holds text, or dates and numbers
+inline constexpr OSErr kChartNotATable = 57;  // empty, not rectangular, or out of bounds
 
 // One parsed cell: its type and the value by type.
 struct ChartTableCell {
@@ -50,8 +51,7 @@ struct ChartTableCell {
 // already attached stay the labels' (the caller disposes the labels).
 [[nodiscard]] OSErr FillChartTables(ChartArea* area, const UInt8* text, SInt32 length,
                                     SInt16 titleColumn, SInt32 dataRows,
-                                    ChartLabelTableHandle labels,
-                                    ChartValueTableHandle* categories,
+                                    ChartLabelTableHandle labels, ChartValueTableHandle* categories,
                                     ChartValueTableHandle* seriesTitles);
 
 // Whether every row has the same number of cells; *cellsPerRow is that of
