@@ -9,6 +9,9 @@
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
+// --- hits: the private clipboard ---
+#include "chart/editor/ChartClipboard.h"
+// --- end hits ---
 #include "chart/editor/ChartOffscreenImage.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/types2d/Chart2DTypes.h"
@@ -136,6 +139,10 @@ void InstallChartServices() {
   // --- areacmds: the module's language commands ---
   ChartSelectors().runCommand = &ChartRunCommand;
   // --- end areacmds ---
+  // --- hits: the private clipboard ---
+  ChartSelectors().initClipboard = &InitPrivateClipboard;
+  ChartSelectors().discardClipboard = &DiscardPrivateClipboard;
+  // --- end hits ---
 }
 
 void RemoveChartServices() {
@@ -150,6 +157,10 @@ void RemoveChartServices() {
   // --- areacmds: the module's language commands ---
   ChartSelectors().runCommand = nullptr;
   // --- end areacmds ---
+  // --- hits: the private clipboard ---
+  ChartSelectors().initClipboard = nullptr;
+  ChartSelectors().discardClipboard = nullptr;
+  // --- end hits ---
 }
 
 }  // namespace app

@@ -35,6 +35,11 @@
 #include "platform/TextUtils.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Fonts.h"
+// --- hits: the private clipboard ---
+#include "chart/area/ChartAreaClipboard.h"
+#include "chart/base/ChartModuleResources.h"
+#include "chart/editor/ChartClipboard.h"
+// --- end hits ---
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextEdit.h"
 #include "platform/draw/TextMetrics.h"
@@ -628,10 +633,24 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
       case kF1Key: (void)UndoLastEdit(area); return 1;
       case kF2Key:
       case kF3Key:
-      case kF4Key:
-        // Cut, copy and paste go through the Edit handler, which comes with
-        // the area's menus and clipboard; the keys are the area's already.
+      case kF4Key: {
+        // --- hits: cut, copy and paste of the selected objects ---
+        // Inside an open text block the keys are the text's (its editing
+        // comes with its own part); otherwise the objects go through the
+        // scrap, a failure shown as the Edit menu shows it.
+        if (area->textEdit != nullptr) return 1;
+        const bool withData = (modifiers & kOptionKey) == 0;
+        OSErr err = noErr;
+        if (keyCode == kF2Key)
+          err = CutObjects(area, withData);
+        else if (keyCode == kF3Key)
+          err = CopyObjects(area, withData);
+        else
+          err = PasteObjects(area);
+        if (err != noErr) ShowModuleError(area, err);
+        // --- end hits ---
         return 1;
+      }
       default: return IsSpareFunctionKey(keyCode) ? 1 : -1;
     }
   };
@@ -830,6 +849,11 @@ void ChartAreaDispatchEvent(ChartAreaHandle handle, EventRecord* event) {
     (void)SectRect(&area->contentRect, &area->visibleBounds, &clip);
     ClipRect(&clip);
   }
+  // --- hits: the private clipboard follows the scrap ---
+  // Someone else wrote the scrap since the module last did: the copies the
+  // module keeps are no longer what Paste should give.
+  FollowScrapChanges();
+  // --- end hits ---
   if (area->mode == kChartAreaEditing)
     ChartAreaEditEvent(handle, event);
   else

@@ -71,6 +71,9 @@ void StartUp(void** cell) {
   if (NewTSMDocument(1, kinds, &gChartGlobals->tsmDocument, 0) != noErr)
     gChartGlobals->tsmDocument = nullptr;
   ChartModuleInit();
+  // --- hits: the private clipboard ---
+  if (gSelectors.initClipboard != nullptr) gSelectors.initClipboard();
+  // --- end hits ---
   platform::Logf(platform::LogLevel::kInfo, "the chart module is started (host %d, commands %s)",
                  int(gChartGlobals->hostVersion),
                  gChartGlobals->commandsEnabled ? "enabled" : "ignored");
@@ -301,6 +304,11 @@ void ChartCloseAllAreas() {
 void ChartModuleDeinit() {
   ChartGlobals* g = gChartGlobals;
   if (g == nullptr) return;
+  // --- hits: the private clipboard ---
+  // The copies are objects with blocks of their own: freed by their kinds
+  // before the plain release below catches whatever is left.
+  if (gSelectors.discardClipboard != nullptr) gSelectors.discardClipboard();
+  // --- end hits ---
   for (Handle& h : g->clip) ChartDisposeHandle(&h);
   ChartCloseAllAreas();
   for (ChartTool& tool : g->tools)

@@ -60,6 +60,14 @@ struct ChartSelectorTable {
   // bars, a handed-out picture; chart/area/ChartAreas.h,
   // ChartReleaseAreaDocument). Empty: only the area's own blocks are freed.
   void (*releaseAreaDocument)(ChartArea* area) = nullptr;
+  // --- hits: the private clipboard (chart/editor/ChartClipboard.h:
+  // InitPrivateClipboard, DiscardPrivateClipboard), installed by
+  // app/ChartServices.cpp ---
+  // Start-up, after the settings: an empty clipboard, the scrap remembered.
+  void (*initClipboard)() = nullptr;
+  // Shut-down, before the areas go: the copied objects, text and references.
+  void (*discardClipboard)() = nullptr;
+  // --- end hits ---
 };
 ChartSelectorTable& ChartSelectors();
 
