@@ -104,8 +104,10 @@ void SaveTextRange(ChartArea* area, SInt32 start, SInt32 end, SInt32 at);
 // references) inserted over the block's selection. Refused (nothing
 // changed, false) when the block would exceed 32,760 characters.
 bool InsertSavedText(ChartArea* area, SInt32 length);
-// The scrap's 'TEXT' (and 'styl') becomes the saved text.
-void ScrapIntoSavedText(ChartArea* area);
+// The scrap's 'TEXT' (and 'styl') becomes the saved text (nothing when
+// the scrap holds no text). False when it cannot be kept: a text longer
+// than a record holds, or no memory.
+bool ScrapIntoSavedText(ChartArea* area);
 // The scrap is cleared, the private clipboard discarded, the saved text
 // put on the scrap.
 void SavedTextToScrap(ChartArea* area);
