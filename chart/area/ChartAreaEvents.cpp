@@ -40,6 +40,9 @@
 #include "chart/base/ChartModuleResources.h"
 #include "chart/editor/ChartClipboard.h"
 // --- end hits ---
+// --- texted: keys of the open text block ---
+#include "chart/editor/ChartTextEditing.h"
+// --- end texted ---
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextEdit.h"
 #include "platform/draw/TextMetrics.h"
@@ -638,7 +641,17 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
         // Inside an open text block the keys are the text's (its editing
         // comes with its own part); otherwise the objects go through the
         // scrap, a failure shown as the Edit menu shows it.
-        if (area->textEdit != nullptr) return 1;
+        // --- texted: the open block's own Cut, Copy and Paste ---
+        if (area->textEdit != nullptr) {
+          if (keyCode == kF2Key)
+            CutText(area);
+          else if (keyCode == kF3Key)
+            CopyText(area);
+          else
+            PasteText(area);
+          return 1;
+        }
+        // --- end texted ---
         const bool withData = (modifiers & kOptionKey) == 0;
         OSErr err = noErr;
         if (keyCode == kF2Key)
@@ -654,6 +667,20 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
       default: return IsSpareFunctionKey(keyCode) ? 1 : -1;
     }
   };
+  // --- texted: Enter closes the open block, arrows move its caret ---
+  const auto closeOpenBlock = [&] {
+    SelectTool(area, 0);
+    ChartSetTool(area, 0);
+    EndTextEditing(area, area->textEdit);
+    return true;
+  };
+  const bool arrow = character >= kLeftArrowChar && character <= kDownArrowChar;
+  if (area->textEdit != nullptr && character == kEnterChar) return closeOpenBlock();
+  if (area->textEdit != nullptr && arrow) {
+    NoteTextArrow(area, character);
+    return true;
+  }
+  // --- end texted ---
   if ((modifiers & kCommandKey) != 0) {
     if (character == kEnterChar && area->textEdit != nullptr) return true;
     if (character >= kLeftArrowChar && character <= kDownArrowChar) return true;
@@ -669,9 +696,19 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
   if ((character > 31 && character != kDeleteChar) || character == kReturnChar ||
       character == kTabChar) {
     if (area->textEdit == nullptr) return false;
-    area->dirty = 1;
+    // --- texted: typing into the open block ---
+    MarkAreaDirty(area);
+    TypeKey(area, character);
+    // --- end texted ---
     return true;
   }
+  // --- texted: backspace deletes inside the open block ---
+  if (character == kBackspaceChar && area->textEdit != nullptr) {
+    MarkAreaDirty(area);
+    DeleteInText(area, character);
+    return true;
+  }
+  // --- end texted ---
   if (character == kEnterChar && area->textEdit != nullptr) return true;
   if (character >= kLeftArrowChar && character <= kDownArrowChar && area->textEdit != nullptr)
     return true;

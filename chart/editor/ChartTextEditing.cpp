@@ -226,6 +226,7 @@ void FixTypedEnd(ChartArea* area) {
 
 // Whether a block is left with nothing to show: no text, no reference.
 bool IsEmptyBlock(Handle object) {
+  if (ObjectKind(object) != kChartTextObject) return false;
   const ChartTextParts parts = TextObjectParts(object);
   return TextLength(parts.textRecord) == 0 && FieldRefCount(parts.fieldRefs) == 0;
 }
