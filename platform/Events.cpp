@@ -441,6 +441,10 @@ bool Button() {
 
 UInt32 GetCurrentEventButtonState() { return platform::gButtons; }
 
+// --- tracking: whether more mouse input is coming ---
+bool platform::MouseInputPending() { return platform::gMousePathActive; }
+// --- end tracking ---
+
 void GetGlobalMouse(Point* globalMouse) {
   if (globalMouse) *globalMouse = platform::gMouse;
 }

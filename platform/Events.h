@@ -90,6 +90,15 @@ UInt32 GetCurrentEventButtonState();
 // held now (cmdKey from key 55, shiftKey 56, alphaLock 57, optionKey 58,
 // controlKey 59, btnState while the button is down).
 UInt32 GetCurrentKeyModifiers();
+// --- tracking: whether more mouse input is coming ---
+// True while a scripted mouse path still has steps to give (or its final
+// release to take). Headless that path is the only mouse there is: a loop
+// that follows the mouse with the button up (a polygon entered click by
+// click) ends when this is false, instead of waiting for nobody.
+namespace platform {
+bool MouseInputPending();
+}  // namespace platform
+// --- end tracking ---
 // The user's double-click interval and caret blink interval, in ticks: the
 // desktop defaults of 30 and 32, as nobody changes them on a server.
 UInt32 GetDblTime();

@@ -545,7 +545,7 @@ resource 'STR#' (14512, "Chart area texts") {
   ""                                                   # 6
   ""                                                   # 7
   ""                                                   # 8
-  "Printing page ^0 of ^1"                             # 9: printing progress
+  "Printing ^0 of ^1"                                  # 9: printing progress (record of records)
   ""                                                   # 10
   ""                                                   # 11
   "Save the changes to"                                # 12: the save question

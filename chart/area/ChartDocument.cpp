@@ -7,6 +7,7 @@
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/base/ChartTextEdit.h"
+#include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartFieldRefs.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/engine/core/ChartRecord.h"
@@ -333,26 +334,6 @@ void SwapSettings(UInt8* b) {
 void SwapPrintRecord(UInt8* b) {
   for (Size at = 0; at <= 22; at += 2) DocSwap16At(b, at);
   for (Size at = 32; at <= 52; at += 2) DocSwap16At(b, at);
-}
-
-// A default print record: the classic image of a US letter page at 72 dpi.
-Handle NewDefaultPrintRecord() {
-  Handle h = NewHandleClear(kChartPrintRecordSize);
-  if (h == nullptr) return nullptr;
-  UInt8* b = reinterpret_cast<UInt8*>(*h);
-  DocPut16(b + 0, 3);  // version
-  DocPut16(b + 4, 72);
-  DocPut16(b + 6, 72);
-  // Page rectangle inside the paper rectangle (points).
-  DocPut16(b + 8, 0);
-  DocPut16(b + 10, 0);
-  DocPut16(b + 12, 734);
-  DocPut16(b + 14, 576);
-  DocPut16(b + 16, UInt16(-18));
-  DocPut16(b + 18, UInt16(-18));
-  DocPut16(b + 20, 774);
-  DocPut16(b + 22, 594);
-  return h;
 }
 
 // Each object entry needs at least its size word and a header.
@@ -840,7 +821,8 @@ OSErr ReadSettingsSection(ChartArea* area, DocumentBeingRead* doc) {
   const SInt16 printLength = ChartReadInt16(area);
   if (s->readError != noErr) return s->readError;
   if (printLength <= 0) {
-    doc->printRecord = NewDefaultPrintRecord();
+    // A document without one prints on the page a new area gets.
+    NewAreaPrintRecord(area, &doc->printRecord);
   } else {
     if (printLength != SInt16(kChartPrintRecordSize)) return s->readError = kChartDocBadTag;
     doc->printRecord = NewHandleClear(kChartPrintRecordSize);

@@ -226,6 +226,14 @@ void ChartHostEnvironment();
 [[nodiscard]] SInt16 ChartHostSaveDocument(ConstStr255Param name, OSType creator, OSType fileType,
                                            const void* bytes, SInt32 length);
 [[nodiscard]] SInt16 ChartHostLoadDocument(ConstStr255Param name, Handle* document);
+// --- tracking: the running process's events while the mouse is tracked ---
+// Takes the running process's next event of the mask out of the host's
+// queue without waiting (selector 361; the port and its clip are saved
+// around the call): true with *event filled when one came, false with a
+// null event otherwise (also when the host does not answer).
+struct EventRecord;
+bool ChartHostNextEvent(UInt16 mask, EventRecord* event);
+// --- end tracking ---
 
 // ---- Link services: blocks prepared without a host call (none is served),
 // so their answers are fixed.

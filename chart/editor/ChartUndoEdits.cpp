@@ -677,7 +677,13 @@ void SwapReshapePoint(ChartArea* area, Handle object) {
   RefitDerivedBounds(area, object);
   ChartDocPoint now;
   ObjectCenter(area, &now, object);
-  OffsetObject(area, SInt32(SInt64(p.centerH) - now.x), SInt32(SInt64(p.centerV) - now.y), object);
+  const SInt32 dx = SInt32(SInt64(p.centerH) - now.x);
+  const SInt32 dy = SInt32(SInt64(p.centerV) - now.y);
+  OffsetObject(area, dx, dy, object);
+  // --- tracking: the point kept moved with the object ---
+  p.point.x = SInt32(SInt64(p.point.x) + dx);
+  p.point.y = SInt32(SInt64(p.point.y) + dy);
+  // --- end tracking ---
   p.centerV = before.y;
   p.centerH = before.x;
 }

@@ -103,7 +103,10 @@ void SwapFillColor(SInt32 value, SInt32* oldValue, Handle object);
 void SwapFillRecord(const ChartPaint& value, ChartPaint* oldValue, Handle object);
 // Kind 7: the point at undoParams.pointIndex exchanged with the recorded
 // one, then the object moved so that its centre is the recorded one (the
-// centre it had recorded in its place).
+// centre it had recorded in its place). The point recorded in its place is
+// the one it had moved by that same offset, so that a turned object, whose
+// change moved every point, comes back exactly by Undo and again by Redo
+// (the change records its old point moved as the change moved the object).
 void SwapReshapePoint(ChartArea* area, Handle object);
 // Kind 6: the list's bounds set to `bounds` (one object directly, several
 // through a temporary group); *current receives the bounds they had.

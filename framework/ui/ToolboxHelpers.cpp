@@ -81,6 +81,17 @@ bool StillDownAt(WindowRef window, Point* point) {
 bool StillDownAtTimed(WindowRef window, Point* point) { return StillDownAt(window, point); }
 bool StillDown() { return StillDownAt(nullptr, nullptr); }
 
+// --- tracking: the button's release ---
+bool WaitMouseUp() {
+  if (Button()) return true;
+  // The release's own event would otherwise reach the next event loop as a
+  // mouse-up that no press of its began.
+  EventRecord up;
+  if (EventAvail(mUpMask, &up)) FlushEvents(mUpMask, 0);
+  return false;
+}
+// --- end tracking ---
+
 bool IsContextualClick(const EventRecord& event) {
   return event.what <= 15 && event.what == mouseDown && (event.modifiers & controlKey) != 0;
 }

@@ -56,6 +56,11 @@ bool IsMouseButtonDown();
 bool StillDownAt(WindowRef window, Point* point);
 bool StillDownAtTimed(WindowRef window, Point* point);
 bool StillDown();
+// --- tracking: the button's release ---
+// True while the button is held; once it is up, the mouse-up event the
+// release queued is taken out of the queue and the answer is false.
+bool WaitMouseUp();
+// --- end tracking ---
 // Whether a mouse event (kind 15 or less) asks for a contextual menu:
 // Control held with the click.
 bool IsContextualClick(const EventRecord& event);

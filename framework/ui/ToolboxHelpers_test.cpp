@@ -159,6 +159,30 @@ TEST_F(ToolboxHelpersTest, ModifierKeysReadTheKeyMap) {
   EXPECT_EQ(p.v, 50);
 }
 
+// --- tracking: the button's release ---
+TEST_F(ToolboxHelpersTest, WaitMouseUpFollowsThePathAndTakesTheReleasesEvent) {
+  platform::sim::QueueMousePath({{Point{5, 5}, true, 0}, {Point{6, 6}, true, 0}});
+  EXPECT_TRUE(platform::MouseInputPending());
+  EXPECT_TRUE(WaitMouseUp());
+  EXPECT_TRUE(WaitMouseUp());
+  // The release: the path's end lets the button go, and a mouse-up waiting
+  // in the queue is taken with it; other events stay.
+  ASSERT_EQ(PostEvent(mouseUp, 0), noErr);
+  ASSERT_EQ(PostEvent(keyDown, 'a'), noErr);
+  EXPECT_FALSE(WaitMouseUp());
+  EXPECT_FALSE(platform::MouseInputPending());
+  EventRecord event;
+  EXPECT_FALSE(EventAvail(mUpMask, &event));
+  EXPECT_TRUE(EventAvail(keyDownMask, &event));
+  FlushEvents(everyEvent, 0);
+  // A button held with no path behind it is held, but no input is coming.
+  platform::sim::SetMouse(Point{1, 1}, true);
+  EXPECT_TRUE(WaitMouseUp());
+  EXPECT_FALSE(platform::MouseInputPending());
+  platform::sim::ResetInputState();
+}
+// --- end tracking ---
+
 TEST_F(ToolboxHelpersTest, GetForkEOFLeavesTheMarkWhereItWas) {
   const std::string posix =
       platform::test::TempRoot() + "/q7-forkeof-" + std::to_string(::getpid());
