@@ -101,9 +101,12 @@ TEST_F(TextTablesTest, CountTableCellsComparesEveryRow) {
     SInt32 cells;
     SInt32 rows;
   } cases[] = {
-      {"a\tb\r1\t2", true, 2, 2},          {"a\tb\r1\t2\r", true, 2, 2},  // a last return starts no
-                                                                          // row
-      {"a\tb\r1\t2\t\r3\t4", false, 3, 2}, {"a\tb\r1\t2\r3", false, 1, 3}, {"abc", true, 1, 1},
+      {"a\tb\r1\t2", true, 2, 2},
+      {"a\tb\r1\t2\r", true, 2, 2},  // a last return starts no
+                                     // row
+      {"a\tb\r1\t2\t\r3\t4", false, 3, 2},
+      {"a\tb\r1\t2\r3", false, 1, 3},
+      {"abc", true, 1, 1},
   };
   for (const Case& c : cases) {
     SInt32 cells = 0, rows = 0;
