@@ -18,6 +18,7 @@
 #include "chart/editor/ChartUndoEdits.h"
 #include "platform/Events.h"
 #include "platform/Scrap.h"
+#include "platform/draw/GoldenImages.h"
 
 namespace chart::area_test {
 namespace {
@@ -52,7 +53,11 @@ class AreaTextKeysTest : public ChartAreaTest {
   // end.
   Handle OpenBlock(const std::string& text) {
     ChartArea* area = Area(reference_);
-    const ChartDocRect box{60 * 1024, 10 * 1024, 40 * 1024, 200 * 1024};
+    // Inside the visible content, 20 points from its top left.
+    ChartDocRect visible;
+    ChartPixelRectToDoc(area, area->contentRect, &visible);
+    const ChartDocRect box{visible.top - 20 * 1024, visible.left + 20 * 1024,
+                           visible.top - 40 * 1024, visible.left + 160 * 1024};
     Rect pixels;
     ChartDocRectToPixel100(area, box, &pixels);
     SetPortWindowPort(window_);
@@ -163,6 +168,18 @@ TEST_F(AreaTextKeysTest, EnterClosesTheBlockAndAnEmptyOneIsGone) {
   EXPECT_EQ(area->textEdit, nullptr);
   EXPECT_EQ(ObjectArrayCount(area->objects), 1);
   EXPECT_EQ(area->eventCode, 6);
+}
+
+// The block drawn after keys were typed into it: the typed return grew it
+// by a line, the caret stands after the last character.
+TEST_F(AreaTextKeysTest, TheTypedBlockDrawsAsItsGolden) {
+  (void)OpenBlock("Sales");
+  (void)Keys(" 2026\rNorth\x08");
+  const Rect whole{0, 0, kWindowHeight, kWindowWidth};
+  EraseRect(&whole);
+  (void)Send(kChartAreaUpdate, &reference_, kKeysRect);
+  platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(window_), "text-typed",
+                                                "chart/area/testdata/golden");
 }
 
 TEST_F(AreaTextKeysTest, KeysWithoutAnOpenBlockAreNotTheAreas) {

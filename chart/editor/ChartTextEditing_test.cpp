@@ -104,6 +104,21 @@ TEST_F(TextEditingTest, ThreeLettersOverAWordAreUndoneAndRedone) {
   EXPECT_EQ(Str(), "hello world");
 }
 
+TEST_F(TextEditingTest, ATypedReturnGrowsTheBlockByALine) {
+  Handle block = Open("Sales");
+  SetSel(5, 5);
+  ChartDocRect before;
+  ObjectBounds(area(), &before, block);
+  Type("\rNorth");
+  EXPECT_EQ(Str(), "Sales\rNorth");
+  ChartDocRect after;
+  ObjectBounds(area(), &after, block);
+  EXPECT_LT(after.bottom, before.bottom) << "the block grew downward";
+  EXPECT_EQ(after.top, before.top);
+  UndoLastEdit(area());
+  EXPECT_EQ(Str(), "Sales");
+}
+
 TEST_F(TextEditingTest, AnArrowKeyEndsTheTypingSoOnlyTheSecondIsUndone) {
   Open("xy");
   SetSel(2, 2);
