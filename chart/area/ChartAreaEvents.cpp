@@ -41,7 +41,9 @@
 #include "chart/editor/ChartClipboard.h"
 // --- end hits ---
 // --- texted: keys of the open text block ---
+#include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartTextEditing.h"
+#include "chart/editor/ChartTextObjects.h"
 // --- end texted ---
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextEdit.h"
@@ -488,10 +490,18 @@ void ChartAreaSetActive(ChartAreaHandle handle, Boolean on) {
   if (on) {
     area->active = 1;
     DrawAreaSelectionHandles(area);
+    // --- texted: the open block's selection shows while the area is active ---
+    if (area->textEdit != nullptr)
+      ChartTEActivate(area, true, TextObjectParts(area->textEdit).textRecord);
+    // --- end texted ---
     if (area->vScrollBar != nullptr) HiliteControl(area->vScrollBar, 0);
     if (area->hScrollBar != nullptr) HiliteControl(area->hScrollBar, 0);
   } else {
     DrawAreaSelectionHandles(area);
+    // --- texted ---
+    if (area->textEdit != nullptr)
+      ChartTEActivate(area, false, TextObjectParts(area->textEdit).textRecord);
+    // --- end texted ---
     if (Shows(area, kChartShowPalette)) DrawTool(area, area->currentTool, 0);
     area->active = 0;
     if (area->vScrollBar != nullptr) HiliteControl(area->vScrollBar, 255);
@@ -505,6 +515,9 @@ void ChartAreaIdle(ChartAreaHandle handle) {
   ChartArea* area = AreaOf(handle);
   if (area == nullptr) return;
   TrackTips(area, nullptr);
+  // --- texted: the open block's caret blinks ---
+  if (area->textEdit != nullptr) ChartTEIdle(area, TextObjectParts(area->textEdit).textRecord);
+  // --- end texted ---
   Point mouse{0, 0};
   GetMouse(&mouse);
   if (PtInRect(mouse, &area->visibleBounds)) MoveRulerMarks(area, mouse);
