@@ -37,7 +37,6 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Scrap.h"
-#include "platform/ui/Windows.h"
 
 namespace chart_text_editing {
 
@@ -63,10 +62,7 @@ SInt32 TextLength(TEHandle te) { return te != nullptr && *te != nullptr ? (**te)
 bool FitsAfterReplacing(TEHandle te, SInt64 inserted) {
   const SInt64 selection = SInt64((**te).selEnd) - (**te).selStart;
   if (SInt64(TextLength(te)) - selection + inserted <= kChartMaxTextLength) return true;
-  SysBeep(2);
-  platform::Logf(platform::LogLevel::kWarning,
-                 "Chart: a text block holds at most %d characters; the change was refused",
-                 int(kChartMaxTextLength));
+  RefuseLongText();
   return false;
 }
 
