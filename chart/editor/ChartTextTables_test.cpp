@@ -399,6 +399,20 @@ TEST_F(TextTablesTest, DamagedTextsGiveAWholeTableOrAnError) {
       EXPECT_TRUE(err == kChartTableNotNumeric || err == kChartNotATable) << round << ": " << err;
       ExpectNothing();
     }
+    // The three-column reader over the same text.
+    const OSErr columns = ReadTableColumns(nullptr, texts_.back(), 1, 2, 3, &a_, &b_, &c_);
+    if (columns == noErr) {
+      const SInt32 rows = ChartValueTableCount(a_);
+      EXPECT_GE(rows, 1) << round;
+      EXPECT_EQ(ChartValueTableCount(b_), rows) << round;
+      EXPECT_EQ(ChartValueTableCount(c_), rows) << round;
+      for (ChartValueTableHandle* t : {&a_, &b_, &c_}) DisposeChartValueTable(nullptr, t);
+    } else {
+      EXPECT_TRUE(columns == kChartTableNotNumeric || columns == kChartNotATable) << round;
+      EXPECT_EQ(a_, nullptr) << round;
+      EXPECT_EQ(b_, nullptr) << round;
+      EXPECT_EQ(c_, nullptr) << round;
+    }
     DisposeHandle(texts_.back());
     texts_.pop_back();
     EXPECT_EQ(platform::sim::LiveHandleCount(), live) << round;
