@@ -206,6 +206,18 @@ TEST_F(TextEditingTest, CutUndoneAndRedone) {
   }
 }
 
+// A clipboard text longer than a block holds cannot be kept for Undo: the
+// Copy happens without a record rather than with one that would give the
+// clipboard back empty.
+TEST_F(TextEditingTest, ACopyOverAClipboardTooLongToKeepHasNoUndo) {
+  OutsideClipboard(std::string(40000, 'c'));
+  Open("hello");
+  SetSel(0, 5);
+  CopyText(area());
+  EXPECT_EQ(ScrapText(), "hello");
+  EXPECT_EQ(UndoMenuState(area()), -1);
+}
+
 TEST_F(TextEditingTest, CutAndCopyOfAnEmptySelectionDoNothing) {
   OutsideClipboard("before");
   Open("hello");
