@@ -11,10 +11,35 @@
 namespace app {
 namespace {
 
-// Both are read at each call: the database may change between two.
+// The reference last made from the open structure's colon path.
+struct KeptStructureRef {
+  std::string colonPath;
+  FSRef ref;
+};
+
+// Both are read at each call: the database may change between two. The web
+// lookup asks for the structure at every file it sends, and making the
+// reference from the colon path again cost a tenth of a static file's
+// request. A reference whose POSIX path spells the colon path exactly (no
+// name matched in another case, no relative path) is what making it again
+// gives for as long as that item exists, which the lookup by name would
+// have asked first anyway; otherwise, or once the path changes, it is made
+// afresh. (Only a test's change of the volumes folder would change the
+// spelling under it.)
 bool OpenStructureFileRef(FSRef* file) {
+  static KeptStructureRef kept;
   const std::string path = OpenStructurePath();
-  return !path.empty() && FSMakeRefFromColonPath(path, file) == noErr;
+  if (path.empty()) return false;
+  if (path == kept.colonPath && FSRefExists(kept.ref) == noErr) {
+    *file = kept.ref;
+    return true;
+  }
+  if (FSMakeRefFromColonPath(path, file) != noErr) return false;
+  if (FSRefGetColonPath(*file) == path)
+    kept = {path, *file};
+  else
+    kept = {};
+  return true;
 }
 
 bool OpenDataFileRef(FSRef* file) {

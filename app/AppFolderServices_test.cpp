@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/data/DataFile.h"
 #include "engine/data/SegmentAllocation.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 #include "shell/AppFolders.h"
@@ -66,5 +68,45 @@ TEST_F(AppFolderServicesTest, DatabaseFoldersFollowTheEngineAndReachTheHelpLayer
   EXPECT_EQ(shell::GetAppFolder(shell::kAppFolderStructurePlugins, true), nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/db/Plugins"));
 }
+
+// --- lsanweb: the structure's reference as the web lookup asks it ---
+// Asked at every file the web sends, the structure's reference is what
+// making it from the open colon path gives, at every step: the file there,
+// gone with its name in another case beside it, back, gone altogether, and
+// another structure opened.
+TEST_F(AppFolderServicesTest, TheStructureReferenceIsTheOneItsPathGivesAtEveryStep) {
+  const auto hook = shell::CurrentAppFolderHooks().structureFile;
+  ASSERT_NE(hook, nullptr);
+  const std::string exact = dir_ + "/db/Base.Q7B", twin = dir_ + "/db/base.q7b";
+  const SInt16 structure = CreatePseudoResFile(platform::ColonPathFromPosix(exact), 'Q706', 'BAS5');
+  ASSERT_NE(structure, 0);
+  SetBaseFile(FindPseudoResFile(structure));
+  const auto answered = [&](const std::string& step) {
+    FSRef fresh, given;
+    EXPECT_EQ(FSMakeRefFromColonPath(OpenStructurePath(), &fresh), noErr) << step;
+    EXPECT_TRUE(hook(&given)) << step;
+    EXPECT_EQ(given.posixPath, fresh.posixPath) << step;
+    return given.posixPath;
+  };
+  EXPECT_EQ(answered("open"), exact);
+  EXPECT_EQ(answered("asked again"), exact);
+  std::filesystem::rename(exact, twin);
+  EXPECT_EQ(answered("renamed to another case"), twin);
+  std::ofstream(exact) << "again";
+  EXPECT_EQ(answered("the exact name back"), exact);
+  std::filesystem::remove(exact);
+  std::filesystem::remove(twin);
+  EXPECT_EQ(answered("gone"), exact);
+
+  const std::string other = dir_ + "/data/Other.Q7B";
+  const SInt16 second = CreatePseudoResFile(platform::ColonPathFromPosix(other), 'Q706', 'BAS5');
+  ASSERT_NE(second, 0);
+  SetBaseFile(FindPseudoResFile(second));
+  EXPECT_EQ(answered("another structure"), other);
+  SetBaseFile(nullptr);
+  FSRef none;
+  EXPECT_FALSE(hook(&none));
+}
+// --- end lsanweb ---
 
 }  // namespace

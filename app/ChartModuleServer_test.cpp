@@ -13,6 +13,10 @@
 #include "app/ChartServices.h"
 #include "app/InProcessServerForTests.h"
 #include "chart/base/ChartEntryPoint.h"
+// --- hits: the private clipboard ---
+#include "chart/editor/ChartClipboard.h"
+#include "platform/Scrap.h"
+// --- end hits ---
 #include "chart/editor/ChartObject.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "chart/engine/core/ChartRecord.h"
@@ -109,3 +113,45 @@ TEST_F(ChartModuleServerTest, TheLoadedModuleHoldsItsGlobalsAndTheGraphWindowsLe
 }
 
 }  // namespace
+
+// --- hits: the private clipboard in the running server ---
+namespace {
+
+// The server's start-up of the module remembered the scrap, so that the
+// module's copies count as the clipboard until someone else writes it; a
+// method's clearing of the scrap then drops them at the next look.
+TEST_F(ChartModuleServerTest, TheModulesClipboardFollowsTheProgramsOneScrap) {
+  gOut = platform::test::MakeTempFolder("q7chartclip.");
+  ASSERT_FALSE(gOut.empty());
+  Body() = [] {
+    std::ostringstream facts;
+    plugins::PluginEntry* chart = nullptr;
+    for (SInt16 n = 1; n <= plugins::CountPlugins(); ++n)
+      if (plugins::PluginAt(n)->pluginId == plugins::kChartPluginId) chart = plugins::PluginAt(n);
+    ChartGlobals* g = chart != nullptr ? ChartGlobalsInCell(&chart->data) : nullptr;
+    facts << "globals " << (g != nullptr) << "\n";
+    if (g != nullptr) {
+      ChartGlobals* const outer = gChartGlobals;
+      gChartGlobals = g;
+      facts << "hooks " << (ChartSelectors().initClipboard == &InitPrivateClipboard) << " "
+            << (ChartSelectors().discardClipboard == &DiscardPrivateClipboard) << "\n";
+      facts << "remembered at start-up " << ScrapIsRemembered() << "\n";
+      IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail");
+      facts << "after a clear " << ScrapIsRemembered() << "\n";
+      FollowScrapChanges();
+      facts << "followed " << ScrapIsRemembered() << " copies " << (g->clip[0] != nullptr) << "\n";
+      gChartGlobals = outer;
+    }
+    std::ofstream(gOut + "/facts.txt") << facts.str();
+  };
+  ASSERT_EQ(RunMethodInProcess("quick-report-methods", ""), 0) << log_;
+  EXPECT_EQ(platform::test::ReadWholeFile(gOut + "/facts.txt"),
+            "globals 1\n"
+            "hooks 1 1\n"
+            "remembered at start-up 1\n"
+            "after a clear 0\n"
+            "followed 1 copies 0\n");
+}
+
+}  // namespace
+// --- end hits ---

@@ -90,6 +90,19 @@ function(q7_uninstrumented_driver target)
   q7_driver_gcc_flow_warnings(${target})
 endfunction()
 
+# --- lsanweb: the sanitizers' defaults of the programs that load modules ---
+# cmake/SanitizerDefaults.cpp says which and why; only the sanitizer build
+# carries them. Its copy in the build tree stays out of the unity batches,
+# as the generated environment files do, so no program's batches change.
+function(q7_sanitizer_defaults target)
+  if(Q7_SANITIZE)
+    set(copy ${CMAKE_BINARY_DIR}/SanitizerDefaults.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp ${copy} COPYONLY)
+    target_sources(${target} PRIVATE ${copy})
+  endif()
+endfunction()
+# --- end lsanweb ---
+
 # gcc 12's flow warnings (array bounds, string overflows and overlaps) fire,
 # once optimised, inside the standard library's string and vector code that a
 # driver's test data inlines: every one that a Release build of the tests
@@ -137,6 +150,9 @@ endfunction()
 function(q7_add_gtests exe environment)
   cmake_parse_arguments(Q7G "BY_SUITE" "SHARDS" "" ${ARGN})
   target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+  # --- lsanweb: sanitizer defaults ---
+  q7_sanitizer_defaults(${exe})
+  # --- end lsanweb ---
   # The same environment is the program's own default, so that it runs alike
   # by hand, under a debugger or from a script: what the caller sets wins.
   set(assignments "")

@@ -107,8 +107,12 @@ OSErr CopyObjects(ChartArea* area, bool withData) {
   if (ObjectArrayCount(copy) == 1 && ObjectKind(ObjectArrayAt(copy, 0)) == kChartTextObject)
     err = ClipCopyTextBlockToScrap(ObjectArrayAt(list, 0));
   gChartGlobals->clip[kChartClipObjects] = copy;
+  // No picture (too little memory to record one, or a picture of nothing)
+  // is answered as 8: the objects are copied for this module, but no one
+  // else finds them on the scrap, which the caller must learn.
   PicHandle picture = nullptr;
-  if (err == noErr && RecordObjectsPicture(area, list, &picture, true) == noErr) {
+  if (err == noErr) err = RecordObjectsPicture(area, list, &picture, true);
+  if (err == noErr) {
     Handle holder = reinterpret_cast<Handle>(picture);
     if (withData) err = AppendEmbeddedChartDocument(area, false, list, holder);
     if (err == noErr) err = OSErr(ChartPutScrap(kClipPictFlavor, holder));

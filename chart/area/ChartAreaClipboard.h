@@ -20,8 +20,9 @@
 struct ChartArea;
 
 // withData false (option held at the menu): the picture alone, no
-// appended document. 0 also with nothing selected; 8 never (no picture
-// just leaves no 'PICT'); the Memory or Scrap Manager's error otherwise.
+// appended document. 0 also with nothing selected; 8 when no picture could
+// be recorded (the private clipboard holds the copies, the scrap no
+// 'PICT'); the Memory or Scrap Manager's error otherwise.
 [[nodiscard]] OSErr CopyObjects(ChartArea* area, bool withData);
 // Copy, then the selection deleted with undo kind 3 (event code 6).
 [[nodiscard]] OSErr CutObjects(ChartArea* area, bool withData);

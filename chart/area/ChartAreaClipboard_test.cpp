@@ -378,6 +378,35 @@ TEST_F(ClipboardTest, APasteFailingAtAnyAllocationLeavesTheDocumentAsItWas) {
   }
 }
 
+// A copy failing at any allocation answers the error; one that answers 0
+// left the whole copy: the objects in the private clipboard and the
+// picture with its document on the scrap.
+TEST_F(ClipboardTest, ACopyFailingAtAnyAllocationIsReportedOrWhole) {
+  AddRect(40, 10, 20, 50);
+  AddRect(60, 30, 50, 80);
+  SelectAll(area_);
+  bool reachedTheEnd = false;
+  SInt32 failures = 0;
+  for (SInt32 n = 1; n < 400 && !reachedTheEnd; ++n) {
+    const SInt32 handles = platform::sim::LiveHandleCount();
+    platform::sim::ResetMemoryHooks();
+    platform::sim::SetMoveOnResize(true);
+    platform::sim::FailAllocationAfter(n);
+    const OSErr err = CopyObjects(area_, true);
+    reachedTheEnd = platform::sim::AllocationRequests() < n;
+    platform::sim::ResetMemoryHooks();
+    if (err != noErr) {
+      ++failures;
+      continue;
+    }
+    EXPECT_EQ(ObjectArrayCount(Globals()->clip[kChartClipObjects]), 2) << "failing at " << n;
+    EXPECT_NE(TagAt(ScrapBytes('PICT')), -1) << "failing at " << n;
+    (void)handles;
+  }
+  EXPECT_TRUE(reachedTheEnd);
+  EXPECT_GT(failures, 0);
+}
+
 TEST_F(ClipboardTest, NothingSelectedCopiesNothingAndNothingOnTheScrapPastesNothing) {
   AddRect(40, 10, 20, 50);
   DeselectAll(area_);

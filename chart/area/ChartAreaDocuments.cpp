@@ -210,6 +210,7 @@ void InstallDocument(ChartArea* area, ChartArea* scratch) {
   DisposeChartDocumentLinks(&area->links);
   DisposeDocumentData(area);
   std::memcpy(area->settings, scratch->settings, sizeof area->settings);
+  ChartTakePageFromSettings(area);  // areacmds: the page the document was saved on
   area->printRecord = scratch->printRecord;
   area->objects = scratch->objects;
   area->links = scratch->links;

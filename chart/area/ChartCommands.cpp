@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+// --- areacmds: the area, document and printing commands ---
+#include "chart/area/ChartAreaCommands.h"
+// --- end areacmds ---
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
 // --- fromdata: charts from data ---
@@ -41,30 +44,36 @@ constexpr ChartCommandKind kA = ChartCommandKind::kArea;
 constexpr ChartCommandKind kM = ChartCommandKind::kModule;
 
 const CommandEntry kCommands[] = {
-    {2, "ChartCmdOpenDocument", kA, nullptr, nullptr},
-    {3, "ChartCmdSaveDocument", kA, nullptr, nullptr},
-    {4, "ChartCmdNewDocument", kA, nullptr, nullptr},
-    {5, "ChartCmdLoadFromField", kA, nullptr, nullptr},
-    {6, "ChartCmdCopyArea", kM, nullptr, nullptr},
-    {7, "ChartCmdLoadFromPicture", kA, nullptr, nullptr},
-    {8, "ChartCmdStoreInField", kA, nullptr, nullptr},
-    {9, "ChartCmdGetPicture", kA, nullptr, nullptr},
-    {10, "ChartCmdNewOffscreenArea", kM, nullptr, nullptr},
-    {11, "ChartCmdDisposeOffscreenArea", kM, nullptr, nullptr},
-    {12, "ChartCmdGetDocumentRect", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {2, "ChartCmdOpenDocument", kA, &ChartCmdOpenDocument, nullptr},
+    {3, "ChartCmdSaveDocument", kA, &ChartCmdSaveDocument, nullptr},
+    {4, "ChartCmdNewDocument", kA, &ChartCmdNewDocument, nullptr},
+    {5, "ChartCmdLoadFromField", kA, &ChartCmdLoadFromField, nullptr},
+    {6, "ChartCmdCopyArea", kM, nullptr, &ChartCmdCopyArea},
+    {7, "ChartCmdLoadFromPicture", kA, &ChartCmdLoadFromPicture, nullptr},
+    {8, "ChartCmdStoreInField", kA, &ChartCmdStoreInField, nullptr},
+    {9, "ChartCmdGetPicture", kA, &ChartCmdGetPicture, nullptr},
+    {10, "ChartCmdNewOffscreenArea", kM, nullptr, &ChartCmdNewOffscreenArea},
+    {11, "ChartCmdDisposeOffscreenArea", kM, nullptr, &ChartCmdDisposeOffscreenArea},
+    {12, "ChartCmdGetDocumentRect", kA, &ChartCmdGetDocumentRect, nullptr},
+    // --- end areacmds ---
     {13, "ChartCmdGetLastError", kM, nullptr, &ChartCmdGetLastError},
     {14, "ChartCmdSetErrorMethod", kM, nullptr, &ChartCmdSetErrorMethod},
-    {15, "ChartCmdSetEventMask", kA, nullptr, nullptr},
-    {16, "ChartCmdSetEventMethod", kM, nullptr, nullptr},
-    {17, "ChartCmdGetLastEvent", kA, nullptr, nullptr},
-    {18, "ChartCmdSetCommandMethod", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {15, "ChartCmdSetEventMask", kA, &ChartCmdSetEventMask, nullptr},
+    {16, "ChartCmdSetEventMethod", kM, nullptr, &ChartCmdSetEventMethod},
+    {17, "ChartCmdGetLastEvent", kA, &ChartCmdGetLastEvent, nullptr},
+    {18, "ChartCmdSetCommandMethod", kA, &ChartCmdSetCommandMethod, nullptr},
+    // --- end areacmds ---
     {19, "ChartCmdDoMenuItem", kA, nullptr, nullptr},
     {20, "ChartCmdGetMenuItem", kA, nullptr, nullptr},
     {21, "ChartCmdUseMenuMasks", kA, nullptr, nullptr},
     {22, "ChartCmdEnableMenuItem", kA, nullptr, nullptr},
     {23, "ChartCmdGetDisplayOption", kA, nullptr, nullptr},
     {24, "ChartCmdSetDisplayOption", kA, nullptr, nullptr},
-    {25, "ChartCmdSetAreaFlags", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {25, "ChartCmdSetAreaFlags", kA, &ChartCmdSetAreaFlags, nullptr},
+    // --- end areacmds ---
     // --- fromdata: charts from data ---
     {26, "ChartCmdChartFromFieldList", kA, &ChartCmdChartFromFieldList, nullptr},
     {27, "ChartCmdChartFromArrays", kA, &ChartCmdChartFromArrays, nullptr},
@@ -97,8 +106,10 @@ const CommandEntry kCommands[] = {
     {53, "ChartCmdSubscribe", kA, nullptr, nullptr},
     {54, "ChartCmdRemoveSubscription", kA, nullptr, nullptr},
     {55, "ChartCmdAddToPublication", kA, nullptr, nullptr},
-    {56, "ChartCmdPrint", kA, nullptr, nullptr},
-    {57, "ChartCmdPrintMerge", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {56, "ChartCmdPrint", kA, &ChartCmdPrint, nullptr},
+    {57, "ChartCmdPrintMerge", kA, &ChartCmdPrintMerge, nullptr},
+    // --- end areacmds ---
     {58, "ChartCmdNewText", kA, nullptr, nullptr},
     {59, "ChartCmdNewLine", kA, nullptr, nullptr},
     {60, "ChartCmdNewRoundRect", kA, nullptr, nullptr},
@@ -147,10 +158,12 @@ const CommandEntry kCommands[] = {
     {101, "ChartCmdSetTextSelection", kA, nullptr, nullptr},
     {102, "ChartCmdInsertFieldReference", kA, nullptr, nullptr},
     {103, "ChartCmdInsertReference", kA, nullptr, nullptr},
-    {104, "ChartCmdGetPreferences", kA, nullptr, nullptr},
-    {105, "ChartCmdSetPreferences", kA, nullptr, nullptr},
-    {106, "ChartCmdGetDocumentSize", kA, nullptr, nullptr},
-    {107, "ChartCmdSetDocumentSize", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {104, "ChartCmdGetPreferences", kA, &ChartCmdGetPreferences, nullptr},
+    {105, "ChartCmdSetPreferences", kA, &ChartCmdSetPreferences, nullptr},
+    {106, "ChartCmdGetDocumentSize", kA, &ChartCmdGetDocumentSize, nullptr},
+    {107, "ChartCmdSetDocumentSize", kA, &ChartCmdSetDocumentSize, nullptr},
+    // --- end areacmds ---
     {108, "ChartCmdGetValueDisplay", kA, nullptr, nullptr},
     {109, "ChartCmdSetValueDisplay", kA, nullptr, nullptr},
     {110, "ChartCmdGetInnerRect", kA, nullptr, nullptr},
@@ -163,9 +176,13 @@ const CommandEntry kCommands[] = {
     {117, "ChartCmdSetFormatTexts", kA, nullptr, nullptr},
     {118, "ChartCmdSetLineAttributesArrays", kA, nullptr, nullptr},
     {119, "ChartCmdSetFillAttributesArrays", kA, nullptr, nullptr},
-    {120, "ChartCmdSetDocumentAccess", kA, nullptr, nullptr},
-    {121, "ChartCmdGetDocumentAccess", kA, nullptr, nullptr},
-    {500, "ChartCmdCreateChartDialog", kA, nullptr, nullptr},
+    // --- areacmds: the area, document and printing commands ---
+    {120, "ChartCmdSetDocumentAccess", kA, &ChartCmdSetDocumentAccess, nullptr},
+    {121, "ChartCmdGetDocumentAccess", kA, &ChartCmdGetDocumentAccess, nullptr},
+    // --- end areacmds ---
+    // --- areacmds: the area, document and printing commands ---
+    {500, "ChartCmdCreateChartDialog", kA, &ChartCmdCreateChartDialog, nullptr},
+    // --- end areacmds ---
 };
 
 const CommandEntry* FindCommand(SInt32 command) {
@@ -301,6 +318,22 @@ class AreaCommandPort {
 SInt16 RunAreaRoutine(ChartAreaHandle handle, SInt32 command, ChartAreaRoutine routine,
                       void** arguments, SInt32* result) {
   ChartArea* area = *handle;
+  // --- areacmds: a private window its process took with it ---
+  // The private window belongs to the process that made it, whose end
+  // disposes it; an area that outlives that process (a method's hidden area
+  // kept for the next) must not draw into the window that went. A hidden
+  // area gets a new one; another kind gets one below, as any area of another
+  // process does.
+  if (area->privateWindow != nullptr && !IsValidWindowPtr(area->privateWindow)) {
+    area->privateWindow = nullptr;
+    area->closeWindowOnUpdate = 0;
+    WindowRef window = nullptr;
+    if (area->commandArea && ChartNewPrivateWindow(area, &window) == noErr) {
+      area->privateWindow = window;
+      GetWindowPortBounds(window, &area->visibleBounds);
+    }
+  }
+  // --- end areacmds ---
   // An area of another process that has no window of its own gets a port
   // of its own until its next update; without one it draws nowhere.
   if (area->ownWindow == 0 && area->privateWindow == nullptr &&

@@ -287,7 +287,8 @@ TEST_F(ChartCommandsTest, EachProcessReadsItsOwnLastError) {
 
 // The commands that build charts and documents need 18,000 bytes of stack:
 // with less, 4, 26, 27 and 28 fail with -9996 (no text), 500 answers -9996
-// as its result; other commands do not ask.
+// as its result; other commands do not ask. (With stack enough, 500's
+// result is its creation dialog's answer: cancelled here, 20.)
 TEST_F(ChartCommandsTest, TheChartBuildingCommandsCheckTheStackFirst) {
   struct Case {
     SInt32 command;
@@ -298,7 +299,7 @@ TEST_F(ChartCommandsTest, TheChartBuildingCommandsCheckTheStackFirst) {
   const Case cases[] = {
       {4, 4000, -9996, 77},  {26, 4000, -9996, 77}, {27, 17999, -9996, 77},
       {28, 4000, -9996, 77}, {500, 4000, 0, -9996}, {30, 4000, 0, 77},
-      {4, 18000, 0, 77},     {500, 100000, 0, 77},  {4, 100000, 0, 77},
+      {4, 18000, 0, 77},     {500, 100000, 0, 20},  {4, 100000, 0, 77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.command << " with " << c.freeStack);

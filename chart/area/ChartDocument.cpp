@@ -834,12 +834,48 @@ OSErr ReadSettingsSection(ChartArea* area, DocumentBeingRead* doc) {
   return noErr;
 }
 
+// --- areacmds: the page and the document's extent in the settings block ---
+// The area keeps its printable page and its document bounds in host order
+// (docs/formats/chart-document.md, offsets 61 to 81 of the block): they are
+// put into the block as it is written and taken back from a block that
+// holds them, so a document read again lies on the page it was saved on.
+constexpr Size kSettingsPageWidth = 61;
+constexpr Size kSettingsPageHeight = 65;
+constexpr Size kSettingsBounds = 69;  // top, left, bottom, right
+void PutPageIntoSettings(const ChartArea* area, UInt8* b) {
+  DocPut32(b + kSettingsPageWidth, UInt32(area->pageWidth));
+  DocPut32(b + kSettingsPageHeight, UInt32(area->pageHeight));
+  DocPut32(b + kSettingsBounds, UInt32(area->docBounds.top));
+  DocPut32(b + kSettingsBounds + 4, UInt32(area->docBounds.left));
+  DocPut32(b + kSettingsBounds + 8, UInt32(area->docBounds.bottom));
+  DocPut32(b + kSettingsBounds + 12, UInt32(area->docBounds.right));
+}
+}  // namespace
+
+void ChartTakePageFromSettings(ChartArea* area) {
+  const UInt8* b = area->settings;
+  const SInt32 width = SInt32(DocGet32(b + kSettingsPageWidth));
+  const SInt32 height = SInt32(DocGet32(b + kSettingsPageHeight));
+  if (width > 0 && height > 0) {
+    area->pageWidth = width;
+    area->pageHeight = height;
+  }
+  const ChartDocRect bounds{
+      SInt32(DocGet32(b + kSettingsBounds)), SInt32(DocGet32(b + kSettingsBounds + 4)),
+      SInt32(DocGet32(b + kSettingsBounds + 8)), SInt32(DocGet32(b + kSettingsBounds + 12))};
+  if (bounds.top > bounds.bottom && bounds.right > bounds.left) area->docBounds = bounds;
+}
+
+namespace {
+// --- end areacmds ---
+
 void WriteSettingsSection(ChartArea* area) {
   ChartWriteInt32(area, SInt32(kChartSettingsSize));
   // The print record's reference slot is rewritten on reading.
   UInt8 settings[kChartSettingsSize];
   std::memcpy(settings, area->settings, sizeof settings);
   std::memset(settings + 755, 0, 4);
+  PutPageIntoSettings(area, settings);  // areacmds
   (void)ChartWriteBytes(area, SInt32(kChartSettingsSize), settings);
   if (area->printRecord != nullptr &&
       GetHandleSize(area->printRecord) >= Size(kChartPrintRecordSize)) {
@@ -871,7 +907,10 @@ OSErr ReadTagAndVersion(ChartArea* area) {
 
 void InstallReadDocument(ChartArea* area, DocumentBeingRead* doc, bool settings) {
   DisposeChartDocument(area);
-  if (settings) std::memcpy(area->settings, doc->settings, kChartSettingsSize);
+  if (settings) {
+    std::memcpy(area->settings, doc->settings, kChartSettingsSize);
+    ChartTakePageFromSettings(area);  // areacmds
+  }
   area->printRecord = doc->printRecord;
   area->objects = doc->objects;
   area->links = doc->links;

@@ -56,6 +56,15 @@ void DisposeChartDocumentLinks(Handle* chain);
 // Frees the area's document: print record, objects, links, zoom history.
 void DisposeChartDocument(ChartArea* area);
 
+// --- areacmds: the page in the settings block ---
+// The printable page and the document bounds (offsets 61 to 81 of the
+// settings block) into the area's own fields, where printing, the view and
+// the size commands read them; a block without them (zeros, or bounds that
+// are no rectangle) leaves the area's. Every reader that installs a read
+// block calls it; the writer puts the area's values into the block.
+void ChartTakePageFromSettings(ChartArea* area);
+// --- end areacmds ---
+
 // The two primitives every field passes through; the error is sticky (the
 // first one stays and nothing more is read or written).
 OSErr ChartReadBytes(ChartArea* area, SInt32 count, void* destination);

@@ -598,4 +598,38 @@ TEST_F(ChartDocumentTest, DamagedDocumentsNeverCrashOrLeak) {
   }
 }
 
+// --- areacmds: the page and the document's extent travel with the document ---
+// An area's printable page and document bounds are written into the
+// settings block and read back into the reading area; a block that holds
+// none leaves the reader's own.
+TEST_F(ChartDocumentTest, ThePageAndTheDocumentBoundsTravelWithTheDocument) {
+  ASSERT_EQ(Read(HandWrittenDocument(false)), noErr);
+  area()->pageWidth = 552960;
+  area()->pageHeight = 737280;
+  area()->docBounds = ChartDocRect{92160, -122880, -92160, 122880};
+  std::vector<UInt8> bytes = Written();
+  auto target = std::make_unique<ChartArea>();
+  target->docBounds = ChartDocRect{1024, 0, 0, 1024};
+  ASSERT_EQ(Read(bytes, target.get()), noErr);
+  EXPECT_EQ(target->pageWidth, 552960);
+  EXPECT_EQ(target->pageHeight, 737280);
+  EXPECT_EQ(std::vector<SInt32>({target->docBounds.top, target->docBounds.left,
+                                 target->docBounds.bottom, target->docBounds.right}),
+            std::vector<SInt32>({92160, -122880, -92160, 122880}));
+  DisposeChartDocument(target.get());
+  // The settings block starts after the tag, the version, three words and
+  // its length; its page and bounds cleared.
+  constexpr size_t kBlock = 4 + 4 + 6 + 4;
+  std::fill(bytes.begin() + kBlock + 61, bytes.begin() + kBlock + 85, UInt8(0));
+  auto other = std::make_unique<ChartArea>();
+  other->pageWidth = 7;
+  other->docBounds = ChartDocRect{1024, 0, 0, 1024};
+  ASSERT_EQ(Read(bytes, other.get()), noErr);
+  EXPECT_EQ(other->pageWidth, 7);
+  EXPECT_EQ(other->docBounds.top, 1024);
+  EXPECT_EQ(other->docBounds.right, 1024);
+  DisposeChartDocument(other.get());
+}
+// --- end areacmds ---
+
 }  // namespace

@@ -216,6 +216,9 @@ class ChartFromDataTest : public chart::area_test::ChartAreaTest {
   void TearDown() override {
     SetChartCreationDialogForTests(nullptr);
     ChartAreaTest::TearDown();
+    // The engine's type table is the program's: a later case of another
+    // suite reads documents without the types, as its fixture expects.
+    for (int type = 1; type <= 255; ++type) InstallChartType(UInt8(type), nullptr);
     gTable = nullptr;
     ResetChartAreasForTests();
     ResetChartCommandsForTests();

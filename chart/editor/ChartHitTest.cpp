@@ -7,6 +7,7 @@
 #include "chart/base/ChartDevices.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartTransforms.h"
+#include "chart/editor/ChartCreationTools.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
@@ -16,19 +17,6 @@
 #include "chart/engine/core/ChartRecord.h"
 
 namespace {
-
-// The corners of the bounds turned with the object: top-left, top-right,
-// bottom-right, bottom-left.
-void HitTurnedCorners(ChartArea* area, Handle object, ChartDocPoint corners[4]) {
-  const ChartDocRect b = ObjGetDocRect(object, chartobj::kBounds);
-  const ChartDocPoint plain[4] = {
-      {b.top, b.left}, {b.top, b.right}, {b.bottom, b.right}, {b.bottom, b.left}};
-  ChartTransform saved;
-  ChartGetAreaTransform(area, &saved);
-  ApplyObjectRotation(area, object);
-  for (int i = 0; i < 4; ++i) ChartApplyTransform(area, plain[i], &corners[i]);
-  ChartSetAreaTransform(area, saved);
-}
 
 bool HitHidden(Handle object) { return (ObjectFlags(object) & kChartObjHidden) != 0; }
 
@@ -50,14 +38,9 @@ ChartDocRect HitGrown(ChartDocRect r, SInt32 by) {
 ChartDocRect HitCandidateBox(ChartArea* area, Handle object) {
   if (ObjectAngle(object) == 0) return ObjGetDocRect(object, chartobj::kBounds);
   ChartDocPoint corners[4];
-  HitTurnedCorners(area, object, corners);
-  ChartDocRect box = {corners[0].y, corners[0].x, corners[0].y, corners[0].x};
-  for (const ChartDocPoint& p : corners) {
-    if (p.y > box.top) box.top = p.y;
-    if (p.y < box.bottom) box.bottom = p.y;
-    if (p.x < box.left) box.left = p.x;
-    if (p.x > box.right) box.right = p.x;
-  }
+  RotatedCorners(area, object, corners);
+  ChartDocRect box = ObjGetDocRect(object, chartobj::kBounds);
+  BoundingBoxOfPoints(4, corners, &box);
   return box;
 }
 
@@ -75,7 +58,7 @@ bool HitPixelIsInked(Point pixel) {
 // turned rectangle: the rectangle is painted black and the pixel read.
 bool HitTurnedBoxCovers(ChartArea* area, Point pixel, Handle object) {
   ChartDocPoint corners[4];
-  HitTurnedCorners(area, object, corners);
+  RotatedCorners(area, object, corners);
   Point pixels[4];
   for (int i = 0; i < 4; ++i) ChartDocPointToPixel(area, corners[i], &pixels[i]);
   PenState pen;
@@ -114,7 +97,7 @@ void HitSizeHandlePixels(ChartArea* area, Handle object, Point handles[8]) {
     corners[3] = {r.bottom, r.left};
   } else {
     ChartDocPoint turned[4];
-    HitTurnedCorners(area, object, turned);
+    RotatedCorners(area, object, turned);
     for (int i = 0; i < 4; ++i) ChartDocPointToPixel(area, turned[i], &corners[i]);
   }
   for (int i = 0; i < 4; ++i) {

@@ -14,6 +14,9 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartShapeObjects.h"
+#include "chart/engine/core/ChartMessages.h"
+#include "chart/engine/core/ChartRecord.h"
+#include "chart/engine/types2d/Chart2DTypes.h"
 
 namespace {
 
@@ -304,6 +307,47 @@ TEST_F(HitTestTest, AChartObjectWithoutItsChartOrOutsideItsBoxAnswersNothing) {
   part = 99;
   EXPECT_EQ(HitTestChart(area(), &part, Point{34, 30}, rect), noErr);
   EXPECT_EQ(part, 0);
+}
+
+// A point of a chart object reaches the engine in the chart's own
+// coordinates: a column found by the engine at a point of its layout is
+// found at the same place of the object, wherever the object lies.
+TEST_F(HitTestTest, AChartObjectsPointReachesTheEngineInTheChartsOwnPlace) {
+  InstallChart2DTypes();
+  struct Uninstall {
+    ~Uninstall() {
+      for (int type = 1; type <= 255; ++type) InstallChartType(UInt8(type), nullptr);
+    }
+  } uninstall;
+  World(32, 200, 160);
+  ChartRecordHandle chart = nullptr;
+  ASSERT_EQ(NewSampleChart(area(), kChartTypeColumn, Rect{0, 0, 100, 140}, &chart), noErr);
+  Handle graph = Box(kChartGraphObject, DocBox(60, 40, -40, 180));  // pixels (40, 4) to (180, 104)
+  SetObjectData(graph, reinterpret_cast<Handle>(chart));
+  Rect box;
+  ObjectPixelBox(area(), &box, graph);
+  const Rect laid = GetChartTotalRect(chart);
+  // A point of the layout where the engine finds some part.
+  Point inLayout = {0, 0};
+  SInt32 expected = 0;
+  for (SInt16 v = laid.top; v < laid.bottom && expected == 0; v += 3)
+    for (SInt16 h = laid.left; h < laid.right && expected == 0; h += 3) {
+      SInt32 id = 0;
+      ASSERT_EQ(HitTestChart(area(), &id, Point{v, h}, chart), noErr);
+      if (id != 0) {
+        expected = id;
+        inLayout = {v, h};
+      }
+    }
+  ASSERT_NE(expected, 0);
+  const Point onObject = {SInt16(inLayout.v - laid.top + box.top),
+                          SInt16(inLayout.h - laid.left + box.left)};
+  SInt32 part = 0;
+  EXPECT_EQ(HitTestChart(area(), &part, onObject, graph), noErr);
+  EXPECT_EQ(part, expected);
+  part = 99;
+  EXPECT_EQ(HitTestChart(area(), &part, Point{SInt16(box.bottom + 2), box.left}, graph), noErr);
+  EXPECT_EQ(part, 0) << "below the object's box";
 }
 
 }  // namespace

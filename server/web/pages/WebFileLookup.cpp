@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 
 #include "framework/system/HandleUtilities.h"
@@ -32,12 +31,6 @@ namespace {
 constexpr size_t kMaxCreatedFolderName = 63;
 constexpr const char* kHomePageName = "index.html";
 constexpr ResType kHtmlResourceType = 'Html';
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = char(std::tolower(UInt8(c)));
-  return out;
-}
 
 std::string TextOfHandle(Handle h) {
   if (h == nullptr) return {};
@@ -69,44 +62,74 @@ bool RealItem(const FSRef& ref, FSRef* real, bool* isFolder) {
 // Whether real (resolved) lies strictly inside realRoot (resolved).
 bool IsInside(const FSRef& real, const FSRef& realRoot) { return FSRefIsInside(real, realRoot); }
 
+// ASCII letters folded, as the C library's tolower folds them in the C
+// locale the server keeps (it never sets another): the names compared
+// below are ASCII, and a letter of another script never stands for one.
+char FoldedAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameFoldedAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldedAscii(a[i]) != FoldedAscii(b[i])) return false;
+  return true;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // Names that belong to the database or to the server, never to a site:
 // every database file kind carries an extension ".Q7" and a letter (the
 // structure, data, segment, log and journal files, and what is set aside
 // from them), the structure's resources ".RSR", the server's settings file,
-// and the TLS key and certificate.
-bool IsReservedName(const std::string& name) {
-  const std::string lower = Lowered(name);
-  if (lower == "key.pem" || lower == "cert.pem" || lower == "q7server.conf") return true;
-  for (size_t at = lower.find(".q7"); at != std::string::npos; at = lower.find(".q7", at + 1))
-    if (at + 3 < lower.size() && std::isalpha(UInt8(lower[at + 3]))) return true;
-  return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".rsr") == 0;
+// and the TLS key and certificate. Asked of every file sent, so the name is
+// compared folded in place rather than lowered into a copy.
+bool IsReservedName(std::string_view name) {
+  if (SameFoldedAscii(name, "key.pem") || SameFoldedAscii(name, "cert.pem") ||
+      SameFoldedAscii(name, "q7server.conf"))
+    return true;
+  for (size_t at = 0; at + 3 < name.size(); ++at)
+    if (name[at] == '.' && FoldedAscii(name[at + 1]) == 'q' && name[at + 2] == '7' &&
+        IsAsciiLetter(name[at + 3]))
+      return true;
+  return name.size() >= 4 && SameFoldedAscii(name.substr(name.size() - 4), ".rsr");
 }
 
-bool IsPluginFolderName(const std::string& name) {
-  const std::string lower = Lowered(name);
+bool IsPluginFolderName(std::string_view name) {
   const shell::ApplicationGlobals& app = shell::AppGlobals();
-  return lower == "plugins" || lower == Lowered(app.pluginFolderMac) ||
-         lower == Lowered(app.pluginFolderWin);
+  return SameFoldedAscii(name, "plugins") || SameFoldedAscii(name, app.pluginFolderMac) ||
+         SameFoldedAscii(name, app.pluginFolderWin);
 }
 
+// The files a site may never send, by identity: those the server's hook
+// names, the open structure and the open data file. Each is asked for
+// afresh (they change as the server runs); the room they are made in is
+// kept from one request to the next, as this is asked of every file sent.
 bool IsDatabaseFile(const FSRef& real) {
-  std::vector<FSRef> files;
+  static std::vector<FSRef> files;
+  static FSRef structure, data;
+  files.clear();
   const WebFileHooks& hooks = WebFolders().hooks;
   if (hooks.databaseFiles != nullptr) hooks.databaseFiles(&files);
   const shell::AppFolderHooks& folders = shell::CurrentAppFolderHooks();
-  FSRef file;
-  if (folders.structureFile != nullptr && folders.structureFile(&file)) files.push_back(file);
-  if (folders.dataFile != nullptr && folders.dataFile(&file)) files.push_back(file);
-  if (files.empty()) return false;
+  const bool haveStructure = folders.structureFile != nullptr && folders.structureFile(&structure);
+  const bool haveData = folders.dataFile != nullptr && folders.dataFile(&data);
+  if (files.empty() && !haveStructure && !haveData) return false;
   // The same item by identity, whatever path names it; the file's own
   // identity read once, each database file's once.
   FSCatalogInfo item;
   if (FSGetItemStatus(real, &item) != noErr) return false;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const FSRef& candidate = files[i];
-    if (std::find(files.begin(), files.begin() + std::ptrdiff_t(i), candidate) !=
-        files.begin() + std::ptrdiff_t(i))
-      continue;
+  std::array<const FSRef*, 2> own{};
+  size_t ownCount = 0;
+  if (haveStructure) own[ownCount++] = &structure;
+  if (haveData) own[ownCount++] = &data;
+  const size_t count = files.size() + ownCount;
+  const auto candidateAt = [&](size_t i) -> const FSRef& {
+    return i < files.size() ? files[i] : *own[i - files.size()];
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const FSRef& candidate = candidateAt(i);
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = candidateAt(j) == candidate;
+    if (seen) continue;
     FSCatalogInfo info;
     if (FSGetItemStatus(candidate, &info) == noErr && info.volumeID == item.volumeID &&
         info.nodeID == item.nodeID)
@@ -116,11 +139,13 @@ bool IsDatabaseFile(const FSRef& real) {
 }
 
 // Whether a file found inside the root may be sent: not a database or server
-// file, and not inside a plug-in folder below the root.
+// file, and not inside a plug-in folder below the root. The walk up stops
+// at the root itself (no item is inside itself) without asking.
 bool MayServe(const FSRef& real, const FSRef& realRoot) {
   if (IsReservedName(FSRefGetName(real)) || IsDatabaseFile(real)) return false;
   FSRef folder = real;
-  while (FSGetParentRef(folder, &folder) == noErr && IsInside(folder, realRoot))
+  while (FSGetParentRef(folder, &folder) == noErr && folder != realRoot &&
+         IsInside(folder, realRoot))
     if (IsPluginFolderName(FSRefGetName(folder))) return false;
   return true;
 }

@@ -187,6 +187,36 @@ TEST_F(WebFileLookupTest, TheDatabaseFolderAsRootKeepsTheDatabaseFilesBack) {
   EXPECT_EQ(Find("beside.html"), noErr);
 }
 
+// The reserved names and the plug-in folders are told apart by ASCII
+// letters in any case; a name that only resembles one is a site's own.
+TEST_F(WebFileLookupTest, ReservedNamesAndPluginFoldersMatchInAnyCaseAndNothingElse) {
+  for (const char* folder :
+       {"/db/Site/zoro7z", "/db/Site/WINQ7X", "/db/Site/plugins-not", "/db/Site/sub/PlugIns"})
+    std::filesystem::create_directories(top_ + folder);
+  struct NameCase {
+    std::string name;  // made inside the site folder
+    bool served;
+  };
+  const std::vector<NameCase> cases = {
+      {"Q7SERVER.CONF", false}, {"q7server.conf.txt", true},  {"KEY.PEM", false},
+      {"key.pem2", true},       {"Cert.Pem", false},          {"page.Q7x", false},
+      {"page.q7", true},        {"page.q71", true},           {"a.q7.b", true},
+      {"a.Q7Ã©.html", true},  // a letter of another script is none of ours
+      {"x.q7s.html", false},    {"notes.RsR", false},         {"rsr", true},
+      {"x.rsrc", true},         {"naÃ¯ve.html", true},        {"zoro7z/x.html", false},
+      {"WINQ7X/x.html", false}, {"plugins-not/x.html", true}, {"sub/PlugIns/x.html", false},
+  };
+  for (const NameCase& c : cases) std::ofstream(site_ + "/" + c.name) << "contents of " << c.name;
+  UseSetting("Site");
+  for (const NameCase& c : cases) {
+    std::string contents;
+    EXPECT_EQ(Find(c.name, &contents), c.served ? noErr : fnfErr) << c.name;
+    if (c.served) {
+      EXPECT_EQ(contents, "contents of " + c.name);
+    }
+  }
+}
+
 TEST_F(WebFileLookupTest, TheDatabaseFilesHookAddsFilesByIdentity) {
   std::ofstream(site_ + "/settings.txt") << "secret settings";
   static std::string settingsPath;
@@ -198,6 +228,36 @@ TEST_F(WebFileLookupTest, TheDatabaseFilesHookAddsFilesByIdentity) {
   EXPECT_EQ(Find("settings.txt"), fnfErr);
   std::filesystem::create_hard_link(settingsPath, site_ + "/other-name.txt");
   EXPECT_EQ(Find("other-name.txt"), fnfErr);
+}
+
+TEST_F(WebFileLookupTest, TheOpenStructureAndDataFileAreKeptBackByIdentity) {
+  static std::string dataPath;
+  dataPath = db_ + "/data.bin";
+  std::ofstream(dataPath) << "data";
+  std::filesystem::create_hard_link(gWebLookupStructure, site_ + "/s.html");
+  std::filesystem::create_hard_link(dataPath, site_ + "/d.html");
+  UseSetting("Site");
+  // The structure alone (the fixture's hook), then the data file as well.
+  EXPECT_EQ(Find("s.html"), fnfErr);
+  EXPECT_EQ(Find("d.html"), noErr);
+  shell::CurrentAppFolderHooks().dataFile = [](FSRef* file) {
+    *file = FSRef{dataPath};
+    return true;
+  };
+  EXPECT_EQ(Find("s.html"), fnfErr);
+  EXPECT_EQ(Find("d.html"), fnfErr);
+  EXPECT_EQ(Find("index.html"), noErr);
+  // Both naming one file: it is still kept back, the other one served.
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    *file = FSRef{dataPath};
+    return true;
+  };
+  EXPECT_EQ(Find("d.html"), fnfErr);
+  EXPECT_EQ(Find("s.html"), noErr);
+  // No database open: the name rules alone.
+  shell::CurrentAppFolderHooks() = shell::AppFolderHooks();
+  EXPECT_EQ(Find("d.html"), noErr);
+  EXPECT_EQ(Find("key.pem"), fnfErr);
 }
 
 TEST_F(WebFileLookupTest, StrictModeWantsPlainNames) {
