@@ -23,6 +23,9 @@
 #include "chart/base/ChartValue.h"
 #include "chart/editor/ChartAreaSettings.h"
 #include "chart/editor/ChartAreaState.h"
+// --- arrange: publications ---
+#include "chart/editor/ChartLinks.h"
+// --- end arrange ---
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartOffscreenImage.h"
 #include "chart/editor/ChartPalette.h"
@@ -916,6 +919,10 @@ void ChartAreaDispatchEvent(ChartAreaHandle handle, EventRecord* event) {
   // Window mode comes with its own part; until then the request is
   // dropped so that it does not stay pending.
   area->enterWindowMode = 0;
+  // --- arrange: changed publications are reported and republished, their
+  // subscribers in the module's other areas refreshed ---
+  ReportChangedLinks(area);
+  // --- end arrange ---
   area->linkFlags = 0;
   area->linksNeedRedraw = 0;
   area->linksToRefresh = 0;

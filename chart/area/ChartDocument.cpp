@@ -232,53 +232,36 @@ void ChartWriteBlob(ChartArea* area, Handle h) {
 
 namespace {
 
-Size LinkBytes(SInt32 count) {
-  return Size(sizeof(ChartDocumentLink)) + Size(count) * Size(sizeof(Handle));
-}
-
-ChartDocumentLink* LinkHead(Handle link) {
-  if (link == nullptr || *link == nullptr || GetHandleSize(link) < Size(sizeof(ChartDocumentLink)))
-    return nullptr;
-  return reinterpret_cast<ChartDocumentLink*>(*link);
-}
+ChartDocumentLink* LinkHead(Handle link) { return PublicationOf(link); }
 
 }  // namespace
 
 SInt16 ChartLinkObjectCount(Handle link) {
   ChartDocumentLink* head = LinkHead(link);
-  if (head == nullptr) return 0;
-  const SInt64 fits =
-      (GetHandleSize(link) - Size(sizeof(ChartDocumentLink))) / Size(sizeof(Handle));
-  return SInt16(head->count < 0 ? 0 : (head->count > fits ? fits : head->count));
+  return head != nullptr ? ObjectArrayCount(head->objects) : 0;
 }
 
 Handle ChartLinkObjectAt(Handle link, SInt16 index) {
-  if (index < 0 || index >= ChartLinkObjectCount(link)) return nullptr;
-  Handle h = nullptr;
-  std::memcpy(&h, *link + sizeof(ChartDocumentLink) + size_t(index) * sizeof(Handle), sizeof h);
-  return h;
+  ChartDocumentLink* head = LinkHead(link);
+  return head != nullptr ? ObjectArrayAt(head->objects, index) : nullptr;
 }
 
 void SetChartLinkObject(Handle link, SInt16 index, Handle object) {
-  if (index < 0 || index >= ChartLinkObjectCount(link)) return;
-  std::memcpy(*link + sizeof(ChartDocumentLink) + size_t(index) * sizeof(Handle), &object,
-              sizeof object);
+  if (ChartDocumentLink* head = LinkHead(link)) SetObjectArrayAt(head->objects, index, object);
 }
 
 OSErr NewChartDocumentLink(OSType dataKind, ConstStr255Param name, SInt16 count, Handle* out) {
   *out = nullptr;
   if (count < 0) return paramErr;
-  Handle h = NewHandleClear(LinkBytes(count));
-  if (h == nullptr) return memFullErr;
-  ChartDocumentLink head;
-  head.dataKind = dataKind;
-  if (name != nullptr) {
-    const UInt8 length = name[0] > 31 ? 31 : name[0];
-    head.name[0] = length;
-    std::memcpy(head.name + 1, name + 1, length);
+  Handle h = nullptr;
+  if (const OSErr err = NewLinkRecord(nullptr, kChartMaxLinkName, &h); err != noErr) return err;
+  if (const OSErr err = SetObjectArrayCount(nullptr, count, LinkHead(h)->objects); err != noErr) {
+    DisposeLink(nullptr, &h);
+    return err;
   }
-  head.count = count;
-  std::memcpy(*h, &head, sizeof head);
+  for (SInt16 j = 0; j < count; ++j) SetChartLinkObject(h, j, nullptr);
+  LinkHead(h)->dataKind = dataKind;
+  if (name != nullptr) SetLinkName(nullptr, name, h);
   *out = h;
   return noErr;
 }
@@ -289,7 +272,7 @@ void DisposeChartDocumentLinks(Handle* chain) {
   while (link != nullptr && guard++ < 1000000) {
     ChartDocumentLink* head = LinkHead(link);
     Handle next = head ? head->next : nullptr;
-    DisposeHandle(link);
+    DisposeLink(nullptr, &link);
     link = next;
   }
   *chain = nullptr;

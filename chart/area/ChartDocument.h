@@ -16,6 +16,7 @@
 #pragma once
 
 #include "chart/base/ChartGlobals.h"
+#include "chart/editor/ChartLinks.h"
 #include "platform/MacTypes.h"
 
 inline constexpr OSType kChartDocumentTag = 0x43544443;  // 'CTDC'
@@ -35,16 +36,10 @@ inline constexpr OSErr kChartDocPastEnd = 1001;    // a read past the memory blo
 inline constexpr OSErr kChartDocEmptyWrite = 1002;
 inline constexpr OSErr kChartDocMissingObject = -36;  // a link names no object
 
-// One linked record of the chain from ChartArea::links: a host-order block
-// of this head and `count` object handles (the objects belong to the
-// document's object array, not to the link).
-struct ChartDocumentLink {
-  Handle next = nullptr;
-  OSType dataKind = 0;  // 'PICT', 'TTR ', ... taken as stored
-  UInt8 name[32] = {};  // a length-prefixed name of at most 31 characters
-  UInt8 flag = 0;
-  SInt16 count = 0;
-};
+// One publication of the chain from ChartArea::links
+// (chart/editor/ChartLinks.h): its objects belong to the document's object
+// array, not to the publication.
+using ChartDocumentLink = ChartPublication;
 inline constexpr Size kChartLinkEntryHeadSize = 36;  // data kind and name as stored
 SInt16 ChartLinkObjectCount(Handle link);
 Handle ChartLinkObjectAt(Handle link, SInt16 index);  // 0-based; nil outside

@@ -7,6 +7,9 @@
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/base/ChartModuleResources.h"
+// --- arrange: the store of published items ---
+#include "chart/base/ChartPublishedItems.h"
+// --- end arrange ---
 #include "platform/DateTimeUtils.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -323,6 +326,9 @@ void ChartModuleDeinit() {
   }
   ChartDisposeHandle(&g->lastErrors);
   ChartDisposeHandle(&g->colorMenuDef);
+  // --- arrange: the store of published items ---
+  ChartDisposePublishedItems();
+  // --- end arrange ---
   for (MenuRef& menu : g->menus) {
     if (menu != nullptr) ReleaseMenu(menu);
     menu = nullptr;

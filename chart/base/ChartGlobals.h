@@ -131,6 +131,10 @@ struct ChartGlobals {
   // ---- areaview: the busy cursor (chart/editor/ChartPalette.h).
   SInt16 busyCount = 0;  // nesting of busy periods; the watch shows above 0
   // ---- end areaview
+  // --- arrange: the store of published items (chart/base/ChartPublishedItems.h) ---
+  Handle publishedItems = nullptr;  // owned; freed at shut-down
+  SInt32 publishStamp = 0;          // the last stamp given
+  // --- end arrange ---
 };
 using ChartGlobalsPtr = ChartGlobals*;
 using ChartGlobalsHandle = ChartGlobals**;

@@ -6,6 +6,9 @@
 // NewGroupObject frees the members it was given when it fails, which for
 // the selection would free objects of the document.
 #include "chart/editor/ChartAreaState.h"
+// --- arrange: publications ---
+#include "chart/editor/ChartLinks.h"
+// --- end arrange ---
 
 #include <limits>
 
@@ -240,7 +243,9 @@ void DisposeDocumentData(ChartArea* area) {
   // The selection shell first: it only refers to objects of the list.
   DisposeGroupShell(area, &area->selection);
   DisposeObjectArray(area, &area->objects);
-  ChartDisposeHandle(&area->links);
+  // --- arrange: publications with their arrays, withdrawn from the store ---
+  DisposeAllLinks(area);
+  // --- end arrange ---
   ChartDisposeHandle(&area->zoomHistory);
   ChartDisposeHandle(&area->printRecord);
   DisposeChartDefaults(area, &area->defaultSeriesFills);

@@ -3,6 +3,9 @@
 #include "chart/base/ChartGlobals.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/editor/ChartAreaState.h"
+// --- arrange: publications ---
+#include "chart/editor/ChartLinks.h"
+// --- end arrange ---
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
@@ -27,6 +30,10 @@ void DeleteObjects(ChartArea* area, UInt8 undoKind, Handle list) {
   const bool keep = ChartHandToHand(&copy) == noErr;
   if (!keep) copy = nullptr;
   if (keep) RememberSelection(area);
+  // --- arrange: publications let go of the deleted objects before they
+  // can be freed (a copy of each list kept for Undo when the record is) ---
+  RemoveDeletedFromLinks(area, keep);
+  // --- end arrange ---
   // The area's list keeps the others in their order; the deleted ones are
   // the record's now, or gone.
   RemoveDeletedObjects(area, !keep, area->objects);

@@ -11,6 +11,10 @@
 // --- attrs: text styles in snapshots and undo kind 9 ---
 #include "chart/editor/ChartApplyAttributes.h"
 // --- end attrs ---
+// --- arrange: the arrange commands' Redo and their publications ---
+#include "chart/editor/ChartArrange.h"
+#include "chart/editor/ChartLinks.h"
+// --- end arrange ---
 #include "chart/editor/ChartDeleteObjects.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
@@ -299,6 +303,9 @@ void ForgetUndo(ChartArea* area) {
   // --- end texted ---
   area->undo.kind = kChartUndoNone;
   area->undo.flag = 1;
+  // --- arrange: the publications' copies go with the record ---
+  PruneLinks(area);
+  // --- end arrange ---
 }
 
 void MarkAreaDirty(ChartArea* area) {
@@ -334,6 +341,13 @@ void UndoLastEdit(ChartArea* area) {
     if (!undoing) {
       // Redo runs the command again, which makes a fresh record.
       if (kind == kChartUndoClear) ClearObjects(area);
+      // --- arrange: Redo runs the arrange command again on the selection
+      // Undo gave back ---
+      if (kind == kChartUndoFrontBack) (void)ArrangeToEnd(area, area->undoParams.flag != 0);
+      if (kind == kChartUndoForwardBackward) ArrangeOneStep(area, area->undoParams.flag != 0);
+      if (kind == kChartUndoGroup) (void)GroupSelection(area);
+      if (kind == kChartUndoUngroup) (void)UngroupSelection(area);
+      // --- end arrange ---
       return;
     }
     if (kind == kChartUndoGroup) {
@@ -341,6 +355,11 @@ void UndoLastEdit(ChartArea* area) {
       for (SInt16 i = 0; i < n; ++i) {
         Handle object = ObjectArrayAt(area->objects, i);
         if (object && (ObjectMarks(object) & kChartMarkDeleted)) {
+          // --- arrange: the selection holds the group that goes: it is
+          // let go first (and rebuilt below), its place invalidated ---
+          InvalidateObject(area, object);
+          DisposeGroupShell(area, &area->selection);
+          // --- end arrange ---
           Handle members = ObjectMembers(object);
           SetObjectsDeleted(area, false, members);
           DisposeGroupShell(area, &object);
@@ -350,6 +369,16 @@ void UndoLastEdit(ChartArea* area) {
     }
     ChartDisposeHandle(&area->objects);
     area->objects = area->undo.record;
+    // --- arrange: the publications' lists as they were; the members of
+    // the groups an Ungroup had dissolved are inside their groups again,
+    // where nothing is selected ---
+    SwapSavedLinkObjects(area);
+    if (kind == kChartUndoUngroup) {
+      for (SInt16 i = 0; i < ObjectArrayCount(area->objects); ++i)
+        if (Handle members = ObjectMembers(ObjectArrayAt(area->objects, i)))
+          SetObjectsSelected(area, false, members);
+    }
+    // --- end arrange ---
   }
   // The selection as it was when the record was made.
   Rect oldBox;
