@@ -30,6 +30,7 @@
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartClipboard.h"
 #include "chart/editor/ChartFieldRefs.h"
+#include "chart/editor/ChartLinks.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartTextObjects.h"
 #include "chart/editor/ChartUndoEdits.h"
@@ -235,6 +236,10 @@ bool DeleteTopLevelObject(ChartArea* area, Handle object) {
     if (ObjectArrayAt(area->objects, i) != object) continue;
     const bool selected = (ObjectFlags(object) & kChartObjSelected) != 0;
     SetObjectSelected(area, false, object);
+    // The publications let go of it first: they only refer to the area's
+    // objects. (The undo record was discarded, so no copy is kept.)
+    SetObjectDeleted(area, true, object);
+    RemoveDeletedFromLinks(area, false);
     SetObjectArrayAt(area->objects, i, nullptr);
     CompactObjectArray(area, area->objects);
     // The selection group only refers to the document's objects: it is

@@ -14,6 +14,7 @@
 #include "chart/editor/ChartAttributesTestSupport.h"
 #include "chart/editor/ChartClipboard.h"
 #include "chart/editor/ChartFieldRefs.h"
+#include "chart/editor/ChartLinks.h"
 #include "platform/Log.h"
 #include "platform/Scrap.h"
 
@@ -317,6 +318,22 @@ TEST_F(TextEditingTest, ClosingKeepsBlocksThatShowSomethingAndDeletesEmptyOnes) 
       EXPECT_EQ(area()->selection, nullptr) << c.what;
     }
   }
+}
+
+TEST_F(TextEditingTest, AnEmptyPublishedBlockLeavesItsPublicationWhenClosed) {
+  Handle kept = Add(Text("kept", DocBox(30, 0, 10, 120)));
+  Handle block = Open("");
+  Handle record = nullptr;
+  ASSERT_EQ(NewLinkRecord(area(), 31, &record), noErr);
+  ASSERT_EQ(AppendObjectToArray(area(), kept, PublicationOf(record)->objects), noErr);
+  ASSERT_EQ(AppendObjectToArray(area(), block, PublicationOf(record)->objects), noErr);
+  AppendLink(area(), record);
+  EndTextEditing(area(), block);
+  ASSERT_EQ(ObjectArrayCount(Document()), 1);
+  Handle published = PublicationOf(record)->objects;
+  ASSERT_EQ(ObjectArrayCount(published), 1);
+  EXPECT_EQ(ObjectArrayAt(published, 0), kept);
+  DisposeAllLinks(area());
 }
 
 TEST_F(TextEditingTest, OpeningOrClosingABlockDiscardsTheRecord) {
