@@ -48,6 +48,11 @@
 #include "chart/base/ChartModuleResources.h"
 #include "chart/editor/ChartClipboard.h"
 // --- end hits ---
+// --- texted: keys of the open text block ---
+#include "chart/base/ChartTextEdit.h"
+#include "chart/editor/ChartTextEditing.h"
+#include "chart/editor/ChartTextObjects.h"
+// --- end texted ---
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextEdit.h"
 #include "platform/draw/TextMetrics.h"
@@ -494,10 +499,18 @@ void ChartAreaSetActive(ChartAreaHandle handle, Boolean on) {
   if (on) {
     area->active = 1;
     DrawAreaSelectionHandles(area);
+    // --- texted: the open block's selection shows while the area is active ---
+    if (area->textEdit != nullptr)
+      ChartTEActivate(area, true, TextObjectParts(area->textEdit).textRecord);
+    // --- end texted ---
     if (area->vScrollBar != nullptr) HiliteControl(area->vScrollBar, 0);
     if (area->hScrollBar != nullptr) HiliteControl(area->hScrollBar, 0);
   } else {
     DrawAreaSelectionHandles(area);
+    // --- texted ---
+    if (area->textEdit != nullptr)
+      ChartTEActivate(area, false, TextObjectParts(area->textEdit).textRecord);
+    // --- end texted ---
     if (Shows(area, kChartShowPalette)) DrawTool(area, area->currentTool, 0);
     area->active = 0;
     if (area->vScrollBar != nullptr) HiliteControl(area->vScrollBar, 255);
@@ -511,6 +524,9 @@ void ChartAreaIdle(ChartAreaHandle handle) {
   ChartArea* area = AreaOf(handle);
   if (area == nullptr) return;
   TrackTips(area, nullptr);
+  // --- texted: the open block's caret blinks ---
+  if (area->textEdit != nullptr) ChartTEIdle(area, TextObjectParts(area->textEdit).textRecord);
+  // --- end texted ---
   Point mouse{0, 0};
   GetMouse(&mouse);
   if (PtInRect(mouse, &area->visibleBounds)) MoveRulerMarks(area, mouse);
@@ -647,7 +663,17 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
         // Inside an open text block the keys are the text's (its editing
         // comes with its own part); otherwise the objects go through the
         // scrap, a failure shown as the Edit menu shows it.
-        if (area->textEdit != nullptr) return 1;
+        // --- texted: the open block's own Cut, Copy and Paste ---
+        if (area->textEdit != nullptr) {
+          if (keyCode == kF2Key)
+            CutText(area);
+          else if (keyCode == kF3Key)
+            CopyText(area);
+          else
+            PasteText(area);
+          return 1;
+        }
+        // --- end texted ---
         const bool withData = (modifiers & kOptionKey) == 0;
         OSErr err = noErr;
         if (keyCode == kF2Key)
@@ -663,6 +689,20 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
       default: return IsSpareFunctionKey(keyCode) ? 1 : -1;
     }
   };
+  // --- texted: Enter closes the open block, arrows move its caret ---
+  const auto closeOpenBlock = [&] {
+    SelectTool(area, 0);
+    ChartSetTool(area, 0);
+    EndTextEditing(area, area->textEdit);
+    return true;
+  };
+  const bool arrow = character >= kLeftArrowChar && character <= kDownArrowChar;
+  if (area->textEdit != nullptr && character == kEnterChar) return closeOpenBlock();
+  if (area->textEdit != nullptr && arrow) {
+    NoteTextArrow(area, character);
+    return true;
+  }
+  // --- end texted ---
   if ((modifiers & kCommandKey) != 0) {
     if (character == kEnterChar && area->textEdit != nullptr) return true;
     if (character >= kLeftArrowChar && character <= kDownArrowChar) return true;
@@ -678,9 +718,19 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
   if ((character > 31 && character != kDeleteChar) || character == kReturnChar ||
       character == kTabChar) {
     if (area->textEdit == nullptr) return false;
-    area->dirty = 1;
+    // --- texted: typing into the open block ---
+    MarkAreaDirty(area);
+    TypeKey(area, character);
+    // --- end texted ---
     return true;
   }
+  // --- texted: backspace deletes inside the open block ---
+  if (character == kBackspaceChar && area->textEdit != nullptr) {
+    MarkAreaDirty(area);
+    DeleteInText(area, character);
+    return true;
+  }
+  // --- end texted ---
   if (character == kEnterChar && area->textEdit != nullptr) return true;
   if (character >= kLeftArrowChar && character <= kDownArrowChar && area->textEdit != nullptr)
     return true;

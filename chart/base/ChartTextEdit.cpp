@@ -243,7 +243,13 @@ void ChartTEGetStyle(ChartArea*, SInt32 offset, TextStyle* style, SInt16* lineHe
 
 SInt32 ChartTEGetHeight(ChartArea*, SInt32 endLine, SInt32 startLine, TEHandle te) {
   SInt32 height = 0;
-  TEWrapped(te, false, false, [&] { height = TEGetHeight(endLine, startLine, te); });
+  // --- texted: the module counts lines from 1, the platform's TextEdit from 0 ---
+  // (Passed as they are, "lines 1 to 32759" left out a block's first line,
+  // and a block of two lines was fitted to one.)
+  const SInt32 first = std::max<SInt32>(startLine, 1) - 1;
+  const SInt32 last = std::max<SInt32>(endLine, 1) - 1;
+  TEWrapped(te, false, false, [&] { height = TEGetHeight(last, first, te); });
+  // --- end texted ---
   return height;
 }
 

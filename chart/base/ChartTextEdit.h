@@ -64,7 +64,10 @@ void ChartTESetRangeStyle(ChartArea* area, bool draw, SInt32 start, SInt32 end,
 // Calls that only need the port.
 void ChartTEGetStyle(ChartArea* area, SInt32 offset, TextStyle* style, SInt16* lineHeight,
                      SInt16* ascent, TEHandle te);
+// --- texted: lines numbered from 1, as the toolbox numbers them ---
+// Lines startLine..endLine (1-based; clamped to the record's lines).
 SInt32 ChartTEGetHeight(ChartArea* area, SInt32 endLine, SInt32 startLine, TEHandle te);
+// --- end texted ---
 TEStyleHandle ChartTEGetStyleHandle(ChartArea* area, TEHandle te);
 CharsHandle ChartTEGetText(ChartArea* area, TEHandle te);
 // The point of offset, vertical in the high half.

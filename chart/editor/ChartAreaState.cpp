@@ -22,6 +22,9 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectDrawing.h"
 #include "chart/editor/ChartObjectGeometry.h"
+// --- texted ---
+#include "chart/editor/ChartTextEditing.h"
+// --- end texted ---
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/editor/ChartView.h"
 #include "chart/engine/core/ChartMessages.h"
@@ -98,7 +101,13 @@ SInt64 AreaStateIdsNeeded(Handle object) {
 
 }  // namespace
 
-void ChartEndTextEditing(ChartArea* area) { CloseAreaStateTextBlockImpl(area); }
+// --- texted: the text editor closes the open block ---
+void ChartEndTextEditing(ChartArea* area) {
+  if (area != nullptr && area->textEdit != nullptr && ChartIsUsableHandle(area->textEdit))
+    EndTextEditing(area, area->textEdit);
+  CloseAreaStateTextBlockImpl(area);
+}
+// --- end texted ---
 
 // ---------------------------------------------------------------------------
 // Defaults

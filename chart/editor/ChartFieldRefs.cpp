@@ -9,6 +9,9 @@
 #include "chart/base/ChartTextEdit.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+// --- texted ---
+#include "platform/Log.h"
+// --- end texted ---
 #include "platform/ui/Windows.h"
 
 namespace {
@@ -109,7 +112,7 @@ bool BeginEdit(ChartArea* area, SInt32 inserted, bool backspace, ChartTextParts*
   if (!te || !*te) return false;
   const SInt32 selection = (**te).selEnd - (**te).selStart;
   if (TextLength(te) - selection + inserted > kChartMaxTextLength) {
-    SysBeep(2);
+    RefuseLongText();
     return false;
   }
   if (FieldRefCount(text->fieldRefs) == 0) return true;
@@ -128,6 +131,15 @@ void WidenSelection(ChartArea* area, ChartTextParts* text) {
 }
 
 }  // namespace
+
+// --- texted ---
+void RefuseLongText() {
+  SysBeep(2);
+  platform::Logf(platform::LogLevel::kWarning,
+                 "Chart: a text block holds at most %d characters; the change was refused",
+                 int(kChartMaxTextLength));
+}
+// --- end texted ---
 
 // ---- One reference ----
 
@@ -307,7 +319,7 @@ void InsertFieldRef(ChartArea* area, bool redraw, Handle reference, SInt32 lengt
   length = std::max<SInt32>(length, 0);
   const SInt32 selection = (**te).selEnd - (**te).selStart;
   if (TextLength(te) - selection + length > kChartMaxTextLength) {
-    SysBeep(2);
+    RefuseLongText();
     return;
   }
   KeepReferencesWhole(area, length, text);
@@ -334,7 +346,7 @@ void ReplaceFieldRefTextIn(ChartArea* area, bool redraw, SInt32 length, const vo
   const SInt32 old = FieldRefTextLength(ref), start = FieldRefTextStart(ref);
   if (start < 1 || start - 1 + old > TextLength(textRecord)) return;  // damaged: left alone
   if (TextLength(textRecord) - old + length > kChartMaxTextLength) {
-    SysBeep(2);
+    RefuseLongText();
     return;
   }
   SetFieldRefTextLength(ref, Clamp16(length));

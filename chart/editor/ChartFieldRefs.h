@@ -68,7 +68,13 @@ struct ChartTextParts {
   Handle fieldRefs = nullptr;
 };
 
-// The edits of a text block. Each refuses (SysBeep(2), nothing changed) a
+// --- texted: one refusal of over-long text ---
+// A text over 32,760 characters refused: the desktop program's beep and,
+// since the daemon has no one to hear it, a line in the log.
+void RefuseLongText();
+// --- end texted ---
+
+// The edits of a text block. Each refuses (RefuseLongText, nothing changed) a
 // result longer than 32760 characters, keeps every reference whole (a
 // selection edge inside one widens over it; what the edit covers goes) and
 // moves the references after the edit.

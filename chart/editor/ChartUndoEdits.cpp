@@ -19,6 +19,9 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartPalette.h"
+// --- texted ---
+#include "chart/editor/ChartTextEditing.h"
+// --- end texted ---
 #include "chart/editor/ChartView.h"
 #include "chart/engine/core/ChartMessages.h"
 #include "platform/Memory.h"
@@ -295,6 +298,9 @@ void ForgetUndo(ChartArea* area) {
   // --- attrs: the text-style record of an open text block ---
   if (kind == kChartUndoTextStyle) DisposeTextStyleUndo(&area->undoData[0]);
   // --- end attrs ---
+  // --- texted: typing, deleting, Cut, Copy and Paste inside an open block ---
+  if (kind == kChartUndoTyping) DisposeTypingUndo(&area->undoData[0]);
+  // --- end texted ---
   area->undo.kind = kChartUndoNone;
   area->undo.flag = 1;
   // --- arrange: the publications' copies go with the record ---
@@ -460,6 +466,9 @@ void UndoLastEdit(ChartArea* area) {
     // --- attrs: styles changed inside an open text block ---
     case kChartUndoTextStyle: UndoTextStyleEdit(area); break;
     // --- end attrs ---
+    // --- texted: typing, deleting, Cut, Copy and Paste inside an open block ---
+    case kChartUndoTyping: UndoTypingEdit(area); break;
+    // --- end texted ---
     default:
       // Typing inside an open text block is undone by the text layer.
       break;
