@@ -59,37 +59,51 @@ const ChartDialogForm* ChartFindDialogForm(const char* form);
 // The window kind of a row: titled or a box.
 SInt32 ChartDialogWindowKind(const ChartDialogForm& row);
 
-// What one dialog does at each of its steps; every hook may be empty.
-struct ChartDialogSteps {
-  const char* form = nullptr;
+// What one dialog does at each of its steps. Each dialog derives its own
+// from this and overrides the steps it has; the base does nothing at any.
+class ChartDialogSteps {
+ public:
+  explicit ChartDialogSteps(const char* form, SInt16 titleItem = -1)
+      : form_(form), titleItem_(titleItem) {}
+  virtual ~ChartDialogSteps() = default;
+  ChartDialogSteps(const ChartDialogSteps&) = delete;
+  ChartDialogSteps& operator=(const ChartDialogSteps&) = delete;
+
+  const char* Form() const { return form_; }
   // The title item; -1 takes the table's.
-  SInt16 titleItem = -1;
+  SInt16 TitleItem() const { return titleItem_; }
+
   // Variables that exist before the form is loaded, inside the dialog's
   // context.
-  std::function<void(ChartDialogRef)> beforeLoad;
+  virtual void BeforeLoad(ChartDialogRef) {}
   // Values the form's own loading would overwrite, enable states,
   // visibility: run between Enter and Leave.
-  std::function<void(ChartDialogRef)> afterLoad;
+  virtual void AfterLoad(ChartDialogRef) {}
   // After each step that did not end the dialog, with the name it ended
   // on: run between Enter and Leave.
-  std::function<void(ChartDialogRef, ConstStr255Param clicked)> afterStep;
-  // A form event of one of the four codes above while a step runs: run
-  // between Enter and Leave, then the preview is redrawn. When set, the
-  // steps run through ChartRunDialogWithFilter.
-  std::function<void(ChartDialogRef, ConstStr255Param object, SInt16 code)> onEvent;
-  // Draws the preview into its rectangle; when set, the routine is given
-  // to "us1" before the form loads.
-  std::function<void(const Rect&)> drawPreview;
-  // A mouse down in the preview, where the dialog handles one.
-  std::function<void(const Rect&, Point where)> previewClick;
+  virtual void AfterStep(ChartDialogRef, ConstStr255Param /*clicked*/) {}
+  // True makes the steps run through ChartRunDialogWithFilter, so that
+  // OnEvent sees a form event of one of the four codes above while a step
+  // runs (between Enter and Leave; the preview is redrawn after it).
+  virtual bool TakesEvents() const { return false; }
+  virtual void OnEvent(ChartDialogRef, ConstStr255Param /*object*/, SInt16 /*code*/) {}
+  // True gives the preview routine to "us1" before the form loads; it
+  // draws through DrawPreview and hands mouse downs to PreviewClick.
+  virtual bool HasPreview() const { return false; }
+  virtual void DrawPreview(const Rect& /*bounds*/) {}
+  virtual void PreviewClick(const Rect& /*bounds*/, Point /*where*/) {}
   // Reads the variables back once the dialog was accepted.
-  std::function<void(ChartDialogRef)> readBack;
+  virtual void ReadBack(ChartDialogRef) {}
+
+ private:
+  const char* form_;
+  SInt16 titleItem_;
 };
 
 // Runs the dialog through its steps, from saving the port to restoring it.
-// True when it was accepted (and readBack ran); false when cancelled, when
+// True when it was accepted (and ReadBack ran); false when cancelled, when
 // it could not be made or loaded, or when nobody answered.
-bool ChartRunOptionDialog(const ChartDialogSteps& steps);
+bool ChartRunOptionDialog(ChartDialogSteps& steps);
 
 // The change that follows an accepted dialog of a chart object: the area
 // dirty, the last action no longer undoable, the object marked changed,
@@ -99,11 +113,12 @@ void ChartApplyDialogToObject(ChartArea* area, Handle object,
                               const std::function<void(ChartRecordHandle)>& write);
 
 // The event routine handed to ChartRunDialogWithFilter: hands the four
-// codes to the running dialog's onEvent and ignores the rest.
+// codes to the running dialog's OnEvent and ignores the rest.
 void ChartDialogEventRoutine(void* hostDialog, EventRecord* event, const unsigned char* objectName,
                              SInt16 eventCode);
-// The area routine of "us1": draws the preview on an update (the pen and
-// colours kept), hands a mouse down to previewClick where set, and answers
+// The area routine of "us1" (the host's value is the address of the area's
+// rectangle): draws the preview on an update (the pen and
+// colours kept), hands a mouse down to PreviewClick, and answers
 // kChartAreaEventNotHandled to everything else.
 void ChartPreviewAreaRoutine(void** privateData, const unsigned char* areaName, intptr_t hostValue,
                              HostAreaEvent* event);

@@ -63,8 +63,8 @@ bool ChartOptionsDialog::Run(const std::function<void(ConstStr255Param clicked)>
   return RunWithFilter(nullptr, clicked);
 }
 
-bool ChartOptionsDialog::RunWithFilter(HostObjectEventProc filter,
-                                       const std::function<void(ConstStr255Param clicked)>& clicked) {
+bool ChartOptionsDialog::RunWithFilter(
+    HostObjectEventProc filter, const std::function<void(ConstStr255Param clicked)>& clicked) {
   if (!dialog_) return false;
   SInt32 unanswered = 0;
   for (SInt32 step = 0; step < kOptionsDialogStepLimit; ++step) {
