@@ -18,20 +18,15 @@ constexpr SInt32 kAppendElement = 1000;
 
 // The module's option dialogs; "ct_HLChoose" is titled by its caller.
 constexpr ChartDialogForm kDialogForms[] = {
-    {"ct_About", 0, false},           {"ct_AlignObjects", 16, true},
-    {"ct_3DView", 15, true},          {"ct_Depth", 20, true},
-    {"ct_2DAxisCategory", 5, true},   {"ct_2DAxisValues", 6, true},
-    {"ct_3DAxisCatSeries", 5, true},  {"ct_3DAxisValues", 7, true},
-    {"ct_GridLines", 5, true},        {"ct_Titles", 5, true},
-    {"ct_Values", 35, true},          {"ct_Tips", 42, true},
-    {"ct_TipsXY", 42, true},          {"ct_Legend", 26, true},
-    {"ct_ChartType", 18, true},       {"ct_Preferences", 33, true},
-    {"ct_GraphCreation", 24, true},   {"ct_ChooseField", 36, true},
-    {"ct_HLChoose", -1, true},        {"ct_HLPublish", 25, false},
-    {"ct_FieldFormat", 21, true},     {"ct_FontSize", 22, true},
-    {"ct_LineWidth", 28, true},       {"ct_RoundCorners", 34, true},
-    {"ct_MergeSelection", 29, true},  {"ct_SaveChanges", 0, true},
-    {"ct_AutoSaveError", 0, false},
+    {"ct_About", 0, false},          {"ct_AlignObjects", 16, true},  {"ct_3DView", 15, true},
+    {"ct_Depth", 20, true},          {"ct_2DAxisCategory", 5, true}, {"ct_2DAxisValues", 6, true},
+    {"ct_3DAxisCatSeries", 5, true}, {"ct_3DAxisValues", 7, true},   {"ct_GridLines", 5, true},
+    {"ct_Titles", 5, true},          {"ct_Values", 35, true},        {"ct_Tips", 42, true},
+    {"ct_TipsXY", 42, true},         {"ct_Legend", 26, true},        {"ct_ChartType", 18, true},
+    {"ct_Preferences", 33, true},    {"ct_GraphCreation", 24, true}, {"ct_ChooseField", 36, true},
+    {"ct_HLChoose", -1, true},       {"ct_HLPublish", 25, false},    {"ct_FieldFormat", 21, true},
+    {"ct_FontSize", 22, true},       {"ct_LineWidth", 28, true},     {"ct_RoundCorners", 34, true},
+    {"ct_MergeSelection", 29, true}, {"ct_SaveChanges", 0, true},    {"ct_AutoSaveError", 0, false},
 };
 
 // The hooks of the one dialog running now, for the routines the host
@@ -78,8 +73,8 @@ SInt32 ChartDialogWindowKind(const ChartDialogForm& row) {
 bool ChartRunOptionDialog(ChartDialogSteps& steps) {
   const ChartDialogForm* row = ChartFindDialogForm(steps.Form());
   const SInt16 titleItem = steps.TitleItem() >= 0 ? steps.TitleItem()
-                           : row != nullptr     ? SInt16(row->titleItem > 0 ? row->titleItem : 0)
-                                                : 0;
+                           : row != nullptr       ? SInt16(row->titleItem > 0 ? row->titleItem : 0)
+                                                  : 0;
   const bool pushes = row == nullptr || row->pushesContext;
   const SInt32 kind = titleItem > 0 ? kChartDialogTitledWindow : kChartDialogBoxWindow;
 
@@ -134,10 +129,8 @@ void ChartDialogEventRoutine(void*, EventRecord*, const unsigned char* objectNam
     case kChartFormEventClick:
     case kChartFormEventListDoubleClick:
     case kChartFormEventDrop:
-    case kChartFormEventValueChanged:
-      break;
-    default:
-      return;
+    case kChartFormEventValueChanged: break;
+    default: return;
   }
   const RunningDialog running = gRunning;
   if (running.dialog == nullptr || running.steps == nullptr || !running.steps->TakesEvents())

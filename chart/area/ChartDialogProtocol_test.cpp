@@ -23,7 +23,9 @@
 namespace chart::test {
 namespace {
 
-std::string PText(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string PText(ConstStr255Param p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 std::string TitleItem(SInt16 item) {
   Str255 title = {0};
@@ -77,8 +79,8 @@ class ChartDialogProtocolTest : public ChartAttributesTest {
     ASSERT_GT(resFile_, 0);
     host_ = std::make_unique<hosttest::ScriptedHost>();
     toolkit_ = std::make_unique<hosttest::ScriptedFormToolkit>(*host_);
-    for (const char* form : {"ct_About", "ct_2DAxisValues", "ct_SaveChanges", "ct_HLPublish",
-                             "ct_Values", "ct_Test"})
+    for (const char* form :
+         {"ct_About", "ct_2DAxisValues", "ct_SaveChanges", "ct_HLPublish", "ct_Values", "ct_Test"})
       toolkit_->AddForm(form);
     host_->On(215);
     host_->On(216);
@@ -338,9 +340,9 @@ TEST_F(ChartDialogProtocolTest, AChosenFormatFillsTheTextAndIsStoredWithItsCodes
     bool handle;
   };
   const Case cases[] = {
-      {20, "", "Short", 1, 0, true},      {24, "", "Month Day, Year", 5, 0, true},
-      {27, "", "HH:MM", 0, 2, true},      {4, "", "##0", 0, 0, true},
-      {1, "", "", 0, 0, false},           {0, "#,##0.0 kg", "#,##0.0 kg", 0, 0, true},
+      {20, "", "Short", 1, 0, true},     {24, "", "Month Day, Year", 5, 0, true},
+      {27, "", "HH:MM", 0, 2, true},     {4, "", "##0", 0, 0, true},
+      {1, "", "", 0, 0, false},          {0, "#,##0.0 kg", "#,##0.0 kg", 0, 0, true},
       {0, "Short", "Short", 1, 0, true},
   };
   Handle object = Add(Chart(ChartDocRect{0, 0, 4000, 6000}));
