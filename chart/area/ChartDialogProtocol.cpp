@@ -101,6 +101,7 @@ bool ChartRunOptionDialog(ChartDialogSteps& steps) {
                             ? dialog.RunWithFilter(ChartDialogEventRoutine, afterStep)
                             : dialog.Run(afterStep);
   if (accepted) steps.ReadBack(dlg);
+  steps.Ended(dialog.EndedOn());
   dialog.Close();
   return accepted;
 }

@@ -94,6 +94,9 @@ class ChartDialogSteps {
   virtual void PreviewClick(const Rect& /*bounds*/, Point /*where*/) {}
   // Reads the variables back once the dialog was accepted.
   virtual void ReadBack(ChartDialogRef) {}
+  // The object that ended the dialog, accepted or not (empty when it
+  // could not be loaded or nobody answered).
+  virtual void Ended(ConstStr255Param /*object*/) {}
 
  private:
   const char* form_;

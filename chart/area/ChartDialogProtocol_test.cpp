@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/area/ChartObjectDialogs.h"
 #include "chart/editor/ChartAttributesTestSupport.h"
 #include "framework/system/ScriptedHostForTests.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
@@ -443,6 +444,54 @@ TEST_F(ChartDialogProtocolTest, AnAcceptedChartChangeEndsTheUndoStepAndACancelKe
     EXPECT_EQ(ChartGet32(chart, chartrec::kSelection), cancel ? 0 : 5);
     EXPECT_EQ(HGetState(reinterpret_cast<Handle>(chart)) & 0x80, 0) << "unlocked again";
   }
+}
+
+TEST_F(ChartDialogProtocolTest, TheSaveQuestionAnswersByTheButtonThatClosedIt) {
+  struct Case {
+    const char* name;
+    std::vector<hosttest::ScriptedFormToolkit::Step> steps;
+    bool cancelAllowed;
+    SInt16 answer;
+  };
+  const Case cases[] = {
+      {"save", {NewStep("vOk", true)}, true, kChartSaveChangesSave},
+      {"cancel", {NewStep("vCancel", true, true)}, true, kChartSaveChangesCancel},
+      {"discard", {NewStep("vDiscard", true)}, true, kChartSaveChangesDiscard},
+      {"discard, no cancel", {NewStep("vDiscard", true)}, false, kChartSaveChangesDiscard},
+      {"another object", {NewStep("vMessage", true)}, true, kChartSaveChangesNone},
+      {"nobody answers", {NewStep(""), NewStep(""), NewStep("")}, true, kChartSaveChangesNone},
+  };
+  const char name[] = "Sales chart";
+  area()->docName[0] = UInt8(std::strlen(name));
+  std::memcpy(area()->docName + 1, name, area()->docName[0]);
+  Str255 question = {0};
+  GetIndString(question, 14512, 12);
+  ASSERT_GT(question[0], 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t enablesBefore = CallCount(251);
+    for (const auto& step : c.steps) toolkit_->AddStep(step);
+    EXPECT_EQ(ChartSaveChangesDialog(area(), c.cancelAllowed), c.answer);
+    const auto& record = *toolkit_->LastRecord();
+    EXPECT_EQ(record.form, "ct_SaveChanges");
+    EXPECT_EQ(record.title, "");
+    EXPECT_EQ(record.windowType, kChartDialogBoxWindow);
+    const std::string message = record.texts.at("vMessage");
+    EXPECT_EQ(message.rfind(PText(question) + " ", 0), 0u) << message;
+    EXPECT_NE(message.find(std::string(name)), std::string::npos) << message;
+    EXPECT_EQ(message.back(), '?');
+    const auto enables = host_->CallsOf(251);
+    if (c.cancelAllowed) {
+      EXPECT_EQ(enables.size(), enablesBefore);
+    } else {
+      ASSERT_EQ(enables.size(), enablesBefore + 1);
+      EXPECT_EQ(enables.back()->Name(), "vCancel");
+      EXPECT_EQ(enables.back()->in.byte8, 0);
+    }
+  }
+  // Without its form there is no answer, and nothing ran.
+  toolkit_ = std::make_unique<hosttest::ScriptedFormToolkit>(*host_);
+  EXPECT_EQ(ChartSaveChangesDialog(area(), true), kChartSaveChangesNone);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "chart/engine/core/ChartOptionsDialog.h"
 
+#include <cstring>
+
 #include "platform/Log.h"
 #include "platform/Resources.h"
 
@@ -73,7 +75,10 @@ bool ChartOptionsDialog::RunWithFilter(
     const Boolean done = filter != nullptr
                              ? ChartRunDialogWithFilter(dialog_, filter, name, &cancelled)
                              : ChartOpenDialogWindow(dialog_, name, &cancelled);
-    if (done) return cancelled == 0;
+    if (done) {
+      std::memcpy(endedOn_, name, size_t(name[0]) + 1);
+      return cancelled == 0;
+    }
     if (name[0] == 0) {
       if (++unanswered < kOptionsDialogUnansweredLimit) continue;
       platform::Logf(platform::LogLevel::kWarning,

@@ -71,6 +71,9 @@ class ChartOptionsDialog {
   // routine.
   bool RunWithFilter(HostObjectEventProc filter,
                      const std::function<void(ConstStr255Param clicked)>& clicked);
+  // The name of the object that ended the dialog (empty until it ended,
+  // or when nobody answered).
+  ConstStr255Param EndedOn() const { return endedOn_; }
   // --- end protocol ---
 
   // Disposes of the dialog and makes the remembered port current again.
@@ -81,4 +84,5 @@ class ChartOptionsDialog {
   GrafPtr port_ = nullptr;
   bool closed_ = false;
   std::string form_;  // for the log
+  Str255 endedOn_ = {0};
 };
