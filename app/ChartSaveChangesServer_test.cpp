@@ -23,13 +23,13 @@ TEST_F(ChartSaveChangesServerTest, APersonDiscardsAndTheDaemonSaves) {
   gOut = platform::test::MakeTempFolder("q7chartsave.");
   ASSERT_FALSE(gOut.empty());
   platform::test::ScriptedResponder script;
-  platform::sim::ExpectQuestionCall(
-      platform::QuestionKind::kModalDialog, "ct_SaveChanges", [](const platform::Question& q) {
-        std::ofstream out(gOut + "/question.txt");
-        out << q.source << " default " << q.defaultItem << " cancel " << q.cancelItem
-            << " destroys " << q.destroysData << "\n";
-        return platform::ItemAnswer(3);
-      });
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "ct_SaveChanges",
+                                    [](const platform::Question& q) {
+                                      std::ofstream out(gOut + "/question.txt");
+                                      out << q.source << " default " << q.defaultItem << " cancel "
+                                          << q.cancelItem << " destroys " << q.destroysData << "\n";
+                                      return platform::ItemAnswer(3);
+                                    });
   Body() = [] {
     LogIntoOutputFolder();
     std::ostringstream out;
