@@ -56,6 +56,10 @@ resource 'FOQ7' (21104, "ct_PieOptions") { form "forms/ct_PieOptions.form" }
 resource 'FOQ7' (21105, "ct_PictureChartOptions") { form "forms/ct_PictureChartOptions.form" }
 # --- end pie ---
 
+# --- protocol: the chart area's question before a modified document goes ---
+resource 'FOQ7' (21116, "ct_SaveChanges") { form "forms/ct_SaveChanges.form" }
+# --- end protocol ---
+
 # --- xy: the XY chart's options dialog ---
 resource 'FOQ7' (21106, "CT_XYOptions") { form "forms/CT_XYOptions.form" }
 # --- end xy ---

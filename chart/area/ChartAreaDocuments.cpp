@@ -9,6 +9,7 @@
 #include "chart/area/ChartCommands.h"
 #include "chart/area/ChartDocument.h"
 #include "chart/area/ChartFiles.h"
+#include "chart/area/ChartObjectDialogs.h"
 #include "chart/area/ChartPictureField.h"
 #include "chart/area/ChartPrinting.h"
 #include "chart/base/ChartCoordinates.h"
@@ -243,19 +244,18 @@ OSErr SaveToOpenFile(ChartAreaHandle handle) {
   return noErr;
 }
 
-// The "ct_SaveChanges" form: 1 save (its default button), 2 cancel, 3
-// don't save. A form that cannot be shown counts as cancel, so nothing is
-// lost for want of an answer.
-SInt16 AskSaveChangesForm() {
-  ChartOptionsDialog dialog("ct_SaveChanges", 0);
-  if (!dialog.Loaded()) return kSaveChangesCancel;
-  SInt16 answer = kSaveChangesCancel;
-  const bool accepted = dialog.Run([&answer](ConstStr255Param clicked) {
-    if (ChartNameEquals(clicked, "bDontSave")) answer = kSaveChangesDontSave;
-  });
-  if (accepted) return kSaveChangesSave;
-  return answer;
+// --- protocol: the save question through the area's save-changes dialog ---
+// 1 save (the form's default button), 2 cancel, 3 don't save. A form that
+// cannot be shown, or a question nobody answered, counts as cancel, so
+// nothing is lost for want of an answer.
+SInt16 AskSaveChangesForm(ChartArea* area, bool cancelAllowed) {
+  switch (ChartSaveChangesDialog(area, cancelAllowed)) {
+    case kChartSaveChangesSave: return kSaveChangesSave;
+    case kChartSaveChangesDiscard: return kSaveChangesDontSave;
+    default: return kSaveChangesCancel;
+  }
 }
+// --- end protocol ---
 
 // The default chart's file: the area's default path, or the same without
 // its extension when only that exists (`forReading`).
@@ -513,7 +513,7 @@ bool ChartAskSaveChanges(ChartAreaHandle handle, bool cancelAllowed, bool* cance
   if (handle == nullptr) return false;
   ChartArea* area = *handle;
   if (AreaSetting8(area, kChartSettingAskToSave) != 0 && area->dirty) {
-    const SInt16 answer = AskSaveChangesForm();
+    const SInt16 answer = AskSaveChangesForm(area, cancelAllowed);
     if (answer == kSaveChangesCancel) {
       if (cancelled != nullptr) *cancelled = true;
       return false;

@@ -1,27 +1,41 @@
 #include "chart/engine/core/ChartOptionsDialog.h"
 
+#include <cstring>
+
+#include "platform/Log.h"
 #include "platform/Resources.h"
 
 namespace {
 constexpr SInt32 kOptionsDialogStepLimit = 1000;
+// Passes in a row that end on no object before the dialog counts as
+// unanswered.
+constexpr SInt32 kOptionsDialogUnansweredLimit = 3;
+constexpr SInt32 kTitledDialogWindow = 5;
 }  // namespace
 
 ChartOptionsDialog::ChartOptionsDialog(const char* formName, SInt16 titleItem,
+                                       const std::function<void(ChartDialogRef)>& beforeLoad)
+    : ChartOptionsDialog(formName, titleItem, kTitledDialogWindow, true, beforeLoad) {}
+
+ChartOptionsDialog::ChartOptionsDialog(const char* formName, SInt16 titleItem, SInt32 windowKind,
+                                       bool pushContext,
                                        const std::function<void(ChartDialogRef)>& beforeLoad) {
   GetPort(&port_);
+  form_ = formName != nullptr ? formName : "";
   ChartDialogRef made = ChartNewDialog();
   if (!made) return;
   if (beforeLoad) {
     void* context = nullptr;
-    ChartPushDialogContext(made, &context);
+    if (pushContext) ChartPushDialogContext(made, &context);
     beforeLoad(made);
-    ChartPopDialogContext(made, context);
+    if (pushContext) ChartPopDialogContext(made, context);
   }
   Str255 title = {0};
-  GetIndString(title, kChartDialogTitlesID, titleItem);
+  if (titleItem > 0) GetIndString(title, kChartDialogTitlesID, titleItem);
   // The form's own placement: an empty rectangle.
   const Rect placement{0, 0, 0, 0};
-  dialog_ = ChartLoadDialogForm(formName, title, &placement, 1, 5, 0, made);
+  dialog_ = ChartLoadDialogForm(formName, titleItem > 0 ? title : nullptr, &placement, 1,
+                                windowKind, 0, made);
   if (!dialog_) ChartDisposeDialog(made);
 }
 
@@ -48,14 +62,35 @@ void ChartOptionsDialog::SetEnabled(const char* name, bool enabled) {
 }
 
 bool ChartOptionsDialog::Run(const std::function<void(ConstStr255Param clicked)>& clicked) {
+  return RunWithFilter(nullptr, clicked);
+}
+
+bool ChartOptionsDialog::RunWithFilter(
+    HostObjectEventProc filter, const std::function<void(ConstStr255Param clicked)>& clicked) {
   if (!dialog_) return false;
+  SInt32 unanswered = 0;
   for (SInt32 step = 0; step < kOptionsDialogStepLimit; ++step) {
     Str255 name = {0};
     UInt8 cancelled = 1;
-    if (ChartOpenDialogWindow(dialog_, name, &cancelled)) return cancelled == 0;
-    if (name[0] == 0) return false;
+    const Boolean done = filter != nullptr
+                             ? ChartRunDialogWithFilter(dialog_, filter, name, &cancelled)
+                             : ChartOpenDialogWindow(dialog_, name, &cancelled);
+    if (done) {
+      std::memcpy(endedOn_, name, size_t(name[0]) + 1);
+      return cancelled == 0;
+    }
+    if (name[0] == 0) {
+      if (++unanswered < kOptionsDialogUnansweredLimit) continue;
+      platform::Logf(platform::LogLevel::kWarning,
+                     "dialog \"%s\" ended as cancelled: no answer in %d passes", form_.c_str(),
+                     int(unanswered));
+      return false;
+    }
+    unanswered = 0;
     if (clicked) clicked(name);
   }
+  platform::Logf(platform::LogLevel::kWarning, "dialog \"%s\" ended as cancelled after %d passes",
+                 form_.c_str(), int(kOptionsDialogStepLimit));
   return false;
 }
 

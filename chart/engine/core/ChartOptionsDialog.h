@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "chart/base/ChartHostWrappers.h"
 #include "platform/MacTypes.h"
@@ -35,6 +36,13 @@ class ChartOptionsDialog {
   // context, and loads the form with the title of item `titleItem`.
   ChartOptionsDialog(const char* formName, SInt16 titleItem,
                      const std::function<void(ChartDialogRef)>& beforeLoad = {});
+  // --- protocol: the window kind and the context of the area's dialogs ---
+  // The same with the window kind given (5 titled, 1 a box without title;
+  // title item 0 loads no title) and the context pushed around
+  // `beforeLoad` only when `pushContext` (every dialog but three).
+  ChartOptionsDialog(const char* formName, SInt16 titleItem, SInt32 windowKind, bool pushContext,
+                     const std::function<void(ChartDialogRef)>& beforeLoad);
+  // --- end protocol ---
   // Closes the dialog when Close was not called.
   ~ChartOptionsDialog();
   ChartOptionsDialog(const ChartOptionsDialog&) = delete;
@@ -54,9 +62,19 @@ class ChartOptionsDialog {
   // Runs the dialog until it ends, calling `clicked` with the name of each
   // object clicked before that. True when it ended accepted. A host that
   // never ends the dialog cannot keep the chart waiting: a pass that names
-  // no object without ending (a host that did not serve it), or 1000 passes,
-  // end it as cancelled.
+  // no object without ending (nobody answered, or a host that did not
+  // serve it) three times in a row, or 1000 passes, end it as cancelled,
+  // logged.
   bool Run(const std::function<void(ConstStr255Param clicked)>& clicked);
+  // --- protocol: steps with the module's event routine ---
+  // The same, each step run with `filter` as the form's object-event
+  // routine.
+  bool RunWithFilter(HostObjectEventProc filter,
+                     const std::function<void(ConstStr255Param clicked)>& clicked);
+  // The name of the object that ended the dialog (empty until it ended,
+  // or when nobody answered).
+  ConstStr255Param EndedOn() const { return endedOn_; }
+  // --- end protocol ---
 
   // Disposes of the dialog and makes the remembered port current again.
   void Close();
@@ -65,4 +83,6 @@ class ChartOptionsDialog {
   ChartDialogRef dialog_ = nullptr;
   GrafPtr port_ = nullptr;
   bool closed_ = false;
+  std::string form_;  // for the log
+  Str255 endedOn_ = {0};
 };

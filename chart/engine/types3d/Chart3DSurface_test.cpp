@@ -374,15 +374,15 @@ TEST_F(SurfaceDialogTest, AnAcceptedDialogSetsTopsOnlyAndACancelledOneNothing) {
 }
 
 // A host that runs a pass without ending it or naming an object clicked
-// did not serve the pass: the dialog ends as cancelled instead of asking
-// for ever.
+// did not serve the pass: after three such passes in a row the dialog
+// ends as cancelled instead of asking for ever.
 TEST_F(SurfaceDialogTest, APassTheHostDoesNotServeEndsTheDialogCancelled) {
   ChartRecordHandle chart = MakeSampleChart(kChartType3DSurface);
   ASSERT_NE(chart, nullptr);
   int passes = 0;
   host_->On(203, [&](HostParamBlock*) { ++passes; });
   EXPECT_EQ(RunChartOptionsDialog(area(), 0, chart), 0);
-  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(passes, 3);
   EXPECT_EQ(ChartGetByte(chart, chartrec::kSurfaceTopsOnly), 1);
   ASSERT_NE(Dialog(), nullptr);
   EXPECT_TRUE(Dialog()->disposed);
