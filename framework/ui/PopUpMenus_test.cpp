@@ -48,7 +48,7 @@ TEST_F(PopUpMenusTest, FontsGoDownTheTreeThroughItemsOneToThirtyOne) {
   ASSERT_EQ(SetMenuItemHierarchicalMenu(top, 2, child), noErr);
   ASSERT_EQ(SetMenuItemHierarchicalMenu(child, 1, grandchild), noErr);
   ASSERT_EQ(SetMenuItemHierarchicalMenu(top, 35, late), noErr);
-  SetMenuFontDeep(top, 4, 10);
+  SetMenuTreeFont(top, 4, 10);
   EXPECT_EQ(FontOf(top), 4);
   EXPECT_EQ(FontOf(child), 4);
   EXPECT_EQ(FontOf(grandchild), 4);
