@@ -6,6 +6,7 @@
 #include "chart/area/ChartAreaEvents.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
+#include "chart/area/ChartMenus.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
@@ -136,6 +137,9 @@ void InstallChartServices() {
   // --- areacmds: the module's language commands ---
   ChartSelectors().runCommand = &ChartRunCommand;
   // --- end areacmds ---
+  // --- menus: the module's menus, made at start-up ---
+  ChartSelectors().createMenus = &ChartCreateMenus;
+  // --- end menus ---
 }
 
 void RemoveChartServices() {
@@ -150,6 +154,9 @@ void RemoveChartServices() {
   // --- areacmds: the module's language commands ---
   ChartSelectors().runCommand = nullptr;
   // --- end areacmds ---
+  // --- menus ---
+  ChartSelectors().createMenus = nullptr;
+  // --- end menus ---
 }
 
 }  // namespace app

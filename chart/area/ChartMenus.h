@@ -25,14 +25,14 @@ enum : SInt16 {
   kChartEditMenu = 3,
   kChartColourMenu = 6,
   kChartFontMenu = 8,
-  kChartPenColourMenu = 11,
+  kChartTextColourMenu = 11,
   kChartChartTypeMenu2D = 13,
   kChartChartTypeMenu3D = 14,
   kChartViewMenu = 18,
   kChartFillPatternMenu = 19,
   kChartFillColourMenu = 20,
   kChartPenPatternMenu = 21,
-  kChartTextColourMenu = 22,
+  kChartPenColourMenu = 22,
   kChartLineMenu = 23,
   kChartDisabledMenu = 25,
 };
@@ -69,6 +69,10 @@ void ChartCalcMenuSize(ChartArea* area, bool useMenuDef256, MenuRef menu);
 // The area menu bar: one pixel below the area's top, the 'MSTL' bar height
 // high, across the area.
 void ChartAreaMenuBarRect(const ChartArea* area, Rect* out);
+// Whether the area shows its bar: its display switch is on, the menus
+// exist, and the layout left the bar's rows to it (nothing of the strip,
+// the rulers or the content above the bar's bottom).
+bool ChartAreaMenuBarShown(const ChartArea* area);
 // Draws the bar (menus 2 to 7 as titles 1 to 6, a title dimmed when its
 // menu has no enabled item) and records the titles' edges in
 // `menuTitleRects`. The port's pen, text, colour and clip are kept.
@@ -81,9 +85,10 @@ void ChartDrawAreaMenuTitle(ChartArea* area, SInt16 title, bool on);
 SInt16 ChartAreaMenuTitleAt(const ChartArea* area, Point where);
 // kChartAreaPart... of a point of the area's port.
 SInt16 ChartAreaHitPart(const ChartArea* area, Point where);
-// A click in an editing area, for the menu bar and the zoom box: true when
-// the click was one of theirs (a chosen item has run by then); false for
-// the content, which the caller handles.
+// A click in an area, for the menu bar and the zoom box: true when the
+// click was one of theirs (a chosen item has run by then); false for
+// everything else and for an area that is not editable, which the caller
+// handles.
 bool ChartAreaMouseDown(ChartAreaHandle area, bool editable, Point where);
 // Tracks the bar while the button is down: the chosen menu index in the
 // high 16 bits and its item in the low ones, 0 when none was chosen.

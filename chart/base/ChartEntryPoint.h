@@ -60,6 +60,12 @@ struct ChartSelectorTable {
   // bars, a handed-out picture; chart/area/ChartAreas.h,
   // ChartReleaseAreaDocument). Empty: only the area's own blocks are freed.
   void (*releaseAreaDocument)(ChartArea* area) = nullptr;
+  // --- menus: the module's menus ---
+  // Start-up, after the module's resources are loaded: the 25 menus into
+  // ChartGlobals' `menus` (chart/area/ChartMenus.h, ChartCreateMenus).
+  // Empty: the module runs without menus.
+  OSErr (*createMenus)() = nullptr;
+  // --- end menus ---
 };
 ChartSelectorTable& ChartSelectors();
 
