@@ -247,8 +247,7 @@ ChartCommonStyle CurrentTextStyle(ChartArea* area) {
   if (area == nullptr) return style;
   if (area->textEdit != nullptr && *area->textEdit != nullptr &&
       ObjectKind(area->textEdit) == kChartTextObject) {
-    TextStyleSummary(area, true, &style,
-                     reinterpret_cast<TEHandle>(ObjectData(area->textEdit)));
+    TextStyleSummary(area, true, &style, reinterpret_cast<TEHandle>(ObjectData(area->textEdit)));
     return style;
   }
   if (Handle list = SelectedMembers(area)) {

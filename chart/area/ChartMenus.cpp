@@ -326,8 +326,7 @@ void ChartCalcMenuSize(ChartArea*, bool, MenuRef menu) {
 
 void ChartAreaMenuBarRect(const ChartArea* area, Rect* out) {
   const SInt16 top = SInt16(area->areaRect.top + 1);
-  *out = Rect{top, area->areaRect.left, SInt16(top + StyleWord(kBarHeight)),
-              area->areaRect.right};
+  *out = Rect{top, area->areaRect.left, SInt16(top + StyleWord(kBarHeight)), area->areaRect.right};
 }
 
 void ChartDrawAreaMenuBar(ChartArea* area) {
@@ -407,8 +406,9 @@ void ChartDrawAreaMenuTitle(ChartArea* area, SInt16 title, bool on) {
                SInt16(bar.bottom - 1), SInt16(bar.left + area->menuTitleRects[title - 1].right)};
   const SInt16 index = SInt16(title + 1);
   const bool enabled = AreaMenuHasEnabledItem(area, index);
-  const ThemeMenuState state = on ? kThemeMenuSelected : enabled ? kThemeMenuActive
-                                                                 : kThemeMenuDisabled;
+  const ThemeMenuState state = on        ? kThemeMenuSelected
+                               : enabled ? kThemeMenuActive
+                                         : kThemeMenuDisabled;
   const ThemeTextColor colour = on        ? kThemeTextColorMenuItemSelected
                                 : enabled ? kThemeTextColorMenuItemActive
                                           : kThemeTextColorMenuItemDisabled;
@@ -510,7 +510,7 @@ SInt32 ChartTrackAreaMenuBar(ChartArea* area) {
   SInt32 answer = 0;
   Point last{-32768, -32768};
   // One look at the mouse where the click was, then as long as the button
-  // stays down: a pop-up that chose nothing ends the press in the daemon.
+  // stays down.
   bool first = true;
   while (first || StillDown()) {
     first = false;
@@ -529,10 +529,10 @@ SInt32 ChartTrackAreaMenuBar(ChartArea* area) {
     const SInt16 chosen = ChartMenuIndexFromId(area, MenuID(result >> 16));
     ChartRemoveMenuTree(area, index);
     ChartDrawAreaMenuTitle(area, title, false);
-    if (chosen > 0 && (result & 0xFFFF) != 0) {
-      answer = SInt32(chosen) << 16 | (result & 0xFFFF);
-      break;
-    }
+    if (chosen > 0 && (result & 0xFFFF) != 0) answer = SInt32(chosen) << 16 | (result & 0xFFFF);
+    // The pop-up asked the Responder for the whole press: its answer, even
+    // nothing, ends the tracking.
+    break;
   }
   return answer;
 }
@@ -655,8 +655,7 @@ SInt16 ChartAreaMenuCommand(ChartAreaHandle handle, SInt16 menu, SInt16 item) {
   SInt16 answer = 0;
   if (gChartGlobals->commandSource == 2 || area->menuMethod[0] == 0) {
     const SInt16 passed =
-        menu == kChartChartTypeMenu2D || menu == kChartChartTypeMenu3D ? SInt16(item + 1000)
-                                                                       : item;
+        menu == kChartChartTypeMenu2D || menu == kChartChartTypeMenu3D ? SInt16(item + 1000) : item;
     answer = kMenuRoutes[menu](area, passed);
   } else {
     CallMenuMethod(area, ChartMenuCommandCode(area, menu, item, 0));
@@ -788,8 +787,7 @@ void ChartLineMenuDef(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt,
       GetFontInfo(&info);
       g->lineMenuRowHeight = SInt16(info.ascent + info.descent + info.leading);
       SInt16 widest = 0;
-      for (SInt16 i = 1; i <= std::min<SInt16>(kLineMenuItems, SInt16(CountMenuItems(menu)));
-           ++i) {
+      for (SInt16 i = 1; i <= std::min<SInt16>(kLineMenuItems, SInt16(CountMenuItems(menu))); ++i) {
         Str255 text = {0};
         GetMenuItemText(menu, MenuItemIndex(i), text);
         const SInt16 w = SInt16(StringWidth(text) + (i >= 2 && i <= 5 ? 44 : 0));

@@ -142,8 +142,7 @@ void ChartDeleteSelection(ChartArea* area, bool backward);
 
 // The definition of the line menu (menu 23): six rows, items 2 to 5 with a
 // sample line of pen size 1, 2, 4 and 6.
-void ChartLineMenuDef(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt,
-                      SInt16* whichItem);
+void ChartLineMenuDef(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, SInt16* whichItem);
 
 // The area whose menus are popped up, for the custom definitions; nil
 // outside a pop-up.
