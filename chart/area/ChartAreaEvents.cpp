@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chart/area/ChartAreaDocuments.h"
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartMenus.h"
@@ -701,6 +702,9 @@ void ChartAreaEditEvent(ChartAreaHandle handle, EventRecord* event) {
         event->message = kChartAnswerKeyNotUsed;
       break;
     case kChartAreaUpdate:
+      // --- files: an update whose `when` is 2 reads the document again ---
+      if (event->when == 2) ChartAreaLoadInitialDocument(handle, true);
+      // --- end files ---
       ChartCheckDisplayChange(handle);
       ChartDrawArea(handle);
       break;

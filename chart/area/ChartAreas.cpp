@@ -9,19 +9,24 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "chart/area/ChartAreaDocuments.h"
 #include "chart/area/ChartAreaWindow.h"
+#include "chart/area/ChartDocument.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
 #include "chart/editor/ChartAreaSettings.h"
 #include "chart/editor/ChartAreaState.h"
+#include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "chart/editor/ChartPalette.h"
 #include "chart/editor/ChartView.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TextUtils.h"
@@ -174,9 +179,10 @@ ChartAreaHandle ChartNewArea(ConstStr255Param name, const Rect& rect, const Even
   InitMenuStates(area);
   ChartAreaUpdateVisibleBounds(handle);
   ChartAreaSetupView(handle);
-  // The first document: until the document layer reads one from the
-  // area's field or the host, a new area starts with the empty document
-  // the defaults made.
+  // --- files: the first document, from the area's field or its default ---
+  ChartAreaLoadInitialDocument(handle, false);
+  area = *handle;
+  // --- end files ---
   if (areaRef != nullptr) *areaRef = area->reference;
   return handle;
 }
@@ -238,6 +244,10 @@ void ChartUnlinkCurrentArea() {
 
 void ChartReleaseAreaDocument(ChartArea* area) {
   if (area == nullptr) return;
+  // --- files: the document file the area kept open, and every link ---
+  CloseDocumentFile(area);
+  DisposeChartDocumentLinks(&area->links);
+  // --- end files ---
   DisposeDocumentData(area);
   DisposeScrollBar(&area->vScrollBar);
   DisposeScrollBar(&area->hScrollBar);
@@ -372,16 +382,81 @@ void ChartAreaSetupView(ChartAreaHandle handle) {
 
 // ---- The picture queries.
 
+// --- files: the picture queries over the document reader ---
 namespace {
 
-// The picture of the linked entry the key names, recorded at 100 %. The
-// linked-data chain comes with the publications; until then no key names
-// an entry and the answer is -1.
+// The link of the chain the key names: its name (compared as the host
+// compares names, without case) when the key has one, else the key's
+// number as the link's place in the chain, from 1. Nil when none.
+Handle FindLinkForKey(Handle chain, const ChartLinkKey* key) {
+  if (key == nullptr) return nullptr;
+  SInt32 place = 0;
+  SInt32 guard = 0;
+  for (Handle link = chain; link != nullptr && guard++ < 32767;) {
+    if (GetHandleSize(link) < Size(sizeof(ChartDocumentLink))) return nullptr;
+    ChartDocumentLink head;
+    std::memcpy(&head, *link, sizeof head);
+    ++place;
+    if (key->name[0] != 0 ? EqualString(head.name, key->name, false, true) : key->number == place)
+      return link;
+    link = head.next;
+  }
+  return nullptr;
+}
+
+// The picture of the linked entry the key names, recorded at 100 %: 1 with
+// *picture the caller's, -1 when no entry is named or no picture results.
 SInt32 LinkedEntryPicture(ChartArea* area, const ChartLinkKey* key, PicHandle* picture) {
-  (void)area;
-  (void)key;
   *picture = nullptr;
-  return -1;
+  Handle link = FindLinkForKey(area->links, key);
+  if (link == nullptr) return -1;
+  const SInt16 count = ChartLinkObjectCount(link);
+  // A list of the entry's objects that does not own them: only its block
+  // is freed.
+  Handle list = nullptr;
+  if (NewObjectArray(area, count, &list) != noErr) return -1;
+  for (SInt16 k = 0; k < count; ++k) SetObjectArrayAt(list, k, ChartLinkObjectAt(link, k));
+  PicHandle made = nullptr;
+  const OSErr err = RecordObjectsPicture(area, list, &made, true);
+  ChartDisposeHandle(&list);
+  if (err != noErr || made == nullptr) return -1;
+  *picture = made;
+  return 1;
+}
+
+// A document read from outside (a block or an open file) into a record of
+// its own, answered as -4 and -5 answer: 0 when it cannot be read.
+SInt32 DocumentEntryPicture(Handle document, SInt16 fileRef, const ChartLinkKey* key,
+                            PicHandle* picture) {
+  *picture = nullptr;
+  auto scratch = std::make_unique<ChartArea>();
+  ChartInitCoordinates(scratch.get());
+  OSErr err = noErr;
+  if (document != nullptr) {
+    err = ReadChartDocument(scratch.get(), document, 0);
+  } else {
+    // From the file's start, the caller's mark put back afterwards.
+    SInt32 mark = 0;
+    err = GetFPos(fileRef, &mark);
+    if (err == noErr) err = SetFPos(fileRef, fsFromStart, 0);
+    if (err == noErr) err = ReadChartDocument(scratch.get(), nullptr, fileRef);
+    IgnoreError(SetFPos(fileRef, fsFromStart, mark), "the mark is the caller's");
+  }
+  if (err != noErr) return 0;
+  // Recording draws into the port current at the call; the hidden default
+  // area lends its private window when no port is.
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  if (saved == nullptr)
+    if (ChartAreaHandle fallback = ChartDefaultArea(); fallback && (*fallback)->privateWindow)
+      SetPortWindowPort((*fallback)->privateWindow);
+  const SInt32 answer = LinkedEntryPicture(scratch.get(), key, picture);
+  if (saved != nullptr) SetPort(saved);
+  // The chain first: the document data frees only a link's own block.
+  DisposeChartDocumentLinks(&scratch->links);
+  DisposeDocumentData(scratch.get());
+  ChartReleaseAreaBlocks(scratch.get());
+  return answer;
 }
 
 }  // namespace
@@ -395,16 +470,21 @@ SInt32 ChartPictureFromArea(ChartPictureQueryBlock* query) {
 }
 
 SInt32 ChartPictureFromData(ChartPictureQueryBlock* query) {
-  if (query != nullptr) query->picture = nullptr;
-  // The document reader is not built: no document can be read yet, which
-  // the query answers as an unreadable one.
-  return 0;
+  if (query == nullptr) return 0;
+  query->picture = nullptr;
+  if (query->document == nullptr || *query->document == nullptr) return 0;
+  return DocumentEntryPicture(query->document, 0, query->key, &query->picture);
 }
 
 SInt32 ChartPictureFromFile(ChartPictureQueryBlock* query) {
-  if (query != nullptr) query->picture = nullptr;
-  return 0;
+  if (query == nullptr) return 0;
+  query->picture = nullptr;
+  const SInt16 fileRef = SInt16(query->fileRef & 0xFFFF);
+  FSRef open;
+  if (fileRef == 0 || FSGetForkRef(fileRef, &open) != noErr) return 0;
+  return DocumentEntryPicture(nullptr, fileRef, query->key, &query->picture);
 }
+// --- end files ---
 
 void ChartPictureQuery(SInt32 selector, void* object, SInt32* result) {
   auto* query = static_cast<ChartPictureQueryBlock*>(object);

@@ -128,12 +128,18 @@ struct ChartPictureQueryBlock {
   PicHandle picture = nullptr;
 };
 
-// Selector -6: the picture of the linked entry of an open area.
+// The linked entry a key names: the link of that name (without case) when
+// the key has a name, else the link at place `number` of the chain (from
+// 1). Its objects are recorded at 100 % as the picture.
+// Selector -6: the entry of an open area's document.
 SInt32 ChartPictureFromArea(ChartPictureQueryBlock* query);
-// Selector -4: a document held in a handle. The document reader is not
-// built yet: every document answers 0, as an unreadable one does.
+// Selector -4: the entry of a chart document held in a handle, read by the
+// document reader into a record of its own (the handle stays the caller's).
+// 0 when the document cannot be read.
 SInt32 ChartPictureFromData(ChartPictureQueryBlock* query);
-// Selector -5: a document of an open file; 0 until the reader is built.
+// Selector -5: the same for the document of an open file, read from its
+// start (the file's mark comes back as it was); 0 for a reference no file
+// is open under.
 SInt32 ChartPictureFromFile(ChartPictureQueryBlock* query);
 // The entry table's member for -4, -5 and -6 (`object` a
 // ChartPictureQueryBlock; nil answers 0).

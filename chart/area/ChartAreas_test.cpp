@@ -52,7 +52,8 @@ TEST_F(ChartAreaTest, TheInitEventMakesAnAreaOfTheModeItsNameWindowAndModifiersG
     EXPECT_EQ(area->hScrollBar != nullptr, c.scrollBars);
     EXPECT_EQ(area->ownWindow, c.when == 0xFFFFFFFF ? 1 : 0);
     EXPECT_EQ(area->table, c.when == 0xFFFFFFFF ? -1 : SInt16(c.when));
-    EXPECT_EQ(area->field, -1);
+    // The first document searched the table for the area's field: none.
+    EXPECT_EQ(area->field, 0);
     EXPECT_EQ(area->printRemaining, -1);
     EXPECT_EQ(area->formWindow, window_);
     EXPECT_EQ(gChartGlobals->currentArea, ChartAreaFromReference(reference));

@@ -6,6 +6,9 @@
 
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
+// --- fromdata: charts from data ---
+#include "chart/area/ChartDataCommands.h"
+// --- end fromdata ---
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
@@ -62,10 +65,12 @@ const CommandEntry kCommands[] = {
     {23, "ChartCmdGetDisplayOption", kA, nullptr, nullptr},
     {24, "ChartCmdSetDisplayOption", kA, nullptr, nullptr},
     {25, "ChartCmdSetAreaFlags", kA, nullptr, nullptr},
-    {26, "ChartCmdChartFromFieldList", kA, nullptr, nullptr},
-    {27, "ChartCmdChartFromArrays", kA, nullptr, nullptr},
-    {28, "ChartCmdChartFromFields", kA, nullptr, nullptr},
-    {29, "ChartCmdUpdateChart", kA, nullptr, nullptr},
+    // --- fromdata: charts from data ---
+    {26, "ChartCmdChartFromFieldList", kA, &ChartCmdChartFromFieldList, nullptr},
+    {27, "ChartCmdChartFromArrays", kA, &ChartCmdChartFromArrays, nullptr},
+    {28, "ChartCmdChartFromFields", kA, &ChartCmdChartFromFields, nullptr},
+    {29, "ChartCmdUpdateChart", kA, &ChartCmdUpdateChart, nullptr},
+    // --- end fromdata ---
     {30, "ChartCmdGetAxisLabels", kA, nullptr, nullptr},
     {31, "ChartCmdSetAxisLabels", kA, nullptr, nullptr},
     {32, "ChartCmdSetAxisLineFlag", kA, nullptr, nullptr},
@@ -128,8 +133,10 @@ const CommandEntry kCommands[] = {
     {89, "ChartCmdGetPartLine", kA, nullptr, nullptr},
     {90, "ChartCmdGetPartFill", kA, nullptr, nullptr},
     {91, "ChartCmdGetPartText", kA, nullptr, nullptr},
-    {92, "ChartCmdGetChartType", kA, nullptr, nullptr},
-    {93, "ChartCmdSetChartType", kA, nullptr, nullptr},
+    // --- fromdata: a chart's type ---
+    {92, "ChartCmdGetChartType", kA, &ChartCmdGetChartType, nullptr},
+    {93, "ChartCmdSetChartType", kA, &ChartCmdSetChartType, nullptr},
+    // --- end fromdata ---
     {94, "ChartCmdGetEntryText", kA, nullptr, nullptr},
     {95, "ChartCmdSetEntryText", kA, nullptr, nullptr},
     {96, "ChartCmdGetPartPicture", kA, nullptr, nullptr},

@@ -202,7 +202,7 @@ TEST_F(ChartCommandsTest, AnAreaCommandForAClosedAreaAnswersOneAndTouchesNothing
   // The open one, and the default area, are served (no routine yet: 0).
   for (SInt32 reference : {open, SInt32(-1)}) {
     SInt32 area = reference;
-    EXPECT_EQ(Command(29, {&area}), 77);
+    EXPECT_EQ(Command(30, {&area}), 77);
     EXPECT_EQ(gChartGlobals->lastError, 0) << reference;
   }
 }
@@ -212,7 +212,7 @@ TEST_F(ChartCommandsTest, AnAreaCommandForAClosedAreaAnswersOneAndTouchesNothing
 TEST_F(ChartCommandsTest, TheDefaultAreaIsMadeByTheFirstCommand) {
   ASSERT_EQ(gChartGlobals->defaultArea, nullptr);
   SInt32 area = -1;
-  Command(92, {&area});
+  Command(94, {&area});
   const ChartAreaHandle made = gChartGlobals->defaultArea;
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(ChartAreaIsOpen(made));
@@ -231,10 +231,10 @@ TEST_F(ChartCommandsTest, TheDefaultAreaIsMadeByTheFirstCommand) {
 TEST_F(ChartCommandsTest, ANumberWithoutARoutineDoesNothingAndClearsTheLastError) {
   // (Selector 1 is the area event: command 1 is no command of the list.)
   EXPECT_EQ(ChartDispatchCommand(nullptr, 1, nullptr, nullptr), 0);
-  for (SInt32 n : {29, 65, 78, 122, 499, 501, 32767}) {
+  for (SInt32 n : {30, 65, 78, 122, 499, 501, 32767}) {
     SCOPED_TRACE(n);
     SInt32 fail = 987654;
-    Command(29, {&fail});
+    Command(30, {&fail});
     ASSERT_EQ(gChartGlobals->lastError, 1);
     SInt32 area = -1;
     EXPECT_EQ(Command(n, {&area}), 77);
@@ -254,9 +254,9 @@ TEST_F(ChartCommandsTest, EachProcessReadsItsOwnLastError) {
   auto Entries = [&] { return SInt32(GetHandleSize(gChartGlobals->lastErrors) - 4) / 6; };
 
   As(5);
-  Command(29, {&closed});  // process 5 fails
+  Command(30, {&closed});  // process 5 fails
   As(6);
-  Command(29, {&fine});  // process 6 succeeds: the module's last error is 0
+  Command(30, {&fine});  // process 6 succeeds: the module's last error is 0
   EXPECT_EQ(LastError().first, 0);
   As(5);
   EXPECT_EQ(LastError(), std::make_pair(SInt32(1), std::string("The chart area is not open.")));
@@ -265,12 +265,12 @@ TEST_F(ChartCommandsTest, EachProcessReadsItsOwnLastError) {
   EXPECT_EQ(LastError().first, 1);
 
   As(6);
-  Command(29, {&closed});  // both failed now
+  Command(30, {&closed});  // both failed now
   EXPECT_EQ(Entries(), 2);
   As(7);
   EXPECT_EQ(LastError().first, 1) << "no entry: the module's last error";
   As(5);
-  Command(29, {&fine});  // process 5's entry goes, process 6's moves down
+  Command(30, {&fine});  // process 5's entry goes, process 6's moves down
   EXPECT_EQ(Entries(), 1);
   SInt32 count = -1;
   std::memcpy(&count, *gChartGlobals->lastErrors, 4);
@@ -280,7 +280,7 @@ TEST_F(ChartCommandsTest, EachProcessReadsItsOwnLastError) {
   EXPECT_EQ(LastError().first, 1);
   // Without a process number from the host only the module's error counts.
   As(0);
-  Command(29, {&closed});
+  Command(30, {&closed});
   EXPECT_EQ(Entries(), 1);
   EXPECT_EQ(LastError().first, 1);
 }
@@ -297,8 +297,8 @@ TEST_F(ChartCommandsTest, TheChartBuildingCommandsCheckTheStackFirst) {
   };
   const Case cases[] = {
       {4, 4000, -9996, 77},  {26, 4000, -9996, 77}, {27, 17999, -9996, 77},
-      {28, 4000, -9996, 77}, {500, 4000, 0, -9996}, {29, 4000, 0, 77},
-      {4, 18000, 0, 77},     {500, 100000, 0, 77},  {27, 100000, 0, 77},
+      {28, 4000, -9996, 77}, {500, 4000, 0, -9996}, {30, 4000, 0, 77},
+      {4, 18000, 0, 77},     {500, 100000, 0, 77},  {4, 100000, 0, 77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.command << " with " << c.freeStack);
@@ -332,7 +332,7 @@ TEST_F(ChartCommandsTest, TheErrorMethodHearsOfEveryFailure) {
   ASSERT_TRUE(host_.methodsAsked.empty()) << "setting the method calls nothing";
 
   SInt32 closed = 31337;
-  Command(29, {&closed});
+  Command(30, {&closed});
   ASSERT_EQ(host_.calls.size(), 1u);
   EXPECT_EQ(host_.methodsAsked, std::vector<std::string>{longName.substr(0, 31)});
   EXPECT_EQ(host_.calls[0].method, 7);
@@ -354,22 +354,22 @@ TEST_F(ChartCommandsTest, TheErrorMethodHearsOfEveryFailure) {
 
   // A method call that fails changes nothing of the last error.
   host_.callError = -9941;
-  Command(29, {&closed});
+  Command(30, {&closed});
   EXPECT_EQ(host_.calls.size(), 3u);
   EXPECT_EQ(LastError().first, 1);
   // Success calls nothing.
-  Command(29, {&area});
+  Command(30, {&area});
   EXPECT_EQ(host_.calls.size(), 3u);
 
   // A name no method has: asked for, never called.
   host_.methodName = "Other";
-  Command(29, {&closed});
+  Command(30, {&closed});
   EXPECT_EQ(host_.calls.size(), 3u);
   EXPECT_EQ(host_.methodsAsked.size(), 4u);
   // An empty name switches the method off: the host is not even asked.
   Str255 none = {0};
   Command(14, {none});
-  Command(29, {&closed});
+  Command(30, {&closed});
   EXPECT_EQ(host_.methodsAsked.size(), 4u);
 }
 
@@ -381,14 +381,14 @@ TEST_F(ChartCommandsTest, AnOlderHostGetsTheErrorMethodAsAStatement) {
   ToP("OnChartError", name);
   Command(14, {name});
   SInt32 closed = 5;
-  Command(29, {&closed});
+  Command(30, {&closed});
   EXPECT_TRUE(host_.calls.empty());
   EXPECT_EQ(host_.statements,
             std::vector<std::string>{"OnChartError(0;1;\"The chart area is not open.\")"});
   // A name that is more than a name never reaches the statement.
   ToP("Quit;OnChartError", name);
   Command(14, {name});
-  Command(29, {&closed});
+  Command(30, {&closed});
   EXPECT_EQ(host_.statements.size(), 1u);
 }
 
@@ -398,7 +398,7 @@ TEST_F(ChartCommandsTest, AnOlderHostGetsTheErrorMethodAsAStatement) {
 TEST_F(ChartCommandsTest, ACommandFromTheAreaEventMethodGivesTheEventItsAreaBack) {
   const SInt32 other = NewArea();
   SInt32 defaults = -1;
-  Command(92, {&defaults});
+  Command(94, {&defaults});
   ASSERT_NE(gChartGlobals->defaultArea, nullptr);
   // New areas take the default area's mask: the init event calls the method.
   (*gChartGlobals->defaultArea)->eventMask = 1;
@@ -546,7 +546,7 @@ TEST_F(ChartCommandsTest, AnAreaRoutineRunsOnItsAreaWithItsPortAndNoUndo) {
 // the invalid ones; the kind a command needs.
 TEST_F(ChartCommandsTest, ObjectReferencesResolveOrAnswerTheirCodes) {
   SInt32 area = -1;
-  Command(92, {&area});
+  Command(94, {&area});
   ChartArea* a = *gChartGlobals->defaultArea;
   Handle none = nullptr;
   EXPECT_EQ(ChartResolveObject(a, 0, -1, &none), kChartErrNoObjects);
@@ -639,7 +639,7 @@ TEST_F(ChartCommandsTest, ArgumentsAreReadAndWrittenInTheirStorage) {
   // Points from the grid origin, upwards positive; nil is undefined.
   small = 7;
   void* rect[] = {&small, &reals[0], &reals[1], &reals[2], &reals[3]};
-  Command(92, {&area});
+  Command(94, {&area});
   ChartArea* a = *gChartGlobals->defaultArea;
   const SInt32 x = ChartGridOriginX(a);
   const SInt32 y = ChartGridOriginY(a);
