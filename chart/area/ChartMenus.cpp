@@ -16,8 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "chart/area/ChartAreaDocuments.h"
 #include "chart/area/ChartColourMenus.h"
-#include "chart/area/ChartPrinting.h"
 #include "chart/base/ChartDevices.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
@@ -136,22 +136,13 @@ void BuildColourMenus(SInt16 colours) {
   }
 }
 
-SInt16 NoMenuHandler(ChartArea*, SInt16) { return 0; }
+SInt16 NoMenuHandler(ChartAreaHandle, SInt16) { return 0; }
 
-SInt16 EditHandler(ChartArea* area, SInt16 item) { return ChartEditMenuCommand(area, item); }
+SInt16 EditHandler(ChartAreaHandle area, SInt16 item) { return ChartEditMenuCommand(*area, item); }
 
-// The File menu's printing items; its document items come with the area
-// documents.
-SInt16 FileHandler(ChartArea* area, SInt16 item) {
-  switch (item) {
-    case 10:
-      return area->printRecord != nullptr ? ChartPageSetup(area, area->printRecord) : SInt16(0);
-    case 11: return area->printRecord != nullptr ? ChartPrintAreaDocument(area, true, true, 0) : 0;
-    default: return 0;
-  }
-}
+SInt16 FileHandler(ChartAreaHandle area, SInt16 item) { return ChartFileMenuCommand(area, item); }
 
-using MenuHandler = SInt16 (*)(ChartArea* area, SInt16 item);
+using MenuHandler = SInt16 (*)(ChartAreaHandle area, SInt16 item);
 // By menu index (0 unused). Menus 13 and 14 reach their handler with the
 // item plus 1000 (ChartAreaMenuCommand adds it).
 constexpr MenuHandler kMenuRoutes[kChartMenuCount + 1] = {
@@ -656,7 +647,7 @@ SInt16 ChartAreaMenuCommand(ChartAreaHandle handle, SInt16 menu, SInt16 item) {
   if (gChartGlobals->commandSource == 2 || area->menuMethod[0] == 0) {
     const SInt16 passed =
         menu == kChartChartTypeMenu2D || menu == kChartChartTypeMenu3D ? SInt16(item + 1000) : item;
-    answer = kMenuRoutes[menu](area, passed);
+    answer = kMenuRoutes[menu](handle, passed);
   } else {
     CallMenuMethod(area, ChartMenuCommandCode(area, menu, item, 0));
   }

@@ -179,7 +179,8 @@ TEST_F(ChartMenusTest, CommandKeysInAnAreaNeedShift) {
   // Command-A without shift is the host's; with shift the Edit menu's.
   const Sent plain = Send(kChartAreaKeyDown, &ref, kMenuArea, "Chart1", 'a', 0, cmdKey);
   EXPECT_EQ(plain.event.message, UInt32(kChartAnswerKeyNotUsed));
-  const Sent shifted = Send(kChartAreaKeyDown, &ref, kMenuArea, "Chart1", 'a', 0, cmdKey | shiftKey);
+  const Sent shifted =
+      Send(kChartAreaKeyDown, &ref, kMenuArea, "Chart1", 'a', 0, cmdKey | shiftKey);
   EXPECT_NE(shifted.event.message, UInt32(kChartAnswerKeyNotUsed));
 }
 
@@ -334,8 +335,8 @@ TEST_F(ChartMenusTest, ColourItemsAreFoundUnderThePointAndPinnedToTheGrid) {
     Point where;
     SInt16 item;
   };
-  for (const Case& c : {Case{{0, 0}, 1}, Case{{16, 26}, 1}, Case{{16, 60}, 2},
-                        Case{{35, 26}, 3}, Case{{500, 500}, 16}, Case{{169, 95}, 16}}) {
+  for (const Case& c : {Case{{0, 0}, 1}, Case{{16, 26}, 1}, Case{{16, 60}, 2}, Case{{35, 26}, 3},
+                        Case{{500, 500}, 16}, Case{{169, 95}, 16}}) {
     SCOPED_TRACE(std::to_string(c.where.v) + "," + std::to_string(c.where.h));
     EXPECT_EQ(ColourItemAt(c.where, menu), c.item);
   }
