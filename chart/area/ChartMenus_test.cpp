@@ -272,6 +272,38 @@ TEST_F(ChartMenusTest, TrackingTheBarAnswersTheScriptedChoice) {
   EXPECT_EQ(ChartTrackAreaMenuBar(area), 0);
 }
 
+// A click at the area's top opens a menu only when the layout left the bar
+// its rows; otherwise the strip and the content below keep their clicks.
+TEST_F(ChartMenusTest, AClickOnTheBarThroughTheGateOpensItsMenu) {
+  for (const bool roomForTheBar : {false, true}) {
+    SCOPED_TRACE(roomForTheBar);
+    SInt32 ref = Open(kMenuArea);
+    ASSERT_EQ(Area(ref)->mode, kChartAreaEditing);
+    (void)Send(kChartAreaSelect, &ref, kMenuArea);
+    ChartArea* area = Area(ref);
+    Rect bar;
+    ChartAreaMenuBarRect(area, &bar);
+    if (roomForTheBar) {
+      for (Rect* r : {&area->stripRect, &area->hRulerRect, &area->vRulerRect, &area->cornerRect})
+        *r = Rect{0, 0, 0, 0};
+      area->contentRect.top = bar.bottom;
+    }
+    EXPECT_EQ(ChartAreaMenuBarShown(area), roomForTheBar);
+    SetPortWindowPort(window_);
+    ChartDrawAreaMenuBar(area);  // the titles' edges
+    Point where{SInt16(bar.top + 3), SInt16(bar.left + area->menuTitleRects[1].left + 2)};
+    Point global = where;
+    LocalToGlobal(&global);
+    platform::sim::SetMouse(global, true);
+    platform::sim::QueueMousePath({{global, true, 0}});
+    platform::sim::MenuChoices().assign({0});
+    (void)Send(kChartAreaMouseDown, &ref, kMenuArea, "Chart1", 0, 0, 0x0080, where);
+    EXPECT_EQ(platform::sim::MenuChoices().empty(), roomForTheBar) << "the Responder was asked";
+    EXPECT_EQ(GetMenuID(Menu(kChartEditMenu)), kChartEditMenu);
+    platform::sim::ResetInputState();
+  }
+}
+
 TEST_F(ChartMenusTest, TheLineMenuFindsEnabledRowsOnly) {
   MenuRef line = Menu(kChartLineMenu);
   const SInt16 row = Globals()->lineMenuRowHeight;
