@@ -553,7 +553,12 @@ void ChartCheckDisplayChange(ChartAreaHandle handle) {
     EndBusy();
   }
   const SInt16 colors = SInt16(depth >= 8 ? 256 : (1 << std::max<SInt16>(depth, 1)));
-  if (colors != g->displayColors) g->displayColors = colors;
+  if (colors != g->displayColors) {
+    g->displayColors = colors;
+    // --- menus: the colour menus follow the screen's colour count ---
+    ChartUpdateColorMenus(colors);
+    // --- end menus ---
+  }
 }
 
 void ChartDrawArea(ChartAreaHandle handle) {

@@ -114,6 +114,15 @@ TEST_F(ChartMenusTest, ColourMenusAreTextMenusUpToEightColoursAndGridsAbove) {
   ChartUpdateColorMenus(8);
   EXPECT_EQ(GetMenuDefProc(Menu(kChartTextColourMenu)), nullptr);
   EXPECT_EQ(CountMenuItems(Menu(kChartTextColourMenu)), 8);
+
+  // An area's update notices the screen's colours and the menus follow.
+  SInt32 ref = Open(kMenuArea);
+  g->displayColors = 0;
+  (void)Send(kChartAreaUpdate, &ref, kMenuArea);
+  EXPECT_NE(g->displayColors, 0);
+  EXPECT_EQ(g->colorMenuColors, g->displayColors);
+  EXPECT_EQ(GetMenuDefProc(Menu(kChartPenColourMenu)) == &ColourMenuDefinition,
+            g->displayColors > 8);
 }
 
 TEST_F(ChartMenusTest, CommandCodesFollowTheirTables) {
