@@ -62,8 +62,9 @@ struct ChartSelectorTable {
   void (*releaseAreaDocument)(ChartArea* area) = nullptr;
   // --- menus: the module's menus ---
   // Start-up, after the module's resources are loaded: the 25 menus into
-  // ChartGlobals' `menus` (chart/area/ChartMenus.h, ChartCreateMenus).
-  // Empty: the module runs without menus.
+  // ChartGlobals' `menus`. Installed by app/ChartServices.cpp
+  // (ChartCreateMenus of chart/area/ChartMenus.h). Empty: the module runs
+  // without menus.
   OSErr (*createMenus)() = nullptr;
   // --- end menus ---
 };
