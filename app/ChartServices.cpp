@@ -6,6 +6,7 @@
 #include "chart/area/ChartAreaEvents.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
+#include "chart/area/ChartMenus.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartObject.h"
@@ -143,6 +144,9 @@ void InstallChartServices() {
   ChartSelectors().initClipboard = &InitPrivateClipboard;
   ChartSelectors().discardClipboard = &DiscardPrivateClipboard;
   // --- end hits ---
+  // --- menus: the module's menus, made at start-up ---
+  ChartSelectors().createMenus = &ChartCreateMenus;
+  // --- end menus ---
 }
 
 void RemoveChartServices() {
@@ -161,6 +165,9 @@ void RemoveChartServices() {
   ChartSelectors().initClipboard = nullptr;
   ChartSelectors().discardClipboard = nullptr;
   // --- end hits ---
+  // --- menus ---
+  ChartSelectors().createMenus = nullptr;
+  // --- end menus ---
 }
 
 }  // namespace app

@@ -711,3 +711,310 @@ resource 'PAT#' (14501, "Chart pen patterns") {
   hex "8080413E080814E3"   # 33 scales
 }
 # -- the end of areastate's block --
+
+# --- menus: the module's 25 menus and the definition data of 'MDEF' 256 ---
+# Menu n is 'MENU' 14500 + n with id n. An item whose key is 27 opens the
+# submenu whose index is its mark. Separators ('-') are disabled by the
+# loader, so every enable flag is set here.
+resource 'MENU' (14501, "Chart menu 1") {
+  word 1 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Apple"
+  pstring "About Q7 Chart..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14502, "Chart menu 2") {
+  word 2 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "File"
+  pstring "New" byte 0 78 0 0
+  pstring "Open..." byte 0 79 0 0
+  pstring "Open Picture..." byte 0 0 0 0
+  pstring "Save" byte 0 83 0 0
+  pstring "Save As..." byte 0 0 0 0
+  pstring "Save As Picture..." byte 0 0 0 0
+  pstring "Save Selection As Picture..." byte 0 0 0 0
+  pstring "Save As Default" byte 0 0 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Page Setup..." byte 0 0 0 0
+  pstring "Print..." byte 0 80 0 0
+  pstring "Print Merged..." byte 0 0 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Edit In Window" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14503, "Chart menu 3") {
+  word 3 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Edit"
+  pstring "Undo" byte 0 90 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Cut" byte 0 88 0 0
+  pstring "Copy" byte 0 67 0 0
+  pstring "Paste" byte 0 86 0 0
+  pstring "Clear" byte 0 0 0 0
+  pstring "Duplicate" byte 0 68 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Select All" byte 0 65 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Preferences..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14504, "Chart menu 4") {
+  word 4 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Text"
+  pstring "Font" byte 0 27 8 0
+  pstring "Size" byte 0 27 9 0
+  pstring "Style" byte 0 27 10 0
+  pstring "Colour" byte 0 27 11 0
+  pstring "Alignment" byte 0 27 12 0
+  byte 0
+}
+resource 'MENU' (14505, "Chart menu 5") {
+  word 5 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Chart"
+  pstring "2-D Type" byte 0 27 13 0
+  pstring "3-D Type" byte 0 27 14 0
+  pstring "Axes" byte 0 27 15 0
+  pstring "Grid Lines" byte 0 27 16 0
+  pstring "Legend..." byte 0 0 0 0
+  pstring "Depth..." byte 0 0 0 0
+  pstring "Values..." byte 0 0 0 0
+  pstring "Tips..." byte 0 0 0 0
+  pstring "Format" byte 0 0 0 0
+  pstring "Titles" byte 0 27 17 0
+  pstring "Refresh" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14506, "Chart menu 6") {
+  word 6 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Shape"
+  pstring "Fill Pattern" byte 0 27 19 0
+  pstring "Fill Colour" byte 0 27 20 0
+  pstring "-" byte 0 0 0 0
+  pstring "Line Pattern" byte 0 27 21 0
+  pstring "Line Colour" byte 0 27 22 0
+  pstring "-" byte 0 0 0 0
+  pstring "Line Width" byte 0 27 23 0
+  pstring "Arrow Heads" byte 0 27 24 0
+  pstring "-" byte 0 0 0 0
+  pstring "Round Corners..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14507, "Chart menu 7") {
+  word 7 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Document"
+  pstring "Insert Field Reference" byte 0 0 0 0
+  pstring "Publish..." byte 0 0 0 0
+  pstring "Subscribe..." byte 0 0 0 0
+  pstring "Links..." byte 0 0 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Show Values" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14508, "Chart menu 8") {
+  word 8 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Font"
+  byte 0
+}
+resource 'MENU' (14509, "Chart menu 9") {
+  word 9 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Size"
+  pstring "9" byte 0 0 0 0
+  pstring "10" byte 0 0 0 0
+  pstring "12" byte 0 0 0 0
+  pstring "14" byte 0 0 0 0
+  pstring "18" byte 0 0 0 0
+  pstring "24" byte 0 0 0 0
+  pstring "Other..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14510, "Chart menu 10") {
+  word 10 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Style"
+  pstring "Plain" byte 0 0 0 0
+  pstring "Bold" byte 0 0 0 0
+  pstring "Italic" byte 0 0 0 0
+  pstring "Underline" byte 0 0 0 0
+  pstring "Outline" byte 0 0 0 0
+  pstring "Shadow" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14511, "Chart menu 11") {
+  word 11 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Text Colour"
+  pstring "Black" byte 0 0 0 0
+  pstring "Red" byte 0 0 0 0
+  pstring "Green" byte 0 0 0 0
+  pstring "Blue" byte 0 0 0 0
+  pstring "Cyan" byte 0 0 0 0
+  pstring "Magenta" byte 0 0 0 0
+  pstring "Yellow" byte 0 0 0 0
+  pstring "Other..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14512, "Chart menu 12") {
+  word 12 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Alignment"
+  pstring "Left" byte 0 0 0 0
+  pstring "Centre" byte 0 0 0 0
+  pstring "Right" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14513, "Chart menu 13") {
+  word 13 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "2-D Type"
+  pstring "Area" byte 0 0 0 0
+  pstring "Column" byte 0 0 0 0
+  pstring "Line" byte 0 0 0 0
+  pstring "Pie" byte 0 0 0 0
+  pstring "Picture" byte 0 0 0 0
+  pstring "Scatter" byte 0 0 0 0
+  pstring "XY" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14514, "Chart menu 14") {
+  word 14 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "3-D Type"
+  pstring "3-D Column" byte 0 0 0 0
+  pstring "3-D Line" byte 0 0 0 0
+  pstring "3-D Area" byte 0 0 0 0
+  pstring "3-D Surface" byte 0 0 0 0
+  pstring "3-D Triangle" byte 0 0 0 0
+  pstring "3-D Spike" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14515, "Chart menu 15") {
+  word 15 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Axes"
+  pstring "X Axis..." byte 0 0 0 0
+  pstring "Y Axis..." byte 0 0 0 0
+  pstring "Z Axis..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14516, "Chart menu 16") {
+  word 16 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Grid Lines"
+  pstring "X Grid Lines..." byte 0 0 0 0
+  pstring "Y Grid Lines..." byte 0 0 0 0
+  pstring "Z Grid Lines..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14517, "Chart menu 17") {
+  word 17 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Titles"
+  pstring "Chart Title..." byte 0 0 0 0
+  pstring "X Title..." byte 0 0 0 0
+  pstring "Y Title..." byte 0 0 0 0
+  pstring "Z Title..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14518, "Chart menu 18") {
+  word 18 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "View"
+  pstring "Menu Bar" byte 0 0 0 0
+  pstring "Tool Palette" byte 0 0 0 0
+  pstring "Chart Button" byte 0 0 0 0
+  pstring "Scroll Bars" byte 0 0 0 0
+  pstring "Rulers" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14519, "Chart menu 19") {
+  word 19 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Fill Pattern"
+  pstring "None" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14520, "Chart menu 20") {
+  word 20 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Fill Colour"
+  pstring "Black" byte 0 0 0 0
+  pstring "Red" byte 0 0 0 0
+  pstring "Green" byte 0 0 0 0
+  pstring "Blue" byte 0 0 0 0
+  pstring "Cyan" byte 0 0 0 0
+  pstring "Magenta" byte 0 0 0 0
+  pstring "Yellow" byte 0 0 0 0
+  pstring "Other..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14521, "Chart menu 21") {
+  word 21 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Line Pattern"
+  pstring "None" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14522, "Chart menu 22") {
+  word 22 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Line Colour"
+  pstring "Black" byte 0 0 0 0
+  pstring "Red" byte 0 0 0 0
+  pstring "Green" byte 0 0 0 0
+  pstring "Blue" byte 0 0 0 0
+  pstring "Cyan" byte 0 0 0 0
+  pstring "Magenta" byte 0 0 0 0
+  pstring "Yellow" byte 0 0 0 0
+  pstring "Other..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14523, "Chart menu 23") {
+  word 23 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Line Width"
+  pstring "Hairline" byte 0 0 0 0
+  pstring "1 Point" byte 0 0 0 0
+  pstring "2 Points" byte 0 0 0 0
+  pstring "4 Points" byte 0 0 0 0
+  pstring "6 Points" byte 0 0 0 0
+  pstring "Other..." byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14524, "Chart menu 24") {
+  word 24 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Arrow Heads"
+  pstring "None" byte 0 0 0 0
+  pstring "At Start" byte 0 0 0 0
+  pstring "At End" byte 0 0 0 0
+  pstring "Both Ends" byte 0 0 0 0
+  byte 0
+}
+resource 'MENU' (14525, "Chart menu 25") {
+  word 25 0 0 0 0
+  long 0xFFFFFFFF
+  pstring "Arrange"
+  pstring "Bring To Front" byte 0 0 0 0
+  pstring "Send To Back" byte 0 0 0 0
+  pstring "Bring Forward" byte 0 0 0 0
+  pstring "Send Backward" byte 0 0 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Align..." byte 0 0 0 0
+  pstring "-" byte 0 0 0 0
+  pstring "Group" byte 0 71 0 0
+  pstring "Ungroup" byte 0 85 0 0
+  byte 0
+}
+# The parameters the custom menu definitions read: words 0 to 5 spare,
+# word 6 the menu size and word 7 the menu font, which a pop-up in an area
+# sets to 9 and the application font while it is up.
+resource 'MDEF' (256, "Chart menu definition") { word 0 0 0 0 0 0 9 1 }
+# --- end menus ---

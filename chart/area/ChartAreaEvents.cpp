@@ -21,6 +21,7 @@
 #include "chart/area/ChartRefit.h"
 #include "chart/area/ChartWindowMode.h"
 // --- end refit ---
+#include "chart/area/ChartMenus.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartHostWrappers.h"
@@ -581,7 +582,12 @@ void ChartCheckDisplayChange(ChartAreaHandle handle) {
     EndBusy();
   }
   const SInt16 colors = SInt16(depth >= 8 ? 256 : (1 << std::max<SInt16>(depth, 1)));
-  if (colors != g->displayColors) g->displayColors = colors;
+  if (colors != g->displayColors) {
+    g->displayColors = colors;
+    // --- menus: the colour menus follow the screen's colour count ---
+    ChartUpdateColorMenus(colors);
+    // --- end menus ---
+  }
 }
 
 void ChartDrawArea(ChartAreaHandle handle) {
@@ -619,6 +625,9 @@ void ChartDrawArea(ChartAreaHandle handle) {
   }
   DrawContent(area, area->contentRect);
   ClipToArea(area);
+  // --- menus: the area menu bar ---
+  if (ChartAreaMenuBarShown(area)) ChartDrawAreaMenuBar(area);
+  // --- end menus ---
   for (ControlRef bar : {area->vScrollBar, area->hScrollBar})
     if (bar != nullptr && IsValidControlHandle(bar) && IsControlVisible(bar)) Draw1Control(bar);
   DrawGrowBox(area);
@@ -710,8 +719,16 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
     if (const int used = runFunctionKey(); used >= 0) return used == 1;
     if ((modifiers & kOptionKey) == 0) {
       gChartGlobals->commandSource = 1;
-      // The module's menus answer their keys once they are built.
-      (void)kShiftKey;
+      // --- menus: command keys of the module's menus, with shift in an area ---
+      // Without shift the key is the host's (its own menus' equivalents).
+      if ((modifiers & kShiftKey) != 0) {
+        SInt16 menu = 0, item = 0;
+        if (ChartFindMenuKey(area, character, &menu, &item)) {
+          if (menu > 0) (void)ChartAreaMenuCommand(handle, menu, item);
+          return true;
+        }
+      }
+      // --- end menus ---
     }
     return false;
   }
@@ -753,6 +770,9 @@ void ChartAreaEditEvent(ChartAreaHandle handle, EventRecord* event) {
       }
       // --- end refit ---
       if (AreaSetting8(area, kChartSettingEditing) == 0 && area->privateWindow != nullptr) break;
+      // --- menus: the area menu bar and its zoom box ---
+      if (ChartAreaMouseDown(handle, ChartAreaIsEditable(handle), event->where)) break;
+      // --- end menus ---
       // Only the scroll bars answer clicks until the content's tools land.
       for (ControlRef bar : {area->vScrollBar, area->hScrollBar}) {
         if (bar == nullptr || !IsValidControlHandle(bar)) continue;

@@ -208,6 +208,11 @@ void ChartModuleInit() {
   g->colorQD = 1;
   if (FreeMem() < kChartMinimumFreeMemory) return;
   LoadModulePreferences(g);
+  // --- menus: the module's menus ---
+  // Without them the areas have no menu bar to draw; nothing else depends
+  // on them, so a missing menu resource leaves the module running.
+  if (gSelectors.createMenus != nullptr) (void)gSelectors.createMenus();
+  // --- end menus ---
   g->pictureFileTypes[0] = kPictureFileType;
   g->pictureFileTypes[1] = kPictureFileType;
   SetFractEnable(false);

@@ -68,6 +68,13 @@ struct ChartSelectorTable {
   // Shut-down, before the areas go: the copied objects, text and references.
   void (*discardClipboard)() = nullptr;
   // --- end hits ---
+  // --- menus: the module's menus ---
+  // Start-up, after the module's resources are loaded: the 25 menus into
+  // ChartGlobals' `menus`. Installed by app/ChartServices.cpp
+  // (ChartCreateMenus of chart/area/ChartMenus.h). Empty: the module runs
+  // without menus.
+  OSErr (*createMenus)() = nullptr;
+  // --- end menus ---
 };
 ChartSelectorTable& ChartSelectors();
 

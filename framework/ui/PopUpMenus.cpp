@@ -24,8 +24,18 @@ void SetFontDeep(MenuRef menu, SInt16 font, SInt16 size, int depth) {
   const MenuItemIndex last = MaskedItems(menu);
   for (MenuItemIndex i = 1; i <= last; ++i) {
     MenuRef sub = nullptr;
-    if (GetMenuItemHierarchicalMenu(menu, i, &sub) == noErr && sub)
-      SetFontDeep(sub, font, size, depth + 1);
+    if (GetMenuItemHierarchicalMenu(menu, i, &sub) != noErr) sub = nullptr;
+    if (!sub) {
+      // A classic hierarchical item: command character 0x1B, the submenu's
+      // id in its mark, the submenu in the menu list.
+      UInt16 cmd = 0, mark = 0;
+      GetItemCmd(menu, i, &cmd);
+      if (cmd == kHierarchicalMenuCmd) {
+        GetItemMark(menu, i, &mark);
+        if (mark != 0) sub = GetMenuHandle(MenuID(mark));
+      }
+    }
+    if (sub) SetFontDeep(sub, font, size, depth + 1);
   }
   (void)SetMenuFont(menu, font, UInt16(size));
 }
@@ -75,11 +85,11 @@ SInt32 NativePopUp(void* object, WindowRef window, const Rect& bounds, MenuID me
 PopUpMenuHookSet& PopUpMenuHooks() { return gHooks; }
 
 SInt32 PopUpMenuAt(MenuRef menu, SInt16 top, SInt16 left, SInt16 item, SInt16 size, SInt16 font) {
-  SetMenuFontDeep(menu, font, size);
+  SetMenuTreeFont(menu, font, size);
   return PopUpMenuSelect(menu, top, left, item);
 }
 
-void SetMenuFontDeep(MenuRef menu, SInt16 font, SInt16 size) { SetFontDeep(menu, font, size, 0); }
+void SetMenuTreeFont(MenuRef menu, SInt16 font, SInt16 size) { SetFontDeep(menu, font, size, 0); }
 
 UInt32 GetMenuEnabledMask(MenuRef menu) {
   if (!menu) return 0;

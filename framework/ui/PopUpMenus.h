@@ -30,9 +30,13 @@ PopUpMenuHookSet& PopUpMenuHooks();
 // Sets the font of the menu and its submenus, then pops it up at (top,
 // left) with `item` at the point: menu id in the high word, item low.
 SInt32 PopUpMenuAt(MenuRef menu, SInt16 top, SInt16 left, SInt16 item, SInt16 size, SInt16 font);
-// SetMenuFont on the menu and every submenu of items 1 to 31, depth first,
-// children before parents.
-void SetMenuFontDeep(MenuRef menu, SInt16 font, SInt16 size);
+// The command character of a classic hierarchical item, whose mark holds
+// the id of its submenu in the menu list.
+inline constexpr UInt16 kHierarchicalMenuCmd = 0x1B;
+// SetMenuFont on the menu and every submenu of items 1 to 31 (a submenu
+// attached to the item, or the inserted menu a classic hierarchical item
+// names), depth first, children before parents.
+void SetMenuTreeFont(MenuRef menu, SInt16 font, SInt16 size);
 // Bit i for each enabled item i (1 to 31), bit 0 for the menu itself.
 UInt32 GetMenuEnabledMask(MenuRef menu);
 void SetMenuItemTextPascal(MenuRef menu, MenuItemIndex item, ConstStr255Param text,

@@ -48,7 +48,7 @@ TEST_F(PopUpMenusTest, FontsGoDownTheTreeThroughItemsOneToThirtyOne) {
   ASSERT_EQ(SetMenuItemHierarchicalMenu(top, 2, child), noErr);
   ASSERT_EQ(SetMenuItemHierarchicalMenu(child, 1, grandchild), noErr);
   ASSERT_EQ(SetMenuItemHierarchicalMenu(top, 35, late), noErr);
-  SetMenuFontDeep(top, 4, 10);
+  SetMenuTreeFont(top, 4, 10);
   EXPECT_EQ(FontOf(top), 4);
   EXPECT_EQ(FontOf(child), 4);
   EXPECT_EQ(FontOf(grandchild), 4);
@@ -67,6 +67,25 @@ TEST_F(PopUpMenusTest, FontsGoDownTheTreeThroughItemsOneToThirtyOne) {
   GetMenuItemText(top, 1, text);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Caf\x8E");
   for (MenuRef m : {top, child, grandchild, late}) ReleaseMenu(m);
+}
+
+// A classic hierarchical item names its submenu by the id in its mark: the
+// font follows it only while that menu is in the menu list.
+TEST_F(PopUpMenusTest, FontsFollowClassicHierarchicalItemsToInsertedMenus) {
+  MenuRef top = NewMenu(510, nullptr);
+  MenuRef sub = NewMenu(511, nullptr);
+  AppendMenuItemText(top, Pas("a"));
+  AppendMenuItemText(top, Pas("b"));
+  SetItemCmd(top, 2, kHierarchicalMenuCmd);
+  SetItemMark(top, 2, 511);
+  SetMenuTreeFont(top, 5, 12);
+  EXPECT_EQ(FontOf(sub), 0) << "not inserted: no menu has that id";
+  InsertMenu(sub, -1);
+  SetMenuTreeFont(top, 6, 12);
+  EXPECT_EQ(FontOf(top), 6);
+  EXPECT_EQ(FontOf(sub), 6);
+  DeleteMenu(511);
+  for (MenuRef m : {top, sub}) ReleaseMenu(m);
 }
 
 TEST_F(PopUpMenusTest, ObjectPopUpsUseThePlainMenuOrTheInvisibleNativeButton) {
