@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
 #include "chart/area/ChartDataCommands.h"
+#include "chart/area/ChartTypesForTests.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartEntryPoint.h"
 #include "chart/editor/ChartObject.h"
@@ -200,8 +202,7 @@ class ChartFromDataTest : public chart::area_test::ChartAreaTest {
     ChartAreaTest::SetUp();
     if (HasFatalFailure()) return;
     // The chart types, as the server's module entry installs them.
-    InstallChart2DTypes();
-    InstallChart3DTypes();
+    types_.emplace();
     plugins::SetHostSelector(91, [](HostParamBlock* b) { b->longs[0] = 5; });
     plugins::SetHostSelector(255, [](HostParamBlock* b) { b->longs[1] = 1 << 20; });
     // The confirmation alert: the answer the test sets.
@@ -216,9 +217,7 @@ class ChartFromDataTest : public chart::area_test::ChartAreaTest {
   void TearDown() override {
     SetChartCreationDialogForTests(nullptr);
     ChartAreaTest::TearDown();
-    // The engine's type table is the program's: a later case of another
-    // suite reads documents without the types, as its fixture expects.
-    for (int type = 1; type <= 255; ++type) InstallChartType(UInt8(type), nullptr);
+    types_.reset();
     gTable = nullptr;
     ResetChartAreasForTests();
     ResetChartCommandsForTests();
@@ -283,6 +282,7 @@ class ChartFromDataTest : public chart::area_test::ChartAreaTest {
   TableHost host_;
   Arrays arrays_;
   SInt32 reference_ = 0;
+  std::optional<chart::area_test::InstalledChartTypes> types_;
 };
 
 // Command 27 splits the values array series by series, and each failing

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/area/ChartTypesForTests.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartDevices.h"
 #include "chart/editor/ChartAreaSettings.h"
@@ -502,7 +503,7 @@ TEST_F(ChartPrintingTest, PageSetupCancelledChangesNothingAndAcceptedResizesTheD
 // edges, and prints with the page.
 TEST_F(ChartPrintingTest, AChartSizedToThePageFollowsItAndPrints) {
   InitChartEngine();
-  InstallChart2DTypes();
+  const chart::area_test::InstalledChartTypes types(chart::area_test::InstalledChartTypes::k2D);
   ChartRecordHandle record = nullptr;
   ASSERT_EQ(NewSampleChart(area(), 1, Rect{0, 0, 100, 200}, &record), noErr);
   ChartSetByte(record, chartrec::kFitMode, 3);

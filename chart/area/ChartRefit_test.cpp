@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "chart/area/ChartAreaTestSupport.h"
+#include "chart/area/ChartTypesForTests.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
 #include "chart/editor/ChartAreaState.h"
@@ -50,7 +52,7 @@ class ChartRefitTest : public chart::test::ChartDocumentDrawingTest {
   void SetUp() override {
     ChartDocumentDrawingTest::SetUp();
     InitChartEngine();
-    InstallChart2DTypes();
+    types_.emplace(chart::area_test::InstalledChartTypes::k2D);
     ASSERT_EQ(NewObjectArray(area(), 0, &area()->objects), noErr);
     area()->docBounds = DocBox(64, 0, -136, 300);
   }
@@ -59,7 +61,9 @@ class ChartRefitTest : public chart::test::ChartDocumentDrawingTest {
     InitChartEngine();
     platform::sim::ResetDevices();
     ChartDocumentDrawingTest::TearDown();
+    types_.reset();
   }
+  std::optional<chart::area_test::InstalledChartTypes> types_;
 };
 
 // Charts follow the view (mode 2) or the page (mode 3), 10 pixels in from
@@ -212,7 +216,7 @@ class ChartRefitAreaTest : public chart::area_test::ChartAreaTest {
   static constexpr Rect kRect{0, 0, 160, 320};
   void OpenWithCharts() {
     // The server installs the chart types after the module's start-up.
-    InstallChart2DTypes();
+    types_.emplace(chart::area_test::InstalledChartTypes::k2D);
     reference_ = Open(kRect);
     area_ = Area(reference_);
     ASSERT_NE(area_, nullptr);
@@ -243,6 +247,7 @@ class ChartRefitAreaTest : public chart::area_test::ChartAreaTest {
   ChartArea* area_ = nullptr;
   Handle viewChart_ = nullptr;
   Handle pageChart_ = nullptr;
+  std::optional<chart::area_test::InstalledChartTypes> types_;
 };
 
 // The host grows the area: the scroll bars go to the new edges, and the
