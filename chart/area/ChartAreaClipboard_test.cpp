@@ -14,6 +14,7 @@
 
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartDocument.h"
+#include "chart/area/ChartMenus.h"
 #include "chart/base/ChartHandles.h"
 #include "chart/base/ChartScrap.h"
 #include "chart/editor/ChartAreaPreparation.h"
@@ -321,6 +322,23 @@ TEST_F(ClipboardTest, TheEditFunctionKeysCutCopyAndPasteTheSelection) {
   platform::sim::ReplaceScrapFromOutside({{'PICT', ScrapBytes('PICT')}});
   EXPECT_TRUE(ChartAreaKeyDown(handle, kF4, 0));
   EXPECT_EQ(ObjectKind(Last()), kChartPictureObject);
+}
+
+// The Edit menu's Cut, Copy, Paste and Clear act on the selected objects
+// as the keys do, Undo giving a cut back.
+TEST_F(ClipboardTest, TheEditMenuCutsCopiesPastesAndClearsTheSelection) {
+  AddRect(40, 10, 20, 50);
+  EXPECT_EQ(ChartEditMenuCommand(area_, 4), noErr);
+  EXPECT_NE(TagAt(ScrapBytes('PICT')), -1);
+  EXPECT_EQ(ChartEditMenuCommand(area_, 5), noErr);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(ChartEditMenuCommand(area_, 3), noErr);
+  EXPECT_EQ(Count(), 1) << "the pasted copy was the selection";
+  EXPECT_EQ(ChartEditMenuCommand(area_, 1), noErr);
+  EXPECT_EQ(Count(), 2);
+  SelectAll(area_);
+  EXPECT_EQ(ChartEditMenuCommand(area_, 6), noErr);
+  EXPECT_EQ(Count(), 0);
 }
 
 // A paste that runs out of memory at any allocation answers the error and

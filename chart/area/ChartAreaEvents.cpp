@@ -668,31 +668,13 @@ bool ChartAreaKeyDown(ChartAreaHandle handle, UInt32 message, UInt16 modifiers) 
       case kF2Key:
       case kF3Key:
       case kF4Key: {
-        // --- hits: cut, copy and paste of the selected objects ---
-        // Inside an open text block the keys are the text's (its editing
-        // comes with its own part); otherwise the objects go through the
-        // scrap, a failure shown as the Edit menu shows it.
-        // --- texted: the open block's own Cut, Copy and Paste ---
-        if (area->textEdit != nullptr) {
-          if (keyCode == kF2Key)
-            CutText(area);
-          else if (keyCode == kF3Key)
-            CopyText(area);
-          else
-            PasteText(area);
-          return 1;
-        }
-        // --- end texted ---
-        const bool withData = (modifiers & kOptionKey) == 0;
-        OSErr err = noErr;
-        if (keyCode == kF2Key)
-          err = CutObjects(area, withData);
-        else if (keyCode == kF3Key)
-          err = CopyObjects(area, withData);
-        else
-          err = PasteObjects(area);
-        if (err != noErr) ShowModuleError(area, err);
-        // --- end hits ---
+        // The Edit menu's cut, copy and paste: of the open text block, else
+        // of the selected objects through the scrap, the option key leaving
+        // the document out; a failure shown as the menu shows it.
+        const SInt16 item = keyCode == kF2Key ? 3 : keyCode == kF3Key ? 4 : 5;
+        if (const SInt16 err = ChartClipboardCommand(area, item, (modifiers & kOptionKey) == 0);
+            err != noErr)
+          ShowModuleError(area, err);
         return 1;
       }
       default: return IsSpareFunctionKey(keyCode) ? 1 : -1;

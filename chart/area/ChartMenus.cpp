@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "chart/area/ChartAreaClipboard.h"
 #include "chart/area/ChartAreaDocuments.h"
 #include "chart/area/ChartColourMenus.h"
 #include "chart/base/ChartDevices.h"
@@ -30,6 +31,7 @@
 #include "chart/editor/ChartAreaState.h"
 #include "chart/editor/ChartDeleteObjects.h"
 #include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartTextEditing.h"
 #include "chart/editor/ChartUndoEdits.h"
 #include "chart/engine/core/ChartRecord.h"
 #include "framework/ui/PopUpMenus.h"
@@ -726,9 +728,16 @@ SInt16 ChartEditMenuCommand(ChartArea* area, SInt16 item) {
   SInt16 err = 0;
   switch (item) {
     case 1: UndoLastEdit(area); break;
+    case 3:
+    case 4: err = ChartClipboardCommand(area, item, !ChartOptionKeyDown()); break;
     case 5: err = ChartPasteCommand(area); break;
     case 6:
-      if (!text) ClearObjects(area);
+      if (text) {
+        MarkAreaDirty(area);
+        DeleteInText(area, 0);
+      } else {
+        ClearObjects(area);
+      }
       break;
     case 7: err = ChartDuplicateSelection(area); break;
     case 9:
@@ -739,22 +748,38 @@ SInt16 ChartEditMenuCommand(ChartArea* area, SInt16 item) {
       // dialog.
       err = 20;
       break;
-    default:
-      // Cut and copy, of text and of objects, come with the clipboard.
-      break;
+    default: break;
   }
   if (item == 1 || item == 3 || item == 6 || item == 9 || item == 11) area->menusChanged = 1;
   return err;
 }
 
-SInt16 ChartPasteCommand(ChartArea*) {
-  // Pasting comes with the clipboard; until then nothing is pasted.
-  return 0;
+SInt16 ChartClipboardCommand(ChartArea* area, SInt16 item, bool withData) {
+  if (area == nullptr) return 0;
+  if (area->textEdit != nullptr) {
+    if (item == 3)
+      CutText(area);
+    else if (item == 4)
+      CopyText(area);
+    else
+      PasteText(area);
+    return 0;
+  }
+  if (item == 3) return CutObjects(area, withData);
+  if (item == 4) return CopyObjects(area, withData);
+  return PasteObjects(area);
 }
+
+SInt16 ChartPasteCommand(ChartArea* area) { return ChartClipboardCommand(area, 5, true); }
 
 void ChartDeleteSelection(ChartArea* area, bool) {
   if (area == nullptr) return;
-  if (area->textEdit == nullptr) ClearObjects(area);
+  if (area->textEdit != nullptr) {
+    MarkAreaDirty(area);
+    DeleteInText(area, 8);
+  } else {
+    ClearObjects(area);
+  }
   area->menusChanged = 1;
 }
 

@@ -133,6 +133,11 @@ void ChartInstallMenuBar(ChartArea* area);
 // The Edit menu (menu 3): 1 undo or redo, 3 cut, 4 copy, 5 paste, 6 clear,
 // 7 duplicate, 9 select all, 11 preferences. The handler's error.
 [[nodiscard]] SInt16 ChartEditMenuCommand(ChartArea* area, SInt16 item);
+// Cut (3), copy (4) or paste (5): of the text being edited, else of the
+// selected objects through the scrap, with the chart document appended
+// unless `withData` is false (the option key). The menu and the area's
+// function keys both come here.
+[[nodiscard]] SInt16 ChartClipboardCommand(ChartArea* area, SInt16 item, bool withData);
 // Paste into the text being edited, into a chart taking pictures, or as
 // objects.
 [[nodiscard]] SInt16 ChartPasteCommand(ChartArea* area);
