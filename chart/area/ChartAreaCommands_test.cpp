@@ -538,7 +538,9 @@ TEST_F(ChartAreaCommandsTest, SevenHundredSevenSetsTheSizeWithinItsRange) {
     Command(106, {&a, &w, &h});
     EXPECT_EQ(w, c.taken ? std::trunc(c.width * 1024) / 1024 : 300.0);
     EXPECT_EQ(h, c.taken ? std::trunc(c.height * 1024) / 1024 : 200.0);
-    if (c.taken) EXPECT_EQ(area->docBounds.left, -SInt32(std::trunc(c.width * 1024)) / 2);
+    if (c.taken) {
+      EXPECT_EQ(area->docBounds.left, -SInt32(std::trunc(c.width * 1024)) / 2);
+    }
   }
 }
 

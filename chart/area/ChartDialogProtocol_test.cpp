@@ -90,7 +90,9 @@ class ChartDialogProtocolTest : public ChartAttributesTest {
     });
   }
   void TearDown() override {
-    if (toolkit_) EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    if (toolkit_) {
+      EXPECT_EQ(toolkit_->PendingSteps(), 0u);
+    }
     toolkit_.reset();
     host_.reset();
     if (resFile_ > 0) CloseResFile(resFile_);

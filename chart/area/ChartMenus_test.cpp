@@ -63,8 +63,9 @@ TEST_F(ChartMenusTest, StartUpLoadsTheTwentyFiveMenusWithTheirRoles) {
     ASSERT_NE(Menu(i), nullptr);
     EXPECT_EQ(GetMenuID(Menu(i)), i) << "a menu's id is its index";
     // The masks are kept before Undo and the arrange menu are disabled.
-    if (i != kChartEditMenu && i != kChartDisabledMenu)
+    if (i != kChartEditMenu && i != kChartDisabledMenu) {
       EXPECT_EQ(g->menuMasks[i - 1], GetMenuEnabledMask(Menu(i)));
+    }
     EXPECT_EQ(g->menuFlags[i - 1], i == 6 || i == 10 || i == 18 ? 1 : 0);
   }
   EXPECT_FALSE(IsMenuItemEnabled(Menu(kChartEditMenu), 1)) << "nothing to undo yet";

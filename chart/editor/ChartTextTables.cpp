@@ -62,9 +62,10 @@ SInt16 CombineTypes(SInt16 current, SInt16 next) {
     case kChartValueTypeAlpha: return kChartValueTypeAlpha;
     case kChartValueTypeReal:
       return current == kChartValueTypeDate ? kChartValueTypeAlpha : kChartValueTypeReal;
-    case kChartValueTypeDate: return IsNumericType(current) ? kChartValueTypeAlpha : current;
+    case kChartValueTypeDate:
+      return IsNumericType(current) ? SInt16(kChartValueTypeAlpha) : current;
     case kChartValueTypeInteger:
-      return current == kChartValueTypeDate ? kChartValueTypeAlpha : current;
+      return current == kChartValueTypeDate ? SInt16(kChartValueTypeAlpha) : current;
     case kChartValueTypeLongint:
       if (current == kChartValueTypeDate) return kChartValueTypeAlpha;
       return current == kChartValueTypeReal ? kChartValueTypeReal : kChartValueTypeLongint;
