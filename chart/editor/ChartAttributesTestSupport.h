@@ -155,21 +155,8 @@ class ChartAttributesTest : public ChartDocumentDrawingTest {
   }
   Handle At(SInt16 i) { return ObjectArrayAt(area()->objects, i); }
   Handle Document() { return area()->objects; }
-  // Selects the document's objects at the indexes in a selection group.
-  void Select(const std::vector<SInt16>& indexes) {
-    DisposeGroupShell(area(), &area()->selection);
-    SetObjectsSelected(area(), false, area()->objects);
-    if (indexes.empty()) return;
-    Handle members = nullptr;
-    ASSERT_EQ(NewObjectArray(area(), 0, &members), noErr);
-    for (SInt16 i : indexes) {
-      SetObjectSelected(area(), true, At(i));
-      ASSERT_EQ(AppendObjectToArray(area(), At(i), members), noErr);
-    }
-    ASSERT_EQ(NewChartObject(area(), kChartGroupObject, &area()->selection), noErr);
-    SetObjectData(area()->selection, members);
-    RefitDerivedBounds(area(), area()->selection);
-  }
+  // Selects the objects at the indexes and makes the selection group.
+  void Select(const std::vector<SInt16>& indexes) { chart::test::SelectObjectsAt(area(), indexes); }
   Handle Selected() { return ObjectMembers(area()->selection); }
 
   // The document as a writer stores it: each object's image (without the

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartGlobals.h"
+#include "chart/editor/ChartAreaState.h"
+#include "chart/editor/ChartObject.h"
+#include "chart/editor/ChartObjectGeometry.h"
 #include "platform/Memory.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
@@ -22,6 +26,25 @@ constexpr SInt32 kDocPoint = 1024;
 // A document rectangle in points (top is the larger y).
 inline ChartDocRect DocBox(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) {
   return ChartDocRect{top * kDocPoint, left * kDocPoint, bottom * kDocPoint, right * kDocPoint};
+}
+
+// Selects the document's objects at the indexes, as a click and shift
+// clicks would: their selected bits and the selection group over them (none
+// for no index).
+inline void SelectObjectsAt(ChartArea* area, const std::vector<SInt16>& indexes) {
+  DisposeGroupShell(area, &area->selection);
+  SetObjectsSelected(area, false, area->objects);
+  if (indexes.empty()) return;
+  Handle members = nullptr;
+  ASSERT_EQ(NewObjectArray(area, 0, &members), noErr);
+  for (SInt16 i : indexes) {
+    Handle object = ObjectArrayAt(area->objects, i);
+    SetObjectSelected(area, true, object);
+    ASSERT_EQ(AppendObjectToArray(area, object, members), noErr);
+  }
+  ASSERT_EQ(NewChartObject(area, kChartGroupObject, &area->selection), noErr);
+  SetObjectData(area->selection, members);
+  RefitDerivedBounds(area, area->selection);
 }
 
 class ChartDocumentDrawingTest : public ::testing::Test {

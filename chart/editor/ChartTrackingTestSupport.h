@@ -171,19 +171,7 @@ class ChartTrackingTest : public chart::test::ChartDocumentDrawingTest {
     EXPECT_EQ(AppendObjectToArray(area(), object, area()->objects), noErr);
   }
   // Selects the objects at the indexes and makes the selection group.
-  void Select(const std::vector<SInt16>& indexes) {
-    DisposeGroupShell(area(), &area()->selection);
-    SetObjectsSelected(area(), false, area()->objects);
-    Handle members = nullptr;
-    ASSERT_EQ(NewObjectArray(area(), 0, &members), noErr);
-    for (SInt16 i : indexes) {
-      SetObjectSelected(area(), true, At(i));
-      ASSERT_EQ(AppendObjectToArray(area(), At(i), members), noErr);
-    }
-    ASSERT_EQ(NewChartObject(area(), kChartGroupObject, &area()->selection), noErr);
-    SetObjectData(area()->selection, members);
-    RefitDerivedBounds(area(), area()->selection);
-  }
+  void Select(const std::vector<SInt16>& indexes) { chart::test::SelectObjectsAt(area(), indexes); }
   // An object a tool made, freed with the fixture.
   void Keep(Handle object) {
     if (object) made_.push_back(object);

@@ -78,19 +78,7 @@ class ChartUndoTest : public chart::test::ChartDocumentDrawingTest {
   }
   Handle At(SInt16 i) { return ObjectArrayAt(area()->objects, i); }
   // Selects the objects at the indexes and makes the selection group.
-  void Select(const std::vector<SInt16>& indexes) {
-    DisposeGroupShell(area(), &area()->selection);
-    SetObjectsSelected(area(), false, area()->objects);
-    Handle members = nullptr;
-    ASSERT_EQ(NewObjectArray(area(), 0, &members), noErr);
-    for (SInt16 i : indexes) {
-      SetObjectSelected(area(), true, At(i));
-      ASSERT_EQ(AppendObjectToArray(area(), At(i), members), noErr);
-    }
-    ASSERT_EQ(NewChartObject(area(), kChartGroupObject, &area()->selection), noErr);
-    SetObjectData(area()->selection, members);
-    RefitDerivedBounds(area(), area()->selection);
-  }
+  void Select(const std::vector<SInt16>& indexes) { chart::test::SelectObjectsAt(area(), indexes); }
   Handle Selected() { return ObjectMembers(area()->selection); }
   // A copy of the selection's list handle (the objects shared).
   Handle SelectionCopy() {
