@@ -801,6 +801,14 @@ TEST_F(ChartAreaCommandsTest, FourResetsTheDocumentAndFiveHundredAnswersItsDialo
   EXPECT_EQ(Command(500, {&a, &report}), 20u);
   EXPECT_EQ(LastError(), 0);
   EXPECT_EQ(ObjectArrayCount(Area(reference)->objects), 0);
+  // The objects of the module's default area come with the new document,
+  // as copies of their own.
+  const SInt32 defaults = ChartAreaReference(ChartDefaultArea());
+  AddRect(defaults, ChartDocRect{20480, 0, 0, 20480});
+  Command(4, {&a});
+  EXPECT_EQ(LastError(), 0);
+  ASSERT_EQ(ObjectArrayCount(Area(reference)->objects), 1);
+  EXPECT_NE(ObjectArrayAt(Area(reference)->objects, 0), ObjectArrayAt(Area(defaults)->objects, 0));
 }
 
 // Command 3 without a name saves where the save dialog says and gives the

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "chart/area/ChartAreaCommands.h"
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/area/ChartAreas.h"
 #include "chart/area/ChartCommands.h"
@@ -566,6 +567,12 @@ void ChartResetAreaDocument(ChartAreaHandle handle) {
   ChartUpdateAreaTitle(handle, true);
   (void)ChartSelectArea(handle);
   area = *handle;
+  // A new document starts as the module's default area's: its settings and
+  // objects, which commands may have set for every area made after. Only a
+  // default area already made: making one here would reset it in turn.
+  if (ChartAreaHandle defaults = gChartGlobals->defaultArea;
+      defaults != nullptr && defaults != handle && ChartAreaIsOpen(defaults))
+    IgnoreError(ChartCopyAreaContents(*defaults, area, 3), "the area keeps the empty document");
   area->replaced = 1;
   RelayOutView(area);
   FinishLoad(area);
