@@ -16,6 +16,7 @@
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/VSystemFonts.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
+#include "framework/ui/controls/controls/VControl.h"
 #include "framework/ui/views/VViewScroller.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
