@@ -1,6 +1,7 @@
 #include "chart/area/ChartRefit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "chart/area/ChartAreaWindow.h"
 #include "chart/base/ChartCoordinates.h"
@@ -10,6 +11,7 @@
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectGeometry.h"
 #include "chart/editor/ChartPalette.h"
+#include "chart/editor/ChartTextTables.h"
 #include "chart/editor/ChartView.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
@@ -167,4 +169,39 @@ GDHandle DialogScreenDevice(ChartArea* area) {
   }
   SetPort(saved);
   return device;
+}
+
+OSErr ChartTablesFromText(ChartArea* area, Handle text, SInt16 titleColumn,
+                          ChartLabelTableHandle labels, ChartValueTableHandle* categories,
+                          ChartValueTableHandle* seriesTitles) {
+  if (categories == nullptr || seriesTitles == nullptr) return paramErr;
+  *categories = nullptr;
+  *seriesTitles = nullptr;
+  if (text == nullptr || *text == nullptr) return kChartNotATable;
+  Size length = GetHandleSize(text);
+  while (length > 0 && ((*text)[length - 1] == 13 || (*text)[length - 1] == 10)) --length;
+  if (length != GetHandleSize(text)) {
+    SetHandleSize(text, length);
+    if (const OSErr err = MemError(); err != noErr) return err;
+  }
+  if (length == 0 || length > Size(INT32_MAX)) return kChartNotATable;
+  const SInt8 state = HGetState(text);
+  HLock(text);
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*text);
+  SInt32 cells = 0, rows = 0;
+  OSErr err = noErr;
+  // The dialog checks the text before it comes here; a text from anywhere
+  // else is held to the readers' own bounds.
+  if (!CountTableCells(area, &cells, &rows, SInt32(length), bytes) || cells < 2 || cells > 32767 ||
+      rows < 2 || rows > 32767)
+    err = kChartNotATable;
+  else
+    err = FillChartTables(area, bytes, SInt32(length), titleColumn, rows - 1, labels, categories,
+                          seriesTitles);
+  HSetState(text, state);
+  if (err != noErr) {
+    DisposeChartValueTable(area, categories);
+    DisposeChartValueTable(area, seriesTitles);
+  }
+  return err;
 }

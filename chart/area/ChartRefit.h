@@ -4,6 +4,7 @@
 // screen a dialog of the current command opens on.
 #pragma once
 
+#include "chart/engine/core/ChartRecord.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/Devices.h"
 #include "platform/ui/Windows.h"
@@ -33,3 +34,14 @@ bool RefitChartsForMode(ChartArea* area, UInt8 mode);
 // The screen a dialog of the current command opens on; nil for the
 // default placement (no colour, no command, or a menu of window mode).
 GDHandle DialogScreenDevice(ChartArea* area);
+
+// The title and value tables of a chart made from a tab- and return-
+// separated text (the clipboard's, for the creation dialog): the returns
+// and line feeds ending the text are cut off its handle, then the rows are
+// read as the text tables read them, the categories from `titleColumn` and
+// each label's values from its column. 57 when the text is no rectangular
+// table of 2 to 32,767 rows and cells; on any error both tables are nil.
+[[nodiscard]] OSErr ChartTablesFromText(ChartArea* area, Handle text, SInt16 titleColumn,
+                                        ChartLabelTableHandle labels,
+                                        ChartValueTableHandle* categories,
+                                        ChartValueTableHandle* seriesTitles);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartTypesForTests.h"
@@ -308,3 +311,70 @@ TEST_F(ChartRefitAreaTest, TheGrowBoxSizesTheWindowAndTheArea) {
 
 }  // namespace
 }  // namespace chart_refit_test
+
+namespace chart_tables_from_text_test {
+
+Handle TextHandle(const std::string& s) {
+  Handle h = NewHandle(Size(s.size()));
+  if (h != nullptr) std::memcpy(*h, s.data(), s.size());
+  return h;
+}
+
+std::vector<UInt8> Bytes(Handle h) {
+  if (h == nullptr) return {};
+  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
+                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+}
+
+// The tables of a text, its one series read from column 2.
+struct Read {
+  OSErr err = noErr;
+  std::vector<UInt8> categories, titles, series;
+  Size textLength = 0;
+};
+
+Read ReadText(const std::string& s) {
+  Read r;
+  Handle text = TextHandle(s);
+  ChartLabelTableHandle labels = nullptr;
+  EXPECT_EQ(NewChartLabelTable(nullptr, 1, &labels), noErr);
+  SetSeriesSource(nullptr, 1, 2, labels);
+  ChartValueTableHandle categories = nullptr, titles = nullptr;
+  r.err = ChartTablesFromText(nullptr, text, 1, labels, &categories, &titles);
+  r.textLength = GetHandleSize(text);
+  r.categories = Bytes(AsHandle(categories));
+  r.titles = Bytes(AsHandle(titles));
+  if (r.err == noErr) {
+    r.series = Bytes(AsHandle(GetSeriesEntry(labels, 1).values));
+  } else {
+    EXPECT_EQ(categories, nullptr);
+    EXPECT_EQ(titles, nullptr);
+  }
+  DisposeChartValueTable(nullptr, &categories);
+  DisposeChartValueTable(nullptr, &titles);
+  DisposeChartLabelTable(nullptr, &labels);
+  DisposeHandle(text);
+  return r;
+}
+
+// Returns and line feeds ending the text are cut off its handle and read
+// as if they were absent; a text that is no table answers 57 with no table.
+TEST(ChartTablesFromTextTest, TrailingReturnsAreIgnoredAndRaggedTextIsRefused) {
+  const std::string table = "Q\tSales\rNorth\t1.5\rSouth\t3";
+  const Read plain = ReadText(table);
+  ASSERT_EQ(plain.err, noErr);
+  EXPECT_FALSE(plain.categories.empty());
+  EXPECT_FALSE(plain.series.empty());
+  for (const std::string tail : {"\r", "\r\n", "\n\r\n\r\r"}) {
+    const Read trailing = ReadText(table + tail);
+    ASSERT_EQ(trailing.err, noErr) << tail.size();
+    EXPECT_EQ(trailing.textLength, Size(table.size()));
+    EXPECT_EQ(trailing.categories, plain.categories);
+    EXPECT_EQ(trailing.titles, plain.titles);
+    EXPECT_EQ(trailing.series, plain.series);
+  }
+  for (const std::string bad : {"", "\r\n", "Q\tSales", "Q\tSales\rNorth\t1\tx", "a\rb"})
+    EXPECT_EQ(ReadText(bad).err, 57) << bad;
+}
+
+}  // namespace chart_tables_from_text_test
