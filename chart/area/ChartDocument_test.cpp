@@ -11,6 +11,7 @@
 
 #include "chart/area/ChartDocumentData.h"
 #include "chart/area/ChartDocumentTestSupport.h"
+#include "chart/area/ChartFileTestSupport.h"
 #include "chart/base/ChartCoordinates.h"
 #include "chart/base/ChartTextEdit.h"
 #include "chart/editor/ChartEditorTestSupport.h"
@@ -28,17 +29,13 @@
 
 namespace {
 
+using chart::doctest::BytesOf;
 using chart::doctest::HandWrittenDocument;
 
 Handle HandleOf(const std::vector<UInt8>& bytes) {
   Handle h = NewHandle(Size(bytes.size()));
   if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
   return h;
-}
-
-std::vector<UInt8> BytesOf(Handle h) {
-  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
 }
 
 // Where two documents first differ (-1: nowhere), so a failure names the

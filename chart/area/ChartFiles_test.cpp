@@ -13,6 +13,7 @@
 #include "chart/area/ChartAreaTestSupport.h"
 #include "chart/area/ChartDocument.h"
 #include "chart/area/ChartDocumentTestSupport.h"
+#include "chart/area/ChartFileTestSupport.h"
 #include "chart/editor/ChartObject.h"
 #include "chart/editor/ChartObjectsPicture.h"
 #include "platform/Files.h"
@@ -22,31 +23,10 @@
 
 namespace chart_files_test {
 
+using chart::doctest::BytesOf;
 using chart::doctest::HandWrittenDocument;
-
-std::vector<UInt8> ReadWhole(const std::string& path) {
-  std::vector<UInt8> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  UInt8 buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
-void WriteWhole(const std::string& path, const std::vector<UInt8>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-std::vector<UInt8> BytesOf(Handle h) {
-  return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
-                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
+using chart::doctest::ReadWhole;
+using chart::doctest::WriteWhole;
 
 // A module started over the host, a hidden area holding the hand-written
 // document, and a folder of its own for the files.
