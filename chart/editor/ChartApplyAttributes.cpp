@@ -175,46 +175,66 @@ UInt32 ApplyPenAttribute(ChartArea* area, UInt32 flags, const ChartPen& value, H
   });
 }
 
-UInt32 ApplyFillColor(ChartArea* area, SInt32 color, Handle objects, OSErr* error) {
+namespace chart_apply_paints {
+
+// The paints the fill and pen routines set: a colour, a pattern of a kind,
+// a shade of the solid kind.
+ChartPaint ColourPaint(SInt32 color) {
   ChartPaint paint;
   paint.color = color;
-  return ApplyFillAttribute(area, kChartChangeFillColor, PenWithPaint(paint), objects, error);
+  return paint;
+}
+
+ChartPaint PatternPaint(UInt8 kind, const UInt8 pattern[8]) {
+  ChartPaint paint;
+  paint.kind = kind;
+  if (pattern != nullptr) std::memcpy(paint.pattern, pattern, sizeof paint.pattern);
+  return paint;
+}
+
+ChartPaint ShadePaint(SInt16 level) {
+  ChartPaint paint;
+  paint.kind = 1;
+  paint.SetShade(level);
+  return paint;
+}
+
+}  // namespace chart_apply_paints
+
+using chart_apply_paints::ColourPaint;
+using chart_apply_paints::PatternPaint;
+using chart_apply_paints::ShadePaint;
+
+UInt32 ApplyFillColor(ChartArea* area, SInt32 color, Handle objects, OSErr* error) {
+  return ApplyFillAttribute(area, kChartChangeFillColor, PenWithPaint(ColourPaint(color)), objects,
+                            error);
 }
 
 UInt32 ApplyFillPattern(ChartArea* area, UInt8 kind, const UInt8 pattern[8], Handle objects,
                         OSErr* error) {
-  ChartPaint paint;
-  paint.kind = kind;
-  if (pattern != nullptr) std::memcpy(paint.pattern, pattern, sizeof paint.pattern);
-  return ApplyFillAttribute(area, kChartChangeFillPattern, PenWithPaint(paint), objects, error);
+  return ApplyFillAttribute(area, kChartChangeFillPattern,
+                            PenWithPaint(PatternPaint(kind, pattern)), objects, error);
 }
 
 UInt32 ApplyFillShade(ChartArea* area, SInt16 level, Handle objects, OSErr* error) {
-  ChartPaint paint;
-  paint.kind = 1;
-  paint.SetShade(level);
-  return ApplyFillAttribute(area, kChartChangeFillShade, PenWithPaint(paint), objects, error);
+  return ApplyFillAttribute(area, kChartChangeFillShade, PenWithPaint(ShadePaint(level)), objects,
+                            error);
 }
 
 UInt32 ApplyPenColor(ChartArea* area, SInt32 color, Handle objects, OSErr* error) {
-  ChartPaint paint;
-  paint.color = color;
-  return ApplyPenAttribute(area, kChartChangePenColor, PenWithPaint(paint), objects, error);
+  return ApplyPenAttribute(area, kChartChangePenColor, PenWithPaint(ColourPaint(color)), objects,
+                           error);
 }
 
 UInt32 ApplyPenPattern(ChartArea* area, UInt8 kind, const UInt8 pattern[8], Handle objects,
                        OSErr* error) {
-  ChartPaint paint;
-  paint.kind = kind;
-  if (pattern != nullptr) std::memcpy(paint.pattern, pattern, sizeof paint.pattern);
-  return ApplyPenAttribute(area, kChartChangePenPattern, PenWithPaint(paint), objects, error);
+  return ApplyPenAttribute(area, kChartChangePenPattern, PenWithPaint(PatternPaint(kind, pattern)),
+                           objects, error);
 }
 
 UInt32 ApplyPenShade(ChartArea* area, SInt16 level, Handle objects, OSErr* error) {
-  ChartPaint paint;
-  paint.kind = 1;
-  paint.SetShade(level);
-  return ApplyPenAttribute(area, kChartChangePenShade, PenWithPaint(paint), objects, error);
+  return ApplyPenAttribute(area, kChartChangePenShade, PenWithPaint(ShadePaint(level)), objects,
+                           error);
 }
 
 UInt32 ApplyPenWidth(ChartArea* area, SInt16 width, Handle objects, OSErr* error) {
